@@ -1,0 +1,38 @@
+# Shared build helpers.
+
+# qel_test(<name> SOURCES <files...> LIBS <targets...>)
+# One GoogleTest program, run by ctest with the offscreen platform and a
+# per-user config folder of its own, so tests never share settings files.
+set(QEL_TEST_HOME ${CMAKE_BINARY_DIR}/testhome)
+function(qel_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT QEL_BUILD_TESTS)
+    return()
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
+  if(NOT "GTest::gtest_main" IN_LIST T_LIBS AND NOT "qel_test_main" IN_LIST T_LIBS)
+    target_link_libraries(${name} PRIVATE GTest::gtest_main)
+  endif()
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES
+    TIMEOUT 300
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QEL_CONFIG_DIR=${QEL_TEST_HOME}/${name};QEL_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output;LANG=zh_CN.UTF-8;LC_ALL=C.UTF-8")
+endfunction()
+
+# qel_component(<target> SOURCES <files...> LIBS <targets...>)
+# An in-process component library: after each build it registers its classes
+# into the program folder's class registry with regsvr.
+function(qel_component name)
+  cmake_parse_arguments(C "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} SHARED ${C_SOURCES})
+  target_link_libraries(${name} PRIVATE ${C_LIBS})
+  set_target_properties(${name} PROPERTIES PREFIX "lib")
+  if(TARGET regsvr)
+    add_custom_command(TARGET ${name} POST_BUILD
+      COMMAND regsvr $<TARGET_FILE:${name}>
+      COMMENT "Registering ${name}")
+    add_dependencies(${name} regsvr)
+  endif()
+endfunction()
