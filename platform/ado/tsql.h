@@ -1,0 +1,99 @@
+#pragma once
+// The T-SQL dialect adapter: runs the system's Transact-SQL texts on SQLite.
+// A text is tokenized, split into statements (batches need no ";"), each
+// statement translated once (translations are cached by statement text) and
+// run; DECLARE/SET/SELECT @v/IF ... BEGIN ... END ELSE are executed here.
+// Stored procedures of the account set are native functions registered by name.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/vb/variant.h"
+
+struct sqlite3;
+
+namespace ado::tsql {
+
+// ADO parameter directions.
+enum Direction : int { ParamInput = 1, ParamOutput = 2, ParamInputOutput = 3, ParamReturnValue = 4 };
+
+struct Param {
+    std::string name;          // "@x", "x" or "" for a positional "?"
+    vb::Variant value;         // Dates bind as "YYYY-MM-DD HH:MM:SS" text
+    int direction = ParamInput;
+    int adoType = 0;           // ADO DataTypeEnum, 0 when unknown
+    int size = 0;
+};
+
+// One column of a result set, with what ADO needs to write rows back.
+struct ColumnInfo {
+    std::string name;          // as the SELECT names it
+    std::string declType;      // declared type of the source column, "" for expressions
+    int adoType = 0;           // ADO DataTypeEnum chosen from the declared type
+    std::string baseTable;     // origin table, "" for expressions
+    std::string baseColumn;    // origin column
+};
+
+struct ResultSet {
+    std::vector<ColumnInfo> columns;
+    std::vector<std::vector<vb::Variant>> rows;   // values typed from the declared types
+};
+
+struct BatchResult {
+    std::vector<ResultSet> sets;   // every result set of the batch, in order
+    int64_t rowsAffected = -1;     // of the last data-changing statement, -1 when none
+    int returnValue = 0;           // of an EXEC'd procedure
+};
+
+// The error of a statement: SQLite's message and the statement text.
+struct SqlError {
+    std::string message;
+    std::string statement;
+    int nativeError = 0;
+};
+
+class Session;
+
+// A call of a native stored procedure.
+struct ProcCall {
+    Session& session;
+    sqlite3* db;
+    std::vector<Param>& params;          // named as the caller named them ("@ReturnMsg" or "ReturnMsg")
+    std::vector<ResultSet>& results;     // the procedure appends its result sets
+    int returnValue = 0;
+    // The parameter of that name (with or without "@", any case), or nullptr.
+    Param* Find(std::string_view name) const;
+};
+using NativeProc = std::function<void(ProcCall&)>;
+
+// The process-wide registry of native procedures (by name, any case).
+void RegisterProcedure(std::string name, NativeProc proc);
+bool HasProcedure(std::string_view name);
+
+// Translation of one T-SQL statement to SQLite SQL (exposed for tests and tools).
+std::string TranslateStatement(std::string_view tsql);
+
+// One per connection: holds the batch variables, #temp tables and caches.
+class Session {
+public:
+    explicit Session(sqlite3* db);
+    ~Session();
+    sqlite3* Db() const { return db_; }
+    // Runs a T-SQL text (one statement or a batch). "?" placeholders take the
+    // unnamed params in order; named params bind @names. Output params are
+    // written back. Raises vb::Error (number -2147217900, the SQLite message
+    // and the statement as description) on failure.
+    BatchResult Execute(std::string_view tsql, std::vector<Param>& params);
+    // Runs a stored procedure by name (adCmdStoredProc).
+    BatchResult ExecProc(std::string_view name, std::vector<Param>& params);
+    const SqlError& LastError() const;
+private:
+    struct Impl;
+    sqlite3* db_;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace ado::tsql
