@@ -151,8 +151,17 @@ const Member* Resolve(const Members& m, std::string_view name, CallType type) {
 Variant Object::Invoke(std::string_view name, CallType type, Args& args) {
     const Members* members = GetMembers();
     if (!members) NoSuchMember(*this);
+    const bool assign = type == PropLet || type == PropSet;
+    if (args.size() > (assign ? 1u : 0u)) {
+        const Member* g = Resolve(*members, name, PropGet);
+        if (g && (g->kinds & NoArgs)) {
+            Args none;
+            const Variant inner = g->fn(*this, none);
+            return com::Invoke(inner, "", type, args);
+        }
+    }
     const Member* m = Resolve(*members, name, type);
-    if (!m && (type == PropLet || type == PropSet) && args.size() > 0) {
+    if (!m && assign && args.size() > 0) {
         // An assignment reaches the other kind of property only where VB's
         // would: an object value assigned without Set lands on a Set-only
         // property, and Set lands on a Let-only property (it takes the object

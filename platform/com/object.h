@@ -18,7 +18,9 @@ using vb::Variant;
 using vb::ObjectRef;
 
 // How a member is called; a member entry may accept several kinds.
-enum CallType : int { Method = 1, PropGet = 2, PropLet = 4, PropSet = 8, Default = 16 };
+// NoArgs marks a property get that takes no arguments: arguments given to it
+// go to the default member of the value it returns, as in obj.Property("Name").
+enum CallType : int { Method = 1, PropGet = 2, PropLet = 4, PropSet = 8, Default = 16, NoArgs = 32 };
 
 // Marks an argument passed by reference: the callee's writes reach the caller.
 struct ByRef {

@@ -1,6 +1,8 @@
 // Late binding, member tables, arguments and events of com::Object.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "platform/com/object.h"
 #include "platform/vb/error.h"
 
@@ -9,9 +11,28 @@ using com::Variant;
 
 namespace {
 
+// A keyed bag whose default member is Item(key).
+class Bag : public com::Object {
+    COM_DECLARE_MEMBERS(Bag)
+public:
+    std::map<std::string, Variant> items;
+};
+
+const com::Members* Bag::GetMembers() const {
+    static const com::Members m = com::MakeMembers<Bag>({
+        {"Item", com::PropGet | com::PropLet | com::Default,
+         [](Bag& b, Args& a) -> Variant {
+             if (a.size() == 2) { b.items[a[0].ToString()] = a[1]; return Variant(); }
+             return b.items[a[0].ToString()];
+         }},
+    });
+    return &m;
+}
+
 class Counter : public com::Object {
     COM_DECLARE_MEMBERS(Counter)
 public:
+    com::Ptr<Bag> bag = com::New<Bag>();
     int value = 0;
     Variant held;         // set by Set-only "Target"
     std::string label;    // let-only "Label"
@@ -44,6 +65,7 @@ const com::Members* Counter::GetMembers() const {
          [](Counter&, Args&) -> Variant { vb::Raise(5, "Counter.Fail", "inner failure"); }},
         {"Target", com::PropSet, [](Counter& c, Args& a) -> Variant { c.held = a.Value(); return Variant(); }},
         {"Target", com::PropGet, [](Counter& c, Args&) -> Variant { return c.held; }},
+        {"Bag", com::PropGet | com::NoArgs, [](Counter& c, Args&) -> Variant { return c.bag; }},
         {"Label", com::PropLet, [](Counter& c, Args& a) -> Variant { c.label = a.Value().ToString(); return Variant(); }},
         {"Fire", com::Method,
          [](Counter& c, Args&) -> Variant {
@@ -168,6 +190,16 @@ TEST(ComObject, LetAndSetMatchAsVbDoes) {
         EXPECT_EQ(err, k.error) << k.member << (k.set ? " set" : " let");
     }
     EXPECT_TRUE(vb::Same(c->held, other));
+}
+
+TEST(ComObject, ArgumentsOfAnArgumentlessPropertyGoToItsDefaultMember) {
+    auto c = com::New<Counter>();
+    Variant o = c;
+    Args let = Args::Of("Name", "stock");
+    com::Invoke(o, "bag", com::PropLet, let);          // o.Bag("Name") = "stock"
+    EXPECT_EQ(c->bag->items["Name"].ToString(), "stock");
+    EXPECT_EQ(com::Get(o, "Bag", "Name").ToString(), "stock");
+    EXPECT_TRUE(vb::Same(com::Get(o, "Bag"), Variant(c->bag)));
 }
 
 TEST(ComObject, BaseTableIsSearched) {
