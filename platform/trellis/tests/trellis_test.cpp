@@ -158,7 +158,8 @@ TEST(TrellisDictionary, LargeDictionariesKeepTheirOrderAndCase) {
     d->Remove("key7");
     d->Set("KEY200", 200);
     EXPECT_EQ(d->Count(), 200);
-    EXPECT_EQ(d->Key(7), "Key8");
+    EXPECT_EQ(d->Key(7), "Key6");
+    EXPECT_EQ(d->Key(8), "Key8");
     EXPECT_EQ(d->Item("kEY150").ToLong(), 150);
     EXPECT_EQ(d->Key(200), "KEY200");
     EXPECT_FALSE(d->Exists("Key7"));
