@@ -112,6 +112,14 @@ const Member* Members::FindDefault(CallType type) const {
     return nullptr;
 }
 
+const Member* Members::FindId(int dispid, CallType type) const {
+    const int want = Accepts(type);
+    for (const Members* t = this; t; t = t->impl_->base)
+        for (const Member& m : t->impl_->entries)
+            if (m.dispid != 0 && m.dispid == dispid && (m.kinds & want)) return &m;
+    return nullptr;
+}
+
 bool Members::Has(std::string_view name) const {
     for (const Members* t = this; t; t = t->impl_->base)
         if (t->impl_->byName.count(Fold(name))) return true;
@@ -142,37 +150,49 @@ namespace {
     vb::Raise(vb::errNoSuchMember, o.TypeName(), "Object doesn't support this property or method");
 }
 
-const Member* Resolve(const Members& m, std::string_view name, CallType type) {
-    return name.empty() ? m.FindDefault(type) : m.Find(name, type);
-}
-
-}  // namespace
-
-Variant Object::Invoke(std::string_view name, CallType type, Args& args) {
-    const Members* members = GetMembers();
-    if (!members) NoSuchMember(*this);
+// Calls the member that resolve(type) finds for a call of that type.
+template <class Resolve>
+Variant Dispatch(Object& self, const Members* members, Resolve resolve, CallType type, Args& args) {
+    if (!members) NoSuchMember(self);
     const bool assign = type == PropLet || type == PropSet;
     if (args.size() > (assign ? 1u : 0u)) {
-        const Member* g = Resolve(*members, name, PropGet);
+        const Member* g = resolve(PropGet);
         if (g && (g->kinds & NoArgs)) {
             Args none;
-            const Variant inner = g->fn(*this, none);
+            const Variant inner = g->fn(self, none);
             return com::Invoke(inner, "", type, args);
         }
     }
-    const Member* m = Resolve(*members, name, type);
+    const Member* m = resolve(type);
     if (!m && assign && args.size() > 0) {
         // An assignment reaches the other kind of property only where VB's
         // would: an object value assigned without Set lands on a Set-only
         // property, and Set lands on a Let-only property (it takes the object
         // as a Variant).
         if (type == PropSet)
-            m = Resolve(*members, name, PropLet);
+            m = resolve(PropLet);
         else if (args.Value().IsObject())
-            m = Resolve(*members, name, PropSet);
+            m = resolve(PropSet);
     }
-    if (!m) NoSuchMember(*this);
-    return m->fn(*this, args);
+    if (!m) NoSuchMember(self);
+    return m->fn(self, args);
+}
+
+}  // namespace
+
+Variant Object::Invoke(std::string_view name, CallType type, Args& args) {
+    const Members* members = GetMembers();
+    return Dispatch(*this, members, [&](CallType t) {
+        return name.empty() ? members->FindDefault(t) : members->Find(name, t);
+    }, type, args);
+}
+
+Variant Object::InvokeId(int dispid, CallType type, Args& args) {
+    const Members* members = GetMembers();
+    // Id 0 is the default member, as with names "".
+    return Dispatch(*this, members, [&](CallType t) {
+        return dispid == 0 ? members->FindDefault(t) : members->FindId(dispid, t);
+    }, type, args);
 }
 
 std::string Object::TypeName() const { return "Object"; }
@@ -230,6 +250,11 @@ Variant Invoke(const Variant& obj, std::string_view name, CallType type, Args& a
     // Hold the object for the call: the member may drop the caller's variable.
     Ptr<Object> keep(&Target(obj));
     return keep->Invoke(name, type, args);
+}
+
+Variant InvokeId(const Variant& obj, int dispid, CallType type, Args& args) {
+    Ptr<Object> keep(&Target(obj));
+    return keep->InvokeId(dispid, type, args);
 }
 
 void Let(const Variant& obj, std::string_view name, Variant value) {

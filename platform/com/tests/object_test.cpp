@@ -66,6 +66,8 @@ const com::Members* Counter::GetMembers() const {
         {"Target", com::PropSet, [](Counter& c, Args& a) -> Variant { c.held = a.Value(); return Variant(); }},
         {"Target", com::PropGet, [](Counter& c, Args&) -> Variant { return c.held; }},
         {"Bag", com::PropGet | com::NoArgs, [](Counter& c, Args&) -> Variant { return c.bag; }},
+        {"Text", com::Method, [](Counter& c, Args& a) -> Variant { return c.label + a.Opt(0, "").ToString(); },
+         0x60030079},
         {"Label", com::PropLet, [](Counter& c, Args& a) -> Variant { c.label = a.Value().ToString(); return Variant(); }},
         {"Fire", com::Method,
          [](Counter& c, Args&) -> Variant {
@@ -200,6 +202,18 @@ TEST(ComObject, ArgumentsOfAnArgumentlessPropertyGoToItsDefaultMember) {
     EXPECT_EQ(c->bag->items["Name"].ToString(), "stock");
     EXPECT_EQ(com::Get(o, "Bag", "Name").ToString(), "stock");
     EXPECT_TRUE(vb::Same(com::Get(o, "Bag"), Variant(c->bag)));
+}
+
+TEST(ComObject, CallsByDispatchId) {
+    auto c = com::New<Counter>();
+    Variant o = c;
+    com::Let(o, "Label", "scheme");
+    Args a = Args::Of(0);
+    EXPECT_EQ(com::InvokeId(o, 0x60030079, com::Method, a).ToString(), "scheme0");
+    Args none;
+    EXPECT_EQ(ErrorOf([&] { com::InvokeId(o, 0x60030077, com::PropGet, none); }), 438);
+    c->value = 9;
+    EXPECT_EQ(com::InvokeId(o, 0, com::PropGet, none).ToLong(), 9);   // id 0: the default member
 }
 
 TEST(ComObject, BaseTableIsSearched) {
