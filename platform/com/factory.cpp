@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "platform/com/component.h"
+#include "platform/com/names.h"
 #include "platform/vb/error.h"
 #include "platform/win/registry.h"
 
@@ -20,14 +21,6 @@ namespace com {
 
 namespace {
 
-std::string Fold(std::string_view s) {
-    std::string r(s);
-    for (char& c : r)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return r;
-}
-
-bool SameText(std::string_view a, std::string_view b) { return Fold(a) == Fold(b); }
 
 // Runs f; an error it raises becomes (number, text). Entry points of
 // component libraries must not let an exception out.
@@ -108,12 +101,12 @@ Ptr<Object> CreateRegistered(std::string_view progid) {
 }
 
 bool IsThisComputer(std::string_view server) {
-    if (server.empty() || server == "." || SameText(server, "localhost")) return true;
+    if (server.empty() || server == "." || SameName(server, "localhost")) return true;
     char host[256] = {};
     if (::gethostname(host, sizeof host - 1) != 0) return false;
     std::string_view h(host);
     // The short name answers as well as the full one.
-    return SameText(server, h) || SameText(server, h.substr(0, h.find('.')));
+    return SameName(server, h) || SameName(server, h.substr(0, h.find('.')));
 }
 
 // The global object and the object factory: both create by ProgID.
@@ -146,7 +139,7 @@ const Members* PlatformCreator::GetMembers() const {
 void RegisterClass(std::string progid, ClassFactory factory) {
     ClassTable& t = Table();
     std::lock_guard<std::mutex> g(t.mu);
-    t.classes[Fold(progid)] = std::move(factory);
+    t.classes[FoldName(progid)] = std::move(factory);
 }
 
 Ptr<Object> CreateObject(std::string_view progid) {
@@ -154,7 +147,7 @@ Ptr<Object> CreateObject(std::string_view progid) {
     {
         ClassTable& t = Table();
         std::lock_guard<std::mutex> g(t.mu);
-        auto it = t.classes.find(Fold(progid));
+        auto it = t.classes.find(FoldName(progid));
         if (it != t.classes.end()) f = it->second;
     }
     if (!f) return CreateRegistered(progid);
@@ -235,7 +228,7 @@ int RegisterEntry(const ComponentInfo& info, const char* libraryPath, char* err,
                 root.Remove(clsKey);
                 const win::RegNode* p = root.Find(progid + "\\CLSID");
                 const win::RegValue* id = p ? p->Value("") : nullptr;
-                if (!id || SameText(id->ToString(), clsid)) root.Remove(progid);
+                if (!id || SameName(id->ToString(), clsid)) root.Remove(progid);
             }
         });
     }, why);
@@ -246,7 +239,7 @@ int RegisterEntry(const ComponentInfo& info, const char* libraryPath, char* err,
 Object* CreateEntry(const ComponentInfo& info, const char* clsid, char* err, size_t errSize) {
     for (size_t i = 0; i < info.count; ++i) {
         const ComponentClass& c = info.classes[i];
-        if (!SameText(ComponentClassId(info, c), clsid ? clsid : "")) continue;
+        if (!SameName(ComponentClassId(info, c), clsid ? clsid : "")) continue;
         Object* o = nullptr;
         std::string why;
         if (Guard([&] { o = c.create(); }, why)) CopyError(why, err, errSize);

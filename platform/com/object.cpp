@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "platform/com/names.h"
 #include "platform/vb/error.h"
 
 namespace com {
@@ -43,13 +44,6 @@ Variant Args::Opt(size_t i, Variant def) const {
 
 namespace {
 
-// ASCII case folding is enough: member names are identifiers.
-std::string Fold(std::string_view s) {
-    std::string r(s);
-    for (char& c : r)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return r;
-}
 
 // Property get and method calls are one kind to a late-bound caller:
 // "x = obj.Name" and "obj.Name" reach a function or a property alike.
@@ -77,7 +71,7 @@ Members::Members(std::vector<Member> entries, const Members* base) : impl_(std::
     impl_->base = base;
     for (size_t i = 0; i < impl_->entries.size(); ++i) {
         const Member& m = impl_->entries[i];
-        impl_->byName[Fold(m.name)].push_back(i);
+        impl_->byName[FoldName(m.name)].push_back(i);
         if (m.kinds & Default) impl_->defaults.push_back(i);
     }
 }
@@ -88,7 +82,7 @@ Members::~Members() = default;
 const Member* Members::Find(std::string_view name, CallType type) const {
     const int want = Accepts(type);
     for (const Members* t = this; t; t = t->impl_->base) {
-        auto it = t->impl_->byName.find(Fold(name));
+        auto it = t->impl_->byName.find(FoldName(name));
         if (it == t->impl_->byName.end()) continue;
         for (size_t i : it->second)
             if (t->impl_->entries[i].kinds & want) return &t->impl_->entries[i];
@@ -122,7 +116,7 @@ const Member* Members::FindId(int dispid, CallType type) const {
 
 bool Members::Has(std::string_view name) const {
     for (const Members* t = this; t; t = t->impl_->base)
-        if (t->impl_->byName.count(Fold(name))) return true;
+        if (t->impl_->byName.count(FoldName(name))) return true;
     return false;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/trellis/dictionary.h"
 
 #include "platform/com/factory.h"
+#include "platform/com/names.h"
 #include "platform/vb/error.h"
 
 namespace trellis {
@@ -9,24 +10,6 @@ namespace {
 
 // Past this many keys a lookup uses the index instead of a scan.
 constexpr size_t kIndexFrom = 16;
-
-std::string Fold(std::string_view s) {
-    std::string r(s);
-    for (char& c : r)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return r;
-}
-
-bool SameKey(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
 
 Variant ConvertLike(const Variant& v, const Variant& def) {
     switch (def.Type()) {
@@ -61,18 +44,18 @@ const bool registered = [] {
 
 int Dictionary::Find(std::string_view key) const {
     if (!index_.empty()) {
-        auto it = index_.find(Fold(key));
+        auto it = index_.find(com::FoldName(key));
         return it == index_.end() ? -1 : it->second;
     }
     for (size_t i = 0; i < entries_.size(); ++i)
-        if (SameKey(entries_[i].key, key)) return int(i);
+        if (com::SameName(entries_[i].key, key)) return int(i);
     return -1;
 }
 
 void Dictionary::Reindex() {
     index_.clear();
     if (entries_.size() < kIndexFrom) return;
-    for (size_t i = 0; i < entries_.size(); ++i) index_.emplace(Fold(entries_[i].key), int(i));
+    for (size_t i = 0; i < entries_.size(); ++i) index_.emplace(com::FoldName(entries_[i].key), int(i));
 }
 
 size_t Dictionary::Checked(int index) const {
@@ -92,7 +75,7 @@ void Dictionary::Set(std::string_view key, Variant value) {
         return;
     }
     entries_.push_back({std::string(key), std::move(value)});
-    if (!index_.empty()) index_.emplace(Fold(key), int(entries_.size() - 1));
+    if (!index_.empty()) index_.emplace(com::FoldName(key), int(entries_.size() - 1));
     else if (entries_.size() == kIndexFrom) Reindex();
 }
 

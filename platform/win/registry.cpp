@@ -19,6 +19,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/com/names.h"
 #include "platform/vb/error.h"
 #include "platform/win/paths.h"
 
@@ -27,17 +28,6 @@ namespace win {
 // ---------------------------------------------------------------- values and nodes
 
 namespace {
-
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
 
 // "A\\B\\C" -> {"A", "B", "C"}; empty parts (doubled or edge backslashes) are skipped.
 std::vector<std::string_view> SplitPath(std::string_view path) {
@@ -64,7 +54,7 @@ std::string RegValue::ToString() const {
 
 RegNode* RegNode::Child(std::string_view name) const {
     for (const auto& c : children_)
-        if (SameName(c->name_, name)) return c.get();
+        if (com::SameName(c->name_, name)) return c.get();
     return nullptr;
 }
 
@@ -98,7 +88,7 @@ bool RegNode::Remove(std::string_view path) {
         if (!(parent = parent->Child(parts[i]))) return false;
     auto& ch = parent->children_;
     for (auto it = ch.begin(); it != ch.end(); ++it) {
-        if (SameName((*it)->name_, parts.back())) {
+        if (com::SameName((*it)->name_, parts.back())) {
             ch.erase(it);
             return true;
         }
@@ -108,13 +98,13 @@ bool RegNode::Remove(std::string_view path) {
 
 const RegValue* RegNode::Value(std::string_view name) const {
     for (const auto& v : values_)
-        if (SameName(v.first, name)) return &v.second;
+        if (com::SameName(v.first, name)) return &v.second;
     return nullptr;
 }
 
 void RegNode::SetValue(std::string_view name, RegValue v) {
     for (auto& e : values_) {
-        if (SameName(e.first, name)) {
+        if (com::SameName(e.first, name)) {
             e.second = std::move(v);
             return;
         }
@@ -124,7 +114,7 @@ void RegNode::SetValue(std::string_view name, RegValue v) {
 
 bool RegNode::DeleteValue(std::string_view name) {
     for (auto it = values_.begin(); it != values_.end(); ++it) {
-        if (SameName(it->first, name)) {
+        if (com::SameName(it->first, name)) {
             values_.erase(it);
             return true;
         }
@@ -490,7 +480,7 @@ bool ParseRegPath(std::string_view full, Hive& hive, std::string& path) {
         {"HKEY_LOCAL_MACHINE", Hive::LocalMachine}, {"HKLM", Hive::LocalMachine},
     };
     for (const auto& [name, h] : roots) {
-        if (SameName(root, name)) {
+        if (com::SameName(root, name)) {
             hive = h;
             path = slash == std::string_view::npos ? std::string() : std::string(full.substr(slash + 1));
             return true;

@@ -13,6 +13,7 @@
 
 #include "platform/com/component.h"
 #include "platform/com/factory.h"
+#include "platform/com/tests/raised.h"
 #include "platform/com/tests/testcomp.h"
 #include "platform/trellis/dictionary.h"
 #include "platform/vb/error.h"
@@ -23,20 +24,6 @@ using com::Args;
 using com::Variant;
 
 namespace {
-
-struct Caught {
-    int number = 0;
-    std::string source, description;
-};
-
-Caught ErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const vb::Error& e) {
-        return {e.Number(), e.Source(), e.Description()};
-    }
-    return {};
-}
 
 Variant Widget() { return Variant(com::CreateObject("QelTestComp.Widget")); }
 
@@ -125,10 +112,10 @@ TEST(Component, ArgumentsOfPropertyReachItsDictionary) {
 
 TEST(Component, MissingMemberIs438AndInnerErrorsStayTheirOwn) {
     Variant w = Widget();
-    Caught missing = ErrorOf([&] { com::Call(w, "PackMenuInfo"); });
+    Raised missing = RaisedBy([&] { com::Call(w, "PackMenuInfo"); });
     EXPECT_EQ(missing.number, 438);
     EXPECT_EQ(missing.source, "Widget");
-    Caught inner = ErrorOf([&] { com::Call(w, "Fail"); });
+    Raised inner = RaisedBy([&] { com::Call(w, "Fail"); });
     EXPECT_EQ(inner.number, 1004);
     EXPECT_EQ(inner.source, "QelTestComp.Widget");
     EXPECT_EQ(inner.description, "the widget failed inside");
@@ -162,7 +149,7 @@ TEST(Component, CreationFailuresRaise429NamingTheProgID) {
         {"", ""},
     };
     for (const auto& c : cases) {
-        Caught e = ErrorOf([&] { com::CreateObject(c.progid); });
+        Raised e = RaisedBy([&] { com::CreateObject(c.progid); });
         EXPECT_EQ(e.number, 429) << c.progid;
         EXPECT_NE(e.description.find(c.progid), std::string::npos) << e.description;
         EXPECT_NE(e.description.find(c.detail), std::string::npos) << e.description;
@@ -174,7 +161,7 @@ TEST(Component, ServersOtherThanThisComputerAreRefused) {
     ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
     for (const char* here : {"", ".", "localhost", "LOCALHOST", static_cast<const char*>(host)})
         EXPECT_TRUE(com::CreateObject("QelTestComp.Widget", here)) << here;
-    Caught e = ErrorOf([] { com::CreateObject("QelTestComp.Widget", "hq-server-01"); });
+    Raised e = RaisedBy([] { com::CreateObject("QelTestComp.Widget", "hq-server-01"); });
     EXPECT_EQ(e.number, 462);
     EXPECT_NE(e.description.find("hq-server-01"), std::string::npos);
 
@@ -182,9 +169,9 @@ TEST(Component, ServersOtherThanThisComputerAreRefused) {
     Variant f = com::ObjectFactory(), g = com::GlobalObject();
     EXPECT_TRUE(vb::Same(f, Variant(com::ObjectFactory())));
     EXPECT_EQ(com::Call(com::Call(f, "CreateObject", "QelTestComp.Widget"), "Greet", "a").ToString(), "hello a");
-    EXPECT_EQ(ErrorOf([&] { com::Call(f, "CreateObject", "QelTestComp.Widget", "elsewhere"); }).number, 462);
+    EXPECT_EQ(ErrorOf([&] { com::Call(f, "CreateObject", "QelTestComp.Widget", "elsewhere"); }), 462);
     EXPECT_TRUE(com::Call(g, "CreateObject", "QelTestComp.Widget", "", true).IsObject());
-    EXPECT_EQ(ErrorOf([&] { com::Call(g, "CreateObject", "QelTestComp.Nope", "", true); }).number, 429);
+    EXPECT_EQ(ErrorOf([&] { com::Call(g, "CreateObject", "QelTestComp.Nope", "", true); }), 429);
     EXPECT_TRUE(com::Call(g, "CreateObject", "QelTestComp.Nope", "", false).IsNothing());
 }
 
@@ -245,7 +232,7 @@ TEST_F(Registration, TheClassTableComesFirstAndMissingLibrariesRaise429) {
     win::RegSetValue(win::Hive::ClassesRoot, "Local.Thing\\CLSID", "", win::RegValue::Sz("{11111111-2222-3333-4444-555555555555}"));
     win::RegSetValue(win::Hive::ClassesRoot, "CLSID\\{11111111-2222-3333-4444-555555555555}\\InprocServer32", "",
                      win::RegValue::Sz(dir_ + "/libgone.so"));
-    Caught e = ErrorOf([] { com::CreateObject("Local.Thing"); });
+    Raised e = RaisedBy([] { com::CreateObject("Local.Thing"); });
     EXPECT_EQ(e.number, 429);
     EXPECT_NE(e.description.find("Local.Thing"), std::string::npos);
 

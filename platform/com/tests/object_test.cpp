@@ -4,6 +4,7 @@
 #include <map>
 
 #include "platform/com/object.h"
+#include "platform/com/tests/raised.h"
 #include "platform/vb/error.h"
 
 using com::Args;
@@ -88,15 +89,6 @@ const com::Members* Named::GetMembers() const {
     static const com::Members m = com::MakeMembers<Named>(
         {{"Name", com::PropGet, [](Named&, Args&) -> Variant { return "named"; }}}, Counter::GetMembers());
     return &m;
-}
-
-int ErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const vb::Error& e) {
-        return e.Number();
-    }
-    return 0;
 }
 
 TEST(ComObject, ReleaseDeletesAtZeroAndIdentityHolds) {

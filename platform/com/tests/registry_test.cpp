@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/com/tests/raised.h"
 #include "platform/vb/error.h"
 #include "platform/win/paths.h"
 #include "platform/win/registry.h"
@@ -49,16 +50,6 @@ protected:
 
     fs::path root_;
 };
-
-int ErrorOf(const std::function<void()>& f, std::string* description = nullptr) {
-    try {
-        f();
-    } catch (const vb::Error& e) {
-        if (description) *description = e.Description();
-        return e.Number();
-    }
-    return 0;
-}
 
 TEST_F(Registry, HivesLiveInTheirFolders) {
     EXPECT_EQ(HiveFile(Hive::ClassesRoot).rfind((root_ / "classes").string(), 0), 0u);
@@ -152,9 +143,8 @@ TEST_F(Registry, ADamagedFileRaisesAClearErrorAndIsKept) {
     };
     for (const std::string& content : damaged) {
         { std::ofstream(file, std::ios::binary | std::ios::trunc) << content; }
-        std::string description;
-        EXPECT_EQ(ErrorOf([] { RegQueryValue(Hive::CurrentUser, "Good", "v"); }, &description), kErrRegistryDamaged)
-            << content;
+        const std::string description = RaisedBy([] { RegQueryValue(Hive::CurrentUser, "Good", "v"); }).description;
+        EXPECT_EQ(ErrorOf([] { RegQueryValue(Hive::CurrentUser, "Good", "v"); }), kErrRegistryDamaged) << content;
         EXPECT_NE(description.find(file), std::string::npos) << description;
         EXPECT_EQ(ErrorOf([] { RegSetValue(Hive::CurrentUser, "New", "v", RegValue::Sz("2")); }), kErrRegistryDamaged);
         EXPECT_EQ(Slurp(file), content);   // never overwritten

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/com/factory.h"
+#include "platform/com/tests/raised.h"
 #include "platform/trellis/dictionary.h"
 #include "platform/trellis/helpers.h"
 #include "platform/trellis/vector.h"
@@ -14,15 +15,6 @@ using com::Variant;
 using trellis::Dictionary;
 
 namespace {
-
-int ErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const vb::Error& e) {
-        return e.Number();
-    }
-    return 0;
-}
 
 std::vector<std::string> KeysOf(const Variant& d) {
     std::vector<std::string> r;
