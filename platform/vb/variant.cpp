@@ -8,6 +8,7 @@
 #include "platform/vb/convert.h"
 #include "platform/vb/dates.h"
 #include "platform/vb/error.h"
+#include "platform/vb/strings.h"
 
 namespace vb {
 
@@ -608,19 +609,6 @@ Variant IntegerOp(const Variant& a, const Variant& b, bool mod) {
 
 int Sign(double d) { return d < 0 ? -1 : d > 0 ? 1 : 0; }
 
-int CompareText(std::string_view a, std::string_view b, bool textCompare) {
-    size_t n = a.size() < b.size() ? a.size() : b.size();
-    for (size_t i = 0; i < n; ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (textCompare) {
-            if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-            if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-        }
-        if (x != y) return x < y ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
-}
-
 int CompareNum(const Num& x, const Num& y) {
     if (x.kind == kCurrency && y.kind == kCurrency) return x.i < y.i ? -1 : x.i > y.i ? 1 : 0;
     if (x.IsInt() && y.IsInt()) return x.i < y.i ? -1 : x.i > y.i ? 1 : 0;
@@ -703,9 +691,9 @@ int Compare(const Variant& a, const Variant& b, bool textCompare) {
     if (a.IsObject()) return Compare(DefaultValue(a), b, textCompare);
     if (b.IsObject()) return Compare(a, DefaultValue(b), textCompare);
     bool sa = a.IsString(), sb = b.IsString();
-    if (sa && sb) return CompareText(a.RawString(), b.RawString(), textCompare);
-    if (sa && b.IsEmpty()) return CompareText(a.RawString(), "", textCompare);
-    if (sb && a.IsEmpty()) return CompareText("", b.RawString(), textCompare);
+    if (sa && sb) return StrComp(a.RawString(), b.RawString(), textCompare);
+    if (sa && b.IsEmpty()) return StrComp(a.RawString(), "", textCompare);
+    if (sb && a.IsEmpty()) return StrComp("", b.RawString(), textCompare);
     if (sa) return -CompareNumText(ToNum(b), a.RawString());
     if (sb) return CompareNumText(ToNum(a), b.RawString());
     return CompareNum(ToNum(a), ToNum(b));
