@@ -12,6 +12,7 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 
+#include "platform/com/factory.h"
 #include "platform/ui/grid/grid_font.h"
 #include "platform/ui/grid/grid_print.h"
 #include "platform/ui/grid/grid_state.h"
@@ -22,6 +23,12 @@ namespace ui {
 using grid::GridState;
 
 namespace {
+
+// Served in process, so forms and programs create it by its ProgID.
+[[maybe_unused]] const bool registered = [] {
+    com::RegisterClass(Gridmere::kProgID, [] { return com::Ptr<com::Object>(new Gridmere); });
+    return true;
+}();
 
 enum class Part { Body, Left, Top, Corner };
 
@@ -680,6 +687,10 @@ Gridmere::Gridmere(QWidget* parent) : QWidget(parent), d(std::make_unique<Impl>(
     d->top = new GridView(d.get(), Part::Top, d->body);
     d->corner = new GridView(d.get(), Part::Corner, d->body);
     d->delegate = new CellDelegate(d.get(), this);
+    d->body->setObjectName(QStringLiteral("body"));
+    d->left->setObjectName(QStringLiteral("frozenColumns"));
+    d->top->setObjectName(QStringLiteral("fixedRows"));
+    d->corner->setObjectName(QStringLiteral("corner"));
     d->body->setModel(&d->bodyModel);
     d->top->setModel(&d->headerModel);
     for (GridView* v : {d->body, d->left, d->top, d->corner}) v->setItemDelegate(d->delegate);
