@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/com/names.h"
 #include "platform/vb/convert.h"
 #include "platform/vb/error.h"
 
@@ -281,8 +282,7 @@ int WeekdayFrom(int weekday, int firstDayOfWeek) {
 enum Interval { iYear, iQuarter, iMonth, iDayOfYear, iDay, iWeekday, iWeek, iHour, iMinute, iSecond };
 
 Interval ReadInterval(std::string_view s) {
-    std::string t;
-    for (char c : s) t += (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+    std::string t = com::FoldName(s);
     if (t == "yyyy") return iYear;
     if (t == "q") return iQuarter;
     if (t == "m") return iMonth;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/com/tests/raised.h"
 #include "platform/vb/convert.h"
 #include "platform/vb/dates.h"
 #include "platform/vb/error.h"
@@ -12,15 +13,6 @@
 using vb::Variant;
 
 namespace {
-
-int ErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const vb::Error& e) {
-        return e.Number();
-    }
-    return 0;
-}
 
 Variant D(const char* text) { return Variant(vb::CDate(Variant(text))); }
 std::string Text(const Variant& d) { return vb::CStr(d); }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/com/tests/raised.h"
 #include "platform/vb/convert.h"
 #include "platform/vb/dates.h"
 #include "platform/vb/error.h"
@@ -13,16 +14,6 @@
 using vb::Variant;
 
 namespace {
-
-// The error number a call raises, or 0 when it returns.
-int ErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const vb::Error& e) {
-        return e.Number();
-    }
-    return 0;
-}
 
 Variant Str(const char* s) { return Variant(s); }
 Variant Date(int y, int m, int d) { return Variant(vb::DateSerial(y, m, d)); }
@@ -286,6 +277,14 @@ TEST(VbArray, BoundsCopyAndRedim) {
     Variant w = v;                     // arrays copy by value
     w.RawArray()[1] = Variant(9);
     EXPECT_EQ(v.RawArray()[1].RawLong(), 1);
+
+    // An element assigned over the array that holds it.
+    Variant holder(vb::Array({Variant("a text long enough to live on the heap"), Variant(2)}));
+    holder = holder.RawArray()[0];
+    EXPECT_EQ(holder.RawString(), "a text long enough to live on the heap");
+    Variant numbers(vb::Array({Variant(7)}));
+    numbers = std::move(numbers.RawArray()[0]);
+    EXPECT_EQ(numbers.RawLong(), 7);
 
     vb::Array m({{0, 1}, {1, 3}});
     m.At({1, 3}) = Variant(13);
