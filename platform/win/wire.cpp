@@ -3,8 +3,8 @@
 #include <QDataStream>
 #include <QIODevice>
 
-#include "platform/com/factory.h"
 #include "platform/com/object.h"
+#include "platform/trellis/dictionary.h"
 #include "platform/vb/error.h"
 
 namespace win::wire {
@@ -22,11 +22,6 @@ constexpr int kMaxDepth = 64;
 
 [[noreturn]] void Mismatch(const char* why) {
     vb::Raise(vb::errTypeMismatch, "win.wire", vb::ErrorText(vb::errTypeMismatch) + ": " + why);
-}
-
-bool IsDictionary(const vb::Variant& v) {
-    com::Object* o = v.RawObject().get();
-    return o && o->TypeName() == "Dictionary" && o->HasMember("Keys") && o->HasMember("Item");
 }
 
 void Put(QDataStream& s, const vb::Variant& v, int depth) {
@@ -50,16 +45,13 @@ void Put(QDataStream& s, const vb::Variant& v, int depth) {
             s << quint8(tNothing);
             return;
         }
-        if (!IsDictionary(v))
+        const com::Ptr<trellis::Dictionary> d = com::QueryInterface<trellis::Dictionary>(v);
+        if (!d)
             Mismatch("only dictionaries of objects can pass to another process");
-        const vb::Variant keys = com::Call(v, "Keys");
-        std::vector<vb::Variant> list;
-        if (keys.IsArray())
-            list = keys.RawArray().items();
-        s << quint8(tDictionary) << quint32(list.size());
-        for (const vb::Variant& k : list) {
-            Put(s, k, depth + 1);
-            Put(s, com::Get(v, "Item", k), depth + 1);
+        s << quint8(tDictionary) << quint32(d->Count());
+        for (int i = 1; i <= d->Count(); ++i) {
+            s << QByteArray::fromStdString(d->Key(i));
+            Put(s, d->ItemAt(i), depth + 1);
         }
         return;
     }
@@ -127,13 +119,13 @@ vb::Variant Get(QDataStream& s, int depth) {
     case tDictionary: {
         quint32 n = 0;
         s >> n;
-        const vb::Variant d = vb::Variant(com::CreateObject("Trellis.Dictionary"));
+        const com::Ptr<trellis::Dictionary> d = trellis::Dictionary::New();
         for (quint32 i = 0; i < n && s.status() == QDataStream::Ok; ++i) {
-            vb::Variant key = Get(s, depth + 1);
-            vb::Variant item = Get(s, depth + 1);
-            com::Call(d, "Add", key, item);
+            QByteArray key;
+            s >> key;
+            d->Set(key.toStdString(), Get(s, depth + 1));
         }
-        v = d;
+        v = vb::Variant(d);
         break;
     }
     default:
