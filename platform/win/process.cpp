@@ -1,7 +1,7 @@
 #include "platform/win/process.h"
 
 #include <signal.h>
-#include <sys/pidfd.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -14,6 +14,11 @@
 namespace win {
 
 namespace {
+
+// The process descriptors of the kernel, called directly: the C library's
+// declarations of them are not usable from C++ on every system.
+int PidfdOpen(uint32_t pid) { return int(::syscall(SYS_pidfd_open, pid_t(pid), 0u)); }
+bool PidfdSignal(int fd, int sig) { return ::syscall(SYS_pidfd_send_signal, fd, sig, nullptr, 0u) == 0; }
 
 QString ProgramKey(QString name) {
     const qsizetype slash = name.lastIndexOf(u'/');
@@ -110,13 +115,13 @@ int TerminateProcessesByName(std::string_view name) {
             continue;
         // Hold the process by a descriptor, then look again: a number that
         // was reused in between by another user's process is not touched.
-        const int fd = ::pidfd_open(pid_t(p.pid), 0);
+        const int fd = PidfdOpen(p.pid);
         if (fd < 0)
             continue;
         ProcessInfo again;
         if (ReadInfo(p.pid, again) && MayTerminate(again, self, selfPid) &&
             ProgramKey(QString::fromStdString(again.name)) == want &&
-            ::pidfd_send_signal(fd, SIGTERM, nullptr, 0) == 0)
+            PidfdSignal(fd, SIGTERM))
             signalled.push_back({p.pid, fd});
         else
             ::close(fd);
@@ -127,7 +132,7 @@ int TerminateProcessesByName(std::string_view name) {
         while (!Gone(t.pid) && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (!Gone(t.pid))
-            ::pidfd_send_signal(t.fd, SIGKILL, nullptr, 0);
+            PidfdSignal(t.fd, SIGKILL);
         ::close(t.fd);
     }
     return int(signalled.size());
