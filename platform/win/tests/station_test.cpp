@@ -99,7 +99,7 @@ TEST(FileVersion, SystemFilesCarryTheirCompiledInVersion) {
     const auto about = win::GetFileVersionInfo(S(dir.filePath("libQELAboutLib.so")));
     ASSERT_TRUE(about.has_value());
     EXPECT_EQ(win::FileVersionText(*about), "4.2.1");
-    const auto frame = win::GetFileVersionInfo(S(dir.path()) + "\\tev_qolf.OCX");
+    const auto frame = win::GetFileVersionInfo(S(dir.path()) + "\\TEV_QOLF.ocx");   // named the Windows way
     ASSERT_TRUE(frame.has_value());
     EXPECT_EQ(win::FileVersionText(*frame), "1.0.1218");
     EXPECT_TRUE(win::GetFileVersionInfo(S(dir.filePath("QELMain"))).has_value());
