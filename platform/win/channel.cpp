@@ -116,7 +116,8 @@ using Handler = std::function<Variant(Session&, const Request&)>;
 // handler's reply, one request at a time per connection.
 class Listener {
 public:
-    Listener(QString path, Handler handler) : path_(std::move(path)), handler_(std::move(handler)) {}
+    Listener(QString path, Handler handler, std::function<void()> whenUnused = nullptr)
+        : path_(std::move(path)), handler_(std::move(handler)), whenUnused_(std::move(whenUnused)) {}
     ~Listener() {
         sessions_.clear();
         if (server_) {
@@ -162,6 +163,13 @@ private:
         }
         sessions_.erase(it);
         s->deleteLater();
+        Unused();
+    }
+
+    // The last client has gone: tell the owner once this call has returned.
+    void Unused() {
+        if (sessions_.empty() && whenUnused_)
+            QMetaObject::invokeMethod(server_, whenUnused_, Qt::QueuedConnection);
     }
 
     void Pump(QLocalSocket* s) {
@@ -201,11 +209,13 @@ private:
                 session->socket->abort();
                 session->socket->deleteLater();
             }
+            Unused();
         }
     }
 
     QString path_;
     Handler handler_;
+    std::function<void()> whenUnused_;
     QLocalServer* server_ = nullptr;
     std::map<QLocalSocket*, std::shared_ptr<Session>> sessions_;
 };
@@ -568,7 +578,7 @@ bool IsEmbeddingStart(std::string_view commandLine) {
     return ToQ(commandLine).contains(QLatin1String("-embedding"), Qt::CaseInsensitive);
 }
 
-bool RegisterClassObject(std::string_view progid, com::ClassFactory factory) {
+bool RegisterClassObject(std::string_view progid, com::ClassFactory factory, std::function<void()> whenUnused) {
     ProcessChannel& c = Channel();
     std::lock_guard g(c.lock);
     const QString key = FileKey(progid);
@@ -581,7 +591,8 @@ bool RegisterClassObject(std::string_view progid, com::ClassFactory factory) {
     if (fd < 0)
         return false;
     auto l = std::make_unique<Listener>(ClassSocket(dir, progid),
-                                        [factory](Session& s, const Request& r) { return ClassRequest(factory, s, r); });
+                                        [factory](Session& s, const Request& r) { return ClassRequest(factory, s, r); },
+                                        std::move(whenUnused));
     if (!l->Listen()) {
         ::close(fd);
         return false;

@@ -65,8 +65,11 @@ bool IsEmbeddingStart(std::string_view commandLine);
 
 // Serves the class to the user's other programs: each client connection gets
 // a new object from the factory, released when the client releases its
-// proxy. False when another process already serves the class.
-bool RegisterClassObject(std::string_view progid, com::ClassFactory factory);
+// proxy. whenUnused runs (from the event loop) each time the last client has
+// gone, so that a process started only to serve can end. False when another
+// process already serves the class.
+bool RegisterClassObject(std::string_view progid, com::ClassFactory factory,
+                         std::function<void()> whenUnused = nullptr);
 void RevokeClassObject(std::string_view progid);
 
 // A proxy of a new object of a class another process of the user serves;

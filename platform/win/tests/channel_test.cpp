@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -253,6 +254,28 @@ TEST_F(ChannelTest, NoServerGives429NamingTheClass) {
     const vb::Error e = ErrorOf([] { win::GetLocalServerObject("QELMain.ZQMainService", 500); });
     EXPECT_EQ(e.Number(), vb::errCantCreateObject);
     EXPECT_NE(e.Description().find("QELMain.ZQMainService"), std::string::npos);
+}
+
+TEST_F(ChannelTest, ClientStartsTheServerWhichEndsWithItsLastClient) {
+    const QString progid = Unique("Win.Test.");
+    EnvGuard served("WIN_PEER_PROGID", S(progid));
+    Variant proxy = Variant(win::CreateLocalServerObject(S(progid), WIN_PEER, 10000));
+    const int pid = com::Get(proxy, "Pid").Lng();
+    ASSERT_GT(pid, 0);
+    EXPECT_NE(pid, int(win::GetCurrentProcessId()));
+    Variant second = Variant(win::CreateLocalServerObject(S(progid), WIN_PEER, 10000));
+    EXPECT_EQ(com::Get(second, "Pid").Lng(), pid);    // the running server, not a new one
+    const auto ended = [pid] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return true;
+        const QByteArray s = stat.readAll();
+        return s.mid(s.lastIndexOf(')') + 2, 1) == "Z";
+    };
+    proxy = Variant();
+    EXPECT_FALSE(WaitFor(ended, 300));
+    second = Variant();
+    EXPECT_TRUE(WaitFor(ended, 5000));
 }
 
 // ---- other users -----------------------------------------------------------

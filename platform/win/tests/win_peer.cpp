@@ -5,6 +5,9 @@
 //   win_peer serve <progid>               serves a small calculator class
 //   win_peer rawcall <socket path>        asks a class socket for an object
 //                                          without the folder checks
+//   win_peer -Embedding                   started by a client: serves the
+//                                          class $WIN_PEER_PROGID until its
+//                                          last client has gone
 // Each prints what happens, one line at a time, for the test to read.
 #include <cstdio>
 #include <string>
@@ -79,8 +82,11 @@ int Instance(const std::string& program, const std::string& title) {
     return 0;
 }
 
-int Serve(const std::string& progid) {
-    if (!win::RegisterClassObject(progid, [] { return com::Ptr<com::Object>(new Calc); })) {
+int Serve(const std::string& progid, bool untilUnused) {
+    std::function<void()> whenUnused;
+    if (untilUnused)
+        whenUnused = [] { QCoreApplication::quit(); };
+    if (!win::RegisterClassObject(progid, [] { return com::Ptr<com::Object>(new Calc); }, whenUnused)) {
         Say("TAKEN");
         return 3;
     }
@@ -116,7 +122,9 @@ int main(int argc, char** argv) {
         if (args.size() >= 4 && args[1] == "instance")
             return Instance(args[2].toStdString(), args[3].toStdString());
         if (args.size() >= 3 && args[1] == "serve")
-            return Serve(args[2].toStdString());
+            return Serve(args[2].toStdString(), false);
+        if (win::IsEmbeddingStart(args.join(' ').toStdString()))
+            return Serve(qgetenv("WIN_PEER_PROGID").toStdString(), true);
         if (args.size() >= 3 && args[1] == "rawcall")
             return RawCall(args[2]);
     } catch (const vb::Error& e) {
