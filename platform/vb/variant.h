@@ -101,6 +101,7 @@ public:
     bool RawBool() const { return u_.b; }
     int32_t RawLong() const { return u_.l; }
     int16_t RawInteger() const { return int16_t(u_.l); }
+    uint8_t RawByte() const { return uint8_t(u_.l); }
     float RawSingle() const { return u_.f; }
     double RawDouble() const { return u_.d; }
     int64_t RawCurrency() const { return u_.c; }
