@@ -13,6 +13,7 @@
 
 #include "platform/com/factory.h"
 #include "platform/com/object.h"
+#include "platform/com/tests/raised.h"
 #include "platform/vb/error.h"
 #include "platform/win/channel.h"
 #include "platform/win/process.h"
@@ -79,15 +80,6 @@ protected:
     QTemporaryDir dir_;
     EnvGuard env_{"QEL_CHANNEL_DIR", S(dir_.path())};
 };
-
-vb::Error ErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const vb::Error& e) {
-        return e;
-    }
-    return vb::Error();
-}
 
 // ---- single instance -------------------------------------------------------
 
@@ -220,14 +212,14 @@ TEST_F(ServedObjectTest, DictionaryArgumentsArriveAsDictionaries) {
 }
 
 TEST_F(ServedObjectTest, ErrorsComeBackWithNumberSourceAndDescription) {
-    const vb::Error e = ErrorOf([&] { com::Call(proxy_, "EnterZQApp", Variant::Nothing()); });
-    EXPECT_EQ(e.Number(), int32_t(0x80040263u));
-    EXPECT_EQ(e.Source(), "ZQMain.ZQMainService");
-    EXPECT_EQ(e.Description(), "无法进入账套不同的系统中!");
-    EXPECT_EQ(ErrorOf([&] { com::Call(proxy_, "NoSuchMember"); }).Number(), vb::errNoSuchMember);
+    const Raised e = RaisedBy([&] { com::Call(proxy_, "EnterZQApp", Variant::Nothing()); });
+    EXPECT_EQ(e.number, int32_t(0x80040263u));
+    EXPECT_EQ(e.source, "ZQMain.ZQMainService");
+    EXPECT_EQ(e.description, "无法进入账套不同的系统中!");
+    EXPECT_EQ(ErrorOf([&] { com::Call(proxy_, "NoSuchMember"); }), vb::errNoSuchMember);
     // Objects other than dictionaries cannot leave their process.
-    EXPECT_EQ(ErrorOf([&] { com::Get(proxy_, "Self"); }).Number(), vb::errTypeMismatch);
-    EXPECT_EQ(ErrorOf([&] { com::Call(proxy_, "Echo", proxy_); }).Number(), vb::errTypeMismatch);
+    EXPECT_EQ(ErrorOf([&] { com::Get(proxy_, "Self"); }), vb::errTypeMismatch);
+    EXPECT_EQ(ErrorOf([&] { com::Call(proxy_, "Echo", proxy_); }), vb::errTypeMismatch);
     // The object still answers after errors.
     EXPECT_EQ(com::Call(proxy_, "Add", 1, 1).Lng(), 2);
 }
@@ -247,13 +239,13 @@ TEST_F(ServedObjectTest, OneServerPerClass) {
 
 TEST_F(ServedObjectTest, ServerThatEndedGivesDisconnected) {
     server_.reset();
-    EXPECT_EQ(ErrorOf([&] { com::Call(proxy_, "Add", 1, 1); }).Number(), win::kErrDisconnected);
+    EXPECT_EQ(ErrorOf([&] { com::Call(proxy_, "Add", 1, 1); }), win::kErrDisconnected);
 }
 
 TEST_F(ChannelTest, NoServerGives429NamingTheClass) {
-    const vb::Error e = ErrorOf([] { win::GetLocalServerObject("QELMain.ZQMainService", 500); });
-    EXPECT_EQ(e.Number(), vb::errCantCreateObject);
-    EXPECT_NE(e.Description().find("QELMain.ZQMainService"), std::string::npos);
+    const Raised e = RaisedBy([] { win::GetLocalServerObject("QELMain.ZQMainService", 500); });
+    EXPECT_EQ(e.number, vb::errCantCreateObject);
+    EXPECT_NE(e.description.find("QELMain.ZQMainService"), std::string::npos);
 }
 
 TEST_F(ChannelTest, ClientStartsTheServerWhichEndsWithItsLastClient) {
@@ -285,8 +277,8 @@ TEST_F(ChannelTest, ChannelFolderMustBeTheUsersAlone) {
     ASSERT_TRUE(QDir().mkdir(open));
     ASSERT_EQ(::chmod(open.toLocal8Bit().constData(), 0755), 0);
     EnvGuard env("QEL_CHANNEL_DIR", S(open));
-    EXPECT_EQ(ErrorOf([] { win::ChannelDir(); }).Number(), 70);
-    EXPECT_EQ(ErrorOf([] { win::GetLocalServerObject("Win.Test.X", 100); }).Number(), 70);
+    EXPECT_EQ(ErrorOf([] { win::ChannelDir(); }), 70);
+    EXPECT_EQ(ErrorOf([] { win::GetLocalServerObject("Win.Test.X", 100); }), 70);
 }
 
 TEST(PeerCredentials, ConnectedPeerIsTheSameUser) {
@@ -329,7 +321,7 @@ TEST(Wire, MalformedBytesRaiseTypeMismatch) {
     const QByteArray cases[] = {QByteArray(), QByteArray("\x08", 1), QByteArray("\x63", 1),
                                 QByteArray("\x64\x00", 2), win::wire::Encode(Variant(1)) + "x"};
     for (const QByteArray& bytes : cases)
-        EXPECT_EQ(ErrorOf([&] { win::wire::Decode(bytes); }).Number(), vb::errTypeMismatch) << bytes.toHex().toStdString();
+        EXPECT_EQ(ErrorOf([&] { win::wire::Decode(bytes); }), vb::errTypeMismatch) << bytes.toHex().toStdString();
 }
 
 }  // namespace

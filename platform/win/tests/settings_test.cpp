@@ -2,6 +2,7 @@
 
 #include <QTemporaryDir>
 
+#include "platform/com/tests/raised.h"
 #include "platform/vb/error.h"
 #include "platform/win/registry.h"
 #include "platform/win/settings.h"
@@ -17,15 +18,6 @@ protected:
     QTemporaryDir dir_;
     EnvGuard env_{"QEL_CONFIG_DIR", S(dir_.path())};
 };
-
-int ErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const vb::Error& e) {
-        return e.Number();
-    }
-    return 0;
-}
 
 TEST_F(SettingsTest, SavedWhereVbKeptThem) {
     win::SaveSetting("UDA", "QELLogin", "RegVoke", "1");

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "platform/com/tests/raised.h"
 #include "platform/vb/error.h"
 #include "platform/win/shell.h"
 #include "util.h"
@@ -32,12 +33,7 @@ protected:
 };
 
 int ShellError(const std::string& line) {
-    try {
-        win::Shell(line, 1);
-    } catch (const vb::Error& e) {
-        return e.Number();
-    }
-    return 0;
+    return ErrorOf([&] { win::Shell(line, 1); });
 }
 
 TEST_F(ShellTest, ShellExecuteOpensAddressesAndDocumentsWithTheOpener) {
