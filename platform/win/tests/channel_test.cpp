@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -35,7 +36,7 @@ public:
         p_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         if (asUser != uid_t(-1)) {
             p_.setChildProcessModifier([asUser] {
-                if (::setgid(asUser) != 0 || ::setuid(asUser) != 0)
+                if (::setgroups(0, nullptr) != 0 || ::setgid(asUser) != 0 || ::setuid(asUser) != 0)
                     ::_exit(99);
             });
         }

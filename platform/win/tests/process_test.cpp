@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -22,7 +23,7 @@ public:
         p_.setArguments({"-c", "exec -a " + name + " sleep 60"});
         if (asUser != uid_t(-1)) {
             p_.setChildProcessModifier([asUser] {
-                if (::setgid(asUser) != 0 || ::setuid(asUser) != 0)
+                if (::setgroups(0, nullptr) != 0 || ::setgid(asUser) != 0 || ::setuid(asUser) != 0)
                     ::_exit(99);
             });
         }
