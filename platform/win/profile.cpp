@@ -218,7 +218,7 @@ bool WritePrivateProfileString(std::string_view section, std::optional<std::stri
         return false;
     Profile p;
     const bool exists = QFileInfo::exists(path);
-    if (exists && !p.Load(path) && !(MakeWritable(path) && p.Load(path)))
+    if (exists && !p.Load(path))
         return false;
     const QByteArray eol = p.eol;
 

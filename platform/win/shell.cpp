@@ -61,8 +61,9 @@ QString FindProgram(const QString& given, const QString& workDir) {
                 return p;
             continue;
         }
-        for (const QString& dir : {workDir.isEmpty() ? QDir::currentPath() : workDir,
-                                   QString::fromStdString(ProgramDir())}) {
+        // As Windows looks: the program's own folder, the current folder, the PATH.
+        for (const QString& dir : {QString::fromStdString(ProgramDir()),
+                                   workDir.isEmpty() ? QDir::currentPath() : workDir}) {
             const QString p = QDir(dir).absoluteFilePath(n);
             if (QFileInfo(p).isFile())
                 return p;

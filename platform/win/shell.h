@@ -29,7 +29,7 @@ intptr_t ShellExecute(HWND parent, std::string_view verb, std::string_view file,
 
 // VB's Shell: starts a program given as a command line (the program, then its
 // arguments; quotes group). A program named with ".exe" is also found
-// without it; a bare name is looked for in the current folder, the program
+// without it; a bare name is looked for in the program folder, the current
 // folder and the PATH. "hh.exe file::topic" opens help through HelpCommand.
 // Returns the started process's id. Raises 53 when the program is missing,
 // 5 for an empty line or a file that is no program.
