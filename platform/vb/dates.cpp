@@ -203,8 +203,10 @@ bool ParseDate(std::string_view text, DateTime& out) {
 
 std::string DateText(DateTime dt) {
     DateParts p = SplitDate(dt);
-    bool hasTime = p.hour || p.minute || p.second;
-    bool hasDate = !(p.year == 1899 && p.month == 12 && p.day == 30) || !hasTime;
+    // As VB shows dates: the day 1899-12-30 is left out, a midnight time too,
+    // so the serial 0 reads "0:00:00".
+    bool hasDate = !(p.year == 1899 && p.month == 12 && p.day == 30);
+    bool hasTime = p.hour || p.minute || p.second || !hasDate;
     char buf[48];
     std::string s;
     if (hasDate) {

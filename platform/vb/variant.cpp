@@ -103,6 +103,16 @@ Variant::Variant(long long v) : Variant(long(v)) {
     static_assert(sizeof(long) == sizeof(long long), "LP64 expected");
 }
 
+Variant::Variant(unsigned long v) {
+    if (v <= static_cast<unsigned long>(std::numeric_limits<int32_t>::max())) {
+        type_ = vbLong; u_.l = int32_t(v);
+    } else {
+        type_ = vbDouble; u_.d = double(v);
+    }
+}
+
+Variant::Variant(unsigned long long v) : Variant(static_cast<unsigned long>(v)) {}
+
 Variant::Variant(const char* s) : type_(vbString), str_(s ? s : "") {}
 Variant::Variant(std::string s) : type_(vbString), str_(std::move(s)) {}
 Variant::Variant(ObjectRef o) : type_(vbObject), obj_(std::move(o)) {}

@@ -83,6 +83,7 @@ TEST(VbConvert, ToStringFollowsVb) {
         {Date(2024, 3, 5), "2024/3/5"},
         {Variant(vb::DateTime{vb::DateSerial(2024, 3, 5).serial + (10 * 3600 + 20 * 60 + 30) / 86400.0}), "2024/3/5 10:20:30"},
         {Variant(vb::TimeSerial(9, 5, 7)), "9:05:07"},
+        {Variant(vb::DateTime{0}), "0:00:00"},
     };
     for (const auto& c : cases) EXPECT_EQ(vb::CStr(c.in), c.text);
 }
@@ -252,6 +253,8 @@ TEST(VbVariant, CopyMoveAndLenientReaders) {
 
     EXPECT_EQ(Variant(5000000000LL).Type(), vb::vbDouble);
     EXPECT_EQ(Variant(5L).Type(), vb::vbLong);
+    EXPECT_EQ(Variant(size_t(12)).RawLong(), 12);
+    EXPECT_EQ(Variant(uint64_t(1) << 40).RawDouble(), 1099511627776.0);
 
     EXPECT_EQ(Variant::Null().Str("-"), "-");
     EXPECT_EQ(Variant::Null().Lng(7), 7);
