@@ -5,7 +5,8 @@
 //       {"About", com::Create<About>},
 //       {"Info", com::Create<Info>, "{1C4B...}"})   // a fixed class id, when one is known
 //
-// serves the ProgIDs "QELAboutLib.About" and "QELAboutLib.Info". The macro
+// once in one source file of the library, serves the ProgIDs
+// "QELAboutLib.About" and "QELAboutLib.Info". The macro
 // exports the library's entry points: registration into HKEY_CLASSES_ROOT
 // (called by the regsvr program) and creation by class id (called by
 // com::CreateObject). Without a fixed class id one is derived from the ProgID.

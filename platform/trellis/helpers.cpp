@@ -2,20 +2,15 @@
 
 #include "platform/vb/error.h"
 #include "platform/win/registry.h"
+#include "platform/win/settings.h"
 
 namespace trellis {
 
 namespace {
 
-constexpr const char* kSettingsKey = "Software\\VB and VBA Program Settings";
-
 void Split(std::string_view keyPath, win::Hive& hive, std::string& path) {
     if (!win::ParseRegPath(keyPath, hive, path))
         vb::Raise(vb::errInvalidProcedureCall, "Trellis", "Not a registry key path: " + std::string(keyPath));
-}
-
-std::string SettingKey(std::string_view app, std::string_view section) {
-    return std::string(kSettingsKey) + "\\" + std::string(app) + "\\" + std::string(section);
 }
 
 }  // namespace
@@ -40,12 +35,11 @@ Variant RegReadValue(std::string_view keyPath, std::string_view name, const Vari
 }
 
 void SaveSetting(std::string_view app, std::string_view section, std::string_view key, const Variant& value) {
-    win::RegSetValue(win::Hive::CurrentUser, SettingKey(app, section), key, win::RegValue::Sz(value.ToString()));
+    win::SaveSetting(app, section, key, value.ToString());
 }
 
 std::string GetSetting(std::string_view app, std::string_view section, std::string_view key, std::string_view def) {
-    auto v = win::RegQueryValue(win::Hive::CurrentUser, SettingKey(app, section), key);
-    return v ? v->ToString() : std::string(def);
+    return win::GetSetting(app, section, key, def);
 }
 
 Variant ValueOrDefault(const Variant& value, const Variant& def) {

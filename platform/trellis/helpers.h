@@ -18,8 +18,8 @@ void RegWriteValue(std::string_view keyPath, std::string_view name, const Varian
 // Reads a value at a full key path; def when the key or value is missing.
 Variant RegReadValue(std::string_view keyPath, std::string_view name, const Variant& def = Variant());
 
-// Per-user settings by application, section and key, kept where VB's own
-// per-user settings are, so either side reads what the other saved.
+// Per-user settings by application, section and key: VB's own per-user
+// settings (platform/win/settings.h), so either side reads what the other saved.
 void SaveSetting(std::string_view app, std::string_view section, std::string_view key, const Variant& value);
 std::string GetSetting(std::string_view app, std::string_view section, std::string_view key,
                        std::string_view def = "");

@@ -228,6 +228,27 @@ TEST_F(Registration, RegsvrRegistersAndUnregisters) {
     EXPECT_NE(Regsvr({}), 0);
 }
 
+TEST_F(Registration, RegistrationsAlongsideOtherWritersAllSurvive) {
+    std::vector<std::unique_ptr<QProcess>> runs;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QEL_CLASSES_DIR", QString::fromStdString(dir_));
+    for (int i = 0; i < 3; ++i) {
+        runs.push_back(std::make_unique<QProcess>());
+        runs.back()->setProcessEnvironment(env);
+        runs.back()->start(REGSVR, {TESTCOMP_LIBRARY});
+    }
+    for (int i = 0; i < 40; ++i)
+        win::RegSetValue(win::Hive::ClassesRoot, "Other.Class" + std::to_string(i) + "\\CLSID", "", win::RegValue::Sz("{x}"));
+    for (auto& r : runs) {
+        ASSERT_TRUE(r->waitForFinished(60000));
+        EXPECT_EQ(r->exitCode(), 0);
+    }
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(com::ClassIdOf("Other.Class" + std::to_string(i)), "{x}") << i;
+    for (const char* progid : {"QelTestComp.Widget", "QelTestComp.Part", "QelTestComp.Broken"})
+        EXPECT_FALSE(com::ClassIdOf(progid).empty()) << progid;
+}
+
 TEST_F(Registration, TheClassTableComesFirstAndMissingLibrariesRaise429) {
     win::RegSetValue(win::Hive::ClassesRoot, "Local.Thing\\CLSID", "", win::RegValue::Sz("{11111111-2222-3333-4444-555555555555}"));
     win::RegSetValue(win::Hive::ClassesRoot, "CLSID\\{11111111-2222-3333-4444-555555555555}\\InprocServer32", "",
