@@ -3,7 +3,6 @@
 #include "platform/ui/bars/activebar.h"
 
 #include <QAction>
-#include <QPixmap>
 
 #include <algorithm>
 
@@ -40,7 +39,7 @@ void Tool::Visible(bool v) { visible_ = v; Apply(); }
 void Tool::Enabled(bool v) { enabled_ = v; Apply(); }
 void Tool::Checked(bool v) { checked_ = v; Apply(); }
 void Tool::Picture(vb::Variant v) {
-    ui::small::PixmapOf(v);   // a value that is no picture is refused here
+    ui::small::CheckPicture(v);   // a value that is no picture is refused here
     picture_ = std::move(v);
     Apply();
 }

@@ -86,6 +86,8 @@ QPixmap PixmapOf(const vb::Variant& picture) {
     vb::Raise(vb::errTypeMismatch, "Picture", "不是图片对象");
 }
 
+void CheckPicture(const vb::Variant& picture) { PixmapOf(picture); }
+
 vb::Variant PictureFrom(const QPixmap& pixmap) {
     return vb::Variant(static_cast<com::Object*>(new PixmapPicture(pixmap)));
 }

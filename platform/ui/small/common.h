@@ -41,6 +41,8 @@ private:
 // The pixmap of a picture object; an empty pixmap for Nothing, Empty or an
 // empty picture. A value that is no picture raises 13 (type mismatch).
 QPixmap PixmapOf(const vb::Variant& picture);
+// Raises 13 when the value is neither a picture object nor empty.
+void CheckPicture(const vb::Variant& picture);
 // A picture object holding the pixmap.
 vb::Variant PictureFrom(const QPixmap& pixmap);
 

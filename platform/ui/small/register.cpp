@@ -2,6 +2,7 @@
 // hosts create them as the original created its ActiveX controls.
 #include "platform/com/factory.h"
 #include "platform/ui/bars/activebar.h"
+#include "platform/ui/platframe/platframe.h"
 
 namespace {
 
@@ -12,6 +13,7 @@ com::Ptr<com::Object> Make() {
 
 const bool registered = [] {
     com::RegisterClass("ActiveBar3LibraryCtl.ActiveBar3", Make<ui::bars::ActiveBar>);
+    com::RegisterClass("TEV_QOLF.PlatFrame", Make<ui::frame::PlatFrame>);
     return true;
 }();
 
