@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/com/names.h"
 #include "platform/vb/convert.h"
 #include "platform/vb/error.h"
 
@@ -202,8 +203,10 @@ bool ParseDate(std::string_view text, DateTime& out) {
 
 std::string DateText(DateTime dt) {
     DateParts p = SplitDate(dt);
-    bool hasTime = p.hour || p.minute || p.second;
-    bool hasDate = !(p.year == 1899 && p.month == 12 && p.day == 30) || !hasTime;
+    // As VB shows dates: the day 1899-12-30 is left out, a midnight time too,
+    // so the serial 0 reads "0:00:00".
+    bool hasDate = !(p.year == 1899 && p.month == 12 && p.day == 30);
+    bool hasTime = p.hour || p.minute || p.second || !hasDate;
     char buf[48];
     std::string s;
     if (hasDate) {
@@ -281,8 +284,7 @@ int WeekdayFrom(int weekday, int firstDayOfWeek) {
 enum Interval { iYear, iQuarter, iMonth, iDayOfYear, iDay, iWeekday, iWeek, iHour, iMinute, iSecond };
 
 Interval ReadInterval(std::string_view s) {
-    std::string t;
-    for (char c : s) t += (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+    std::string t = com::FoldName(s);
     if (t == "yyyy") return iYear;
     if (t == "q") return iQuarter;
     if (t == "m") return iMonth;

@@ -27,7 +27,8 @@ double JoinSerial(double days, double timeFraction);
 // Reads date text: "2024-03-05", "2024/3/5", "2024年3月5日", "3/5/2024",
 // with or without a time "10:20[:30]" (optionally AM/PM), or a time alone.
 bool ParseDate(std::string_view text, DateTime& out);
-// CStr of a date: "2024/3/5", "2024/3/5 10:20:30", or "10:20:30" for a time alone.
+// CStr of a date: "2024/3/5", "2024/3/5 10:20:30", or "10:20:30" for a time
+// alone (a time on the day 1899-12-30, the serial 0 included).
 std::string DateText(DateTime d);
 
 // Date, Now, Time, Timer.

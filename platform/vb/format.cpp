@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/com/names.h"
 #include "platform/vb/convert.h"
 #include "platform/vb/dates.h"
 #include "platform/vb/error.h"
@@ -12,41 +13,42 @@ namespace vb {
 
 namespace {
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; }
-
 bool IsDateLetter(char c) {
-    switch (Lower(c)) {
+    switch (com::FoldChar(c)) {
     case 'y': case 'm': case 'd': case 'h': case 'n': case 's': case 'w': case 'q': return true;
     default: return false;
     }
+}
+
+// Calls f(index, char) for each character outside quotes and escapes
+// until f returns true; returns whether it did.
+template <class F>
+bool AnyUnquoted(std::string_view p, F f) {
+    bool quoted = false;
+    for (size_t i = 0; i < p.size(); ++i) {
+        char c = p[i];
+        if (c == '"') quoted = !quoted;
+        else if (quoted) continue;
+        else if (c == '\\') ++i;
+        else if (f(i, c)) return true;
+    }
+    return false;
 }
 
 // The pattern's sections, split at the ';' that stand outside quotes and escapes.
 std::vector<std::string_view> Sections(std::string_view p) {
     std::vector<std::string_view> out;
     size_t start = 0;
-    bool quoted = false;
-    for (size_t i = 0; i < p.size(); ++i) {
-        char c = p[i];
-        if (c == '"') quoted = !quoted;
-        else if (quoted) continue;
-        else if (c == '\\') ++i;
-        else if (c == ';') { out.push_back(p.substr(start, i - start)); start = i + 1; }
-    }
+    AnyUnquoted(p, [&](size_t i, char c) {
+        if (c == ';') { out.push_back(p.substr(start, i - start)); start = i + 1; }
+        return false;
+    });
     out.push_back(p.substr(start));
     return out;
 }
 
 bool IsDatePattern(std::string_view p) {
-    bool quoted = false;
-    for (size_t i = 0; i < p.size(); ++i) {
-        char c = p[i];
-        if (c == '"') quoted = !quoted;
-        else if (quoted) continue;
-        else if (c == '\\') ++i;
-        else if (IsDateLetter(c)) return true;
-    }
-    return false;
+    return AnyUnquoted(p, [](size_t, char c) { return IsDateLetter(c); });
 }
 
 // ---------------------------------------------------------------- dates
@@ -93,9 +95,9 @@ std::vector<DateToken> DateTokens(std::string_view p, bool& twelveHour) {
         }
         if (ampm) continue;
         if (IsDateLetter(c)) {
-            char k = Lower(c);
+            char k = com::FoldChar(c);
             size_t j = i;
-            while (j < p.size() && Lower(p[j]) == k) ++j;
+            while (j < p.size() && com::FoldChar(p[j]) == k) ++j;
             toks.push_back({k, int(j - i), {}});
             i = j;
             continue;

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "platform/com/names.h"
 #include "platform/vb/error.h"
 
 namespace vb {
@@ -29,18 +30,9 @@ int32_t CharCount(std::string_view s, size_t bytes) {
     return n;
 }
 
-char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; }
-
-// Text compare folds letters to one case; folding ASCII keeps byte offsets.
-std::string Folded(std::string_view s) {
-    std::string r(s);
-    for (char& c : r) c = FoldAscii(c);
-    return r;
-}
-
 // Byte offset of find in s at or after byte `from`, npos when absent.
 size_t FindBytes(std::string_view s, std::string_view find, size_t from, int compare) {
-    if (compare == vbTextCompare) return std::string_view(Folded(s)).find(Folded(find), from);
+    if (compare == vbTextCompare) return std::string_view(com::FoldName(s)).find(com::FoldName(find), from);
     return s.find(find, from);
 }
 
@@ -120,7 +112,7 @@ int32_t InStrRev(std::string_view s, std::string_view find, int32_t start, int c
     if (find.empty()) return start;
     // The match must end at or before character `start`.
     std::string_view head = s.substr(0, ByteOffset(s, size_t(start)));
-    size_t at = compare == vbTextCompare ? std::string_view(Folded(head)).rfind(Folded(find)) : head.rfind(find);
+    size_t at = compare == vbTextCompare ? std::string_view(com::FoldName(head)).rfind(com::FoldName(find)) : head.rfind(find);
     return at == std::string_view::npos ? 0 : CharCount(s, at) + 1;
 }
 
@@ -130,8 +122,8 @@ std::string Replace(std::string_view s, std::string_view find, std::string_view 
     CheckCompare(compare);
     std::string_view rest = s.substr(ByteOffset(s, size_t(start - 1)));
     if (find.empty() || count == 0) return std::string(rest);
-    std::string folded = compare == vbTextCompare ? Folded(rest) : std::string();
-    std::string folds = compare == vbTextCompare ? Folded(find) : std::string();
+    std::string folded = compare == vbTextCompare ? com::FoldName(rest) : std::string();
+    std::string folds = compare == vbTextCompare ? com::FoldName(find) : std::string();
     std::string_view hay = compare == vbTextCompare ? std::string_view(folded) : rest;
     std::string_view needle = compare == vbTextCompare ? std::string_view(folds) : find;
     std::string out;
@@ -157,8 +149,8 @@ Array Split(std::string_view s, std::string_view delimiter, int32_t limit, int c
         parts.emplace_back(std::string(s));
         return Array(std::move(parts), 0);
     }
-    std::string folded = compare == vbTextCompare ? Folded(s) : std::string();
-    std::string folds = compare == vbTextCompare ? Folded(delimiter) : std::string();
+    std::string folded = compare == vbTextCompare ? com::FoldName(s) : std::string();
+    std::string folds = compare == vbTextCompare ? com::FoldName(delimiter) : std::string();
     std::string_view hay = compare == vbTextCompare ? std::string_view(folded) : s;
     std::string_view needle = compare == vbTextCompare ? std::string_view(folds) : delimiter;
     size_t pos = 0;
@@ -211,7 +203,7 @@ std::string UCase(std::string_view s) {
 }
 
 std::string LCase(std::string_view s) {
-    if (IsAscii(s)) return Folded(s);
+    if (IsAscii(s)) return com::FoldName(s);
     return QString::fromUtf8(s.data(), qsizetype(s.size())).toLower().toStdString();
 }
 
@@ -236,7 +228,7 @@ int StrComp(std::string_view a, std::string_view b, int compare) {
     size_t n = a.size() < b.size() ? a.size() : b.size();
     for (size_t i = 0; i < n; ++i) {
         char x = a[i], y = b[i];
-        if (compare == vbTextCompare) { x = FoldAscii(x); y = FoldAscii(y); }
+        if (compare == vbTextCompare) { x = com::FoldChar(x); y = com::FoldChar(y); }
         if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y) ? -1 : 1;
     }
     return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;

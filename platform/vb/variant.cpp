@@ -1,9 +1,9 @@
 #include "platform/vb/variant.h"
 
-#include <charconv>
 #include <cmath>
 #include <limits>
 
+#include "platform/com/names.h"
 #include "platform/com/object.h"
 #include "platform/vb/convert.h"
 #include "platform/vb/dates.h"
@@ -53,17 +53,6 @@ std::string CurrencyText(int64_t scaled) {
     return s;
 }
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = char(x + 32);
-        if (y >= 'A' && y <= 'Z') y = char(y + 32);
-        if (x != y) return false;
-    }
-    return true;
-}
-
 std::string_view TrimBlanks(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
@@ -87,98 +76,11 @@ int64_t RoundedToLimit(double d, double lo, double hi) {
 
 // ---------------------------------------------------------------- numbers
 
-double RoundHalfEven(double d) {
-    double r = std::round(d);                     // halves away from zero
-    if (std::fabs(d - std::trunc(d)) == 0.5) r = 2.0 * std::round(d / 2.0);
-    return r;
-}
-
 Currency Currency::FromDouble(double d) {
     if (!(std::fabs(d) <= kCurrencyLimit)) Overflow();
     double scaled = RoundHalfEven(d * 10000.0);
     if (scaled >= 9223372036854775807.0 || scaled < -9223372036854775808.0) Overflow();
     return Currency{int64_t(scaled)};
-}
-
-bool ParseNumber(std::string_view text, double& out) {
-    std::string_view s = TrimBlanks(text);
-    if (s.empty()) return false;
-    if (s[0] == '&') {
-        size_t i = 1;
-        int base = 8;
-        if (i < s.size() && (s[i] == 'H' || s[i] == 'h')) { base = 16; ++i; }
-        else if (i < s.size() && (s[i] == 'O' || s[i] == 'o')) ++i;
-        size_t start = i;
-        uint64_t v = 0;
-        for (; i < s.size(); ++i) {
-            char c = s[i];
-            int digit = c >= '0' && c <= '9' ? c - '0'
-                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                      : c >= 'A' && c <= 'F' ? c - 'A' + 10 : 99;
-            if (digit >= base) return false;
-            v = v * uint64_t(base) + uint64_t(digit);
-            if (v > 0xFFFFFFFFull) return false;
-        }
-        if (i == start) return false;
-        // As VB reads hex literals: four digits make an Integer, more a Long.
-        out = v <= 0xFFFF ? double(int16_t(uint16_t(v))) : double(int32_t(uint32_t(v)));
-        return true;
-    }
-    std::string buf;
-    buf.reserve(s.size());
-    size_t i = 0;
-    if (s[i] == '+' || s[i] == '-') { if (s[i] == '-') buf += '-'; ++i; }
-    size_t digits = 0;
-    for (; i < s.size(); ++i) {
-        char c = s[i];
-        if (c >= '0' && c <= '9') { buf += c; ++digits; }
-        else if (c == ',' && digits > 0) continue;   // digit groups
-        else break;
-    }
-    if (i < s.size() && s[i] == '.') {
-        buf += '.';
-        for (++i; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) { buf += s[i]; ++digits; }
-    }
-    if (digits == 0) return false;
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E' || s[i] == 'd' || s[i] == 'D')) {
-        buf += 'e';
-        ++i;
-        if (i < s.size() && (s[i] == '+' || s[i] == '-')) buf += s[i++];
-        size_t expDigits = 0;
-        for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) { buf += s[i]; ++expDigits; }
-        if (expDigits == 0) return false;
-    }
-    if (i != s.size()) return false;
-    double d = 0;
-    auto res = std::from_chars(buf.data(), buf.data() + buf.size(), d);
-    if (res.ec == std::errc::result_out_of_range) {
-        // Too small rounds to zero; too large is no number VB can hold.
-        if (std::fabs(d) > 1) return false;
-        d = 0;
-    } else if (res.ec != std::errc() || res.ptr != buf.data() + buf.size()) {
-        return false;
-    }
-    out = d;
-    return true;
-}
-
-static std::string FloatText(char* buf, char* end) {
-    std::string s(buf, end);
-    for (char& c : s) if (c == 'e') c = 'E';
-    if (s == "-0") s = "0";
-    return s;
-}
-
-std::string NumberText(double d) {
-    char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::general, 15);
-    return FloatText(buf, r.ptr);
-}
-
-std::string SingleText(float f) {
-    char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, f, std::chars_format::general, 7);
-    return FloatText(buf, r.ptr);
 }
 
 // ---------------------------------------------------------------- ObjectRef
@@ -200,6 +102,16 @@ Variant::Variant(long v) {
 Variant::Variant(long long v) : Variant(long(v)) {
     static_assert(sizeof(long) == sizeof(long long), "LP64 expected");
 }
+
+Variant::Variant(unsigned long v) {
+    if (v <= static_cast<unsigned long>(std::numeric_limits<int32_t>::max())) {
+        type_ = vbLong; u_.l = int32_t(v);
+    } else {
+        type_ = vbDouble; u_.d = double(v);
+    }
+}
+
+Variant::Variant(unsigned long long v) : Variant(static_cast<unsigned long>(v)) {}
 
 Variant::Variant(const char* s) : type_(vbString), str_(s ? s : "") {}
 Variant::Variant(std::string s) : type_(vbString), str_(std::move(s)) {}
@@ -223,27 +135,13 @@ Variant::Variant(Variant&& o) noexcept
 
 Variant& Variant::operator=(const Variant& o) {
     if (this == &o) return *this;
-    switch (o.type_) {
-    case vbString:
-        if (type_ != vbString) Clear();
-        str_ = o.str_;
-        break;
-    case vbObject: {
-        ObjectRef keep = o.obj_;     // o may live inside what Clear releases
-        Clear();
-        obj_ = std::move(keep);
-        break;
+    // o may live inside the array or object this value is about to release.
+    if (type_ == vbArray || type_ == vbObject || o.type_ == vbArray || o.type_ == vbObject) {
+        Variant copy(o);
+        return *this = std::move(copy);
     }
-    case vbArray: {
-        auto copy = std::make_unique<Array>(*o.arr_);
-        Clear();
-        arr_ = std::move(copy);
-        break;
-    }
-    default:
-        Clear();
-        break;
-    }
+    if (o.type_ == vbString) str_ = o.str_;   // reuses this value's buffer
+    else if (type_ == vbString) std::string().swap(str_);
     type_ = o.type_;
     u_ = o.u_;
     return *this;
@@ -304,8 +202,8 @@ bool Variant::ToBool() const {
     case vbCurrency: return u_.c != 0;
     case vbString: {
         std::string_view t = TrimBlanks(str_);
-        if (EqualsNoCase(t, "True")) return true;
-        if (EqualsNoCase(t, "False")) return false;
+        if (com::SameName(t, "True")) return true;
+        if (com::SameName(t, "False")) return false;
         return TextToDouble(str_) != 0;
     }
     case vbObject: return DefaultValue(*this).ToBool();

@@ -62,6 +62,8 @@ public:
     Variant(unsigned v) : type_(vbDouble) { u_.d = v; }
     Variant(long v);                                       // Long when it fits, else Double
     Variant(long long v);                                  // Long when it fits, else Double
+    Variant(unsigned long v);                              // Long when it fits, else Double (size_t counts)
+    Variant(unsigned long long v);                         // Long when it fits, else Double
     Variant(float v) : type_(vbSingle) { u_.f = v; }
     Variant(double v) : type_(vbDouble) { u_.d = v; }
     Variant(Currency c) : type_(vbCurrency) { u_.c = c.scaled; }

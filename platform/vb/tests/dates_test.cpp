@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/com/tests/raised.h"
 #include "platform/vb/convert.h"
 #include "platform/vb/dates.h"
 #include "platform/vb/error.h"
@@ -12,15 +13,6 @@
 using vb::Variant;
 
 namespace {
-
-int ErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const vb::Error& e) {
-        return e.Number();
-    }
-    return 0;
-}
 
 Variant D(const char* text) { return Variant(vb::CDate(Variant(text))); }
 std::string Text(const Variant& d) { return vb::CStr(d); }
@@ -70,7 +62,7 @@ TEST(VbDates, DateAddKeepsMonthEnds) {
         {"h", 25, "2024-03-05 10:00:00", "2024/3/6 11:00:00"},
         {"n", -30, "2024-03-05 00:10:00", "2024/3/4 23:40:00"},
         {"s", 86400, "2024-03-05", "2024/3/6"},
-        {"h", 18, "1899-12-29 06:00:00", "1899/12/30"},
+        {"h", 18, "1899-12-29 06:00:00", "0:00:00"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Text(vb::DateAdd(c.iv, Variant(c.n), Variant(c.from))), c.want) << c.iv << " " << c.n << " " << c.from;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/com/tests/raised.h"
 #include "platform/vb/dates.h"
 #include "platform/vb/error.h"
 #include "platform/vb/format.h"
@@ -13,15 +14,6 @@
 using vb::Variant;
 
 namespace {
-
-int ErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const vb::Error& e) {
-        return e.Number();
-    }
-    return 0;
-}
 
 std::vector<std::string> Texts(const vb::Array& a) {
     std::vector<std::string> out;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/com/tests/raised.h"
 #include "platform/vb/convert.h"
 #include "platform/vb/dates.h"
 #include "platform/vb/error.h"
@@ -13,16 +14,6 @@
 using vb::Variant;
 
 namespace {
-
-// The error number a call raises, or 0 when it returns.
-int ErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const vb::Error& e) {
-        return e.Number();
-    }
-    return 0;
-}
 
 Variant Str(const char* s) { return Variant(s); }
 Variant Date(int y, int m, int d) { return Variant(vb::DateSerial(y, m, d)); }
@@ -92,6 +83,7 @@ TEST(VbConvert, ToStringFollowsVb) {
         {Date(2024, 3, 5), "2024/3/5"},
         {Variant(vb::DateTime{vb::DateSerial(2024, 3, 5).serial + (10 * 3600 + 20 * 60 + 30) / 86400.0}), "2024/3/5 10:20:30"},
         {Variant(vb::TimeSerial(9, 5, 7)), "9:05:07"},
+        {Variant(vb::DateTime{0}), "0:00:00"},
     };
     for (const auto& c : cases) EXPECT_EQ(vb::CStr(c.in), c.text);
 }
@@ -261,6 +253,8 @@ TEST(VbVariant, CopyMoveAndLenientReaders) {
 
     EXPECT_EQ(Variant(5000000000LL).Type(), vb::vbDouble);
     EXPECT_EQ(Variant(5L).Type(), vb::vbLong);
+    EXPECT_EQ(Variant(size_t(12)).RawLong(), 12);
+    EXPECT_EQ(Variant(uint64_t(1) << 40).RawDouble(), 1099511627776.0);
 
     EXPECT_EQ(Variant::Null().Str("-"), "-");
     EXPECT_EQ(Variant::Null().Lng(7), 7);
@@ -286,6 +280,14 @@ TEST(VbArray, BoundsCopyAndRedim) {
     Variant w = v;                     // arrays copy by value
     w.RawArray()[1] = Variant(9);
     EXPECT_EQ(v.RawArray()[1].RawLong(), 1);
+
+    // An element assigned over the array that holds it.
+    Variant holder(vb::Array({Variant("a text long enough to live on the heap"), Variant(2)}));
+    holder = holder.RawArray()[0];
+    EXPECT_EQ(holder.RawString(), "a text long enough to live on the heap");
+    Variant numbers(vb::Array({Variant(7)}));
+    numbers = std::move(numbers.RawArray()[0]);
+    EXPECT_EQ(numbers.RawLong(), 7);
 
     vb::Array m({{0, 1}, {1, 3}});
     m.At({1, 3}) = Variant(13);
