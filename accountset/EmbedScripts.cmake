@@ -1,7 +1,8 @@
 # Writes the account set's T-SQL scripts into a C++ source as raw strings, so
 # the library and the acctset tool carry them. Run with -DOUT=<file> and
-# -DSCRIPTS=<file;file...> (in their order of running).
+# -DSCRIPTS=<file|file...> (in their order of running).
 set(body "// Generated from accountset/sql; do not edit.\n#include \"accountset/src/embedded.h\"\nnamespace accountset::detail {\nconst std::vector<Script>& EmbeddedScripts() {\n    static const std::vector<Script> scripts = {\n")
+string(REPLACE "|" ";" SCRIPTS "${SCRIPTS}")
 foreach(f ${SCRIPTS})
   file(READ ${f} text)
   string(FIND "${text}" ")QELSQL\"" bad)

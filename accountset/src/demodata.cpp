@@ -152,7 +152,7 @@ private:
     std::string BillNo(int type, const QDate& d) {
         int& n = billSeq_[std::to_string(type) + d.toString("yyyyMMdd").toStdString()];
         ++n;
-        char seq[8];
+        char seq[16];
         std::snprintf(seq, sizeof seq, "%04d", n);
         return std::string(Prefix(type)) + d.toString("yyyyMMdd").toStdString() + seq;
     }
@@ -453,7 +453,7 @@ private:
             const int t = Uniform(0, int(shop.tills.size()) - 1);
             const int till = shop.tills[size_t(t)];
             const int cashier = shop.cashiers[size_t(t) % shop.cashiers.size()];
-            char seq[8];
+            char seq[16];
             std::snprintf(seq, sizeof seq, "%04d", ++tillSeq[size_t(t)]);
             const std::string flow = shop.tillNos[size_t(t)] + d.toString("yyMMdd").toStdString() + seq;
             Card* card = Chance() < 0.35 && !cards_.empty() ? &cards_[size_t(Uniform(0, int(cards_.size()) - 1))]
@@ -462,10 +462,10 @@ private:
             const int lines = returnTicket ? 1 : Uniform(1, 4);
             double total = 0;
             for (int n = 1; n <= lines; ++n) {
-                int gi = PickGoods(day);
+                int gi = PickGoods(day, shop);
                 const Goods& g = goods_[size_t(gi)];
                 const int slot = g.useAux ? Uniform(0, 1) : 0;
-                double q = g.bulky ? 1 : (g.drink ? Uniform(1, 6) : Uniform(1, 2));
+                double q = g.bulky || g.retired ? 1 : (g.drink ? Uniform(1, 6) : Uniform(1, 2));
                 if (returnTicket) q = -1;
                 const double list = Price(shop, g);
                 double price = list;
@@ -511,12 +511,14 @@ private:
         AddBill(kRetail, closing, shop.branchId, whs_[size_t(shop.floor)].id, 0, 0, 0, 0, "零售日结", out);
     }
 
-    int PickGoods(int day) {
+    // Goods of a ticket: dear goods sell seldom; retired goods sold out
+    // their last pieces in the first weeks and are never oversold.
+    int PickGoods(int day, const Shop& shop) {
         for (;;) {
             const int gi = Uniform(0, int(goods_.size()) - 1);
             const Goods& g = goods_[size_t(gi)];
-            // Retired goods sold out their last pieces in the first weeks.
-            if (g.retired && (day >= kHistoryDays / 2 || Chance() < 0.8)) continue;
+            if (g.retired && (day >= kHistoryDays / 2 || Total(shop.floor, gi) <= 0 || Chance() < 0.8)) continue;
+            if (g.bulky && Chance() < 0.97) continue;
             return gi;
         }
     }
@@ -581,8 +583,9 @@ private:
         for (int n = 0; n < count; ++n) {
             const int gi = Uniform(0, int(goods_.size()) - 1);
             const Goods& g = goods_[size_t(gi)];
-            if (g.retired) continue;
-            const double q = g.bulky ? Uniform(1, 3) : Uniform(10, 30);
+            // Wholesale customers buy everyday goods, not appliances.
+            if (g.retired || g.bulky) continue;
+            const double q = Uniform(10, 30);
             const double price = Round2(g.salePrice * (1.0 - 0.01 * (level - 1)));
             lines.push_back(L(hoMain_, 1, gi, 0, q, price));
         }

@@ -143,8 +143,12 @@ std::string SaleFlagName(int flag) {
 
 std::string IdList(const std::vector<int>& ids) {
     std::string s = "(";
-    for (size_t i = 0; i < ids.size(); ++i) s += (i ? "," : "") + std::to_string(ids[i]);
-    return s + (ids.empty() ? "0)" : ")");
+    for (size_t i = 0; i < ids.size(); ++i) {
+        if (i) s += ',';
+        s += std::to_string(ids[i]);
+    }
+    s += ids.empty() ? "0)" : ")";
+    return s;
 }
 
 // ---- Table
