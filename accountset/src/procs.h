@@ -56,6 +56,7 @@ public:
     size_t AddRow();
     void Set(size_t row, std::string_view column, vb::Variant value);
     const vb::Variant& Get(size_t row, std::string_view column) const;
+    bool Has(std::string_view column) const;
     size_t Rows() const { return rows_.size(); }
     ado::tsql::ResultSet ToResultSet() &&;
 private:

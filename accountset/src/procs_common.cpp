@@ -172,6 +172,8 @@ void Table::Set(size_t row, std::string_view column, vb::Variant value) { rows_[
 
 const vb::Variant& Table::Get(size_t row, std::string_view column) const { return rows_[row][Index(column)]; }
 
+bool Table::Has(std::string_view column) const { return index_.count(Lower(column)) > 0; }
+
 ado::tsql::ResultSet Table::ToResultSet() && {
     ado::tsql::ResultSet rs;
     for (const Column& c : columns_) {

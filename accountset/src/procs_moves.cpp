@@ -116,30 +116,39 @@ std::map<std::pair<int, int>, Flow> LoadFlows(sqlite3* db, const std::vector<int
 }
 
 void SetFlow(Table& t, size_t r, const Flow& f) {
-    t.Set(r, "FBegQty", Round(f.begQty, 4));
-    t.Set(r, "FBegPrice", Round(Ratio(f.begAmt, f.begQty), 4));
-    t.Set(r, "FBegAmt", Round(f.begAmt, 2));
-    t.Set(r, "FInQty", Round(f.inQty, 4));
-    t.Set(r, "FInPrice", Round(Ratio(f.inAmt, f.inQty), 4));
-    t.Set(r, "FInAmt", Round(f.inAmt, 2));
-    t.Set(r, "FOutQty", Round(f.outQty, 4));
-    t.Set(r, "FOutPrice", Round(Ratio(f.outAmt, f.outQty), 4));
-    t.Set(r, "FOutAmt", Round(f.outAmt, 2));
-    t.Set(r, "FEndQty", Round(f.endQty, 4));
-    t.Set(r, "FEndPrice", Round(Ratio(f.endAmt, f.endQty), 4));
-    t.Set(r, "FEndAmt", Round(f.endAmt, 2));
+    const struct { const char* side; double qty, amount; } parts[] = {
+        {"Beg", f.begQty, f.begAmt}, {"In", f.inQty, f.inAmt}, {"Out", f.outQty, f.outAmt}, {"End", f.endQty, f.endAmt}};
+    for (const auto& p : parts) {
+        const std::string side = std::string("F") + p.side;
+        t.Set(r, side + "Qty", Round(p.qty, 4));
+        t.Set(r, side + "Price", Round(Ratio(p.amount, p.qty), 4));
+        t.Set(r, side + "Amt", Round(p.amount, 2));
+    }
 }
+
+// What both receipt and issue reports start from: the checked filter, the
+// period, the base data and the branches of the run.
+struct MoveRun {
+    MoveRun(sqlite3* db, const Filter& f) : period((CheckMoveRanges(f), ReadPeriod(f))), catalog(db) {
+        branches = RunBranches(catalog, f);
+        branchId = branches.size() == 1 ? branches[0] : 0;
+    }
+    Period period;
+    Catalog catalog;
+    std::vector<int> branches;
+    int branchId = 0;
+};
 
 }  // namespace
 
 // ---- 10412
 
 void Proc10412(sqlite3* db, const Filter& f, std::vector<ado::tsql::ResultSet>& results) {
-    CheckMoveRanges(f);
-    const Period p = ReadPeriod(f);
-    Catalog c(db);
-    const std::vector<int> branches = RunBranches(c, f);
-    const int branchId = branches.size() == 1 ? branches[0] : 0;
+    MoveRun run(db, f);
+    const Period& p = run.period;
+    const Catalog& c = run.catalog;
+    const std::vector<int>& branches = run.branches;
+    const int branchId = run.branchId;
     int levelBase = f.Int("LevelBase", 1);
     if (levelBase < 1 || levelBase > 4) levelBase = 1;
     const int disLevel = std::max(1, f.Int("DisLevel", 1));
@@ -216,11 +225,11 @@ void Proc10412(sqlite3* db, const Filter& f, std::vector<ado::tsql::ResultSet>& 
 // ---- 10413
 
 void Proc10413(sqlite3* db, const Filter& f, std::vector<ado::tsql::ResultSet>& results) {
-    CheckMoveRanges(f);
-    const Period p = ReadPeriod(f);
-    Catalog c(db);
-    const std::vector<int> branches = RunBranches(c, f);
-    const int branchId = branches.size() == 1 ? branches[0] : 0;
+    MoveRun run(db, f);
+    const Period& p = run.period;
+    const Catalog& c = run.catalog;
+    const std::vector<int>& branches = run.branches;
+    const int branchId = run.branchId;
     const std::vector<int> whs = c.Warehouses(branches, f.Str("BStock"), f.Str("EStock"));
     const bool hideZeroBalance = f.Int("UnDisZeroBal") == 1, hideNoMovement = f.Int("UnDisZeroAmt") == 1;
     const int onlyItem = f.Int("FromSummary") == 1 ? f.Int("FItemID") : 0;

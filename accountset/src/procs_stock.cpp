@@ -72,6 +72,33 @@ std::vector<int> SelectedWarehouses(const Catalog& c, const Filter& f) {
     return c.Warehouses(branches, f.Str("BStock"), f.Str("EStock"));
 }
 
+// The goods, place and quantity fields that the stock reports share.
+void SetStockLine(Table& t, size_t r, const Catalog& c, const GoodsInfo& g, int branch, int wh, int aux, bool byAux,
+                  double qty) {
+    t.Set(r, "FNumber", g.number);
+    t.Set(r, "FName", g.name);
+    t.Set(r, "FModel", g.model);
+    if (branch) {
+        if (t.Has("FBranchNumber")) t.Set(r, "FBranchNumber", c.Place(branch)->number);
+        t.Set(r, "FBranchName", c.Place(branch)->name);
+    }
+    if (byAux) t.Set(r, "FAuxPropName", c.AuxName(aux));
+    if (wh) {
+        t.Set(r, "FStockNumber", c.Place(wh)->number);
+        t.Set(r, "FStockName", c.Place(wh)->name);
+    }
+    t.Set(r, "FUnitName", g.unitName);
+    t.Set(r, "FQty", Round(qty, 4));
+    t.Set(r, "FShowUnitName", g.secUnitName);
+    t.Set(r, "FShowQty", Round(qty / g.coef, 4));
+    t.Set(r, "FSupNumber", g.supplierNumber);
+    t.Set(r, "FSupName", g.supplierName);
+    t.Set(r, "FBrandName", g.brandName);
+    t.Set(r, "FSaleFlagName", SaleFlagName(g.saleFlag));
+    t.Set(r, "FItemID", g.id);
+    t.Set(r, "FSumSort", 0);
+}
+
 // ---- 302, 3021, 303
 
 struct Group {
@@ -163,34 +190,16 @@ void StockQuery(sqlite3* db, const Filter& f, std::vector<ado::tsql::ResultSet>&
         const GoodsInfo& g = *c.Goods(grp.item);
         size_t r = t.AddRow();
         if (levelBase) t.Set(r, "FItemLevelName", grp.levelName);
-        t.Set(r, "FNumber", g.number);
+        SetStockLine(t, r, c, g, grp.branch, grp.wh, grp.aux, byAux, grp.qty);
         t.Set(r, "FBarcode", g.barcode);
-        t.Set(r, "FName", g.name);
-        t.Set(r, "FModel", g.model);
-        if (grp.branch) t.Set(r, "FBranchName", c.Place(grp.branch)->name);
-        if (byAux) t.Set(r, "FAuxPropName", c.AuxName(grp.aux));
-        if (grp.wh) {
-            t.Set(r, "FStockNumber", c.Place(grp.wh)->number);
-            t.Set(r, "FStockName", c.Place(grp.wh)->name);
-        }
-        t.Set(r, "FUnitName", g.unitName);
-        t.Set(r, "FQty", Round(grp.qty, 4));
-        t.Set(r, "FShowUnitName", g.secUnitName);
-        t.Set(r, "FShowQty", Round(grp.qty / g.coef, 4));
         if (prices) {
             const double price = grp.qty != 0 ? grp.amount / grp.qty : g.pp;
             t.Set(r, "FPrice", Round(price, 4));
             t.Set(r, "FShowPrice", Round(price * g.coef, 4));
             t.Set(r, "FAmount", Round(grp.amount, 2));
         }
-        t.Set(r, "FSupNumber", g.supplierNumber);
-        t.Set(r, "FSupName", g.supplierName);
-        t.Set(r, "FBrandName", g.brandName);
-        t.Set(r, "FSaleFlagName", SaleFlagName(g.saleFlag));
-        t.Set(r, "FItemID", g.id);
         t.Set(r, "FBranchID", grp.branch);
         t.Set(r, "FStockID", grp.wh);
-        t.Set(r, "FSumSort", 0);
     }
     if (levelBase && anyInLevel) totalRow(currentLevelName, "小计", 101, levelQty, levelAmt);
     totalRow("", "合计", 102, allQty, allAmt);
@@ -252,34 +261,13 @@ void Proc304(sqlite3* db, const Filter& f, std::vector<ado::tsql::ResultSet>& re
         const QDate expires = b.made.addDays(b.period);
         const int over = int(expires.daysTo(today));
         size_t r = t.AddRow();
-        t.Set(r, "FNumber", g.number);
-        t.Set(r, "FName", g.name);
-        t.Set(r, "FModel", g.model);
-        if (b.branch) {
-            t.Set(r, "FBranchNumber", c.Place(b.branch)->number);
-            t.Set(r, "FBranchName", c.Place(b.branch)->name);
-        }
-        if (byAux) t.Set(r, "FAuxPropName", c.AuxName(b.aux));
-        if (b.wh) {
-            t.Set(r, "FStockNumber", c.Place(b.wh)->number);
-            t.Set(r, "FStockName", c.Place(b.wh)->name);
-        }
-        t.Set(r, "FUnitName", g.unitName);
-        t.Set(r, "FQty", Round(b.qty, 4));
-        t.Set(r, "FShowUnitName", g.secUnitName);
-        t.Set(r, "FShowQty", Round(b.qty / g.coef, 4));
+        SetStockLine(t, r, c, g, b.branch, b.wh, b.aux, byAux, b.qty);
         t.Set(r, "FBatchNo", b.batch);
         t.Set(r, "FKFdate", DateValue(b.made));
         t.Set(r, "FKFperiod", std::to_string(b.period) + "天");
         t.Set(r, "Fperioddate", DateValue(expires));
         t.Set(r, "FOverDay", std::max(0, over));
         t.Set(r, "FNote", over > 0 ? "已过期" : (over > -7 ? "即将到期" : ""));
-        t.Set(r, "FSupNumber", g.supplierNumber);
-        t.Set(r, "FSupName", g.supplierName);
-        t.Set(r, "FBrandName", g.brandName);
-        t.Set(r, "FSaleFlagName", SaleFlagName(g.saleFlag));
-        t.Set(r, "FItemID", g.id);
-        t.Set(r, "FSumSort", 0);
         total += b.qty;
     }
     size_t r = t.AddRow();
