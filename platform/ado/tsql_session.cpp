@@ -290,9 +290,33 @@ vb::Variant StorageVariant(sqlite3_stmt* st, int i, int type) {
     }
 }
 
+vb::Variant ReadCell(sqlite3_stmt* st, int i, VK kind);
+
+// A number kept as text in a column typed as a number (a union of a text and a number).
+vb::Variant NumberFromText(sqlite3_stmt* st, int i, VK kind) {
+    const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+    double d;
+    bool isInt;
+    int64_t iv;
+    if (!ParseNumber(std::string_view(t, size_t(sqlite3_column_bytes(st, i))), d, isInt, iv))
+        return TextVariant(st, i);
+    switch (kind) {
+    case VK::Long: return isInt ? vb::Variant(static_cast<long long>(iv)) : vb::Variant(d);
+    case VK::Integer:
+        if (isInt && iv >= -32768 && iv <= 32767) return vb::Variant::Integer(int16_t(iv));
+        return isInt ? vb::Variant(static_cast<long long>(iv)) : vb::Variant(d);
+    case VK::Bool: return vb::Variant(d != 0);
+    case VK::Currency: return vb::Variant(vb::Currency{int64_t(std::llround(d * 10000.0))});
+    default: return vb::Variant(d);
+    }
+}
+
 vb::Variant ReadCell(sqlite3_stmt* st, int i, VK kind) {
     int type = sqlite3_column_type(st, i);
     if (type == SQLITE_NULL) return vb::Variant::Null();
+    if (type == SQLITE_TEXT &&
+        (kind == VK::Long || kind == VK::Integer || kind == VK::Bool || kind == VK::Currency || kind == VK::Double))
+        return NumberFromText(st, i, kind);
     switch (kind) {
     case VK::Long:
         if (type == SQLITE_INTEGER) return vb::Variant(static_cast<long long>(sqlite3_column_int64(st, i)));

@@ -180,6 +180,24 @@ SType Wider(const SType& a, const SType& b) {
 
 bool IsStrLit(const Expr& e) { return e.k == EK::Str; }
 
+// T-SQL's data type precedence: date-times, then numbers, then texts.
+SType UnionType(const SType& a, const SType& b) {
+    auto rank = [](Ty t) {
+        switch (t) {
+        case Ty::DateTime: return 7;
+        case Ty::Float: return 6;
+        case Ty::Num: return 5;
+        case Ty::Money: return 4;
+        case Ty::Int: return 3;
+        case Ty::Bit: return 2;
+        case Ty::Text: return 1;
+        default: return 0;
+        }
+    };
+    if (a.ty == Ty::Unknown || b.ty == Ty::Unknown) return a.ty == Ty::Null ? b : a;
+    return rank(b.ty) > rank(a.ty) ? b : a;
+}
+
 struct ScopeTable {
     std::string alias;   // lower case: the alias, or the table's name
     std::string table;   // lower case table name, "" for a derived table
@@ -875,18 +893,31 @@ struct Translator::Impl {
         for (size_t i = 0; i < q.terms.size(); ++i) {
             const Query::Term& term = q.terms[i];
             if (i) out.sql += " " + term.op + " ";
-            QueryOut* cols = i == 0 ? &out : nullptr;
+            QueryOut member;
             if (term.spec) {
                 // A member with TOP keeps its own limit inside a subquery.
-                std::string one = EmitSpec(*term.spec, outer, nullptr, cols, wantHints && i == 0);
+                std::string one = EmitSpec(*term.spec, outer, nullptr, &member, wantHints);
                 out.sql += term.spec->top ? "SELECT * FROM (" + one + ")" : one;
             } else {
-                QueryOut inner = EmitQuery(*term.nested, outer, wantHints && i == 0);
-                if (i == 0) {
-                    out.cols = inner.cols;
-                    out.hints = inner.hints;
-                }
-                out.sql += "SELECT * FROM (" + inner.sql + ")";
+                member = EmitQuery(*term.nested, outer, wantHints);
+                out.sql += "SELECT * FROM (" + member.sql + ")";
+            }
+            if (i == 0) {
+                out.cols = std::move(member.cols);
+                out.hints = std::move(member.hints);
+                continue;
+            }
+            // The column types of a union are those of highest precedence among its members.
+            for (size_t k = 0; k < out.cols.size() && k < member.cols.size(); ++k)
+                out.cols[k].second = UnionType(out.cols[k].second, member.cols[k].second);
+            for (size_t k = 0; k < out.hints.size() && k < member.hints.size(); ++k) {
+                if (out.hints[k].star || member.hints[k].star) continue;
+                SType t = member.hints[k].type;
+                if (t.ty == Ty::Unknown && k < member.cols.size()) t = member.cols[k].second;
+                SType mine = out.hints[k].type;
+                if (mine.ty == Ty::Unknown && k < out.cols.size()) mine = out.cols[k].second;
+                SType u = UnionType(mine, t);
+                if (u.ty != mine.ty) out.hints[k].type = u;
             }
         }
         if (!q.orderBy.empty()) {
@@ -934,11 +965,11 @@ struct Translator::Impl {
                 if (int(i) != ts->identity) cols.push_back(ts->cols[i].name);
         }
         std::vector<SType> types(cols.size());
-        if (ts) {
+        if (ts && !cols.empty()) {
             for (size_t i = 0; i < cols.size(); ++i)
                 if (const ColumnSchema* c = ts->Find(cols[i])) types[i] = c->type;
-        } else if (cols.empty() && !st.values.empty()) {
-            types.resize(st.values[0].size());
+        } else if (ts) {
+            for (const ColumnSchema& c : ts->cols) types.push_back(c.type);
         }
         if (!cols.empty()) {
             for (const auto& row : st.values) {
