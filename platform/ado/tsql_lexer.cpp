@@ -134,7 +134,7 @@ std::vector<Token> Tokenize(std::string_view src) {
             if (i + 1 < n) {
                 for (const char* op : two) {
                     if (src[i] == op[0] && src[i + 1] == op[1]) {
-                        tok.text = op;
+                        tok.text = std::string(src.substr(i, 2));
                         i += 2;
                         matched = true;
                         break;
