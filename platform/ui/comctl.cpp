@@ -98,11 +98,11 @@ DTPicker::~DTPicker() = default;
 QWidget* DTPicker::CreateWidget(QWidget* parent) {
     auto* w = new DtpWidget(parent);
     w->edit->setDateTime(QDateTime(QDate::currentDate(), QTime::currentTime()));
-    connect(w->edit, &QDateTimeEdit::dateTimeChanged, Context(), [this] {
+    QObject::connect(w->edit, &QDateTimeEdit::dateTimeChanged, Context(), [this] {
         if (InCodeSet()) return;
         Guard([this] { Fire(Change, "Change"); });
     });
-    connect(w->check, &QCheckBox::clicked, Context(), [this, w](bool on) {
+    QObject::connect(w->check, &QCheckBox::clicked, Context(), [this, w](bool on) {
         w->edit->setEnabled(on);
         Guard([this] { Fire(Change, "Change"); });
     });
@@ -318,7 +318,7 @@ TabStrip::~TabStrip() = default;
 
 QWidget* TabStrip::CreateWidget(QWidget* parent) {
     auto* w = new TabStripWidget(parent);
-    connect(w->bar, &QTabBar::currentChanged, Context(), [this](int) {
+    QObject::connect(w->bar, &QTabBar::currentChanged, Context(), [this](int) {
         if (InCodeSet()) return;
         Guard([this] { Fire(Click, "Click"); });
     });
@@ -442,7 +442,7 @@ QWidget* SSTab::CreateWidget(QWidget* parent) {
     }
     w->bar->setCurrentIndex(0);
     w->ShowCurrent();
-    connect(w->bar, &QTabBar::currentChanged, Context(), [this, w](int now) {
+    QObject::connect(w->bar, &QTabBar::currentChanged, Context(), [this, w](int now) {
         w->ShowCurrent();
         int previous = p_->current;
         p_->current = now;
@@ -550,11 +550,11 @@ QWidget* RichTextBox::CreateWidget(QWidget* parent) {
     auto* e = new QTextEdit(parent);
     e->setAcceptRichText(false);
     e->setTabChangesFocus(true);
-    connect(e, &QTextEdit::textChanged, Context(), [this] {
+    QObject::connect(e, &QTextEdit::textChanged, Context(), [this] {
         if (InCodeSet()) return;
         Guard([this] { Fire(Change, "Change"); });
     });
-    connect(e, &QTextEdit::selectionChanged, Context(), [this] {
+    QObject::connect(e, &QTextEdit::selectionChanged, Context(), [this] {
         if (InCodeSet()) return;
         Guard([this] { Fire(SelChange, "SelChange"); });
     });
@@ -907,24 +907,24 @@ QWidget* ListView::CreateWidget(QWidget* parent) {
     t->setHeaderLabels({QString()});
     t->setSelectionMode(QAbstractItemView::SingleSelection);
     t->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
-    connect(t, &QTreeWidget::itemClicked, Context(), [this](QTreeWidgetItem* row, int) {
+    QObject::connect(t, &QTreeWidget::itemClicked, Context(), [this](QTreeWidgetItem* row, int) {
         ListItem* it = ItemOf(row);
         if (!it) return;
         ListItemPtr keep(it);
         Guard([this, it] { Fire(ItemClick, "ItemClick", it); });
         Guard([this] { Fire(Click, "Click"); });
     });
-    connect(t, &QTreeWidget::itemDoubleClicked, Context(), [this](QTreeWidgetItem*, int) {
+    QObject::connect(t, &QTreeWidget::itemDoubleClicked, Context(), [this](QTreeWidgetItem*, int) {
         Guard([this] { Fire(DblClick, "DblClick"); });
     });
-    connect(t, &QTreeWidget::itemChanged, Context(), [this](QTreeWidgetItem* row, int col) {
+    QObject::connect(t, &QTreeWidget::itemChanged, Context(), [this](QTreeWidgetItem* row, int col) {
         if (InCodeSet() || col != 0 || !p_->checkboxes) return;
         ListItem* it = ItemOf(row);
         if (!it) return;
         ListItemPtr keep(it);
         Guard([this, it] { Fire(ItemCheck, "ItemCheck", it); });
     });
-    connect(t->header(), &QHeaderView::sectionClicked, Context(), [this](int section) {
+    QObject::connect(t->header(), &QHeaderView::sectionClicked, Context(), [this](int section) {
         Guard([this, section] { Fire(ColumnClick, "ColumnClick", section + 1); });
     });
     return t;
@@ -1528,7 +1528,7 @@ const com::Members* Panel::GetMembers() const {
         UI_PROP_BOOL(Panel, Visible), UI_PROP_BOOL(Panel, Enabled), UI_PROP_STR(Panel, Tag),
         {"Picture", com::PropGet, [](Panel& c, com::Args&) -> com::Variant { return com::Variant(static_cast<com::Object*>(c.Picture().get())); }},
         {"Picture", com::PropSet | com::PropLet, [](Panel& c, com::Args& a) -> com::Variant {
-             c.Picture(a.Value().IsObject() ? com::QueryInterface<Picture>(a.Value()) : PicturePtr());
+             c.Picture(a.Value().IsObject() ? com::QueryInterface<ui::Picture>(a.Value()) : PicturePtr());
              return {};
          }},
     });

@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "platform/ui/control_detail.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/form.h"
 #include "platform/ui/interaction.h"
@@ -83,30 +84,6 @@ Control* ControlOfWidget(QWidget* w) {
 }
 }  // namespace
 
-struct Control::Impl {
-    Form* form = nullptr;
-    std::string name;
-    int index = -1;
-    Control* container = nullptr;
-    int tab = -1;
-    QPointer<QWidget> w;
-    ControlEvents* events = nullptr;
-    detail::Twips left, top, width, height;
-    std::string tag;
-    int tabIndex = 0;
-    bool tabStop = true;
-    Qt::FocusPolicy focusPolicy = Qt::NoFocus;
-    bool causesValidation = true;
-    int mousePointer = vbDefault;
-    PicturePtr mouseIcon;
-    bool foreSet = false, backSet = false;
-    int32_t foreColor = vbButtonText;
-    int32_t backColor = vbButtonFace;
-    bool consumeMouse = false;
-    bool pressed = false;
-    bool hasFocus = false;
-    mutable int codeSet = 0;
-};
 
 Control::Control() : d_(std::make_unique<Impl>()) { d_->events = new ControlEvents(this); }
 
@@ -461,7 +438,7 @@ bool DispatchKey(Form* f, Control* c, QWidget* target, QKeyEvent* ke, bool press
         if (ka == 0) {
             consumed = true;
         } else if (ka != ascii) {
-            QChar ch(char16_t(ka));
+            QChar ch{char16_t(ka)};
             int qk = ka < 128 ? int(ch.toUpper().unicode()) : int(Qt::Key_unknown);
             resend(qk, ke->modifiers(), QString(ch));
         }

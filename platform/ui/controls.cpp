@@ -155,20 +155,20 @@ TextBox::~TextBox() = default;
 QWidget* TextBox::CreateWidget(QWidget* parent) {
     auto* e = new QLineEdit(parent);
     e->setMaxLength(32767);
-    connect(e, &QLineEdit::textEdited, Context(), [this] { Guard([this] { Fire(Change, "Change"); }); });
+    QObject::connect(e, &QLineEdit::textEdited, Context(), [this] { Guard([this] { Fire(Change, "Change"); }); });
     return e;
 }
 
 namespace {
-QLineEdit* Line(const Control& c) { return qobject_cast<QLineEdit*>(c.widget()); }
+QLineEdit* Edit(const Control& c) { return qobject_cast<QLineEdit*>(c.widget()); }
 QPlainTextEdit* Plain(const Control& c) { return qobject_cast<QPlainTextEdit*>(c.widget()); }
 }
 
 void TextBox::Wire() {
-    if (auto* e = Line(*this)) {
-        connect(e, &QLineEdit::textEdited, Context(), [this] { Guard([this] { Fire(Change, "Change"); }); });
+    if (auto* e = Edit(*this)) {
+        QObject::connect(e, &QLineEdit::textEdited, Context(), [this] { Guard([this] { Fire(Change, "Change"); }); });
     } else if (auto* pe = Plain(*this)) {
-        connect(pe, &QPlainTextEdit::textChanged, Context(), [this] {
+        QObject::connect(pe, &QPlainTextEdit::textChanged, Context(), [this] {
             if (InCodeSet()) return;
             if (p_->maxLength > 0) {
                 QPlainTextEdit* pw = Plain(*this);
@@ -189,7 +189,7 @@ void TextBox::Wire() {
 }
 
 std::string TextBox::Text() const {
-    if (auto* e = Line(*this)) return S(e->text());
+    if (auto* e = Edit(*this)) return S(e->text());
     QString t = Plain(*this)->toPlainText();
     t.replace("\n", "\r\n");
     return S(t);
@@ -197,7 +197,7 @@ std::string TextBox::Text() const {
 
 void TextBox::Text(const std::string& v) {
     QString t = Q(v);
-    if (auto* e = Line(*this)) {
+    if (auto* e = Edit(*this)) {
         if (p_->maxLength > 0 && t.size() > p_->maxLength) t = t.left(p_->maxLength);
         if (e->text() == t) return;
         {
@@ -217,13 +217,13 @@ void TextBox::Text(const std::string& v) {
 }
 
 int TextBox::SelStart() const {
-    if (auto* e = Line(*this)) return e->hasSelectedText() ? e->selectionStart() : e->cursorPosition();
+    if (auto* e = Edit(*this)) return e->hasSelectedText() ? e->selectionStart() : e->cursorPosition();
     return Plain(*this)->textCursor().selectionStart();
 }
 
 void TextBox::SelStart(int v) {
     if (v < 0) InvalidValue(Name());
-    if (auto* e = Line(*this)) {
+    if (auto* e = Edit(*this)) {
         e->deselect();
         e->setCursorPosition(std::min(v, int(e->text().size())));
         return;
@@ -235,7 +235,7 @@ void TextBox::SelStart(int v) {
 }
 
 int TextBox::SelLength() const {
-    if (auto* e = Line(*this)) return e->hasSelectedText() ? int(e->selectedText().size()) : 0;
+    if (auto* e = Edit(*this)) return e->hasSelectedText() ? int(e->selectedText().size()) : 0;
     QTextCursor c = Plain(*this)->textCursor();
     return c.selectionEnd() - c.selectionStart();
 }
@@ -243,7 +243,7 @@ int TextBox::SelLength() const {
 void TextBox::SelLength(int v) {
     if (v < 0) InvalidValue(Name());
     int start = SelStart();
-    if (auto* e = Line(*this)) {
+    if (auto* e = Edit(*this)) {
         int len = std::min(v, int(e->text().size()) - start);
         if (len <= 0) { e->deselect(); e->setCursorPosition(start); return; }
         e->setSelection(start, len);
@@ -258,7 +258,7 @@ void TextBox::SelLength(int v) {
 }
 
 std::string TextBox::SelText() const {
-    if (auto* e = Line(*this)) return S(e->selectedText());
+    if (auto* e = Edit(*this)) return S(e->selectedText());
     QString t = Plain(*this)->textCursor().selectedText();
     t.replace(QChar(0x2029), "\r\n");
     return S(t);
@@ -267,7 +267,7 @@ std::string TextBox::SelText() const {
 void TextBox::SelText(const std::string& v) {
     {
         CodeSet cs(*this);
-        if (auto* e = Line(*this)) {
+        if (auto* e = Edit(*this)) {
             e->insert(Q(v));
         } else {
             QString t = Q(v);
@@ -279,11 +279,11 @@ void TextBox::SelText(const std::string& v) {
 }
 
 bool TextBox::Locked() const {
-    if (auto* e = Line(*this)) return e->isReadOnly();
+    if (auto* e = Edit(*this)) return e->isReadOnly();
     return Plain(*this)->isReadOnly();
 }
 void TextBox::Locked(bool v) {
-    if (auto* e = Line(*this)) e->setReadOnly(v);
+    if (auto* e = Edit(*this)) e->setReadOnly(v);
     else Plain(*this)->setReadOnly(v);
 }
 
@@ -291,13 +291,13 @@ int TextBox::MaxLength() const { return p_->maxLength; }
 void TextBox::MaxLength(int v) {
     if (v < 0) InvalidValue(Name());
     p_->maxLength = v;
-    if (auto* e = Line(*this)) e->setMaxLength(v == 0 ? 32767 : v);
+    if (auto* e = Edit(*this)) e->setMaxLength(v == 0 ? 32767 : v);
 }
 
 std::string TextBox::PasswordChar() const { return p_->passwordChar; }
 void TextBox::PasswordChar(const std::string& v) {
     p_->passwordChar = v;
-    QLineEdit* e = Line(*this);
+    QLineEdit* e = Edit(*this);
     if (!e) return;
     QString c = Q(v);
     if (c.isEmpty()) {
@@ -313,7 +313,7 @@ int TextBox::Alignment() const { return p_->alignment; }
 void TextBox::Alignment(int v) {
     if (v < 0 || v > 2) InvalidValue(Name());
     p_->alignment = v;
-    if (auto* e = Line(*this)) e->setAlignment(HAlign(v) | Qt::AlignVCenter);
+    if (auto* e = Edit(*this)) e->setAlignment(HAlign(v) | Qt::AlignVCenter);
     else {
         QTextOption o = Plain(*this)->document()->defaultTextOption();
         o.setAlignment(HAlign(v));
@@ -342,7 +342,7 @@ void TextBox::MultiLine(bool v) {
     Wire();
     {
         CodeSet cs(*this);
-        if (auto* e = Line(*this)) e->setText(Q(text));
+        if (auto* e = Edit(*this)) e->setText(Q(text));
         else Plain(*this)->setPlainText(Q(text).replace("\r\n", "\n"));
     }
     Locked(locked);
@@ -365,7 +365,7 @@ void TextBox::ScrollBars(int v) {
 int TextBox::BorderStyle() const { return p_->borderStyle; }
 void TextBox::BorderStyle(int v) {
     p_->borderStyle = v;
-    if (auto* e = Line(*this)) e->setFrame(v != 0);
+    if (auto* e = Edit(*this)) e->setFrame(v != 0);
     else Plain(*this)->setFrameStyle(v ? (QFrame::StyledPanel | QFrame::Sunken) : QFrame::NoFrame);
 }
 
@@ -380,7 +380,7 @@ void TextBox::CopyDesign(const Control& from) {
     BorderStyle(o.p_->borderStyle);
     Locked(o.Locked());
     CodeSet cs(*this);
-    if (auto* e = Line(*this)) e->setText(Q(o.Text()));
+    if (auto* e = Edit(*this)) e->setText(Q(o.Text()));
     else Plain(*this)->setPlainText(Q(o.Text()).replace("\r\n", "\n"));
 }
 
@@ -417,7 +417,7 @@ CommandButton::~CommandButton() {
 QWidget* CommandButton::CreateWidget(QWidget* parent) {
     auto* b = new QPushButton(parent);
     b->setAutoDefault(false);
-    connect(b, &QPushButton::clicked, Context(), [this] { Guard([this] { Fire(Click, "Click"); }); });
+    QObject::connect(b, &QPushButton::clicked, Context(), [this] { Guard([this] { Fire(Click, "Click"); }); });
     return b;
 }
 
@@ -495,7 +495,7 @@ CheckBox::~CheckBox() = default;
 
 QWidget* CheckBox::CreateWidget(QWidget* parent) {
     auto* b = new VbCheckBox(parent);
-    connect(b, &QCheckBox::clicked, Context(), [this] { Guard([this] { Fire(Click, "Click"); }); });
+    QObject::connect(b, &QCheckBox::clicked, Context(), [this] { Guard([this] { Fire(Click, "Click"); }); });
     return b;
 }
 
@@ -552,7 +552,7 @@ OptionButton::~OptionButton() = default;
 
 QWidget* OptionButton::CreateWidget(QWidget* parent) {
     auto* b = new QRadioButton(parent);
-    connect(b, &QRadioButton::toggled, Context(), [this](bool on) {
+    QObject::connect(b, &QRadioButton::toggled, Context(), [this](bool on) {
         if (!on || InCodeSet()) return;
         Guard([this] { Fire(Click, "Click"); });
     });
@@ -746,12 +746,12 @@ QWidget* ComboBox::CreateWidget(QWidget* parent) {
     c->setCompleter(nullptr);
     c->setMaxVisibleItems(8);
     c->onDropDown = [this] { Guard([this] { Fire(DropDown, "DropDown"); }); };
-    connect(c, qOverload<int>(&QComboBox::activated), Context(), [this](int) {
+    QObject::connect(c, qOverload<int>(&QComboBox::activated), Context(), [this](int) {
         if (InCodeSet()) return;
         p_->typed = false;
         Guard([this] { Fire(Click, "Click"); });
     });
-    connect(c->lineEdit(), &QLineEdit::textEdited, Context(), [this] {
+    QObject::connect(c->lineEdit(), &QLineEdit::textEdited, Context(), [this] {
         p_->typed = true;
         Guard([this] { Fire(Change, "Change"); });
     });
@@ -771,7 +771,7 @@ void ComboBox::Style(int v) {
         c->setInsertPolicy(QComboBox::NoInsert);
         c->setCompleter(nullptr);
         c->lineEdit()->installEventFilter(Context());
-        connect(c->lineEdit(), &QLineEdit::textEdited, Context(), [this] {
+        QObject::connect(c->lineEdit(), &QLineEdit::textEdited, Context(), [this] {
             p_->typed = true;
             Guard([this] { Fire(Change, "Change"); });
         });
@@ -902,7 +902,7 @@ const com::Members* ComboBox::GetMembers() const {
 // ---------------------------------------------------------------- ListBox
 
 namespace {
-QListWidget* List(const Control& c) { return static_cast<QListWidget*>(c.widget()); }
+QListWidget* ListW(const Control& c) { return static_cast<QListWidget*>(c.widget()); }
 }
 
 struct ListBox::Impl {
@@ -917,23 +917,23 @@ QWidget* ListBox::CreateWidget(QWidget* parent) {
     auto* l = new QListWidget(parent);
     l->setSelectionMode(QAbstractItemView::SingleSelection);
     l->setUniformItemSizes(true);
-    connect(l, &QListWidget::currentRowChanged, Context(), [this](int) {
+    QObject::connect(l, &QListWidget::currentRowChanged, Context(), [this](int) {
         if (InCodeSet()) return;
         Guard([this] { Fire(Click, "Click"); });
     });
-    connect(l, &QListWidget::itemDoubleClicked, Context(), [this](QListWidgetItem*) {
+    QObject::connect(l, &QListWidget::itemDoubleClicked, Context(), [this](QListWidgetItem*) {
         Guard([this] { Fire(DblClick, "DblClick"); });
     });
-    connect(l, &QListWidget::itemChanged, Context(), [this](QListWidgetItem* item) {
+    QObject::connect(l, &QListWidget::itemChanged, Context(), [this](QListWidgetItem* item) {
         if (InCodeSet() || p_->style != vbListBoxCheckbox) return;
-        int row = List(*this)->row(item);
+        int row = ListW(*this)->row(item);
         Guard([this, row] { Fire(ItemCheck, "ItemCheck", row); });
     });
     return l;
 }
 
 std::string ListBox::Text() const {
-    QListWidgetItem* it = List(*this)->currentItem();
+    QListWidgetItem* it = ListW(*this)->currentItem();
     return it ? S(it->text()) : std::string();
 }
 
@@ -941,7 +941,7 @@ int ListBox::Style() const { return p_->style; }
 void ListBox::Style(int v) {
     if (v < 0 || v > 1) InvalidValue(Name());
     p_->style = v;
-    QListWidget* l = List(*this);
+    QListWidget* l = ListW(*this);
     CodeSet cs(*this);
     for (int i = 0; i < l->count(); ++i) {
         QListWidgetItem* it = l->item(i);
@@ -959,20 +959,20 @@ int ListBox::MultiSelect() const { return p_->multiSelect; }
 void ListBox::MultiSelect(int v) {
     if (v < 0 || v > 2) InvalidValue(Name());
     p_->multiSelect = v;
-    List(*this)->setSelectionMode(v == vbMultiSelectSimple ? QAbstractItemView::MultiSelection
+    ListW(*this)->setSelectionMode(v == vbMultiSelectSimple ? QAbstractItemView::MultiSelection
                                   : v == vbMultiSelectExtended ? QAbstractItemView::ExtendedSelection
                                                                : QAbstractItemView::SingleSelection);
 }
 
 bool ListBox::Selected(int index) const {
-    QListWidget* l = List(*this);
+    QListWidget* l = ListW(*this);
     if (index < 0 || index >= l->count()) InvalidIndex(Name());
     if (p_->style == vbListBoxCheckbox) return l->item(index)->checkState() == Qt::Checked;
     return l->item(index)->isSelected();
 }
 
 void ListBox::Selected(int index, bool v) {
-    QListWidget* l = List(*this);
+    QListWidget* l = ListW(*this);
     if (index < 0 || index >= l->count()) InvalidIndex(Name());
     CodeSet cs(*this);
     if (p_->style == vbListBoxCheckbox) l->item(index)->setCheckState(v ? Qt::Checked : Qt::Unchecked);
@@ -980,16 +980,16 @@ void ListBox::Selected(int index, bool v) {
 }
 
 int ListBox::SelCount() const {
-    QListWidget* l = List(*this);
+    QListWidget* l = ListW(*this);
     int n = 0;
     for (int i = 0; i < l->count(); ++i)
         if (p_->style == vbListBoxCheckbox ? l->item(i)->checkState() == Qt::Checked : l->item(i)->isSelected()) ++n;
     return n;
 }
 
-int ListBox::RawCount() const { return List(*this)->count(); }
-std::string ListBox::RawText(int i) const { return S(List(*this)->item(i)->text()); }
-void ListBox::RawSetText(int i, const std::string& v) { List(*this)->item(i)->setText(Q(v)); }
+int ListBox::RawCount() const { return ListW(*this)->count(); }
+std::string ListBox::RawText(int i) const { return S(ListW(*this)->item(i)->text()); }
+void ListBox::RawSetText(int i, const std::string& v) { ListW(*this)->item(i)->setText(Q(v)); }
 void ListBox::RawInsert(int i, const std::string& v) {
     auto* it = new QListWidgetItem(Q(v));
     it->setData(Qt::UserRole, QVariant(int32_t(0)));
@@ -997,13 +997,13 @@ void ListBox::RawInsert(int i, const std::string& v) {
         it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
         it->setCheckState(Qt::Unchecked);
     }
-    List(*this)->insertItem(i, it);
+    ListW(*this)->insertItem(i, it);
 }
-void ListBox::RawRemove(int i) { delete List(*this)->takeItem(i); }
-void ListBox::RawClear() { List(*this)->clear(); }
-int ListBox::RawIndex() const { return List(*this)->currentRow(); }
+void ListBox::RawRemove(int i) { delete ListW(*this)->takeItem(i); }
+void ListBox::RawClear() { ListW(*this)->clear(); }
+int ListBox::RawIndex() const { return ListW(*this)->currentRow(); }
 void ListBox::RawSetIndex(int i) {
-    QListWidget* l = List(*this);
+    QListWidget* l = ListW(*this);
     if (i < 0) {
         l->setCurrentRow(-1);
         l->clearSelection();
@@ -1011,15 +1011,15 @@ void ListBox::RawSetIndex(int i) {
         l->setCurrentRow(i);
     }
 }
-int32_t ListBox::RawData(int i) const { return List(*this)->item(i)->data(Qt::UserRole).toInt(); }
-void ListBox::RawSetData(int i, int32_t v) { List(*this)->item(i)->setData(Qt::UserRole, QVariant(v)); }
+int32_t ListBox::RawData(int i) const { return ListW(*this)->item(i)->data(Qt::UserRole).toInt(); }
+void ListBox::RawSetData(int i, int32_t v) { ListW(*this)->item(i)->setData(Qt::UserRole, QVariant(v)); }
 int ListBox::RawTop() const {
-    QListWidget* l = List(*this);
+    QListWidget* l = ListW(*this);
     QListWidgetItem* it = l->itemAt(2, 2);
     return it ? l->row(it) : 0;
 }
 void ListBox::RawSetTop(int v) {
-    QListWidget* l = List(*this);
+    QListWidget* l = ListW(*this);
     if (v < l->count()) l->scrollToItem(l->item(v), QAbstractItemView::PositionAtTop);
 }
 

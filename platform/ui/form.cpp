@@ -16,6 +16,7 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "platform/ui/control_detail.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/interaction.h"
 #include "platform/ui/mdi.h"
@@ -65,9 +66,16 @@ void Bury(FormPtr f) {
 
 bool AppAlive() { return QCoreApplication::instance() && !QCoreApplication::closingDown(); }
 
+// Brings a window to the front; the offscreen platform has no stacking.
+void BringToFront(QWidget* w) {
+    if (w->isWindow() && QGuiApplication::platformName() == QLatin1String("offscreen")) return;
+    w->raise();
+}
+
 }  // namespace
 
 std::vector<FormPtr> Forms() { return Reg().loaded; }
+
 
 Form* ActiveForm() {
     Form* f = Reg().active;
@@ -234,6 +242,16 @@ struct Form::Impl {
     CommandButton* defaultButton = nullptr;
     CommandButton* cancelButton = nullptr;
 };
+
+void ReleaseForms() {
+    Registry& r = Reg();
+    r.active = nullptr;
+    std::vector<FormPtr> loaded;
+    loaded.swap(r.loaded);
+    for (auto& f : loaded) f->d_->loaded = false;
+    loaded.clear();
+    Sweep();
+}
 
 Form::Form(std::string name) : Form(std::move(name), Kind::Plain) {}
 
@@ -723,7 +741,7 @@ void Form::Show(int modal, Form* owner) {
         if (d_->windowState == vbMinimized) w->showMinimized();
         else if (d_->windowState == vbMaximized) w->showMaximized();
         else w->show();
-        w->raise();
+        BringToFront(w);
         w->activateWindow();
         return;
     }
@@ -731,7 +749,7 @@ void Form::Show(int modal, Form* owner) {
     w->setWindowModality(Qt::ApplicationModal);
     d_->modal = true;
     if (d_->windowState == vbMaximized) w->showMaximized(); else w->show();
-    w->raise();
+    BringToFront(w);
     w->activateWindow();
     Interaction::RunModal(*this, [this] {
         QEventLoop loop;
@@ -836,13 +854,13 @@ void Form::SetFocus() {
         if (auto* area = d_->sub->mdiArea()) area->setActiveSubWindow(d_->sub);
         return;
     }
-    d_->window->raise();
+    BringToFront(d_->window);
     d_->window->activateWindow();
 }
 
 void Form::ZOrder(int position) {
     QWidget* o = Outer(d_->sub, d_->window);
-    if (position == 0) o->raise(); else o->lower();
+    if (position == 0) BringToFront(o); else if (!o->isWindow()) o->lower();
 }
 
 void Form::Refresh() { d_->window->repaint(); }

@@ -205,6 +205,7 @@ private:
     friend class ControlEvents;
     friend class Interaction;
     friend class ControlArrayCore;
+    friend void ReleaseForms();
     static void Activate(Form* f);
     void RaiseActivate();
     void RaiseDeactivate();
@@ -230,6 +231,9 @@ std::vector<FormPtr> Forms();
 // The form that is active (last activated and still loaded), or nullptr;
 // for the MDI frame, its active child.
 Form* ActiveForm();
+// Drops the process's hold on every form, loaded or waiting to be released
+// (at the end of the program, before the application object goes).
+void ReleaseForms();
 // Unload of a form or of an element of a control array given as an object.
 void Unload(com::Object* formOrControl);
 
