@@ -884,6 +884,7 @@ struct ListView::Impl {
     std::vector<ListItemPtr> items;
     std::vector<std::string> columnKeys;
     std::vector<int> alignments;
+    std::vector<detail::Twips> widths;
     int view = lvwIcon;
     bool checkboxes = false, fullRow = false, gridLines = false, hideHeaders = false, multi = false, sorted = false;
     int labelEdit = 0, sortKey = 0, sortOrder = lvwAscending;
@@ -943,7 +944,12 @@ int ListView::AddColumn(const std::string& text, int width, int alignment, const
     t->headerItem()->setText(n, Q(text));
     Qt::Alignment a = alignment == 1 ? Qt::AlignRight : alignment == 2 ? Qt::AlignHCenter : Qt::AlignLeft;
     t->headerItem()->setTextAlignment(n, a | Qt::AlignVCenter);
-    if (width >= 0) t->setColumnWidth(n, TwipsToPixelsX(width));
+    detail::Twips tw;
+    if (width >= 0) {
+        tw.Set(width, true);
+        t->setColumnWidth(n, tw.px);
+    }
+    p_->widths.push_back(tw);
     p_->columnKeys.push_back(key);
     p_->alignments.push_back(alignment);
     return n + 1;
@@ -960,15 +966,17 @@ void ListView::ColumnText(int index, const std::string& v) {
 }
 int ListView::ColumnWidth(int index) const {
     if (index < 1 || index > ColumnCount()) vb::Raise(35600, Name(), "Index out of bounds");
-    return PixelsToTwipsX(Tree(*this)->columnWidth(index - 1));
+    return p_->widths[index - 1].Get(Tree(*this)->columnWidth(index - 1), true);
 }
 void ListView::ColumnWidth(int index, int twips) {
     if (index < 1 || index > ColumnCount()) vb::Raise(35600, Name(), "Index out of bounds");
-    Tree(*this)->setColumnWidth(index - 1, TwipsToPixelsX(twips));
+    p_->widths[index - 1].Set(twips, true);
+    Tree(*this)->setColumnWidth(index - 1, p_->widths[index - 1].px);
 }
 void ListView::ClearColumns() {
     p_->columnKeys.clear();
     p_->alignments.clear();
+    p_->widths.clear();
     QTreeWidget* t = Tree(*this);
     t->setColumnCount(1);
     t->headerItem()->setText(0, QString());

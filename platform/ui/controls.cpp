@@ -218,7 +218,8 @@ void TextBox::Text(const std::string& v) {
 
 int TextBox::SelStart() const {
     if (auto* e = Edit(*this)) return e->hasSelectedText() ? e->selectionStart() : e->cursorPosition();
-    return Plain(*this)->textCursor().selectionStart();
+    QPlainTextEdit* pe = Plain(*this);
+    return detail::QtPosToVb(pe->toPlainText(), pe->textCursor().selectionStart());
 }
 
 void TextBox::SelStart(int v) {
@@ -230,14 +231,16 @@ void TextBox::SelStart(int v) {
     }
     QPlainTextEdit* pe = Plain(*this);
     QTextCursor c = pe->textCursor();
-    c.setPosition(std::min(v, int(pe->document()->characterCount() - 1)));
+    c.setPosition(detail::VbPosToQt(pe->toPlainText(), v));
     pe->setTextCursor(c);
 }
 
 int TextBox::SelLength() const {
     if (auto* e = Edit(*this)) return e->hasSelectedText() ? int(e->selectedText().size()) : 0;
-    QTextCursor c = Plain(*this)->textCursor();
-    return c.selectionEnd() - c.selectionStart();
+    QPlainTextEdit* pe = Plain(*this);
+    QString plain = pe->toPlainText();
+    QTextCursor c = pe->textCursor();
+    return detail::QtPosToVb(plain, c.selectionEnd()) - detail::QtPosToVb(plain, c.selectionStart());
 }
 
 void TextBox::SelLength(int v) {
@@ -250,10 +253,10 @@ void TextBox::SelLength(int v) {
         return;
     }
     QPlainTextEdit* pe = Plain(*this);
+    QString plain = pe->toPlainText();
     QTextCursor c = pe->textCursor();
-    int max = pe->document()->characterCount() - 1;
-    c.setPosition(start);
-    c.setPosition(std::min(start + v, max), QTextCursor::KeepAnchor);
+    c.setPosition(detail::VbPosToQt(plain, start));
+    c.setPosition(detail::VbPosToQt(plain, start + v), QTextCursor::KeepAnchor);
     pe->setTextCursor(c);
 }
 

@@ -221,6 +221,7 @@ struct Form::Impl {
     bool loaded = false;
     bool closing = false;
     bool mdiChild = false;
+    MDIForm* mdi = nullptr;   // the frame that holds this child's window
     bool keyPreview = false;
     bool everShown = false;
     bool modal = false;
@@ -270,6 +271,7 @@ Form::Form(std::string name, Kind kind) : d_(std::make_unique<Impl>()) {
 }
 
 Form::~Form() {
+    if (d_->mdi) d_->mdi->ChildDestroyed(this);
     if (d_->window) d_->window->form = nullptr;
     for (auto& c : d_->controls) c->d_->form = nullptr;
     for (auto& a : d_->arrays) a->form_ = nullptr;
@@ -837,9 +839,7 @@ void Form::FinishUnload() {
     }
     Registry& r = Reg();
     if (r.active == this) r.active = nullptr;
-    if (d_->mdiChild) {
-        if (MDIForm* mdi = MDIForm::Instance()) mdi->ChildGone(this);
-    }
+    if (d_->mdi) d_->mdi->ChildGone(this);
     auto it = std::find_if(r.loaded.begin(), r.loaded.end(), [this](const FormPtr& p) { return p.get() == this; });
     if (it != r.loaded.end()) {
         FormPtr p = *it;
@@ -949,6 +949,7 @@ void Unload(com::Object* o) {
 struct MDIForm::Impl {
     std::vector<Form*> children;   // shown at least once, still alive
     Form* activeChild = nullptr;
+    QObject context;               // the frame's connections end with it
 };
 
 namespace {
@@ -959,7 +960,7 @@ MDIForm::MDIForm(std::string name) : Form(std::move(name), Kind::MDI), m_(std::m
     g_mdi = this;
     QMdiArea* area = d_->window->area;
     area->setActivationOrder(QMdiArea::ActivationHistoryOrder);
-    QObject::connect(area, &QMdiArea::subWindowActivated, area, [this](QMdiSubWindow* s) {
+    QObject::connect(area, &QMdiArea::subWindowActivated, &m_->context, [this](QMdiSubWindow* s) {
         Form* child = nullptr;
         if (s) {
             if (auto* fw = dynamic_cast<FormWindow*>(s->widget())) child = fw->form;
@@ -971,6 +972,7 @@ MDIForm::MDIForm(std::string name) : Form(std::move(name), Kind::MDI), m_(std::m
 
 MDIForm::~MDIForm() {
     if (g_mdi == this) g_mdi = nullptr;
+    for (Form* c : m_->children) c->d_->mdi = nullptr;
 }
 
 MDIForm* MDIForm::Instance() { return g_mdi; }
@@ -1004,6 +1006,7 @@ void MDIForm::ShowChild(Form* child) {
         cd.sub->setGeometry(x, y, std::max(w, 0), std::max(h, 0));
         if (std::find(m_->children.begin(), m_->children.end(), child) == m_->children.end())
             m_->children.push_back(child);
+        cd.mdi = this;
     }
     cd.window->show();
     if (cd.windowState == vbMinimized) cd.sub->showMinimized();
@@ -1029,16 +1032,24 @@ void MDIForm::ChildActivated(Form* child) {
 }
 
 void MDIForm::ChildGone(Form* child) {
-    if (m_->activeChild == child) {
-        m_->activeChild = nullptr;
-        if (QMdiSubWindow* s = d_->window->area->activeSubWindow()) {
-            if (auto* fw = dynamic_cast<FormWindow*>(s->widget()); fw && fw->form && fw->form->IsLoaded() && s->isVisible())
-                ChildActivated(fw->form);
-        }
+    if (m_->activeChild != child) return;
+    m_->activeChild = nullptr;
+    // The most recently active child still shown takes over, as in the frame
+    // of the original platform.
+    QMdiArea* area = d_->window->area;
+    QList<QMdiSubWindow*> order = area->subWindowList(QMdiArea::ActivationHistoryOrder);
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        auto* fw = dynamic_cast<FormWindow*>((*it)->widget());
+        if (!fw || !fw->form || fw->form == child || !fw->form->IsLoaded() || !(*it)->isVisible()) continue;
+        area->setActiveSubWindow(*it);
+        if (m_->activeChild != fw->form) ChildActivated(fw->form);
+        return;
     }
-    if (!child->d_->sub) {
-        m_->children.erase(std::remove(m_->children.begin(), m_->children.end(), child), m_->children.end());
-    }
+}
+
+void MDIForm::ChildDestroyed(Form* child) {
+    m_->children.erase(std::remove(m_->children.begin(), m_->children.end(), child), m_->children.end());
+    if (m_->activeChild == child) m_->activeChild = nullptr;
 }
 
 void MDIForm::Arrange(int arrangement) {

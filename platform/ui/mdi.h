@@ -48,6 +48,7 @@ private:
     void ShowChild(Form* child);
     void ChildActivated(Form* child);
     void ChildGone(Form* child);
+    void ChildDestroyed(Form* child);
     struct Impl;
     std::unique_ptr<Impl> m_;
 };

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QRadioButton>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -72,6 +74,8 @@ std::string Screenshot(const Form& form, const std::string& name) {
 void Click(QWidget* w) {
     QPointer<QWidget> guard(w);
     QPoint centre = w->rect().center();
+    // A check box or option button is hit on its box, at the left.
+    if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)) centre.setX(std::min(8, centre.x()));
     SendMouse(w, QEvent::MouseButtonPress, centre);
     if (guard) SendMouse(w, QEvent::MouseButtonRelease, centre);
 }
