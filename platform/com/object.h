@@ -18,7 +18,9 @@ using vb::Variant;
 using vb::ObjectRef;
 
 // How a member is called; a member entry may accept several kinds.
-enum CallType : int { Method = 1, PropGet = 2, PropLet = 4, PropSet = 8, Default = 16 };
+// NoArgs marks a property get that takes no arguments: arguments given to it
+// go to the default member of the value it returns, as in obj.Property("Name").
+enum CallType : int { Method = 1, PropGet = 2, PropLet = 4, PropSet = 8, Default = 16, NoArgs = 32 };
 
 // Marks an argument passed by reference: the callee's writes reach the caller.
 struct ByRef {
@@ -64,6 +66,7 @@ struct Member {
     std::string name;
     int kinds;   // CallType bits; Default marks the default member
     std::function<Variant(Object& self, Args& args)> fn;
+    int dispid = 0;   // the member's dispatch id, for callers that call by id; 0 for none
 };
 
 // A class's member table: names match without regard to case; a table may
@@ -76,6 +79,7 @@ public:
     const Member* Find(std::string_view name, CallType type) const;
     const Member* FindDefault(CallType type) const;
     bool Has(std::string_view name) const;
+    const Member* FindId(int dispid, CallType type) const;
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
@@ -87,6 +91,7 @@ struct TypedMember {
     std::string_view name;
     int kinds;
     Variant (*fn)(T& self, Args& args);
+    int dispid = 0;
 };
 
 // Builds the member table of class T:
@@ -100,7 +105,7 @@ Members MakeMembers(std::initializer_list<TypedMember<T>> entries, const Members
     for (const auto& e : entries) {
         auto fn = e.fn;
         v.push_back({std::string(e.name), e.kinds,
-                     [fn](Object& o, Args& a) { return fn(dynamic_cast<T&>(o), a); }});
+                     [fn](Object& o, Args& a) { return fn(dynamic_cast<T&>(o), a); }, e.dispid});
     }
     return Members(std::move(v), base);
 }
@@ -119,6 +124,8 @@ public:
     // Late-bound call by member name (any case). An empty name calls the
     // default member. A name the object lacks raises 438.
     virtual Variant Invoke(std::string_view name, CallType type, Args& args);
+    // The same by dispatch id (a member the object lacks raises 438).
+    virtual Variant InvokeId(int dispid, CallType type, Args& args);
     // The class name, as VB's TypeName shows it.
     virtual std::string TypeName() const;
     // For Each over the object; raises 438 where the object is no collection.
@@ -179,6 +186,7 @@ Ptr<I> QueryInterface(const Variant& v) { return v.IsObject() ? QueryInterface<I
 
 // Late-bound calls on a Variant holding an object (91 for Nothing, 424 for a non-object).
 Variant Invoke(const Variant& obj, std::string_view name, CallType type, Args& args);
+Variant InvokeId(const Variant& obj, int dispid, CallType type, Args& args);
 template <class... A>
 Variant Call(const Variant& obj, std::string_view name, A&&... a) {
     Args args = Args::Of(std::forward<A>(a)...);

@@ -45,6 +45,11 @@ struct ErrState {
     void Clear() { last = Error(); }
 };
 
+// Inside a catch block: the exception being handled as a VB error. A
+// vb::Error is returned unchanged; other exceptions get the nearest run-time
+// error number and keep their own text.
+Error CaughtError();
+
 // "Errors ignored step by step": each step that raises is passed over and the
 // error remembered; the routine goes on with the next step.
 class StepRunner {

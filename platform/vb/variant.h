@@ -62,6 +62,8 @@ public:
     Variant(unsigned v) : type_(vbDouble) { u_.d = v; }
     Variant(long v);                                       // Long when it fits, else Double
     Variant(long long v);                                  // Long when it fits, else Double
+    Variant(unsigned long v);                              // Long when it fits, else Double (size_t counts)
+    Variant(unsigned long long v);                         // Long when it fits, else Double
     Variant(float v) : type_(vbSingle) { u_.f = v; }
     Variant(double v) : type_(vbDouble) { u_.d = v; }
     Variant(Currency c) : type_(vbCurrency) { u_.c = c.scaled; }
@@ -101,6 +103,7 @@ public:
     bool RawBool() const { return u_.b; }
     int32_t RawLong() const { return u_.l; }
     int16_t RawInteger() const { return int16_t(u_.l); }
+    uint8_t RawByte() const { return uint8_t(u_.l); }
     float RawSingle() const { return u_.f; }
     double RawDouble() const { return u_.d; }
     int64_t RawCurrency() const { return u_.c; }

@@ -1,0 +1,536 @@
+#include "platform/ui/grid/grid_print.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QDialog>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QRegularExpression>
+
+#include "platform/ui/grid/grid_font.h"
+#include "platform/ui/grid/grid_state.h"
+#include "platform/ui/grid/gridmere.h"
+#include "platform/vb/error.h"
+
+namespace ui::grid {
+
+namespace {
+
+constexpr int32_t kPrinterError = 482;
+
+DialogRunner g_runner = nullptr;
+
+double MmToPx(double mm, double dpi) { return mm / 25.4 * dpi; }
+
+}  // namespace
+
+void SetDialogRunner(DialogRunner runner) { g_runner = runner; }
+
+int RunDialog(QDialog& dialog) { return g_runner ? g_runner(dialog) : dialog.exec(); }
+
+// ---------------------------------------------------------------- slots
+
+HeadFootSlot::HeadFootSlot() : font(com::New<FontObject>()) {}
+
+// ---------------------------------------------------------------- layout
+
+struct GridPrinter::Layout {
+    double dpi = 1200;
+    QRectF area;                       // inside the margins, device pixels
+    QFont gridFont;
+    std::vector<int> columns;          // printed grid columns
+    std::vector<double> widths;        // their widths, unscaled
+    size_t frozen = 0;                 // leading entries that repeat on every sheet
+    std::vector<std::pair<size_t, size_t>> bands;   // further columns per sheet [from, to)
+    double scale = 1;
+    double rowH = 0;
+    double gap = 0;
+    std::array<double, 10> headerH{};
+    std::array<double, 10> footerH{};
+    double headerTotal = 0;
+    double footerTotal = 0;
+    double noteH = 0;
+    int fixedRows = 0;
+};
+
+GridPrinter::GridPrinter(Gridmere* grid) : grid_(grid) {
+    for (auto& s : headers) s = com::New<HeadFootSlot>();
+    for (auto& s : footers) s = com::New<HeadFootSlot>();
+}
+
+Gridmere& GridPrinter::Grid() const {
+    if (!grid_) vb::Raise(vb::errObjectVariableNotSet);
+    return *grid_;
+}
+
+double& GridPrinter::Margin(int side) {
+    switch (side) {
+    case 1: return margins[0];
+    case 2: return margins[1];
+    case 4: return margins[2];
+    case 8: return margins[3];
+    default: vb::Raise(vb::errSubscript);
+    }
+}
+
+void GridPrinter::Configure(QPrinter& printer) const {
+    if (!printerName.isEmpty() && printer.outputFormat() == QPrinter::NativeFormat)
+        printer.setPrinterName(printerName);
+    printer.setFullPage(true);
+    printer.setPageLayout(QPageLayout(paper, orientation, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+}
+
+GridPrinter::Layout GridPrinter::Measure(QPrinter& printer) const {
+    const Gridmere& g = Grid();
+    const GridState& s = g.State();
+    Layout l;
+    l.dpi = printer.resolution();
+    const QRectF page = printer.pageLayout().fullRectPixels(printer.resolution());
+    l.area = page.adjusted(MmToPx(margins[0], l.dpi), MmToPx(margins[1], l.dpi), -MmToPx(margins[2], l.dpi),
+                           -MmToPx(margins[3], l.dpi));
+    l.gridFont = const_cast<Gridmere&>(g).Font().font();
+    const QFontMetricsF gm(l.gridFont, &printer);
+    l.rowH = std::max(s.rowHeightTwips / 1440.0 * l.dpi, gm.height() * 1.3);
+    l.gap = MmToPx(2, l.dpi);
+    l.fixedRows = std::min(s.fixedRows, s.rows);
+
+    for (int c = 1; c <= s.cols; ++c) {
+        if (!s.ColumnShown(c)) continue;
+        l.columns.push_back(c);
+        l.widths.push_back(s.Column(c).widthTwips / 1440.0 * l.dpi);
+        if (c <= s.fixedCols) l.frozen = l.columns.size();
+    }
+    double frozenW = 0, total = 0;
+    for (size_t i = 0; i < l.widths.size(); ++i) {
+        total += l.widths[i];
+        if (i < l.frozen) frozenW += l.widths[i];
+    }
+    const size_t n = l.columns.size();
+    if (pageMode == kPageFitWidth) {
+        l.scale = total > l.area.width() && total > 0 ? l.area.width() / total : 1.0;
+        l.bands.push_back({l.frozen, n});
+    } else {
+        const double avail = l.area.width() - frozenW;
+        size_t start = l.frozen;
+        double w = 0;
+        for (size_t i = l.frozen; i < n; ++i) {
+            if (i > start && w + l.widths[i] > avail) {
+                l.bands.push_back({start, i});
+                start = i;
+                w = 0;
+            }
+            w += l.widths[i];
+        }
+        l.bands.push_back({start, n});
+    }
+
+    auto slotHeight = [&](const HeadFootSlot& slot) {
+        if (slot.text.isEmpty()) return 0.0;
+        return QFontMetricsF(slot.font->font(), &printer).height() * 1.2;
+    };
+    for (size_t i = 0; i < 10; ++i) {
+        l.headerH[i] = slotHeight(*headers[i]);
+        l.footerH[i] = slotHeight(*footers[i]);
+        l.headerTotal += l.headerH[i];
+        l.footerTotal += l.footerH[i];
+    }
+    if (!note.isEmpty()) l.noteH = gm.height() * 1.5;
+    return l;
+}
+
+GridPrinter::Layout GridPrinter::PaginateInto(QPrinter& printer) {
+    Gridmere& g = Grid();
+    // Printing shows every row: the rows not asked yet are asked now, in order.
+    g.EnsureRows(1, g.State().rows);
+    const GridState& s = g.State();
+    Layout l = Measure(printer);
+    pages.clear();
+
+    const bool whole = Switch(kPrintWholeHeadFoot);
+    const double carry = Switch(kPrintCarryLines) ? 2 * l.rowH : 0;
+    const double fixedH = l.fixedRows * l.rowH;
+    const double footer = l.footerTotal + l.noteH + (l.footerTotal > 0 || l.noteH > 0 ? l.gap : 0);
+    auto capacity = [&](bool firstPage) {
+        const double header = (firstPage || whole) ? l.headerTotal : 0;
+        const double rowsH = (l.area.height() - header - l.gap - footer) / l.scale - fixedH - carry;
+        return std::max(1, int(std::floor(rowsH / l.rowH)));
+    };
+
+    std::vector<std::pair<int, int>> rowBands;
+    const int firstData = l.fixedRows + 1;
+    if (s.rows < firstData) {
+        rowBands.push_back({firstData, firstData - 1});
+    } else {
+        for (int r = firstData; r <= s.rows;) {
+            const int cap = capacity(rowBands.empty());
+            int end = r;
+            for (int n = 1; end < s.rows && n < cap; ++n) {
+                if (s.Flags(end).forcePageBreak && !Switch(kPrintIgnoreBreaks)) break;
+                ++end;
+            }
+            rowBands.push_back({r, end});
+            r = end + 1;
+        }
+    }
+    const bool physical = Switch(kPrintPhysicalPages);
+    for (size_t i = 0; i < rowBands.size(); ++i) {
+        for (size_t j = 0; j < l.bands.size(); ++j) {
+            PrintedPage p;
+            p.vFrom = rowBands[i].first;
+            p.vTo = rowBands[i].second;
+            p.colFrom = int(j);
+            p.colTo = int(j);
+            p.number = physical ? int(pages.size()) + 1 : int(i) + 1;
+            pages.push_back(p);
+        }
+    }
+    pageTotal = physical ? int(pages.size()) : int(rowBands.size());
+    g.Notify(5, "Paging_OK", com::Variant(int(pages.size())), com::Variant());
+    return l;
+}
+
+void GridPrinter::Paginate(QPrinter& printer) { PaginateInto(printer); }
+
+QString GridPrinter::Resolve(const QString& text, const PrintedPage& page, QHash<QString, QString>& asked) {
+    static const QRegularExpression key(QStringLiteral("&\\[([^\\]]*)\\]"));
+    QString out;
+    qsizetype pos = 0;
+    auto it = key.globalMatch(text);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        out += text.mid(pos, m.capturedStart() - pos);
+        pos = m.capturedEnd();
+        const QString name = m.captured(1);
+        if (name == QStringLiteral("页")) {
+            out += QString::number(page.number);
+        } else if (name == QStringLiteral("总页")) {
+            out += QString::number(pageTotal);
+        } else {
+            auto found = asked.constFind(name);
+            if (found == asked.constEnd()) {
+                QString value;
+                const com::Variant a = Grid().Notify(3, "CustomKey", com::Variant(name.toStdString()),
+                                                     com::Variant(page.vFrom));
+                // A keyword the owner does not answer prints as nothing.
+                try {
+                    value = QString::fromStdString(a.Str());
+                } catch (...) {
+                }
+                found = asked.insert(name, value);
+            }
+            out += *found;
+        }
+    }
+    out += text.mid(pos);
+    return out;
+}
+
+namespace {
+
+void DrawSlot(QPainter& p, const QRectF& r, const QString& text, const HeadFootSlot& slot, bool color) {
+    if (color && slot.backColor != Rgb(255, 255, 255)) p.fillRect(r, ToQColor(slot.backColor));
+    p.setFont(slot.font->font());
+    p.setPen(color ? ToQColor(slot.foreColor) : QColor(Qt::black));
+    const QStringList parts = text.split(QLatin1Char('|'));
+    const int v = Qt::AlignVCenter | Qt::TextSingleLine;
+    if (parts.size() == 1) {
+        p.drawText(r, v | Qt::AlignHCenter, parts[0]);
+    } else if (parts.size() == 2) {
+        p.drawText(r, v | Qt::AlignLeft, parts[0]);
+        p.drawText(r, v | Qt::AlignRight, parts[1]);
+    } else {
+        p.drawText(r, v | Qt::AlignLeft, parts[0]);
+        p.drawText(r, v | Qt::AlignHCenter, parts[1]);
+        p.drawText(r, v | Qt::AlignRight, parts.mid(2).join(QLatin1Char('|')));
+    }
+}
+
+// One printed table row: a grid row, or a line of cells given by the owner
+// (brought forward, carried forward), or an empty row extending the grid.
+struct PrintRow {
+    int gridRow = 0;
+    QStringList cells;
+};
+
+}  // namespace
+
+void GridPrinter::RenderPage(QPainter& p, const Layout& l, size_t index) {
+    Gridmere& g = Grid();
+    const GridState& s = g.State();
+    const PrintedPage& page = pages[index];
+    const bool first = index == 0;
+    const bool last = index + 1 == pages.size();
+    const bool whole = Switch(kPrintWholeHeadFoot);
+    const bool color = Switch(kPrintColor);
+    QHash<QString, QString> asked;
+
+    // Page header.
+    double y = l.area.top();
+    if (first || whole) {
+        for (size_t i = 0; i < 10; ++i) {
+            if (l.headerH[i] <= 0) continue;
+            const QRectF r(l.area.left(), y, l.area.width(), l.headerH[i]);
+            DrawSlot(p, r, Resolve(headers[i]->text, page, asked), *headers[i], color);
+            y += l.headerH[i];
+        }
+    }
+    y += l.gap;
+
+    // The rows of the page.
+    std::vector<PrintRow> rows;
+    for (int r = 1; r <= l.fixedRows; ++r) rows.push_back({r, {}});
+    const bool carry = Switch(kPrintCarryLines);
+    auto ownerLine = [&](const char* name) {
+        const com::Variant a = g.Notify(5, name, com::Variant(int(index) + 1), com::Variant());
+        try {
+            return SplitRowText(QString::fromStdString(a.Str()));
+        } catch (...) {
+            return QStringList();
+        }
+    };
+    if (carry) {
+        const QStringList prev = ownerLine("Prev");
+        if (!prev.isEmpty()) rows.push_back({0, prev});
+    }
+    for (int r = page.vFrom; r <= page.vTo; ++r) rows.push_back({r, {}});
+    if (carry) {
+        const QStringList next = ownerLine("Next");
+        if (!next.isEmpty()) rows.push_back({0, next});
+    }
+    const double footerTop = l.area.bottom() - l.footerTotal;
+    const double tableBottomLimit = footerTop - l.noteH - l.gap;
+    if (last && Switch(kPrintGridExtend)) {
+        while (y + (rows.size() + 1) * l.rowH * l.scale <= tableBottomLimit) rows.push_back({-1, {}});
+    }
+
+    // The sheet's columns: the frozen ones, then this sheet's band.
+    std::vector<size_t> cols;
+    for (size_t i = 0; i < l.frozen; ++i) cols.push_back(i);
+    const auto band = l.bands[size_t(page.colFrom)];
+    for (size_t i = band.first; i < band.second; ++i) cols.push_back(i);
+    std::vector<double> xs{0};
+    for (size_t i : cols) xs.push_back(xs.back() + l.widths[i]);
+    const double tableW = xs.back() * l.scale;
+    const double tableH = rows.size() * l.rowH * l.scale;
+
+    double x0 = l.area.left();
+    if (Switch(kPrintCenterHorz)) x0 += std::max(0.0, (l.area.width() - tableW) / 2);
+    if (Switch(kPrintCenterVert)) y += std::max(0.0, (tableBottomLimit - y - tableH) / 2);
+
+    p.save();
+    p.translate(x0, y);
+    p.scale(l.scale, l.scale);
+    p.setFont(l.gridFont);
+    const double inset = MmToPx(0.6, l.dpi);
+    QPen line(Qt::black);
+    line.setWidthF(std::max(1.0, l.dpi / 200));
+    auto gridCol = [&](size_t k) { return l.columns[cols[k]]; };
+    auto rowIndexOf = [&](int gridRow) -> int {
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].gridRow == gridRow) return int(i);
+        return -1;
+    };
+
+    for (size_t ri = 0; ri < rows.size(); ++ri) {
+        const PrintRow& row = rows[ri];
+        const double top = ri * l.rowH;
+        const bool fixed = row.gridRow > 0 && row.gridRow <= l.fixedRows;
+        for (size_t k = 0; k < cols.size(); ++k) {
+            const int c = gridCol(k);
+            QRectF cell(xs[k], top, xs[k + 1] - xs[k], l.rowH);
+            QString text;
+            int bottomRow = row.gridRow;
+            if (row.gridRow > 0) {
+                if (const MergeRange* m = s.MergeAt(row.gridRow, c)) {
+                    // The range is drawn once, from its first cell on this sheet.
+                    int anchorRow = -1;
+                    for (int r = m->row1; r <= m->row2 && anchorRow < 0; ++r)
+                        if (rowIndexOf(r) >= 0) anchorRow = r;
+                    size_t anchorCol = k;
+                    while (anchorCol > 0 && gridCol(anchorCol - 1) >= m->col1 && m->Contains(row.gridRow, gridCol(anchorCol - 1)))
+                        --anchorCol;
+                    if (anchorRow != row.gridRow || anchorCol != k) continue;
+                    size_t endCol = k + 1;
+                    while (endCol < cols.size() && gridCol(endCol) <= m->col2) ++endCol;
+                    int endRow = row.gridRow;
+                    while (endRow < m->row2 && rowIndexOf(endRow + 1) >= 0) ++endRow;
+                    cell = QRectF(xs[k], top, xs[endCol] - xs[k], (endRow - row.gridRow + 1) * l.rowH);
+                    text = s.CellText(m->row1, m->col1);
+                    bottomRow = endRow;
+                } else {
+                    text = s.CellText(row.gridRow, c);
+                }
+            } else if (row.gridRow == 0 && c - 1 < row.cells.size()) {
+                text = row.cells.at(c - 1);
+            }
+            if (color) {
+                QColor back;
+                if (fixed) back = ToQColor(s.fixedBackColor);
+                else if (row.gridRow > 0) {
+                    auto it = s.cache.constFind(row.gridRow);
+                    const int32_t rc = it != s.cache.constEnd() ? it->color : s.backColor;
+                    const int32_t cc = s.Column(c).backColor;
+                    back = ToQColor(rc != s.backColor || cc < 0 ? rc : cc);
+                }
+                if (back.isValid() && back != QColor(Qt::white)) p.fillRect(cell, back);
+            }
+            if (!text.isEmpty()) {
+                int flags = Qt::AlignVCenter | Qt::TextSingleLine;
+                if (fixed) flags |= Qt::AlignHCenter;
+                else if (s.Column(c).align == kAlignRight) flags |= Qt::AlignRight;
+                else if (s.Column(c).align == kAlignCenter) flags |= Qt::AlignHCenter;
+                p.setPen(Qt::black);
+                p.save();
+                p.setClipRect(cell);
+                p.drawText(cell.adjusted(inset, 0, -inset, 0), flags, text);
+                p.restore();
+            }
+            p.setPen(line);
+            if (!Switch(kPrintNoVLines) && k + 1 < cols.size()) p.drawLine(cell.topRight(), cell.bottomRight());
+            const bool lastRow = ri + 1 == rows.size();
+            if (!Switch(kPrintNoHLines) && !lastRow && !(bottomRow > 0 && s.Flags(bottomRow).hideBaseLine))
+                p.drawLine(cell.bottomLeft(), cell.bottomRight());
+        }
+    }
+    if (!Switch(kPrintNoFrame) && !rows.empty()) {
+        p.setPen(line);
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(0, 0, xs.back(), rows.size() * l.rowH));
+    }
+    p.restore();
+    y += tableH;
+
+    // Note and page footer.
+    if (last && l.noteH > 0) {
+        p.setFont(l.gridFont);
+        p.setPen(Qt::black);
+        p.drawText(QRectF(l.area.left(), y + l.gap / 2, l.area.width(), l.noteH), Qt::AlignLeft | Qt::AlignVCenter,
+                   note);
+        y += l.noteH;
+    }
+    if (last || whole) {
+        double fy = Switch(kPrintFooterAtBottom) ? footerTop : y + l.gap;
+        for (size_t i = 0; i < 10; ++i) {
+            if (l.footerH[i] <= 0) continue;
+            const QRectF r(l.area.left(), fy, l.area.width(), l.footerH[i]);
+            DrawSlot(p, r, Resolve(footers[i]->text, page, asked), *footers[i], color);
+            fy += l.footerH[i];
+        }
+    }
+}
+
+void GridPrinter::Render(QPrinter& printer) {
+    Configure(printer);
+    const Layout l = PaginateInto(printer);
+    QPainter p;
+    if (!p.begin(&printer)) vb::Raise(kPrinterError, "Printer", "打印机不能开始打印");
+    for (size_t i = 0; i < pages.size(); ++i) {
+        if (i > 0 && !printer.newPage()) vb::Raise(kPrinterError, "Printer", "打印机不能开始新的一页");
+        Grid().Notify(5, "Print_Page", com::Variant(int(i) + 1), com::Variant());
+        RenderPage(p, l, i);
+    }
+    p.end();
+}
+
+void GridPrinter::Print(const QString& pdfFile) {
+    printed = false;
+    QPrinter printer(QPrinter::HighResolution);
+    if (!pdfFile.isEmpty()) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdfFile);
+    } else if (QPrinterInfo::availablePrinterNames().isEmpty()) {
+        vb::Raise(kPrinterError, "Printer", "没有可用的打印机");
+    }
+    Render(printer);
+    printed = true;
+}
+
+void GridPrinter::Preview() {
+    QPrinter printer(QPrinter::HighResolution);
+    if (QPrinterInfo::availablePrinterNames().isEmpty()) printer.setOutputFormat(QPrinter::PdfFormat);
+    Configure(printer);
+    QPrintPreviewDialog dialog(&printer, grid_ ? grid_->window() : nullptr);
+    dialog.setWindowTitle(QStringLiteral("打印预览"));
+    vb::Error failure;
+    bool failed = false;
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter* pr) {
+        if (failed) return;
+        try {
+            Render(*pr);
+        } catch (const vb::Error& e) {
+            failure = e;
+            failed = true;
+        } catch (const std::exception& e) {
+            failure = vb::Error(kPrinterError, "Printer", e.what());
+            failed = true;
+        }
+    });
+    RunDialog(dialog);
+    if (failed) throw failure;
+}
+
+// ---------------------------------------------------------------- settings text
+
+QString GridPrinter::SettingsText() const {
+    QStringList items;
+    items << QStringLiteral("printer=") + QString(printerName).remove(u';');
+    if (paper.id() == QPageSize::Custom) {
+        const QSizeF mm = paper.size(QPageSize::Millimeter);
+        items << QStringLiteral("paper=%1x%2mm").arg(mm.width()).arg(mm.height());
+    } else {
+        items << QStringLiteral("paper=") + paper.key();
+    }
+    items << QStringLiteral("orientation=") +
+                 (orientation == QPageLayout::Landscape ? QStringLiteral("landscape") : QStringLiteral("portrait"));
+    return items.join(u';');
+}
+
+bool GridPrinter::ApplySettingsText(const QString& text) {
+    QString name = printerName;
+    QPageSize size = paper;
+    QPageLayout::Orientation orient = orientation;
+    bool any = false;
+    for (const QString& item : text.split(u';', Qt::SkipEmptyParts)) {
+        const qsizetype eq = item.indexOf(u'=');
+        if (eq <= 0) return false;
+        const QString k = item.left(eq).trimmed(), v = item.mid(eq + 1).trimmed();
+        if (k == QStringLiteral("printer")) {
+            name = v;
+        } else if (k == QStringLiteral("paper")) {
+            static const QRegularExpression custom(QStringLiteral("^([0-9.]+)x([0-9.]+)mm$"));
+            const auto m = custom.match(v);
+            if (m.hasMatch()) {
+                const QSizeF mm(m.captured(1).toDouble(), m.captured(2).toDouble());
+                if (mm.width() <= 0 || mm.height() <= 0) return false;
+                size = QPageSize(mm, QPageSize::Millimeter);
+            } else {
+                bool found = false;
+                for (int id = 0; id <= int(QPageSize::LastPageSize) && !found; ++id) {
+                    if (QPageSize::key(QPageSize::PageSizeId(id)) == v) {
+                        size = QPageSize(QPageSize::PageSizeId(id));
+                        found = true;
+                    }
+                }
+                if (!found) return false;
+            }
+        } else if (k == QStringLiteral("orientation")) {
+            if (v == QStringLiteral("landscape")) orient = QPageLayout::Landscape;
+            else if (v == QStringLiteral("portrait")) orient = QPageLayout::Portrait;
+            else return false;
+        } else {
+            continue;   // a setting of a later version
+        }
+        any = true;
+    }
+    if (!any) return false;
+    printerName = name;
+    paper = size;
+    orientation = orient;
+    return true;
+}
+
+}  // namespace ui::grid

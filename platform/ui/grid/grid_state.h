@@ -1,0 +1,127 @@
+#pragma once
+// The grid's own state, shared by the control, its member objects and its
+// printer. Rows and columns count from 1 as the grid's callers number them;
+// column 0 is the row-header column.
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include "platform/com/object.h"
+#include "platform/ui/grid/grid_util.h"
+
+namespace ui::grid {
+
+// Face switches.
+enum FaceSwitch : int {
+    kSwitchWidthWarning = 8,     // numbers wider than their column show as "###"
+    kSwitchUserResize = 16,      // columns can be widened by dragging their border in the fixed rows
+    kSwitchWordWrap = 32,        // cell texts wrap inside their cell
+    kSwitchRowHeader = 128,      // the row-header column 0 is shown
+    kSwitchRowSelect = 512,      // a click selects the whole row
+};
+
+// Column switches.
+enum ColumnSwitch : int { kColHidden = 16, kColLocked = 32 };
+
+// Column alignment.
+enum ColumnAlign : int { kAlignLeft = 0, kAlignRight = 1, kAlignCenter = 2 };
+
+// Selection modes: none, one row, several rows by toggling clicks, several
+// rows with Ctrl and Shift.
+enum SelectionMode : int { kSelectNone = 0, kSelectSingle = 1, kSelectToggle = 2, kSelectExtended = 3 };
+
+// Selection switch: the current cell gets a focus frame.
+constexpr int kSelSwitchFocusFrame = 6;
+
+// Face state values read by the owner's click handlers.
+enum FaceState : int { kStateNormal = 0, kStateResizing = 1, kStateOutside = 2 };
+
+struct ColumnState {
+    int align = kAlignLeft;
+    int32_t backColor = -1;     // -1: the row's colour
+    int widthTwips = 1000;
+    QHash<int, bool> switches;
+    bool Hidden() const { return switches.value(kColHidden); }
+    bool Locked() const { return switches.value(kColLocked); }
+};
+
+struct RowFlags {
+    bool hideBaseLine = false;      // no line below the row
+    bool forcePageBreak = false;    // the printed page ends after the row
+};
+
+// One answered row: its cells from column 1 on and its colour.
+struct RowData {
+    QStringList cells;
+    QString head;                   // column 0
+    int32_t color = Rgb(255, 255, 255);
+};
+
+struct MergeRange {
+    int row1, col1, row2, col2;
+    bool Contains(int r, int c) const { return r >= row1 && r <= row2 && c >= col1 && c <= col2; }
+};
+
+struct GridState {
+    int rows = 0;
+    int cols = 0;
+    int fixedRows = 0;
+    int fixedCols = 0;
+    int32_t backColor = Rgb(255, 255, 255);       // the cells' own background
+    int32_t frameColor = Rgb(162, 162, 162);      // lines of the fixed rows
+    int32_t fixedBackColor = Rgb(236, 233, 216);  // background of the fixed rows
+    int rowHeightTwips = 285;
+    int gridLineWidth = 1;
+    int32_t gridLineColor = Rgb(212, 208, 200);
+    QHash<int, bool> faceSwitches;
+    int state = kStateNormal;
+
+    std::vector<ColumnState> columns{1};  // 0..cols
+    QHash<int, RowFlags> rowFlags;
+    QHash<int, RowData> cache;
+    std::vector<MergeRange> merges;
+
+    int currentRow = 0;
+    int currentCol = 0;
+    int anchorRow = 0;
+    std::vector<int> selected;            // in selection order
+    QSet<int> selectedSet;
+    int selMode = kSelectExtended;
+    int32_t selBackColor = Rgb(10, 36, 106);
+    int32_t selForeColor = Rgb(255, 255, 255);
+    QHash<int, bool> selSwitches{{kSelSwitchFocusFrame, true}};
+
+    // Face, Merge and Selection, made on first use.
+    std::array<com::Ptr<com::Object>, 3> parts;
+
+    bool FaceSwitch(int flag) const { return faceSwitches.value(flag); }
+    const ColumnState& Column(int c) const {
+        static const ColumnState none;
+        return c >= 0 && c < int(columns.size()) ? columns[size_t(c)] : none;
+    }
+    bool ColumnShown(int c) const {
+        if (c == 0) return FaceSwitch(kSwitchRowHeader);
+        return c >= 1 && c <= cols && !Column(c).Hidden();
+    }
+    RowFlags Flags(int r) const { return rowFlags.value(r); }
+    // The answered text of a cell; empty while the row has not been answered.
+    QString CellText(int row, int col) const {
+        auto it = cache.constFind(row);
+        if (it == cache.constEnd()) return {};
+        if (col == 0) return it->head;
+        return col - 1 < it->cells.size() ? it->cells.at(col - 1) : QString();
+    }
+    const MergeRange* MergeAt(int r, int c) const {
+        for (const auto& m : merges)
+            if (m.Contains(r, c)) return &m;
+        return nullptr;
+    }
+    bool Selected(int r) const { return selectedSet.contains(r); }
+};
+
+}  // namespace ui::grid

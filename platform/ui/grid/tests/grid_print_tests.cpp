@@ -1,0 +1,361 @@
+// Printing the report grid: pagination, header and footer keywords, PDF
+// output read back with the PDF tools, and the printer's dialogs.
+#include <functional>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QPrintPreviewDialog>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "platform/ui/grid/grid_font.h"
+#include "platform/ui/grid/grid_print.h"
+#include "platform/ui/grid/gridmere.h"
+#include "platform/ui/grid/tests/grid_test_util.h"
+#include "platform/vb/error.h"
+
+namespace {
+
+using namespace gridtest;
+using ui::Gridmere;
+
+QString Run(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(60000)) return QString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+int PdfPages(const QString& file) {
+    const auto m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(Run("pdfinfo", {file}));
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+// The text of one page, without white space (the layout spaces do not matter).
+QString PdfPageText(const QString& file, int page) {
+    QString t = Run("pdftotext", {"-f", QString::number(page), "-l", QString::number(page), file, "-"});
+    return t.remove(QRegularExpression(QStringLiteral("\\s")));
+}
+
+int ErrorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const vb::Error& e) {
+        return e.Number();
+    }
+    return 0;
+}
+
+std::function<int(QDialog&)> g_answer;
+int AnswerDialog(QDialog& d) { return g_answer(d); }
+
+class PrintTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        g = com::New<Gridmere>();
+        owner.Attach(*g);
+        grid = Obj(*g);
+        face = Get(grid, "Face");
+        printer = Get(grid, "Printer");
+        ui::grid::SetDialogRunner(&AnswerDialog);
+    }
+    void TearDown() override { ui::grid::SetDialogRunner(nullptr); }
+    void Setup(int fixedRows, int dataRows, int cols) {
+        Let(face, "FixedRows", {fixedRows});
+        Let(face, "Cols", {cols});
+        Let(face, "Rows", {fixedRows + dataRows});
+        owner.cols = cols;
+    }
+    QString Pdf(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+    std::pair<int, int> Page(int n) {
+        const Variant p = Get(Get(printer, "PrtPage"), "Page", {n});
+        return {Get(p, "VFrom").ToLong(), Get(p, "VTo").ToLong()};
+    }
+    std::vector<const Event*> Notifies(const std::string& name) const {
+        std::vector<const Event*> r;
+        for (auto& e : owner.events)
+            if (e.name == "Notify" && e.args[1].ToString() == name) r.push_back(&e);
+        return r;
+    }
+
+    QTemporaryDir dir;
+    com::Ptr<Gridmere> g;
+    Owner owner;
+    Variant grid, face, printer;
+};
+
+TEST_F(PrintTest, AThreePagePdfCarriesItsHeaderAndFooterOnEveryPage) {
+    owner.rowText = [](int r, Variant&) -> std::string {
+        if (r == 1) return "物料|物料|数量|金额|";
+        if (r == 2) return "代码|名称|件|元|";
+        std::string t;
+        for (int c = 1; c <= 4; ++c) t += "R" + std::to_string(r) + "C" + std::to_string(c) + "|";
+        return t;
+    };
+    owner.notify = [](const std::string& name, com::Args& a) {
+        if (name != "CustomKey") return;
+        const std::string key = a[2].ToString();
+        if (key == "FTitle1") a[4] = Variant("仓库：总仓");
+        if (key == "FTitle2") a[4] = Variant("截止日期：2024-01-31");
+    };
+    Setup(2, 30, 4);
+    Call(Get(grid, "Merge"), "MergeCell", {1, 1, 1, 2});
+    Let(Get(grid, "Row", {14}), "ForcePageBreak", {true});
+    Let(Get(grid, "Row", {24}), "ForcePageBreak", {true});
+    const Variant title = Get(printer, "Header", {1});
+    Let(title, "Text", {"库存查询表"});
+    Let(Get(title, "Font"), "Size", {16});
+    Let(Get(printer, "Header", {3}), "Text", {"&[FTitle1]|&[FTitle2]"});
+    Let(Get(printer, "Footer", {1}), "Text", {"第&[页]页/共&[总页]页"});
+    Let(Get(printer, "Header", {4}), "Text", {"&[未知]"});
+    Call(face, "Refresh");
+
+    const QString file = Pdf("three.pdf");
+    Call(printer, "Print", {file.toStdString()});
+    EXPECT_TRUE(Get(printer, "Printed").ToBool());
+
+    ASSERT_EQ(PdfPages(file), 3);
+    // Kept for a look when the test run names an output folder.
+    const QString out = qEnvironmentVariable("QEL_TEST_OUTPUT");
+    if (!out.isEmpty() && QDir().mkpath(out)) {
+        QFile::remove(out + "/grid_three_pages.pdf");
+        QFile::copy(file, out + "/grid_three_pages.pdf");
+    }
+    const std::pair<int, int> expected[] = {{3, 14}, {15, 24}, {25, 32}};
+    EXPECT_EQ(Get(Get(printer, "PrtPage"), "PageCount").ToLong(), 3);
+    for (int n = 1; n <= 3; ++n) {
+        const auto [from, to] = expected[n - 1];
+        EXPECT_EQ(Page(n), std::make_pair(from, to));
+        const QString text = PdfPageText(file, n);
+        EXPECT_TRUE(text.contains(QStringLiteral("第%1页/共3页").arg(n))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("库存查询表")));
+        EXPECT_TRUE(text.contains(QStringLiteral("仓库：总仓")));
+        EXPECT_TRUE(text.contains(QStringLiteral("截止日期：2024-01-31")));
+        EXPECT_TRUE(text.contains(QStringLiteral("物料"))) << "the fixed rows repeat on every page";
+        EXPECT_TRUE(text.contains(QStringLiteral("R%1C1").arg(from)));
+        EXPECT_TRUE(text.contains(QStringLiteral("R%1C4").arg(to)));
+        if (n < 3) {
+            EXPECT_FALSE(text.contains(QStringLiteral("R%1C1").arg(to + 1)));
+        }
+        EXPECT_FALSE(text.contains(QStringLiteral("未知")));
+    }
+
+    // The owner heard of the pagination before the pages, and was asked its
+    // keywords with the first row of each page.
+    std::vector<std::string> order;
+    for (auto& e : owner.events)
+        if (e.name == "Notify" && e.args[0].ToLong() == 5)
+            order.push_back(e.args[1].ToString() + std::to_string(e.args[2].ToLong()));
+    EXPECT_EQ(order, (std::vector<std::string>{"Paging_OK3", "Print_Page1", "Print_Page2", "Print_Page3"}));
+    std::vector<int> firstRows;
+    for (const Event* e : Notifies("CustomKey"))
+        if (e->args[2].ToString() == "FTitle1") firstRows.push_back(e->args[3].ToLong());
+    EXPECT_EQ(firstRows, (std::vector<int>{3, 15, 25}));
+}
+
+TEST_F(PrintTest, PagesFollowEachOtherAndHoldEveryRowOnce) {
+    Setup(2, 300, 3);
+    const QString file = Pdf("long.pdf");
+    Call(printer, "Print", {file.toStdString()});
+    const int pages = Get(Get(printer, "PrtPage"), "PageCount").ToLong();
+    ASSERT_GE(pages, 3);
+    EXPECT_EQ(PdfPages(file), pages);
+    int next = 3;
+    for (int n = 1; n <= pages; ++n) {
+        const auto [from, to] = Page(n);
+        EXPECT_EQ(from, next);
+        EXPECT_GE(to, from);
+        next = to + 1;
+    }
+    EXPECT_EQ(next, 303);
+    // Every row was asked for once, in order, before printing.
+    std::vector<int> expected;
+    for (int r = 1; r <= 302; ++r) expected.push_back(r);
+    EXPECT_EQ(owner.asked, expected);
+}
+
+TEST_F(PrintTest, WideGridsContinueOnFurtherSheetsOrShrinkToThePage) {
+    Setup(1, 10, 10);
+    for (int c = 1; c <= 10; ++c) Let(Get(grid, "Col", {c}), "Width", {3000});
+    Let(face, "FixedCols", {1});
+    Let(Get(printer, "Footer", {1}), "Text", {"第&[页]页/共&[总页]页"});
+
+    const QString sheets = Pdf("sheets.pdf");
+    Call(printer, "Print", {sheets.toStdString()});
+    const int n = Get(Get(printer, "PrtPage"), "PageCount").ToLong();
+    ASSERT_GT(n, 1);
+    EXPECT_EQ(PdfPages(sheets), n);
+    for (int i = 1; i <= n; ++i) {
+        EXPECT_EQ(Page(i), std::make_pair(2, 11));   // the same rows on each sheet
+        const QString text = PdfPageText(sheets, i);
+        EXPECT_TRUE(text.contains(QStringLiteral("R2C1"))) << "the frozen column repeats";
+        EXPECT_TRUE(text.contains(QStringLiteral("第1页/共1页")));
+    }
+    EXPECT_FALSE(PdfPageText(sheets, 1).contains(QStringLiteral("R2C10")));
+    EXPECT_TRUE(PdfPageText(sheets, n).contains(QStringLiteral("R2C10")));
+
+    // Sheets numbered one by one.
+    Let(printer, "Switch", {128, true});
+    Call(printer, "Print", {sheets.toStdString()});
+    EXPECT_TRUE(PdfPageText(sheets, 2).contains(QStringLiteral("第2页/共%1页").arg(n)));
+
+    // Shrunk to the page width: one sheet with every column.
+    Let(printer, "PageMode", {1});
+    const QString fit = Pdf("fit.pdf");
+    Call(printer, "Print", {fit.toStdString()});
+    EXPECT_EQ(PdfPages(fit), 1);
+    EXPECT_TRUE(PdfPageText(fit, 1).contains(QStringLiteral("R2C10")));
+}
+
+TEST_F(PrintTest, BroughtAndCarriedForwardLinesComeFromTheOwner) {
+    owner.notify = [](const std::string& name, com::Args& a) {
+        const int page = a[2].ToLong();
+        if (name == "Prev" && page > 1) a[4] = Variant("承前页|" + std::to_string(page * 100) + ".00|");
+        if (name == "Next") a[4] = Variant("过次页|" + std::to_string(page * 100 + 50) + ".00|");
+    };
+    Setup(1, 20, 2);
+    Let(Get(grid, "Row", {10}), "ForcePageBreak", {true});
+    Let(printer, "Switch", {64, true});
+    const QString file = Pdf("carry.pdf");
+    Call(printer, "Print", {file.toStdString()});
+    ASSERT_EQ(PdfPages(file), 2);
+    const QString p1 = PdfPageText(file, 1), p2 = PdfPageText(file, 2);
+    EXPECT_FALSE(p1.contains(QStringLiteral("承前页")));
+    EXPECT_TRUE(p1.contains(QStringLiteral("过次页150.00")));
+    EXPECT_TRUE(p2.contains(QStringLiteral("承前页200.00")));
+    EXPECT_TRUE(p2.contains(QStringLiteral("过次页250.00")));
+    // Forced breaks can be ignored to save paper.
+    Let(printer, "Switch", {256, true});
+    Call(printer, "Print", {file.toStdString()});
+    EXPECT_EQ(PdfPages(file), 1);
+}
+
+TEST_F(PrintTest, SettingsReadBackAndBadSettingsChangeNothing) {
+    const Variant data = Get(printer, "SetupData");
+    ASSERT_TRUE(data.IsArray());
+    QByteArray bytes;
+    for (const Variant& b : data.RawArray().items()) bytes.append(char(b.ToLong()));
+    EXPECT_TRUE(QString::fromUtf8(bytes).contains(QStringLiteral("paper=A4")));
+
+    auto asBytes = [](const char* text) {
+        std::vector<Variant> items;
+        for (const char* p = text; *p; ++p) items.emplace_back(int(uint8_t(*p)));
+        return Variant(vb::Array(std::move(items), 0));
+    };
+    Let(printer, "SetupData", {asBytes("printer=;paper=A3;orientation=landscape")});
+    ui::grid::GridPrinter& p = g->Printer();
+    EXPECT_EQ(p.paper.id(), QPageSize::A3);
+    EXPECT_EQ(p.orientation, QPageLayout::Landscape);
+    Let(printer, "SetupData", {asBytes("garbage")});
+    Let(printer, "SetupData", {asBytes("paper=NoSuchPaper")});
+    EXPECT_EQ(p.paper.id(), QPageSize::A3);
+    EXPECT_EQ(p.orientation, QPageLayout::Landscape);
+
+    Let(printer, "Margin", {1, 12.5});
+    EXPECT_DOUBLE_EQ(Get(printer, "Margin", {1}).ToDouble(), 12.5);
+    EXPECT_EQ(ErrorOf([&] { Get(printer, "Margin", {3}); }), vb::errSubscript);
+    EXPECT_EQ(ErrorOf([&] { Let(printer, "PageMode", {5}); }), 380);
+    EXPECT_EQ(ErrorOf([&] { Get(printer, "Header", {10}); }), vb::errSubscript);
+    Let(printer, "Switch", {2, false});
+    EXPECT_FALSE(Get(printer, "Switch", {2}).ToBool());
+    Let(printer, "NoteText", {"备注"});
+    EXPECT_EQ(Get(printer, "NoteText").ToString(), "备注");
+}
+
+TEST_F(PrintTest, TheSlotFontTakesOverAnotherFontsProperties) {
+    auto other = com::New<ui::grid::FontObject>();
+    other->SetName(QStringLiteral("黑体"));
+    other->SetSize(18);
+    other->SetBold(true);
+    const Variant slot = Get(printer, "Header", {0});
+    com::Set(slot, "Font", Variant(other.get()));
+    const Variant f = Get(slot, "Font");
+    EXPECT_EQ(Get(f, "Size").ToDouble(), 18);
+    EXPECT_TRUE(Get(f, "Bold").ToBool());
+    // Later changes stay apart.
+    Let(f, "Bold", {false});
+    EXPECT_TRUE(other->font().bold());
+}
+
+TEST_F(PrintTest, PageSetupEditsTheSettingsAndAsksForTheOwnersKeywords) {
+    owner.notify = [](const std::string& name, com::Args& a) {
+        if (name == "HeadFoot_Keyword") a[4] = Variant(true);
+    };
+    QString hint;
+    g_answer = [&](QDialog& d) {
+        d.findChild<QDoubleSpinBox*>("marginLeft")->setValue(25);
+        d.findChild<QCheckBox*>("switch64")->setChecked(true);
+        d.findChild<QTableWidget*>("headFoot")->item(11, 0)->setText(QStringLiteral("第&[页]页"));
+        d.findChild<QPushButton*>("keywords")->click();
+        hint = d.findChild<QLabel*>("keywordHint")->text();
+        return int(QDialog::Accepted);
+    };
+    EXPECT_TRUE(Call(printer, "PageSetup").ToBool());
+    EXPECT_DOUBLE_EQ(Get(printer, "Margin", {1}).ToDouble(), 25);
+    EXPECT_TRUE(Get(printer, "Switch", {64}).ToBool());
+    EXPECT_EQ(Get(Get(printer, "Footer", {1}), "Text").ToString(), "第&[页]页");
+    EXPECT_TRUE(hint.contains(QStringLiteral("剪贴板")));
+    EXPECT_EQ(Notifies("HeadFoot_Keyword").size(), 1u);
+    EXPECT_EQ(Notifies("HeadFoot_Close").size(), 1u);
+
+    // Cancelled: nothing changes, the editor still reports its closing.
+    g_answer = [](QDialog& d) {
+        d.findChild<QDoubleSpinBox*>("marginLeft")->setValue(40);
+        return int(QDialog::Rejected);
+    };
+    EXPECT_FALSE(Call(printer, "PageSetup").ToBool());
+    EXPECT_DOUBLE_EQ(Get(printer, "Margin", {1}).ToDouble(), 25);
+    EXPECT_EQ(Notifies("HeadFoot_Close").size(), 2u);
+}
+
+TEST_F(PrintTest, PrinterSetupSetsPaperAndOrientation) {
+    g_answer = [](QDialog& d) {
+        auto* o = d.findChild<QComboBox*>("orientation");
+        o->setCurrentIndex(1);
+        auto* paper = d.findChild<QComboBox*>("paper");
+        paper->setCurrentIndex(paper->findText(QPageSize::name(QPageSize::B5)));
+        return int(QDialog::Accepted);
+    };
+    EXPECT_TRUE(Call(printer, "PrinterSetup").ToBool());
+    EXPECT_EQ(g->Printer().orientation, QPageLayout::Landscape);
+    EXPECT_EQ(g->Printer().paper.id(), QPageSize::B5);
+}
+
+TEST_F(PrintTest, PreviewPaginatesAndShowsThePages) {
+    Setup(2, 120, 3);
+    bool previewed = false;
+    g_answer = [&](QDialog& d) {
+        previewed = qobject_cast<QPrintPreviewDialog*>(&d) != nullptr;
+        d.show();
+        QApplication::processEvents();
+        d.reject();
+        return int(QDialog::Rejected);
+    };
+    Call(printer, "Preview");
+    EXPECT_TRUE(previewed);
+    const int pages = Get(Get(printer, "PrtPage"), "PageCount").ToLong();
+    EXPECT_GE(pages, 2);
+    ASSERT_GE(Notifies("Paging_OK").size(), 1u);
+    EXPECT_GE(Notifies("Print_Page").size(), size_t(pages));
+}
+
+TEST_F(PrintTest, PrintingWithoutAPrinterFailsWithAMessage) {
+    if (!QPrinterInfo::availablePrinterNames().isEmpty()) GTEST_SKIP() << "this machine has printers";
+    Setup(1, 3, 2);
+    EXPECT_EQ(ErrorOf([&] { Call(printer, "Print"); }), 482);
+    EXPECT_FALSE(Get(printer, "Printed").ToBool());
+}
+
+}  // namespace

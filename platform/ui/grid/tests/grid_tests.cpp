@@ -1,0 +1,441 @@
+// The report grid on real widgets under the offscreen platform.
+#include <QApplication>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "platform/com/factory.h"
+#include "platform/ui/grid/grid_state.h"
+#include "platform/ui/grid/gridmere.h"
+#include "platform/ui/grid/tests/grid_test_util.h"
+#include "platform/vb/error.h"
+
+namespace {
+
+using namespace gridtest;
+using ui::Gridmere;
+using ui::grid::Rgb;
+
+void Settle() {
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+}
+
+int ErrorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const vb::Error& e) {
+        return e.Number();
+    }
+    return 0;
+}
+
+class GridTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g = com::New<Gridmere>();
+        owner.Attach(*g);
+        grid = Obj(*g);
+        face = Get(grid, "Face");
+        g->resize(600, 400);
+    }
+    void Setup(int fixedRows, int dataRows, int cols) {
+        Let(face, "FixedRows", {fixedRows});
+        Let(face, "Cols", {cols});
+        Let(face, "Rows", {fixedRows + dataRows});
+        owner.cols = cols;
+    }
+    QTableView* View(const char* name) const { return g->findChild<QTableView*>(name); }
+    // The centre of a body row's cell in the grid's coordinates.
+    QPoint BodyCell(int row, int col) const {
+        QTableView* b = g->BodyView();
+        const int mr = row - g->State().fixedRows - 1;
+        const QPoint p(b->columnViewportPosition(col) + b->columnWidth(col) / 2,
+                       b->rowViewportPosition(mr) + b->rowHeight(mr) / 2);
+        return p;
+    }
+    void Click(int row, Qt::KeyboardModifiers m = {}, Qt::MouseButton button = Qt::LeftButton) {
+        QTest::mouseClick(g->BodyView()->viewport(), button, m, BodyCell(row, 1));
+    }
+    std::vector<int> SelectedRows() {
+        std::vector<int> r;
+        const Variant rows = Get(Get(grid, "Selection"), "Rows");
+        for (const Variant& v : rows.RawArray().items()) r.push_back(v.ToLong());
+        return r;
+    }
+
+    com::Ptr<Gridmere> g;
+    Owner owner;
+    Variant grid, face;
+};
+
+std::vector<int> Range(int from, int to) {
+    std::vector<int> r;
+    for (int i = from; i <= to; ++i) r.push_back(i);
+    return r;
+}
+
+TEST_F(GridTest, RefreshAsksEveryRowOnceInAscendingOrderAndKeepsTheAnswers) {
+    Setup(2, 100, 3);
+    owner.asked.clear();
+    Call(face, "Refresh");
+    EXPECT_EQ(owner.asked, Range(1, 102));
+
+    // Painting, scrolling and reading cells use the kept answers.
+    g->show();
+    Settle();
+    g->BodyView()->verticalScrollBar()->setValue(g->BodyView()->verticalScrollBar()->maximum());
+    Settle();
+    EXPECT_EQ(Get(Get(grid, "Cell", {50, 2}), "Text").ToString(), "R50C2");
+    EXPECT_EQ(owner.asked.size(), 102u);
+
+    // A new refresh asks them all again.
+    Call(face, "Refresh");
+    EXPECT_EQ(owner.asked.size(), 204u);
+    EXPECT_EQ(std::vector<int>(owner.asked.begin() + 102, owner.asked.end()), Range(1, 102));
+}
+
+TEST_F(GridTest, AnOwnerThatAnswersRecordByRecordGetsEachRecordOnItsRow) {
+    // The bill picker answers from a record set that moves one record per
+    // request: only requests once each, in order, put each record on its row.
+    const std::vector<std::string> bills{"B001", "B002", "B003", "B004", "B005"};
+    size_t next = 0;
+    owner.rowText = [&](int r, Variant&) -> std::string {
+        if (r == 1) return "单据编号|金额|";
+        return next < bills.size() ? bills[next++] + "|" + std::to_string(r) + "|" : std::string();
+    };
+    Setup(1, 0, 2);
+    Let(face, "Rows", {1 + int(bills.size())});
+    Call(face, "Refresh");
+    for (size_t i = 0; i < bills.size(); ++i)
+        EXPECT_EQ(Get(Get(grid, "Cell", {int(i) + 2, 1}), "Text").ToString(), bills[i]);
+    EXPECT_EQ(Get(Get(grid, "Cell", {1, 1}), "Text").ToString(), "单据编号");
+}
+
+TEST_F(GridTest, AMillionRowGridAsksOnlyForTheRowsItPaints) {
+    Setup(2, 1000000, 3);
+    g->show();
+    Settle();
+    auto checkPainted = [&](size_t from) {
+        const auto [first, last] = g->VisibleBodyRows();
+        ASSERT_GT(last, first);
+        for (size_t i = from; i < owner.asked.size(); ++i) {
+            const int r = owner.asked[i];
+            EXPECT_TRUE(r <= 2 || (r >= first && r <= last)) << "row " << r << " was not painted";
+            if (i > from) {
+                EXPECT_LT(owner.asked[i - 1], r);
+            }
+        }
+        EXPECT_LE(owner.asked.size() - from, size_t(last - first + 1 + 2));
+    };
+    const size_t opened = owner.asked.size();
+    EXPECT_GT(opened, 2u);
+    checkPainted(0);
+
+    g->BodyView()->verticalScrollBar()->setValue(500000);
+    Settle();
+    const auto [first, last] = g->VisibleBodyRows();
+    EXPECT_GE(first, 500000);
+    checkPainted(opened);
+    const size_t scrolled = owner.asked.size();
+
+    // A refresh asks the painted rows again, nothing more.
+    Call(face, "Refresh");
+    checkPainted(scrolled);
+    EXPECT_EQ(owner.asked.size() - scrolled, size_t(2 + last - first + 1));
+
+    // Reading a cell far away asks for that one row.
+    const size_t before = owner.asked.size();
+    EXPECT_EQ(Get(Get(grid, "Cell", {900000, 3}), "Text").ToString(), "R900000C3");
+    EXPECT_EQ(owner.asked.size(), before + 1);
+}
+
+TEST_F(GridTest, ARefreshFromInsideAnAnswerStartsNoSecondRound) {
+    // The report window ends every answer with a refresh of the grid.
+    owner.rowText = [&](int r, Variant&) -> std::string {
+        Call(face, "Refresh");
+        Call(grid, "Refresh");
+        return "x" + std::to_string(r) + "|";
+    };
+    Setup(2, 10, 1);
+    owner.asked.clear();
+    Call(face, "Refresh");
+    EXPECT_EQ(owner.asked, Range(1, 12));
+}
+
+TEST_F(GridTest, AFailingAnswerKeepsWhatItAssigned) {
+    g->Advise([](std::string_view ev, com::Args& a) {
+        if (ev != "GetRowText") return;
+        a[1] = Variant("partial|");
+        vb::Raise(5);
+    });
+    Setup(0, 3, 1);
+    owner.rowText = [](int, Variant&) { return std::string(); };
+    EXPECT_NO_THROW(Call(face, "Refresh"));
+    // The owner's own sink ran first and answered empty; the failing sink's
+    // assignment stands.
+    EXPECT_EQ(Get(Get(grid, "Cell", {2, 1}), "Text").ToString(), "partial");
+}
+
+TEST_F(GridTest, RowColoursComeFromTheAnswer) {
+    owner.rowText = [](int r, Variant& color) -> std::string {
+        if (r == 4) color = Variant(int(Rgb(251, 233, 138)));
+        return "a|";
+    };
+    Setup(0, 6, 1);
+    Let(face, "GridLineColor", {int(Rgb(0, 0, 0))});
+    Let(Get(grid, "Col", {1}), "Width", {3000});
+    Get(grid, "Row", {2});
+    Let(Get(grid, "Row", {2}), "HideBaseLine", {true});
+    Call(face, "Refresh");
+    g->show();
+    Settle();
+    const QImage img = g->grab().toImage();
+    QTableView* b = g->BodyView();
+    const QPoint vp = b->viewport()->mapTo(g.get(), QPoint(0, 0));
+    const int rh = g->RowHeightPixels();
+    const int x = vp.x() + 60;
+    EXPECT_EQ(img.pixelColor(x, vp.y() + 3 * rh + rh / 2), QColor(251, 233, 138));
+    EXPECT_EQ(img.pixelColor(x, vp.y() + rh / 2), QColor(Qt::white));
+    // The line under row 1 is drawn, the one under row 2 is hidden.
+    EXPECT_EQ(img.pixelColor(x, vp.y() + rh - 1), QColor(Qt::black));
+    EXPECT_EQ(img.pixelColor(x, vp.y() + 2 * rh - 1), QColor(Qt::white));
+}
+
+TEST_F(GridTest, FrozenColumnsStayWhenTheBodyScrollsAcross) {
+    Setup(1, 20, 8);
+    const int32_t colours[] = {Rgb(255, 0, 0), Rgb(0, 255, 0), Rgb(0, 0, 255)};
+    for (int c = 1; c <= 8; ++c) Let(Get(grid, "Col", {c}), "Width", {1500});
+    for (int c = 1; c <= 3; ++c) Let(Get(grid, "Col", {c}), "BackColor", {int(colours[c - 1])});
+    Let(face, "FixedCols", {2});
+    Call(face, "Refresh");
+    g->resize(400, 300);
+    g->show();
+    Settle();
+    const int w = ui::grid::TwipsToPixels(1500);
+    QTableView* frozen = View("frozenColumns");
+    ASSERT_NE(frozen, nullptr);
+    EXPECT_TRUE(frozen->isVisible());
+    EXPECT_EQ(frozen->width(), 2 * w);
+
+    QTableView* b = g->BodyView();
+    b->horizontalScrollBar()->setValue(b->horizontalScrollBar()->maximum());
+    Settle();
+    const QImage img = g->grab().toImage();
+    const QPoint vp = b->viewport()->mapTo(g.get(), QPoint(0, 0));
+    const int y = vp.y() + g->RowHeightPixels() / 2;
+    EXPECT_EQ(img.pixelColor(vp.x() + w / 2, y), QColor(255, 0, 0));
+    EXPECT_EQ(img.pixelColor(vp.x() + w + w / 2, y), QColor(0, 255, 0));
+    // Column 3 scrolled away under the frozen columns.
+    EXPECT_NE(img.pixelColor(vp.x() + 2 * w + w / 2, y), QColor(0, 0, 255));
+
+    // A hidden column before the frozen count is not shown among them.
+    Let(Get(grid, "Col", {1}), "Switch", {16, true});
+    Settle();
+    EXPECT_EQ(frozen->width(), w);
+    Let(face, "FixedCols", {0});
+    Settle();
+    EXPECT_FALSE(frozen->isVisible());
+}
+
+TEST_F(GridTest, MergedCellsSpanInTheFixedRowsAndInTheBody) {
+    Setup(2, 10, 6);
+    const Variant merge = Get(grid, "Merge");
+    Call(merge, "MergeCell", {1, 1, 1, 3});
+    Call(merge, "MergeCell", {1, 4, 2, 4});
+    Call(merge, "MergeCell", {5, 2, 6, 2});
+    QTableView* top = View("fixedRows");
+    QTableView* body = g->BodyView();
+    EXPECT_EQ(top->columnSpan(0, 1), 3);
+    EXPECT_EQ(top->rowSpan(0, 4), 2);
+    EXPECT_EQ(body->rowSpan(2, 2), 2);
+
+    // A range that overlaps others replaces them.
+    Call(merge, "MergeCell", {1, 2, 1, 5});
+    EXPECT_EQ(top->columnSpan(0, 1), 1);
+    EXPECT_EQ(top->rowSpan(0, 4), 1);
+    EXPECT_EQ(top->columnSpan(0, 2), 4);
+
+    Call(merge, "UnMergeAll");
+    EXPECT_EQ(top->columnSpan(0, 2), 1);
+    EXPECT_EQ(body->rowSpan(2, 2), 1);
+}
+
+TEST_F(GridTest, TheHeaderRowCanMergeItselfWhileItIsAnswered) {
+    // As the report window does: header row 1 is answered after its merges
+    // are redone, and a "$" cell raises the fixed-row count.
+    owner.rowText = [&](int r, Variant&) -> std::string {
+        if (r == 1) {
+            const Variant merge = Get(grid, "Merge");
+            Call(merge, "UnMergeAll");
+            Call(merge, "MergeCell", {1, 1, 1, 2});
+            Let(face, "FixedRows", {3});
+            Call(merge, "MergeCell", {2, 3, 3, 3});
+            return "分组|分组|数量|";
+        }
+        return "v" + std::to_string(r) + "|";
+    };
+    Setup(2, 8, 3);
+    g->show();
+    Settle();
+    owner.asked.clear();
+    Call(face, "Refresh");
+    EXPECT_EQ(owner.asked, Range(1, 10));
+    Settle();
+    QTableView* top = View("fixedRows");
+    EXPECT_EQ(g->State().fixedRows, 3);
+    EXPECT_EQ(top->model()->rowCount(), 3);
+    EXPECT_EQ(top->columnSpan(0, 1), 2);
+    EXPECT_EQ(top->rowSpan(1, 3), 2);
+    EXPECT_EQ(top->height(), 3 * g->RowHeightPixels());
+}
+
+TEST_F(GridTest, SelectionKeepsTheOrderOfTheClicks) {
+    Setup(2, 20, 3);
+    Let(face, "Switch", {512, true});
+    Call(face, "Refresh");
+    g->show();
+    Settle();
+
+    Click(5);
+    Click(3, Qt::ControlModifier);
+    Click(8, Qt::ControlModifier);
+    EXPECT_EQ(SelectedRows(), (std::vector<int>{5, 3, 8}));
+    EXPECT_EQ(Get(Get(grid, "Selection"), "Row").ToLong(), 8);
+    EXPECT_EQ(Get(Get(grid, "Selection"), "Count").ToLong(), 3);
+
+    Click(3, Qt::ControlModifier);
+    EXPECT_EQ(SelectedRows(), (std::vector<int>{5, 8}));
+    Click(6, Qt::ShiftModifier);
+    EXPECT_EQ(SelectedRows(), (std::vector<int>{3, 4, 5, 6}));
+    Click(10);
+    EXPECT_EQ(SelectedRows(), (std::vector<int>{10}));
+
+    // A right click inside the selection keeps it for the context menu.
+    Click(9, Qt::ControlModifier);
+    owner.events.clear();
+    Click(10, {}, Qt::RightButton);
+    EXPECT_EQ(SelectedRows(), (std::vector<int>{10, 9}));
+    ASSERT_EQ(owner.Names(), (std::vector<std::string>{"MouseDown", "Click"}));
+    EXPECT_EQ(owner.events[0].args[0].ToLong(), 2);
+
+    // Keys: Down moves the current row, Shift+Down extends, Enter is passed on.
+    QTest::keyClick(g->BodyView(), Qt::Key_Down);
+    EXPECT_EQ(SelectedRows(), (std::vector<int>{11}));
+    QTest::keyClick(g->BodyView(), Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(SelectedRows(), (std::vector<int>{11, 12}));
+    owner.events.clear();
+    QTest::keyClick(g->BodyView(), Qt::Key_Return);
+    ASSERT_EQ(owner.Count("KeyPress"), 1);
+    EXPECT_EQ(owner.events.back().args[0].ToLong(), 13);
+
+    // Single selection ignores Ctrl.
+    Let(Get(grid, "Selection"), "Mode", {1});
+    Click(4);
+    Click(7, Qt::ControlModifier);
+    EXPECT_EQ(SelectedRows(), (std::vector<int>{7}));
+
+    owner.events.clear();
+    QTest::mouseDClick(g->BodyView()->viewport(), Qt::LeftButton, {}, BodyCell(7, 1));
+    EXPECT_EQ(owner.Count("DblClick"), 1);
+}
+
+TEST_F(GridTest, SettingTheCurrentRowByCodeSelectsIt) {
+    Setup(2, 50, 2);
+    g->show();
+    Settle();
+    Let(Get(grid, "Selection"), "Row", {40});
+    EXPECT_EQ(SelectedRows(), (std::vector<int>{40}));
+    Settle();
+    const auto [first, last] = g->VisibleBodyRows();
+    EXPECT_TRUE(first <= 40 && 40 <= last);
+    Call(Get(grid, "Selection"), "Clear");
+    EXPECT_TRUE(SelectedRows().empty());
+}
+
+TEST_F(GridTest, DraggingAColumnBorderResizesItAndNotifiesTheOwner) {
+    Setup(1, 5, 3);
+    Let(face, "Switch", {16, true});
+    Let(Get(grid, "Col", {1}), "Width", {1500});
+    g->show();
+    Settle();
+    QTableView* top = View("fixedRows");
+    const int border = top->columnViewportPosition(1) + top->columnWidth(1) - 1;
+    const int y = g->RowHeightPixels() / 2;
+    int stateAtClick = -1;
+    g->Advise([&](std::string_view ev, com::Args&) {
+        if (ev == "Click") stateAtClick = Get(face, "State").ToLong();
+    });
+    QTest::mousePress(top->viewport(), Qt::LeftButton, {}, QPoint(border, y));
+    QTest::mouseMove(top->viewport(), QPoint(border + 30, y));
+    QTest::mouseRelease(top->viewport(), Qt::LeftButton, {}, QPoint(border + 30, y));
+    const int width = Get(Get(grid, "Col", {1}), "Width").ToLong();
+    EXPECT_NEAR(width, 1500 + ui::grid::PixelsToTwips(30), 20);
+    EXPECT_EQ(stateAtClick, ui::grid::kStateResizing);
+    const Event* n = nullptr;
+    for (auto& e : owner.events)
+        if (e.name == "Notify") n = &e;
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->args[0].ToLong(), 1);
+    EXPECT_EQ(n->args[1].ToString(), "ColWidthChanged");
+    EXPECT_EQ(n->args[2].ToLong(), 1);
+    EXPECT_EQ(n->args[3].ToLong(), width);
+
+    // A locked column keeps its width.
+    Let(Get(grid, "Col", {1}), "Switch", {32, true});
+    const int b2 = top->columnViewportPosition(1) + top->columnWidth(1) - 1;
+    QTest::mousePress(top->viewport(), Qt::LeftButton, {}, QPoint(b2, y));
+    QTest::mouseMove(top->viewport(), QPoint(b2 + 40, y));
+    QTest::mouseRelease(top->viewport(), Qt::LeftButton, {}, QPoint(b2 + 40, y));
+    EXPECT_EQ(Get(Get(grid, "Col", {1}), "Width").ToLong(), width);
+    EXPECT_EQ(stateAtClick, ui::grid::kStateNormal);
+}
+
+TEST_F(GridTest, APressBelowTheLastRowReportsStateOutside) {
+    Setup(2, 3, 2);
+    g->show();
+    Settle();
+    Click(4);
+    QTest::mouseClick(g->BodyView()->viewport(), Qt::RightButton, {},
+                      QPoint(10, g->BodyView()->viewport()->height() - 5));
+    EXPECT_EQ(Get(face, "State").ToLong(), ui::grid::kStateOutside);
+    EXPECT_EQ(SelectedRows(), (std::vector<int>{4}));
+}
+
+TEST_F(GridTest, LateBoundMembersCheckTheirArguments) {
+    Setup(2, 3, 4);
+    EXPECT_EQ(Get(face, "Rows").ToLong(), 5);
+    EXPECT_EQ(Get(face, "Cols").ToLong(), 4);
+    Let(face, "Switch", {8, true});
+    EXPECT_TRUE(Get(face, "Switch", {8}).ToBool());
+    EXPECT_FALSE(Get(face, "Switch", {32}).ToBool());
+    Let(Get(grid, "Col", {2}), "Align", {1});
+    EXPECT_EQ(Get(Get(grid, "Col", {2}), "Align").ToLong(), 1);
+    EXPECT_TRUE(vb::Same(Get(grid, "Face"), face));
+
+    EXPECT_EQ(ErrorOf([&] { Get(grid, "Col", {5}); }), vb::errSubscript);
+    EXPECT_EQ(ErrorOf([&] { Get(grid, "Cell", {0, 1}); }), vb::errSubscript);
+    EXPECT_EQ(ErrorOf([&] { Get(grid, "Cell", {6, 1}); }), vb::errSubscript);
+    EXPECT_EQ(ErrorOf([&] { Let(face, "Rows", {-1}); }), 380);
+    EXPECT_EQ(ErrorOf([&] { Let(Get(grid, "Col", {2}), "Align", {7}); }), 380);
+    EXPECT_EQ(ErrorOf([&] { Get(grid, "NoSuchMember"); }), vb::errNoSuchMember);
+
+    // The font reaches the views.
+    Let(Get(grid, "Font"), "Size", {14});
+    EXPECT_DOUBLE_EQ(g->BodyView()->font().pointSizeF(), 14);
+
+    // A member object outlives its grid without harm.
+    const Variant keep = Get(grid, "Col", {1});
+    face = Variant();
+    grid = Variant();
+    g = nullptr;
+    EXPECT_EQ(ErrorOf([&] { Get(keep, "Width"); }), vb::errObjectVariableNotSet);
+}
+
+TEST(GridProgID, TheGridIsCreatedByItsProgID) {
+    com::Ptr<com::Object> o = com::CreateObject("GRIDMERELib.Gridmere");
+    ASSERT_TRUE(o);
+    EXPECT_NE(dynamic_cast<Gridmere*>(o.get()), nullptr);
+}
+
+}  // namespace

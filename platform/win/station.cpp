@@ -1,0 +1,91 @@
+#include "platform/win/station.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QString>
+#include <QSysInfo>
+
+#include "platform/win/paths.h"
+
+namespace win {
+
+namespace {
+QString Env(const char* name) { return QString::fromLocal8Bit(qgetenv(name)); }
+}  // namespace
+
+std::string GetComputerName() {
+    QString host = QSysInfo::machineHostName();
+    const qsizetype dot = host.indexOf(u'.');
+    if (dot > 0)
+        host = host.left(dot);
+    return host.toUpper().toStdString();
+}
+
+uint32_t GetSessionId() {
+    QFile f(QStringLiteral("/proc/self/sessionid"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    bool ok = false;
+    const qulonglong id = f.readAll().trimmed().toULongLong(&ok);
+    // The kernel writes (unsigned)-1 for a process outside any login.
+    if (!ok || id >= 0xFFFFFFFFull)
+        return 0;
+    return uint32_t(id);
+}
+
+bool IsRemoteSession() {
+    return !Env("SSH_CONNECTION").trimmed().isEmpty() || !Env("SSH_CLIENT").trimmed().isEmpty();
+}
+
+int GetACP() {
+    QString locale = Env("LANG");
+    if (locale.isEmpty())
+        locale = Env("LC_ALL");
+    if (locale.isEmpty())
+        locale = Env("LC_CTYPE");
+    return locale.startsWith(QLatin1String("zh_CN"), Qt::CaseInsensitive) ? 936 : 1252;
+}
+
+std::string GetUserName() {
+    if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_name)
+        return pw->pw_name;
+    return Env("USER").toStdString();
+}
+
+std::string SystemDir() { return "/usr/bin"; }
+
+std::string WindowsDir() {
+    const QString dir = QString::fromStdString(ConfigDir()) + QStringLiteral("/Windows");
+    QDir().mkpath(dir);
+    return dir.toStdString();
+}
+
+std::string LocalPath(std::string_view path) {
+    QString p = QString::fromUtf8(path.data(), qsizetype(path.size()));
+    p.replace(u'\\', u'/');
+    while (p.contains(QLatin1String("//")))
+        p.replace(QLatin1String("//"), QLatin1String("/"));
+    return p.toStdString();
+}
+
+double LogicalDpi(bool horizontal) {
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        if (const QScreen* s = QGuiApplication::primaryScreen()) {
+            const double dpi = horizontal ? s->logicalDotsPerInchX() : s->logicalDotsPerInchY();
+            if (dpi > 0)
+                return dpi;
+        }
+    }
+    return 96.0;
+}
+
+double DisplayScale() { return LogicalDpi(true) / 96.0; }
+
+}  // namespace win

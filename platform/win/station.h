@@ -1,0 +1,43 @@
+#pragma once
+// Facts of the work station the system runs on: its name, the login session,
+// the code page, the user, the folders that stand for Windows' own, and the
+// display's scale.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace win {
+
+// The computer name in upper case (the host name up to its first dot);
+// "" when it cannot be read.
+std::string GetComputerName();
+// The login session of this process (the kernel's session of the login);
+// 0 when there is none.
+uint32_t GetSessionId();
+// True when the user works from another machine (an SSH login).
+bool IsRemoteSession();
+// The ANSI code page of the system's language: 936 under a Chinese
+// (zh_CN) locale, 1252 otherwise. The system language is LANG; LC_ALL and
+// LC_CTYPE count only when LANG is unset, as a session may override them
+// for its number formats without changing its language.
+int GetACP();
+// The login name of the current user.
+std::string GetUserName();
+
+// The folder of the system's own programs (Windows' system folder): where
+// the station's standard tools are found. No trailing separator.
+std::string SystemDir();
+// The "Windows folder": the user's own folder for the system's settings
+// files, beside the registry; created on first use. No trailing separator.
+std::string WindowsDir();
+
+// The local form of a path the system writes the Windows way: backslashes
+// become slashes (a "\\" run collapses to one slash).
+std::string LocalPath(std::string_view path);
+
+// The display's logical dots per inch (96 when no display is open).
+double LogicalDpi(bool horizontal = true);
+// The display's scale: logical dots per inch / 96.
+double DisplayScale();
+
+}  // namespace win
