@@ -202,8 +202,9 @@ void RecordsetData::SetValue(int field, const vb::Variant& v) {
     const uint32_t row = CurrentRow();
     vb::Variant value = ConvertForField(v, store->fields[size_t(field)].type);
     if (editMode == adEditNone) BeginEdit(row);
+    RowChange& change = ChangeOf(row);   // keeps the values as read, before this one changes
     store->rows[row][size_t(field)] = std::move(value);
-    ChangeOf(row).assigned[size_t(field)] = true;
+    change.assigned[size_t(field)] = true;
 }
 
 void RecordsetData::AddNew() {

@@ -2,6 +2,7 @@
 // bridges call them.
 #include "platform/ado/tests/ado_fixture.h"
 #include "platform/ado/tsql.h"
+#include "platform/com/factory.h"
 #include "platform/vb/convert.h"
 
 using adotest::AdoTest;
@@ -152,6 +153,31 @@ TEST_F(LateBound, CommandWithOutputParameterByName) {
     EXPECT_EQ(cmd("ReturnMsg").Str(), "echo:$A$1|");
     EXPECT_EQ(com::Get(params, "Count").Lng(), 2);
     EXPECT_EQ(com::Get(com::Get(params, "Item", 1), "Name").Str(), "ParaString");
+}
+
+TEST(ProgIdTest, ClassesAreCreatedByProgId) {
+    for (const char* progid : {"ADODB.Connection", "adodb.recordset", "ADODB.Command", "ADODB.Parameter"}) {
+        SCOPED_TRACE(progid);
+        com::Ptr<com::Object> o = com::CreateObject(progid);
+        ASSERT_TRUE(o);
+    }
+    EXPECT_TRUE(com::QueryInterface<ado::Connection>(Variant(com::CreateObject("ADODB.Connection"))));
+    EXPECT_TRUE(com::QueryInterface<ado::Recordset>(Variant(com::CreateObject("ADODB.Recordset"))));
+    EXPECT_TRUE(com::QueryInterface<ado::Command>(Variant(com::CreateObject("ADODB.Command"))));
+    EXPECT_TRUE(com::QueryInterface<ado::Parameter>(Variant(com::CreateObject("ADODB.Parameter"))));
+}
+
+TEST_F(LateBound, ObjectsMadeByProgIdWorkTogether) {
+    Variant cmd = Variant(com::CreateObject("ADODB.Command"));
+    com::Set(cmd, "ActiveConnection", conn);
+    com::Let(cmd, "CommandText", Variant("SELECT FCaption FROM t_MF_FuncInfo WHERE FMenuID = ?"));
+    Variant p = Variant(com::CreateObject("ADODB.Parameter"));
+    com::Let(p, "Type", Variant(int(ado::adInteger)));
+    com::Let(p, "Value", Variant(3));
+    com::Call(com::Get(cmd, "Parameters"), "Append", p);
+    Variant rs = Variant(com::CreateObject("ADODB.Recordset"));
+    com::Call(rs, "Open", cmd);
+    EXPECT_EQ(rs("FCaption").Str(), "销售");
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 namespace {
 
-struct Run {
+struct ToolRun {
     int exitCode = -1;
     std::string out;
     std::string err;
@@ -24,12 +24,12 @@ std::string ShellQuoted(const std::string& s) {
     return r + "'";
 }
 
-Run Tool(const std::vector<std::string>& args) {
+ToolRun Tool(const std::vector<std::string>& args) {
     const std::string errFile = adotest::NewDatabaseFile("stderr") + ".txt";
     std::string cmd = ShellQuoted(TSQL_TOOL);
     for (const auto& a : args) cmd += " " + ShellQuoted(a);
     cmd += " 2>" + ShellQuoted(errFile);
-    Run r;
+    ToolRun r;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
     char buf[4096];
@@ -67,7 +67,7 @@ TEST_F(ToolTest, RunsAScriptInBatchesAndPrintsAlignedResults) {
         "SELECT FItemID, FName, FQty FROM T_Stock ORDER BY FItemID\n"
         "SELECT COUNT(*) AS N FROM T_Stock\n"
         "Go\n");
-    Run r = Tool({file, "-f", script});
+    ToolRun r = Tool({file, "-f", script});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out,
               "FItemID FName       FQty\n"
@@ -88,7 +88,7 @@ TEST_F(ToolTest, PrintsCsvWithAHeaderPerResultSet) {
                 "INSERT INTO T_Stock VALUES (2, 'Bolt, \"big\"', NULL)\n"
                 "INSERT INTO T_Stock VALUES (3, 'two\nlines', 0)\n");
     ASSERT_EQ(Tool({file, "-f", script}).exitCode, 0);
-    Run r = Tool({"--csv", "Provider=SQLite;Data Source=" + file,
+    ToolRun r = Tool({"--csv", "Provider=SQLite;Data Source=" + file,
                   "-q", "SELECT FItemID, FName, FQty FROM T_Stock ORDER BY FItemID\nSELECT 'a,b' AS X"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out,
@@ -103,7 +103,7 @@ TEST_F(ToolTest, PrintsCsvWithAHeaderPerResultSet) {
 TEST_F(ToolTest, FailingBatchStopsWithTheErrorAndNonZeroExit) {
     WriteScript("CREATE TABLE T_Log (FID int)\nGO\nINSERT INTO T_Log VALUES (1)\nGO\n"
                 "INSERT INTO T_Nowhere VALUES (2)\nGO\nINSERT INTO T_Log VALUES (3)\nGO\n");
-    Run r = Tool({file, "-f", script});
+    ToolRun r = Tool({file, "-f", script});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("T_Nowhere"), std::string::npos) << r.err;
     EXPECT_EQ(Count("T_Log"), 1);
@@ -120,7 +120,7 @@ TEST_F(ToolTest, RefusesBadUsageAndMissingFiles) {
     EXPECT_EQ(Tool({file, "-q", "SELECT 1", "-f", script}).exitCode, 2);
     EXPECT_EQ(Tool({file, "-x", "SELECT 1"}).exitCode, 2);
 
-    Run r = Tool({file + ".missing", "-q", "SELECT 1"});
+    ToolRun r = Tool({file + ".missing", "-q", "SELECT 1"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find(".missing"), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(file + ".missing"));
