@@ -116,6 +116,21 @@ void RecordsetRead(benchmark::State& state, const char* sql) {
     state.counters["rows"] = benchmark::Counter(double(rows), benchmark::Counter::kIsRate);
 }
 
+// The adapter's own result, without a Recordset over it: how much of the
+// Recordset's time is the adapter's reading of the rows.
+void BM_ReadAll_AdapterResult(benchmark::State& state) {
+    auto cn = com::New<ado::Connection>();
+    cn->Open("Provider=SQLite;Data Source=" + Database());
+    for (auto _ : state) {
+        std::vector<ado::tsql::Param> none;
+        ado::tsql::BatchResult r = cn->Session().Execute(kReadAll, none);
+        double sum = 0;
+        for (const auto& row : r.sets[0].rows)
+            for (const vb::Variant& v : row) sum += v.Type();
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
 void BM_ReadAll_RawStep(benchmark::State& state) { RawRead(state, kReadAll); }
 void BM_ReadAll_Recordset(benchmark::State& state) { RecordsetRead(state, kReadAll); }
 void BM_StockBalance_RawStep(benchmark::State& state) { RawRead(state, kBalance); }
@@ -123,6 +138,7 @@ void BM_StockBalance_Recordset(benchmark::State& state) { RecordsetRead(state, k
 
 BENCHMARK(BM_ReadAll_RawStep)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadAll_Recordset)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAll_AdapterResult)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StockBalance_RawStep)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StockBalance_Recordset)->Unit(benchmark::kMillisecond);
 

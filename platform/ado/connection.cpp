@@ -257,8 +257,9 @@ struct Connection::Impl {
     void OpenFile(const std::string& dataSource) {
         const std::string path = LocalPath(dataSource);
         sqlite3* h = nullptr;
-        // A missing file is an error, never a new empty database.
-        int rc = sqlite3_open_v2(path.c_str(), &h, SQLITE_OPEN_READWRITE, nullptr);
+        // A missing file is an error, never a new empty database. A connection
+        // is used by one thread at a time, so SQLite need not lock for it.
+        int rc = sqlite3_open_v2(path.c_str(), &h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
         // A file that is really a database answers a look at its schema.
         if (rc == SQLITE_OK) rc = sqlite3_exec(h, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) {

@@ -101,6 +101,10 @@ uint32_t RecordsetData::CurrentRow() {
 }
 
 const vb::Variant& RecordsetData::ValueAt(int field) {
+    // The common case in one test: reading a whole set runs through here per value.
+    if (open && !onDeleted && seenDeletions == store->deletions && pos >= 0 && size_t(pos) < view.size() &&
+        size_t(field) < store->fields.size())
+        return store->rows[view[size_t(pos)]][size_t(field)];
     CheckOpen();
     CheckField(field);
     return store->rows[CurrentRow()][size_t(field)];
@@ -646,6 +650,8 @@ int Recordset::State() const { return d_->open ? adStateOpen : adStateClosed; }
 
 bool Recordset::Eof() const {
     auto& d = *d_;
+    if (d.open && !d.onDeleted && d.seenDeletions == d.store->deletions)
+        return d.pos >= int64_t(d.view.size()) || d.view.empty();
     d.CheckOpen();
     if (d.onDeleted) return false;
     d.SyncDeletions();
@@ -721,6 +727,11 @@ void Recordset::MoveLast() {
 
 void Recordset::MoveNext() {
     auto& d = *d_;
+    if (d.open && d.editMode == adEditNone && !d.onDeleted && d.seenDeletions == d.store->deletions &&
+        d.pos < int64_t(d.view.size())) {
+        ++d.pos;
+        return;
+    }
     d.CheckOpen();
     d.Update();
     d.SyncDeletions();
