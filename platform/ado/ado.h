@@ -38,6 +38,7 @@ class Error;
 
 namespace detail {
 struct RecordsetData;
+struct FieldDef;
 }
 
 // One entry of Connection.Errors.
@@ -144,6 +145,7 @@ public:
     vb::Variant OriginalValue() const;
     int Index() const { return index_; }
 private:
+    const detail::FieldDef& Def() const;
     std::shared_ptr<detail::RecordsetData> data_;
     int index_;
 };

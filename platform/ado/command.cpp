@@ -1,6 +1,7 @@
 // Command with its Parameters: statements with "?" placeholders and stored
 // procedures, with output values read back after the call.
 #include "platform/ado/ado.h"
+#include "platform/ado/messages.h"
 #include "platform/ado/recordset_data.h"
 #include "platform/ado/tsql.h"
 #include "platform/vb/error.h"
@@ -9,10 +10,7 @@ namespace ado {
 
 namespace {
 
-[[noreturn]] void ItemNotFound() {
-    vb::Raise(adErrItemNotFound, "ADODB.Parameters",
-              "Item cannot be found in the collection corresponding to the requested name or ordinal.");
-}
+[[noreturn]] void ItemNotFound() { detail::RaiseItemNotFound("ADODB.Parameters"); }
 
 bool NeedsSize(int type) {
     switch (type) {
@@ -88,11 +86,7 @@ void Parameters::Delete(const vb::Variant& key) {
     }
 }
 
-std::vector<vb::Variant> Parameters::Enumerate() {
-    std::vector<vb::Variant> r;
-    for (const auto& p : items_) r.push_back(p);
-    return r;
-}
+std::vector<vb::Variant> Parameters::Enumerate() { return detail::AsVariants(items_); }
 
 const com::Members* Parameters::GetMembers() const {
     using V = vb::Variant;
@@ -142,10 +136,7 @@ com::Ptr<Parameter> Command::CreateParameter(std::string name, int type, int dir
 }
 
 com::Ptr<Recordset> Command::Execute(int64_t* rowsAffected, const vb::Variant& values, int options) {
-    if (!connection_ || connection_->State() != adStateOpen)
-        vb::Raise(adErrInvalidConnection, "ADODB.Command",
-                  "The connection cannot be used to perform this operation. It is either closed or invalid in this "
-                  "context.");
+    if (!connection_ || connection_->State() != adStateOpen) detail::RaiseNoConnection("ADODB.Command");
     if (commandText.empty())
         vb::Raise(adErrCommandTextNotSet, "ADODB.Command", "Command text was not set for the command object.");
     const auto& items = parameters_->items();

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "platform/ado/ado.h"
+#include "platform/ado/messages.h"
 #include "platform/ado/recordset_data.h"
 #include "platform/ado/sqlsafe.h"
 #include "platform/ado/tsql.h"
@@ -20,9 +21,7 @@ namespace {
 
 constexpr const char* kSource = "ADODB.Connection";
 
-[[noreturn]] void Closed() {
-    vb::Raise(adErrObjectClosed, kSource, "Operation is not allowed when the object is closed.");
-}
+[[noreturn]] void Closed() { detail::RaiseClosed(kSource); }
 
 // ---------------------------------------------------------------- connection texts
 
@@ -205,17 +204,11 @@ const com::Members* Error::GetMembers() const {
 }
 
 com::Ptr<Error> Errors::Item(int index) const {
-    if (index < 0 || index >= Count())
-        vb::Raise(adErrItemNotFound, "ADODB.Errors",
-                  "Item cannot be found in the collection corresponding to the requested name or ordinal.");
+    if (index < 0 || index >= Count()) detail::RaiseItemNotFound("ADODB.Errors");
     return items_[size_t(index)];
 }
 
-std::vector<vb::Variant> Errors::Enumerate() {
-    std::vector<vb::Variant> r;
-    for (const auto& e : items_) r.push_back(e);
-    return r;
-}
+std::vector<vb::Variant> Errors::Enumerate() { return detail::AsVariants(items_); }
 
 const com::Members* Errors::GetMembers() const {
     using V = vb::Variant;
@@ -280,7 +273,7 @@ Connection::Connection() : d_(std::make_unique<Impl>()) {}
 Connection::~Connection() { d_->Shut(); }
 
 void Connection::Open(std::string_view connectionText, std::string_view, std::string_view) {
-    if (d_->db) vb::Raise(adErrObjectOpen, kSource, "Operation is not allowed when the object is open.");
+    if (d_->db) detail::RaiseOpen(kSource);
     d_->errors->Clear();
     const std::string text = connectionText.empty() ? d_->connectionString : std::string(connectionText);
     std::vector<Pair> pairs;
@@ -417,7 +410,7 @@ com::Ptr<Errors> Connection::Errors() const { return d_->errors; }
 const std::string& Connection::ConnectionString() const { return d_->connectionString; }
 
 void Connection::SetConnectionString(std::string text) {
-    if (d_->db) vb::Raise(adErrObjectOpen, kSource, "Operation is not allowed when the object is open.");
+    if (d_->db) detail::RaiseOpen(kSource);
     d_->connectionString = std::move(text);
 }
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "platform/ado/constants.h"
+#include "platform/ado/messages.h"
 #include "platform/vb/convert.h"
 #include "platform/vb/dates.h"
 #include "platform/vb/error.h"
@@ -13,9 +13,7 @@ namespace ado::detail {
 namespace {
 
 [[noreturn]] void Invalid(std::string_view text, std::string_view why) {
-    vb::Raise(adErrInvalidArgument, "ADODB.Recordset",
-              "Arguments are of the wrong type, are out of acceptable range, or are in conflict with one "
-              "another (" + std::string(why) + ": " + std::string(text) + ")");
+    RaiseInvalidArgument("ADODB.Recordset", std::string(why) + ": " + std::string(text));
 }
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }

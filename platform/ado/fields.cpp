@@ -1,6 +1,7 @@
 // Fields and Field of a record set, and the data types of fields.
 #include <cmath>
 
+#include "platform/ado/messages.h"
 #include "platform/ado/recordset_data.h"
 #include "platform/vb/error.h"
 
@@ -176,10 +177,7 @@ using detail::RecordsetData;
 
 namespace {
 
-[[noreturn]] void ItemNotFound() {
-    vb::Raise(adErrItemNotFound, "ADODB.Fields",
-              "Item cannot be found in the collection corresponding to the requested name or ordinal.");
-}
+[[noreturn]] void ItemNotFound() { detail::RaiseItemNotFound("ADODB.Fields"); }
 
 }  // namespace
 
@@ -191,20 +189,16 @@ const vb::Variant& Field::Value() const { return data_->ValueAt(index_); }
 
 void Field::SetValue(const vb::Variant& v) { data_->SetValue(index_, v); }
 
-const std::string& Field::Name() const {
+const detail::FieldDef& Field::Def() const {
     data_->CheckField(index_);
-    return data_->store->fields[size_t(index_)].name;
+    return data_->store->fields[size_t(index_)];
 }
 
-int Field::Type() const {
-    data_->CheckField(index_);
-    return data_->store->fields[size_t(index_)].type;
-}
+const std::string& Field::Name() const { return Def().name; }
 
-int64_t Field::DefinedSize() const {
-    data_->CheckField(index_);
-    return data_->store->fields[size_t(index_)].definedSize;
-}
+int Field::Type() const { return Def().type; }
+
+int64_t Field::DefinedSize() const { return Def().definedSize; }
 
 int64_t Field::ActualSize() const {
     const vb::Variant& v = Value();
@@ -218,20 +212,11 @@ int64_t Field::ActualSize() const {
     return DefinedSize();
 }
 
-int Field::Precision() const {
-    data_->CheckField(index_);
-    return data_->store->fields[size_t(index_)].precision;
-}
+int Field::Precision() const { return Def().precision; }
 
-int Field::NumericScale() const {
-    data_->CheckField(index_);
-    return data_->store->fields[size_t(index_)].scale;
-}
+int Field::NumericScale() const { return Def().scale; }
 
-int Field::Attributes() const {
-    data_->CheckField(index_);
-    return data_->store->fields[size_t(index_)].attributes;
-}
+int Field::Attributes() const { return Def().attributes; }
 
 vb::Variant Field::OriginalValue() const {
     const uint32_t row = data_->CurrentRow();
@@ -317,9 +302,9 @@ void Fields::Append(std::string_view name, int type, int64_t definedSize, int at
 }
 
 std::vector<vb::Variant> Fields::Enumerate() {
-    std::vector<vb::Variant> r;
-    for (int i = 0; i < Count(); ++i) r.push_back(Item(i));
-    return r;
+    std::vector<com::Ptr<Field>> all;
+    for (int i = 0; i < Count(); ++i) all.push_back(Item(i));
+    return detail::AsVariants(all);
 }
 
 const com::Members* Fields::GetMembers() const {

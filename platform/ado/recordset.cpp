@@ -5,26 +5,28 @@
 
 #include <sqlite3.h>
 
+#include "platform/ado/messages.h"
 #include "platform/ado/recordset_data.h"
 #include "platform/ado/sqlsafe.h"
 #include "platform/vb/error.h"
 
 namespace ado {
 
+namespace {
+constexpr const char* kSource = "ADODB.Recordset";
+}  // namespace
+
 namespace detail {
 
 namespace {
 
-constexpr const char* kSource = "ADODB.Recordset";
+[[noreturn]] void NoCurrentRecord() { RaiseNoCurrentRecord(kSource); }
 
-[[noreturn]] void NoCurrentRecord() {
-    vb::Raise(adErrNoCurrentRecord, kSource,
-              "Either BOF or EOF is True, or the current record has been deleted. Requested operation requires "
-              "a current record.");
-}
+[[noreturn]] void Closed() { RaiseClosed(kSource); }
 
-[[noreturn]] void Closed() {
-    vb::Raise(adErrObjectClosed, kSource, "Operation is not allowed when the object is closed.");
+[[noreturn]] void RowNotLocated() {
+    vb::Raise(adErrRowNotLocated, kSource,
+              "Row cannot be located for updating. Some values may have been changed since it was last read.");
 }
 
 [[noreturn]] void NotUpdatable() {
@@ -71,9 +73,7 @@ void RecordsetData::CheckOpen() const {
 }
 
 void RecordsetData::CheckField(int field) const {
-    if (field < 0 || size_t(field) >= store->fields.size())
-        vb::Raise(adErrItemNotFound, "ADODB.Fields",
-                  "Item cannot be found in the collection corresponding to the requested name or ordinal.");
+    if (field < 0 || size_t(field) >= store->fields.size()) RaiseItemNotFound("ADODB.Fields");
 }
 
 void RecordsetData::SyncDeletions() {
@@ -162,6 +162,10 @@ void RecordsetData::Load(tsql::ResultSet&& result, com::Ptr<Connection> connecti
     s->state.assign(s->rows.size(), RowUnchanged);
     store = std::move(s);
     ++generation;
+    Opened();
+}
+
+void RecordsetData::Opened() {
     open = true;
     filter = vb::Variant(int(adFilterNone));
     filterExpr.reset();
@@ -297,10 +301,7 @@ void RecordsetData::UpdateBatch() {
     Update();
     auto& s = *store;
     if (!s.fromQuery || !s.connection) {
-        if (s.fromQuery)
-            vb::Raise(adErrInvalidConnection, kSource,
-                      "The connection cannot be used to perform this operation. It is either closed or invalid in "
-                      "this context.");
+        if (s.fromQuery) RaiseNoConnection(kSource);
         // A set built in memory keeps its changes as saved.
         for (auto it = s.changes.begin(); it != s.changes.end();) {
             if (s.state[it->first] != RowDeleted) s.state[it->first] = RowUnchanged;
@@ -411,10 +412,7 @@ std::string RecordsetData::WhereOf(uint32_t row, std::vector<tsql::Param>& param
         tsql::BatchResult r =
             s.connection->Run("SELECT COUNT(*) FROM " + QuoteName(s.targetTable) + where, countParams);
         const long n = r.sets.empty() || r.sets[0].rows.empty() ? 0 : r.sets[0].rows[0][0].Lng();
-        if (n == 0)
-            vb::Raise(adErrRowNotLocated, kSource,
-                      "Row cannot be located for updating. Some values may have been changed since it was last "
-                      "read.");
+        if (n == 0) RowNotLocated();
         if (n > 1)
             vb::Raise(adErrProviderFailed, kSource,
                       "Insufficient key column information for updating or refreshing.");
@@ -485,9 +483,7 @@ void RecordsetData::WriteUpdate(uint32_t row) {
     const std::string where = WhereOf(row, whereParams);
     params.insert(params.end(), whereParams.begin(), whereParams.end());
     tsql::BatchResult r = s.connection->Run("UPDATE " + QuoteName(s.targetTable) + sets + where, params);
-    if (r.rowsAffected == 0)
-        vb::Raise(adErrRowNotLocated, kSource,
-                  "Row cannot be located for updating. Some values may have been changed since it was last read.");
+    if (r.rowsAffected == 0) RowNotLocated();
 }
 
 void RecordsetData::WriteDelete(uint32_t row) {
@@ -496,9 +492,7 @@ void RecordsetData::WriteDelete(uint32_t row) {
     std::vector<tsql::Param> params;
     const std::string where = WhereOf(row, params);
     tsql::BatchResult r = s.connection->Run("DELETE FROM " + QuoteName(s.targetTable) + where, params);
-    if (r.rowsAffected == 0)
-        vb::Raise(adErrRowNotLocated, kSource,
-                  "Row cannot be located for updating. Some values may have been changed since it was last read.");
+    if (r.rowsAffected == 0) RowNotLocated();
 }
 
 }  // namespace detail
@@ -507,17 +501,9 @@ using detail::RecordsetData;
 
 namespace {
 
-[[noreturn]] void NoCurrent() {
-    vb::Raise(adErrNoCurrentRecord, "ADODB.Recordset",
-              "Either BOF or EOF is True, or the current record has been deleted. Requested operation requires "
-              "a current record.");
-}
+[[noreturn]] void NoCurrent() { detail::RaiseNoCurrentRecord(kSource); }
 
-[[noreturn]] void BadArgument(std::string_view what) {
-    vb::Raise(adErrInvalidArgument, "ADODB.Recordset",
-              "Arguments are of the wrong type, are out of acceptable range, or are in conflict with one another (" +
-                  std::string(what) + ").");
-}
+[[noreturn]] void BadArgument(std::string_view what) { detail::RaiseInvalidArgument(kSource, what); }
 
 com::Ptr<Connection> ConnectionOf(const vb::Variant& v) {
     if (v.IsObject()) {
@@ -556,7 +542,7 @@ com::Ptr<Recordset> Recordset::FromResult(com::Ptr<Connection> connection, tsql:
 void Recordset::Open(const vb::Variant& source, const vb::Variant& activeConnection, int cursorType, int lockType,
                      int options) {
     auto& d = *d_;
-    if (d.open) vb::Raise(adErrObjectOpen, "ADODB.Recordset", "Operation is not allowed when the object is open.");
+    if (d.open) detail::RaiseOpen(kSource);
     com::Ptr<Connection> conn =
         activeConnection.IsMissing() ? d.store->connection : ConnectionOf(activeConnection);
     if (cursorType != adOpenUnspecified) d.cursorType = cursorType;
@@ -566,22 +552,13 @@ void Recordset::Open(const vb::Variant& source, const vb::Variant& activeConnect
                           (source.IsString() && source.RawString().empty());
     if (noSource) {
         // An in-memory set built with Fields.Append.
-        if (d.store->fields.empty() || d.store->fromQuery)
-            vb::Raise(adErrInvalidConnection, "ADODB.Recordset",
-                      "The connection cannot be used to perform this operation. It is either closed or invalid in "
-                      "this context.");
+        if (d.store->fields.empty() || d.store->fromQuery) detail::RaiseNoConnection(kSource);
         auto& s = *d.store;
         s.rows.clear();
         s.state.clear();
         s.changes.clear();
         s.connection = nullptr;
-        d.open = true;
-        d.filter = vb::Variant(int(adFilterNone));
-        d.filterExpr.reset();
-        d.sort.clear();
-        d.sortKeys.clear();
-        d.editMode = adEditNone;
-        d.Rebuild();
+        d.Opened();
         return;
     }
     if (auto cmd = com::QueryInterface<Command>(source)) {
@@ -590,20 +567,11 @@ void Recordset::Open(const vb::Variant& source, const vb::Variant& activeConnect
         if (r && r->d_->open) {
             d.store = r->d_->store;
             ++d.generation;
-            d.open = true;
-            d.filter = vb::Variant(int(adFilterNone));
-            d.filterExpr.reset();
-            d.sort.clear();
-            d.sortKeys.clear();
-            d.editMode = adEditNone;
-            d.Rebuild();
+            d.Opened();
         }
         return;
     }
-    if (!conn)
-        vb::Raise(adErrInvalidConnection, "ADODB.Recordset",
-                  "The connection cannot be used to perform this operation. It is either closed or invalid in this "
-                  "context.");
+    if (!conn) detail::RaiseNoConnection(kSource);
     d.cursorLocation = conn->CursorLocation();
     const std::string text = source.ToString();
     int type = options == adCmdUnspecified ? adCmdUnknown : (options & ~(adAsyncExecute | adAsyncFetch | adAsyncFetchNonBlocking));
@@ -904,14 +872,14 @@ void Recordset::SetCursorLocation(int location) { d_->cursorLocation = location;
 int Recordset::CursorType() const { return d_->cursorType; }
 
 void Recordset::SetCursorType(int type) {
-    if (d_->open) vb::Raise(adErrObjectOpen, "ADODB.Recordset", "Operation is not allowed when the object is open.");
+    if (d_->open) detail::RaiseOpen(kSource);
     d_->cursorType = type;
 }
 
 int Recordset::LockType() const { return d_->lockType; }
 
 void Recordset::SetLockType(int type) {
-    if (d_->open) vb::Raise(adErrObjectOpen, "ADODB.Recordset", "Operation is not allowed when the object is open.");
+    if (d_->open) detail::RaiseOpen(kSource);
     d_->lockType = type;
 }
 

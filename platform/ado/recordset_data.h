@@ -91,6 +91,8 @@ struct RecordsetData {
     // Rebuilds the view from every live row, with the filter and the sort,
     // and moves to the first row.
     void Rebuild();
+    // Opens over the store's rows, with no filter or sort, at the first row.
+    void Opened();
     // Takes over the rows of a query.
     void Load(tsql::ResultSet&& result, com::Ptr<Connection> connection, std::string source);
     FieldResolver Resolver() const;
@@ -116,6 +118,12 @@ private:
     void WriteDelete(uint32_t row);
     void WriteRow(uint32_t row);
 };
+
+// The objects of a collection, for For Each.
+template <class T>
+std::vector<vb::Variant> AsVariants(const std::vector<com::Ptr<T>>& items) {
+    return std::vector<vb::Variant>(items.begin(), items.end());
+}
 
 // ASCII case folding, enough for field and key names.
 std::string Fold(std::string_view s);

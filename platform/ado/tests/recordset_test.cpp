@@ -290,7 +290,7 @@ TEST_F(AdoTest, ClonesSeeEachOthersChanges) {
     rs->Open();
     for (int i = 1; i <= 4; ++i) {
         rs->AddNew();
-        rs->SetValue("FKey", vb::Variant("k" + std::to_string(i)));
+        rs->SetValue("FKey", vb::Variant(std::string("k") + std::to_string(i)));
         rs->SetValue("FValue", vb::Variant(i));
         rs->Update();
     }

@@ -27,8 +27,8 @@ std::string ShellQuoted(const std::string& s) {
 ToolRun Tool(const std::vector<std::string>& args) {
     const std::string errFile = adotest::NewDatabaseFile("stderr") + ".txt";
     std::string cmd = ShellQuoted(TSQL_TOOL);
-    for (const auto& a : args) cmd += " " + ShellQuoted(a);
-    cmd += " 2>" + ShellQuoted(errFile);
+    for (const auto& a : args) cmd.append(" ").append(ShellQuoted(a));
+    cmd.append(" 2>").append(ShellQuoted(errFile));
     ToolRun r;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
