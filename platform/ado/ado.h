@@ -70,6 +70,8 @@ private:
     std::vector<com::Ptr<Error>> items_;
 };
 
+// Create with com::New (or by ProgID): record sets keep a counted reference
+// to their connection.
 class Connection : public com::Object {
     COM_DECLARE_MEMBERS(Connection)
 public:

@@ -327,6 +327,7 @@ void RecordsetData::UpdateBatch() {
 
 void RecordsetData::ResolveTarget() {
     auto& s = *store;
+    if (s.connection->State() != adStateOpen) RaiseClosed("ADODB.Connection");
     if (s.targetResolved) return;
     std::string table;
     for (const auto& f : s.fields) {

@@ -59,6 +59,7 @@ protected:
 
 TEST_F(ToolTest, RunsAScriptInBatchesAndPrintsAlignedResults) {
     WriteScript(
+        "\xEF\xBB\xBF"
         "CREATE TABLE T_Stock (FItemID int, FName nvarchar(20), FQty float)\n"
         "go\n"
         "INSERT INTO T_Stock VALUES (1, N'螺丝', 2.5)\r\n"

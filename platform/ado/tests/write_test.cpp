@@ -101,6 +101,18 @@ TEST_F(RepRows, BatchChangesWaitForUpdateBatch) {
     EXPECT_EQ(rs->Fields()->Item("FRepName")->OriginalValue().Str(), "B1");
 }
 
+TEST_F(RepRows, AClosedConnectionTakesNoWrites) {
+    auto rs = Open("SELECT * FROM T_RepList ORDER BY id", ado::adLockOptimistic);
+    cn->Close();
+    EXPECT_EQ(rs->Value("FRepName").Str(), "First");
+    rs->SetValue("FRepName", vb::Variant("Late"));
+    EXPECT_EQ(ErrorOf([&] { rs->Update(); }).Number(), ado::adErrObjectClosed);
+    rs->CancelUpdate();
+    EXPECT_EQ(rs->Value("FRepName").Str(), "First");
+    cn = adotest::OpenFile(file);
+    EXPECT_EQ(Names(), (Texts{"First", "Second"}));
+}
+
 TEST_F(RepRows, WritesInsideARolledBackTransactionAreUndone) {
     cn->BeginTrans();
     auto rs = Open("select * from  T_RepList Where 1=0", ado::adLockOptimistic);

@@ -182,7 +182,9 @@ int main(int argc, char** argv) {
         }
         std::ostringstream all;
         all << in.rdbuf();
-        batches = SplitBatches(all.str());
+        std::string text = all.str();
+        if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);   // editors often start UTF-8 with a mark
+        batches = SplitBatches(text);
     } else {
         batches.push_back(statement);
     }
