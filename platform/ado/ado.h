@@ -124,6 +124,8 @@ public:
                           int timeout = -1);
 
 private:
+    template <class F>
+    auto Guarded(std::string_view text, int timeout, F&& call) -> decltype(call());
     struct Impl;
     std::unique_ptr<Impl> d_;
 };

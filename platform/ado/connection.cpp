@@ -230,13 +230,13 @@ struct Connection::Impl {
     sqlite3* db = nullptr;
     std::unique_ptr<tsql::Session> session;
     com::Ptr<ado::Errors> errors = com::New<ado::Errors>();
-    int transLevel = 0;
+    bool began = false;   // BeginTrans was called and its transaction not yet ended
 
     void Shut() {
         session.reset();
         if (db) sqlite3_close_v2(db);
         db = nullptr;
-        transLevel = 0;
+        began = false;
     }
 
     // Keeps a failure in Errors and raises it.
@@ -322,19 +322,14 @@ tsql::Session& Connection::Session() {
 
 sqlite3* Connection::Db() const { return d_->db; }
 
-tsql::BatchResult Connection::Run(std::string_view text, std::vector<tsql::Param>& params, int commandType,
-                                  int timeout) {
+// Runs one call of the adapter; a failure goes into Errors and is raised.
+template <class F>
+auto Connection::Guarded(std::string_view text, int timeout, F&& call) -> decltype(call()) {
     if (!d_->db) Closed();
     d_->errors->Clear();
     Deadline deadline(d_->db, timeout < 0 ? d_->commandTimeout : timeout);
     try {
-        const int type = commandType & (adCmdText | adCmdTable | adCmdStoredProc | adCmdUnknown | adCmdTableDirect);
-        if (type == adCmdStoredProc) return d_->session->ExecProc(text, params);
-        if (type == adCmdTable || type == adCmdTableDirect) {
-            const bool named = text.find_first_of("[.") != std::string_view::npos;
-            return d_->session->Execute("SELECT * FROM " + (named ? std::string(text) : QuoteName(text)), params);
-        }
-        return d_->session->Execute(text, params);
+        return call();
     } catch (const vb::Error& e) {
         // The adapter's last error belongs to this failure when its message is in it
         // (a native procedure may raise an error of its own).
@@ -346,11 +341,25 @@ tsql::BatchResult Connection::Run(std::string_view text, std::vector<tsql::Param
         if (deadline.Expired())
             d_->Fail(adErrTimeout, "Query timeout expired\n" + std::string(text), e.Source(), "HYT00",
                      SQLITE_INTERRUPT);
-        d_->Fail(e.Number(), description, e.Source(), fromSql ? SqlStateOf(last.nativeError) : "HY000",
-                 fromSql ? last.nativeError : 0);
+        // The adapter's own refusals (syntax, unknown procedure) are statement errors too.
+        const std::string state = !fromSql ? "HY000" : last.nativeError ? SqlStateOf(last.nativeError) : "42000";
+        d_->Fail(e.Number(), description, e.Source(), state, fromSql ? last.nativeError : 0);
     } catch (const std::exception& e) {
         d_->Fail(adErrProviderFailed, std::string(e.what()) + "\n" + std::string(text), kSource, "HY000", 0);
     }
+}
+
+tsql::BatchResult Connection::Run(std::string_view text, std::vector<tsql::Param>& params, int commandType,
+                                  int timeout) {
+    return Guarded(text, timeout, [&] {
+        const int type = commandType & (adCmdText | adCmdTable | adCmdStoredProc | adCmdUnknown | adCmdTableDirect);
+        if (type == adCmdStoredProc) return d_->session->ExecProc(text, params);
+        if (type == adCmdTable || type == adCmdTableDirect) {
+            const bool named = text.find_first_of("[.") != std::string_view::npos;
+            return d_->session->Execute("SELECT * FROM " + (named ? std::string(text) : QuoteName(text)), params);
+        }
+        return d_->session->Execute(text, params);
+    });
 }
 
 com::Ptr<Recordset> Connection::Execute(std::string_view text, int64_t* rowsAffected, int options) {
@@ -372,38 +381,37 @@ com::Ptr<Recordset> Connection::Execute(std::string_view text, int64_t* rowsAffe
 
 int Connection::BeginTrans() {
     if (!d_->db) Closed();
-    if (d_->transLevel > 0)
+    if (d_->session->TranCount() > 0)
         d_->Fail(adErrTransaction, "Only one transaction can be active on this session.", kSource, "25000", 0);
-    std::vector<tsql::Param> none;
-    Run("BEGIN TRAN", none);
-    d_->transLevel = 1;
+    Guarded("BEGIN TRANSACTION", -1, [&] { d_->session->BeginTrans(); });
+    d_->began = true;
     return 1;
 }
 
 void Connection::CommitTrans() {
     if (!d_->db) Closed();
-    if (d_->transLevel == 0) d_->Fail(adErrTransaction, "No transaction is active.", kSource, "25000", 0);
-    std::vector<tsql::Param> none;
-    try {
-        Run("COMMIT", none);
-    } catch (...) {
-        if (sqlite3_get_autocommit(d_->db)) d_->transLevel = 0;
-        throw;
-    }
-    d_->transLevel = 0;
+    d_->began = false;
+    // A transaction that SQLite ended on a failure of its own is reported, never taken as committed.
+    if (d_->session->TranCount() == 0)
+        d_->Fail(adErrTransaction, "No transaction is active.", kSource, "25000", 0);
+    Guarded("COMMIT TRANSACTION", -1, [&] {
+        while (d_->session->TranCount() > 0) d_->session->CommitTrans();
+    });
 }
 
 void Connection::RollbackTrans() {
     if (!d_->db) Closed();
-    if (d_->transLevel == 0) d_->Fail(adErrTransaction, "No transaction is active.", kSource, "25000", 0);
-    d_->transLevel = 0;
-    // SQLite may already have rolled back after a failure of its own.
-    if (sqlite3_get_autocommit(d_->db)) return;
-    std::vector<tsql::Param> none;
-    Run("ROLLBACK", none);
+    const bool began = d_->began;
+    d_->began = false;
+    if (d_->session->TranCount() == 0) {
+        // SQLite may already have rolled back after a failure of its own.
+        if (began) return;
+        d_->Fail(adErrTransaction, "No transaction is active.", kSource, "25000", 0);
+    }
+    Guarded("ROLLBACK TRANSACTION", -1, [&] { d_->session->RollbackTrans(); });
 }
 
-bool Connection::InTransaction() const { return d_->transLevel > 0; }
+bool Connection::InTransaction() const { return d_->db && d_->session->TranCount() > 0; }
 
 com::Ptr<Errors> Connection::Errors() const { return d_->errors; }
 

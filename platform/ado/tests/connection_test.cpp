@@ -157,13 +157,15 @@ TEST_F(AdoTest, MalformedStatementGivesErrorWithSQLiteMessageAndStatement) {
     EXPECT_EQ(err->Number(), ado::adErrCommandFailed);
     EXPECT_EQ(err->Description(), e.Description());
     EXPECT_EQ(err->SQLState(), "42000");
-    EXPECT_EQ(err->NativeError() & 0xFF, SQLITE_ERROR);
     EXPECT_FALSE(err->Source().empty());
 
-    // A missing table and a constraint both come back the same way.
+    // A missing table comes back the same way, with SQLite's error code.
     vb::Error missing = ErrorOf([&] { cn->Execute("SELECT * FROM T_Nowhere"); });
     EXPECT_EQ(missing.Number(), ado::adErrCommandFailed);
-    EXPECT_NE(missing.Description().find("T_Nowhere"), std::string::npos);
+    EXPECT_NE(missing.Description().find("no such table: T_Nowhere"), std::string::npos) << missing.Description();
+    ASSERT_EQ(cn->Errors()->Count(), 1);
+    EXPECT_EQ(cn->Errors()->Item(0)->NativeError() & 0xFF, SQLITE_ERROR);
+    EXPECT_EQ(cn->Errors()->Item(0)->SQLState(), "42000");
 
     // The next good statement clears the errors.
     cn->Execute("SELECT FItemID FROM T_Item");

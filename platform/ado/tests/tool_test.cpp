@@ -109,10 +109,10 @@ TEST_F(ToolTest, FailingBatchStopsWithTheErrorAndNonZeroExit) {
     EXPECT_NE(r.err.find("T_Nowhere"), std::string::npos) << r.err;
     EXPECT_EQ(Count("T_Log"), 1);
 
-    r = Tool({file, "-q", "SELEC 1"});
+    r = Tool({file, "-q", "SELEC FID FRM T_Log"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("syntax error"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("SELEC 1"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("SELEC FID FRM T_Log"), std::string::npos) << r.err;
 }
 
 TEST_F(ToolTest, RefusesBadUsageAndMissingFiles) {
