@@ -126,7 +126,7 @@ void BM_ReadAll_AdapterResult(benchmark::State& state) {
         ado::tsql::BatchResult r = cn->Session().Execute(kReadAll, none);
         double sum = 0;
         for (const auto& row : r.sets[0].rows)
-            for (const vb::Variant& v : row) sum += v.Type();
+            for (const vb::Variant& v : row) sum += int(v.Type());
         benchmark::DoNotOptimize(sum);
     }
 }
