@@ -66,6 +66,13 @@ void ReportFilter::Init() {
         }
     } catch (...) {
         const vb::Error e = vb::CaughtError();
+        // The form goes with the failed step rather than staying loaded, unseen.
+        if (frmItem && frmItem->IsLoaded()) {
+            try {
+                frmItem->Unload();
+            } catch (...) {
+            }
+        }
         Release();
         ui::MessageHelper::ShowError(e);
     }
@@ -77,7 +84,7 @@ const com::Members* ReportFilter::GetMembers() const {
     using com::PropLet;
     static const com::Members m = com::MakeMembers<ReportFilter>({
         {"Init", Method, [](ReportFilter& f, Args&) -> Variant { f.Init(); return {}; }},
-        {"Filter", PropGet, [](ReportFilter& f, Args&) -> Variant {
+        {"Filter", PropGet | com::NoArgs, [](ReportFilter& f, Args&) -> Variant {
              return f.Filter() ? Variant(f.Filter()) : Variant::Nothing();
          }},
         {"Result", PropGet | com::NoArgs, [](ReportFilter& f, Args&) -> Variant { return Variant(f.Result()); }},
