@@ -861,6 +861,12 @@ void Gridmere::ForceRefresh() {
 }
 
 void Gridmere::Repaint() {
+    if (d->asking) {
+        // An answer may be given while a part of the grid paints: the
+        // repaint follows once the rows are in.
+        d->repaintAfterAsking = true;
+        return;
+    }
     d->Layout();
     d->RepaintAll();
 }
