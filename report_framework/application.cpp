@@ -170,10 +170,12 @@ void Application::ShowItem(int32_t itemID) {
     ShowBar();
 }
 
-int32_t Application::FirstItem() {
+// Moves the item list to its first or last row and shows that item; ends
+// silently on any error.
+int32_t Application::ShowEndItem(const char* move) {
     try {
         if (RecordCount(rsItem_) > 0) {
-            com::Call(rsItem_, "MoveFirst");
+            com::Call(rsItem_, move);
             ShowItem(FieldValue(rsItem_, "FItemID").ToLong());
         }
     } catch (...) {
@@ -181,38 +183,30 @@ int32_t Application::FirstItem() {
     return 0;
 }
 
-int32_t Application::LastItem() {
+// One step through the item list; a step past either end finds no item,
+// goes back to that end and shows nothing.
+void Application::StepItem(const char* move, const char* backTo) {
     try {
-        if (RecordCount(rsItem_) > 0) {
-            com::Call(rsItem_, "MoveLast");
-            ShowItem(FieldValue(rsItem_, "FItemID").ToLong());
-        }
+        com::Call(rsItem_, move);
+        ShowItem(FieldValue(rsItem_, "FItemID").ToLong());
     } catch (...) {
+        com::Call(rsItem_, backTo);
     }
-    return 0;
 }
+
+int32_t Application::FirstItem() { return ShowEndItem("MoveFirst"); }
+int32_t Application::LastItem() { return ShowEndItem("MoveLast"); }
 
 int32_t Application::PreviousItem() {
     // Without an item list this is the object error, to the caller.
     if (RecordCount(rsItem_) <= 0) return 0;
-    try {
-        com::Call(rsItem_, "MovePrevious");
-        ShowItem(FieldValue(rsItem_, "FItemID").ToLong());
-    } catch (...) {
-        // Past the first item: back to it, nothing new shown.
-        com::Call(rsItem_, "MoveFirst");
-    }
+    StepItem("MovePrevious", "MoveFirst");
     return 1;
 }
 
 int32_t Application::NextItem() {
     if (!rsItem_.IsObject() || rsItem_.IsNothing() || RecordCount(rsItem_) <= 0) return 0;
-    try {
-        com::Call(rsItem_, "MoveNext");
-        ShowItem(FieldValue(rsItem_, "FItemID").ToLong());
-    } catch (...) {
-        com::Call(rsItem_, "MoveLast");
-    }
+    StepItem("MoveNext", "MoveLast");
     return 1;
 }
 

@@ -60,6 +60,8 @@ protected:
 private:
     void CreateReport();
     void ShowItem(int32_t itemID);
+    int32_t ShowEndItem(const char* move);
+    void StepItem(const char* move, const char* backTo);
     void ShowBar();
     void OnActive();
 
