@@ -459,7 +459,7 @@ const com::Members* ActiveBar::GetMembers() const {
              return {};
          }},
         {"UnmergeBands", com::Method, [](ActiveBar& b, com::Args&) -> com::Variant { b.UnmergeBands(); return {}; }},
-    });
+    }, Control::BaseMembers());
     return &m;
 }
 

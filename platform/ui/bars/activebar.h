@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "platform/com/object.h"
+#include "platform/ui/control.h"
 
 class QWidget;
 class QAction;
@@ -225,7 +226,7 @@ private:
     std::vector<BandPtr> items_;
 };
 
-class ActiveBar : public com::Object {
+class ActiveBar : public ui::Control {
     COM_DECLARE_MEMBERS(ActiveBar)
 public:
     ActiveBar();
@@ -264,12 +265,16 @@ public:
     void UnmergeBands();
 
     // The window of the control: the menu bar with the toolbars below it.
-    // Made on first call (under parent when given); a QMainWindow host
+    // On a form the control keeps to the form's top edge. Outside a form it
+    // is made on first call (under parent when given); a QMainWindow host
     // carries it at its menu position.
     QWidget* Widget(QWidget* parent = nullptr);
-    QWidget* CreateWidget(QWidget* parent);
     // The pop-up menu of a band (for hosts and tests); nullptr without a widget.
     QMenu* MenuOf(Band* band);
+
+protected:
+    QWidget* CreateWidget(QWidget* parent) override;
+    void Attached() override;
 
 private:
     friend class Tool;

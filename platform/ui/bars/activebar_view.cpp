@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/ui/bars/activebar.h"
+#include "platform/ui/form.h"
 #include "platform/ui/small/common.h"
 #include "platform/vb/error.h"
 
@@ -132,6 +133,10 @@ QWidget* ActiveBar::Widget(QWidget* parent) {
     return CreateWidget(parent);
 }
 
+void ActiveBar::Attached() {
+    if (ui::Form* f = Parent()) f->AlignControl(this, ui::vbAlignTop);
+}
+
 QWidget* ActiveBar::CreateWidget(QWidget* parent) {
     DestroyView();
     view_ = std::make_unique<View>();
@@ -144,8 +149,9 @@ QWidget* ActiveBar::CreateWidget(QWidget* parent) {
     view_->menuBar = new QMenuBar(host);
     view_->menuBar->setNativeMenuBar(false);
     view_->layout->addWidget(view_->menuBar);
+    // On a form the form keeps the control at its top edge.
     if (auto* mw = qobject_cast<QMainWindow*>(parent)) mw->setMenuWidget(host);
-    else if (parent) view_->strip = new TopStrip(host, parent);
+    else if (parent && !Parent()) view_->strip = new TopStrip(host, parent);
     RecalcLayout();
     return host;
 }

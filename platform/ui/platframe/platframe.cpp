@@ -533,7 +533,7 @@ const com::Members* PlatFrame::GetMembers() const {
         {"BackPicture", com::PropGet, [](PlatFrame& f, com::Args&) -> com::Variant { return f.BackPicture(); }},
         {"BackPicture", com::PropSet | com::PropLet, [](PlatFrame& f, com::Args& a) -> com::Variant { f.BackPicture(a.Value()); return {}; }},
         {"Refresh", com::Method, [](PlatFrame& f, com::Args&) -> com::Variant { f.Repaint(); return {}; }},
-    });
+    }, Control::BaseMembers());
     return &m;
 }
 

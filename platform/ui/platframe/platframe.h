@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "platform/com/object.h"
+#include "platform/ui/control.h"
 
 class QWidget;
 class QPainter;
@@ -289,7 +290,7 @@ public:
     int64_t Total(const std::string& code) const;
 };
 
-class PlatFrame : public com::Object {
+class PlatFrame : public ui::Control {
     COM_DECLARE_MEMBERS(PlatFrame)
 public:
     PlatFrame();
@@ -328,12 +329,15 @@ public:
     FramePanel* Item(std::string_view key) const;
     const std::vector<FramePanelPtr>& Panels() const { return panels_; }
 
-    // The window: made on first call, under parent when given.
+    // The window: the form makes it for a control on a form; outside a
+    // form it is made on first call, under parent when given.
     QWidget* Widget(QWidget* parent = nullptr);
-    QWidget* CreateWidget(QWidget* parent);
     // Lays the panels out for the window's size (done on every resize).
     void Layout();
     void Repaint();
+
+protected:
+    QWidget* CreateWidget(QWidget* parent) override;
 
 private:
     friend class FramePanel;

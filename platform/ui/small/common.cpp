@@ -7,36 +7,10 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "platform/ui/picture.h"
 #include "platform/vb/error.h"
 
 namespace ui::small {
-
-namespace {
-
-// A picture object for pixmaps that arrive without one.
-class PixmapPicture : public com::Object {
-    COM_DECLARE_MEMBERS(PixmapPicture)
-public:
-    explicit PixmapPicture(QPixmap p) : pixmap(std::move(p)) {}
-    QPixmap pixmap;
-};
-
-const com::Members* PixmapPictureMembers() {
-    // Width and Height in HiMetric units, as VB's pictures give them.
-    static const com::Members m = com::MakeMembers<PixmapPicture>({
-        {"Width", com::PropGet, [](PixmapPicture& p, com::Args&) -> com::Variant {
-             return int(p.pixmap.width() * 2540 / 96);
-         }},
-        {"Height", com::PropGet, [](PixmapPicture& p, com::Args&) -> com::Variant {
-             return int(p.pixmap.height() * 2540 / 96);
-         }},
-    });
-    return &m;
-}
-
-}  // namespace
-
-const com::Members* PixmapPicture::GetMembers() const { return PixmapPictureMembers(); }
 
 StdFont::StdFont(std::string name, double size) : name_(std::move(name)), size_(size) {}
 
@@ -81,7 +55,7 @@ const com::Members* StdFont::GetMembers() const {
 QPixmap PixmapOf(const vb::Variant& picture) {
     if (picture.IsEmpty() || picture.IsNull() || picture.IsMissing() || picture.IsNothing()) return QPixmap();
     if (picture.IsObject()) {
-        if (auto* p = dynamic_cast<PixmapPicture*>(picture.RawObject().get())) return p->pixmap;
+        if (auto* p = dynamic_cast<ui::Picture*>(picture.RawObject().get())) return p->Pixmap();
     }
     vb::Raise(vb::errTypeMismatch, "Picture", "不是图片对象");
 }
@@ -89,7 +63,7 @@ QPixmap PixmapOf(const vb::Variant& picture) {
 void CheckPicture(const vb::Variant& picture) { PixmapOf(picture); }
 
 vb::Variant PictureFrom(const QPixmap& pixmap) {
-    return vb::Variant(static_cast<com::Object*>(new PixmapPicture(pixmap)));
+    return vb::Variant(static_cast<com::Object*>(new ui::Picture(pixmap)));
 }
 
 void GuardEvent(const std::function<void()>& handler) {
