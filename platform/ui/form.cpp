@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
@@ -18,6 +19,7 @@
 
 #include "platform/ui/control_detail.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/host.h"
 #include "platform/ui/interaction.h"
 #include "platform/ui/mdi.h"
 #include "platform/ui/members_detail.h"
@@ -262,6 +264,11 @@ Form::Form(std::string name, Kind kind) : d_(std::make_unique<Impl>()) {
     auto* w = new FormWindow(this);
     d_->window = w;
     w->setWindowTitle(Q(d_->name));
+    // The system's dialogs are designed in 宋体 9 pt.
+    QFont font = w->font();
+    font.setFamily(QStringLiteral("宋体"));
+    font.setPointSizeF(9);
+    w->setFont(font);
     if (kind == Kind::MDI) {
         w->area = new QMdiArea(w);
         w->area->setBackground(detail::ToQColor(vbApplicationWorkspace));
@@ -503,6 +510,28 @@ com::Ptr<ControlArrayCore> Form::NewArray(std::string name, std::function<Contro
 }
 
 std::vector<ControlPtr> Form::Controls() const { return d_->controls; }
+
+com::Ptr<HostedControl> Form::AddHosted(const com::Ptr<com::Object>& object, std::string name, Where where) {
+    if (!object) vb::Raise(vb::errObjectVariableNotSet, d_->name, "Object variable not set");
+    auto c = com::New<HostedControl>(object);
+    AddControl(c.get(), std::move(name), where);
+    c->widget()->setVisible(false);
+    return c;
+}
+
+void Form::RemoveControl(std::string_view name) {
+    Control* c = FindControl(name);
+    if (!c) vb::Raise(730, d_->name, "Control '" + std::string(name) + "' not found");
+    if (!dynamic_cast<HostedControl*>(c))
+        vb::Raise(730, d_->name, "Control '" + std::string(name) + "' is not a dynamically added control");
+    ControlPtr keep(c);
+    if (QWidget* w = c->d_->w) {
+        w->hide();
+        w->deleteLater();
+    }
+    ControlGone(c);
+    c->d_->form = nullptr;
+}
 
 namespace {
 bool SameName(std::string_view a, std::string_view b) {
@@ -767,6 +796,7 @@ void Form::Show(int modal, Form* owner) {
 
 void Form::Hide() {
     if (!d_->loaded) Load();
+    if (Reg().active == this) Reg().active = nullptr;   // shown again, it is activated again
     if (d_->sub) d_->sub->hide();
     else d_->window->hide();
     if (d_->modalLoop) d_->modalLoop->exit();
@@ -996,9 +1026,12 @@ void MDIForm::ShowChild(Form* child) {
         cd.sub = area->addSubWindow(cd.window);
         cd.sub->setAttribute(Qt::WA_DeleteOnClose, false);
         if (cd.icon) cd.sub->setWindowIcon(cd.icon->Icon());
+        // The frame around the child's window: its caption bar and borders.
+        cd.sub->resize(client + QSize(64, 64));
+        if (cd.sub->layout()) cd.sub->layout()->activate();
+        QSize frame = cd.sub->size() - cd.window->size();
         // Geometry set before the child had its window inside the frame.
         QRect g = cd.sub->geometry();
-        QSize frame = cd.sub->size() - cd.window->size();
         int w = cd.width.px != INT_MIN ? cd.width.px : client.width() + frame.width();
         int h = cd.height.px != INT_MIN ? cd.height.px : client.height() + frame.height();
         int x = cd.left.px != INT_MIN ? cd.left.px : g.x();

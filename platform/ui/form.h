@@ -36,6 +36,7 @@ namespace ui {
 
 class MDIForm;
 class CommandButton;
+class HostedControl;
 
 enum : int { vbModeless = 0, vbModal = 1 };
 // Why a form is being unloaded (QueryUnload's UnloadMode).
@@ -137,6 +138,11 @@ public:
     // A control by name (and index for an array element), or nullptr.
     Control* FindControl(std::string_view name, int index = -1) const;
     ControlArrayCore* FindArray(std::string_view name) const;
+    // Controls.Add: puts an object that can sit on a form (ui::Hostable) on
+    // the form under name; it starts invisible. Raises 5 for another object.
+    com::Ptr<HostedControl> AddHosted(const com::Ptr<com::Object>& object, std::string name, Where where = {});
+    // Controls.Remove of a control added at run time; 730 for a designed one.
+    void RemoveControl(std::string_view name);
     // The form's window (for an MDI child, its window inside the MDI area).
     QWidget* widget() const;
     // Where the form's own controls go.

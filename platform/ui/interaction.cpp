@@ -43,6 +43,7 @@ struct PendingModal {
     Form* form;
     std::function<void(Form&)> action;
     bool started = false;
+    unsigned serial = 0;       // tells this display from a later one at the same address
 };
 
 struct State {
@@ -180,9 +181,10 @@ void RunModalAction(PendingModal* pm) {
 void StartModal(PendingModal* pm) {
     if (pm->started) return;
     pm->started = true;
-    QTimer::singleShot(0, QCoreApplication::instance(), [pm] {
+    unsigned serial = pm->serial;
+    QTimer::singleShot(0, QCoreApplication::instance(), [pm, serial] {
         auto& m = St().modals;
-        if (std::find(m.begin(), m.end(), pm) == m.end()) return;
+        if (std::find(m.begin(), m.end(), pm) == m.end() || pm->serial != serial) return;
         RunModalAction(pm);
     });
 }
@@ -338,7 +340,8 @@ void Interaction::RunModal(Form& form, const std::function<void()>& loop) {
         loop();
         return;
     }
-    PendingModal pm{form.widget(), &form, nullptr};
+    static unsigned serials = 0;
+    PendingModal pm{form.widget(), &form, nullptr, false, ++serials};
     Rule* r = FindRule("Modal", form.Name(), true);
     if (r) {
         ++r->used;

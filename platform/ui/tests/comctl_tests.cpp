@@ -354,3 +354,36 @@ TEST(Picture, LoadPictureReadsImagesAndReportsErrors) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TabStrip, TabsByKeyAndIndexAndClickOnEveryChange) {
+    struct frmStrip : Form {
+        frmStrip() : Form("frmStrip") {
+            ts = Add<TabStrip>("tsFilter");
+            ts->Move(100, 100, 4000, 2000);
+            ts->Click = [this] { ++clicks; };
+        }
+        com::Ptr<TabStrip> ts;
+        int clicks = 0;
+    };
+    auto f = com::New<frmStrip>();
+    TabStrip& t = *f->ts;
+    EXPECT_EQ(t.AddTab("条件", "cond"), 1);
+    EXPECT_EQ(t.AddTab("排序", "sort"), 2);
+    EXPECT_EQ(t.AddTab("显示", "show", 2), 2);
+    EXPECT_EQ(t.TabCaption(3), "排序");
+    EXPECT_EQ(t.TabIndexOf("SORT"), 3);
+    EXPECT_EQ(t.SelectedIndex(), 1);
+    EXPECT_EQ(f->clicks, 0);                       // adding tabs is no click
+    t.SelectedIndex(3);
+    t.SelectedIndex(3);
+    EXPECT_EQ(f->clicks, 1);
+    EXPECT_EQ(ErrorOf([&] { t.AddTab("x", "cond"); }), 35602);
+    EXPECT_EQ(ErrorOf([&] { t.SelectedIndex(9); }), 35600);
+    t.RemoveTab(1);
+    EXPECT_EQ(t.TabCount(), 2);
+    EXPECT_EQ(t.TabKey(1), "show");
+}
+
+}  // namespace

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QWidget>
 #include <algorithm>
 
@@ -11,6 +14,7 @@
 #include "platform/ui/app.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/form.h"
+#include "platform/ui/host.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/tests/harness.h"
 
@@ -443,6 +447,140 @@ TEST(LateBinding, FormMembersAndControlsByName) {
     } catch (const vb::Error& e) {
         EXPECT_EQ(e.Number(), 438);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- hiding, activation, errors
+
+// A dialog that only hides itself, as the frozen-column dialog does: the
+// caller reads its values and unloads it.
+class frmHides : public Form {
+public:
+    frmHides() : Form("frmHides") {
+        cmdOK = Add<CommandButton>("cmdOK");
+        cmdOK->Click = [this] {
+            lColumnNumber = 3;
+            Hide();
+        };
+    }
+    com::Ptr<CommandButton> cmdOK;
+    int lColumnNumber = -1;
+    int activations = 0;
+private:
+    void Form_Activate() override { ++activations; }
+};
+
+TEST(ModalForm, HideEndsTheModalShowAndKeepsTheFormLoaded) {
+    test::Script script;
+    auto f = com::New<frmHides>();
+    script::OnModalAs<frmHides>("frmHides", [](frmHides& form) { test::Click(*form.cmdOK); });
+    f->Show(vbModal);
+    EXPECT_EQ(f->lColumnNumber, 3);
+    EXPECT_TRUE(f->IsLoaded());
+    EXPECT_FALSE(f->Visible());
+    EXPECT_EQ(f->activations, 1);
+    f->Unload();
+}
+
+TEST(Activation, ShowingAFormActivatesItAndDeactivatesThePrevious) {
+    auto a = com::New<frmHides>();
+    auto b = com::New<frmFilterTest>();
+    a->Show();
+    test::Process();
+    EXPECT_EQ(a->activations, 1);
+    EXPECT_EQ(ActiveForm(), a.get());
+    b->Show();
+    test::Process();
+    EXPECT_EQ(ActiveForm(), b.get());
+    EXPECT_EQ(std::count(b->log.begin(), b->log.end(), "Activate"), 1);
+    b->Unload();
+    a->SetFocus();
+    test::Process();
+    EXPECT_EQ(a->activations, 2);
+    a->Unload();
+}
+
+TEST(Errors, AnErrorInAHandlerTheUserStartedIsReported) {
+    test::CaptureFailures failures;
+    auto f = com::New<frmHides>();
+    f->cmdOK->Click = [] { vb::Raise(-7000, "QELMRetailRpt.ReportData.GetRptData", "日期范围有误"); };
+    f->Show();
+    test::Process();
+    test::Click(*f->cmdOK);
+    ASSERT_EQ(failures.Failures().size(), 1u);
+    EXPECT_NE(failures.Failures()[0].find("日期范围有误"), std::string::npos);
+    // Raised by code, the same error reaches the code that raised the event.
+    EXPECT_THROW(f->cmdOK->Value(true), vb::Error);
+    f->Unload();
+}
+
+// ---------------------------------------------------------------- global helpers
+
+TEST(Helpers, MousePointerClipboardAndColours) {
+    Screen::MousePointer(vbHourglass);
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    EXPECT_EQ(Screen::MousePointer(), vbHourglass);
+    Screen::MousePointer(vbDefault);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+    Clipboard::SetText("&[FTitle1]|&[FTitle2]");
+    EXPECT_EQ(Clipboard::GetText(), "&[FTitle1]|&[FTitle2]");
+    Clipboard::Clear();
+    EXPECT_EQ(Clipboard::GetText(), "");
+
+    EXPECT_EQ(RGB(194, 199, 206), 0xCEC7C2);
+    EXPECT_EQ(RGB(300, -1, 0), 0x0000FF);
+    EXPECT_EQ(QBColor(12), 0x0000FF);
+    EXPECT_THROW(QBColor(16), vb::Error);
+    EXPECT_FALSE(App::Path().empty());
+    EXPECT_EQ(App::EXEName(), "ui_tests");
+}
+
+// ---------------------------------------------------------------- controls added at run time
+
+class Greeter : public virtual com::Object, public Hostable {
+public:
+    QWidget* CreateHostWidget(QWidget* parent) override { return new QLabel("子系统", parent); }
+    std::string TypeName() const override { return "Greeter"; }
+    int shows = 0;
+protected:
+    const com::Members* GetMembers() const override {
+        static const com::Members m = com::MakeMembers<Greeter>({
+            {"Show", com::Method, [](Greeter& g, com::Args&) -> com::Variant { ++g.shows; return true; }},
+        });
+        return &m;
+    }
+};
+
+TEST(HostedControls, AddedByTheFormStartInvisibleAndForwardTheirMembers) {
+    auto f = com::New<frmHides>();
+    auto g = com::Ptr<Greeter>(new Greeter());
+    com::Ptr<HostedControl> c = f->AddHosted(g, "Control");
+    EXPECT_FALSE(c->Visible());
+    EXPECT_EQ(f->FindControl("control"), c.get());
+    com::Variant ext(static_cast<com::Object*>(c.get()));
+    com::Let(ext, "Visible", true);
+    EXPECT_TRUE(c->Visible());
+    com::Call(ext, "Move", 0, 0, 3000, 2000);
+    EXPECT_EQ(c->Width(), 3000);
+    EXPECT_TRUE(com::Call(com::Get(ext, "Object"), "Show").ToBool());
+    EXPECT_TRUE(com::Call(ext, "Show").ToBool());   // a name the container lacks reaches the object
+    EXPECT_EQ(g->shows, 2);
+    f->RemoveControl("Control");
+    EXPECT_EQ(f->FindControl("Control"), nullptr);
+    try {
+        f->RemoveControl("cmdOK");
+        FAIL() << "no error";
+    } catch (const vb::Error& e) {
+        EXPECT_EQ(e.Number(), 730);
+    }
+    auto plain = com::Ptr<com::Object>(new frmHides());
+    EXPECT_THROW(f->AddHosted(plain, "Other"), vb::Error);
+    EXPECT_EQ(f->FindControl("Other"), nullptr);
 }
 
 }  // namespace

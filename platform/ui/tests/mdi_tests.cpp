@@ -102,6 +102,13 @@ TEST_F(MdiTest, ChildGeometryIsRelativeToTheClientArea) {
     EXPECT_EQ(a->Width(), 4500);
     EXPECT_EQ(a->Height(), 3000);
     EXPECT_LT(a->ScaleHeight(), 3000);             // the child's caption bar takes its part
+    EXPECT_GT(a->ScaleHeight(), 1500);
+    auto b = com::New<frmSub>("B");                // without a size of its own: its design client size
+    b->Show();
+    test::Process();
+    EXPECT_EQ(b->ScaleWidth(), 3000);
+    EXPECT_EQ(b->ScaleHeight(), PixelsToTwipsY(TwipsToPixelsY(2000)));   // in whole pixels
+    EXPECT_GT(b->Height(), 2000);
     // The status bar keeps the bottom; the client area is the rest.
     EXPECT_EQ(main->ScaleHeight(), PixelsToTwipsY(main->widget()->height() - main->sb->widget()->height()));
 }
