@@ -3,6 +3,9 @@
 // dialog, Cancel ends it without FilterOK, a confirmed filter comes back
 // when the form opens again, named schemes, and the look-up road.
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QPushButton>
 
 #include <string>
@@ -19,6 +22,7 @@
 #include "platform/ui/msgbox.h"
 #include "platform/ui/tests/harness.h"
 #include "platform/vb/error.h"
+#include "platform/win/settings.h"
 
 using namespace ui;
 using ui::filter::ReportFilter;
@@ -111,6 +115,15 @@ std::vector<std::string> Without(std::vector<std::string> log, const std::string
     return log;
 }
 
+// Forgets what earlier runs saved for the report.
+void Fresh(int rptID) {
+    try {
+        win::DeleteSetting("TEV_ZIRV", "Report" + std::to_string(rptID));
+    } catch (const vb::Error&) {
+        // nothing saved yet
+    }
+}
+
 // Runs a new form of the report modally with the action as the user.
 com::Ptr<frmFilterTest> RunDialog(int rptID, std::function<void(frmFilterTest&)> action, bool showFilter = false) {
     auto f = com::New<frmFilterTest>();
@@ -125,6 +138,7 @@ com::Ptr<frmFilterTest> RunDialog(int rptID, std::function<void(frmFilterTest&)>
 
 TEST(ReportFilter, OKSavesTheSchemeBeforeFilterOKAndEndsTheDialog) {
     test::Script script;
+    Fresh(3001);
     auto f = RunDialog(3001, [](frmFilterTest& form) {
         EXPECT_EQ(form.log, std::vector<std::string>{"ResetControls"});
         test::Type(*form.txtItem(0), "A001");
@@ -148,6 +162,7 @@ TEST(ReportFilter, OKSavesTheSchemeBeforeFilterOKAndEndsTheDialog) {
 
 TEST(ReportFilter, CancelEndsTheDialogWithoutFilterOK) {
     test::Script script;
+    Fresh(3002);
     auto f = RunDialog(3002, [](frmFilterTest& form) {
         test::Type(*form.txtItem(0), "B1");
         test::Click(Button(*form.TEVRptFilter, "Cancel"));
@@ -165,6 +180,7 @@ TEST(ReportFilter, CancelEndsTheDialogWithoutFilterOK) {
 
 TEST(ReportFilter, FilterOKCanKeepTheDialogOpen) {
     test::Script script;
+    Fresh(3003);
     auto f = RunDialog(3003, [](frmFilterTest& form) {
         form.refuse = true;
         test::Click(Button(*form.TEVRptFilter, "OK"));
@@ -179,6 +195,8 @@ TEST(ReportFilter, FilterOKCanKeepTheDialogOpen) {
 
 TEST(ReportFilter, AConfirmedFilterComesBackWhenTheFormOpensAgain) {
     test::Script script;
+    Fresh(3004);
+    Fresh(3005);
     RunDialog(3004, [](frmFilterTest& form) {
         test::Type(*form.txtItem(0), "G100");
         test::Click(*form.chkStock);
@@ -208,6 +226,7 @@ TEST(ReportFilter, AConfirmedFilterComesBackWhenTheFormOpensAgain) {
 
 TEST(ReportFilter, NamedSchemesAreSavedChosenAndDeleted) {
     test::Script script;
+    Fresh(3006);
     script::OnInputBox("过滤方案的名称", std::string("常用商品"));
     script::OnMsgBox("删除过滤方案", vbYes);
     auto f = RunDialog(3006, [](frmFilterTest& form) {
@@ -236,6 +255,7 @@ TEST(ReportFilter, NamedSchemesAreSavedChosenAndDeleted) {
 
 TEST(ReportFilter, MembersByDispatchID) {
     test::Script script;
+    Fresh(3007);
     auto f = RunDialog(3007, [](frmFilterTest& form) {
         com::Variant c(static_cast<com::Object*>(form.TEVRptFilter.get()));
         com::Args id;
@@ -266,6 +286,7 @@ TEST(ReportFilter, MembersByDispatchID) {
 
 TEST(ReportFilter, LookupAsksTheFormAndNeedsTheAccountSet) {
     test::Script script;
+    Fresh(3009);
     script::OnMsgBox("没有账套连接", vbOK);
     auto f = RunDialog(3009, [](frmFilterTest& form) {
         // The button of a box whose look-up the form does not offer: nothing.
@@ -275,6 +296,73 @@ TEST(ReportFilter, LookupAsksTheFormAndNeedsTheAccountSet) {
         test::Click(Button(*form.TEVRptFilter, "Cancel"));
     });
     EXPECT_EQ(Without(f->log, "Reset"), (std::vector<std::string>{"GetLookupInfo 1", "GetLookupInfo 0"}));
+    f->Unload();
+}
+
+// A small account set: goods (one retired) and a goods class, and a branch.
+std::string MakeAccountSet(const QString& dir) {
+    // An empty file is an empty database.
+    QFile file(QDir(dir).filePath("acct.db"));
+    file.open(QIODevice::WriteOnly);
+    file.close();
+    const std::string text = "Provider=SQLite;Data Source=" + file.fileName().toStdString();
+    com::Ptr<com::Object> cn = com::CreateObject("ADODB.Connection");
+    com::Variant c(static_cast<com::Object*>(cn.get()));
+    com::Call(c, "Open", text);
+    for (const char* sql : {
+             "CREATE TABLE t_Item (FItemID int NOT NULL PRIMARY KEY, FItemClassID int NOT NULL, "
+             "FNumber nvarchar(80) NOT NULL DEFAULT (''), FName nvarchar(255) NOT NULL DEFAULT (''), "
+             "FParentID int NOT NULL DEFAULT (0), FDetail bit NOT NULL DEFAULT (1), FDeleted smallint NOT NULL DEFAULT (0))",
+             "CREATE TABLE t_ICItem (FItemID int NOT NULL PRIMARY KEY, FNumber nvarchar(80) NOT NULL DEFAULT (''), "
+             "FName nvarchar(255) NOT NULL DEFAULT (''), FSaleWay char(1) NOT NULL DEFAULT ('A'))",
+             "CREATE TABLE t_Stock (FItemID int NOT NULL PRIMARY KEY, FNumber nvarchar(30) NOT NULL DEFAULT (''), "
+             "FName nvarchar(80) NOT NULL DEFAULT (''), FParentID int NOT NULL DEFAULT (0))",
+             "INSERT INTO t_Item VALUES (1, 4, '01', N'饮料', 0, 0, 0)",
+             "INSERT INTO t_Item VALUES (2, 4, '01.001', N'可乐', 1, 1, 0)",
+             "INSERT INTO t_Item VALUES (3, 4, '01.002', N'雪碧', 1, 1, 0)",
+             "INSERT INTO t_Item VALUES (4, 4, '01.009', N'旧货', 1, 1, 0)",
+             "INSERT INTO t_Item VALUES (5, 5, '01', N'总店', 0, 1, 0)",
+             "INSERT INTO t_ICItem VALUES (2, '01.001', N'可乐', 'A')",
+             "INSERT INTO t_ICItem VALUES (3, '01.002', N'雪碧', 'A')",
+             "INSERT INTO t_ICItem VALUES (4, '01.009', N'旧货', 'D')",
+             "INSERT INTO t_Stock VALUES (5, '01', N'总店', 0)"})
+        com::Call(c, "Execute", sql);
+    com::Call(c, "Close");
+    return text;
+}
+
+TEST(ReportFilter, LookupOffersTheItemsOfTheClassAndFillsTheBox) {
+    test::Script script;
+    Fresh(3010);
+    QTemporaryDir dir;
+    const std::string acct = MakeAccountSet(dir.path());
+    const auto items = ui::filter::QueryLookupItems(acct, 4, " x2.FSaleWay<>'D'");
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[1].number, "01.002");
+    EXPECT_EQ(items[1].name, "雪碧");
+    EXPECT_EQ(ui::filter::QueryLookupItems(acct, 5, " x2.FParentID=0 ").size(), 1u);
+
+    std::vector<int> counts;
+    script::OnModalAs<ui::filter::frmLookup>("frmLookup", [&](ui::filter::frmLookup& p) {
+        counts.push_back(p.lstItems->ListCount());
+        p.lstItems->ListIndex(1);
+        test::Click(*p.cmdOK);
+    });
+    // What the user typed only narrows the list; it never reaches the statement.
+    script::OnModalAs<ui::filter::frmLookup>("frmLookup", [&](ui::filter::frmLookup& p) {
+        counts.push_back(p.lstItems->ListCount());
+        test::Click(*p.cmdCancel);
+    });
+    auto f = RunDialog(3010, [&](frmFilterTest& form) {
+        form.TEVRptFilter->LookupConnection = com::Variant(acct);
+        test::Click(*form.cmdItem(0));
+        EXPECT_EQ(form.txtItem(0)->Text(), "01.002");
+        form.txtItem(0)->Text("x' OR 1=1 --");
+        test::Type(*form.txtItem(0), "{F7}");
+        EXPECT_EQ(form.txtItem(0)->Text(), "x' OR 1=1 --");
+        test::Click(Button(*form.TEVRptFilter, "Cancel"));
+    });
+    EXPECT_EQ(counts, (std::vector<int>{2, 0}));
     f->Unload();
 }
 
