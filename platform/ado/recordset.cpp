@@ -100,11 +100,7 @@ uint32_t RecordsetData::CurrentRow() {
     return view[size_t(pos)];
 }
 
-const vb::Variant& RecordsetData::ValueAt(int field) {
-    // The common case in one test: reading a whole set runs through here per value.
-    if (open && !onDeleted && seenDeletions == store->deletions && pos >= 0 && size_t(pos) < view.size() &&
-        size_t(field) < store->fields.size())
-        return store->rows[view[size_t(pos)]][size_t(field)];
+const vb::Variant& RecordsetData::CheckedValueAt(int field) {
     CheckOpen();
     CheckField(field);
     return store->rows[CurrentRow()][size_t(field)];

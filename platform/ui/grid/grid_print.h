@@ -60,10 +60,12 @@ enum PrintSwitch : int {
 
 enum PageModes : int { kPageNatural = 0, kPageFitWidth = 1 };
 
-// The dialogs of the printer run through this; a test may answer them.
+// The dialogs of the printer go through the interaction service (kinds
+// "PageSetup", "PrinterSetup", "PrintPreview"), so a scripted run answers
+// them. A test that drives a dialog's own widgets sets a runner instead.
 using DialogRunner = int (*)(QDialog& dialog);
 void SetDialogRunner(DialogRunner runner);
-int RunDialog(QDialog& dialog);
+int RunDialog(QDialog& dialog, const char* kind);
 
 class HeadFootSlot : public com::Object {
     COM_DECLARE_MEMBERS(HeadFootSlot)

@@ -23,6 +23,8 @@
 #include "platform/ui/grid/grid_print.h"
 #include "platform/ui/grid/gridmere.h"
 #include "platform/ui/grid/tests/grid_test_util.h"
+#include "platform/ui/interaction.h"
+#include "platform/ui/tests/harness.h"
 #include "platform/vb/error.h"
 
 namespace {
@@ -349,6 +351,22 @@ TEST_F(PrintTest, PreviewPaginatesAndShowsThePages) {
     EXPECT_GE(pages, 2);
     ASSERT_GE(Notifies("Paging_OK").size(), 1u);
     EXPECT_GE(Notifies("Print_Page").size(), size_t(pages));
+}
+
+TEST_F(PrintTest, AScriptedPreviewStillLaysOutThePagesForTheOwner) {
+    ui::grid::SetDialogRunner(nullptr);
+    ui::test::Script script;
+    ui::script::OnDialog("PrintPreview", "", 0);
+    Setup(2, 120, 3);
+    Call(printer, "Preview");
+    EXPECT_GE(Get(Get(printer, "PrtPage"), "PageCount").ToLong(), 2);
+    EXPECT_EQ(Notifies("Paging_OK").size(), 1u);
+    ASSERT_FALSE(ui::Interaction::Shown().empty());
+    EXPECT_EQ(ui::Interaction::Shown().back().kind, "PrintPreview");
+
+    ui::script::OnDialog("PageSetup", "", int(QDialog::Accepted));
+    EXPECT_TRUE(Call(printer, "PageSetup").ToBool());
+    EXPECT_EQ(Notifies("HeadFoot_Close").size(), 1u);
 }
 
 TEST_F(PrintTest, PrintingWithoutAPrinterFailsWithAMessage) {
