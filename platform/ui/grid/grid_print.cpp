@@ -12,8 +12,9 @@
 #include <QRegularExpression>
 #include <QTemporaryFile>
 
-#include "platform/ui/grid/grid_font.h"
+#include "platform/ui/small/common.h"
 #include "platform/ui/grid/grid_state.h"
+#include "platform/ui/qt_detail.h"
 #include "platform/ui/grid/gridmere.h"
 #include "platform/ui/interaction.h"
 #include "platform/vb/error.h"
@@ -40,7 +41,8 @@ int RunDialog(QDialog& dialog, const char* kind) {
 
 // ---------------------------------------------------------------- slots
 
-HeadFootSlot::HeadFootSlot() : font(com::New<FontObject>()) {}
+HeadFootSlot::HeadFootSlot() : font(com::New<small::StdFont>()) {}
+HeadFootSlot::~HeadFootSlot() = default;
 
 // ---------------------------------------------------------------- layout
 
@@ -98,7 +100,7 @@ GridPrinter::Layout GridPrinter::Measure(QPrinter& printer) const {
     const QRectF page = printer.pageLayout().fullRectPixels(printer.resolution());
     l.area = page.adjusted(MmToPx(margins[0], l.dpi), MmToPx(margins[1], l.dpi), -MmToPx(margins[2], l.dpi),
                            -MmToPx(margins[3], l.dpi));
-    l.gridFont = const_cast<Gridmere&>(g).Font().font();
+    l.gridFont = const_cast<Gridmere&>(g).Font().ToQFont();
     const QFontMetricsF gm(l.gridFont, &printer);
     l.rowH = std::max(s.rowHeightTwips / 1440.0 * l.dpi, gm.height() * 1.3);
     l.gap = MmToPx(2, l.dpi);
@@ -136,7 +138,7 @@ GridPrinter::Layout GridPrinter::Measure(QPrinter& printer) const {
 
     auto slotHeight = [&](const HeadFootSlot& slot) {
         if (slot.text.isEmpty()) return 0.0;
-        return QFontMetricsF(slot.font->font(), &printer).height() * 1.2;
+        return QFontMetricsF(slot.font->ToQFont(), &printer).height() * 1.2;
     };
     for (size_t i = 0; i < 10; ++i) {
         l.headerH[i] = slotHeight(*headers[i]);
@@ -238,9 +240,9 @@ QString GridPrinter::Resolve(const QString& text, const PrintedPage& page, QHash
 namespace {
 
 void DrawSlot(QPainter& p, const QRectF& r, const QString& text, const HeadFootSlot& slot, bool color) {
-    if (color && slot.backColor != Rgb(255, 255, 255)) p.fillRect(r, ToQColor(slot.backColor));
-    p.setFont(slot.font->font());
-    p.setPen(color ? ToQColor(slot.foreColor) : QColor(Qt::black));
+    if (color && slot.backColor != Rgb(255, 255, 255)) p.fillRect(r, detail::ToQColor(slot.backColor));
+    p.setFont(slot.font->ToQFont());
+    p.setPen(color ? detail::ToQColor(slot.foreColor) : QColor(Qt::black));
     const QStringList parts = text.split(QLatin1Char('|'));
     const int v = Qt::AlignVCenter | Qt::TextSingleLine;
     if (parts.size() == 1) {
@@ -375,12 +377,12 @@ void GridPrinter::RenderPage(QPainter& p, const Layout& l, size_t index) {
             }
             if (color) {
                 QColor back;
-                if (fixed) back = ToQColor(s.fixedBackColor);
+                if (fixed) back = detail::ToQColor(s.fixedBackColor);
                 else if (row.gridRow > 0) {
                     auto it = s.cache.constFind(row.gridRow);
                     const int32_t rc = it != s.cache.constEnd() ? it->color : s.backColor;
                     const int32_t cc = s.Column(c).backColor;
-                    back = ToQColor(rc != s.backColor || cc < 0 ? rc : cc);
+                    back = detail::ToQColor(rc != s.backColor || cc < 0 ? rc : cc);
                 }
                 if (back.isValid() && back != QColor(Qt::white)) p.fillRect(cell, back);
             }

@@ -13,9 +13,10 @@
 #include <QTableView>
 
 #include "platform/com/factory.h"
-#include "platform/ui/grid/grid_font.h"
+#include "platform/ui/app.h"
 #include "platform/ui/grid/grid_print.h"
 #include "platform/ui/grid/grid_state.h"
+#include "platform/ui/qt_detail.h"
 #include "platform/ui/small/common.h"
 #include "platform/vb/error.h"
 
@@ -75,7 +76,7 @@ struct Gridmere::Impl {
     GridView* top = nullptr;
     GridView* corner = nullptr;
     QStyledItemDelegate* delegate = nullptr;
-    com::Ptr<grid::FontObject> font = com::New<grid::FontObject>();
+    com::Ptr<small::StdFont> font = com::New<small::StdFont>();
     com::Ptr<grid::GridPrinter> printer;
     int32_t controlBack = grid::Rgb(255, 255, 255);
     int asking = 0;               // row requests in progress
@@ -110,8 +111,8 @@ struct Gridmere::Impl {
     bool BeforePaint();
     std::pair<int, int> VisibleBody() const;
     int FrozenWidth() const;
-    int ColumnPixels(int c) const { return grid::TwipsToPixels(s.Column(c).widthTwips); }
-    int RowHeight() const { return std::max(1, grid::TwipsToPixels(s.rowHeightTwips)); }
+    int ColumnPixels(int c) const { return TwipsToPixelsX(s.Column(c).widthTwips); }
+    int RowHeight() const { return std::max(1, TwipsToPixelsY(s.rowHeightTwips)); }
     RowsModel* ModelOf(const QTableView* v) const;
     int GridRowAt(const QTableView* v, int y) const;
     int BorderColumnAt(const QTableView* v, int x) const;
@@ -318,9 +319,9 @@ void Gridmere::Impl::Sync() {
         frozenAttached = frozen;
     }
     QPalette pal = body->palette();
-    pal.setColor(QPalette::Base, grid::ToQColor(controlBack));
+    pal.setColor(QPalette::Base, detail::ToQColor(controlBack));
     for (GridView* v : {body, top, left, corner}) {
-        if (v->font() != font->font()) v->setFont(font->font());
+        if (v->font() != font->ToQFont()) v->setFont(font->ToQFont());
         if (v->verticalHeader()->defaultSectionSize() != rh) v->verticalHeader()->setDefaultSectionSize(rh);
         v->setPalette(pal);
     }
@@ -444,15 +445,15 @@ void Gridmere::Impl::PaintCell(QPainter* p, const QStyleOptionViewItem& opt, int
     const bool selected = !fixedRow && !headCol && s.Selected(row) && (rowSelect || col == s.currentCol);
     QColor back, fore(Qt::black);
     if (fixedRow || headCol) {
-        back = grid::ToQColor(s.fixedBackColor);
+        back = detail::ToQColor(s.fixedBackColor);
     } else if (selected) {
-        back = grid::ToQColor(s.selBackColor);
-        fore = grid::ToQColor(s.selForeColor);
+        back = detail::ToQColor(s.selBackColor);
+        fore = detail::ToQColor(s.selForeColor);
     } else {
         auto it = s.cache.constFind(row);
         const int32_t rowColor = it != s.cache.constEnd() ? it->color : s.backColor;
         const int32_t colColor = s.Column(col).backColor;
-        back = grid::ToQColor(rowColor != s.backColor || colColor < 0 ? rowColor : colColor);
+        back = detail::ToQColor(rowColor != s.backColor || colColor < 0 ? rowColor : colColor);
     }
     p->fillRect(rect, back);
 
@@ -499,7 +500,7 @@ void Gridmere::Impl::PaintCell(QPainter* p, const QStyleOptionViewItem& opt, int
 
     if (s.gridLineWidth > 0) {
         p->save();
-        QPen pen(grid::ToQColor(fixedRow || headCol ? s.frameColor : s.gridLineColor));
+        QPen pen(detail::ToQColor(fixedRow || headCol ? s.frameColor : s.gridLineColor));
         pen.setWidth(s.gridLineWidth);
         p->setPen(pen);
         p->drawLine(rect.topRight(), rect.bottomRight());
@@ -512,7 +513,7 @@ void Gridmere::Impl::PaintCell(QPainter* p, const QStyleOptionViewItem& opt, int
     if (!fixedRow && !headCol && row == s.currentRow && col == s.currentCol &&
         s.selSwitches.value(grid::kSelSwitchFocusFrame) && body->hasFocus()) {
         p->save();
-        QPen pen(selected ? grid::ToQColor(s.selForeColor) : QColor(Qt::black));
+        QPen pen(selected ? detail::ToQColor(s.selForeColor) : QColor(Qt::black));
         pen.setStyle(Qt::DotLine);
         p->setPen(pen);
         p->setBrush(Qt::NoBrush);
@@ -644,7 +645,7 @@ void Gridmere::Impl::MousePress(GridView* v, QMouseEvent* e) {
 void Gridmere::Impl::MouseMove(GridView* v, QMouseEvent* e) {
     if (resizing) {
         const int w = std::max(4, resizeStartWidth + int(e->globalPosition().x()) - resizeStartX);
-        s.columns[size_t(resizeCol)].widthTwips = int(grid::PixelsToTwips(w) + 0.5);
+        s.columns[size_t(resizeCol)].widthTwips = int(PixelsToTwipsX(w) + 0.5);
         SyncColumns();
         Layout();
         return;
@@ -733,17 +734,17 @@ Gridmere::Gridmere() : d(std::make_unique<Impl>(this)) {
     }));
     d->links.push_back(QObject::connect(d->body->horizontalScrollBar(), &QScrollBar::valueChanged, w,
                                         [g](int v) { g->top->horizontalScrollBar()->setValue(v); }));
-    d->font->OnChange([g] { g->Sync(); });
+    d->font->Changed = [g] { g->Sync(); };
     d->printer = com::New<grid::GridPrinter>(this);
     w->setFocusProxy(d->body);
-    w->resize(grid::TwipsToPixels(11910), grid::TwipsToPixels(5025));
+    w->resize(TwipsToPixelsX(11910), TwipsToPixelsY(5025));
     d->Sync();
 }
 
 Gridmere::~Gridmere() {
     for (auto& p : d->s.parts)
         if (p) p->Orphan();
-    d->font->OnChange(nullptr);
+    d->font->Changed = nullptr;
     d->printer->Detach();
     if (!d->widget) return;
     // The window may outlive the grid on its form: it no longer reaches it.
@@ -972,7 +973,7 @@ void Gridmere::SetSelectionSwitch(int flag, bool on) {
     d->RepaintAll();
 }
 
-grid::FontObject& Gridmere::Font() { return *d->font; }
+small::StdFont& Gridmere::Font() { return *d->font; }
 grid::GridPrinter& Gridmere::Printer() { return *d->printer; }
 
 com::Variant Gridmere::RaiseNotify(int kind, const std::string& name, const com::Variant& value1,
