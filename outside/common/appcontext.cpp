@@ -18,6 +18,9 @@ const com::Members* AppUser::GetMembers() const {
     return &m;
 }
 
+AppContext::AppContext() = default;
+AppContext::~AppContext() = default;
+
 void AppContext::Init(std::string_view props) {
     std::string conn = outside::ConnectionText(props);
     if (conn.empty())

@@ -38,6 +38,8 @@ public:
 class AppContext : public com::Object {
     COM_DECLARE_MEMBERS(AppContext)
 public:
+    AppContext();
+    ~AppContext() override;
     // Initialises the context from a property string (the login's, or a
     // context text): the connection of its braces is opened (kept when it is
     // the one already open) and the user read. Raises when the text names
