@@ -4,6 +4,7 @@
 #include "outside/common/props.h"
 #include "platform/ado/ado.h"
 #include "platform/com/component.h"
+#include "platform/ui/msgbox.h"
 
 using com::Args;
 using com::Variant;
@@ -68,14 +69,18 @@ class SecurityInfo : public com::Object {
 
 const com::Members* SecurityInfo::GetMembers() const {
     static const com::Members m = com::MakeMembers<SecurityInfo>({
-        // AccessCheck(props, object type, object id, mask [, show] [, caller]):
-        // whether the property string's user holds the right.
+        // AccessCheck(props, object type, object id, mask [, tell] [, caller]):
+        // whether the property string's user holds the right; with tell True
+        // a refusal is also told to the user.
         {"AccessCheck", com::Method,
          [](SecurityInfo&, Args& a) -> Variant {
              const std::string props = a[0].ToString();
              auto cn = outside::ConnectionFor(props, "QELJOSBase.SecurityInfo");
-             return outside::AccessCheck(*cn, outside::PropsUserID(props), a[1].ToLong(), a[2].ToLong(),
-                                         a[3].ToLong());
+             const bool allowed = outside::AccessCheck(*cn, outside::PropsUserID(props), a[1].ToLong(),
+                                                       a[2].ToLong(), a[3].ToLong());
+             if (!allowed && a.Opt(4, false).ToBool())
+                 ui::MsgBox("对不起，您没有相应的权限！", ui::vbExclamation, "信息提示");
+             return allowed;
          }},
     });
     return &m;

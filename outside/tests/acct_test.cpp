@@ -9,6 +9,9 @@
 #include "platform/ado/sqlsafe.h"
 #include "platform/com/factory.h"
 #include "platform/com/tests/raised.h"
+#include "platform/ui/interaction.h"
+#include "platform/ui/msgbox.h"
+#include "platform/ui/tests/harness.h"
 #include "platform/win/station.h"
 
 using com::Args;
@@ -78,13 +81,18 @@ TEST_F(Acct, RightsFromTheRightsTables) {
         {Demo().CashierProps(), 40, 1600, 1, false},      // no row for the object
         {Demo().CashierProps(), 81, 1, 0x100000, true},
     };
-    for (auto& c : cases) {
-        Variant props = c.props, type = c.type, id = c.id, mask = c.mask;
-        EXPECT_EQ(com::Call(s, "AccessCheck", com::ByRef(props), com::ByRef(type), com::ByRef(id), com::ByRef(mask),
-                            true, "QELMain.MDIMain")
-                      .ToBool(),
-                  c.allowed)
-            << c.type << "/" << c.id << "/" << c.mask;
+    for (bool tell : {false, true}) {
+        ui::test::Script script;
+        for (auto& c : cases) {
+            // Asked to tell, a refusal is told to the user.
+            if (tell && !c.allowed) ui::script::OnMsgBox("对不起，您没有相应的权限！", ui::vbOK);
+            Variant props = c.props, type = c.type, id = c.id, mask = c.mask;
+            EXPECT_EQ(com::Call(s, "AccessCheck", com::ByRef(props), com::ByRef(type), com::ByRef(id),
+                                com::ByRef(mask), tell, "QELMain.MDIMain")
+                          .ToBool(),
+                      c.allowed)
+                << c.type << "/" << c.id << "/" << c.mask;
+        }
     }
 }
 

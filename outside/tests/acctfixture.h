@@ -54,6 +54,8 @@ inline const DemoAcctSet& Demo() {
         auto cn = s.Open();
         accountset::SetPassword(cn->Db(), accountset::kAdminUserId, kAdminPassword);
         accountset::SetPassword(cn->Db(), accountset::kCashierUserId, kCashierPassword);
+        // The test's own registry lists this account set and no other.
+        for (const auto& e : accountset::RegisteredAccountSets()) accountset::UnregisterAccountSet(e.id);
         s.id = accountset::RegisterAccountSet(s.name, s.file);
         std::atexit([] { std::filesystem::remove_all(std::filesystem::path(Demo().file).parent_path()); });
         return s;

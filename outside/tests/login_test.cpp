@@ -31,6 +31,13 @@ T& Find(ui::Form& f, const char* name) {
     return *c;
 }
 
+// Picks the demo account set in the login dialog.
+void PickDemo(ui::Form& f) {
+    auto& cbo = Find<ui::ComboBox>(f, "cboAcct");
+    for (int i = 0; i < cbo.ListCount(); ++i)
+        if (cbo.ItemData(i) == Demo().id) cbo.ListIndex(i);
+}
+
 // Fills the login dialog and presses OK.
 void Enter(ui::Form& f, const std::string& user, const std::string& password) {
     Find<ui::TextBox>(f, "txtUser").Text("");
@@ -63,6 +70,7 @@ TEST_F(Login, DialogListsTheAccountSetsAndLogsIn) {
         auto& cbo = Find<ui::ComboBox>(f, "cboAcct");
         for (int i = 0; i < cbo.ListCount(); ++i) offered.push_back(cbo.List(i));
         EXPECT_EQ(Find<ui::TextBox>(f, "txtPwd").PasswordChar(), "*");
+        PickDemo(f);
         ui::test::Screenshot(f, "login");
         Enter(f, "Administrator", outside::test::kAdminPassword);
     });
@@ -104,6 +112,7 @@ TEST_F(Login, WrongPasswordOrUnknownUserGetTheSameMessage) {
     std::string pwdAfterTry = "?";
     script::OnMsgBox(outside::login::kRefused, ui::vbOK, 2);
     script::OnModal("frmLogin", [&](ui::Form& f) {
+        PickDemo(f);
         Enter(f, "administrator", "wrong");
         pwdAfterTry = Find<ui::TextBox>(f, "txtPwd").Text();
         Enter(f, "nobody", outside::test::kAdminPassword);
