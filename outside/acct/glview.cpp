@@ -1,4 +1,4 @@
-// QELJOCGLView: the ledger data of the current account set. GLData gives the
+// QELJOCGLView (and its TEV form): the ledger data of the current account set. GLData gives the
 // system profile (read once and kept until refreshed), the user's rights and
 // the data-rights settings; it works on the current application context, so
 // it needs a login first.
@@ -11,12 +11,16 @@
 #include "platform/com/names.h"
 #include "platform/vb/error.h"
 
+#ifndef GLVIEW_COMPONENT
+#define GLVIEW_COMPONENT "QELJOCGLView"
+#endif
+
 using com::Args;
 using com::Variant;
 
 namespace {
 
-constexpr const char* kSource = "QELJOCGLView.GLData";
+constexpr const char* kSource = GLVIEW_COMPONENT ".GLData";
 
 com::Ptr<outside::AppContext> LoggedIn() {
     auto ctx = outside::AppContextHolder::Instance()->Current();
@@ -101,4 +105,8 @@ const com::Members* GLData::GetMembers() const {
 
 }  // namespace
 
-QEL_COMPONENT("QELJOCGLView", {"GLData", com::Create<GLData>})
+namespace outside {
+com::Object* NewGLView();   // the look-ups, glview_lookup.cpp
+}
+
+QEL_COMPONENT(GLVIEW_COMPONENT, {"GLData", com::Create<GLData>}, {"GLView", outside::NewGLView})

@@ -9,6 +9,8 @@
 #include "platform/ado/sqlsafe.h"
 #include "platform/com/factory.h"
 #include "platform/com/tests/raised.h"
+#include "platform/ui/comctl.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/interaction.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/tests/harness.h"
@@ -123,6 +125,57 @@ TEST_F(Acct, LedgerDataNeedsALogin) {
     EXPECT_TRUE(com::Call(g, "GetNeedAuthority").ToBool());
     EXPECT_EQ(com::Call(g, "GetAuthItemClassList").ToString(), "4,46");
     cn->Execute("DELETE FROM t_SystemProfile WHERE FKey IN ('NeedAuthority', 'AuthItemClassList')");
+}
+
+template <class T>
+T& Find(ui::Form& f, const char* name) {
+    auto* c = dynamic_cast<T*>(f.FindControl(name));
+    if (!c) throw std::runtime_error(std::string("no control ") + name);
+    return *c;
+}
+
+TEST_F(Acct, LookUpsShowTheAccountSetsRows) {
+    Variant v = New("QELJOCGLView.GLView");
+    EXPECT_EQ(ErrorOf([&] { com::Call(v, "UnitShowList", 7); }), 91);
+    LogIn(Demo().AdminProps());
+    ui::test::Script script;
+
+    // An item look-up of goods (class 4): the user picks the second row.
+    std::string first, title;
+    int rows = 0;
+    ui::script::OnModal("frmDataList", [&](ui::Form& f) {
+        auto& list = Find<ui::ListView>(f, "lvwRows");
+        rows = list.ItemCount();
+        title = f.Caption();
+        ASSERT_GE(rows, 2);
+        first = list.Item(2)->Text();
+        list.SelectedItem(list.Item(2));
+        ui::test::Click(Find<ui::CommandButton>(f, "cmdOK"));
+    });
+    Variant opts = Variant(com::CreateObject("Trellis.Dictionary"));
+    Variant picked = com::Call(v, "itemlookup", Variant::Integer(4), Variant::Missing(), Variant::Missing(),
+                               com::ByRef(opts));
+    EXPECT_EQ(picked.ToString(), first);
+    EXPECT_EQ(rows, Count("SELECT COUNT(*) FROM t_Item WHERE FItemClassID = 4 AND FDeleted = 0"));
+
+    // A list to view: the units; closing it picks nothing.
+    ui::script::OnModal("frmDataList", [&](ui::Form& f) {
+        EXPECT_EQ(f.Caption(), "计量单位");
+        EXPECT_EQ(Find<ui::ListView>(f, "lvwRows").ItemCount(), Count("SELECT COUNT(*) FROM t_MeasureUnit"));
+        ui::test::Click(Find<ui::CommandButton>(f, "cmdOK"));
+    });
+    EXPECT_TRUE(com::Call(v, "UnitShowList", 7).IsEmpty());
+
+    // Data the account set does not keep is said to be missing.
+    ui::script::OnModal("frmDataList", [&](ui::Form& f) {
+        EXPECT_EQ(Find<ui::Label>(f, "lblInfo").Caption(), "本账套没有凭证字资料。");
+        EXPECT_EQ(Find<ui::ListView>(f, "lvwRows").ItemCount(), 0);
+        ui::test::Click(Find<ui::CommandButton>(f, "cmdOK"));
+    });
+    com::Call(v, "VoucherGroupShowList");
+
+    ui::script::OnMsgBox("无法生成助记码", ui::vbOK);
+    EXPECT_FALSE(com::Call(v, "HelpCodeUpdate").ToBool());
 }
 
 TEST_F(Acct, QueryServersGiveDisconnectedRecordSets) {
