@@ -77,6 +77,7 @@ bool HasProcedure(std::string_view name);
 std::string TranslateStatement(std::string_view tsql);
 
 // One per connection: holds the batch variables, #temp tables and caches.
+// It keeps prepared statements: destroy it before closing the connection.
 class Session {
 public:
     explicit Session(sqlite3* db);
@@ -90,6 +91,15 @@ public:
     // Runs a stored procedure by name (adCmdStoredProc).
     BatchResult ExecProc(std::string_view name, std::vector<Param>& params);
     const SqlError& LastError() const;
+    // Transactions counted as T-SQL counts them; BEGIN TRAN/COMMIT/ROLLBACK in
+    // texts share the count. BeginTrans returns the new nesting level; a
+    // ROLLBACK ends every level.
+    int BeginTrans();
+    void CommitTrans();
+    void RollbackTrans();
+    int TranCount() const;
+    // The SQLite text a T-SQL text runs as, through this session's cache.
+    std::string Translate(std::string_view tsql);
 private:
     struct Impl;
     sqlite3* db_;

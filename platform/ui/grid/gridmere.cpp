@@ -349,7 +349,9 @@ void Gridmere::Impl::EnsureRows(int first, int last) {
 
 std::pair<int, int> Gridmere::Impl::VisibleBody() const {
     const int fixed = std::min(s.fixedRows, s.rows);
-    if (s.rows <= fixed || !body->isVisible()) return {0, -1};
+    // The rows a paint would show; a grid not shown yet but sized (rendered
+    // into an image, or about to be shown) counts its viewport too.
+    if (s.rows <= fixed) return {0, -1};
     const int h = body->viewport()->height();
     const int first = body->rowAt(0);
     if (first < 0 || h <= 0) return {0, -1};
@@ -859,6 +861,12 @@ void Gridmere::ForceRefresh() {
 }
 
 void Gridmere::Repaint() {
+    if (d->asking) {
+        // An answer may be given while a part of the grid paints: the
+        // repaint follows once the rows are in.
+        d->repaintAfterAsking = true;
+        return;
+    }
     d->Layout();
     d->RepaintAll();
 }

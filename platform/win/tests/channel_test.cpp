@@ -311,6 +311,13 @@ TEST_F(ChannelTest, ServerRefusesAnotherUsersConnection) {
     ASSERT_EQ(::chmod(dir_.path().toLocal8Bit().constData(), 0711), 0);
     ASSERT_EQ(::chmod(socket.toLocal8Bit().constData(), 0777), 0);
     Peer stranger({"rawcall", socket}, nobody->pw_uid);
+    const bool started = stranger.process().waitForStarted(5000);
+    if (!started) {
+        ::chmod(dir_.path().toLocal8Bit().constData(), 0700);
+        // A build tree under a folder closed to other users (a private
+        // temporary clone) keeps the peer program out of their reach.
+        GTEST_SKIP() << "the peer program cannot be started as another user here";
+    }
     ASSERT_TRUE(stranger.Ended());
     ::chmod(dir_.path().toLocal8Bit().constData(), 0700);
     EXPECT_TRUE(stranger.Output().contains("CLOSED")) << S(stranger.Output());

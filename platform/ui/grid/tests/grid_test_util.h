@@ -46,7 +46,7 @@ struct Owner {
     std::function<void(const std::string& name, com::Args& a)> notify;
     int cols = 3;
 
-    void Attach(ui::Gridmere& g) {
+    void Attach(com::Object& g) {
         g.Advise([this](std::string_view ev, com::Args& a) {
             Event e{std::string(ev), {}};
             for (size_t i = 0; i < a.size(); ++i) e.args.push_back(a[i]);

@@ -163,6 +163,24 @@ TEST_F(GridTest, ARefreshFromInsideAnAnswerStartsNoSecondRound) {
     EXPECT_EQ(owner.asked, Range(1, 12));
 }
 
+TEST_F(GridTest, AnOwnerThatShrinksTheGridWhileAnsweringAPaintIsHandled) {
+    bool shrunk = false;
+    owner.rowText = [&](int r, Variant&) -> std::string {
+        if (r == 6 && !shrunk) {
+            shrunk = true;
+            Let(face, "Rows", {4});
+        }
+        return "row" + std::to_string(r) + "|";
+    };
+    Setup(1, 40, 1);
+    g->show();
+    Settle();
+    EXPECT_TRUE(shrunk);
+    EXPECT_EQ(Get(face, "Rows").ToLong(), 4);
+    EXPECT_EQ(Get(Get(grid, "Cell", {4, 1}), "Text").ToString(), "row4");
+    EXPECT_EQ(g->BodyView()->model()->rowCount(), 3);
+}
+
 TEST_F(GridTest, AFailingAnswerKeepsWhatItAssigned) {
     g->Advise([](std::string_view ev, com::Args& a) {
         if (ev != "GetRowText") return;

@@ -1,0 +1,87 @@
+// Opening a 1,000,000-row report grid and painting its first screen, against
+// a plain table view over a model that holds the same texts.
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QHeaderView>
+#include <QImage>
+#include <QTableView>
+#include <benchmark/benchmark.h>
+
+#include "platform/ui/grid/gridmere.h"
+
+namespace {
+
+constexpr int kRows = 1000000;
+constexpr int kCols = 10;
+constexpr int kFixed = 2;
+const QSize kScreen(1000, 700);
+
+QString CellText(int row, int col) { return QStringLiteral("R%1C%2").arg(row).arg(col); }
+
+class PlainModel : public QAbstractTableModel {
+public:
+    int rowCount(const QModelIndex& p) const override { return p.isValid() ? 0 : kRows; }
+    int columnCount(const QModelIndex& p) const override { return p.isValid() ? 0 : kCols; }
+    QVariant data(const QModelIndex& i, int role) const override {
+        if (role != Qt::DisplayRole) return {};
+        return CellText(i.row() + kFixed + 1, i.column() + 1);
+    }
+    QVariant headerData(int s, Qt::Orientation o, int role) const override {
+        if (role != Qt::DisplayRole || o != Qt::Horizontal) return {};
+        return CellText(1, s + 1);
+    }
+};
+
+void BM_PlainTableView(benchmark::State& state) {
+    for (auto _ : state) {
+        PlainModel model;
+        QTableView view;
+        // No row numbers, as the grid shows none; the column header stands
+        // for the grid's fixed rows.
+        view.verticalHeader()->hide();
+        view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        view.verticalHeader()->setDefaultSectionSize(19);
+        view.setModel(&model);
+        view.resize(kScreen);
+        QImage image(kScreen, QImage::Format_ARGB32_Premultiplied);
+        view.render(&image);
+        benchmark::DoNotOptimize(image.bits());
+    }
+}
+BENCHMARK(BM_PlainTableView)->Unit(benchmark::kMillisecond);
+
+void BM_Gridmere(benchmark::State& state) {
+    int64_t asked = 0;
+    for (auto _ : state) {
+        auto grid = com::New<ui::Gridmere>();
+        grid->Advise([&asked](std::string_view ev, com::Args& a) {
+            if (ev != ui::Gridmere::kRowTextEvent) return;
+            const int r = a[0].ToLong();
+            QString t;
+            for (int c = 1; c <= kCols; ++c) t += CellText(r, c) + u'|';
+            a[1] = com::Variant(t.toStdString());
+            ++asked;
+        });
+        grid->SetFixedRows(kFixed);
+        grid->SetCols(kCols);
+        grid->SetRows(kFixed + kRows);
+        grid->resize(kScreen);
+        grid->RefreshRows();
+        QImage image(kScreen, QImage::Format_ARGB32_Premultiplied);
+        grid->render(&image);
+        benchmark::DoNotOptimize(image.bits());
+    }
+    state.counters["rows_asked"] = benchmark::Counter(double(asked), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_Gridmere)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

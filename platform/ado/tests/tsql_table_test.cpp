@@ -1,0 +1,315 @@
+// The adapter's table test: the SQL texts the system issues and the T-SQL
+// constructs, each run against a fresh SQLite database built from
+// tsql_fixture.sql through the adapter, and checked on rows or effects.
+// The cases live in tsql_cases.txt (format described at its top).
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sstream>
+
+#include "platform/ado/tests/tsql_test_support.h"
+
+namespace {
+
+using namespace ado::tsql;
+using namespace ado::tsql::testing;
+
+struct Expect {
+    enum Kind { Rows, Check, Error, Affected, Sets, Translation } kind = Rows;
+    int set = 1;
+    bool unordered = false;
+    std::vector<std::string> pick;
+    std::string query;
+    std::string arg;
+    std::vector<std::string> lines;
+    int line = 0;
+};
+
+struct Case {
+    std::string name;
+    int line = 0;
+    std::string use;     // another case whose setup and text run first
+    std::string setup;
+    std::string sql;
+    std::vector<std::string> params;
+    std::vector<Expect> expects;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+std::string Join(const std::vector<std::string>& lines, const char* sep) {
+    std::string out;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i) out += sep;
+        out += lines[i];
+    }
+    return out;
+}
+
+std::vector<std::string> Words(const std::string& s) {
+    std::istringstream in(s);
+    std::vector<std::string> out;
+    std::string w;
+    while (in >> w) out.push_back(w);
+    return out;
+}
+
+void ReadOptions(Expect& e, const std::vector<std::string>& words, size_t from) {
+    for (size_t i = from; i < words.size(); ++i) {
+        if (words[i] == "unordered") e.unordered = true;
+        else if (words[i] == "pick" && i + 1 < words.size()) {
+            std::stringstream cols(words[++i]);
+            std::string c;
+            while (std::getline(cols, c, ',')) e.pick.push_back(c);
+        } else if (std::isdigit(static_cast<unsigned char>(words[i][0]))) {
+            e.set = std::stoi(words[i]);
+        }
+    }
+}
+
+std::vector<Case> LoadCases() {
+    std::ifstream in(std::string(TSQL_TEST_DATA) + "/tsql_cases.txt");
+    std::vector<Case> cases;
+    std::string line;
+    int lineNo = 0;
+    std::string section;
+    std::vector<std::string> body;
+    auto flush = [&]() {
+        if (cases.empty() || section.empty()) return;
+        while (!body.empty() && body.back().empty()) body.pop_back();
+        Case& c = cases.back();
+        if (section == "setup") c.setup = Join(body, "\r\n");
+        else if (section == "sql") c.sql = Join(body, "\r\n");
+        else if (section == "params") c.params = body;
+        else if (!c.expects.empty()) {
+            Expect& e = c.expects.back();
+            if (e.kind == Expect::Check && !body.empty()) {
+                e.query = body.front();
+                body.erase(body.begin());
+            }
+            e.lines = body;
+        }
+        body.clear();
+    };
+    while (std::getline(in, line)) {
+        ++lineNo;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind("=== ", 0) == 0) {
+            flush();
+            section.clear();
+            Case c;
+            c.name = line.substr(4);
+            c.line = lineNo;
+            cases.push_back(std::move(c));
+            continue;
+        }
+        if (line.rfind("--- ", 0) == 0) {
+            flush();
+            std::vector<std::string> w = Words(line.substr(4));
+            section = w.empty() ? "" : w[0];
+            if (section == "use") {
+                cases.back().use = line.substr(line.find("use") + 4);
+                section.clear();
+                continue;
+            }
+            if (section == "setup" || section == "sql" || section == "params") continue;
+            Expect e;
+            e.line = lineNo;
+            if (section == "rows") e.kind = Expect::Rows;
+            else if (section == "check") e.kind = Expect::Check;
+            else if (section == "error") e.kind = Expect::Error;
+            else if (section == "affected") e.kind = Expect::Affected;
+            else if (section == "sets") e.kind = Expect::Sets;
+            else if (section == "translation") e.kind = Expect::Translation;
+            else ADD_FAILURE() << "tsql_cases.txt:" << lineNo << ": unknown section " << section;
+            if (e.kind == Expect::Error || e.kind == Expect::Translation) {
+                size_t at = line.find(w[0]) + w[0].size();
+                e.arg = at < line.size() ? line.substr(at + 1) : "";
+            } else if (e.kind == Expect::Affected || e.kind == Expect::Sets) {
+                e.arg = w.size() > 1 ? w[1] : "";
+            } else {
+                ReadOptions(e, w, 1);
+            }
+            cases.back().expects.push_back(std::move(e));
+            continue;
+        }
+        if (line.rfind("##", 0) == 0 || line.rfind("# ", 0) == 0 || line == "#") continue;   // comments
+        if (section.empty()) continue;
+        body.push_back(line);
+    }
+    flush();
+    return cases;
+}
+
+// Typed parameters: "int 5", "str text", "date 2024-03-05 10:00:00", "cur 1.5",
+// "dbl 2.5", "bool 1", "null"; a leading "@name" names the parameter.
+std::vector<Param> MakeParams(const std::vector<std::string>& lines) {
+    std::vector<Param> out;
+    for (std::string l : lines) {
+        Param p;
+        if (!l.empty() && l[0] == '@') {
+            size_t sp = l.find(' ');
+            p.name = l.substr(0, sp);
+            l = sp == std::string::npos ? "" : l.substr(sp + 1);
+        }
+        size_t sp = l.find(' ');
+        std::string type = l.substr(0, sp);
+        std::string value = sp == std::string::npos ? "" : l.substr(sp + 1);
+        if (type == "int") p.value = vb::Variant(std::stoi(value));
+        else if (type == "str") p.value = vb::Variant(value);
+        else if (type == "dbl") p.value = vb::Variant(std::stod(value));
+        else if (type == "cur") p.value = vb::Variant(vb::Currency{std::llround(std::stod(value) * 10000)});
+        else if (type == "bool") p.value = vb::Variant(value == "1");
+        else if (type == "date") p.value = DateValue(value);
+        else p.value = vb::Variant::Null();
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
+std::string RenderRow(const std::vector<vb::Variant>& row, const std::vector<size_t>& cols) {
+    std::string out;
+    for (size_t k = 0; k < cols.size(); ++k) {
+        if (k) out += "|";
+        std::string cell = Render(row[cols[k]]);
+        if (cols.size() == 1 && cell.empty()) cell = "''";
+        out += cell;
+    }
+    return out;
+}
+
+// Compares a result set with a header line ("name[:Type]|...") and row lines.
+void CompareSet(const ResultSet& rs, const Expect& e, const std::string& where) {
+    ASSERT_FALSE(e.lines.empty()) << where << ": no header line";
+    std::vector<std::string> header;
+    {
+        std::stringstream h(e.lines[0]);
+        std::string c;
+        while (std::getline(h, c, '|')) header.push_back(c);
+    }
+    std::vector<size_t> cols;
+    if (e.pick.empty()) {
+        for (size_t i = 0; i < rs.columns.size(); ++i) cols.push_back(i);
+    } else {
+        for (const std::string& name : e.pick) {
+            size_t found = rs.columns.size();
+            for (size_t i = 0; i < rs.columns.size(); ++i) {
+                if (rs.columns[i].name == name) {
+                    found = i;
+                    break;
+                }
+            }
+            ASSERT_LT(found, rs.columns.size()) << where << ": no column " << name;
+            cols.push_back(found);
+        }
+    }
+    ASSERT_EQ(header.size(), cols.size()) << where << ": header has " << header.size() << " columns, result "
+                                          << cols.size();
+    for (size_t k = 0; k < cols.size(); ++k) {
+        std::string name = header[k], type;
+        size_t colon = name.rfind(':');
+        if (colon != std::string::npos) {
+            type = name.substr(colon + 1);
+            name = name.substr(0, colon);
+        }
+        if (name == "''") name.clear();
+        EXPECT_EQ(rs.columns[cols[k]].name, name) << where << ": column " << k + 1;
+        if (!type.empty()) {
+            for (size_t r = 0; r < rs.rows.size(); ++r) {
+                const vb::Variant& v = rs.rows[r][cols[k]];
+                if (v.IsNull()) continue;
+                EXPECT_EQ(TypeName(v), type) << where << ": type of " << name << " in row " << r + 1;
+            }
+        }
+    }
+    std::vector<std::string> want(e.lines.begin() + 1, e.lines.end());
+    std::vector<std::string> got;
+    for (const auto& row : rs.rows) got.push_back(RenderRow(row, cols));
+    if (e.unordered) {
+        std::sort(want.begin(), want.end());
+        std::sort(got.begin(), got.end());
+    }
+    EXPECT_EQ(Join(got, "\n"), Join(want, "\n")) << where;
+}
+
+const std::vector<Case>& AllCases() {
+    static const std::vector<Case> cases = LoadCases();
+    return cases;
+}
+
+const Case* FindCase(const std::string& name) {
+    for (const Case& c : AllCases())
+        if (c.name == name) return &c;
+    return nullptr;
+}
+
+class TableTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(TableTest, Runs) {
+    const Case& c = GetParam();
+    std::string where = "tsql_cases.txt:" + std::to_string(c.line) + " (" + c.name + ")";
+    FixtureDb db;
+    Session s(db.get());
+    std::vector<Param> none;
+    if (!c.use.empty()) {
+        const Case* base = FindCase(c.use);
+        ASSERT_TRUE(base) << where << ": no case named " << c.use;
+        vb::Error err = vb::TryRun([&] {
+            if (!base->setup.empty()) s.Execute(base->setup, none);
+            s.Execute(base->sql, none);
+        });
+        ASSERT_EQ(err.Number(), 0) << where << ": " << c.use << " failed: " << err.Description();
+    }
+    if (!c.setup.empty()) {
+        vb::Error err = vb::TryRun([&] { s.Execute(c.setup, none); });
+        ASSERT_EQ(err.Number(), 0) << where << ": setup failed: " << err.Description();
+    }
+    std::vector<Param> params = MakeParams(c.params);
+    BatchResult result;
+    bool expectError = false;
+    for (const Expect& e : c.expects) expectError = expectError || e.kind == Expect::Error;
+    vb::Error err = vb::TryRun([&] { result = s.Execute(c.sql, params); });
+    if (!expectError) ASSERT_EQ(err.Number(), 0) << where << ": " << err.Description();
+    for (const Expect& e : c.expects) {
+        std::string at = where + " line " + std::to_string(e.line);
+        switch (e.kind) {
+        case Expect::Rows:
+            ASSERT_GE(int(result.sets.size()), e.set) << at << ": too few result sets";
+            CompareSet(result.sets[size_t(e.set - 1)], e, at);
+            break;
+        case Expect::Check: {
+            BatchResult check;
+            vb::Error ce = vb::TryRun([&] { check = s.Execute(e.query, none); });
+            ASSERT_EQ(ce.Number(), 0) << at << ": check query failed: " << ce.Description();
+            ASSERT_FALSE(check.sets.empty()) << at;
+            CompareSet(check.sets[0], e, at);
+            break;
+        }
+        case Expect::Error:
+            EXPECT_NE(err.Number(), 0) << at << ": no error raised";
+            EXPECT_NE(err.Description().find(e.arg), std::string::npos)
+                << at << ": error text \"" << err.Description() << "\" lacks \"" << e.arg << "\"";
+            break;
+        case Expect::Affected: EXPECT_EQ(result.rowsAffected, std::stoll(e.arg)) << at; break;
+        case Expect::Sets: EXPECT_EQ(result.sets.size(), std::stoul(e.arg)) << at; break;
+        case Expect::Translation: {
+            std::string sql = s.Translate(c.sql);
+            EXPECT_NE(sql.find(e.arg), std::string::npos) << at << ": translation is " << sql;
+            break;
+        }
+        }
+    }
+}
+
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+    std::string n;
+    for (char ch : info.param.name)
+        n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+    return "L" + std::to_string(info.param.line) + "_" + n;
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, TableTest, ::testing::ValuesIn(AllCases()), CaseName);
+
+}  // namespace

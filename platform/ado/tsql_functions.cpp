@@ -1,0 +1,1194 @@
+// SQL functions the translated statements call: T-SQL's string, date and
+// conversion rules evaluated on SQLite values, plus the date helpers.
+// Texts are UTF-8; positions and lengths count characters. Comparisons inside
+// CHARINDEX, REPLACE and LIKE ignore case, as the account set's collation did.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <sqlite3.h>
+
+#include "platform/ado/tsql_internal.h"
+
+namespace ado::tsql::detail {
+
+// ---------------------------------------------------------------- dates
+
+int64_t DaysFromCivil(int y, int m, int d) {
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = unsigned(y - era * 400);
+    const unsigned doy = unsigned((153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1);
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + int64_t(doe) - 719468;
+}
+
+void CivilFromDays(int64_t z, int& y, int& m, int& d) {
+    z += 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = unsigned(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t yy = int64_t(yoe) + era * 400;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = int(doy - (153 * mp + 2) / 5 + 1);
+    m = int(mp < 10 ? mp + 3 : mp - 9);
+    y = int(yy + (m <= 2));
+}
+
+namespace {
+
+int DaysInMonth(int y, int m) {
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (m == 2 && ((y % 4 == 0 && y % 100 != 0) || y % 400 == 0)) return 29;
+    return days[m - 1];
+}
+
+bool Digits(std::string_view s, size_t& i, int minLen, int maxLen, int& value) {
+    size_t start = i;
+    value = 0;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9' && int(i - start) < maxLen) {
+        value = value * 10 + (s[i] - '0');
+        ++i;
+    }
+    return int(i - start) >= minLen;
+}
+
+bool ParseTime(std::string_view s, size_t& i, DateParts& p) {
+    int h, mi, sec = 0, ms = 0;
+    if (!Digits(s, i, 1, 2, h)) return false;
+    if (i >= s.size() || s[i] != ':') return false;
+    ++i;
+    if (!Digits(s, i, 1, 2, mi)) return false;
+    if (i < s.size() && s[i] == ':') {
+        ++i;
+        if (!Digits(s, i, 1, 2, sec)) return false;
+        if (i < s.size() && (s[i] == '.' || s[i] == ':')) {
+            ++i;
+            size_t start = i;
+            int frac;
+            if (!Digits(s, i, 1, 9, frac)) return false;
+            int len = int(i - start);
+            while (len > 3) { frac /= 10; --len; }
+            while (len < 3) { frac *= 10; ++len; }
+            ms = frac;
+        }
+    }
+    while (i < s.size() && s[i] == ' ') ++i;
+    if (i + 1 < s.size() + 1 && i + 2 <= s.size()) {
+        std::string_view ampm = s.substr(i, 2);
+        bool am = IEquals(ampm, "am"), pm = IEquals(ampm, "pm");
+        if (am || pm) {
+            if (h < 1 || h > 12) return false;
+            if (am && h == 12) h = 0;
+            if (pm && h != 12) h += 12;
+            i += 2;
+        }
+    }
+    if (h > 23 || mi > 59 || sec > 59) return false;
+    p.h = h;
+    p.mi = mi;
+    p.s = sec;
+    p.ms = ms;
+    return true;
+}
+
+bool ValidDate(const DateParts& p) {
+    return p.y >= 1 && p.y <= 9999 && p.mo >= 1 && p.mo <= 12 && p.d >= 1 && p.d <= DaysInMonth(p.y, p.mo);
+}
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
+}  // namespace
+
+bool ParseDate(std::string_view text, DateParts& out) {
+    std::string_view s = Trim(text);
+    if (s.empty()) return false;
+    DateParts p;
+    size_t i = 0;
+    bool hasDate = false;
+    // yyyymmdd
+    if (s.size() >= 8 && (s.size() == 8 || s[8] == ' ' || s[8] == 'T')) {
+        bool allDigits = true;
+        for (size_t k = 0; k < 8; ++k) allDigits = allDigits && s[k] >= '0' && s[k] <= '9';
+        if (allDigits) {
+            p.y = (s[0] - '0') * 1000 + (s[1] - '0') * 100 + (s[2] - '0') * 10 + (s[3] - '0');
+            p.mo = (s[4] - '0') * 10 + (s[5] - '0');
+            p.d = (s[6] - '0') * 10 + (s[7] - '0');
+            i = 8;
+            hasDate = true;
+        }
+    }
+    if (!hasDate) {
+        size_t save = i;
+        int a;
+        if (Digits(s, i, 1, 4, a) && i < s.size() && (s[i] == '-' || s[i] == '/' || s[i] == '.')) {
+            int firstLen = int(i - save);
+            char sep = s[i++];
+            int b, c;
+            if (!Digits(s, i, 1, 2, b)) return false;
+            if (i >= s.size() || (s[i] != sep && !(s[i] == '-' || s[i] == '/' || s[i] == '.'))) return false;
+            ++i;
+            size_t cstart = i;
+            if (!Digits(s, i, 1, 4, c)) return false;
+            int cLen = int(i - cstart);
+            if (firstLen == 4) {
+                p.y = a;
+                p.mo = b;
+                p.d = c;
+                if (cLen > 2) return false;
+            } else if (cLen == 4) {
+                p.y = c;   // month/day/year, as dates were written in the US form
+                p.mo = a;
+                p.d = b;
+            } else {
+                return false;
+            }
+            hasDate = true;
+        } else {
+            i = save;
+        }
+    }
+    if (hasDate) {
+        if (i < s.size()) {
+            if (s[i] != ' ' && s[i] != 'T') return false;
+            while (i < s.size() && (s[i] == ' ' || s[i] == 'T')) ++i;
+            if (i < s.size() && !ParseTime(s, i, p)) return false;
+        }
+    } else {
+        if (!ParseTime(s, i, p)) return false;
+    }
+    if (i != s.size()) return false;
+    if (!ValidDate(p)) return false;
+    out = p;
+    return true;
+}
+
+bool LooksLikeDateLiteral(std::string_view text) {
+    DateParts p;
+    std::string_view s = Trim(text);
+    if (s.size() < 8 || s.find(':') == 2) return false;
+    return ParseDate(s, p);
+}
+
+std::string FormatDate(const DateParts& p) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", p.y, p.mo, p.d, p.h, p.mi, p.s);
+    return buf;
+}
+
+namespace {
+const int64_t kSerialEpoch = DaysFromCivil(1899, 12, 30);
+const int64_t k1900 = DaysFromCivil(1900, 1, 1);
+
+int64_t SecondsOf(const DateParts& p) {
+    return DaysFromCivil(p.y, p.mo, p.d) * 86400 + p.h * 3600 + p.mi * 60 + p.s;
+}
+
+DateParts FromSeconds(int64_t secs) {
+    int64_t days = secs >= 0 ? secs / 86400 : -((-secs + 86399) / 86400);
+    int64_t rest = secs - days * 86400;
+    DateParts p;
+    CivilFromDays(days, p.y, p.mo, p.d);
+    p.h = int(rest / 3600);
+    p.mi = int(rest / 60 % 60);
+    p.s = int(rest % 60);
+    return p;
+}
+}  // namespace
+
+double SerialFromParts(const DateParts& p) {
+    int64_t days = DaysFromCivil(p.y, p.mo, p.d) - kSerialEpoch;
+    double frac = (p.h * 3600 + p.mi * 60 + p.s + p.ms / 1000.0) / 86400.0;
+    return days >= 0 ? double(days) + frac : double(days) - frac;
+}
+
+DateParts PartsFromSerial(double serial) {
+    double days = std::trunc(serial);
+    double frac = std::fabs(serial - days);
+    int64_t secs = int64_t(std::llround(frac * 86400.0));
+    int64_t d = int64_t(days);
+    if (secs >= 86400) {
+        secs -= 86400;
+        d += serial >= 0 ? 1 : -1;
+    }
+    DateParts p;
+    CivilFromDays(d + kSerialEpoch, p.y, p.mo, p.d);
+    p.h = int(secs / 3600);
+    p.mi = int(secs / 60 % 60);
+    p.s = int(secs % 60);
+    return p;
+}
+
+bool ParseNumber(std::string_view text, double& out, bool& isInteger, int64_t& iv) {
+    std::string_view s = Trim(text);
+    if (s.empty()) return false;
+    size_t i = 0;
+    bool neg = false;
+    if (s[i] == '+' || s[i] == '-') neg = s[i++] == '-';
+    size_t digits = 0;
+    bool overflow = false;
+    uint64_t acc = 0;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+        if (acc > (UINT64_MAX - 9) / 10) overflow = true;
+        else acc = acc * 10 + uint64_t(s[i] - '0');
+        ++i;
+        ++digits;
+    }
+    isInteger = true;
+    if (i < s.size() && s[i] == '.') {
+        isInteger = false;
+        ++i;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') { ++i; ++digits; }
+    }
+    if (digits == 0) return false;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        isInteger = false;
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+        size_t e = i;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+        if (i == e) return false;
+    }
+    if (i != s.size()) return false;
+    out = std::strtod(std::string(s).c_str(), nullptr);
+    if (isInteger) {
+        if (overflow || acc > uint64_t(INT64_MAX) + (neg ? 1 : 0)) {
+            isInteger = false;
+        } else {
+            iv = neg ? int64_t(0 - acc) : int64_t(acc);
+        }
+    }
+    return true;
+}
+
+int32_t ObjectIdOf(std::string_view name) {
+    uint32_t h = 2166136261u;
+    for (char c : name) {
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        h ^= static_cast<unsigned char>(c);
+        h *= 16777619u;
+    }
+    return int32_t(1000 + h % 2000000000u);
+}
+
+namespace {
+
+// ---------------------------------------------------------------- UTF-8 text
+
+size_t CharLen(unsigned char c) {
+    if (c < 0x80) return 1;
+    if ((c >> 5) == 6) return 2;
+    if ((c >> 4) == 14) return 3;
+    if ((c >> 3) == 30) return 4;
+    return 1;
+}
+
+// Byte offsets of every character start, plus the end.
+std::vector<size_t> CharStarts(std::string_view s) {
+    std::vector<size_t> out;
+    out.reserve(s.size() + 1);
+    for (size_t i = 0; i < s.size(); i += CharLen(static_cast<unsigned char>(s[i]))) out.push_back(i);
+    out.push_back(s.size());
+    return out;
+}
+
+char Fold(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+size_t FindFolded(std::string_view hay, std::string_view needle, size_t from) {
+    if (needle.empty()) return from <= hay.size() ? from : std::string_view::npos;
+    for (size_t i = from; i + needle.size() <= hay.size(); ++i) {
+        size_t k = 0;
+        while (k < needle.size() && Fold(hay[i + k]) == Fold(needle[k])) ++k;
+        if (k == needle.size()) return i;
+    }
+    return std::string_view::npos;
+}
+
+std::string_view TextArg(sqlite3_value* v) {
+    const unsigned char* t = sqlite3_value_text(v);
+    return std::string_view(reinterpret_cast<const char*>(t ? t : reinterpret_cast<const unsigned char*>("")),
+                            size_t(sqlite3_value_bytes(v)));
+}
+
+bool AnyNull(int argc, sqlite3_value** argv) {
+    for (int i = 0; i < argc; ++i)
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL) return true;
+    return false;
+}
+
+void ResultText(sqlite3_context* ctx, const std::string& s) {
+    sqlite3_result_text(ctx, s.data(), int(s.size()), SQLITE_TRANSIENT);
+}
+
+void ConversionError(sqlite3_context* ctx, std::string_view value, const char* type) {
+    std::string msg = "Conversion failed when converting the varchar value '" + std::string(value) +
+                      "' to data type " + type + ".";
+    sqlite3_result_error(ctx, msg.c_str(), -1);
+}
+
+void DateError(sqlite3_context* ctx) {
+    sqlite3_result_error(ctx, "Conversion failed when converting date and/or time from character string.", -1);
+}
+
+// A date argument: text in a date form, or a number of days since 1900-01-01.
+bool DateOf(sqlite3_value* v, DateParts& p) {
+    int t = sqlite3_value_type(v);
+    if (t == SQLITE_TEXT) return ParseDate(TextArg(v), p);
+    if (t == SQLITE_INTEGER || t == SQLITE_FLOAT) {
+        double d = sqlite3_value_double(v);
+        int64_t secs = int64_t(std::llround(d * 86400.0)) + k1900 * 86400;
+        p = FromSeconds(secs);
+        return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- tsql_add
+
+bool NumberOfText(std::string_view text, bool wantInteger, sqlite3_context* ctx, double& d, int64_t& iv,
+                  bool& isInt) {
+    if (!ParseNumber(text, d, isInt, iv)) {
+        ConversionError(ctx, text, wantInteger ? "int" : "float");
+        return false;
+    }
+    if (wantInteger && !isInt) {
+        ConversionError(ctx, text, "int");
+        return false;
+    }
+    return true;
+}
+
+void FnAdd(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    int ta = sqlite3_value_type(argv[0]), tb = sqlite3_value_type(argv[1]);
+    if (ta == SQLITE_NULL || tb == SQLITE_NULL) return sqlite3_result_null(ctx);
+    bool textA = ta == SQLITE_TEXT || ta == SQLITE_BLOB, textB = tb == SQLITE_TEXT || tb == SQLITE_BLOB;
+    if (textA && textB) {
+        std::string s(TextArg(argv[0]));
+        s += TextArg(argv[1]);
+        return ResultText(ctx, s);
+    }
+    double da, db;
+    int64_t ia = 0, ib = 0;
+    bool intA, intB;
+    if (textA) {
+        if (!NumberOfText(TextArg(argv[0]), tb == SQLITE_INTEGER, ctx, da, ia, intA)) return;
+    } else {
+        intA = ta == SQLITE_INTEGER;
+        ia = sqlite3_value_int64(argv[0]);
+        da = sqlite3_value_double(argv[0]);
+    }
+    if (textB) {
+        if (!NumberOfText(TextArg(argv[1]), ta == SQLITE_INTEGER, ctx, db, ib, intB)) return;
+    } else {
+        intB = tb == SQLITE_INTEGER;
+        ib = sqlite3_value_int64(argv[1]);
+        db = sqlite3_value_double(argv[1]);
+    }
+    if (intA && intB) {
+        int64_t r;
+        if (!__builtin_add_overflow(ia, ib, &r)) return sqlite3_result_int64(ctx, r);
+    }
+    sqlite3_result_double(ctx, da + db);
+}
+
+void FnDt(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
+        DateParts p;
+        if (ParseDate(TextArg(argv[0]), p)) return ResultText(ctx, FormatDate(p));
+    }
+    sqlite3_result_value(ctx, argv[0]);
+}
+
+// ---------------------------------------------------------------- conversions
+
+const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+const char* const kMonthNames[] = {"January", "February", "March",     "April",   "May",      "June",
+                                   "July",    "August",   "September", "October", "November", "December"};
+const char* const kDayNames[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+
+std::string StyleDate(const DateParts& p, int style) {
+    char buf[64];
+    int yy = p.y % 100;
+    int h12 = p.h % 12 == 0 ? 12 : p.h % 12;
+    const char* ampm = p.h < 12 ? "AM" : "PM";
+    bool century = style >= 100 || style == 20 || style == 21 || style == 23 || style == 25;
+    int base = style >= 100 ? style - 100 : style;
+    switch (style) {
+    case 8: case 108: case 24:
+        std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", p.h, p.mi, p.s);
+        return buf;
+    case 20: case 120:
+        return FormatDate(p);
+    case 21: case 121: case 25:
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", p.y, p.mo, p.d, p.h, p.mi, p.s, p.ms);
+        return buf;
+    case 23:
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", p.y, p.mo, p.d);
+        return buf;
+    case 126: case 127:
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", p.y, p.mo, p.d, p.h, p.mi, p.s);
+        return buf;
+    case 14: case 114:
+        std::snprintf(buf, sizeof buf, "%02d:%02d:%02d:%03d", p.h, p.mi, p.s, p.ms);
+        return buf;
+    default: break;
+    }
+    char year[8];
+    if (century) std::snprintf(year, sizeof year, "%04d", p.y);
+    else std::snprintf(year, sizeof year, "%02d", yy);
+    switch (base) {
+    case 1: std::snprintf(buf, sizeof buf, "%02d/%02d/%s", p.mo, p.d, year); return buf;
+    case 2: std::snprintf(buf, sizeof buf, "%s.%02d.%02d", year, p.mo, p.d); return buf;
+    case 3: std::snprintf(buf, sizeof buf, "%02d/%02d/%s", p.d, p.mo, year); return buf;
+    case 4: std::snprintf(buf, sizeof buf, "%02d.%02d.%s", p.d, p.mo, year); return buf;
+    case 5: std::snprintf(buf, sizeof buf, "%02d-%02d-%s", p.d, p.mo, year); return buf;
+    case 6: std::snprintf(buf, sizeof buf, "%02d %s %s", p.d, kMonths[p.mo - 1], year); return buf;
+    case 7: std::snprintf(buf, sizeof buf, "%s %02d, %s", kMonths[p.mo - 1], p.d, year); return buf;
+    case 10: std::snprintf(buf, sizeof buf, "%02d-%02d-%s", p.mo, p.d, year); return buf;
+    case 11: std::snprintf(buf, sizeof buf, "%s/%02d/%02d", year, p.mo, p.d); return buf;
+    case 12: std::snprintf(buf, sizeof buf, "%s%02d%02d", year, p.mo, p.d); return buf;
+    case 9:
+        std::snprintf(buf, sizeof buf, "%s %2d %04d %2d:%02d:%02d:%03d%s", kMonths[p.mo - 1], p.d, p.y, h12, p.mi,
+                      p.s, p.ms, ampm);
+        return buf;
+    case 13:
+        std::snprintf(buf, sizeof buf, "%02d %s %04d %02d:%02d:%02d:%03d", p.d, kMonths[p.mo - 1], p.y, p.h, p.mi,
+                      p.s, p.ms);
+        return buf;
+    default:   // 0 and 100: the default form
+        std::snprintf(buf, sizeof buf, "%s %2d %04d %2d:%02d%s", kMonths[p.mo - 1], p.d, p.y, h12, p.mi, ampm);
+        return buf;
+    }
+}
+
+// Reads a date written in the form a CONVERT style names.
+bool ParseStyledDate(std::string_view text, int style, DateParts& p) {
+    int base = style >= 100 ? style - 100 : style;
+    std::string_view s = Trim(text);
+    if (base == 3 || base == 4 || base == 5) {
+        // dd/mm/yyyy
+        size_t i = 0;
+        int d, m, y;
+        if (!Digits(s, i, 1, 2, d) || i >= s.size()) return false;
+        ++i;
+        if (!Digits(s, i, 1, 2, m) || i >= s.size()) return false;
+        ++i;
+        size_t ys = i;
+        if (!Digits(s, i, 2, 4, y)) return false;
+        if (i - ys == 2) y += y < 50 ? 2000 : 1900;
+        DateParts q;
+        q.y = y;
+        q.mo = m;
+        q.d = d;
+        if (i < s.size()) {
+            while (i < s.size() && s[i] == ' ') ++i;
+            if (!ParseTime(s, i, q) || i != s.size()) return false;
+        }
+        if (!ValidDate(q)) return false;
+        p = q;
+        return true;
+    }
+    return ParseDate(s, p);
+}
+
+std::string FormatNumber(double d, int decimals) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, d);
+    return buf;
+}
+
+std::string ShortestDouble(double d) {
+    char buf[64];
+    for (int prec = 15; prec <= 17; ++prec) {
+        std::snprintf(buf, sizeof buf, "%.*g", prec, d);
+        if (std::strtod(buf, nullptr) == d) break;
+    }
+    return buf;
+}
+
+double RoundHalfAway(double v, int decimals) {
+    double scale = std::pow(10.0, decimals);
+    double r = v * scale;
+    double t = std::trunc(r);
+    double frac = std::fabs(r - t);
+    if (frac >= 0.5 - 1e-9) t += r < 0 ? -1 : 1;
+    return t / scale;
+}
+
+std::string Truncate(std::string s, int chars) {
+    if (chars <= 0) return s;
+    std::vector<size_t> starts = CharStarts(s);
+    if (int(starts.size()) - 1 > chars) s.resize(starts[size_t(chars)]);
+    return s;
+}
+
+void FnConvert(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    sqlite3_value* v = argv[1];
+    int vt = sqlite3_value_type(v);
+    if (vt == SQLITE_NULL) return sqlite3_result_null(ctx);
+    SType to = TypeFromDecl(TextArg(argv[0]));
+    bool styled = sqlite3_value_type(argv[2]) != SQLITE_NULL;
+    int style = styled ? sqlite3_value_int(argv[2]) : 0;
+    std::string src(TextArg(argv[3]));
+    switch (to.ty) {
+    case Ty::Text: {
+        std::string s;
+        if (vt == SQLITE_TEXT) {
+            std::string_view text = TextArg(v);
+            DateParts p;
+            if ((src == "datetime" || (styled && src.empty())) && ParseDate(text, p)) s = StyleDate(p, style);
+            else s = std::string(text);
+        } else if (vt == SQLITE_INTEGER) {
+            int64_t i = sqlite3_value_int64(v);
+            if (src == "money") s = FormatNumber(double(i), 2);
+            else s = std::to_string(i);
+        } else if (vt == SQLITE_FLOAT) {
+            double d = sqlite3_value_double(v);
+            if (src == "money") {
+                s = FormatNumber(d, 2);
+            } else if (src.rfind("decimal", 0) == 0) {
+                SType st = TypeFromDecl(src);
+                s = FormatNumber(d, st.scale);
+            } else if (src == "float") {
+                char buf[64];
+                std::snprintf(buf, sizeof buf, "%.6g", d);
+                s = buf;
+            } else {
+                s = ShortestDouble(d);
+            }
+        } else {
+            s = std::string(TextArg(v));
+        }
+        int len = to.len == 0 ? 30 : to.len;
+        if (len > 0) s = Truncate(std::move(s), len);
+        return ResultText(ctx, s);
+    }
+    case Ty::Int: {
+        if (vt == SQLITE_INTEGER) return sqlite3_result_int64(ctx, sqlite3_value_int64(v));
+        if (vt == SQLITE_FLOAT) return sqlite3_result_int64(ctx, int64_t(std::trunc(sqlite3_value_double(v))));
+        std::string_view text = TextArg(v);
+        DateParts p;
+        if (src == "datetime" && ParseDate(text, p)) {
+            double days = double(SecondsOf(p) - k1900 * 86400) / 86400.0;
+            return sqlite3_result_int64(ctx, std::llround(days));
+        }
+        if (Trim(text).empty()) return sqlite3_result_int64(ctx, 0);
+        double d;
+        bool isInt;
+        int64_t iv;
+        if (!ParseNumber(text, d, isInt, iv) || !isInt) return ConversionError(ctx, text, "int");
+        return sqlite3_result_int64(ctx, iv);
+    }
+    case Ty::Bit: {
+        if (vt == SQLITE_TEXT) {
+            std::string_view text = Trim(TextArg(v));
+            if (IEquals(text, "true")) return sqlite3_result_int(ctx, 1);
+            if (IEquals(text, "false")) return sqlite3_result_int(ctx, 0);
+            double d;
+            bool isInt;
+            int64_t iv;
+            if (!ParseNumber(text, d, isInt, iv)) return ConversionError(ctx, text, "bit");
+            return sqlite3_result_int(ctx, d != 0);
+        }
+        return sqlite3_result_int(ctx, sqlite3_value_double(v) != 0);
+    }
+    case Ty::Num:
+    case Ty::Money:
+    case Ty::Float: {
+        double d;
+        if (vt == SQLITE_TEXT) {
+            std::string_view text = TextArg(v);
+            bool isInt;
+            int64_t iv;
+            if (!ParseNumber(text, d, isInt, iv)) {
+                std::string msg = "Error converting data type varchar to numeric: '" + std::string(text) + "'.";
+                return sqlite3_result_error(ctx, msg.c_str(), -1);
+            }
+        } else {
+            d = sqlite3_value_double(v);
+        }
+        if (to.ty == Ty::Float) return sqlite3_result_double(ctx, d);
+        int scale = to.ty == Ty::Money ? 4 : to.scale;
+        double r = RoundHalfAway(d, scale);
+        if (to.ty == Ty::Num && scale == 0 && std::fabs(r) < 9.2e18) return sqlite3_result_int64(ctx, int64_t(r));
+        return sqlite3_result_double(ctx, r);
+    }
+    case Ty::DateTime: {
+        DateParts p;
+        bool ok = vt == SQLITE_TEXT ? (styled ? ParseStyledDate(TextArg(v), style, p) : ParseDate(TextArg(v), p))
+                                    : DateOf(v, p);
+        if (!ok) return DateError(ctx);
+        std::string base = Lower(to.name);
+        if (base.rfind("smalldatetime", 0) == 0) {
+            int64_t secs = SecondsOf(p);
+            secs = (secs + 30) / 60 * 60;
+            p = FromSeconds(secs);
+        } else if (base == "date") {
+            p.h = p.mi = p.s = 0;
+        }
+        return ResultText(ctx, FormatDate(p));
+    }
+    default: sqlite3_result_value(ctx, v);
+    }
+}
+
+// ---------------------------------------------------------------- date functions
+
+int WeekIndex(int64_t days) {
+    // Weeks begin on Sunday; 1970-01-04 was a Sunday.
+    int64_t x = days - 3;
+    return int(x >= 0 ? x / 7 : -((-x + 6) / 7));
+}
+
+int Weekday(int64_t days) {   // 1 = Sunday
+    int64_t w = (days + 4) % 7;
+    if (w < 0) w += 7;
+    return int(w) + 1;
+}
+
+bool DatePartValue(const std::string& part, const DateParts& p, int64_t& out) {
+    int64_t days = DaysFromCivil(p.y, p.mo, p.d);
+    if (part == "year") out = p.y;
+    else if (part == "quarter") out = (p.mo - 1) / 3 + 1;
+    else if (part == "month") out = p.mo;
+    else if (part == "dayofyear") out = days - DaysFromCivil(p.y, 1, 1) + 1;
+    else if (part == "day") out = p.d;
+    else if (part == "week") out = WeekIndex(days) - WeekIndex(DaysFromCivil(p.y, 1, 1)) + 1;
+    else if (part == "weekday") out = Weekday(days);
+    else if (part == "hour") out = p.h;
+    else if (part == "minute") out = p.mi;
+    else if (part == "second") out = p.s;
+    else if (part == "millisecond") out = p.ms;
+    else return false;
+    return true;
+}
+
+void FnDatePart(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[1]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    DateParts p;
+    if (!DateOf(argv[1], p)) return DateError(ctx);
+    int64_t v;
+    if (!DatePartValue(std::string(TextArg(argv[0])), p, v)) return sqlite3_result_error(ctx, "Invalid date part.", -1);
+    sqlite3_result_int64(ctx, v);
+}
+
+void FnDateName(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[1]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    DateParts p;
+    if (!DateOf(argv[1], p)) return DateError(ctx);
+    std::string part(TextArg(argv[0]));
+    if (part == "month") return ResultText(ctx, kMonthNames[p.mo - 1]);
+    if (part == "weekday") return ResultText(ctx, kDayNames[Weekday(DaysFromCivil(p.y, p.mo, p.d)) - 1]);
+    int64_t v;
+    if (!DatePartValue(part, p, v)) return sqlite3_result_error(ctx, "Invalid date part.", -1);
+    ResultText(ctx, std::to_string(v));
+}
+
+void FnDateDiff(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[1]) == SQLITE_NULL || sqlite3_value_type(argv[2]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    DateParts a, b;
+    if (!DateOf(argv[1], a) || !DateOf(argv[2], b)) return DateError(ctx);
+    std::string part(TextArg(argv[0]));
+    int64_t da = DaysFromCivil(a.y, a.mo, a.d), db = DaysFromCivil(b.y, b.mo, b.d);
+    int64_t r;
+    if (part == "year") r = b.y - a.y;
+    else if (part == "quarter") r = (b.y * 4 + (b.mo - 1) / 3) - (a.y * 4 + (a.mo - 1) / 3);
+    else if (part == "month") r = (b.y * 12 + b.mo) - (a.y * 12 + a.mo);
+    else if (part == "day" || part == "dayofyear" || part == "weekday") r = db - da;
+    else if (part == "week") r = WeekIndex(db) - WeekIndex(da);
+    else if (part == "hour") r = (db * 24 + b.h) - (da * 24 + a.h);
+    else if (part == "minute") r = (db * 1440 + b.h * 60 + b.mi) - (da * 1440 + a.h * 60 + a.mi);
+    else if (part == "second") r = SecondsOf(b) - SecondsOf(a);
+    else if (part == "millisecond") r = (SecondsOf(b) - SecondsOf(a)) * 1000 + (b.ms - a.ms);
+    else return sqlite3_result_error(ctx, "Invalid date part.", -1);
+    sqlite3_result_int64(ctx, r);
+}
+
+void FnDateAdd(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[1]) == SQLITE_NULL || sqlite3_value_type(argv[2]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    DateParts p;
+    if (!DateOf(argv[2], p)) return DateError(ctx);
+    std::string part(TextArg(argv[0]));
+    double nd = sqlite3_value_double(argv[1]);
+    int64_t n = int64_t(std::trunc(nd));
+    if (part == "year" || part == "quarter" || part == "month") {
+        int64_t months = part == "year" ? n * 12 : part == "quarter" ? n * 3 : n;
+        int64_t total = int64_t(p.y) * 12 + (p.mo - 1) + months;
+        p.y = int(total >= 0 ? total / 12 : -((-total + 11) / 12));
+        p.mo = int(total - int64_t(p.y) * 12) + 1;
+        if (p.y < 1 || p.y > 9999) return sqlite3_result_error(ctx, "Adding a value to a 'datetime' column caused an overflow.", -1);
+        p.d = std::min(p.d, DaysInMonth(p.y, p.mo));
+        return ResultText(ctx, FormatDate(p));
+    }
+    int64_t secs = SecondsOf(p);
+    if (part == "day" || part == "dayofyear" || part == "weekday") secs += int64_t(std::llround(nd * 86400.0));
+    else if (part == "week") secs += n * 7 * 86400;
+    else if (part == "hour") secs += n * 3600;
+    else if (part == "minute") secs += n * 60;
+    else if (part == "second") secs += n;
+    else if (part == "millisecond") secs += (p.ms + n) / 1000;
+    else return sqlite3_result_error(ctx, "Invalid date part.", -1);
+    DateParts q = FromSeconds(secs);
+    if (q.y < 1 || q.y > 9999) return sqlite3_result_error(ctx, "Adding a value to a 'datetime' column caused an overflow.", -1);
+    ResultText(ctx, FormatDate(q));
+}
+
+// ---------------------------------------------------------------- text functions
+
+void FnRight(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (AnyNull(argc, argv)) return sqlite3_result_null(ctx);
+    int64_t n = sqlite3_value_int64(argv[1]);
+    if (n < 0) return sqlite3_result_error(ctx, "Invalid length parameter passed to the right function.", -1);
+    std::string_view s = TextArg(argv[0]);
+    std::vector<size_t> starts = CharStarts(s);
+    int64_t chars = int64_t(starts.size()) - 1;
+    size_t from = n >= chars ? 0 : starts[size_t(chars - n)];
+    ResultText(ctx, std::string(s.substr(from)));
+}
+
+void FnSubstring(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (AnyNull(argc, argv)) return sqlite3_result_null(ctx);
+    int64_t start = sqlite3_value_int64(argv[1]), len = sqlite3_value_int64(argv[2]);
+    if (len < 0) return sqlite3_result_error(ctx, "Invalid length parameter passed to the substring function.", -1);
+    std::string_view s = TextArg(argv[0]);
+    std::vector<size_t> starts = CharStarts(s);
+    int64_t chars = int64_t(starts.size()) - 1;
+    int64_t first = std::max<int64_t>(start, 1);
+    int64_t last = start + len - 1;   // inclusive, 1-based
+    if (last > chars) last = chars;
+    if (last < first) return ResultText(ctx, "");
+    ResultText(ctx, std::string(s.substr(starts[size_t(first - 1)], starts[size_t(last)] - starts[size_t(first - 1)])));
+}
+
+void FnCharIndex(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (AnyNull(argc, argv)) return sqlite3_result_null(ctx);
+    std::string_view needle = TextArg(argv[0]), hay = TextArg(argv[1]);
+    if (needle.empty()) return sqlite3_result_int(ctx, 0);
+    std::vector<size_t> starts = CharStarts(hay);
+    int64_t from = argc > 2 ? sqlite3_value_int64(argv[2]) : 1;
+    if (from < 1) from = 1;
+    if (from > int64_t(starts.size()) - 1) return sqlite3_result_int(ctx, 0);
+    size_t at = FindFolded(hay, needle, starts[size_t(from - 1)]);
+    if (at == std::string_view::npos) return sqlite3_result_int(ctx, 0);
+    int64_t pos = int64_t(std::lower_bound(starts.begin(), starts.end(), at) - starts.begin()) + 1;
+    sqlite3_result_int64(ctx, pos);
+}
+
+void FnReplace(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (AnyNull(argc, argv)) return sqlite3_result_null(ctx);
+    std::string_view s = TextArg(argv[0]), from = TextArg(argv[1]), to = TextArg(argv[2]);
+    if (from.empty()) return ResultText(ctx, std::string(s));
+    std::string out;
+    size_t i = 0;
+    for (;;) {
+        size_t at = FindFolded(s, from, i);
+        if (at == std::string_view::npos) break;
+        out.append(s.substr(i, at - i));
+        out.append(to);
+        i = at + from.size();
+    }
+    out.append(s.substr(i));
+    ResultText(ctx, out);
+}
+
+void FnReplicate(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (AnyNull(argc, argv)) return sqlite3_result_null(ctx);
+    int64_t n = sqlite3_value_int64(argv[1]);
+    if (n < 0) return sqlite3_result_null(ctx);
+    std::string_view s = TextArg(argv[0]);
+    if (double(s.size()) * double(n) > 64.0 * 1024 * 1024)
+        return sqlite3_result_error(ctx, "REPLICATE would make a text too long.", -1);
+    std::string out;
+    out.reserve(s.size() * size_t(n));
+    for (int64_t i = 0; i < n; ++i) out.append(s);
+    ResultText(ctx, out);
+}
+
+void FnReverse(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (AnyNull(argc, argv)) return sqlite3_result_null(ctx);
+    std::string_view s = TextArg(argv[0]);
+    std::vector<size_t> starts = CharStarts(s);
+    std::string out;
+    for (size_t k = starts.size() - 1; k > 0; --k) out.append(s.substr(starts[k - 1], starts[k] - starts[k - 1]));
+    ResultText(ctx, out);
+}
+
+void FnStr(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    double d = sqlite3_value_double(argv[0]);
+    int len = argc > 1 ? sqlite3_value_int(argv[1]) : 10;
+    int dec = argc > 2 ? sqlite3_value_int(argv[2]) : 0;
+    if (len <= 0 || len > 8000) return sqlite3_result_null(ctx);
+    dec = std::max(0, std::min(dec, 16));
+    std::string s = FormatNumber(RoundHalfAway(d, dec), dec);
+    if (int(s.size()) > len) {
+        // Fewer decimals first, then stars, as T-SQL does.
+        std::string whole = FormatNumber(RoundHalfAway(d, 0), 0);
+        if (int(whole.size()) > len) return ResultText(ctx, std::string(size_t(len), '*'));
+        int room = len - int(whole.size()) - 1;
+        s = room > 0 ? FormatNumber(RoundHalfAway(d, room), room) : whole;
+    }
+    ResultText(ctx, std::string(size_t(len) - s.size(), ' ') + s);
+}
+
+void FnIsNumeric(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    int t = sqlite3_value_type(argv[0]);
+    if (t == SQLITE_INTEGER || t == SQLITE_FLOAT) return sqlite3_result_int(ctx, 1);
+    if (t != SQLITE_TEXT) return sqlite3_result_int(ctx, 0);
+    std::string_view s = Trim(TextArg(argv[0]));
+    size_t i = 0;
+    if (i < s.size() && (s[i] == '$' || s[i] == '+' || s[i] == '-')) {
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-' || s[i] == '$')) ++i;
+    }
+    size_t digits = 0;
+    while (i < s.size() && ((s[i] >= '0' && s[i] <= '9') || s[i] == ',')) digits += s[i++] != ',';
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') { ++i; ++digits; }
+    }
+    bool ok = digits > 0;
+    if (ok && i < s.size() && (s[i] == 'e' || s[i] == 'E' || s[i] == 'd' || s[i] == 'D')) {
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+        size_t e = i;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+        ok = i > e;
+    }
+    sqlite3_result_int(ctx, ok && i == s.size() ? 1 : 0);
+}
+
+void FnIsDate(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    DateParts p;
+    sqlite3_result_int(ctx, sqlite3_value_type(argv[0]) == SQLITE_TEXT && ParseDate(TextArg(argv[0]), p) ? 1 : 0);
+}
+
+void FnRound(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    int n = sqlite3_value_int(argv[1]);
+    bool truncate = argc > 2 && sqlite3_value_int(argv[2]) != 0;
+    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER) {
+        int64_t v = sqlite3_value_int64(argv[0]);
+        if (n >= 0) return sqlite3_result_int64(ctx, v);
+        int64_t p = 1;
+        for (int i = 0; i < -n && p < INT64_MAX / 10; ++i) p *= 10;
+        int64_t q = v / p * p;
+        int64_t rem = v - q;
+        if (!truncate && (rem >= 0 ? rem : -rem) * 2 >= p) q += v < 0 ? -p : p;
+        return sqlite3_result_int64(ctx, q);
+    }
+    double d = sqlite3_value_double(argv[0]);
+    double scale = std::pow(10.0, n);
+    if (truncate) return sqlite3_result_double(ctx, std::trunc(d * scale) / scale);
+    sqlite3_result_double(ctx, RoundHalfAway(d, n));
+}
+
+// ---------------------------------------------------------------- LIKE with [] classes
+
+bool LikeMatch(std::string_view s, size_t si, std::string_view p, size_t pi, int esc) {
+    while (pi < p.size()) {
+        char c = p[pi];
+        if (esc >= 0 && c == char(esc) && pi + 1 < p.size()) {
+            if (si >= s.size() || Fold(s[si]) != Fold(p[pi + 1])) return false;
+            ++si;
+            pi += 2;
+            continue;
+        }
+        if (c == '%') {
+            while (pi < p.size() && p[pi] == '%') ++pi;
+            if (pi == p.size()) return true;
+            for (size_t k = si; k <= s.size(); k += (k < s.size() ? CharLen(static_cast<unsigned char>(s[k])) : 1))
+                if (LikeMatch(s, k, p, pi, esc)) return true;
+            return false;
+        }
+        if (si >= s.size()) return false;
+        size_t clen = CharLen(static_cast<unsigned char>(s[si]));
+        if (c == '_') {
+            si += clen;
+            ++pi;
+            continue;
+        }
+        if (c == '[') {
+            size_t close = p.find(']', pi + 1);
+            if (close != std::string_view::npos) {
+                std::string_view set = p.substr(pi + 1, close - pi - 1);
+                bool negate = !set.empty() && set[0] == '^';
+                if (negate) set.remove_prefix(1);
+                std::string_view ch = s.substr(si, clen);
+                bool hit = false;
+                for (size_t k = 0; k < set.size();) {
+                    size_t l = CharLen(static_cast<unsigned char>(set[k]));
+                    std::string_view a = set.substr(k, l);
+                    if (k + l + 1 < set.size() && set[k + l] == '-') {
+                        size_t l2 = CharLen(static_cast<unsigned char>(set[k + l + 1]));
+                        std::string_view b = set.substr(k + l + 1, l2);
+                        if (clen == 1 && a.size() == 1 && b.size() == 1) {
+                            char x = Fold(ch[0]);
+                            if (x >= Fold(a[0]) && x <= Fold(b[0])) hit = true;
+                        }
+                        k += l + 1 + l2;
+                        continue;
+                    }
+                    if (a.size() == ch.size() && (clen == 1 ? Fold(a[0]) == Fold(ch[0]) : a == ch)) hit = true;
+                    k += l;
+                }
+                if (hit == negate) return false;
+                si += clen;
+                pi = close + 1;
+                continue;
+            }
+        }
+        size_t plen = CharLen(static_cast<unsigned char>(c));
+        if (plen != clen) return false;
+        if (clen == 1 ? Fold(s[si]) != Fold(c) : s.substr(si, clen) != p.substr(pi, plen)) return false;
+        si += clen;
+        pi += plen;
+    }
+    return si == s.size();
+}
+
+void FnLike(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (AnyNull(argc, argv)) return sqlite3_result_null(ctx);
+    int esc = -1;
+    if (argc > 2) {
+        std::string_view e = TextArg(argv[2]);
+        if (e.size() != 1) return sqlite3_result_error(ctx, "The escape character must be one character.", -1);
+        esc = static_cast<unsigned char>(e[0]);
+    }
+    sqlite3_result_int(ctx, LikeMatch(TextArg(argv[0]), 0, TextArg(argv[1]), 0, esc) ? 1 : 0);
+}
+
+void FnPatIndex(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (AnyNull(argc, argv)) return sqlite3_result_null(ctx);
+    std::string_view pat = TextArg(argv[0]), s = TextArg(argv[1]);
+    if (pat.empty() || pat[0] != '%') return sqlite3_result_int(ctx, LikeMatch(s, 0, pat, 0, -1) ? 1 : 0);
+    size_t rest = pat.find_first_not_of('%');
+    if (rest == std::string_view::npos) return sqlite3_result_int(ctx, s.empty() ? 0 : 1);
+    std::vector<size_t> starts = CharStarts(s);
+    for (size_t k = 0; k + 1 < starts.size(); ++k)
+        if (LikeMatch(s, starts[k], pat, rest, -1)) return sqlite3_result_int64(ctx, int64_t(k) + 1);
+    sqlite3_result_int(ctx, 0);
+}
+
+void FnNewId(sqlite3_context* ctx, int, sqlite3_value**) {
+    unsigned char b[16];
+    sqlite3_randomness(16, b);
+    b[6] = (b[6] & 0x0F) | 0x40;
+    b[8] = (b[8] & 0x3F) | 0x80;
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", b[0], b[1],
+                  b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
+    ResultText(ctx, buf);
+}
+
+// ---------------------------------------------------------------- catalog
+
+// "[dbo].[T]", "dbo.T", "tempdb..#t" -> "T" / "#t"
+std::string ObjectNameOf(std::string_view text) {
+    std::vector<std::string> parts;
+    std::string cur;
+    bool inBracket = false, inQuote = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (inBracket) {
+            if (c == ']') {
+                if (i + 1 < text.size() && text[i + 1] == ']') { cur += ']'; ++i; }
+                else inBracket = false;
+            } else {
+                cur += c;
+            }
+        } else if (inQuote) {
+            if (c == '"') inQuote = false;
+            else cur += c;
+        } else if (c == '[') {
+            inBracket = true;
+        } else if (c == '"') {
+            inQuote = true;
+        } else if (c == '.') {
+            parts.push_back(cur);
+            cur.clear();
+        } else if (c != ' ') {
+            cur += c;
+        }
+    }
+    parts.push_back(cur);
+    return parts.back();
+}
+
+// The kind of a named object ("table", "view", "trigger", "procedure") or "".
+std::string ObjectKind(sqlite3* db, const std::string& name) {
+    const char* sql = !name.empty() && name[0] == '#'
+                          ? "SELECT type FROM temp.sqlite_schema WHERE name = ?1 COLLATE NOCASE AND type IN "
+                            "('table','view','trigger')"
+                          : "SELECT type FROM main.sqlite_schema WHERE name = ?1 COLLATE NOCASE AND type IN "
+                            "('table','view','trigger')";
+    sqlite3_stmt* st = nullptr;
+    std::string kind;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(st, 1, name.c_str(), int(name.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(st) == SQLITE_ROW) kind = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    }
+    sqlite3_finalize(st);
+    if (kind.empty()) {
+        for (const std::string& p : ProcedureNames())
+            if (IEquals(p, name)) return "procedure";
+    }
+    return kind;
+}
+
+void FnObjectId(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    std::string name = ObjectNameOf(TextArg(argv[0]));
+    if (ObjectKind(sqlite3_context_db_handle(ctx), name).empty()) return sqlite3_result_null(ctx);
+    sqlite3_result_int(ctx, ObjectIdOf(name));
+}
+
+void FnObjectProperty(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    int64_t id = sqlite3_value_int64(argv[0]);
+    std::string prop = Lower(TextArg(argv[1]));
+    sqlite3* db = sqlite3_context_db_handle(ctx);
+    std::string kind;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT name, type FROM main.sqlite_schema WHERE type IN ('table','view','trigger') "
+                           "UNION ALL SELECT name, type FROM temp.sqlite_schema WHERE type IN ('table','view')",
+                           -1, &st, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const char* n = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+            if (ObjectIdOf(n) == id) {
+                kind = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+                break;
+            }
+        }
+    }
+    sqlite3_finalize(st);
+    if (kind.empty()) {
+        for (const std::string& p : ProcedureNames())
+            if (ObjectIdOf(p) == id) kind = "procedure";
+    }
+    if (kind.empty()) return sqlite3_result_null(ctx);
+    if (prop == "isusertable" || prop == "istable") return sqlite3_result_int(ctx, kind == "table");
+    if (prop == "isview") return sqlite3_result_int(ctx, kind == "view");
+    if (prop == "isprocedure") return sqlite3_result_int(ctx, kind == "procedure");
+    if (prop == "istrigger") return sqlite3_result_int(ctx, kind == "trigger");
+    sqlite3_result_null(ctx);
+}
+
+int XType(std::string_view decl) {
+    SType t = TypeFromDecl(decl);
+    std::string d = Lower(decl);
+    std::string base = d.substr(0, d.find('('));
+    static const std::pair<const char*, int> codes[] = {
+        {"int", 56},       {"integer", 56},   {"smallint", 52},  {"tinyint", 48},    {"bigint", 127},
+        {"bit", 104},      {"money", 60},     {"smallmoney", 122}, {"decimal", 106}, {"numeric", 108},
+        {"float", 62},     {"real", 59},      {"datetime", 61},  {"smalldatetime", 58}, {"char", 175},
+        {"varchar", 167},  {"nchar", 239},    {"nvarchar", 231}, {"text", 35},       {"ntext", 99},
+        {"image", 34},     {"binary", 173},   {"varbinary", 165}, {"uniqueidentifier", 36}, {"sysname", 231}};
+    for (const auto& c : codes)
+        if (base == c.first) return c.second;
+    (void)t;
+    return 0;
+}
+
+int ColLength(std::string_view decl) {
+    SType t = TypeFromDecl(decl);
+    std::string d = Lower(decl);
+    std::string base = d.substr(0, d.find('('));
+    if (base == "int" || base == "integer" || base == "real" || base == "smallmoney" || base == "smalldatetime") return 4;
+    if (base == "smallint") return 2;
+    if (base == "tinyint" || base == "bit") return 1;
+    if (base == "bigint" || base == "money" || base == "datetime" || base == "float") return 8;
+    if (base == "decimal" || base == "numeric") return 9;
+    if (base == "text" || base == "ntext" || base == "image") return 16;
+    if (base == "uniqueidentifier") return 16;
+    if (t.ty == Ty::Text) {
+        int n = t.len < 0 ? -1 : t.len == 0 ? 1 : t.len;
+        if (n > 0 && base[0] == 'n') n *= 2;
+        return n;
+    }
+    return 0;
+}
+
+void FnXType(sqlite3_context* ctx, int, sqlite3_value** argv) { sqlite3_result_int(ctx, XType(TextArg(argv[0]))); }
+
+void FnColLength(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (argc == 1) return sqlite3_result_int(ctx, ColLength(TextArg(argv[0])));
+    if (AnyNull(argc, argv)) return sqlite3_result_null(ctx);
+    std::string table = ObjectNameOf(TextArg(argv[0]));
+    std::string col(TextArg(argv[1]));
+    sqlite3_stmt* st = nullptr;
+    bool found = false;
+    int result = 0;
+    if (sqlite3_prepare_v2(sqlite3_context_db_handle(ctx),
+                           "SELECT type FROM pragma_table_info(?1) WHERE name = ?2 COLLATE NOCASE", -1, &st,
+                           nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, col.c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(st) == SQLITE_ROW) {
+            const unsigned char* t = sqlite3_column_text(st, 0);
+            result = ColLength(t ? reinterpret_cast<const char*>(t) : "");
+            found = true;
+        }
+    }
+    sqlite3_finalize(st);
+    if (!found) return sqlite3_result_null(ctx);
+    sqlite3_result_int(ctx, result);
+}
+
+}  // namespace
+
+void RegisterFunctions(sqlite3* db) {
+    struct Fn {
+        const char* name;
+        int args;
+        void (*fn)(sqlite3_context*, int, sqlite3_value**);
+        bool deterministic;
+    };
+    static const Fn fns[] = {
+        {"tsql_add", 2, FnAdd, true},
+        {"tsql_dt", 1, FnDt, true},
+        {"tsql_convert", 4, FnConvert, true},
+        {"tsql_datepart", 2, FnDatePart, true},
+        {"tsql_datename", 2, FnDateName, true},
+        {"tsql_datediff", 3, FnDateDiff, true},
+        {"tsql_dateadd", 3, FnDateAdd, true},
+        {"tsql_right", 2, FnRight, true},
+        {"tsql_substring", 3, FnSubstring, true},
+        {"tsql_charindex", 2, FnCharIndex, true},
+        {"tsql_charindex", 3, FnCharIndex, true},
+        {"tsql_patindex", 2, FnPatIndex, true},
+        {"tsql_replace", 3, FnReplace, true},
+        {"tsql_replicate", 2, FnReplicate, true},
+        {"tsql_reverse", 1, FnReverse, true},
+        {"tsql_str", 1, FnStr, true},
+        {"tsql_str", 2, FnStr, true},
+        {"tsql_str", 3, FnStr, true},
+        {"tsql_isnumeric", 1, FnIsNumeric, true},
+        {"tsql_isdate", 1, FnIsDate, true},
+        {"tsql_round", 2, FnRound, true},
+        {"tsql_round", 3, FnRound, true},
+        {"tsql_like", 2, FnLike, true},
+        {"tsql_like", 3, FnLike, true},
+        {"tsql_newid", 0, FnNewId, false},
+        {"tsql_object_id", 1, FnObjectId, false},
+        {"tsql_objectproperty", 2, FnObjectProperty, false},
+        {"tsql_xtype", 1, FnXType, true},
+        {"tsql_collength", 1, FnColLength, true},
+        {"tsql_col_length", 2, FnColLength, false},
+    };
+    for (const Fn& f : fns) {
+        int flags = SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS : 0);
+        sqlite3_create_function_v2(db, f.name, f.args, flags, nullptr, f.fn, nullptr, nullptr, nullptr);
+    }
+}
+
+}  // namespace ado::tsql::detail

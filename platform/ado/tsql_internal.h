@@ -1,0 +1,284 @@
+#pragma once
+// Inside the T-SQL dialect adapter: tokens, the statement tree the parser
+// builds, static types, the translator to SQLite and the date/number helpers
+// shared by the translator, the SQL functions and the executor.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace ado::tsql::detail {
+
+// ---------------------------------------------------------------- tokens
+
+enum class T : uint8_t {
+    End,
+    Word,    // identifier or keyword
+    QWord,   // [bracketed] or "quoted" identifier
+    Var,     // @name or @@name (text keeps the @)
+    Str,     // 'text'
+    NStr,    // N'text'
+    Num,     // 12, 1.5, 1e3
+    Param,   // ?
+    Op       // operators and punctuation: ( ) , . ; + - * / % = < > <= >= <> != !< !> & | ^ ~
+};
+
+struct Token {
+    T kind = T::End;
+    bool lineStart = false;   // first token on its line
+    uint32_t begin = 0;       // offsets in the source text
+    uint32_t end = 0;
+    std::string text;         // name, literal value (quotes removed), number or operator
+    bool Is(std::string_view keyword) const;   // an unquoted word, any case
+    bool IsOp(std::string_view op) const { return kind == T::Op && text == op; }
+};
+
+// A text the adapter cannot read; pos is the offset in the source.
+struct SyntaxError : std::runtime_error {
+    SyntaxError(std::string msg, uint32_t p) : std::runtime_error(std::move(msg)), pos(p) {}
+    uint32_t pos;
+};
+
+std::vector<Token> Tokenize(std::string_view src);
+
+// ---------------------------------------------------------------- static types
+
+enum class Ty : uint8_t { Unknown, Null, Int, Bit, Num, Money, Float, Text, DateTime, Binary };
+
+struct SType {
+    Ty ty = Ty::Unknown;
+    int len = 0;              // text length (0 = not given, -1 = max)
+    int prec = 0, scale = 0;  // decimal(p,s)
+    std::string name;         // declared type as SQLite keeps it, e.g. "varchar(10)"
+    bool IsNumeric() const { return ty == Ty::Int || ty == Ty::Bit || ty == Ty::Num || ty == Ty::Money || ty == Ty::Float; }
+};
+SType TypeFromDecl(std::string_view decl);       // "nvarchar(255)" -> Text, 255
+bool IsTextTypeName(std::string_view lowerBase);
+
+// ---------------------------------------------------------------- tree
+
+struct Query;
+struct Expr;
+using ExprP = std::shared_ptr<Expr>;
+
+enum class EK : uint8_t {
+    Null, Num, Str, Column, Var, Param, Star, Unary, Binary, Func, Cast, Case,
+    Subquery, Exists, In, Between, Like, IsNull, Collate, Default
+};
+
+struct Expr {
+    EK k = EK::Null;
+    bool neg = false;        // NOT IN/LIKE/BETWEEN, IS NOT NULL; N'' for Str
+    bool distinct = false;   // aggregate DISTINCT
+    bool hasOperand = false; // CASE x WHEN ...
+    bool hasElse = false;
+    uint32_t pos = 0;
+    std::string s;                    // literal, operator, function name (upper case), variable name
+    std::vector<std::string> parts;   // column or star qualifier parts
+    std::vector<Expr> a;              // operands
+    std::shared_ptr<Query> q;         // subquery
+    SType castTo;                     // CAST/CONVERT target
+    int paramIndex = 0;               // ? numbered through the batch from 1
+};
+
+struct TableRef {
+    enum Kind : uint8_t { Table, Derived, Join } kind = Table;
+    std::vector<std::string> name;    // parts as written, empty parts kept (db..t)
+    std::string alias;
+    std::shared_ptr<Query> sub;
+    std::string join;                 // INNER LEFT RIGHT FULL CROSS
+    std::shared_ptr<TableRef> l, r;
+    ExprP on;
+};
+
+struct SelectItem {
+    Expr e;
+    std::string alias;
+    bool hasAlias = false;
+    std::string var;                  // SELECT @v = expr
+};
+
+struct QuerySpec {
+    bool distinct = false;
+    ExprP top;
+    bool topPercent = false;
+    std::vector<SelectItem> items;
+    std::vector<std::string> into;    // SELECT ... INTO name
+    std::vector<TableRef> from;
+    ExprP where, having;
+    std::vector<Expr> groupBy;
+};
+
+struct OrderItem {
+    Expr e;
+    bool desc = false;
+};
+
+struct Query {
+    struct Term {
+        std::shared_ptr<QuerySpec> spec;
+        std::shared_ptr<Query> nested;
+        std::string op;               // UNION, UNION ALL, EXCEPT, INTERSECT (before this term)
+    };
+    std::vector<Term> terms;
+    std::vector<OrderItem> orderBy;
+};
+
+struct ColumnDef {
+    std::string name;
+    SType type;
+    bool identity = false;
+    int64_t seed = 1;
+    int nullable = -1;                // -1 not said, 0 NULL, 1 NOT NULL
+    ExprP def;
+    std::string collate;
+    bool pk = false, unique = false;
+};
+
+struct TableConstraint {
+    std::string name;
+    std::string kind;                 // PRIMARY, UNIQUE, FOREIGN, CHECK, DEFAULT
+    std::vector<std::string> cols;
+    std::string forColumn;            // DEFAULT ... FOR col
+    ExprP def;
+};
+
+struct Compiled;
+
+enum class SK : uint8_t {
+    Select, Insert, Update, Delete, CreateTable, CreateIndex, CreateView, AlterTable, Drop, Truncate,
+    Declare, SetVar, SetOption, If, While, Block, Break, Continue, Return, Print,
+    BeginTran, Commit, Rollback, SaveTran, Exec, ExecDynamic, Empty
+};
+
+struct ExecArg {
+    std::string name;                 // "@p" or "" when positional
+    Expr value;
+    bool output = false;
+};
+
+struct Stmt {
+    SK k = SK::Empty;
+    uint32_t begin = 0, end = 0;      // source range of the statement
+    std::shared_ptr<Query> query;     // SELECT, INSERT ... SELECT, CREATE VIEW
+    std::vector<std::string> target;  // table (or index/view) name parts
+    std::vector<std::string> cols;    // INSERT columns, index columns
+    std::vector<std::vector<Expr>> values;
+    bool defaultValues = false;
+    std::vector<std::pair<Expr, Expr>> sets;   // UPDATE SET, SET/SELECT assignments
+    std::vector<TableRef> from;
+    ExprP where;
+    ExprP top;
+    std::vector<ColumnDef> coldefs;
+    std::vector<TableConstraint> constraints;
+    std::vector<std::string> dropCols;
+    std::vector<std::pair<std::string, SType>> decls;
+    std::vector<ExprP> declInit;
+    ExprP cond;                       // IF/WHILE condition, PRINT/RETURN/EXEC(...) value
+    std::vector<Stmt> body;           // Block; If: then [, else]; While: body
+    std::string proc, retVar;
+    std::vector<ExecArg> args;
+    std::vector<std::vector<std::string>> names;   // DROP targets
+    std::string word;                 // DROP kind, SET option, ALTER action, savepoint name
+    bool unique = false;
+    std::shared_ptr<Compiled> compiled;             // the executor's translation
+};
+
+struct Batch {
+    std::string text;
+    std::vector<Stmt> stmts;
+    int positional = 0;               // number of ? placeholders
+    std::vector<std::pair<std::string, SType>> varTypes;   // every DECLAREd variable (lower case)
+};
+
+// Parses a text into batches (split at lines that read GO). Throws SyntaxError.
+std::vector<Batch> ParseText(std::string_view text);
+
+// ---------------------------------------------------------------- translation
+
+struct ColumnSchema {
+    std::string name;
+    SType type;
+    bool notNull = false;
+    bool hasDefault = false;
+};
+struct TableSchema {
+    std::string name;
+    std::vector<ColumnSchema> cols;
+    int identity = -1;                // index of the identity column
+    bool temp = false;
+    const ColumnSchema* Find(std::string_view col) const;
+};
+// Looks a table up by name (last name part, as written); nullptr when unknown.
+using SchemaLookup = std::function<const TableSchema*(const std::string& table)>;
+
+// What a result column of a SELECT is known to be before it runs.
+struct ColHint {
+    bool star = false;                // a * item: several columns whose hints are unknown
+    bool named = true;                // false: T-SQL gives the column no name
+    std::string name;
+    SType type;
+};
+
+struct Translation {
+    std::vector<std::string> sql;     // SQLite statements, run in order
+    std::vector<ColHint> hints;       // of the SELECT's result columns
+    std::vector<std::string> assignVars;   // SELECT @a = x, @b = y: the variables in column order
+    std::string intoTable;            // SELECT ... INTO
+    bool intoTemp = false;
+};
+
+class Translator {
+public:
+    Translator(SchemaLookup schema, std::function<SType(const std::string&)> varType,
+               std::vector<std::string> procedures);
+    Translation Translate(const Stmt& st);
+    // One expression as a SQLite expression (IF/WHILE conditions, SET values).
+    std::string Expression(const Expr& e);
+    std::string Condition(const Expr& e);
+private:
+    struct Impl;
+    std::shared_ptr<Impl> impl_;
+};
+
+// The parameter name SQLite sees for a T-SQL variable ("@x", "@__rowcount"); "" when unsupported.
+std::string VarParamName(const std::string& lowerName);
+
+// Names SQLite gets for T-SQL objects.
+std::string QuoteIdent(std::string_view name);
+std::string QuoteText(std::string_view text);
+std::string Lower(std::string_view s);
+bool IEquals(std::string_view a, std::string_view b);
+
+// ---------------------------------------------------------------- dates and numbers
+
+struct DateParts {
+    int y = 1900, mo = 1, d = 1, h = 0, mi = 0, s = 0, ms = 0;
+};
+// Reads the date forms the system writes: yyyy-mm-dd, yyyy/mm/dd, yyyy.mm.dd,
+// yyyymmdd, m/d/yyyy, each with an optional time, or a time alone.
+bool ParseDate(std::string_view text, DateParts& out);
+// Reads a text that is a date form and nothing else (no plain numbers, no times alone).
+bool LooksLikeDateLiteral(std::string_view text);
+std::string FormatDate(const DateParts& p);            // "YYYY-MM-DD HH:MM:SS"
+int64_t DaysFromCivil(int y, int m, int d);             // days since 1970-01-01
+void CivilFromDays(int64_t days, int& y, int& m, int& d);
+double SerialFromParts(const DateParts& p);             // automation date
+DateParts PartsFromSerial(double serial);
+bool ParseNumber(std::string_view text, double& out, bool& isInteger, int64_t& iv);
+
+// Registers the adapter's SQL functions on a connection.
+void RegisterFunctions(sqlite3* db);
+// The process-wide procedure names (for sysobjects) and their change count.
+std::vector<std::string> ProcedureNames();
+uint64_t ProcedureGeneration();
+// The object id the adapter gives a table, view or procedure name.
+int32_t ObjectIdOf(std::string_view name);
+
+}  // namespace ado::tsql::detail

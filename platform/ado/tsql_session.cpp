@@ -1,0 +1,1317 @@
+// The executor of T-SQL batches on one SQLite connection: parses a text once
+// (plans are cached by text), translates each statement when it first runs
+// (again when the schema has changed), runs the batch's control flow and
+// variables itself, and returns every result set typed from declared types.
+#include <cmath>
+#include <cstring>
+#include <list>
+#include <map>
+#include <mutex>
+#include <sqlite3.h>
+#include <unordered_map>
+
+#include "platform/ado/tsql.h"
+#include "platform/ado/tsql_internal.h"
+#include "platform/vb/error.h"
+
+namespace ado::tsql {
+
+using namespace detail;
+
+namespace {
+
+// ---------------------------------------------------------------- procedures
+
+struct Registry {
+    std::mutex mu;
+    std::map<std::string, std::pair<std::string, NativeProc>> procs;   // lower name -> (name, function)
+    uint64_t generation = 0;
+};
+
+Registry& Procs() {
+    static Registry r;
+    return r;
+}
+
+// "[dbo].[pr_x]" -> "pr_x"
+std::string BareName(std::string_view name) {
+    std::string s(name);
+    size_t dot = s.rfind('.');
+    if (dot != std::string::npos) s = s.substr(dot + 1);
+    if (s.size() >= 2 && s.front() == '[' && s.back() == ']') s = s.substr(1, s.size() - 2);
+    return s;
+}
+
+NativeProc FindProc(std::string_view name) {
+    Registry& r = Procs();
+    std::lock_guard<std::mutex> lock(r.mu);
+    auto it = r.procs.find(Lower(BareName(name)));
+    return it == r.procs.end() ? NativeProc() : it->second.second;
+}
+
+std::string_view StripAt(std::string_view n) {
+    if (!n.empty() && n[0] == '@') n.remove_prefix(1);
+    return n;
+}
+
+}  // namespace
+
+void RegisterProcedure(std::string name, NativeProc proc) {
+    Registry& r = Procs();
+    std::lock_guard<std::mutex> lock(r.mu);
+    std::string bare = BareName(name);
+    r.procs[Lower(bare)] = {bare, std::move(proc)};
+    ++r.generation;
+}
+
+bool HasProcedure(std::string_view name) {
+    Registry& r = Procs();
+    std::lock_guard<std::mutex> lock(r.mu);
+    return r.procs.count(Lower(BareName(name))) != 0;
+}
+
+namespace detail {
+
+std::vector<std::string> ProcedureNames() {
+    Registry& r = Procs();
+    std::lock_guard<std::mutex> lock(r.mu);
+    std::vector<std::string> out;
+    for (const auto& p : r.procs) out.push_back(p.second.first);
+    return out;
+}
+
+uint64_t ProcedureGeneration() {
+    Registry& r = Procs();
+    std::lock_guard<std::mutex> lock(r.mu);
+    return r.generation;
+}
+
+// ---------------------------------------------------------------- compiled statements
+
+// How a result column's values become Variants: decided once per column.
+enum class VK : uint8_t { Storage, Long, Integer, Bool, Currency, Double, Date, String };
+
+struct ColMeta {
+    VK kind = VK::Storage;
+};
+
+struct Snippet {
+    sqlite3_stmt* st = nullptr;
+    bool busy = false;
+    struct Bind {
+        enum Kind : uint8_t { Positional, Variable, Special } kind;
+        int index = 0;
+        std::string name;
+    };
+    std::vector<Bind> binds;
+    bool metaReady = false;
+    std::vector<ColumnInfo> columns;
+    std::vector<VK> kinds;
+    Snippet() = default;
+    Snippet(const Snippet&) = delete;
+    Snippet& operator=(const Snippet&) = delete;
+    ~Snippet() {
+        if (st) sqlite3_finalize(st);
+    }
+};
+
+struct Compiled {
+    uint64_t generation = 0;
+    Translation tr;
+    std::vector<std::unique_ptr<Snippet>> parts;
+};
+
+}  // namespace detail
+
+Param* ProcCall::Find(std::string_view name) const {
+    std::string_view want = StripAt(name);
+    for (Param& p : params)
+        if (IEquals(StripAt(p.name), want)) return &p;
+    return nullptr;
+}
+
+namespace {
+
+// ---------------------------------------------------------------- values
+
+struct SqlValue {
+    int type = SQLITE_NULL;
+    int64_t i = 0;
+    double d = 0;
+    std::string s;
+};
+
+SqlValue ColumnValue(sqlite3_stmt* st, int col) {
+    SqlValue v;
+    v.type = sqlite3_column_type(st, col);
+    switch (v.type) {
+    case SQLITE_INTEGER: v.i = sqlite3_column_int64(st, col); break;
+    case SQLITE_FLOAT: v.d = sqlite3_column_double(st, col); break;
+    case SQLITE_TEXT:
+    case SQLITE_BLOB: {
+        const void* p = v.type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_column_text(st, col))
+                                              : sqlite3_column_blob(st, col);
+        int n = sqlite3_column_bytes(st, col);
+        if (p) v.s.assign(static_cast<const char*>(p), size_t(n));
+        break;
+    }
+    default: break;
+    }
+    return v;
+}
+
+void BindValue(sqlite3_stmt* st, int i, const SqlValue& v) {
+    switch (v.type) {
+    case SQLITE_INTEGER: sqlite3_bind_int64(st, i, v.i); break;
+    case SQLITE_FLOAT: sqlite3_bind_double(st, i, v.d); break;
+    case SQLITE_TEXT: sqlite3_bind_text(st, i, v.s.data(), int(v.s.size()), SQLITE_TRANSIENT); break;
+    case SQLITE_BLOB: sqlite3_bind_blob(st, i, v.s.data(), int(v.s.size()), SQLITE_TRANSIENT); break;
+    default: sqlite3_bind_null(st, i);
+    }
+}
+
+std::string DateText(vb::DateTime d) { return FormatDate(PartsFromSerial(d.serial)); }
+
+SqlValue FromVariant(const vb::Variant& v) {
+    SqlValue out;
+    switch (v.Type()) {
+    case vb::vbEmpty:
+    case vb::vbNull:
+    case vb::vbError: break;
+    case vb::vbBoolean: out.type = SQLITE_INTEGER; out.i = v.RawBool() ? 1 : 0; break;
+    case vb::vbInteger:
+    case vb::vbLong:
+    case vb::vbByte: out.type = SQLITE_INTEGER; out.i = v.ToLong(); break;
+    case vb::vbSingle: out.type = SQLITE_FLOAT; out.d = v.RawSingle(); break;
+    case vb::vbDouble: out.type = SQLITE_FLOAT; out.d = v.RawDouble(); break;
+    case vb::vbCurrency:
+        if (v.RawCurrency() % 10000 == 0) {
+            out.type = SQLITE_INTEGER;
+            out.i = v.RawCurrency() / 10000;
+        } else {
+            out.type = SQLITE_FLOAT;
+            out.d = double(v.RawCurrency()) / 10000.0;
+        }
+        break;
+    case vb::vbDate: out.type = SQLITE_TEXT; out.s = DateText(v.RawDate()); break;
+    case vb::vbString: out.type = SQLITE_TEXT; out.s = v.RawString(); break;
+    case vb::vbArray: {
+        out.type = SQLITE_BLOB;
+        for (const vb::Variant& b : v.RawArray().items()) out.s += char(b.ToLong() & 0xFF);
+        break;
+    }
+    default:
+        vb::Raise(vb::errTypeMismatch, "SQLite", "A parameter value of this type cannot be sent to the database.");
+    }
+    return out;
+}
+
+// A variable or output value as VB sees it, typed by its declared type.
+vb::Variant ToVariant(const SqlValue& v, const SType& t) {
+    switch (v.type) {
+    case SQLITE_NULL: return vb::Variant::Null();
+    case SQLITE_INTEGER:
+        if (t.ty == Ty::Bit) return vb::Variant(v.i != 0);
+        if (t.ty == Ty::Money) return vb::Variant(vb::Currency{v.i * 10000});
+        return vb::Variant(static_cast<long long>(v.i));
+    case SQLITE_FLOAT:
+        if (t.ty == Ty::Money) return vb::Variant(vb::Currency{int64_t(std::llround(v.d * 10000.0))});
+        return vb::Variant(v.d);
+    default: {
+        DateParts p;
+        if (t.ty == Ty::DateTime && ParseDate(v.s, p)) return vb::Variant(vb::DateTime{SerialFromParts(p)});
+        return vb::Variant(v.s);
+    }
+    }
+}
+
+// ---------------------------------------------------------------- column typing
+
+void KindOf(const std::string& decl, VK& kind, int& ado) {
+    std::string d = Lower(decl);
+    std::string base = d.substr(0, d.find('('));
+    while (!base.empty() && base.back() == ' ') base.pop_back();
+    struct Row {
+        const char* name;
+        VK kind;
+        int ado;
+    };
+    static const Row rows[] = {
+        {"int", VK::Long, 3},           {"integer", VK::Long, 3},        {"smallint", VK::Integer, 2},
+        {"tinyint", VK::Integer, 17},   {"bigint", VK::Long, 20},        {"bit", VK::Bool, 11},
+        {"boolean", VK::Bool, 11},      {"money", VK::Currency, 6},      {"smallmoney", VK::Currency, 6},
+        {"decimal", VK::Double, 131},   {"numeric", VK::Double, 131},    {"float", VK::Double, 5},
+        {"real", VK::Double, 4},        {"double", VK::Double, 5},       {"datetime", VK::Date, 135},
+        {"smalldatetime", VK::Date, 135}, {"date", VK::Date, 7},         {"datetime2", VK::Date, 135},
+        {"char", VK::String, 129},      {"nchar", VK::String, 130},      {"varchar", VK::String, 200},
+        {"nvarchar", VK::String, 202},  {"text", VK::String, 201},       {"ntext", VK::String, 203},
+        {"sysname", VK::String, 202},   {"uniqueidentifier", VK::String, 72}, {"character", VK::String, 129},
+        {"clob", VK::String, 201},      {"varbinary", VK::Storage, 204}, {"binary", VK::Storage, 128},
+        {"image", VK::Storage, 205},    {"blob", VK::Storage, 205},      {"int64", VK::Long, 20},
+    };
+    for (const Row& r : rows) {
+        if (base == r.name) {
+            kind = r.kind;
+            ado = r.ado;
+            return;
+        }
+    }
+    kind = VK::Storage;
+    ado = 0;
+}
+
+int AdoTypeOfStorage(int type) {
+    switch (type) {
+    case SQLITE_INTEGER: return 3;
+    case SQLITE_FLOAT: return 5;
+    case SQLITE_BLOB: return 205;
+    default: return 202;
+    }
+}
+
+vb::Variant TextVariant(sqlite3_stmt* st, int i) {
+    const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+    return vb::Variant(std::string(p ? p : "", size_t(sqlite3_column_bytes(st, i))));
+}
+
+vb::Variant StorageVariant(sqlite3_stmt* st, int i, int type) {
+    switch (type) {
+    case SQLITE_INTEGER: return vb::Variant(static_cast<long long>(sqlite3_column_int64(st, i)));
+    case SQLITE_FLOAT: return vb::Variant(sqlite3_column_double(st, i));
+    case SQLITE_BLOB: {
+        const unsigned char* p = static_cast<const unsigned char*>(sqlite3_column_blob(st, i));
+        int n = sqlite3_column_bytes(st, i);
+        std::vector<vb::Variant> bytes;
+        bytes.reserve(size_t(n));
+        for (int k = 0; k < n; ++k) bytes.push_back(vb::Variant::Byte(p[k]));
+        return vb::Variant(vb::Array(std::move(bytes)));
+    }
+    default: return TextVariant(st, i);
+    }
+}
+
+vb::Variant ReadCell(sqlite3_stmt* st, int i, VK kind);
+
+// A number kept as text in a column typed as a number (a union of a text and a number).
+vb::Variant NumberFromText(sqlite3_stmt* st, int i, VK kind) {
+    const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+    double d;
+    bool isInt;
+    int64_t iv;
+    if (!ParseNumber(std::string_view(t, size_t(sqlite3_column_bytes(st, i))), d, isInt, iv))
+        return TextVariant(st, i);
+    switch (kind) {
+    case VK::Long: return isInt ? vb::Variant(static_cast<long long>(iv)) : vb::Variant(d);
+    case VK::Integer:
+        if (isInt && iv >= -32768 && iv <= 32767) return vb::Variant::Integer(int16_t(iv));
+        return isInt ? vb::Variant(static_cast<long long>(iv)) : vb::Variant(d);
+    case VK::Bool: return vb::Variant(d != 0);
+    case VK::Currency: return vb::Variant(vb::Currency{int64_t(std::llround(d * 10000.0))});
+    default: return vb::Variant(d);
+    }
+}
+
+vb::Variant ReadCell(sqlite3_stmt* st, int i, VK kind) {
+    int type = sqlite3_column_type(st, i);
+    if (type == SQLITE_NULL) return vb::Variant::Null();
+    if (type == SQLITE_TEXT &&
+        (kind == VK::Long || kind == VK::Integer || kind == VK::Bool || kind == VK::Currency || kind == VK::Double))
+        return NumberFromText(st, i, kind);
+    switch (kind) {
+    case VK::Long:
+        if (type == SQLITE_INTEGER) return vb::Variant(static_cast<long long>(sqlite3_column_int64(st, i)));
+        if (type == SQLITE_FLOAT) return vb::Variant(static_cast<long long>(std::llround(sqlite3_column_double(st, i))));
+        break;
+    case VK::Integer:
+        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+            int64_t v = type == SQLITE_INTEGER ? sqlite3_column_int64(st, i) : std::llround(sqlite3_column_double(st, i));
+            if (v >= -32768 && v <= 32767) return vb::Variant::Integer(int16_t(v));
+            return vb::Variant(static_cast<long long>(v));
+        }
+        break;
+    case VK::Bool:
+        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) return vb::Variant(sqlite3_column_double(st, i) != 0);
+        break;
+    case VK::Currency:
+        if (type == SQLITE_INTEGER) return vb::Variant(vb::Currency{sqlite3_column_int64(st, i) * 10000});
+        if (type == SQLITE_FLOAT)
+            return vb::Variant(vb::Currency{int64_t(std::llround(sqlite3_column_double(st, i) * 10000.0))});
+        break;
+    case VK::Double:
+        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) return vb::Variant(sqlite3_column_double(st, i));
+        break;
+    case VK::Date:
+        if (type == SQLITE_TEXT) {
+            DateParts p;
+            const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+            if (ParseDate(std::string_view(t, size_t(sqlite3_column_bytes(st, i))), p))
+                return vb::Variant(vb::DateTime{SerialFromParts(p)});
+        }
+        break;
+    case VK::String:
+        if (type == SQLITE_TEXT) return TextVariant(st, i);
+        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) return TextVariant(st, i);
+        break;
+    case VK::Storage: break;
+    }
+    return StorageVariant(st, i, type);
+}
+
+// ---------------------------------------------------------------- plan cache
+
+struct Plan {
+    std::string text;
+    std::vector<Batch> batches;
+};
+
+struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>()(s); }
+};
+
+struct Var {
+    SType type;
+    SqlValue value;
+};
+
+struct Frame {
+    const Plan* plan = nullptr;
+    const Batch* batch = nullptr;
+    std::unordered_map<std::string, Var> vars;   // keyed by the parameter name SQLite sees ("@x")
+    std::vector<Param>* params = nullptr;
+    std::vector<size_t> positional;               // caller parameters that "?" takes, in order
+    int positionalBase = 0;
+    BatchResult* result = nullptr;
+};
+
+enum class Flow { Next, Break, Continue, Return };
+
+constexpr int32_t kErrCommand = int32_t(0x80040E14u);   // DB_E_ERRORSINCOMMAND
+constexpr size_t kCacheCapacity = 256;
+
+std::string VarKey(const std::string& lowerName) { return VarParamName(lowerName); }
+
+}  // namespace
+
+struct Session::Impl {
+    Session* self = nullptr;
+    sqlite3* db = nullptr;
+    SqlError lastError;
+    int tranCount = 0;
+    std::vector<std::string> savepoints;
+    int64_t lastRowCount = 0;
+    bool hasIdentity = false;
+    int64_t lastIdentity = 0;
+
+    sqlite3_stmt* verMain = nullptr;
+    sqlite3_stmt* verTemp = nullptr;
+    int64_t mainVersion = -1, tempVersion = -1;
+    uint64_t procGeneration = ~uint64_t(0);
+    uint64_t generation = 1;
+    std::unordered_map<std::string, std::unique_ptr<TableSchema>> schemaCache;
+    std::vector<std::string> procNames;
+
+    std::unordered_map<std::string, std::pair<std::shared_ptr<Plan>, std::list<std::string>::iterator>, TextHash,
+                       std::equal_to<>>
+        cache;
+    std::list<std::string> lru;
+
+    ~Impl() {
+        cache.clear();
+        if (verMain) sqlite3_finalize(verMain);
+        if (verTemp) sqlite3_finalize(verTemp);
+    }
+
+    // ------------------------------------------------------------ errors
+    [[noreturn]] void Raise(const std::string& message, const std::string& statement, int native = 0) {
+        lastError.message = message;
+        lastError.statement = statement;
+        lastError.nativeError = native;
+        std::string desc = message;
+        if (!statement.empty()) desc += "\nSQL: " + statement;
+        throw vb::Error(kErrCommand, "SQLite", desc);
+    }
+    [[noreturn]] void RaiseSqlite(const std::string& statement) {
+        int code = sqlite3_extended_errcode(db);
+        std::string msg = sqlite3_errmsg(db);
+        SyncTransaction();
+        Raise(msg, statement, code);
+    }
+    static std::string StatementText(const Frame& f, const Stmt& st) {
+        if (!f.plan || st.end <= st.begin || st.end > f.plan->text.size()) return {};
+        return f.plan->text.substr(st.begin, st.end - st.begin);
+    }
+    // SQLite may have ended a transaction on a grave error; keep the count true.
+    void SyncTransaction() {
+        if (tranCount > 0 && sqlite3_get_autocommit(db)) {
+            tranCount = 0;
+            savepoints.clear();
+        }
+    }
+    void Exec(const char* sql, const std::string& statement) {
+        char* err = nullptr;
+        if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+            std::string msg = err ? err : sqlite3_errmsg(db);
+            sqlite3_free(err);
+            SyncTransaction();
+            Raise(msg, statement, sqlite3_extended_errcode(db));
+        }
+    }
+
+    // ------------------------------------------------------------ schema
+    int64_t Version(sqlite3_stmt*& st, const char* sql) {
+        if (!st && sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) return -1;
+        int64_t v = -1;
+        if (sqlite3_step(st) == SQLITE_ROW) v = sqlite3_column_int64(st, 0);
+        sqlite3_reset(st);
+        return v;
+    }
+    void CheckSchema() {
+        int64_t m = Version(verMain, "PRAGMA main.schema_version");
+        int64_t t = Version(verTemp, "PRAGMA temp.schema_version");
+        uint64_t pg = ProcedureGeneration();
+        if (m != mainVersion || t != tempVersion || pg != procGeneration) {
+            mainVersion = m;
+            tempVersion = t;
+            if (pg != procGeneration) procNames = ProcedureNames();
+            procGeneration = pg;
+            ++generation;
+            schemaCache.clear();
+        }
+    }
+    const TableSchema* LookupTable(const std::string& name) {
+        std::string key = Lower(name);
+        auto it = schemaCache.find(key);
+        if (it != schemaCache.end()) return it->second.get();
+        auto ts = std::make_unique<TableSchema>();
+        ts->name = name;
+        ts->temp = !name.empty() && name[0] == '#';
+        sqlite3_stmt* st = nullptr;
+        const char* sql = ts->temp ? "SELECT name, type, \"notnull\", dflt_value IS NOT NULL, pk FROM "
+                                     "pragma_table_info(?1, 'temp')"
+                                   : "SELECT name, type, \"notnull\", dflt_value IS NOT NULL, pk FROM "
+                                     "pragma_table_info(?1)";
+        int pkCol = -1, pkCount = 0;
+        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(st, 1, name.c_str(), int(name.size()), SQLITE_TRANSIENT);
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                ColumnSchema c;
+                c.name = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+                const unsigned char* type = sqlite3_column_text(st, 1);
+                c.type = TypeFromDecl(type ? reinterpret_cast<const char*>(type) : "");
+                c.notNull = sqlite3_column_int(st, 2) != 0;
+                c.hasDefault = sqlite3_column_int(st, 3) != 0;
+                if (sqlite3_column_int(st, 4) > 0) {
+                    ++pkCount;
+                    if (IEquals(c.type.name, "integer")) pkCol = int(ts->cols.size());
+                }
+                ts->cols.push_back(std::move(c));
+            }
+        }
+        sqlite3_finalize(st);
+        if (pkCount == 1 && pkCol >= 0) {
+            // An identity column is an INTEGER PRIMARY KEY AUTOINCREMENT.
+            std::string q = std::string("SELECT sql FROM ") + (ts->temp ? "temp" : "main") +
+                            ".sqlite_schema WHERE type = 'table' AND name = ?1 COLLATE NOCASE";
+            if (sqlite3_prepare_v2(db, q.c_str(), -1, &st, nullptr) == SQLITE_OK) {
+                sqlite3_bind_text(st, 1, name.c_str(), int(name.size()), SQLITE_TRANSIENT);
+                if (sqlite3_step(st) == SQLITE_ROW) {
+                    const char* s = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+                    if (s && Lower(s).find("autoincrement") != std::string::npos) ts->identity = pkCol;
+                }
+            }
+            sqlite3_finalize(st);
+        }
+        const TableSchema* out = ts->cols.empty() ? nullptr : ts.get();
+        if (!out) ts.reset();
+        schemaCache.emplace(key, std::move(ts));
+        return out;
+    }
+
+    // ------------------------------------------------------------ plans
+    std::shared_ptr<Plan> GetPlan(std::string_view text) {
+        auto it = cache.find(text);
+        if (it != cache.end()) {
+            lru.splice(lru.begin(), lru, it->second.second);
+            return it->second.first;
+        }
+        auto plan = std::make_shared<Plan>();
+        plan->text = std::string(text);
+        try {
+            plan->batches = ParseText(plan->text);
+        } catch (const SyntaxError& e) {
+            Raise(SyntaxMessage(e, plan->text), Trimmed(plan->text));
+        }
+        lru.push_front(plan->text);
+        cache.emplace(plan->text, std::make_pair(plan, lru.begin()));
+        while (cache.size() > kCacheCapacity) {
+            cache.erase(lru.back());
+            lru.pop_back();
+        }
+        return plan;
+    }
+    static std::string Trimmed(const std::string& s) {
+        size_t a = s.find_first_not_of(" \t\r\n");
+        if (a == std::string::npos) return {};
+        size_t b = s.find_last_not_of(" \t\r\n");
+        return s.substr(a, b - a + 1);
+    }
+    // The message of a text the adapter cannot read: SQLite's own complaint
+    // when SQLite cannot read it either, else the adapter's.
+    std::string SyntaxMessage(const SyntaxError& e, const std::string& text) {
+        sqlite3_stmt* st = nullptr;
+        int rc = sqlite3_prepare_v2(db, text.c_str(), int(text.size()), &st, nullptr);
+        sqlite3_finalize(st);
+        if (rc != SQLITE_OK) return std::string(sqlite3_errmsg(db)) + " (" + e.what() + ")";
+        return e.what();
+    }
+
+    Compiled& Compile(Stmt& st, Frame& f) {
+        if (!st.compiled || st.compiled->generation != generation) {
+            auto c = std::make_shared<Compiled>();
+            c->generation = generation;
+            const Batch* batch = f.batch;
+            Translator tr([this](const std::string& n) { return LookupTable(n); },
+                          [batch](const std::string& v) {
+                              for (const auto& d : batch->varTypes)
+                                  if (d.first == v) return d.second;
+                              return SType{};
+                          },
+                          procNames);
+            try {
+                c->tr = tr.Translate(st);
+            } catch (const SyntaxError& e) {
+                Raise(e.what(), StatementText(f, st));
+            }
+            for (size_t i = 0; i < c->tr.sql.size(); ++i) c->parts.push_back(std::make_unique<Snippet>());
+            st.compiled = std::move(c);
+        }
+        return *st.compiled;
+    }
+
+    // ------------------------------------------------------------ running SQL
+    void Prepare(Snippet& sn, const std::string& sql, const std::string& statement, bool keep = true) {
+        if (sn.st) return;
+        if (sqlite3_prepare_v3(db, sql.c_str(), int(sql.size()), keep ? SQLITE_PREPARE_PERSISTENT : 0, &sn.st,
+                               nullptr) != SQLITE_OK) {
+            sn.st = nullptr;
+            RaiseSqlite(statement);
+        }
+        int n = sqlite3_bind_parameter_count(sn.st);
+        for (int i = 1; i <= n; ++i) {
+            const char* name = sqlite3_bind_parameter_name(sn.st, i);
+            Snippet::Bind b;
+            b.index = i;
+            if (!name) {
+                b.kind = Snippet::Bind::Positional;
+            } else if (name[0] == '?') {
+                b.kind = Snippet::Bind::Positional;
+                b.index = std::atoi(name + 1);
+            } else if (std::strncmp(name, "@__", 3) == 0) {
+                b.kind = Snippet::Bind::Special;
+                b.name = name + 3;
+            } else {
+                b.kind = Snippet::Bind::Variable;
+                b.name = name;
+            }
+            sn.binds.push_back(std::move(b));
+        }
+    }
+
+    void Bind(Snippet& sn, Frame& f, const std::string& statement) {
+        for (size_t k = 0; k < sn.binds.size(); ++k) {
+            const Snippet::Bind& b = sn.binds[k];
+            int slot = int(k) + 1;
+            switch (b.kind) {
+            case Snippet::Bind::Positional: {
+                size_t at = size_t(f.positionalBase + b.index - 1);
+                if (at >= f.positional.size())
+                    Raise("No value given for one or more required parameters.", statement);
+                BindValue(sn.st, slot, FromVariant((*f.params)[f.positional[at]].value));
+                break;
+            }
+            case Snippet::Bind::Special:
+                if (b.name == "rowcount") sqlite3_bind_int64(sn.st, slot, lastRowCount);
+                else if (b.name == "trancount") sqlite3_bind_int(sn.st, slot, tranCount);
+                else if (b.name == "error") sqlite3_bind_int(sn.st, slot, 0);
+                else if (b.name == "identity" && hasIdentity) sqlite3_bind_int64(sn.st, slot, lastIdentity);
+                else sqlite3_bind_null(sn.st, slot);
+                break;
+            case Snippet::Bind::Variable: {
+                auto it = f.vars.find(b.name);
+                if (it != f.vars.end()) {
+                    BindValue(sn.st, slot, it->second.value);
+                    break;
+                }
+                if (const Param* p = NamedParam(f, b.name)) {
+                    BindValue(sn.st, slot, FromVariant(p->value));
+                    break;
+                }
+                bool declared = false;
+                for (const auto& d : f.batch->varTypes)
+                    if (VarKey(d.first) == b.name) declared = true;
+                if (!declared) Raise("Must declare the scalar variable \"" + b.name + "\".", statement);
+                sqlite3_bind_null(sn.st, slot);
+                break;
+            }
+            }
+        }
+    }
+
+    const Param* NamedParam(const Frame& f, const std::string& key) {
+        if (!f.params) return nullptr;
+        for (const Param& p : *f.params) {
+            if (p.name.empty() || p.name[0] != '@') continue;
+            if (VarKey(Lower(p.name)) == key) return &p;
+        }
+        return nullptr;
+    }
+
+    // A snippet ready to run: prepared, not in use by an outer run, bound.
+    struct Running {
+        Snippet* sn = nullptr;
+        std::unique_ptr<Snippet> temp;
+        ~Running() {
+            if (!sn) return;
+            sqlite3_reset(sn->st);
+            sqlite3_clear_bindings(sn->st);
+            sn->busy = false;
+        }
+    };
+    std::unique_ptr<Running> Start(Compiled& c, size_t part, Frame& f, const std::string& statement) {
+        auto r = std::make_unique<Running>();
+        Snippet* sn = c.parts[part].get();
+        if (sn->busy) {
+            // The same statement is still stepping in an outer run (a procedure ran this text again).
+            r->temp = std::make_unique<Snippet>();
+            sn = r->temp.get();
+        }
+        Prepare(*sn, c.tr.sql[part], statement, !r->temp);
+        r->sn = sn;
+        sn->busy = true;
+        Bind(*sn, f, statement);
+        return r;
+    }
+
+    // Runs a statement that returns no rows; its changes count.
+    int64_t Run(Compiled& c, size_t part, Frame& f, const std::string& statement) {
+        auto r = Start(c, part, f, statement);
+        int rc;
+        while ((rc = sqlite3_step(r->sn->st)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE) RaiseSqlite(statement);
+        return sqlite3_changes64(db);
+    }
+
+    void Describe(Snippet& sn, const Translation& tr) {
+        if (sn.metaReady) return;
+        int n = sqlite3_column_count(sn.st);
+        sn.columns.assign(size_t(n), ColumnInfo{});
+        sn.kinds.assign(size_t(n), VK::Storage);
+        const std::vector<ColHint>& h = tr.hints;
+        size_t firstStar = h.size(), lastStar = h.size();
+        for (size_t i = 0; i < h.size(); ++i) {
+            if (h[i].star) {
+                if (firstStar == h.size()) firstStar = i;
+                lastStar = i;
+            }
+        }
+        size_t trailing = lastStar == h.size() ? 0 : h.size() - 1 - lastStar;
+        for (int i = 0; i < n; ++i) {
+            ColumnInfo& ci = sn.columns[size_t(i)];
+            const ColHint* hint = nullptr;
+            if (firstStar == h.size()) {
+                if (h.size() == size_t(n)) hint = &h[size_t(i)];
+            } else if (size_t(i) < firstStar) {
+                hint = &h[size_t(i)];
+            } else if (size_t(n - i) <= trailing) {
+                hint = &h[h.size() - size_t(n - i)];
+            }
+            const char* name = sqlite3_column_name(sn.st, i);
+            ci.name = hint && !hint->named ? std::string() : name ? name : "";
+            if (hint && hint->named && !hint->name.empty()) ci.name = hint->name;
+            const char* decl = sqlite3_column_decltype(sn.st, i);
+            ci.declType = decl ? decl : "";
+            if (ci.declType.empty() && hint) ci.declType = hint->type.name;
+            const char* table = sqlite3_column_table_name(sn.st, i);
+            const char* origin = sqlite3_column_origin_name(sn.st, i);
+            ci.baseTable = table ? table : "";
+            ci.baseColumn = origin ? origin : "";
+            VK kind;
+            int ado;
+            KindOf(ci.declType, kind, ado);
+            ci.adoType = ado;
+            sn.kinds[size_t(i)] = kind;
+        }
+        sn.metaReady = true;
+    }
+
+    ResultSet Rows(Compiled& c, size_t part, Frame& f, const std::string& statement) {
+        auto r = Start(c, part, f, statement);
+        Snippet& sn = *r->sn;
+        Describe(sn, c.tr);
+        ResultSet rs;
+        rs.columns = sn.columns;
+        const size_t n = sn.columns.size();
+        const VK* kinds = sn.kinds.data();
+        int rc;
+        while ((rc = sqlite3_step(sn.st)) == SQLITE_ROW) {
+            std::vector<vb::Variant> row;
+            row.reserve(n);
+            for (size_t i = 0; i < n; ++i) row.push_back(ReadCell(sn.st, int(i), kinds[i]));
+            rs.rows.push_back(std::move(row));
+        }
+        if (rc != SQLITE_DONE) RaiseSqlite(statement);
+        for (size_t i = 0; i < n; ++i) {
+            if (rs.columns[i].adoType != 0) continue;
+            int type = SQLITE_TEXT;
+            for (const auto& row : rs.rows) {
+                const vb::Variant& v = row[i];
+                if (v.IsNull()) continue;
+                type = v.Type() == vb::vbString ? SQLITE_TEXT
+                       : v.Type() == vb::vbDouble ? SQLITE_FLOAT
+                       : v.Type() == vb::vbArray  ? SQLITE_BLOB
+                                                  : SQLITE_INTEGER;
+                break;
+            }
+            rs.columns[i].adoType = AdoTypeOfStorage(type);
+        }
+        lastRowCount = int64_t(rs.rows.size());
+        return rs;
+    }
+
+    // Runs a SELECT of values and stores them into variables (the last row wins).
+    void Assign(Compiled& c, size_t part, const std::vector<std::string>& vars, Frame& f, const std::string& statement) {
+        auto r = Start(c, part, f, statement);
+        int rc;
+        int64_t count = 0;
+        while ((rc = sqlite3_step(r->sn->st)) == SQLITE_ROW) {
+            ++count;
+            for (size_t i = 0; i < vars.size(); ++i) SetVar(f, vars[i], ColumnValue(r->sn->st, int(i)), statement);
+        }
+        if (rc != SQLITE_DONE) RaiseSqlite(statement);
+        lastRowCount = count;
+    }
+
+    SqlValue Evaluate(Compiled& c, size_t part, Frame& f, const std::string& statement) {
+        auto r = Start(c, part, f, statement);
+        SqlValue v;
+        int rc = sqlite3_step(r->sn->st);
+        if (rc == SQLITE_ROW) v = ColumnValue(r->sn->st, 0);
+        else if (rc != SQLITE_DONE) RaiseSqlite(statement);
+        return v;
+    }
+
+    // ------------------------------------------------------------ variables
+    Var& VarFor(Frame& f, const std::string& lowerName, const std::string& statement) {
+        std::string key = VarKey(lowerName);
+        auto it = f.vars.find(key);
+        if (it != f.vars.end()) return it->second;
+        for (const auto& d : f.batch->varTypes) {
+            if (d.first == lowerName) {
+                Var& v = f.vars[key];
+                v.type = d.second;
+                return v;
+            }
+        }
+        Raise("Must declare the scalar variable \"" + lowerName + "\".", statement);
+    }
+
+    SqlValue Coerce(const SqlValue& v, const SType& t, const std::string& statement) {
+        if (v.type == SQLITE_NULL) return v;
+        SqlValue out;
+        auto failText = [&](const char* type) {
+            Raise("Conversion failed when converting the varchar value '" + v.s + "' to data type " + type + ".",
+                  statement);
+        };
+        switch (t.ty) {
+        case Ty::Int:
+        case Ty::Bit:
+            out.type = SQLITE_INTEGER;
+            if (v.type == SQLITE_INTEGER) out.i = v.i;
+            else if (v.type == SQLITE_FLOAT) out.i = int64_t(std::trunc(v.d));
+            else {
+                double d;
+                bool isInt;
+                int64_t iv = 0;
+                std::string trimmed = v.s;
+                if (trimmed.find_first_not_of(' ') == std::string::npos) iv = 0;
+                else if (!ParseNumber(v.s, d, isInt, iv) || !isInt) failText(t.ty == Ty::Bit ? "bit" : "int");
+                out.i = iv;
+            }
+            if (t.ty == Ty::Bit) out.i = out.i != 0;
+            return out;
+        case Ty::Num:
+        case Ty::Money:
+        case Ty::Float: {
+            double d;
+            if (v.type == SQLITE_INTEGER) d = double(v.i);
+            else if (v.type == SQLITE_FLOAT) d = v.d;
+            else {
+                bool isInt;
+                int64_t iv;
+                if (!ParseNumber(v.s, d, isInt, iv)) failText("numeric");
+            }
+            if (t.ty != Ty::Float) {
+                int scale = t.ty == Ty::Money ? 4 : t.scale;
+                double p = std::pow(10.0, scale);
+                d = std::round(d * p) / p;
+                if (t.ty == Ty::Num && scale == 0) {
+                    out.type = SQLITE_INTEGER;
+                    out.i = int64_t(d);
+                    return out;
+                }
+            }
+            out.type = SQLITE_FLOAT;
+            out.d = d;
+            return out;
+        }
+        case Ty::Text: {
+            out.type = SQLITE_TEXT;
+            if (v.type == SQLITE_INTEGER) out.s = std::to_string(v.i);
+            else if (v.type == SQLITE_FLOAT) {
+                char buf[64];
+                std::snprintf(buf, sizeof buf, "%.15g", v.d);
+                out.s = buf;
+            } else out.s = v.s;
+            // A varchar declared without a length holds one character, as in T-SQL.
+            int len = t.len == 0 ? 1 : t.len;
+            if (len > 0) {
+                size_t chars = 0, i = 0;
+                while (i < out.s.size()) {
+                    if (chars == size_t(len)) {
+                        out.s.resize(i);
+                        break;
+                    }
+                    unsigned char ch = static_cast<unsigned char>(out.s[i]);
+                    i += ch < 0x80 ? 1 : (ch >> 5) == 6 ? 2 : (ch >> 4) == 14 ? 3 : 4;
+                    ++chars;
+                }
+            }
+            return out;
+        }
+        case Ty::DateTime: {
+            DateParts p;
+            if (v.type == SQLITE_TEXT) {
+                if (!ParseDate(v.s, p))
+                    Raise("Conversion failed when converting date and/or time from character string.", statement);
+            } else {
+                double days = v.type == SQLITE_INTEGER ? double(v.i) : v.d;
+                p = PartsFromSerial(days + 2.0);   // day 0 is 1900-01-01
+            }
+            out.type = SQLITE_TEXT;
+            out.s = FormatDate(p);
+            return out;
+        }
+        default: return v;
+        }
+    }
+
+    void SetVar(Frame& f, const std::string& lowerName, const SqlValue& v, const std::string& statement) {
+        Var& var = VarFor(f, lowerName, statement);
+        var.value = Coerce(v, var.type, statement);
+    }
+
+    // ------------------------------------------------------------ statements
+    bool IsDdl(SK k) {
+        return k == SK::CreateTable || k == SK::CreateIndex || k == SK::CreateView || k == SK::AlterTable ||
+               k == SK::Drop || k == SK::Truncate;
+    }
+
+    void RunSql(Stmt& st, Compiled& c, Frame& f, const std::string& text) {
+        bool several = c.tr.sql.size() > 1;
+        if (several) Exec("SAVEPOINT tsql_statement", text);
+        try {
+            int64_t changes = 0;
+            for (size_t i = 0; i < c.tr.sql.size(); ++i) {
+                int64_t n = Run(c, i, f, text);
+                if (i == 0) changes = n;
+            }
+            if (several) Exec("RELEASE tsql_statement", text);
+            if (st.k == SK::Insert || st.k == SK::Update || st.k == SK::Delete) {
+                f.result->rowsAffected = changes;
+                lastRowCount = changes;
+                if (st.k == SK::Insert) {
+                    const TableSchema* ts = LookupTable(st.target.back());
+                    if (ts && ts->identity >= 0 && changes > 0) {
+                        hasIdentity = true;
+                        lastIdentity = sqlite3_last_insert_rowid(db);
+                    }
+                }
+            }
+        } catch (...) {
+            if (several && !sqlite3_get_autocommit(db)) {
+                sqlite3_exec(db, "ROLLBACK TO tsql_statement; RELEASE tsql_statement", nullptr, nullptr, nullptr);
+            }
+            SyncTransaction();
+            throw;
+        }
+    }
+
+    void SelectInto(Compiled& c, Frame& f, const std::string& text) {
+        auto r = Start(c, 0, f, text);
+        Describe(*r->sn, c.tr);
+        const std::string& table = c.tr.intoTable;
+        std::string create = std::string("CREATE ") + (c.tr.intoTemp ? "TEMP " : "") + "TABLE " + QuoteIdent(table) + " (";
+        std::vector<std::string> seen;
+        for (size_t i = 0; i < r->sn->columns.size(); ++i) {
+            const ColumnInfo& ci = r->sn->columns[i];
+            if (ci.name.empty())
+                Raise("An object or column name is missing or empty. Give every column of SELECT INTO a name.", text);
+            for (const std::string& s : seen)
+                if (IEquals(s, ci.name))
+                    Raise("Column names in each table must be unique. Column name '" + ci.name + "' in table '" +
+                              table + "' is specified more than once.",
+                          text);
+            seen.push_back(ci.name);
+            if (i) create += ", ";
+            create += QuoteIdent(ci.name);
+            if (!ci.declType.empty()) create += " " + ci.declType;
+            if (TypeFromDecl(ci.declType).ty == Ty::Text) create += " COLLATE NOCASE";
+        }
+        create += ")";
+        r.reset();
+        Exec("SAVEPOINT tsql_statement", text);
+        try {
+            Exec(create.c_str(), text);
+            std::string insert = "INSERT INTO " + QuoteIdent(table) + " " + c.tr.sql[0];
+            Snippet ins;
+            Prepare(ins, insert, text, false);
+            Bind(ins, f, text);
+            int rc;
+            while ((rc = sqlite3_step(ins.st)) == SQLITE_ROW) {
+            }
+            if (rc != SQLITE_DONE) RaiseSqlite(text);
+            int64_t n = sqlite3_changes64(db);
+            Exec("RELEASE tsql_statement", text);
+            f.result->rowsAffected = n;
+            lastRowCount = n;
+        } catch (...) {
+            if (!sqlite3_get_autocommit(db))
+                sqlite3_exec(db, "ROLLBACK TO tsql_statement; RELEASE tsql_statement", nullptr, nullptr, nullptr);
+            SyncTransaction();
+            throw;
+        }
+    }
+
+    vb::Variant ArgValue(const Expr& e, Frame& f, const std::string& text) {
+        switch (e.k) {
+        case EK::Null: return vb::Variant::Null();
+        case EK::Default: return vb::Variant();
+        case EK::Str: return vb::Variant(e.s);
+        case EK::Num: {
+            double d;
+            bool isInt;
+            int64_t iv;
+            if (ParseNumber(e.s, d, isInt, iv)) {
+                if (isInt) return vb::Variant(static_cast<long long>(iv));
+                return vb::Variant(d);
+            }
+            return vb::Variant(e.s);
+        }
+        case EK::Unary:
+            if (e.s == "-") {
+                vb::Variant v = ArgValue(e.a[0], f, text);
+                if (v.Type() == vb::vbDouble) return vb::Variant(-v.RawDouble());
+                if (v.Type() == vb::vbLong) return vb::Variant(-static_cast<long long>(v.RawLong()));
+                return v;
+            }
+            return ArgValue(e.a[0], f, text);
+        case EK::Var: {
+            Var& v = VarFor(f, e.s, text);
+            return ToVariant(v.value, v.type);
+        }
+        case EK::Param: {
+            size_t at = size_t(f.positionalBase + e.paramIndex - 1);
+            if (at >= f.positional.size()) Raise("No value given for one or more required parameters.", text);
+            return (*f.params)[f.positional[at]].value;
+        }
+        default: Raise("A procedure argument must be a constant or a variable.", text);
+        }
+    }
+
+    void RunExec(Stmt& st, Frame& f, const std::string& text) {
+        NativeProc proc = FindProc(st.proc);
+        if (!proc) Raise("Could not find stored procedure '" + st.proc + "'.", text);
+        std::vector<Param> params;
+        for (const ExecArg& a : st.args) {
+            Param p;
+            p.name = a.name;
+            p.value = ArgValue(a.value, f, text);
+            p.direction = a.output ? ParamInputOutput : ParamInput;
+            params.push_back(std::move(p));
+        }
+        std::vector<ResultSet> results;
+        ProcCall call{*self, db, params, results, 0};
+        CallProc(proc, call, text);
+        for (ResultSet& rs : results) f.result->sets.push_back(std::move(rs));
+        for (size_t i = 0; i < st.args.size(); ++i) {
+            const ExecArg& a = st.args[i];
+            if (!a.output) continue;
+            if (a.value.k == EK::Var) {
+                SetVar(f, a.value.s, FromVariant(params[i].value), text);
+            } else if (a.value.k == EK::Param) {
+                size_t at = size_t(f.positionalBase + a.value.paramIndex - 1);
+                (*f.params)[f.positional[at]].value = params[i].value;
+            }
+        }
+        if (!st.retVar.empty()) {
+            SqlValue rv;
+            rv.type = SQLITE_INTEGER;
+            rv.i = call.returnValue;
+            SetVar(f, st.retVar, rv, text);
+        }
+        f.result->returnValue = call.returnValue;
+    }
+
+    void CallProc(const NativeProc& proc, ProcCall& call, const std::string& text) {
+        try {
+            proc(call);
+        } catch (const vb::Error& e) {
+            lastError.message = e.Description();
+            lastError.statement = text;
+            lastError.nativeError = 0;
+            throw;
+        } catch (const std::exception& e) {
+            Raise(e.what(), text);
+        }
+    }
+
+    void BeginTran(const std::string& text) {
+        SyncTransaction();
+        if (tranCount == 0 && sqlite3_get_autocommit(db)) Exec("BEGIN", text);
+        ++tranCount;
+    }
+    void CommitTran(const std::string& text) {
+        SyncTransaction();
+        if (tranCount == 0) Raise("The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION.", text);
+        if (--tranCount == 0) {
+            savepoints.clear();
+            if (!sqlite3_get_autocommit(db)) Exec("COMMIT", text);
+        }
+    }
+    void RollbackTran(const std::string& name, const std::string& text) {
+        SyncTransaction();
+        if (tranCount == 0) Raise("The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION.", text);
+        for (size_t i = savepoints.size(); i-- > 0;) {
+            if (!name.empty() && IEquals(savepoints[i], name)) {
+                Exec(("ROLLBACK TO " + QuoteIdent(name)).c_str(), text);
+                savepoints.resize(i + 1);
+                return;
+            }
+        }
+        if (!sqlite3_get_autocommit(db)) Exec("ROLLBACK", text);
+        tranCount = 0;
+        savepoints.clear();
+    }
+
+    Flow RunStmt(Stmt& st, Frame& f) {
+        const std::string text = StatementText(f, st);
+        switch (st.k) {
+        case SK::Empty:
+        case SK::SetOption:
+        case SK::Print: return Flow::Next;
+        case SK::Break: return Flow::Break;
+        case SK::Continue: return Flow::Continue;
+        case SK::Return: return Flow::Return;
+        case SK::Block:
+            for (Stmt& s : st.body) {
+                Flow fl = RunStmt(s, f);
+                if (fl != Flow::Next) return fl;
+            }
+            return Flow::Next;
+        case SK::If: {
+            Compiled& c = Compile(st, f);
+            SqlValue v = Evaluate(c, 0, f, text);
+            if (v.type != SQLITE_NULL && v.i != 0) return RunStmt(st.body[0], f);
+            if (st.body.size() > 1) return RunStmt(st.body[1], f);
+            return Flow::Next;
+        }
+        case SK::While:
+            for (;;) {
+                Compiled& c = Compile(st, f);
+                SqlValue v = Evaluate(c, 0, f, text);
+                if (v.type == SQLITE_NULL || v.i == 0) break;
+                Flow fl = RunStmt(st.body[0], f);
+                if (fl == Flow::Break) break;
+                if (fl == Flow::Return) return fl;
+            }
+            return Flow::Next;
+        case SK::Declare: {
+            Compiled& c = Compile(st, f);
+            for (size_t i = 0; i < st.decls.size(); ++i) {
+                Var& v = f.vars[VarKey(st.decls[i].first)];
+                v.type = st.decls[i].second;
+                v.value = SqlValue{};
+                if (!c.tr.sql[i].empty()) SetVar(f, st.decls[i].first, Evaluate(c, i, f, text), text);
+            }
+            return Flow::Next;
+        }
+        case SK::SetVar: {
+            Compiled& c = Compile(st, f);
+            SetVar(f, c.tr.assignVars[0], Evaluate(c, 0, f, text), text);
+            lastRowCount = 1;
+            return Flow::Next;
+        }
+        case SK::Select: {
+            Compiled& c = Compile(st, f);
+            if (!c.tr.assignVars.empty()) Assign(c, 0, c.tr.assignVars, f, text);
+            else if (!c.tr.intoTable.empty()) {
+                SelectInto(c, f, text);
+                CheckSchema();
+            } else f.result->sets.push_back(Rows(c, 0, f, text));
+            return Flow::Next;
+        }
+        case SK::BeginTran: BeginTran(text); return Flow::Next;
+        case SK::Commit: CommitTran(text); return Flow::Next;
+        case SK::Rollback: RollbackTran(st.word, text); return Flow::Next;
+        case SK::SaveTran:
+            if (tranCount == 0) BeginTran(text);
+            Exec(("SAVEPOINT " + QuoteIdent(st.word)).c_str(), text);
+            savepoints.push_back(st.word);
+            return Flow::Next;
+        case SK::Exec: RunExec(st, f, text); return Flow::Next;
+        case SK::ExecDynamic: {
+            Compiled& c = Compile(st, f);
+            SqlValue v = Evaluate(c, 0, f, text);
+            if (v.type == SQLITE_NULL) return Flow::Next;
+            std::vector<Param> none;
+            BatchResult inner = self->Execute(v.type == SQLITE_TEXT ? v.s : std::string(), none);
+            for (ResultSet& rs : inner.sets) f.result->sets.push_back(std::move(rs));
+            if (inner.rowsAffected >= 0) f.result->rowsAffected = inner.rowsAffected;
+            return Flow::Next;
+        }
+        default: {
+            Compiled& c = Compile(st, f);
+            RunSql(st, c, f, text);
+            if (IsDdl(st.k)) CheckSchema();
+            return Flow::Next;
+        }
+        }
+    }
+
+    BatchResult Execute(std::string_view tsql, std::vector<Param>& params) {
+        CheckSchema();
+        std::shared_ptr<Plan> plan = GetPlan(tsql);
+        BatchResult result;
+        std::vector<size_t> positional;
+        for (size_t i = 0; i < params.size(); ++i)
+            if (params[i].name.empty() || params[i].name[0] != '@') positional.push_back(i);
+        int base = 0;
+        for (Batch& b : plan->batches) {
+            Frame f;
+            f.plan = plan.get();
+            f.batch = &b;
+            f.params = &params;
+            f.positional = positional;
+            f.positionalBase = base;
+            f.result = &result;
+            for (Stmt& st : b.stmts) {
+                Flow fl = RunStmt(st, f);
+                if (fl == Flow::Return) break;
+            }
+            base += b.positional;
+        }
+        return result;
+    }
+};
+
+Session::Session(sqlite3* db) : db_(db), impl_(std::make_unique<Impl>()) {
+    impl_->self = this;
+    impl_->db = db;
+    RegisterFunctions(db);
+    // Names in double quotes are names, never texts: a misspelt column must fail.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+}
+
+Session::~Session() = default;
+
+BatchResult Session::Execute(std::string_view tsql, std::vector<Param>& params) {
+    return impl_->Execute(tsql, params);
+}
+
+BatchResult Session::ExecProc(std::string_view name, std::vector<Param>& params) {
+    std::string bare = BareName(name);
+    NativeProc proc = FindProc(bare);
+    if (!proc) impl_->Raise("Could not find stored procedure '" + bare + "'.", std::string(name));
+    BatchResult result;
+    ProcCall call{*this, db_, params, result.sets, 0};
+    impl_->CallProc(proc, call, std::string(name));
+    for (Param& p : params)
+        if (p.direction == ParamReturnValue) p.value = vb::Variant(call.returnValue);
+    result.returnValue = call.returnValue;
+    return result;
+}
+
+const SqlError& Session::LastError() const { return impl_->lastError; }
+
+int Session::BeginTrans() {
+    impl_->BeginTran("BEGIN TRANSACTION");
+    return impl_->tranCount;
+}
+
+void Session::CommitTrans() { impl_->CommitTran("COMMIT TRANSACTION"); }
+
+void Session::RollbackTrans() { impl_->RollbackTran("", "ROLLBACK TRANSACTION"); }
+
+int Session::TranCount() const { return impl_->tranCount; }
+
+std::string Session::Translate(std::string_view tsql) {
+    impl_->CheckSchema();
+    std::shared_ptr<Plan> plan = impl_->GetPlan(tsql);
+    std::string out;
+    BatchResult scratch;
+    std::vector<Param> none;
+    for (Batch& b : plan->batches) {
+        Frame f;
+        f.plan = plan.get();
+        f.batch = &b;
+        f.params = &none;
+        f.result = &scratch;
+        for (Stmt& st : b.stmts) {
+            Compiled& c = impl_->Compile(st, f);
+            for (const std::string& s : c.tr.sql) {
+                if (s.empty()) continue;
+                if (!out.empty()) out += ";\n";
+                out += s;
+            }
+        }
+    }
+    return out;
+}
+
+std::string TranslateStatement(std::string_view tsql) {
+    std::vector<Batch> batches;
+    try {
+        batches = ParseText(tsql);
+    } catch (const SyntaxError& e) {
+        throw vb::Error(kErrCommand, "SQLite", e.what());
+    }
+    std::string out;
+    for (const Batch& b : batches) {
+        Translator tr(nullptr,
+                      [&b](const std::string& v) {
+                          for (const auto& d : b.varTypes)
+                              if (d.first == v) return d.second;
+                          return SType{};
+                      },
+                      ProcedureNames());
+        for (const Stmt& st : b.stmts) {
+            Translation t;
+            try {
+                t = tr.Translate(st);
+            } catch (const SyntaxError& e) {
+                throw vb::Error(kErrCommand, "SQLite", e.what());
+            }
+            for (const std::string& s : t.sql) {
+                if (s.empty()) continue;
+                if (!out.empty()) out += ";\n";
+                out += s;
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace ado::tsql

@@ -1,0 +1,1415 @@
+// Translation of parsed T-SQL statements to SQLite SQL.
+//
+// Static types decide what T-SQL's operators mean: "+" joins texts and adds
+// numbers; where an operand's type is not known before the statement runs the
+// runtime function tsql_add decides per row. Types come from literals, the
+// declared types of columns (looked up by table), CAST/CONVERT and the declared
+// types of variables.
+//
+// Dates: date-times are kept as "YYYY-MM-DD HH:MM:SS" text. A text literal of a
+// date form is rewritten to that form only where it meets a value typed as a
+// date-time (a comparison, IN, BETWEEN, or a value stored into a date-time
+// column); other operands that meet a date-time go through tsql_dt, which
+// rewrites date-looking texts at run time. Ordinary text is never touched.
+//
+// Case: text columns of tables made here are NOCASE; a text literal compared
+// with something that is not a number is compared NOCASE too, so expressions
+// such as LEFT(x, 3) = 'abc' ignore case as the account set's collation did.
+#include <algorithm>
+#include <cstring>
+#include <sqlite3.h>
+#include <unordered_map>
+
+#include "platform/ado/tsql_internal.h"
+
+namespace ado::tsql::detail {
+
+// ---------------------------------------------------------------- small helpers
+
+std::string Lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return out;
+}
+
+bool IEquals(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+std::string QuoteIdent(std::string_view name) {
+    bool plain = !name.empty() && !(name[0] >= '0' && name[0] <= '9');
+    for (char c : name) {
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) {
+            plain = false;
+            break;
+        }
+    }
+    if (plain && !sqlite3_keyword_check(name.data(), int(name.size()))) return std::string(name);
+    std::string out = "\"";
+    for (char c : name) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+    return out;
+}
+
+std::string QuoteText(std::string_view text) {
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'') out += '\'';
+        out += c;
+    }
+    out += '\'';
+    return out;
+}
+
+bool IsTextTypeName(std::string_view b) {
+    return b == "char" || b == "varchar" || b == "nchar" || b == "nvarchar" || b == "text" || b == "ntext" ||
+           b == "sysname" || b == "character" || b == "clob" || b == "string";
+}
+
+SType TypeFromDecl(std::string_view decl) {
+    SType t;
+    t.name = std::string(decl);
+    std::string d = Lower(decl);
+    size_t paren = d.find('(');
+    std::string base = d.substr(0, paren);
+    while (!base.empty() && base.back() == ' ') base.pop_back();
+    int n1 = 0, n2 = 0;
+    bool hasN1 = false;
+    if (paren != std::string::npos) {
+        std::string inner = d.substr(paren + 1);
+        if (inner.rfind("max", 0) == 0) {
+            n1 = -1;
+            hasN1 = true;
+        } else {
+            n1 = std::atoi(inner.c_str());
+            hasN1 = true;
+            size_t comma = inner.find(',');
+            if (comma != std::string::npos) n2 = std::atoi(inner.c_str() + comma + 1);
+        }
+    }
+    if (base == "int" || base == "integer" || base == "smallint" || base == "tinyint" || base == "bigint") {
+        t.ty = Ty::Int;
+    } else if (base == "bit" || base == "boolean") {
+        t.ty = Ty::Bit;
+    } else if (base == "money" || base == "smallmoney") {
+        t.ty = Ty::Money;
+    } else if (base == "decimal" || base == "numeric" || base == "dec" || base == "num") {
+        t.ty = Ty::Num;
+        t.prec = hasN1 ? n1 : 18;
+        t.scale = n2;
+    } else if (base == "float" || base == "real" || base == "double") {
+        t.ty = Ty::Float;
+    } else if (base == "datetime" || base == "smalldatetime" || base == "date" || base == "datetime2" ||
+               base == "time") {
+        t.ty = Ty::DateTime;
+    } else if (IsTextTypeName(base) || base == "uniqueidentifier") {
+        t.ty = Ty::Text;
+        t.len = hasN1 ? n1 : 0;
+    } else if (base == "binary" || base == "varbinary" || base == "image" || base == "blob" || base == "timestamp" ||
+               base == "rowversion") {
+        t.ty = Ty::Binary;
+    } else {
+        t.ty = Ty::Unknown;
+    }
+    return t;
+}
+
+std::string VarParamName(const std::string& lowerName) {
+    if (lowerName.rfind("@@", 0) == 0) {
+        std::string n = lowerName.substr(2);
+        if (n == "rowcount" || n == "identity" || n == "trancount" || n == "error") return "@__" + n;
+        return "";
+    }
+    bool plain = lowerName.rfind("@__", 0) != 0;
+    for (size_t i = 1; i < lowerName.size(); ++i) {
+        char c = lowerName[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) plain = false;
+    }
+    if (plain) return lowerName;
+    // Other characters (and names that look like ours) get a spelling SQLite accepts.
+    static const char* hex = "0123456789abcdef";
+    std::string out = "@_x";
+    for (size_t i = 1; i < lowerName.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(lowerName[i]);
+        out += hex[c >> 4];
+        out += hex[c & 15];
+    }
+    return out;
+}
+
+const ColumnSchema* TableSchema::Find(std::string_view col) const {
+    for (const ColumnSchema& c : cols)
+        if (IEquals(c.name, col)) return &c;
+    return nullptr;
+}
+
+namespace {
+
+SType Simple(Ty ty, const char* name) {
+    SType t;
+    t.ty = ty;
+    t.name = name;
+    return t;
+}
+
+// Wider of two numeric types, as T-SQL's precedence orders them.
+SType Wider(const SType& a, const SType& b) {
+    auto rank = [](Ty t) {
+        switch (t) {
+        case Ty::Float: return 5;
+        case Ty::Money: return 4;
+        case Ty::Num: return 3;
+        case Ty::Int: return 2;
+        case Ty::Bit: return 1;
+        default: return 0;
+        }
+    };
+    return rank(a.ty) >= rank(b.ty) ? a : b;
+}
+
+bool IsStrLit(const Expr& e) { return e.k == EK::Str; }
+
+// T-SQL's data type precedence: date-times, then numbers, then texts.
+SType UnionType(const SType& a, const SType& b) {
+    auto rank = [](Ty t) {
+        switch (t) {
+        case Ty::DateTime: return 7;
+        case Ty::Float: return 6;
+        case Ty::Num: return 5;
+        case Ty::Money: return 4;
+        case Ty::Int: return 3;
+        case Ty::Bit: return 2;
+        case Ty::Text: return 1;
+        default: return 0;
+        }
+    };
+    if (a.ty == Ty::Unknown || b.ty == Ty::Unknown) return a.ty == Ty::Null ? b : a;
+    return rank(b.ty) > rank(a.ty) ? b : a;
+}
+
+struct ScopeTable {
+    std::string alias;   // lower case: the alias, or the table's name
+    std::string table;   // lower case table name, "" for a derived table
+    const TableSchema* schema = nullptr;
+    std::vector<std::pair<std::string, SType>> derived;
+    bool isDerived = false;
+};
+
+struct Scope {
+    std::vector<ScopeTable> tables;
+    const Scope* parent = nullptr;
+};
+
+struct QueryOut {
+    std::string sql;
+    std::vector<std::pair<std::string, SType>> cols;   // names and types of the result columns
+    std::vector<ColHint> hints;
+};
+
+}  // namespace
+
+struct Translator::Impl {
+    SchemaLookup schema;
+    std::function<SType(const std::string&)> varType;
+    std::vector<std::string> procs;
+    TableSchema sysobjects, syscolumns;
+
+    Impl(SchemaLookup s, std::function<SType(const std::string&)> v, std::vector<std::string> p)
+        : schema(std::move(s)), varType(std::move(v)), procs(std::move(p)) {
+        auto col = [](TableSchema& t, const char* name, Ty ty, const char* decl) {
+            ColumnSchema c;
+            c.name = name;
+            c.type = Simple(ty, decl);
+            t.cols.push_back(c);
+        };
+        sysobjects.name = "sysobjects";
+        col(sysobjects, "name", Ty::Text, "sysname");
+        col(sysobjects, "id", Ty::Int, "int");
+        col(sysobjects, "xtype", Ty::Text, "char(2)");
+        col(sysobjects, "type", Ty::Text, "char(2)");
+        col(sysobjects, "uid", Ty::Int, "smallint");
+        col(sysobjects, "parent_obj", Ty::Int, "int");
+        col(sysobjects, "status", Ty::Int, "int");
+        col(sysobjects, "crdate", Ty::DateTime, "datetime");
+        syscolumns.name = "syscolumns";
+        col(syscolumns, "name", Ty::Text, "sysname");
+        col(syscolumns, "id", Ty::Int, "int");
+        col(syscolumns, "colid", Ty::Int, "smallint");
+        col(syscolumns, "colorder", Ty::Int, "smallint");
+        col(syscolumns, "xtype", Ty::Int, "tinyint");
+        col(syscolumns, "xusertype", Ty::Int, "smallint");
+        col(syscolumns, "length", Ty::Int, "smallint");
+        col(syscolumns, "isnullable", Ty::Int, "int");
+    }
+
+    [[noreturn]] static void Fail(const std::string& msg, uint32_t pos) { throw SyntaxError(msg, pos); }
+
+    const TableSchema* Lookup(const std::string& name) {
+        std::string l = Lower(name);
+        if (l == "sysobjects") return &sysobjects;
+        if (l == "syscolumns") return &syscolumns;
+        return schema ? schema(name) : nullptr;
+    }
+
+    // ------------------------------------------------------------ names
+    static std::string TableName(const std::vector<std::string>& parts) { return parts.back(); }
+
+    static bool IsTemp(const std::string& name) { return !name.empty() && name[0] == '#'; }
+
+    std::string VirtualTable(const std::string& lower) {
+        if (lower == "sysobjects") {
+            std::string kinds =
+                "CASE type WHEN 'table' THEN 'U' WHEN 'view' THEN 'V' WHEN 'trigger' THEN 'TR' ELSE 'P' END";
+            std::string src =
+                "SELECT name, type FROM main.sqlite_schema WHERE type IN ('table','view','trigger') "
+                "AND name NOT LIKE 'sqlite!_%' ESCAPE '!'";
+            for (const std::string& p : procs) src += " UNION ALL SELECT " + QuoteText(p) + ", 'procedure'";
+            return "(SELECT name COLLATE NOCASE AS name, tsql_object_id(name) AS id, " + kinds + " AS xtype, " +
+                   kinds + " AS type, 1 AS uid, 0 AS parent_obj, 0 AS status, NULL AS crdate FROM (" + src + "))";
+        }
+        return "(SELECT p.name COLLATE NOCASE AS name, tsql_object_id(m.name) AS id, p.cid + 1 AS colid, "
+               "p.cid + 1 AS colorder, tsql_xtype(p.type) AS xtype, tsql_xtype(p.type) AS xusertype, "
+               "tsql_collength(p.type) AS length, CASE WHEN p.\"notnull\" THEN 0 ELSE 1 END AS isnullable "
+               "FROM main.sqlite_schema AS m JOIN pragma_table_info(m.name) AS p "
+               "WHERE m.type IN ('table','view') AND m.name NOT LIKE 'sqlite!_%' ESCAPE '!')";
+    }
+
+    static std::string VarName(const std::string& lowerName, uint32_t pos) {
+        std::string n = VarParamName(lowerName);
+        if (n.empty()) Fail("The variable " + lowerName + " is not supported.", pos);
+        return n;
+    }
+
+    // ------------------------------------------------------------ types
+    const ColumnSchema* FindIn(const ScopeTable& t, const std::string& col, SType* type) const {
+        if (t.isDerived) {
+            for (const auto& c : t.derived) {
+                if (IEquals(c.first, col)) {
+                    if (type) *type = c.second;
+                    static ColumnSchema dummy;
+                    return &dummy;
+                }
+            }
+            return nullptr;
+        }
+        if (!t.schema) return nullptr;
+        const ColumnSchema* c = t.schema->Find(col);
+        if (c && type) *type = c->type;
+        return c;
+    }
+
+    SType ColumnType(const Expr& e, const Scope& sc) const {
+        const std::string& col = e.parts.back();
+        if (e.parts.size() >= 2) {
+            std::string q = Lower(e.parts[e.parts.size() - 2]);
+            for (const Scope* s = &sc; s; s = s->parent) {
+                for (const ScopeTable& t : s->tables) {
+                    if (t.alias == q) {
+                        SType ty;
+                        if (FindIn(t, col, &ty)) return ty;
+                        return SType{};
+                    }
+                }
+            }
+            return SType{};
+        }
+        for (const Scope* s = &sc; s; s = s->parent) {
+            SType found;
+            int hits = 0;
+            bool unknownTable = false;
+            for (const ScopeTable& t : s->tables) {
+                SType ty;
+                if (FindIn(t, col, &ty)) {
+                    ++hits;
+                    found = ty;
+                } else if (!t.isDerived && !t.schema) {
+                    unknownTable = true;
+                }
+            }
+            if (hits == 1 && !unknownTable) return found;
+            if (hits > 0 || unknownTable) return SType{};
+        }
+        return SType{};
+    }
+
+    SType TypeOf(const Expr& e, const Scope& sc) {
+        switch (e.k) {
+        case EK::Null: return Simple(Ty::Null, "");
+        case EK::Num:
+            if (e.s.find_first_of("eE") != std::string::npos) return Simple(Ty::Float, "float");
+            if (e.s.find('.') != std::string::npos) return Simple(Ty::Num, "numeric");
+            return Simple(Ty::Int, "int");
+        case EK::Str: {
+            SType t = Simple(Ty::Text, "varchar");
+            t.len = int(e.s.size());
+            return t;
+        }
+        case EK::Var:
+            if (e.s == "@@rowcount" || e.s == "@@identity" || e.s == "@@trancount" || e.s == "@@error")
+                return Simple(Ty::Int, "int");
+            return varType ? varType(e.s) : SType{};
+        case EK::Column: return ColumnType(e, sc);
+        case EK::Unary:
+            if (e.s == "NOT") return Simple(Ty::Bit, "bit");
+            return TypeOf(e.a[0], sc);
+        case EK::Binary: {
+            const std::string& op = e.s;
+            if (op == "AND" || op == "OR" || op == "=" || op == "<>" || op == "<" || op == ">" || op == "<=" ||
+                op == ">=")
+                return Simple(Ty::Bit, "bit");
+            SType l = TypeOf(e.a[0], sc), r = TypeOf(e.a[1], sc);
+            if (op == "+") {
+                if (l.ty == Ty::Text && r.ty == Ty::Text) {
+                    SType t = Simple(Ty::Text, "varchar");
+                    return t;
+                }
+                if (l.ty == Ty::DateTime && r.IsNumeric()) return l;
+                if (r.ty == Ty::DateTime && l.IsNumeric()) return r;
+                if (l.IsNumeric() && r.IsNumeric()) return Wider(l, r);
+                if (l.IsNumeric() && r.ty == Ty::Text) return l;
+                if (r.IsNumeric() && l.ty == Ty::Text) return r;
+                return SType{};
+            }
+            if (op == "-" && l.ty == Ty::DateTime && r.IsNumeric()) return l;
+            if (l.IsNumeric() && r.IsNumeric()) return Wider(l, r);
+            return SType{};
+        }
+        case EK::Func: return FuncType(e, sc);
+        case EK::Cast: return e.castTo;
+        case EK::Case: {
+            size_t first = e.hasOperand ? 1 : 0;
+            for (size_t i = first + 1; i < e.a.size(); i += 2) {
+                SType t = TypeOf(e.a[i], sc);
+                if (t.ty != Ty::Unknown && t.ty != Ty::Null) return t;
+            }
+            if (e.hasElse) return TypeOf(e.a.back(), sc);
+            return SType{};
+        }
+        case EK::Subquery: {
+            QueryOut out = EmitQuery(*e.q, &sc, false);
+            if (!out.cols.empty()) return out.cols[0].second;
+            return SType{};
+        }
+        case EK::Collate: return TypeOf(e.a[0], sc);
+        case EK::Exists:
+        case EK::In:
+        case EK::Between:
+        case EK::Like:
+        case EK::IsNull: return Simple(Ty::Bit, "bit");
+        default: return SType{};
+        }
+    }
+
+    SType FuncType(const Expr& e, const Scope& sc) {
+        const std::string& n = e.s;
+        static const char* const ints[] = {"LEN", "CHARINDEX", "DATEDIFF", "DATEPART", "YEAR", "MONTH", "DAY",
+                                           "COUNT", "COUNT_BIG", "ISNUMERIC", "ISDATE", "OBJECT_ID",
+                                           "OBJECTPROPERTY", "DATALENGTH", "PATINDEX", "ASCII", "UNICODE"};
+        for (const char* f : ints)
+            if (n == f) return Simple(Ty::Int, "int");
+        static const char* const texts[] = {"LEFT", "RIGHT", "SUBSTRING", "UPPER", "LOWER", "LTRIM", "RTRIM",
+                                            "REPLACE", "REPLICATE", "SPACE", "STR", "DATENAME", "CHAR", "NCHAR",
+                                            "REVERSE", "TRIM"};
+        for (const char* f : texts)
+            if (n == f) return Simple(Ty::Text, "varchar");
+        if (n == "GETDATE" || n == "GETUTCDATE" || n == "DATEADD") return Simple(Ty::DateTime, "datetime");
+        if ((n == "ISNULL" || n == "COALESCE" || n == "NULLIF") && !e.a.empty()) {
+            for (const Expr& a : e.a) {
+                SType t = TypeOf(a, sc);
+                if (t.ty != Ty::Unknown && t.ty != Ty::Null) return t;
+                if (n == "NULLIF") break;
+            }
+            return SType{};
+        }
+        if ((n == "MAX" || n == "MIN") && e.a.size() == 1) return TypeOf(e.a[0], sc);
+        if ((n == "SUM" || n == "AVG") && e.a.size() == 1) {
+            SType t = TypeOf(e.a[0], sc);
+            if (t.ty == Ty::Int || t.ty == Ty::Bit) return Simple(Ty::Int, "int");
+            if (t.ty == Ty::Money || t.ty == Ty::Num || t.ty == Ty::Float) return t;
+            return SType{};
+        }
+        if ((n == "ABS" || n == "ROUND" || n == "CEILING" || n == "FLOOR" || n == "SIGN") && !e.a.empty())
+            return TypeOf(e.a[0], sc);
+        if (n == "POWER" || n == "SQRT" || n == "EXP" || n == "LOG" || n == "LOG10" || n == "RAND" || n == "PI")
+            return Simple(Ty::Float, "float");
+        return SType{};
+    }
+
+    // ------------------------------------------------------------ expressions
+    static std::string DatePartName(const Expr& a) {
+        std::string w;
+        if (a.k == EK::Column && a.parts.size() == 1) w = Lower(a.parts[0]);
+        else if (a.k == EK::Str) w = Lower(a.s);
+        static const std::pair<const char*, const char*> map[] = {
+            {"year", "year"}, {"yy", "year"}, {"yyyy", "year"}, {"quarter", "quarter"}, {"qq", "quarter"},
+            {"q", "quarter"}, {"month", "month"}, {"mm", "month"}, {"m", "month"}, {"dayofyear", "dayofyear"},
+            {"dy", "dayofyear"}, {"y", "dayofyear"}, {"day", "day"}, {"dd", "day"}, {"d", "day"},
+            {"week", "week"}, {"wk", "week"}, {"ww", "week"}, {"weekday", "weekday"}, {"dw", "weekday"},
+            {"w", "weekday"}, {"hour", "hour"}, {"hh", "hour"}, {"minute", "minute"}, {"mi", "minute"},
+            {"n", "minute"}, {"second", "second"}, {"ss", "second"}, {"s", "second"},
+            {"millisecond", "millisecond"}, {"ms", "millisecond"}};
+        for (const auto& m : map)
+            if (w == m.first) return m.second;
+        Fail("Invalid date part '" + w + "'.", a.pos);
+    }
+
+    // A value that meets a date-time: date literals become "YYYY-MM-DD HH:MM:SS",
+    // other non-date values are normalised at run time.
+    std::string DateSide(const Expr& e, const SType& t, const std::string& sql) {
+        if (e.k == EK::Str) {
+            DateParts p;
+            if (ParseDate(e.s, p)) return QuoteText(FormatDate(p));
+            return sql;
+        }
+        if (t.ty == Ty::DateTime || t.ty == Ty::Null || e.k == EK::Null) return sql;
+        if (t.IsNumeric()) return sql;
+        return "tsql_dt(" + sql + ")";
+    }
+
+    std::string Compare(const Expr& l, const std::string& op, const Expr& r, const Scope& sc) {
+        SType lt = TypeOf(l, sc), rt = TypeOf(r, sc);
+        std::string ls = E(l, sc), rs = E(r, sc);
+        if (lt.ty == Ty::DateTime && rt.ty != Ty::DateTime) {
+            rs = DateSide(r, rt, rs);
+        } else if (rt.ty == Ty::DateTime && lt.ty != Ty::DateTime) {
+            ls = DateSide(l, lt, ls);
+        } else if (IsStrLit(r) && !lt.IsNumeric()) {
+            rs += " COLLATE NOCASE";
+        } else if (IsStrLit(l) && !rt.IsNumeric()) {
+            ls += " COLLATE NOCASE";
+        }
+        return "(" + ls + " " + op + " " + rs + ")";
+    }
+
+    std::string Plus(const Expr& l, const Expr& r, const Scope& sc) {
+        SType lt = TypeOf(l, sc), rt = TypeOf(r, sc);
+        std::string ls = E(l, sc), rs = E(r, sc);
+        if (lt.ty == Ty::Text && rt.ty == Ty::Text) return "(" + ls + " || " + rs + ")";
+        if (lt.ty == Ty::Null || rt.ty == Ty::Null) return "NULL";
+        if (lt.IsNumeric() && rt.IsNumeric()) return "(" + ls + " + " + rs + ")";
+        if (lt.ty == Ty::DateTime && rt.IsNumeric()) return "tsql_dateadd('day', " + rs + ", " + ls + ")";
+        if (rt.ty == Ty::DateTime && lt.IsNumeric()) return "tsql_dateadd('day', " + ls + ", " + rs + ")";
+        return "tsql_add(" + ls + ", " + rs + ")";
+    }
+
+    static std::string TypeTag(const SType& t) {
+        switch (t.ty) {
+        case Ty::DateTime: return "datetime";
+        case Ty::Money: return "money";
+        case Ty::Float: return "float";
+        case Ty::Num: return "decimal(" + std::to_string(t.prec) + "," + std::to_string(t.scale) + ")";
+        case Ty::Int: return "int";
+        case Ty::Bit: return "bit";
+        case Ty::Text: return "varchar";
+        default: return "";
+        }
+    }
+
+    std::string Cast(const Expr& e, const Scope& sc) {
+        const SType& to = e.castTo;
+        SType from = TypeOf(e.a[0], sc);
+        std::string v = E(e.a[0], sc);
+        bool styled = e.a.size() > 1;
+        if (!styled && to.ty == Ty::Text && from.ty == Ty::Text) {
+            if (to.len > 0) return "substr(" + v + ", 1, " + std::to_string(to.len) + ")";
+            if (to.len < 0) return v;
+        }
+        if (!styled && to.ty == Ty::Int && from.ty == Ty::Int) return v;
+        if (!styled && to.ty == Ty::Float && from.IsNumeric()) return "CAST(" + v + " AS REAL)";
+        std::string style = styled ? E(e.a[1], sc) : "NULL";
+        return "tsql_convert(" + QuoteText(to.name) + ", " + v + ", " + style + ", " + QuoteText(TypeTag(from)) + ")";
+    }
+
+    void NeedArgs(const Expr& e, size_t lo, size_t hi) {
+        if (e.a.size() < lo || e.a.size() > hi) {
+            std::string n = e.s;
+            for (char& c : n) c = char(std::tolower(static_cast<unsigned char>(c)));
+            Fail("The " + n + " function requires " + std::to_string(lo) +
+                     (hi != lo ? " to " + std::to_string(hi) : std::string()) + " argument(s).",
+                 e.pos);
+        }
+    }
+
+    std::string Args(const Expr& e, const Scope& sc, size_t from = 0) {
+        std::string out;
+        for (size_t i = from; i < e.a.size(); ++i) {
+            if (i > from) out += ", ";
+            out += E(e.a[i], sc);
+        }
+        return out;
+    }
+
+    std::string Func(const Expr& e, const Scope& sc) {
+        const std::string& n = e.s;
+        auto A = [&](size_t i) { return E(e.a[i], sc); };
+        if (e.parts.size() > 1) {
+            std::string schema = Lower(e.parts[e.parts.size() - 2]);
+            if (schema != "dbo" && schema != "sys" && !schema.empty())
+                Fail("The function " + e.parts.back() + " is not supported.", e.pos);
+        }
+        if (n == "ISNULL") { NeedArgs(e, 2, 2); return "ifnull(" + Args(e, sc) + ")"; }
+        if (n == "COALESCE") { NeedArgs(e, 1, 100); return "coalesce(" + Args(e, sc) + (e.a.size() == 1 ? ", NULL" : "") + ")"; }
+        if (n == "NULLIF") { NeedArgs(e, 2, 2); return "nullif(" + Args(e, sc) + ")"; }
+        if (n == "LEN") { NeedArgs(e, 1, 1); return "length(rtrim(" + A(0) + "))"; }
+        if (n == "DATALENGTH") { NeedArgs(e, 1, 1); return "length(CAST(" + A(0) + " AS BLOB))"; }
+        if (n == "LEFT") { NeedArgs(e, 2, 2); return "substr(" + A(0) + ", 1, " + A(1) + ")"; }
+        if (n == "RIGHT") { NeedArgs(e, 2, 2); return "tsql_right(" + Args(e, sc) + ")"; }
+        if (n == "SUBSTRING") { NeedArgs(e, 3, 3); return "tsql_substring(" + Args(e, sc) + ")"; }
+        if (n == "CHARINDEX") { NeedArgs(e, 2, 3); return "tsql_charindex(" + Args(e, sc) + ")"; }
+        if (n == "PATINDEX") { NeedArgs(e, 2, 2); return "tsql_patindex(" + Args(e, sc) + ")"; }
+        if (n == "UPPER" || n == "LOWER" || n == "LTRIM" || n == "RTRIM" || n == "TRIM") {
+            NeedArgs(e, 1, 1);
+            return Lower(n) + "(" + A(0) + ")";
+        }
+        if (n == "REPLACE") { NeedArgs(e, 3, 3); return "tsql_replace(" + Args(e, sc) + ")"; }
+        if (n == "REPLICATE") { NeedArgs(e, 2, 2); return "tsql_replicate(" + Args(e, sc) + ")"; }
+        if (n == "SPACE") { NeedArgs(e, 1, 1); return "tsql_replicate(' ', " + A(0) + ")"; }
+        if (n == "STR") { NeedArgs(e, 1, 3); return "tsql_str(" + Args(e, sc) + ")"; }
+        if (n == "REVERSE") { NeedArgs(e, 1, 1); return "tsql_reverse(" + A(0) + ")"; }
+        if (n == "CHAR" || n == "NCHAR") { NeedArgs(e, 1, 1); return "char(" + A(0) + ")"; }
+        if (n == "ASCII" || n == "UNICODE") { NeedArgs(e, 1, 1); return "unicode(" + A(0) + ")"; }
+        if (n == "GETDATE" || n == "SYSDATETIME") {
+            NeedArgs(e, 0, 0);
+            return "strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime')";
+        }
+        if (n == "GETUTCDATE") { NeedArgs(e, 0, 0); return "strftime('%Y-%m-%d %H:%M:%S', 'now')"; }
+        if (n == "DATEADD") {
+            NeedArgs(e, 3, 3);
+            return "tsql_dateadd('" + DatePartName(e.a[0]) + "', " + A(1) + ", " + DateArg(e.a[2], sc) + ")";
+        }
+        if (n == "DATEDIFF") {
+            NeedArgs(e, 3, 3);
+            return "tsql_datediff('" + DatePartName(e.a[0]) + "', " + DateArg(e.a[1], sc) + ", " +
+                   DateArg(e.a[2], sc) + ")";
+        }
+        if (n == "DATEPART" || n == "DATENAME") {
+            NeedArgs(e, 2, 2);
+            return std::string(n == "DATEPART" ? "tsql_datepart('" : "tsql_datename('") + DatePartName(e.a[0]) +
+                   "', " + DateArg(e.a[1], sc) + ")";
+        }
+        if (n == "YEAR" || n == "MONTH" || n == "DAY") {
+            NeedArgs(e, 1, 1);
+            return "tsql_datepart('" + Lower(n) + "', " + DateArg(e.a[0], sc) + ")";
+        }
+        if (n == "ISNUMERIC") { NeedArgs(e, 1, 1); return "tsql_isnumeric(" + A(0) + ")"; }
+        if (n == "ISDATE") { NeedArgs(e, 1, 1); return "tsql_isdate(" + A(0) + ")"; }
+        if (n == "ROUND") { NeedArgs(e, 2, 3); return "tsql_round(" + Args(e, sc) + ")"; }
+        if (n == "ABS") { NeedArgs(e, 1, 1); return "abs(" + A(0) + ")"; }
+        if (n == "CEILING") { NeedArgs(e, 1, 1); return "ceil(" + A(0) + ")"; }
+        if (n == "FLOOR") { NeedArgs(e, 1, 1); return "floor(" + A(0) + ")"; }
+        if (n == "SIGN") { NeedArgs(e, 1, 1); return "sign(" + A(0) + ")"; }
+        if (n == "POWER") { NeedArgs(e, 2, 2); return "pow(" + Args(e, sc) + ")"; }
+        if (n == "SQRT" || n == "EXP" || n == "LOG10" || n == "PI") return Lower(n) + "(" + Args(e, sc) + ")";
+        if (n == "LOG") { NeedArgs(e, 1, 1); return "ln(" + A(0) + ")"; }
+        if (n == "RAND") return "((random() / 18446744073709551616.0) + 0.5)";
+        if (n == "NEWID") { NeedArgs(e, 0, 0); return "tsql_newid()"; }
+        if (n == "OBJECT_ID") { NeedArgs(e, 1, 2); return "tsql_object_id(" + A(0) + ")"; }
+        if (n == "OBJECTPROPERTY") { NeedArgs(e, 2, 2); return "tsql_objectproperty(" + Args(e, sc) + ")"; }
+        if (n == "COL_LENGTH") { NeedArgs(e, 2, 2); return "tsql_col_length(" + Args(e, sc) + ")"; }
+        if (n == "SCOPE_IDENTITY" || n == "IDENT_CURRENT") return "@__identity";
+        if (n == "DB_NAME") return "'main'";
+        if (n == "COUNT" || n == "COUNT_BIG") {
+            NeedArgs(e, 1, 1);
+            if (e.a[0].k == EK::Star && e.a[0].parts.empty()) return "count(*)";
+            return std::string("count(") + (e.distinct ? "DISTINCT " : "") + A(0) + ")";
+        }
+        if (n == "SUM" || n == "MIN" || n == "MAX" || n == "AVG") {
+            NeedArgs(e, 1, 1);
+            std::string call = Lower(n) + "(" + (e.distinct ? "DISTINCT " : "") + A(0) + ")";
+            if (n == "AVG") {
+                SType t = TypeOf(e.a[0], sc);
+                if (t.ty == Ty::Int || t.ty == Ty::Bit) return "CAST(" + call + " AS INTEGER)";
+            }
+            return call;
+        }
+        // Anything else is left to SQLite by name (it reports unknown functions).
+        return Lower(n) + "(" + (e.distinct ? "DISTINCT " : "") + Args(e, sc) + ")";
+    }
+
+    // A date argument given as a literal is read as a date; other values are
+    // handled by the date functions themselves.
+    std::string DateArg(const Expr& a, const Scope& sc) {
+        if (a.k == EK::Str) {
+            DateParts p;
+            if (ParseDate(a.s, p)) return QuoteText(FormatDate(p));
+        }
+        return E(a, sc);
+    }
+
+    std::string Like(const Expr& e, const Scope& sc) {
+        const Expr& pat = e.a[1];
+        bool plain = pat.k == EK::Str && pat.s.find('[') == std::string::npos;
+        std::string l = E(e.a[0], sc);
+        if (plain) {
+            std::string out = "(" + l + (e.neg ? " NOT LIKE " : " LIKE ") + E(pat, sc);
+            if (e.a.size() > 2) out += " ESCAPE " + E(e.a[2], sc);
+            return out + ")";
+        }
+        std::string call = "tsql_like(" + l + ", " + E(pat, sc) + (e.a.size() > 2 ? ", " + E(e.a[2], sc) : "") + ")";
+        return e.neg ? "(NOT " + call + ")" : call;
+    }
+
+    std::string E(const Expr& e, const Scope& sc) {
+        switch (e.k) {
+        case EK::Null: return "NULL";
+        case EK::Num: return e.s;
+        case EK::Str: return QuoteText(e.s);
+        case EK::Default: Fail("DEFAULT is not allowed here.", e.pos);
+        case EK::Var: return VarName(e.s, e.pos);
+        case EK::Param: return "?" + std::to_string(e.paramIndex);
+        case EK::Column: {
+            const std::string& col = e.parts.back();
+            if (e.parts.size() >= 2) return QuoteIdent(e.parts[e.parts.size() - 2]) + "." + QuoteIdent(col);
+            return QuoteIdent(col);
+        }
+        case EK::Star:
+            if (e.parts.empty()) return "*";
+            return QuoteIdent(e.parts.back()) + ".*";
+        case EK::Unary:
+            if (e.s == "NOT") return "(NOT " + E(e.a[0], sc) + ")";
+            if (e.s == "+") return E(e.a[0], sc);
+            return "(" + e.s + E(e.a[0], sc) + ")";
+        case EK::Binary: {
+            const std::string& op = e.s;
+            if (op == "AND" || op == "OR") return "(" + E(e.a[0], sc) + " " + op + " " + E(e.a[1], sc) + ")";
+            if (op == "=" || op == "<>" || op == "<" || op == ">" || op == "<=" || op == ">=")
+                return Compare(e.a[0], op, e.a[1], sc);
+            if (op == "+") return Plus(e.a[0], e.a[1], sc);
+            if (op == "||") return "(" + E(e.a[0], sc) + " || " + E(e.a[1], sc) + ")";
+            if (op == "-") {
+                SType lt = TypeOf(e.a[0], sc), rt = TypeOf(e.a[1], sc);
+                if (lt.ty == Ty::DateTime && rt.IsNumeric())
+                    return "tsql_dateadd('day', -(" + E(e.a[1], sc) + "), " + E(e.a[0], sc) + ")";
+            }
+            if (op == "^") {
+                std::string l = E(e.a[0], sc), r = E(e.a[1], sc);
+                return "((" + l + " | " + r + ") - (" + l + " & " + r + "))";
+            }
+            return "(" + E(e.a[0], sc) + " " + op + " " + E(e.a[1], sc) + ")";
+        }
+        case EK::Func: return Func(e, sc);
+        case EK::Cast: return Cast(e, sc);
+        case EK::Case: {
+            std::string out = "CASE";
+            size_t i = 0;
+            if (e.hasOperand) out += " " + E(e.a[i++], sc);
+            size_t whenEnd = e.a.size() - (e.hasElse ? 1 : 0);
+            for (; i + 1 < whenEnd; i += 2)
+                out += " WHEN " + E(e.a[i], sc) + " THEN " + E(e.a[i + 1], sc);
+            if (e.hasElse) out += " ELSE " + E(e.a.back(), sc);
+            return out + " END";
+        }
+        case EK::Subquery: return "(" + EmitQuery(*e.q, &sc, false).sql + ")";
+        case EK::Exists: return "EXISTS (" + EmitQuery(*e.q, &sc, false).sql + ")";
+        case EK::In: {
+            const Expr& l = e.a[0];
+            SType lt = TypeOf(l, sc);
+            std::string ls = E(l, sc);
+            std::string list;
+            if (e.q) {
+                list = EmitQuery(*e.q, &sc, false).sql;
+            } else {
+                bool anyText = false;
+                for (size_t i = 1; i < e.a.size(); ++i) {
+                    if (i > 1) list += ", ";
+                    std::string v = E(e.a[i], sc);
+                    if (lt.ty == Ty::DateTime) v = DateSide(e.a[i], TypeOf(e.a[i], sc), v);
+                    else if (IsStrLit(e.a[i])) anyText = true;
+                    list += v;
+                }
+                if (anyText && !lt.IsNumeric()) ls = "(" + ls + " COLLATE NOCASE)";
+            }
+            return "(" + ls + (e.neg ? " NOT IN (" : " IN (") + list + "))";
+        }
+        case EK::Between: {
+            const Expr& l = e.a[0];
+            SType lt = TypeOf(l, sc);
+            std::string ls = E(l, sc), a = E(e.a[1], sc), b = E(e.a[2], sc);
+            if (lt.ty == Ty::DateTime) {
+                a = DateSide(e.a[1], TypeOf(e.a[1], sc), a);
+                b = DateSide(e.a[2], TypeOf(e.a[2], sc), b);
+            } else if ((IsStrLit(e.a[1]) || IsStrLit(e.a[2])) && !lt.IsNumeric()) {
+                ls = "(" + ls + " COLLATE NOCASE)";
+            }
+            return "(" + ls + (e.neg ? " NOT BETWEEN " : " BETWEEN ") + a + " AND " + b + ")";
+        }
+        case EK::Like: return Like(e, sc);
+        case EK::IsNull: return "(" + E(e.a[0], sc) + (e.neg ? " IS NOT NULL)" : " IS NULL)");
+        case EK::Collate: {
+            std::string c = Lower(e.s);
+            bool sensitive = c.find("_cs") != std::string::npos || c.find("bin") != std::string::npos;
+            return "(" + E(e.a[0], sc) + " COLLATE " + (sensitive ? "BINARY" : "NOCASE") + ")";
+        }
+        }
+        return "NULL";
+    }
+
+    // ------------------------------------------------------------ queries
+    std::string TableRefSql(const TableRef& r, Scope& sc) {
+        switch (r.kind) {
+        case TableRef::Table: {
+            std::string name = TableName(r.name);
+            std::string lower = Lower(name);
+            ScopeTable st;
+            st.alias = Lower(r.alias.empty() ? name : r.alias);
+            st.table = lower;
+            st.schema = Lookup(name);
+            sc.tables.push_back(st);
+            if (lower == "sysobjects" || lower == "syscolumns")
+                return VirtualTable(lower) + " AS " + QuoteIdent(r.alias.empty() ? lower : r.alias);
+            return QuoteIdent(name) + (r.alias.empty() ? "" : " AS " + QuoteIdent(r.alias));
+        }
+        case TableRef::Derived: {
+            QueryOut q = EmitQuery(*r.sub, sc.parent, false);
+            ScopeTable st;
+            st.alias = Lower(r.alias);
+            st.isDerived = true;
+            st.derived = q.cols;
+            sc.tables.push_back(st);
+            return "(" + q.sql + ") AS " + QuoteIdent(r.alias);
+        }
+        case TableRef::Join: {
+            std::string l = TableRefSql(*r.l, sc);
+            std::string rr = TableRefSql(*r.r, sc);
+            std::string out = l + " " + r.join + " JOIN " + rr;
+            if (r.on) out += " ON " + E(*r.on, sc);
+            return out;
+        }
+        }
+        return "";
+    }
+
+    std::string FromSql(const std::vector<TableRef>& from, Scope& sc) {
+        std::string out;
+        for (size_t i = 0; i < from.size(); ++i) {
+            if (i) out += ", ";
+            out += TableRefSql(from[i], sc);
+        }
+        return out;
+    }
+
+    // Result columns of a spec (for derived tables, subquery types and hints).
+    void Columns(const QuerySpec& s, const Scope& sc, QueryOut& out, bool wantHints) {
+        for (const SelectItem& it : s.items) {
+            if (it.e.k == EK::Star) {
+                for (const ScopeTable& t : sc.tables) {
+                    if (!it.e.parts.empty() && t.alias != Lower(it.e.parts.back())) continue;
+                    if (t.isDerived) {
+                        for (const auto& c : t.derived) out.cols.push_back(c);
+                    } else if (t.schema) {
+                        for (const ColumnSchema& c : t.schema->cols) out.cols.emplace_back(c.name, c.type);
+                    }
+                }
+                if (wantHints) {
+                    ColHint h;
+                    h.star = true;
+                    out.hints.push_back(h);
+                }
+                continue;
+            }
+            std::string name;
+            bool named = true;
+            if (it.hasAlias) name = it.alias;
+            else if (it.e.k == EK::Column) name = it.e.parts.back();
+            else named = false;
+            SType t = TypeOf(it.e, sc);
+            out.cols.emplace_back(name, t);
+            if (wantHints) {
+                ColHint h;
+                h.named = named;
+                h.name = name;
+                // Plain columns carry their declared type through SQLite already.
+                if (it.e.k != EK::Column) h.type = t;
+                out.hints.push_back(h);
+            }
+        }
+    }
+
+    std::string LimitFor(const QuerySpec& s, const Scope& sc, const std::string& fromWhere) {
+        if (!s.top) return "";
+        std::string n = E(*s.top, sc);
+        if (!s.topPercent) return " LIMIT " + n;
+        return " LIMIT (SELECT CAST(ceil(count(*) * (" + n + ") / 100.0) AS INTEGER) FROM (SELECT 1" + fromWhere +
+               "))";
+    }
+
+    // One SELECT; orderBy given when it is the only term of its query.
+    std::string EmitSpec(const QuerySpec& s, const Scope* outer, const std::vector<OrderItem>* orderBy,
+                         QueryOut* cols, bool wantHints) {
+        Scope sc;
+        sc.parent = outer;
+        std::string from = s.from.empty() ? "" : " FROM " + FromSql(s.from, sc);
+        std::string items;
+        for (size_t i = 0; i < s.items.size(); ++i) {
+            const SelectItem& it = s.items[i];
+            if (i) items += ", ";
+            items += E(it.e, sc);
+            if (it.hasAlias) items += " AS " + QuoteIdent(it.alias);
+        }
+        std::string rest;
+        if (s.where) rest += " WHERE " + E(*s.where, sc);
+        if (!s.groupBy.empty()) {
+            rest += " GROUP BY ";
+            for (size_t i = 0; i < s.groupBy.size(); ++i) {
+                if (i) rest += ", ";
+                rest += E(s.groupBy[i], sc);
+            }
+        }
+        if (s.having) rest += " HAVING " + E(*s.having, sc);
+        std::string fromWhere = from + rest;
+        if (orderBy && !orderBy->empty()) {
+            rest += " ORDER BY ";
+            for (size_t i = 0; i < orderBy->size(); ++i) {
+                if (i) rest += ", ";
+                rest += E((*orderBy)[i].e, sc);
+                if ((*orderBy)[i].desc) rest += " DESC";
+            }
+        }
+        rest += LimitFor(s, sc, fromWhere);
+        if (cols) Columns(s, sc, *cols, wantHints);
+        return std::string("SELECT ") + (s.distinct ? "DISTINCT " : "") + items + from + rest;
+    }
+
+    QueryOut EmitQuery(const Query& q, const Scope* outer, bool wantHints) {
+        QueryOut out;
+        if (q.terms.size() == 1 && q.terms[0].spec) {
+            out.sql = EmitSpec(*q.terms[0].spec, outer, &q.orderBy, &out, wantHints);
+            return out;
+        }
+        if (q.terms.size() == 1 && q.terms[0].nested && q.orderBy.empty()) {
+            return EmitQuery(*q.terms[0].nested, outer, wantHints);
+        }
+        for (size_t i = 0; i < q.terms.size(); ++i) {
+            const Query::Term& term = q.terms[i];
+            if (i) out.sql += " " + term.op + " ";
+            QueryOut member;
+            if (term.spec) {
+                // A member with TOP keeps its own limit inside a subquery.
+                std::string one = EmitSpec(*term.spec, outer, nullptr, &member, wantHints);
+                out.sql += term.spec->top ? "SELECT * FROM (" + one + ")" : one;
+            } else {
+                member = EmitQuery(*term.nested, outer, wantHints);
+                out.sql += "SELECT * FROM (" + member.sql + ")";
+            }
+            if (i == 0) {
+                out.cols = std::move(member.cols);
+                out.hints = std::move(member.hints);
+                continue;
+            }
+            // The column types of a union are those of highest precedence among its members.
+            for (size_t k = 0; k < out.cols.size() && k < member.cols.size(); ++k)
+                out.cols[k].second = UnionType(out.cols[k].second, member.cols[k].second);
+            for (size_t k = 0; k < out.hints.size() && k < member.hints.size(); ++k) {
+                if (out.hints[k].star || member.hints[k].star) continue;
+                SType t = member.hints[k].type;
+                if (t.ty == Ty::Unknown && k < member.cols.size()) t = member.cols[k].second;
+                SType mine = out.hints[k].type;
+                if (mine.ty == Ty::Unknown && k < out.cols.size()) mine = out.cols[k].second;
+                SType u = UnionType(mine, t);
+                if (u.ty != mine.ty) out.hints[k].type = u;
+            }
+        }
+        if (!q.orderBy.empty()) {
+            // The order of a compound query names its result columns.
+            out.sql += " ORDER BY ";
+            Scope none;
+            none.parent = outer;
+            for (size_t i = 0; i < q.orderBy.size(); ++i) {
+                const Expr& e = q.orderBy[i].e;
+                if (i) out.sql += ", ";
+                out.sql += e.k == EK::Column ? QuoteIdent(e.parts.back()) : E(e, none);
+                if (q.orderBy[i].desc) out.sql += " DESC";
+            }
+        }
+        return out;
+    }
+
+    // ------------------------------------------------------------ data changes
+    // A value stored into a column of the given type.
+    std::string StoreValue(const Expr& v, const SType& colType, const Scope& sc) {
+        std::string sql = E(v, sc);
+        if (colType.ty == Ty::DateTime) return DateSide(v, TypeOf(v, sc), sql);
+        if (v.k == EK::Str && (colType.ty == Ty::Int || colType.ty == Ty::Bit || colType.ty == Ty::Num ||
+                               colType.ty == Ty::Money || colType.ty == Ty::Float)) {
+            // T-SQL reads '' as 0 and numeric text as its number when storing into a number column.
+            std::string_view s = v.s;
+            while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+            while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+            if (s.empty()) return "0";
+            double d;
+            bool isInt;
+            int64_t iv;
+            if (ParseNumber(s, d, isInt, iv)) return isInt ? std::to_string(iv) : sql;
+        }
+        return sql;
+    }
+
+    Translation Insert(const Stmt& st) {
+        Translation tr;
+        std::string table = TableName(st.target);
+        const TableSchema* ts = Lookup(table);
+        std::vector<std::string> cols = st.cols;
+        if (cols.empty() && ts && ts->identity >= 0 && !st.defaultValues) {
+            for (size_t i = 0; i < ts->cols.size(); ++i)
+                if (int(i) != ts->identity) cols.push_back(ts->cols[i].name);
+        }
+        std::vector<SType> types(cols.size());
+        if (ts && !cols.empty()) {
+            for (size_t i = 0; i < cols.size(); ++i)
+                if (const ColumnSchema* c = ts->Find(cols[i])) types[i] = c->type;
+        } else if (ts) {
+            for (const ColumnSchema& c : ts->cols) types.push_back(c.type);
+        }
+        if (!cols.empty()) {
+            for (const auto& row : st.values) {
+                if (row.size() != cols.size())
+                    Fail("There are fewer columns in the INSERT statement than values specified in the VALUES "
+                         "clause, or the other way round.",
+                         st.begin);
+            }
+        }
+        Scope sc;
+        std::string head = "INSERT INTO " + QuoteIdent(table);
+        auto colList = [&](const std::vector<bool>* keep) {
+            if (cols.empty()) return std::string();
+            std::string out = " (";
+            bool first = true;
+            for (size_t i = 0; i < cols.size(); ++i) {
+                if (keep && !(*keep)[i]) continue;
+                if (!first) out += ", ";
+                first = false;
+                out += QuoteIdent(cols[i]);
+            }
+            return out + ")";
+        };
+        if (st.defaultValues) {
+            tr.sql.push_back(head + " DEFAULT VALUES");
+            return tr;
+        }
+        if (st.query) {
+            tr.sql.push_back(head + colList(nullptr) + " " + EmitQuery(*st.query, nullptr, false).sql);
+            return tr;
+        }
+        // DEFAULT among the values: the column is left out (one row at a time).
+        bool anyDefault = false;
+        for (const auto& row : st.values)
+            for (const Expr& v : row)
+                if (v.k == EK::Default) anyDefault = true;
+        if (anyDefault) {
+            if (cols.empty()) Fail("DEFAULT in VALUES needs a column list.", st.begin);
+            for (const auto& row : st.values) {
+                std::vector<bool> keep(cols.size(), true);
+                std::string vals;
+                for (size_t i = 0; i < row.size(); ++i) {
+                    if (row[i].k == EK::Default) {
+                        keep[i] = false;
+                        continue;
+                    }
+                    if (!vals.empty()) vals += ", ";
+                    vals += StoreValue(row[i], types[i], sc);
+                }
+                if (vals.empty()) tr.sql.push_back(head + " DEFAULT VALUES");
+                else tr.sql.push_back(head + colList(&keep) + " VALUES (" + vals + ")");
+            }
+            return tr;
+        }
+        std::string sql = head + colList(nullptr) + " VALUES ";
+        for (size_t r = 0; r < st.values.size(); ++r) {
+            if (r) sql += ", ";
+            sql += "(";
+            for (size_t i = 0; i < st.values[r].size(); ++i) {
+                if (i) sql += ", ";
+                SType t = i < types.size() ? types[i] : SType{};
+                sql += StoreValue(st.values[r][i], t, sc);
+            }
+            sql += ")";
+        }
+        tr.sql.push_back(sql);
+        return tr;
+    }
+
+    // The FROM item an UPDATE/DELETE names as its target, by alias or name.
+    static const TableRef* FindTarget(const std::vector<TableRef>& from, const std::string& target) {
+        std::string t = Lower(target);
+        std::function<const TableRef*(const TableRef&)> walk = [&](const TableRef& r) -> const TableRef* {
+            if (r.kind == TableRef::Table) {
+                if (!r.alias.empty() ? Lower(r.alias) == t : Lower(r.name.back()) == t) return &r;
+                return nullptr;
+            }
+            if (r.kind == TableRef::Join) {
+                if (const TableRef* x = walk(*r.l)) return x;
+                return walk(*r.r);
+            }
+            return nullptr;
+        };
+        for (const TableRef& r : from)
+            if (const TableRef* x = walk(r)) return x;
+        return nullptr;
+    }
+
+    Translation Update(const Stmt& st) {
+        Translation tr;
+        std::string target = TableName(st.target);
+        const TableRef* ref = st.from.empty() ? nullptr : FindTarget(st.from, target);
+        std::string real = ref ? ref->name.back() : target;
+        const TableSchema* ts = Lookup(real);
+        auto colType = [&](const Expr& lhs) {
+            SType t;
+            if (ts)
+                if (const ColumnSchema* c = ts->Find(lhs.parts.back())) t = c->type;
+            return t;
+        };
+        if (st.from.empty()) {
+            Scope sc;
+            ScopeTable t;
+            t.alias = Lower(target);
+            t.table = t.alias;
+            t.schema = ts;
+            sc.tables.push_back(t);
+            std::string sets;
+            for (size_t i = 0; i < st.sets.size(); ++i) {
+                if (i) sets += ", ";
+                sets += QuoteIdent(st.sets[i].first.parts.back()) + " = " +
+                        StoreValue(st.sets[i].second, colType(st.sets[i].first), sc);
+            }
+            std::string where = st.where ? E(*st.where, sc) : "";
+            std::string sql = "UPDATE " + QuoteIdent(target) + " SET " + sets;
+            if (st.top) {
+                sql += " WHERE rowid IN (SELECT rowid FROM " + QuoteIdent(target) +
+                       (where.empty() ? "" : " WHERE " + where) + " LIMIT " + E(*st.top, sc) + ")";
+            } else if (!where.empty()) {
+                sql += " WHERE " + where;
+            }
+            tr.sql.push_back(sql);
+            return tr;
+        }
+        Scope sc;
+        if (!ref) {
+            // The target is not among the joined tables: SQLite's UPDATE ... FROM joins it itself.
+            ScopeTable t;
+            t.alias = Lower(target);
+            t.table = t.alias;
+            t.schema = ts;
+            sc.tables.push_back(t);
+            std::string from = FromSql(st.from, sc);
+            std::string sets;
+            for (size_t i = 0; i < st.sets.size(); ++i) {
+                if (i) sets += ", ";
+                sets += QuoteIdent(st.sets[i].first.parts.back()) + " = " +
+                        StoreValue(st.sets[i].second, colType(st.sets[i].first), sc);
+            }
+            tr.sql.push_back("UPDATE " + QuoteIdent(target) + " SET " + sets + " FROM " + from +
+                             (st.where ? " WHERE " + E(*st.where, sc) : ""));
+            return tr;
+        }
+        // The target is one of the joined tables: each row takes its values from
+        // the joined row that matches it.
+        std::string from = FromSql(st.from, sc);
+        std::string where = st.where ? " AND (" + E(*st.where, sc) + ")" : "";
+        std::string me = QuoteIdent(ref->alias.empty() ? real : ref->alias) + ".rowid";
+        std::string sets;
+        for (size_t i = 0; i < st.sets.size(); ++i) {
+            if (i) sets += ", ";
+            sets += QuoteIdent(st.sets[i].first.parts.back()) + " = (SELECT " +
+                    StoreValue(st.sets[i].second, colType(st.sets[i].first), sc) + " FROM " + from + " WHERE " + me +
+                    " = tsql_target.rowid" + where + " LIMIT 1)";
+        }
+        std::string pick = "SELECT " + me + " FROM " + from + (st.where ? " WHERE " + E(*st.where, sc) : "");
+        if (st.top) pick += " LIMIT " + E(*st.top, sc);
+        tr.sql.push_back("UPDATE " + QuoteIdent(real) + " AS tsql_target SET " + sets +
+                         " WHERE tsql_target.rowid IN (" + pick + ")");
+        return tr;
+    }
+
+    Translation Delete(const Stmt& st) {
+        Translation tr;
+        std::string target = TableName(st.target);
+        Scope sc;
+        if (st.from.empty()) {
+            ScopeTable t;
+            t.alias = Lower(target);
+            t.table = t.alias;
+            t.schema = Lookup(target);
+            sc.tables.push_back(t);
+            std::string where = st.where ? E(*st.where, sc) : "";
+            std::string sql = "DELETE FROM " + QuoteIdent(target);
+            if (st.top) {
+                sql += " WHERE rowid IN (SELECT rowid FROM " + QuoteIdent(target) +
+                       (where.empty() ? "" : " WHERE " + where) + " LIMIT " + E(*st.top, sc) + ")";
+            } else if (!where.empty()) {
+                sql += " WHERE " + where;
+            }
+            tr.sql.push_back(sql);
+            return tr;
+        }
+        const TableRef* ref = FindTarget(st.from, target);
+        std::string real = ref ? ref->name.back() : target;
+        std::string from;
+        std::string me;
+        if (ref) {
+            from = FromSql(st.from, sc);
+            me = QuoteIdent(ref->alias.empty() ? real : ref->alias) + ".rowid";
+        } else {
+            ScopeTable t;
+            t.alias = Lower(target);
+            t.table = t.alias;
+            t.schema = Lookup(target);
+            sc.tables.push_back(t);
+            from = QuoteIdent(target) + ", " + FromSql(st.from, sc);
+            me = QuoteIdent(target) + ".rowid";
+        }
+        std::string pick = "SELECT " + me + " FROM " + from + (st.where ? " WHERE " + E(*st.where, sc) : "");
+        if (st.top) pick += " LIMIT " + E(*st.top, sc);
+        tr.sql.push_back("DELETE FROM " + QuoteIdent(real) + " WHERE rowid IN (" + pick + ")");
+        return tr;
+    }
+
+    // ------------------------------------------------------------ definitions
+    static bool CaseSensitiveCollation(const std::string& collate) {
+        std::string c = Lower(collate);
+        return c.find("_cs") != std::string::npos || c.find("bin") != std::string::npos;
+    }
+
+    // A default as SQLite takes it; literal says whether it is a plain literal.
+    std::string DefaultSql(const Expr& d, const SType& colType, bool* literal) {
+        const Expr* e = &d;
+        Scope none;
+        *literal = true;
+        if (e->k == EK::Str) {
+            if (colType.ty == Ty::DateTime) {
+                DateParts p;
+                if (ParseDate(e->s, p)) return QuoteText(FormatDate(p));
+            }
+            return QuoteText(e->s);
+        }
+        if (e->k == EK::Num || e->k == EK::Null) return e->k == EK::Null ? "NULL" : e->s;
+        if (e->k == EK::Unary && e->s == "-" && e->a[0].k == EK::Num) return "-" + e->a[0].s;
+        *literal = false;
+        return "(" + E(*e, none) + ")";
+    }
+
+    std::string ColumnSql(const ColumnDef& c, bool forceNotNull, bool asUnique, bool inAlter, bool* needsNull) {
+        std::string out = QuoteIdent(c.name) + " ";
+        if (c.identity) {
+            if (inAlter) Fail("Adding an IDENTITY column to an existing table is not supported.", 0);
+            return out + "INTEGER PRIMARY KEY AUTOINCREMENT";
+        }
+        out += c.type.name.empty() ? "text" : c.type.name;
+        if (c.nullable == 1 || forceNotNull) out += " NOT NULL";
+        if (c.def) {
+            bool literal;
+            std::string d = DefaultSql(*c.def, c.type, &literal);
+            if (inAlter && !literal) Fail("A column added to a table takes a constant default only.", c.def->pos);
+            out += " DEFAULT " + d;
+            // T-SQL leaves existing rows Null for a nullable column added with a default.
+            if (inAlter && c.nullable != 1 && d != "NULL" && needsNull) *needsNull = true;
+        }
+        if (c.type.ty == Ty::Text && !CaseSensitiveCollation(c.collate)) out += " COLLATE NOCASE";
+        if (c.pk && !asUnique) out += " PRIMARY KEY";
+        else if (c.pk || c.unique) out += " UNIQUE";
+        return out;
+    }
+
+    static std::string IndexColumnsSql(const std::vector<std::string>& cols) {
+        std::string out = "(";
+        for (size_t i = 0; i < cols.size(); ++i) {
+            if (i) out += ", ";
+            const std::string& c = cols[i];
+            if (c.size() > 5 && c.compare(c.size() - 5, 5, " DESC") == 0)
+                out += QuoteIdent(c.substr(0, c.size() - 5)) + " DESC";
+            else
+                out += QuoteIdent(c);
+        }
+        return out + ")";
+    }
+
+    Translation CreateTable(const Stmt& st) {
+        Translation tr;
+        std::string name = TableName(st.target);
+        bool temp = IsTemp(name);
+        std::vector<ColumnDef> cols = st.coldefs;
+        int identity = -1;
+        for (size_t i = 0; i < cols.size(); ++i)
+            if (cols[i].identity) identity = int(i);
+        std::vector<std::string> body;
+        std::vector<std::string> tail;
+        for (const TableConstraint& k : st.constraints) {
+            if (k.kind == "DEFAULT") {
+                for (ColumnDef& c : cols)
+                    if (IEquals(c.name, k.forColumn)) c.def = k.def;
+            }
+        }
+        for (const TableConstraint& k : st.constraints) {
+            std::string named = k.name.empty() ? "" : "CONSTRAINT " + QuoteIdent(k.name) + " ";
+            if (k.kind == "PRIMARY") {
+                bool onIdentity = identity >= 0 && k.cols.size() == 1 && IEquals(k.cols[0], cols[identity].name);
+                if (onIdentity) continue;
+                for (ColumnDef& c : cols)
+                    for (const std::string& kc : k.cols)
+                        if (IEquals(c.name, kc)) c.nullable = 1;
+                tail.push_back(named + (identity >= 0 ? "UNIQUE " : "PRIMARY KEY ") + IndexColumnsSql(k.cols));
+            } else if (k.kind == "UNIQUE") {
+                tail.push_back(named + "UNIQUE " + IndexColumnsSql(k.cols));
+            } else if (k.kind == "CHECK") {
+                Scope none;
+                tail.push_back(named + "CHECK (" + E(*k.def, none) + ")");
+            }
+            // Foreign keys are not kept: the account set never relied on them being enforced here.
+        }
+        for (const ColumnDef& c : cols)
+            body.push_back(ColumnSql(c, c.pk && !c.identity, identity >= 0, false, nullptr));
+        for (std::string& t : tail) body.push_back(std::move(t));
+        std::string sql = std::string("CREATE ") + (temp ? "TEMP " : "") + "TABLE " + QuoteIdent(name) + " (";
+        for (size_t i = 0; i < body.size(); ++i) {
+            if (i) sql += ", ";
+            sql += body[i];
+        }
+        sql += ")";
+        tr.sql.push_back(sql);
+        if (identity >= 0 && cols[identity].seed != 1) {
+            tr.sql.push_back(std::string("INSERT INTO ") + (temp ? "temp." : "main.") +
+                             "sqlite_sequence (name, seq) VALUES (" + QuoteText(name) + ", " +
+                             std::to_string(cols[identity].seed - 1) + ")");
+        }
+        return tr;
+    }
+
+    Translation AlterTable(const Stmt& st) {
+        Translation tr;
+        std::string table = TableName(st.target);
+        std::string qt = QuoteIdent(table);
+        if (st.word == "ADD") {
+            for (const ColumnDef& c : st.coldefs) {
+                bool needsNull = false;
+                tr.sql.push_back("ALTER TABLE " + qt + " ADD COLUMN " + ColumnSql(c, false, true, true, &needsNull));
+                if (needsNull) tr.sql.push_back("UPDATE " + qt + " SET " + QuoteIdent(c.name) + " = NULL");
+            }
+            for (const TableConstraint& k : st.constraints) {
+                if (k.kind == "PRIMARY" || k.kind == "UNIQUE") {
+                    std::string ix = k.name.empty() ? (k.kind == "PRIMARY" ? "PK_" : "UQ_") + table : k.name;
+                    tr.sql.push_back("CREATE UNIQUE INDEX " + std::string(IsTemp(table) ? "temp." : "") +
+                                     QuoteIdent(ix) + " ON " + qt + " " + IndexColumnsSql(k.cols));
+                } else {
+                    Fail("ALTER TABLE ... ADD " + k.kind + " constraint is not supported.", st.begin);
+                }
+            }
+            return tr;
+        }
+        for (const std::string& c : st.dropCols) tr.sql.push_back("ALTER TABLE " + qt + " DROP COLUMN " + QuoteIdent(c));
+        for (const TableConstraint& k : st.constraints) tr.sql.push_back("DROP INDEX IF EXISTS " + QuoteIdent(k.name));
+        return tr;
+    }
+
+    Translation Translate(const Stmt& st) {
+        Translation tr;
+        Scope none;
+        switch (st.k) {
+        case SK::Select: {
+            const Query& q = *st.query;
+            const QuerySpec* first = q.terms[0].spec.get();
+            if (first && !first->into.empty()) {
+                if (q.terms.size() > 1) Fail("SELECT ... INTO with UNION is not supported.", st.begin);
+                tr.intoTable = first->into.back();
+                tr.intoTemp = IsTemp(tr.intoTable);
+            }
+            bool assigns = false;
+            if (first)
+                for (const SelectItem& it : first->items)
+                    if (!it.var.empty()) assigns = true;
+            if (assigns) {
+                if (q.terms.size() > 1) Fail("A SELECT that assigns variables cannot be part of a UNION.", st.begin);
+                for (const SelectItem& it : first->items) {
+                    if (it.var.empty())
+                        Fail("A SELECT statement that assigns a value to a variable must not be combined with "
+                             "data-retrieval operations.",
+                             st.begin);
+                    tr.assignVars.push_back(it.var);
+                }
+            }
+            QueryOut out = EmitQuery(q, nullptr, !assigns);
+            tr.sql.push_back(out.sql);
+            tr.hints = std::move(out.hints);
+            return tr;
+        }
+        case SK::Insert: return Insert(st);
+        case SK::Update: return Update(st);
+        case SK::Delete: return Delete(st);
+        case SK::CreateTable: return CreateTable(st);
+        case SK::AlterTable: return AlterTable(st);
+        case SK::CreateIndex: {
+            std::string table = TableName(st.target);
+            tr.sql.push_back(std::string("CREATE ") + (st.unique ? "UNIQUE " : "") + "INDEX " +
+                             (IsTemp(table) ? "temp." : "") + QuoteIdent(st.word) + " ON " + QuoteIdent(table) +
+                             " " + IndexColumnsSql(st.cols));
+            return tr;
+        }
+        case SK::CreateView: {
+            std::string sql = "CREATE VIEW " + QuoteIdent(TableName(st.target));
+            if (!st.cols.empty()) {
+                sql += " (";
+                for (size_t i = 0; i < st.cols.size(); ++i) sql += (i ? ", " : "") + QuoteIdent(st.cols[i]);
+                sql += ")";
+            }
+            tr.sql.push_back(sql + " AS " + EmitQuery(*st.query, nullptr, false).sql);
+            return tr;
+        }
+        case SK::Drop:
+            for (const auto& n : st.names) {
+                if (st.word == "procedure") Fail("DROP PROCEDURE is not supported.", st.begin);
+                std::string kind = st.word == "table" ? "TABLE" : st.word == "view" ? "VIEW" : "INDEX";
+                tr.sql.push_back("DROP " + kind + " " + QuoteIdent(n.back()));
+            }
+            return tr;
+        case SK::Truncate: {
+            std::string table = TableName(st.target);
+            tr.sql.push_back("DELETE FROM " + QuoteIdent(table));
+            const TableSchema* ts = Lookup(table);
+            if (ts && ts->identity >= 0)
+                tr.sql.push_back(std::string("DELETE FROM ") + (ts->temp ? "temp." : "main.") +
+                                 "sqlite_sequence WHERE name = " + QuoteText(table));
+            return tr;
+        }
+        case SK::Declare:
+            for (const ExprP& init : st.declInit) tr.sql.push_back(init ? "SELECT " + E(*init, none) : "");
+            return tr;
+        case SK::SetVar:
+            tr.sql.push_back("SELECT " + E(st.sets[0].second, none));
+            tr.assignVars.push_back(st.sets[0].first.s);
+            return tr;
+        case SK::If:
+        case SK::While:
+            tr.sql.push_back("SELECT CASE WHEN " + E(*st.cond, none) + " THEN 1 ELSE 0 END");
+            return tr;
+        case SK::ExecDynamic:
+            tr.sql.push_back("SELECT " + E(*st.cond, none));
+            return tr;
+        default: return tr;
+        }
+    }
+};
+
+Translator::Translator(SchemaLookup schema, std::function<SType(const std::string&)> varType,
+                       std::vector<std::string> procedures)
+    : impl_(std::make_shared<Impl>(std::move(schema), std::move(varType), std::move(procedures))) {}
+
+Translation Translator::Translate(const Stmt& st) { return impl_->Translate(st); }
+
+std::string Translator::Expression(const Expr& e) {
+    Scope none;
+    return impl_->E(e, none);
+}
+
+std::string Translator::Condition(const Expr& e) { return Expression(e); }
+
+}  // namespace ado::tsql::detail

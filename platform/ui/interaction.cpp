@@ -1,0 +1,513 @@
+#include "platform/ui/interaction.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/ui/app.h"
+#include "platform/ui/form.h"
+#include "platform/ui/msgbox.h"
+#include "platform/ui/qt_detail.h"
+
+namespace ui {
+
+using detail::Q;
+using detail::S;
+
+namespace {
+
+struct Rule {
+    std::string kind;
+    std::string part;
+    int times = 1;
+    int used = 0;
+    int answer = 0;
+    std::optional<std::string> text;
+    std::optional<int32_t> color;
+    std::optional<FontChoice> font;
+    std::function<void(Form&)> action;
+    bool Open() const { return times == script::kAlways || used < times; }
+};
+
+struct PendingModal {
+    QPointer<QObject> guard;   // the form's window: gone with the form
+    Form* form;
+    std::function<void(Form&)> action;
+    bool started = false;
+    unsigned serial = 0;       // tells this display from a later one at the same address
+};
+
+struct State {
+    InteractionMode mode = InteractionMode::Interactive;
+    std::vector<Rule> rules;
+    std::vector<ShownMessage> shown;
+    std::function<void(const std::string&)> fail;
+    std::vector<PendingModal*> modals;
+};
+
+State& St() {
+    static State s;
+    return s;
+}
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+bool SameText(const std::string& a, const std::string& b) {
+    return QString::compare(Q(a), Q(b), Qt::CaseInsensitive) == 0;
+}
+
+Rule* FindRule(const std::string& kind, const std::string& text, bool exact = false) {
+    for (Rule& r : St().rules) {
+        if (r.kind != kind || !r.Open()) continue;
+        if (exact ? SameText(r.part, text) : Contains(text, r.part)) return &r;
+    }
+    return nullptr;
+}
+
+void Record(std::string kind, std::string text, std::string title, int flags, std::string answer, bool scripted) {
+    St().shown.push_back({std::move(kind), std::move(text), std::move(title), flags, std::move(answer), scripted});
+}
+
+// The answer of a message box that was closed without a choice.
+int CancelAnswer(int buttons) {
+    switch (buttons & 7) {
+        case vbOKCancel: return vbCancel;
+        case vbAbortRetryIgnore: return vbAbort;
+        case vbYesNoCancel: return vbCancel;
+        case vbYesNo: return vbNo;
+        case vbRetryCancel: return vbCancel;
+        default: return vbOK;
+    }
+}
+
+std::vector<int> Buttons(int buttons) {
+    switch (buttons & 7) {
+        case vbOKCancel: return {vbOK, vbCancel};
+        case vbAbortRetryIgnore: return {vbAbort, vbRetry, vbIgnore};
+        case vbYesNoCancel: return {vbYes, vbNo, vbCancel};
+        case vbYesNo: return {vbYes, vbNo};
+        case vbRetryCancel: return {vbRetry, vbCancel};
+        default: return {vbOK};
+    }
+}
+
+const char* ButtonText(int code) {
+    switch (code) {
+        case vbOK: return "确定";
+        case vbCancel: return "取消";
+        case vbAbort: return "中止(&A)";
+        case vbRetry: return "重试(&R)";
+        case vbIgnore: return "忽略(&I)";
+        case vbYes: return "是(&Y)";
+        case vbNo: return "否(&N)";
+        default: return "";
+    }
+}
+
+QWidget* DialogParent() { return QApplication::activeWindow(); }
+
+int ShowMessageBox(const std::string& prompt, int buttons, const std::string& title) {
+    QMessageBox box(DialogParent());
+    box.setWindowTitle(Q(title));
+    box.setText(Q(prompt));
+    switch (buttons & 0x70) {
+        case vbCritical: box.setIcon(QMessageBox::Critical); break;
+        case vbQuestion: box.setIcon(QMessageBox::Question); break;
+        case vbExclamation: box.setIcon(QMessageBox::Warning); break;
+        case vbInformation: box.setIcon(QMessageBox::Information); break;
+        default: break;
+    }
+    std::vector<int> codes = Buttons(buttons);
+    std::vector<QPushButton*> pushed;
+    for (int code : codes) {
+        QMessageBox::ButtonRole role = (code == vbCancel || code == vbNo) ? QMessageBox::RejectRole : QMessageBox::AcceptRole;
+        pushed.push_back(box.addButton(QString::fromUtf8(ButtonText(code)), role));
+    }
+    size_t def = size_t((buttons >> 8) & 3);
+    if (def < pushed.size()) box.setDefaultButton(pushed[def]);
+    for (size_t i = 0; i < codes.size(); ++i)
+        if (codes[i] == vbCancel || (codes.size() == 1)) box.setEscapeButton(pushed[i]);
+    box.exec();
+    for (size_t i = 0; i < pushed.size(); ++i)
+        if (box.clickedButton() == pushed[i]) return codes[i];
+    return CancelAnswer(buttons);
+}
+
+// VB's filter "Text (*.txt)|*.txt|All (*.*)|*.*" as Qt writes it.
+QString QtFilter(const std::string& vbFilter) {
+    QStringList parts = Q(vbFilter).split('|');
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1];
+        patterns.replace(';', ' ');
+        out << QStringLiteral("%1 (%2)").arg(parts[i], patterns);
+    }
+    return out.join(";;");
+}
+
+void RunModalAction(PendingModal* pm) {
+    if (!pm->guard) return;
+    Form& f = *pm->form;
+    if (!f.IsLoaded() || !f.Visible()) return;   // the form closed itself (a progress window)
+    if (!pm->action) {
+        script::Fail("modal form " + f.Name() + " (\"" + f.Caption() + "\") was shown and the test did not answer it");
+        f.Hide();
+        return;
+    }
+    com::Ptr<Form> keep(&f);
+    try {
+        pm->action(f);
+    } catch (const vb::Error& e) {
+        script::Fail("the script of modal form " + f.Name() + " raised error " + std::to_string(e.Number()) + ": " +
+                     e.Description());
+    } catch (const std::exception& e) {
+        script::Fail("the script of modal form " + f.Name() + " failed: " + e.what());
+    }
+    if (f.IsLoaded() && f.Visible() && f.IsModal()) {
+        script::Fail("modal form " + f.Name() + " is still open after its script");
+        f.Hide();
+    }
+}
+
+void StartModal(PendingModal* pm) {
+    if (pm->started) return;
+    pm->started = true;
+    unsigned serial = pm->serial;
+    QTimer::singleShot(0, QCoreApplication::instance(), [pm, serial] {
+        auto& m = St().modals;
+        if (std::find(m.begin(), m.end(), pm) == m.end() || pm->serial != serial) return;
+        RunModalAction(pm);
+    });
+}
+
+}  // namespace
+
+InteractionMode Interaction::Mode() { return St().mode; }
+void Interaction::SetMode(InteractionMode mode) { St().mode = mode; }
+const std::vector<ShownMessage>& Interaction::Shown() { return St().shown; }
+
+int Interaction::MessageBox(const std::string& prompt, int buttons, const std::string& title) {
+    if (St().mode == InteractionMode::Interactive) {
+        int answer = ShowMessageBox(prompt, buttons, title);
+        Record("MsgBox", prompt, title, buttons, std::to_string(answer), false);
+        return answer;
+    }
+    if (Rule* r = FindRule("MsgBox", prompt)) {
+        ++r->used;
+        int answer = r->answer;
+        std::vector<int> offered = Buttons(buttons);
+        if (std::find(offered.begin(), offered.end(), answer) == offered.end()) {
+            script::Fail("answer " + std::to_string(answer) + " is not a button of the message box \"" + prompt + "\"");
+            answer = CancelAnswer(buttons);
+        }
+        Record("MsgBox", prompt, title, buttons, std::to_string(answer), true);
+        return answer;
+    }
+    int answer = CancelAnswer(buttons);
+    Record("MsgBox", prompt, title, buttons, std::to_string(answer), false);
+    script::Fail("unanswered message box \"" + prompt + "\" (title \"" + title + "\", flags " + std::to_string(buttons) + ")");
+    return answer;
+}
+
+std::optional<std::string> Interaction::InputBox(const std::string& prompt, const std::string& title,
+                                                 const std::string& defaultText) {
+    if (St().mode == InteractionMode::Interactive) {
+        bool ok = false;
+        QString t = QInputDialog::getText(DialogParent(), Q(title), Q(prompt), QLineEdit::Normal, Q(defaultText), &ok);
+        Record("InputBox", prompt, title, 0, ok ? S(t) : std::string(), false);
+        if (!ok) return std::nullopt;
+        return S(t);
+    }
+    if (Rule* r = FindRule("InputBox", prompt)) {
+        ++r->used;
+        Record("InputBox", prompt, title, 0, r->text.value_or(""), true);
+        return r->text;
+    }
+    Record("InputBox", prompt, title, 0, "", false);
+    script::Fail("unanswered input box \"" + prompt + "\" (title \"" + title + "\")");
+    return std::nullopt;
+}
+
+std::optional<std::string> Interaction::FileDialog(const FileDialogRequest& q, int* filterIndex) {
+    std::string kind = q.save ? "FileSave" : "FileOpen";
+    if (St().mode == InteractionMode::Interactive) {
+        QString filter = QtFilter(q.filter);
+        QStringList filters = filter.split(";;");
+        QString selected = (q.filterIndex >= 1 && q.filterIndex <= filters.size()) ? filters[q.filterIndex - 1] : QString();
+        QString start = Q(q.initDir);
+        if (!q.fileName.empty()) start = start.isEmpty() ? Q(q.fileName) : start + "/" + Q(q.fileName);
+        QString title = Q(q.title);
+        QString path = q.save ? QFileDialog::getSaveFileName(DialogParent(), title, start, filter, &selected)
+                              : QFileDialog::getOpenFileName(DialogParent(), title, start, filter, &selected);
+        if (filterIndex) *filterIndex = int(filters.indexOf(selected)) + 1;
+        Record(kind, q.title, q.title, q.flags, S(path), false);
+        if (path.isEmpty()) return std::nullopt;
+        if (q.save && !q.defaultExt.empty() && QFileInfo(path).suffix().isEmpty()) path += "." + Q(q.defaultExt);
+        return S(path);
+    }
+    Rule* r = FindRule("FileDialog", q.title);
+    if (!r) {
+        Record(kind, q.title, q.title, q.flags, "", false);
+        script::Fail("unanswered " + std::string(q.save ? "save" : "open") + " file dialog \"" + q.title + "\"");
+        return std::nullopt;
+    }
+    ++r->used;
+    Record(kind, q.title, q.title, q.flags, r->text.value_or(""), true);
+    if (filterIndex) *filterIndex = q.filterIndex;
+    return r->text;
+}
+
+std::optional<int32_t> Interaction::ColorDialog(int32_t initial, const std::string& title) {
+    if (St().mode == InteractionMode::Interactive) {
+        QColor c = QColorDialog::getColor(detail::ToQColor(initial), DialogParent(), Q(title));
+        Record("Color", title, title, 0, c.isValid() ? std::to_string(detail::FromQColor(c)) : "", false);
+        if (!c.isValid()) return std::nullopt;
+        return detail::FromQColor(c);
+    }
+    Rule* r = FindRule("Color", title);
+    if (!r) {
+        Record("Color", title, title, 0, "", false);
+        script::Fail("unanswered colour dialog \"" + title + "\"");
+        return std::nullopt;
+    }
+    ++r->used;
+    Record("Color", title, title, 0, r->color ? std::to_string(*r->color) : "", true);
+    return r->color;
+}
+
+std::optional<FontChoice> Interaction::FontDialog(const FontChoice& initial, const std::string& title) {
+    if (St().mode == InteractionMode::Interactive) {
+        bool ok = false;
+        QFont start(Q(initial.name));
+        start.setPointSizeF(initial.size > 0 ? initial.size : 9);
+        start.setBold(initial.bold);
+        start.setItalic(initial.italic);
+        start.setUnderline(initial.underline);
+        start.setStrikeOut(initial.strikethru);
+        QFont f = QFontDialog::getFont(&ok, start, DialogParent(), Q(title));
+        Record("Font", title, title, 0, ok ? S(f.family()) : "", false);
+        if (!ok) return std::nullopt;
+        FontChoice c = initial;
+        c.name = S(f.family());
+        c.size = f.pointSizeF();
+        c.bold = f.bold();
+        c.italic = f.italic();
+        c.underline = f.underline();
+        c.strikethru = f.strikeOut();
+        return c;
+    }
+    Rule* r = FindRule("Font", title);
+    if (!r) {
+        Record("Font", title, title, 0, "", false);
+        script::Fail("unanswered font dialog \"" + title + "\"");
+        return std::nullopt;
+    }
+    ++r->used;
+    Record("Font", title, title, 0, r->font ? r->font->name : "", true);
+    return r->font;
+}
+
+int Interaction::Dialog(const std::string& kind, const std::string& text, const std::function<int()>& interactive,
+                        int cancelAnswer) {
+    if (St().mode == InteractionMode::Interactive) {
+        int answer = interactive ? interactive() : cancelAnswer;
+        Record(kind, text, text, 0, std::to_string(answer), false);
+        return answer;
+    }
+    if (Rule* r = FindRule("Dialog:" + kind, text)) {
+        ++r->used;
+        Record(kind, text, text, 0, std::to_string(r->answer), true);
+        return r->answer;
+    }
+    Record(kind, text, text, 0, std::to_string(cancelAnswer), false);
+    script::Fail("unanswered dialog " + kind + " \"" + text + "\"");
+    return cancelAnswer;
+}
+
+void Interaction::RunModal(Form& form, const std::function<void()>& loop) {
+    State& st = St();
+    if (st.mode == InteractionMode::Interactive) {
+        Record("Modal", form.Name(), form.Caption(), 0, "", false);
+        loop();
+        return;
+    }
+    static unsigned serials = 0;
+    PendingModal pm{form.widget(), &form, nullptr, false, ++serials};
+    Rule* r = FindRule("Modal", form.Name(), true);
+    if (r) {
+        ++r->used;
+        pm.action = r->action;
+    }
+    Record("Modal", form.Name(), form.Caption(), 0, "", r != nullptr);
+    st.modals.push_back(&pm);
+    // A form that never becomes active (no window manager) still gets its turn.
+    QTimer fallback;
+    fallback.setSingleShot(true);
+    QObject::connect(&fallback, &QTimer::timeout, [&pm] { StartModal(&pm); });
+    fallback.start(500);
+    loop();
+    fallback.stop();
+    st.modals.erase(std::find(st.modals.begin(), st.modals.end(), &pm));
+}
+
+void Interaction::FormActivated(Form& form) {
+    for (PendingModal* pm : St().modals)
+        if (pm->form == &form) StartModal(pm);
+}
+
+void Interaction::ReportUnhandled(const vb::Error& e) {
+    std::string text = "运行时错误 '" + std::to_string(e.Number()) + "':\r\n\r\n" + e.Description();
+    if (St().mode == InteractionMode::Scripted) {
+        script::Fail("unhandled error in an event handler: " + std::to_string(e.Number()) + " " + e.Description() +
+                     (e.Source().empty() ? "" : " (" + e.Source() + ")"));
+        return;
+    }
+    MessageBox(text, vbCritical, App::Title());
+}
+
+// ---------------------------------------------------------------- script
+
+namespace script {
+
+void Reset() {
+    St().rules.clear();
+    St().shown.clear();
+}
+
+void SetFailureHandler(std::function<void(const std::string&)> handler) { St().fail = std::move(handler); }
+
+void Fail(const std::string& text) {
+    if (St().fail) {
+        St().fail(text);
+        return;
+    }
+    std::fprintf(stderr, "interaction failure: %s\n", text.c_str());
+    std::abort();
+}
+
+void OnMsgBox(std::string textPart, int answer, int times) {
+    Rule r;
+    r.kind = "MsgBox";
+    r.part = std::move(textPart);
+    r.answer = answer;
+    r.times = times;
+    St().rules.push_back(std::move(r));
+}
+
+void OnInputBox(std::string promptPart, std::optional<std::string> answer, int times) {
+    Rule r;
+    r.kind = "InputBox";
+    r.part = std::move(promptPart);
+    r.text = std::move(answer);
+    r.times = times;
+    St().rules.push_back(std::move(r));
+}
+
+void OnModal(std::string formName, std::function<void(Form&)> action, int times) {
+    Rule r;
+    r.kind = "Modal";
+    r.part = std::move(formName);
+    r.action = std::move(action);
+    r.times = times;
+    St().rules.push_back(std::move(r));
+}
+
+void OnFileDialog(std::string titlePart, std::optional<std::string> path, int times) {
+    Rule r;
+    r.kind = "FileDialog";
+    r.part = std::move(titlePart);
+    r.text = std::move(path);
+    r.times = times;
+    St().rules.push_back(std::move(r));
+}
+
+void OnColorDialog(std::optional<int32_t> color, int times) {
+    Rule r;
+    r.kind = "Color";
+    r.color = color;
+    r.times = times;
+    St().rules.push_back(std::move(r));
+}
+
+void OnFontDialog(std::optional<FontChoice> font, int times) {
+    Rule r;
+    r.kind = "Font";
+    r.font = std::move(font);
+    r.times = times;
+    St().rules.push_back(std::move(r));
+}
+
+void OnDialog(std::string kind, std::string textPart, int answer, int times) {
+    Rule r;
+    r.kind = "Dialog:" + kind;
+    r.part = std::move(textPart);
+    r.answer = answer;
+    r.times = times;
+    St().rules.push_back(std::move(r));
+}
+
+const std::vector<ShownMessage>& Messages() { return St().shown; }
+
+std::vector<std::string> Unused() {
+    std::vector<std::string> out;
+    for (const Rule& r : St().rules) {
+        if (r.times == kAlways || r.used >= r.times) continue;
+        out.push_back(r.kind + " \"" + r.part + "\" used " + std::to_string(r.used) + " of " + std::to_string(r.times) +
+                      " times");
+    }
+    return out;
+}
+
+}  // namespace script
+
+// ---------------------------------------------------------------- MsgBox, InputBox, helper
+
+int MsgBox(const std::string& prompt, int buttons, const std::string& title) {
+    return Interaction::MessageBox(prompt, buttons, title.empty() ? App::Title() : title);
+}
+
+std::string InputBox(const std::string& prompt, const std::string& title, const std::string& defaultText) {
+    return Interaction::InputBox(prompt, title.empty() ? App::Title() : title, defaultText).value_or("");
+}
+
+namespace MessageHelper {
+
+namespace {
+const char* kTitle = "信息提示";
+std::string TitleOr(const std::string& t) { return t.empty() ? kTitle : t; }
+}  // namespace
+
+void ShowText(const std::string& text, const std::string& title) {
+    Interaction::MessageBox(text, vbOKOnly | vbInformation, TitleOr(title));
+}
+
+bool AskYesNo(const std::string& text, const std::string& title) {
+    return Interaction::MessageBox(text, vbYesNo | vbQuestion, TitleOr(title)) == vbYes;
+}
+
+void ShowError(const vb::Error& e, const std::string& title) {
+    std::string text = e.Description();
+    if (e.Number() != 0) text += "\r\n\r\n错误号：" + std::to_string(e.Number());
+    if (!e.Source().empty()) text += "\r\n来源：" + e.Source();
+    Interaction::MessageBox(text, vbOKOnly | vbCritical, TitleOr(title));
+}
+
+bool FileExists(const std::string& path) {
+    if (path.empty()) return false;
+    QString p = Q(path);
+    p.replace('\\', '/');
+    QFileInfo fi(p);
+    return fi.exists() && fi.isFile();
+}
+
+}  // namespace MessageHelper
+}  // namespace ui

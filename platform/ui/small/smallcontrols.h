@@ -1,0 +1,120 @@
+#pragma once
+// The maker's small controls on the system's forms:
+//   IntText3D ("PAZCTL1.IntText3D", "PAZCTL2.IntText3D"): a whole-number box
+//     with spin buttons; Value and Text are always the same number, kept
+//     within Min and Max.
+//   InputTool ("TEVInputToolCtl.InputTool"): a number box with a leading
+//     caption and a fixed number of decimals (Value 1 shows "1.00").
+//   Chameleon ("PAZ_VELD.Chameleon"): the window-skin control; it shows
+//     nothing, accepts the calls its hosts make and never refuses a close.
+//   CloudSearch ("TevApCloud.Search") and CloudView ("TevApCloud.CloudView"):
+//     the cloud controls of the console page; they accept their bindings and
+//     calls and do nothing more (the view shows or hides its empty area).
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/ui/control.h"
+#include "platform/ui/event.h"
+
+namespace ui::small {
+
+class IntText3D : public ui::Control {
+    COM_DECLARE_MEMBERS(IntText3D)
+public:
+    IntText3D();
+    ~IntText3D() override;
+    int32_t Value() const { return value_; }
+    // A value outside Min..Max is taken to the nearer limit.
+    void Value(int32_t v);
+    std::string Text() const;
+    // The text of a whole number; any other text raises 380.
+    void Text(const std::string& v);
+    int32_t Min() const { return min_; }
+    void Min(int32_t v);
+    int32_t Max() const { return max_; }
+    void Max(int32_t v);
+    // Raised when the number changes, by the user or by code.
+    Event<> Change;
+
+protected:
+    QWidget* CreateWidget(QWidget* parent) override;
+
+private:
+    void Show();
+    int32_t value_ = 0, min_ = 0, max_ = 2147483647;
+    struct View;
+    std::unique_ptr<View> view_;
+};
+
+class InputTool : public ui::Control {
+    COM_DECLARE_MEMBERS(InputTool)
+public:
+    InputTool();
+    ~InputTool() override;
+    double Value() const { return value_; }
+    void Value(double v);
+    // The value with its decimals ("1.00").
+    std::string Text() const;
+    // A number's text; any other text raises 380.
+    void Text(const std::string& v);
+    // The caption in front of the box.
+    const std::string& Caption() const { return caption_; }
+    void Caption(const std::string& v);
+    int DecimalPlaces() const { return decimals_; }
+    void DecimalPlaces(int v);
+    Event<> Change;
+
+protected:
+    QWidget* CreateWidget(QWidget* parent) override;
+
+private:
+    void Show();
+    double value_ = 0;
+    int decimals_ = 2;
+    std::string caption_;
+    struct View;
+    std::unique_ptr<View> view_;
+};
+
+class Chameleon : public ui::Control {
+    COM_DECLARE_MEMBERS(Chameleon)
+public:
+    // Design settings, kept as given.
+    bool PaintBar = false, MdiChildForm = false;
+    int OpenNewAction = 0, SkinMode = 0;
+    std::string FrameBitmap;
+    // The close query: the window may always close.
+    bool QueryClose() const { return true; }
+
+protected:
+    QWidget* CreateWidget(QWidget* parent) override;
+};
+
+class CloudSearch : public ui::Control {
+    COM_DECLARE_MEMBERS(CloudSearch)
+public:
+    vb::Variant BoundPanel;
+
+protected:
+    QWidget* CreateWidget(QWidget* parent) override;
+};
+
+class CloudView : public ui::Control {
+    COM_DECLARE_MEMBERS(CloudView)
+public:
+    vb::Variant BoundFrame;
+    bool Started = false;
+    bool CloudShown() const { return shown_; }
+    // Shows or hides the view's area.
+    void ShowCloud(bool show);
+
+protected:
+    QWidget* CreateWidget(QWidget* parent) override;
+    void Attached() override;
+
+private:
+    bool shown_ = false;
+};
+
+}  // namespace ui::small

@@ -1,0 +1,57 @@
+#pragma once
+// The test harness of the forms layer (library qel_test_main): a GoogleTest
+// main with a QApplication on the offscreen platform and the interaction
+// service in scripted mode, screenshots, and real clicks and keystrokes.
+//
+// An unanswered message box or modal form fails the running test with its
+// text. A test that scripts answers should hold a Script, which checks at
+// its end that every answer was used.
+#include <QImage>
+#include <string>
+
+#include "platform/ui/control.h"
+#include "platform/ui/form.h"
+#include "platform/ui/interaction.h"
+
+class QWidget;
+
+namespace ui::test {
+
+// The picture of a form (its window) or of any window, as the screen would show it.
+QImage Grab(const Form& form);
+QImage Grab(QWidget* w);
+// Saves the picture as a PNG under $QEL_TEST_OUTPUT (set by ctest) or the
+// temporary folder, named after the running test and name; returns the path.
+std::string Screenshot(const Form& form, const std::string& name);
+std::string Screenshot(QWidget* w, const std::string& name);
+
+// A left click in the middle of the control, as the user makes it.
+void Click(Control& c);
+void Click(QWidget* w);
+// Gives the control the focus and types text into it, key by key.
+void Type(Control& c, const std::string& text);
+// Lets the event loop run (for at least ms milliseconds).
+void Process(int ms = 0);
+
+// Clears the script when made; when it ends, every answer given must have
+// been used, or the test fails.
+class Script {
+public:
+    Script();
+    ~Script();
+    Script(const Script&) = delete;
+    Script& operator=(const Script&) = delete;
+};
+
+// Collects the failures of unscripted questions instead of failing the test
+// (for tests of the failure itself).
+class CaptureFailures {
+public:
+    CaptureFailures();
+    ~CaptureFailures();
+    const std::vector<std::string>& Failures() const { return failures_; }
+private:
+    std::vector<std::string> failures_;
+};
+
+}  // namespace ui::test
