@@ -46,6 +46,10 @@ const Road kMainRoad[] = {
     // the sub-application host window and the main window
     {"QELVBF.ThisForm", {"Caption", "Icon", "StatusString", "ToolBar", "FireToolBarClick"}},
     {"QELJOSBase.LogServer", {"WriteLog", "GetLogCount"}},
+    // the demo account set's business components and their hosted control
+    {"QELDemo.BizApp", {"SubID", "GetPeriodString", "CallFunc", "OneTimeAlert"}},
+    {"QELDemo.OtherApp", {"loadAPPfunc"}},
+    {"QELDemo.FuncView", {"Show", "NotifyMessage"}},
     // the account set's query servers the report components use
     {"QELMAppConnection.AppConnection", {"Execute"}},
     {"QELMClass.ClassInfo", {"GetData"}},
