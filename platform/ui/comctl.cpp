@@ -92,7 +92,7 @@ struct DTPicker::Impl {
     bool upDown = false;
 };
 
-DTPicker::DTPicker() : p_(std::make_unique<Impl>()) {}
+DTPicker::DTPicker() : p_(std::make_unique<Impl>()) { DefaultColors(vbWindowText, vbWindowBackground); }
 DTPicker::~DTPicker() = default;
 
 QWidget* DTPicker::CreateWidget(QWidget* parent) {
@@ -543,7 +543,7 @@ struct RichTextBox::Impl {
     int scrollBars = 0;
 };
 
-RichTextBox::RichTextBox() : p_(std::make_unique<Impl>()) {}
+RichTextBox::RichTextBox() : p_(std::make_unique<Impl>()) { DefaultColors(vbWindowText, vbWindowBackground); }
 RichTextBox::~RichTextBox() = default;
 
 QWidget* RichTextBox::CreateWidget(QWidget* parent) {
@@ -891,7 +891,7 @@ struct ListView::Impl {
     ImageList* smallIcons = nullptr;
 };
 
-ListView::ListView() : p_(std::make_unique<Impl>()) {}
+ListView::ListView() : p_(std::make_unique<Impl>()) { DefaultColors(vbWindowText, vbWindowBackground); }
 
 ListView::~ListView() {
     for (auto& it : p_->items) {

@@ -238,6 +238,11 @@ void Control::BackColor(int32_t v) {
 }
 
 QObject* Control::Context() const { return d_->events; }
+
+void Control::DefaultColors(int32_t fore, int32_t back) {
+    d_->foreColor = fore;
+    d_->backColor = back;
+}
 bool Control::BackColorSet() const { return d_->backSet; }
 
 int Control::MousePointer() const { return d_->mousePointer; }

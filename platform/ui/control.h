@@ -183,6 +183,9 @@ protected:
     virtual void CopyDesign(const Control& from);
     // Mouse presses on display-only controls stop here instead of reaching the form.
     void ConsumeMouse(bool v);
+    // The colours the control reports before code sets any (text boxes and
+    // lists: the window colours; the rest: the button face).
+    void DefaultColors(int32_t fore, int32_t back);
     // Whether BackColor paints the control's background (a transparent label does not).
     virtual bool OpaqueBackground() const { return true; }
     bool BackColorSet() const;

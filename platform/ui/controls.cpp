@@ -84,8 +84,11 @@ QLabel* AsLabel(const Control& c) { return static_cast<QLabel*>(c.widget()); }
 std::string Label::Caption() const { return S(AsLabel(*this)->text()); }
 void Label::Caption(const std::string& v) {
     QString t = Q(v);
-    if (AsLabel(*this)->text() == t) return;
-    AsLabel(*this)->setText(t);
+    QLabel* l = AsLabel(*this);
+    if (l->text() == t) return;
+    // "&" marks an access key, shown underlined as on the original platform.
+    l->setBuddy(t.contains('&') ? l : nullptr);
+    l->setText(t);
     Fit();
     Fire(Change, "Change");
 }
@@ -125,6 +128,7 @@ void Label::CopyDesign(const Control& from) {
     l->setAlignment(AsLabel(o)->alignment());
     l->setWordWrap(AsLabel(o)->wordWrap());
     l->setFrameStyle(AsLabel(o)->frameStyle());
+    l->setBuddy(AsLabel(o)->text().contains('&') ? l : nullptr);
     l->setText(AsLabel(o)->text());
 }
 
@@ -149,7 +153,7 @@ struct TextBox::Impl {
     int alignment = 0;
 };
 
-TextBox::TextBox() : p_(std::make_unique<Impl>()) {}
+TextBox::TextBox() : p_(std::make_unique<Impl>()) { DefaultColors(vbWindowText, vbWindowBackground); }
 TextBox::~TextBox() = default;
 
 QWidget* TextBox::CreateWidget(QWidget* parent) {
@@ -739,7 +743,7 @@ struct ComboBox::Impl {
     bool typed = false;   // the text was typed or set: no item is selected
 };
 
-ComboBox::ComboBox() : p_(std::make_unique<Impl>()) {}
+ComboBox::ComboBox() : p_(std::make_unique<Impl>()) { DefaultColors(vbWindowText, vbWindowBackground); }
 ComboBox::~ComboBox() = default;
 
 QWidget* ComboBox::CreateWidget(QWidget* parent) {
@@ -913,7 +917,7 @@ struct ListBox::Impl {
     int multiSelect = vbMultiSelectNone;
 };
 
-ListBox::ListBox() : p_(std::make_unique<Impl>()) {}
+ListBox::ListBox() : p_(std::make_unique<Impl>()) { DefaultColors(vbWindowText, vbWindowBackground); }
 ListBox::~ListBox() = default;
 
 QWidget* ListBox::CreateWidget(QWidget* parent) {

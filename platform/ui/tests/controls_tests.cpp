@@ -487,3 +487,24 @@ TEST(TextBox, MaxLengthAndLocked) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Colours, DefaultsAndColoursSetByCode) {
+    auto f = com::New<frmEvents>();
+    EXPECT_EQ(f->txt->BackColor(), vbWindowBackground);
+    EXPECT_EQ(f->txt->ForeColor(), vbWindowText);
+    EXPECT_EQ(f->chk->BackColor(), vbButtonFace);
+    f->txt->BackColor(RGB(248, 249, 250));
+    f->txt->ForeColor(RGB(203, 206, 212));
+    EXPECT_EQ(f->txt->BackColor(), RGB(248, 249, 250));
+    EXPECT_EQ(f->txt->widget()->palette().color(QPalette::Base), QColor(248, 249, 250));
+    EXPECT_EQ(f->txt->widget()->palette().color(QPalette::Text), QColor(203, 206, 212));
+    f->txt->FontName("宋体");
+    f->txt->FontSize(9.75);
+    f->txt->FontItalic(true);
+    EXPECT_EQ(f->txt->FontSize(), 9.75);
+    EXPECT_TRUE(f->txt->FontItalic());
+}
+
+}  // namespace

@@ -1,0 +1,189 @@
+// Reading a large query through the Recordset against raw sqlite3_step, a
+// grouped stock-balance query both ways, and the cost of translating a
+// statement with and without the adapter's cache.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "platform/ado/ado.h"
+#include "platform/ado/tsql.h"
+
+namespace {
+
+constexpr int kRows = 1000000;
+constexpr int kItems = 5000;
+constexpr int kStocks = 10;
+
+const char* kReadAll = "SELECT FItemID, FStockID, FName, FQty, FAmount FROM T_StockBill";
+const char* kBalance =
+    "SELECT FStockID, FItemID, SUM(FQty) AS FQty, SUM(FAmount) AS FAmount FROM T_StockBill "
+    "GROUP BY FStockID, FItemID";
+
+// The database, made once per run: the table through the adapter (as the
+// account set's tables are), the rows in bulk.
+const std::string& Database() {
+    static const std::string file = [] {
+        const std::string f =
+            (std::filesystem::temp_directory_path() / ("ado_bench_" + std::to_string(::getpid()) + ".db")).string();
+        std::filesystem::remove(f);
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(f.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        sqlite3_close(db);
+        {
+            auto cn = com::New<ado::Connection>();
+            cn->Open("Provider=SQLite;Data Source=" + f);
+            cn->Execute("CREATE TABLE T_StockBill (FItemID int NOT NULL, FStockID int NOT NULL, "
+                        "FName nvarchar(40) NULL, FQty float NULL, FAmount money NULL)");
+        }
+        sqlite3_open_v2(f.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO T_StockBill VALUES (?, ?, ?, ?, ?)", -1, &st, nullptr);
+        for (int i = 0; i < kRows; ++i) {
+            const std::string name = "商品" + std::to_string(i % kItems);
+            sqlite3_bind_int(st, 1, i % kItems);
+            sqlite3_bind_int(st, 2, (i / kItems) % kStocks);
+            sqlite3_bind_text(st, 3, name.c_str(), int(name.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_double(st, 4, (i % 7) * 1.5);
+            sqlite3_bind_double(st, 5, (i % 13) * 2.25);
+            sqlite3_step(st);
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        std::atexit([] { std::filesystem::remove(Database()); });
+        return f;
+    }();
+    return file;
+}
+
+void RawRead(benchmark::State& state, const char* sql) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(Database().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    int64_t rows = 0;
+    for (auto _ : state) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+        const int n = sqlite3_column_count(st);
+        double sum = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            for (int c = 0; c < n; ++c) {
+                switch (sqlite3_column_type(st, c)) {
+                case SQLITE_INTEGER: sum += double(sqlite3_column_int64(st, c)); break;
+                case SQLITE_FLOAT: sum += sqlite3_column_double(st, c); break;
+                case SQLITE_TEXT: sum += double(sqlite3_column_bytes(st, c)) + sqlite3_column_text(st, c)[0]; break;
+                default: break;
+                }
+            }
+            ++rows;
+        }
+        sqlite3_finalize(st);
+        benchmark::DoNotOptimize(sum);
+    }
+    sqlite3_close(db);
+    state.counters["rows"] = benchmark::Counter(double(rows), benchmark::Counter::kIsRate);
+}
+
+void RecordsetRead(benchmark::State& state, const char* sql) {
+    auto cn = com::New<ado::Connection>();
+    cn->Open("Provider=SQLite;Data Source=" + Database());
+    int64_t rows = 0;
+    for (auto _ : state) {
+        auto rs = cn->Execute(sql);
+        const int n = rs->FieldCount();
+        double sum = 0;
+        while (!rs->Eof()) {
+            for (int c = 0; c < n; ++c) {
+                const vb::Variant& v = rs->Value(c);
+                switch (v.Type()) {
+                case vb::vbLong: sum += v.RawLong(); break;
+                case vb::vbDouble: sum += v.RawDouble(); break;
+                case vb::vbCurrency: sum += double(v.RawCurrency()); break;
+                case vb::vbString: sum += double(v.RawString().size()) + v.RawString()[0]; break;
+                default: sum += v.Dbl(); break;
+                }
+            }
+            rs->MoveNext();
+            ++rows;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["rows"] = benchmark::Counter(double(rows), benchmark::Counter::kIsRate);
+}
+
+// The adapter's own result, without a Recordset over it: how much of the
+// Recordset's time is the adapter's reading of the rows.
+void BM_ReadAll_AdapterResult(benchmark::State& state) {
+    auto cn = com::New<ado::Connection>();
+    cn->Open("Provider=SQLite;Data Source=" + Database());
+    for (auto _ : state) {
+        std::vector<ado::tsql::Param> none;
+        ado::tsql::BatchResult r = cn->Session().Execute(kReadAll, none);
+        double sum = 0;
+        for (const auto& row : r.sets[0].rows)
+            for (const vb::Variant& v : row) sum += int(v.Type());
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+void BM_ReadAll_RawStep(benchmark::State& state) { RawRead(state, kReadAll); }
+void BM_ReadAll_Recordset(benchmark::State& state) { RecordsetRead(state, kReadAll); }
+void BM_StockBalance_RawStep(benchmark::State& state) { RawRead(state, kBalance); }
+void BM_StockBalance_Recordset(benchmark::State& state) { RecordsetRead(state, kBalance); }
+
+BENCHMARK(BM_ReadAll_RawStep)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAll_Recordset)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAll_AdapterResult)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StockBalance_RawStep)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StockBalance_Recordset)->Unit(benchmark::kMillisecond);
+
+// A statement in the system's own dialect, as a report issues it.
+const char* kStatement =
+    "SELECT TOP 10 [FItemID], ISNULL(FName, '') + N'-' + CONVERT(varchar(10), FStockID) AS FLabel "
+    "FROM dbo.T_StockBill WHERE FItemID = 7 AND FStockID = 3";
+
+void BM_Translate_Uncached(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(ado::tsql::TranslateStatement(kStatement));
+}
+BENCHMARK(BM_Translate_Uncached)->Unit(benchmark::kMicrosecond);
+
+// The same statement run again and again: translated once, then taken from the cache.
+void BM_Execute_Cached(benchmark::State& state) {
+    auto cn = com::New<ado::Connection>();
+    cn->Open("Provider=SQLite;Data Source=" + Database());
+    cn->Execute("CREATE INDEX IF NOT EXISTS IX_Bench ON T_StockBill (FItemID, FStockID)");
+    for (auto _ : state) {
+        std::vector<ado::tsql::Param> none;
+        benchmark::DoNotOptimize(cn->Session().Execute(kStatement, none));
+    }
+}
+BENCHMARK(BM_Execute_Cached)->Unit(benchmark::kMicrosecond);
+
+// The translated text through raw SQLite, for the cached run to be read against.
+void BM_Execute_RawTranslated(benchmark::State& state) {
+    const std::string sql = ado::tsql::TranslateStatement(kStatement);
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(Database().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_exec(db, "CREATE INDEX IF NOT EXISTS IX_Bench ON T_StockBill (FItemID, FStockID)", nullptr, nullptr,
+                 nullptr);
+    for (auto _ : state) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+            state.SkipWithError(sqlite3_errmsg(db));
+            break;
+        }
+        while (sqlite3_step(st) == SQLITE_ROW) benchmark::DoNotOptimize(sqlite3_column_text(st, 1));
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+}
+BENCHMARK(BM_Execute_RawTranslated)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

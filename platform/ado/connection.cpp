@@ -1,0 +1,563 @@
+// Connection: opens the database a connection text names, runs statements
+// through the dialect adapter, keeps transactions and the errors of the last
+// operation.
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <filesystem>
+
+#include "platform/ado/ado.h"
+#include "platform/ado/messages.h"
+#include "platform/ado/recordset_data.h"
+#include "platform/ado/sqlsafe.h"
+#include "platform/ado/tsql.h"
+#include "platform/vb/error.h"
+
+namespace ado {
+
+namespace {
+
+constexpr const char* kSource = "ADODB.Connection";
+
+[[noreturn]] void Closed() { detail::RaiseClosed(kSource); }
+
+// ---------------------------------------------------------------- connection texts
+
+struct Pair {
+    std::string key;     // as written
+    std::string folded;  // lower case, blanks around removed
+    std::string value;
+};
+
+std::string Trimmed(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return std::string(s);
+}
+
+[[noreturn]] void BadConnectionText() {
+    // The text itself is not repeated: it may hold a password.
+    vb::Raise(adErrInitString, kSource,
+              "Format of the initialization string does not conform to the OLE DB specification.");
+}
+
+// "Key=Value;Key2='quoted; value'": keys in any case, values may be quoted
+// with " or ' (the quote doubled inside).
+std::vector<Pair> ParseConnectionText(std::string_view text) {
+    std::vector<Pair> out;
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == ';')) ++i;
+        if (i >= text.size()) break;
+        const size_t eq = text.find('=', i);
+        if (eq == std::string_view::npos) BadConnectionText();
+        Pair p;
+        p.key = Trimmed(text.substr(i, eq - i));
+        p.folded = detail::Fold(p.key);
+        if (p.key.empty()) BadConnectionText();
+        i = eq + 1;
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+        if (i < text.size() && (text[i] == '"' || text[i] == '\'')) {
+            const char q = text[i++];
+            bool closed = false;
+            while (i < text.size()) {
+                if (text[i] == q) {
+                    if (i + 1 < text.size() && text[i + 1] == q) {
+                        p.value += q;
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    closed = true;
+                    break;
+                }
+                p.value += text[i++];
+            }
+            if (!closed) BadConnectionText();
+            while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+            if (i < text.size() && text[i] != ';') BadConnectionText();
+        } else {
+            const size_t end = std::min(text.find(';', i), text.size());
+            p.value = Trimmed(text.substr(i, end - i));
+            i = end;
+        }
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
+const std::string* Find(const std::vector<Pair>& pairs, std::initializer_list<std::string_view> keys) {
+    for (const auto& p : pairs)
+        for (auto k : keys)
+            if (p.folded == k) return &p.value;
+    return nullptr;
+}
+
+bool IsSecretKey(const std::string& folded) {
+    return folded == "password" || folded == "pwd" || folded == "jet oledb:database password" ||
+           folded == "jet oledb:new database password";
+}
+
+// The text without its passwords, as the open connection shows it.
+std::string WithoutSecrets(const std::vector<Pair>& pairs) {
+    std::string r;
+    for (const auto& p : pairs) {
+        if (IsSecretKey(p.folded)) continue;
+        r += p.key;
+        r += '=';
+        if (p.value.find_first_of(";\"'") != std::string::npos || p.value != Trimmed(p.value)) {
+            r += '"';
+            for (char c : p.value) {
+                r += c;
+                if (c == '"') r += '"';
+            }
+            r += '"';
+        } else {
+            r += p.value;
+        }
+        r += ';';
+    }
+    return r;
+}
+
+enum class Provider { SQLite, Jet, SqlServer, Other };
+
+Provider KindOf(const std::string& provider) {
+    const std::string p = detail::Fold(provider);
+    auto startsWith = [&](std::string_view s) { return p.compare(0, s.size(), s) == 0; };
+    if (p == "sqlite" || startsWith("sqlite.")) return Provider::SQLite;
+    if (startsWith("microsoft.jet.oledb.")) return Provider::Jet;
+    if (startsWith("sqloledb") || startsWith("sqlncli") || startsWith("msoledbsql")) return Provider::SqlServer;
+    return Provider::Other;
+}
+
+// The original's paths are written with backslashes.
+std::string LocalPath(const std::string& path) {
+    std::error_code ec;
+    if (path.find('\\') == std::string::npos || std::filesystem::exists(path, ec)) return path;
+    std::string p = path;
+    std::replace(p.begin(), p.end(), '\\', '/');
+    return p;
+}
+
+// ---------------------------------------------------------------- time limits
+
+// Interrupts a statement that runs past the command's time-out.
+class Deadline {
+public:
+    Deadline(sqlite3* db, int seconds) : db_(db) {
+        sqlite3_busy_timeout(db, seconds > 0 ? std::min(seconds, INT_MAX / 1000) * 1000 : INT_MAX);
+        if (seconds > 0) {
+            end_ = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+            sqlite3_progress_handler(db, 10000, &Deadline::Check, this);
+            active_ = true;
+        }
+    }
+    ~Deadline() {
+        if (active_) sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+    }
+    bool Expired() const { return expired_; }
+private:
+    static int Check(void* self) {
+        auto* d = static_cast<Deadline*>(self);
+        if (std::chrono::steady_clock::now() < d->end_) return 0;
+        d->expired_ = true;
+        return 1;
+    }
+    sqlite3* db_;
+    std::chrono::steady_clock::time_point end_;
+    bool active_ = false;
+    bool expired_ = false;
+};
+
+std::string SqlStateOf(int native) {
+    switch (native & 0xFF) {
+    case SQLITE_ERROR: return "42000";
+    case SQLITE_CONSTRAINT: return "23000";
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_INTERRUPT: return "HYT00";
+    default: return "HY000";
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- Error, Errors
+
+Error::Error(int32_t number, std::string description, std::string source, std::string sqlState, int nativeError)
+    : number_(number), description_(std::move(description)), source_(std::move(source)),
+      sqlState_(std::move(sqlState)), nativeError_(nativeError) {}
+
+const com::Members* Error::GetMembers() const {
+    using V = vb::Variant;
+    static const com::Members m = com::MakeMembers<Error>({
+        {"Description", com::PropGet | com::Default, [](Error& e, com::Args&) -> V { return e.Description(); }},
+        {"Number", com::PropGet, [](Error& e, com::Args&) -> V { return int(e.Number()); }},
+        {"Source", com::PropGet, [](Error& e, com::Args&) -> V { return e.Source(); }},
+        {"SQLState", com::PropGet, [](Error& e, com::Args&) -> V { return e.SQLState(); }},
+        {"NativeError", com::PropGet, [](Error& e, com::Args&) -> V { return e.NativeError(); }},
+    });
+    return &m;
+}
+
+com::Ptr<Error> Errors::Item(int index) const {
+    if (index < 0 || index >= Count()) detail::RaiseItemNotFound("ADODB.Errors");
+    return items_[size_t(index)];
+}
+
+std::vector<vb::Variant> Errors::Enumerate() { return detail::AsVariants(items_); }
+
+const com::Members* Errors::GetMembers() const {
+    using V = vb::Variant;
+    static const com::Members m = com::MakeMembers<Errors>({
+        {"Item", com::PropGet | com::Default, [](Errors& e, com::Args& a) -> V { return e.Item(a[0].ToLong()); }},
+        {"Count", com::PropGet, [](Errors& e, com::Args&) -> V { return e.Count(); }},
+        {"Clear", com::Method, [](Errors& e, com::Args&) -> V { e.Clear(); return {}; }},
+    });
+    return &m;
+}
+
+// ---------------------------------------------------------------- Connection
+
+struct Connection::Impl {
+    std::string connectionString;
+    int cursorLocation = adUseServer;
+    int commandTimeout = 30;
+    int connectionTimeout = 15;
+    sqlite3* db = nullptr;
+    std::unique_ptr<tsql::Session> session;
+    com::Ptr<ado::Errors> errors = com::New<ado::Errors>();
+    bool began = false;   // BeginTrans was called and its transaction not yet ended
+
+    void Shut() {
+        session.reset();
+        if (db) sqlite3_close_v2(db);
+        db = nullptr;
+        began = false;
+    }
+
+    // Keeps a failure in Errors and raises it.
+    [[noreturn]] void Fail(int32_t number, std::string description, std::string source, std::string sqlState,
+                           int native) {
+        if (source.empty()) source = kSource;
+        errors->Add(com::New<ado::Error>(number, description, source, std::move(sqlState), native));
+        throw vb::Error(number, std::move(source), std::move(description));
+    }
+
+    void OpenFile(const std::string& dataSource) {
+        const std::string path = LocalPath(dataSource);
+        sqlite3* h = nullptr;
+        // A missing file is an error, never a new empty database. A connection
+        // is used by one thread at a time, so SQLite need not lock for it.
+        int rc = sqlite3_open_v2(path.c_str(), &h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        // A file that is really a database answers a look at its schema.
+        if (rc == SQLITE_OK) rc = sqlite3_exec(h, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) {
+            std::string why = h ? sqlite3_errmsg(h) : sqlite3_errstr(rc);
+            const int native = h ? sqlite3_extended_errcode(h) : rc;
+            sqlite3_close_v2(h);
+            Fail(adErrProviderFailed, "Cannot open the database file '" + dataSource + "': " + why, kSource,
+                 "08001", native);
+        }
+        sqlite3_extended_result_codes(h, 1);
+        db = h;
+        session = std::make_unique<tsql::Session>(db);
+    }
+};
+
+Connection::Connection() : d_(std::make_unique<Impl>()) {}
+
+Connection::~Connection() { d_->Shut(); }
+
+void Connection::Open(std::string_view connectionText, std::string_view, std::string_view) {
+    if (d_->db) detail::RaiseOpen(kSource);
+    d_->errors->Clear();
+    const std::string text = connectionText.empty() ? d_->connectionString : std::string(connectionText);
+    std::vector<Pair> pairs;
+    try {
+        pairs = ParseConnectionText(text);
+    } catch (const vb::Error& e) {
+        d_->Fail(e.Number(), e.Description(), e.Source(), "08001", 0);
+    }
+    const std::string* provider = Find(pairs, {"provider"});
+    const std::string* source = Find(pairs, {"data source", "datasource"});
+    const std::string* server = Find(pairs, {"data source", "server", "address", "addr", "network address"});
+    switch (provider ? KindOf(*provider) : Provider::Other) {
+    case Provider::SQLite:
+    case Provider::Jet:
+        if (!source || source->empty())
+            d_->Fail(adErrProviderFailed, "The connection text names no Data Source file.", kSource, "08001", 0);
+        d_->OpenFile(*source);
+        break;
+    case Provider::SqlServer:
+        d_->Fail(adErrProviderFailed,
+                 "SQL Server '" + (server && !server->empty() ? *server : std::string("(local)")) +
+                     "' does not exist or access denied: this installation keeps its databases in SQLite files "
+                     "(Provider=SQLite;Data Source=<file>).",
+                 kSource, "08001", 0);
+    case Provider::Other:
+        d_->Fail(adErrProviderNotFound,
+                 "Provider cannot be found. It may not be properly installed." +
+                     (provider ? " (" + *provider + ")" : std::string(" (no Provider in the connection text)")),
+                 kSource, "08001", 0);
+    }
+    d_->connectionString = WithoutSecrets(pairs);
+}
+
+void Connection::Close() {
+    if (!d_->db) Closed();
+    // Closing inside a transaction discards it: nothing half-written stays.
+    d_->Shut();
+}
+
+int Connection::State() const { return d_->db ? adStateOpen : adStateClosed; }
+
+tsql::Session& Connection::Session() {
+    if (!d_->db) Closed();
+    return *d_->session;
+}
+
+sqlite3* Connection::Db() const { return d_->db; }
+
+// Runs one call of the adapter; a failure goes into Errors and is raised.
+template <class F>
+auto Connection::Guarded(std::string_view text, int timeout, F&& call) -> decltype(call()) {
+    if (!d_->db) Closed();
+    d_->errors->Clear();
+    Deadline deadline(d_->db, timeout < 0 ? d_->commandTimeout : timeout);
+    try {
+        return call();
+    } catch (const vb::Error& e) {
+        // The adapter's last error belongs to this failure when its message is in it
+        // (a native procedure may raise an error of its own).
+        const tsql::SqlError& last = d_->session->LastError();
+        const bool fromSql = !last.message.empty() && e.Description().find(last.message) != std::string::npos;
+        std::string description = e.Description();
+        if (fromSql && !last.statement.empty() && description.find(last.statement) == std::string::npos)
+            description += "\n" + last.statement;
+        if (deadline.Expired())
+            d_->Fail(adErrTimeout, "Query timeout expired\n" + std::string(text), e.Source(), "HYT00",
+                     SQLITE_INTERRUPT);
+        // The adapter's own refusals (syntax, unknown procedure) are statement errors too.
+        const std::string state = !fromSql ? "HY000" : last.nativeError ? SqlStateOf(last.nativeError) : "42000";
+        d_->Fail(e.Number(), description, e.Source(), state, fromSql ? last.nativeError : 0);
+    } catch (const std::exception& e) {
+        d_->Fail(adErrProviderFailed, std::string(e.what()) + "\n" + std::string(text), kSource, "HY000", 0);
+    }
+}
+
+tsql::BatchResult Connection::Run(std::string_view text, std::vector<tsql::Param>& params, int commandType,
+                                  int timeout) {
+    return Guarded(text, timeout, [&] {
+        const int type = commandType & (adCmdText | adCmdTable | adCmdStoredProc | adCmdUnknown | adCmdTableDirect);
+        if (type == adCmdStoredProc) return d_->session->ExecProc(text, params);
+        if (type == adCmdTable || type == adCmdTableDirect) {
+            const bool named = text.find_first_of("[.") != std::string_view::npos;
+            return d_->session->Execute("SELECT * FROM " + (named ? std::string(text) : QuoteName(text)), params);
+        }
+        return d_->session->Execute(text, params);
+    });
+}
+
+com::Ptr<Recordset> Connection::Execute(std::string_view text, int64_t* rowsAffected, int options) {
+    const int type = options == adCmdUnspecified ? adCmdUnknown : options;
+    std::vector<tsql::Param> none;
+    tsql::BatchResult r = Run(text, none, type);
+    if (rowsAffected) *rowsAffected = r.rowsAffected;
+    if (options != adCmdUnspecified && (options & adExecuteNoRecords)) return nullptr;
+    com::Ptr<Connection> self(this);
+    if (r.sets.empty()) {
+        auto rs = com::New<Recordset>();
+        rs->SetActiveConnection(vb::Variant(self));
+        return rs;
+    }
+    return Recordset::FromResult(self, std::move(r.sets.front()), std::string(text),
+                                 d_->cursorLocation == adUseClient ? adOpenStatic : adOpenForwardOnly,
+                                 adLockReadOnly);
+}
+
+int Connection::BeginTrans() {
+    if (!d_->db) Closed();
+    if (d_->session->TranCount() > 0)
+        d_->Fail(adErrTransaction, "Only one transaction can be active on this session.", kSource, "25000", 0);
+    Guarded("BEGIN TRANSACTION", -1, [&] { d_->session->BeginTrans(); });
+    d_->began = true;
+    return 1;
+}
+
+void Connection::CommitTrans() {
+    if (!d_->db) Closed();
+    d_->began = false;
+    // A transaction that SQLite ended on a failure of its own is reported, never taken as committed.
+    if (d_->session->TranCount() == 0)
+        d_->Fail(adErrTransaction, "No transaction is active.", kSource, "25000", 0);
+    Guarded("COMMIT TRANSACTION", -1, [&] {
+        while (d_->session->TranCount() > 0) d_->session->CommitTrans();
+    });
+}
+
+void Connection::RollbackTrans() {
+    if (!d_->db) Closed();
+    const bool began = d_->began;
+    d_->began = false;
+    if (d_->session->TranCount() == 0) {
+        // SQLite may already have rolled back after a failure of its own.
+        if (began) return;
+        d_->Fail(adErrTransaction, "No transaction is active.", kSource, "25000", 0);
+    }
+    Guarded("ROLLBACK TRANSACTION", -1, [&] { d_->session->RollbackTrans(); });
+}
+
+bool Connection::InTransaction() const { return d_->db && d_->session->TranCount() > 0; }
+
+com::Ptr<Errors> Connection::Errors() const { return d_->errors; }
+
+const std::string& Connection::ConnectionString() const { return d_->connectionString; }
+
+void Connection::SetConnectionString(std::string text) {
+    if (d_->db) detail::RaiseOpen(kSource);
+    d_->connectionString = std::move(text);
+}
+
+int Connection::CursorLocation() const { return d_->cursorLocation; }
+void Connection::SetCursorLocation(int location) { d_->cursorLocation = location; }
+int Connection::CommandTimeout() const { return d_->commandTimeout; }
+void Connection::SetCommandTimeout(int seconds) { d_->commandTimeout = seconds; }
+int Connection::ConnectionTimeout() const { return d_->connectionTimeout; }
+void Connection::SetConnectionTimeout(int seconds) { d_->connectionTimeout = seconds; }
+
+// ---------------------------------------------------------------- OpenSchema
+
+namespace {
+
+std::string Restriction(const vb::Variant& restrictions, int i) {
+    if (!restrictions.IsArray()) return {};
+    const vb::Array& a = restrictions.RawArray();
+    if (i >= int(a.size())) return {};
+    const vb::Variant& v = a.items()[size_t(i)];
+    return v.IsEmpty() || v.IsNull() || v.IsMissing() ? std::string() : v.ToString();
+}
+
+tsql::ColumnInfo Column(std::string name, int type) {
+    tsql::ColumnInfo c;
+    c.name = std::move(name);
+    c.adoType = type;
+    return c;
+}
+
+vb::Variant Text(sqlite3_stmt* st, int col) {
+    const unsigned char* t = sqlite3_column_text(st, col);
+    return t ? vb::Variant(reinterpret_cast<const char*>(t)) : vb::Variant::Null();
+}
+
+}  // namespace
+
+com::Ptr<Recordset> Connection::OpenSchema(int schema, const vb::Variant& restrictions) {
+    if (!d_->db) Closed();
+    if (schema != adSchemaTables && schema != adSchemaColumns)
+        vb::Raise(adErrFeatureNotAvailable, kSource, "Object or provider is not capable of performing requested operation.");
+    tsql::ResultSet rs;
+    const std::string tableWanted = Restriction(restrictions, 2);
+    const std::string lastWanted = Restriction(restrictions, 3);   // table type, or column name
+    sqlite3_stmt* st = nullptr;
+    const char* sql =
+        "SELECT name, CASE type WHEN 'view' THEN 'VIEW' ELSE 'TABLE' END FROM sqlite_master "
+        "WHERE type IN ('table', 'view') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY 2, 1";
+    if (sqlite3_prepare_v2(d_->db, sql, -1, &st, nullptr) != SQLITE_OK)
+        d_->Fail(adErrProviderFailed, sqlite3_errmsg(d_->db), kSource, "HY000", sqlite3_extended_errcode(d_->db));
+    std::vector<std::pair<std::string, std::string>> tables;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        std::string name = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        std::string type = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+        if (!tableWanted.empty() && !detail::EqualsNoCase(name, tableWanted)) continue;
+        if (schema == adSchemaTables && !lastWanted.empty() && !detail::EqualsNoCase(type, lastWanted)) continue;
+        tables.emplace_back(std::move(name), std::move(type));
+    }
+    sqlite3_finalize(st);
+
+    const vb::Variant null = vb::Variant::Null();
+    if (schema == adSchemaTables) {
+        for (const char* n : {"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "TABLE_TYPE", "DESCRIPTION"})
+            rs.columns.push_back(Column(n, adVarWChar));
+        for (const auto& [name, type] : tables) rs.rows.push_back({null, null, name, type, null});
+    } else {
+        for (auto [n, t] : std::initializer_list<std::pair<const char*, int>>{
+                 {"TABLE_CATALOG", adVarWChar}, {"TABLE_SCHEMA", adVarWChar}, {"TABLE_NAME", adVarWChar},
+                 {"COLUMN_NAME", adVarWChar}, {"ORDINAL_POSITION", adInteger}, {"COLUMN_HASDEFAULT", adBoolean},
+                 {"COLUMN_DEFAULT", adVarWChar}, {"IS_NULLABLE", adBoolean}, {"DATA_TYPE", adUnsignedSmallInt},
+                 {"CHARACTER_MAXIMUM_LENGTH", adInteger}, {"NUMERIC_PRECISION", adUnsignedSmallInt},
+                 {"NUMERIC_SCALE", adSmallInt}})
+            rs.columns.push_back(Column(n, t));
+        for (const auto& [name, type] : tables) {
+            if (sqlite3_prepare_v2(d_->db, "SELECT cid, name, type, \"notnull\", dflt_value FROM pragma_table_info(?1)",
+                                   -1, &st, nullptr) != SQLITE_OK)
+                continue;
+            sqlite3_bind_text(st, 1, name.c_str(), int(name.size()), SQLITE_TRANSIENT);
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                vb::Variant column = Text(st, 1);
+                if (!lastWanted.empty() && !detail::EqualsNoCase(column.Str(), lastWanted)) continue;
+                const char* decl = reinterpret_cast<const char*>(sqlite3_column_text(st, 2));
+                const detail::DeclaredType t = detail::TypeOfDeclaration(decl ? decl : "");
+                vb::Variant dflt = Text(st, 4);
+                const bool textType = t.type == adChar || t.type == adWChar || t.type == adVarChar ||
+                                      t.type == adVarWChar || t.type == adLongVarChar || t.type == adLongVarWChar;
+                rs.rows.push_back({null, null, name, column, sqlite3_column_int(st, 0) + 1, vb::Variant(!dflt.IsNull()),
+                                   dflt, vb::Variant(sqlite3_column_int(st, 3) == 0), t.type,
+                                   textType ? vb::Variant(static_cast<long long>(t.size)) : null,
+                                   t.precision ? vb::Variant(t.precision) : null,
+                                   t.type == adNumeric ? vb::Variant(t.scale) : null});
+            }
+            sqlite3_finalize(st);
+        }
+    }
+    return Recordset::FromResult(nullptr, std::move(rs), {}, adOpenStatic, adLockReadOnly);
+}
+
+// ---------------------------------------------------------------- late binding
+
+const com::Members* Connection::GetMembers() const {
+    using V = vb::Variant;
+    using C = Connection;
+    static const com::Members m = com::MakeMembers<Connection>({
+        {"ConnectionString", com::PropGet | com::Default, [](C& c, com::Args&) -> V { return c.ConnectionString(); }},
+        {"ConnectionString", com::PropLet,
+         [](C& c, com::Args& a) -> V { c.SetConnectionString(a.Value().ToString()); return {}; }},
+        {"Open", com::Method,
+         [](C& c, com::Args& a) -> V {
+             c.Open(a.Opt(0, "").ToString(), a.Opt(1, "").ToString(), a.Opt(2, "").ToString());
+             return {};
+         }},
+        {"Close", com::Method, [](C& c, com::Args&) -> V { c.Close(); return {}; }},
+        {"State", com::PropGet, [](C& c, com::Args&) -> V { return c.State(); }},
+        {"Execute", com::Method,
+         [](C& c, com::Args& a) -> V {
+             int64_t affected = -1;
+             const int options = int(a.Opt(2, int(adCmdUnspecified)).ToLong());
+             com::Ptr<Recordset> rs = c.Execute(a[0].ToString(), &affected, options);
+             if (a.IsByRef(1)) a[1] = V(static_cast<long long>(affected));
+             return rs ? V(rs) : V::Nothing();
+         }},
+        {"BeginTrans", com::Method, [](C& c, com::Args&) -> V { return c.BeginTrans(); }},
+        {"CommitTrans", com::Method, [](C& c, com::Args&) -> V { c.CommitTrans(); return {}; }},
+        {"RollbackTrans", com::Method, [](C& c, com::Args&) -> V { c.RollbackTrans(); return {}; }},
+        {"Errors", com::PropGet,
+         [](C& c, com::Args& a) -> V { return a.IsMissing(0) ? V(c.Errors()) : V(c.Errors()->Item(a[0].ToLong())); }},
+        {"CursorLocation", com::PropGet, [](C& c, com::Args&) -> V { return c.CursorLocation(); }},
+        {"CursorLocation", com::PropLet,
+         [](C& c, com::Args& a) -> V { c.SetCursorLocation(int(a.Value().ToLong())); return {}; }},
+        {"CommandTimeout", com::PropGet, [](C& c, com::Args&) -> V { return c.CommandTimeout(); }},
+        {"CommandTimeout", com::PropLet,
+         [](C& c, com::Args& a) -> V { c.SetCommandTimeout(int(a.Value().ToLong())); return {}; }},
+        {"ConnectionTimeout", com::PropGet, [](C& c, com::Args&) -> V { return c.ConnectionTimeout(); }},
+        {"ConnectionTimeout", com::PropLet,
+         [](C& c, com::Args& a) -> V { c.SetConnectionTimeout(int(a.Value().ToLong())); return {}; }},
+        {"OpenSchema", com::Method,
+         [](C& c, com::Args& a) -> V { return c.OpenSchema(int(a[0].ToLong()), a.Opt(1, V())); }},
+    });
+    return &m;
+}
+
+}  // namespace ado

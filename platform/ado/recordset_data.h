@@ -1,0 +1,144 @@
+#pragma once
+// The rows of a record set and the cursor over them (internal to the
+// data-access layer). Clones share one RowStore and each has its own view.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/ado/ado.h"
+#include "platform/ado/criteria.h"
+#include "platform/ado/tsql.h"
+
+namespace ado::detail {
+
+struct FieldDef {
+    std::string name;
+    int type = adVariant;
+    int64_t definedSize = 0;
+    int precision = 0;
+    int scale = 0;
+    int attributes = adFldIsNullable | adFldMayBeNull;
+    std::string baseTable;     // origin table, "" for expressions
+    std::string baseColumn;
+};
+
+enum RowState : uint8_t { RowUnchanged = 0, RowNew = 1, RowModified = 2, RowDeleted = 3 };
+
+// What a changed row keeps besides its values.
+struct RowChange {
+    std::vector<vb::Variant> original;   // values as read, for OriginalValue and the write's key
+    std::vector<bool> assigned;          // fields given a value since AddNew
+    bool pending = false;                // waits for UpdateBatch
+};
+
+// The rows of one result, shared by a set and its clones.
+struct RowStore {
+    std::vector<FieldDef> fields;
+    std::unordered_map<std::string, int> byName;   // folded name -> first field of that name
+    std::vector<std::vector<vb::Variant>> rows;
+    std::vector<uint8_t> state;                    // RowState per row
+    std::unordered_map<uint32_t, RowChange> changes;
+    uint64_t deletions = 0;                        // counts deletes, so views drop deleted rows
+    com::Ptr<Connection> connection;               // null when disconnected or built in memory
+    std::string source;
+    bool fromQuery = false;                        // false for sets built with Fields.Append
+
+    // Where changes are written: resolved on the first write.
+    bool targetResolved = false;
+    std::string targetTable;
+    std::vector<int> keyFields;                    // primary key fields, when all are in the set
+
+    int IndexOf(std::string_view name) const;
+    void AddField(FieldDef f);
+};
+
+struct RecordsetData {
+    std::shared_ptr<RowStore> store = std::make_shared<RowStore>();
+    bool open = false;
+    std::vector<uint32_t> view;        // row numbers in the set's order, filtered
+    int64_t pos = -1;                  // index into view; -1 BOF, view.size() EOF
+    bool onDeleted = false;            // the current row was deleted; view[pos] is the next one
+    uint64_t seenDeletions = 0;
+
+    int cursorType = adOpenForwardOnly;
+    int lockType = adLockReadOnly;
+    int cursorLocation = adUseServer;
+
+    vb::Variant filter;                // the Filter as set (text or adFilterNone)
+    std::unique_ptr<Criteria> filterExpr;
+    std::string sort;
+    std::vector<SortKey> sortKeys;
+
+    int editMode = adEditNone;
+    int64_t editRow = -1;
+    std::vector<vb::Variant> editBackup;   // row values before the edit, for CancelUpdate
+    bool editHadChange = false;            // the row had unsaved changes before the edit
+    RowChange editChangeBackup;
+    int64_t addReturnPos = -1;             // where CancelUpdate of AddNew returns to
+
+    uint64_t generation = 1;               // bumps when the fields are replaced
+
+    // Drops rows deleted through a clone from this view.
+    void SyncDeletions();
+    void CheckOpen() const;
+    void CheckField(int field) const;
+    // The row under the cursor (raises 3021 without one).
+    uint32_t CurrentRow();
+    const vb::Variant& ValueAt(int field);
+    // Rebuilds the view from every live row, with the filter and the sort,
+    // and moves to the first row.
+    void Rebuild();
+    // Opens over the store's rows, with no filter or sort, at the first row.
+    void Opened();
+    // Takes over the rows of a query.
+    void Load(tsql::ResultSet&& result, com::Ptr<Connection> connection, std::string source);
+    FieldResolver Resolver() const;
+
+    // Editing.
+    void CheckUpdatable() const;
+    void SetValue(int field, const vb::Variant& v);
+    void AddNew();
+    void Update();          // saves the edit in progress, if any
+    void CancelUpdate();
+    void Delete();
+    void UpdateBatch();
+    // Whether a saved change goes to the database at once.
+    bool WritesThrough() const;
+
+private:
+    RowChange& ChangeOf(uint32_t row);
+    void BeginEdit(uint32_t row);
+    void ResolveTarget();
+    std::string WhereOf(uint32_t row, std::vector<tsql::Param>& params);
+    void WriteInsert(uint32_t row);
+    void WriteUpdate(uint32_t row);
+    void WriteDelete(uint32_t row);
+    void WriteRow(uint32_t row);
+};
+
+// The objects of a collection, for For Each.
+template <class T>
+std::vector<vb::Variant> AsVariants(const std::vector<com::Ptr<T>>& items) {
+    return std::vector<vb::Variant>(items.begin(), items.end());
+}
+
+// ASCII case folding, enough for field and key names.
+std::string Fold(std::string_view s);
+bool EqualsNoCase(std::string_view a, std::string_view b);
+
+// The ADO data type and size of a declared SQL type ("nvarchar(50)" ...).
+struct DeclaredType {
+    int type = adVariant;
+    int64_t size = 0;
+    int precision = 0;
+    int scale = 0;
+};
+DeclaredType TypeOfDeclaration(std::string_view decl);
+
+// Converts a value for a field of an ADO type (raises adErrMultipleStep when it cannot).
+vb::Variant ConvertForField(const vb::Variant& v, int adoType);
+
+}  // namespace ado::detail

@@ -1,0 +1,288 @@
+// Connection: connection texts, statements, errors and transactions.
+#include <fstream>
+
+#include "platform/ado/tests/ado_fixture.h"
+#include "platform/ado/tsql.h"
+
+using adotest::AdoTest;
+using adotest::ErrorOf;
+
+namespace {
+
+TEST(ConnectionTextTest, SQLiteAndJetProviderTextsOpenTheFile) {
+    const std::string file = adotest::NewDatabaseFile("texts");
+    {
+        auto cn = adotest::OpenFile(file);
+        cn->Execute("CREATE TABLE T_Probe (FID int)");
+        cn->Execute("INSERT INTO T_Probe VALUES (7)");
+    }
+    const std::string texts[] = {
+        "Provider=SQLite;Data Source=" + file,
+        "provider=sqlite;data source=" + file + ";",
+        "PROVIDER=Microsoft.Jet.OLEDB.3.51;Data Source=" + file + ";",
+        "PROVIDER=Microsoft.Jet.OLEDB.4.0;Data Source=" + file + ";",
+        "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"" + file + "\";Jet OLEDB:Database Password=s3cret",
+        " Provider = Microsoft.Jet.OLEDB.4.0 ; Data Source = '" + file + "' ; Persist Security Info=False",
+    };
+    for (const auto& text : texts) {
+        SCOPED_TRACE(text);
+        auto cn = com::New<ado::Connection>();
+        cn->Open(text);
+        EXPECT_EQ(cn->State(), ado::adStateOpen);
+        auto rs = cn->Execute("SELECT FID FROM T_Probe");
+        EXPECT_EQ(rs->Value("FID").Lng(), 7);
+        // The open connection's text never shows the password.
+        EXPECT_EQ(cn->ConnectionString().find("s3cret"), std::string::npos);
+        EXPECT_NE(cn->ConnectionString().find(file), std::string::npos);
+        cn->Close();
+        EXPECT_EQ(cn->State(), ado::adStateClosed);
+    }
+}
+
+TEST(ConnectionTextTest, AQuotedValueMayHoldSemicolonsAndQuotes) {
+    const auto dir = std::filesystem::path(adotest::NewDatabaseFile("dir")).parent_path();
+    const std::string file = (dir / "a;b\"c.db").string();
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        sqlite3_close(db);
+    }
+    std::string quoted;
+    for (char c : file) {
+        quoted += c;
+        if (c == '"') quoted += '"';
+    }
+    auto cn = com::New<ado::Connection>();
+    cn->Open("Provider=SQLite;Data Source=\"" + quoted + "\"");
+    EXPECT_EQ(cn->State(), ado::adStateOpen);
+    // The connection text it shows opens the same file again.
+    auto again = com::New<ado::Connection>();
+    again->Open(cn->ConnectionString());
+    EXPECT_EQ(again->State(), ado::adStateOpen);
+}
+
+TEST(ConnectionTextTest, SqlServerTextFailsNamingTheServerButNotThePassword) {
+    auto cn = com::New<ado::Connection>();
+    vb::Error e = ErrorOf([&] {
+        cn->Open("Provider=SQLOLEDB.1;User ID=sa;Password=TopSecret9;Data Source=POSSRV01;Initial Catalog=Pos");
+    });
+    EXPECT_EQ(e.Number(), ado::adErrProviderFailed);
+    EXPECT_NE(e.Description().find("POSSRV01"), std::string::npos) << e.Description();
+    EXPECT_EQ(e.Description().find("TopSecret9"), std::string::npos);
+    EXPECT_EQ(cn->State(), ado::adStateClosed);
+    ASSERT_EQ(cn->Errors()->Count(), 1);
+    EXPECT_EQ(cn->Errors()->Item(0)->Description().find("TopSecret9"), std::string::npos);
+    // Other spellings of the provider and of the server key.
+    e = ErrorOf([&] { cn->Open("Provider=sqlncli11;Server=tcp:db.example;Pwd=Hidden77"); });
+    EXPECT_EQ(e.Number(), ado::adErrProviderFailed);
+    EXPECT_NE(e.Description().find("tcp:db.example"), std::string::npos) << e.Description();
+    EXPECT_EQ(e.Description().find("Hidden77"), std::string::npos);
+}
+
+TEST(ConnectionTextTest, BadTextsGiveClearErrors) {
+    const std::string missing = adotest::NewDatabaseFile("gone");
+    std::filesystem::remove(missing);
+    const std::string notDb = adotest::NewDatabaseFile("notdb") + ".txt";
+    std::ofstream(notDb) << "this is not a database, just some text that is long enough to be read as a header";
+    struct Case {
+        std::string text;
+        int32_t number;
+        std::string mentions;
+    } cases[] = {
+        {"Provider=SQLite;Data Source=" + missing, ado::adErrProviderFailed, missing},
+        {"Provider=SQLite;Data Source=" + notDb, ado::adErrProviderFailed, notDb},
+        {"Provider=SQLite", ado::adErrProviderFailed, "Data Source"},
+        {"Provider=MSDAORA;Data Source=orcl", ado::adErrProviderNotFound, "MSDAORA"},
+        {"Data Source=" + missing, ado::adErrProviderNotFound, "Provider"},
+        {"Provider=SQLite;Data Source='unterminated", ado::adErrInitString, "initialization string"},
+        {"just words", ado::adErrInitString, "initialization string"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto cn = com::New<ado::Connection>();
+        vb::Error e = ErrorOf([&] { cn->Open(c.text); });
+        EXPECT_EQ(e.Number(), c.number);
+        EXPECT_NE(e.Description().find(c.mentions), std::string::npos) << e.Description();
+        EXPECT_EQ(cn->State(), ado::adStateClosed);
+    }
+    // A missing file is never created by opening it.
+    EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+TEST(ConnectionTextTest, OpenUsesConnectionStringAndRefusesASecondOpen) {
+    const std::string file = adotest::NewDatabaseFile("cs");
+    auto cn = com::New<ado::Connection>();
+    cn->SetConnectionString("Provider=SQLite;Data Source=" + file);
+    cn->SetCursorLocation(ado::adUseClient);
+    cn->Open();
+    EXPECT_EQ(cn->State(), ado::adStateOpen);
+    EXPECT_EQ(ErrorOf([&] { cn->Open(); }).Number(), ado::adErrObjectOpen);
+    cn->Close();
+    EXPECT_EQ(ErrorOf([&] { cn->Execute("SELECT 1"); }).Number(), ado::adErrObjectClosed);
+    EXPECT_EQ(ErrorOf([&] { cn->Close(); }).Number(), ado::adErrObjectClosed);
+}
+
+TEST_F(AdoTest, ExecuteGivesRowsAffectedAndAClosedSetWithoutRows) {
+    Exec("CREATE TABLE T_Item (FItemID int, FName nvarchar(40))");
+    int64_t affected = -2;
+    auto rs = cn->Execute("INSERT INTO T_Item (FItemID, FName) VALUES (1, 'a')", &affected);
+    EXPECT_EQ(affected, 1);
+    ASSERT_TRUE(rs);
+    EXPECT_EQ(rs->State(), ado::adStateClosed);
+    Exec("INSERT INTO T_Item (FItemID, FName) VALUES (2, 'b')");
+    Exec("INSERT INTO T_Item (FItemID, FName) VALUES (3, 'c')");
+    cn->Execute("UPDATE T_Item SET FName = 'x' WHERE FItemID >= 2", &affected);
+    EXPECT_EQ(affected, 2);
+    EXPECT_FALSE(cn->Execute("DELETE FROM T_Item WHERE FItemID = 1", &affected,
+                             ado::adCmdText | ado::adExecuteNoRecords));
+    EXPECT_EQ(affected, 1);
+    rs = cn->Execute("SELECT FItemID, FName FROM T_Item ORDER BY FItemID");
+    EXPECT_EQ(rs->State(), ado::adStateOpen);
+    EXPECT_EQ(rs->RecordCount(), 2);
+    EXPECT_EQ(rs->Value("FName").Str(), "x");
+    // A table by name.
+    rs = cn->Execute("T_Item", nullptr, ado::adCmdTable);
+    EXPECT_EQ(rs->RecordCount(), 2);
+}
+
+TEST_F(AdoTest, MalformedStatementGivesErrorWithSQLiteMessageAndStatement) {
+    Exec("CREATE TABLE T_Item (FItemID int)");
+    const std::string bad = "SELEC FItemID FRM T_Item";
+    vb::Error e = ErrorOf([&] { cn->Execute(bad); });
+    EXPECT_EQ(e.Number(), ado::adErrCommandFailed);
+    EXPECT_NE(e.Description().find("syntax error"), std::string::npos) << e.Description();
+    EXPECT_NE(e.Description().find(bad), std::string::npos) << e.Description();
+    ASSERT_EQ(cn->Errors()->Count(), 1);
+    com::Ptr<ado::Error> err = cn->Errors()->Item(0);
+    EXPECT_EQ(err->Number(), ado::adErrCommandFailed);
+    EXPECT_EQ(err->Description(), e.Description());
+    EXPECT_EQ(err->SQLState(), "42000");
+    EXPECT_FALSE(err->Source().empty());
+
+    // A missing table comes back the same way, with SQLite's error code.
+    vb::Error missing = ErrorOf([&] { cn->Execute("SELECT * FROM T_Nowhere"); });
+    EXPECT_EQ(missing.Number(), ado::adErrCommandFailed);
+    EXPECT_NE(missing.Description().find("no such table: T_Nowhere"), std::string::npos) << missing.Description();
+    ASSERT_EQ(cn->Errors()->Count(), 1);
+    EXPECT_EQ(cn->Errors()->Item(0)->NativeError() & 0xFF, SQLITE_ERROR);
+    EXPECT_EQ(cn->Errors()->Item(0)->SQLState(), "42000");
+
+    // The next good statement clears the errors.
+    cn->Execute("SELECT FItemID FROM T_Item");
+    EXPECT_EQ(cn->Errors()->Count(), 0);
+    EXPECT_EQ(cn->State(), ado::adStateOpen);
+}
+
+TEST_F(AdoTest, ConstraintViolationReportsIntegrityState) {
+    Exec("CREATE TABLE T_Key (FID int NOT NULL PRIMARY KEY)");
+    Exec("INSERT INTO T_Key (FID) VALUES (1)");
+    vb::Error e = ErrorOf([&] { Exec("INSERT INTO T_Key (FID) VALUES (1)"); });
+    EXPECT_EQ(e.Number(), ado::adErrCommandFailed);
+    ASSERT_EQ(cn->Errors()->Count(), 1);
+    EXPECT_EQ(cn->Errors()->Item(0)->SQLState(), "23000");
+}
+
+TEST_F(AdoTest, RolledBackTransactionLeavesNothingHalfWritten) {
+    Exec("CREATE TABLE T_Bill (FID int NOT NULL PRIMARY KEY, FAmount money)");
+    EXPECT_EQ(cn->BeginTrans(), 1);
+    EXPECT_TRUE(cn->InTransaction());
+    Exec("INSERT INTO T_Bill (FID, FAmount) VALUES (1, 10)");
+    Exec("INSERT INTO T_Bill (FID, FAmount) VALUES (2, 20)");
+    EXPECT_EQ(ErrorOf([&] { Exec("INSERT INTO T_Bill (FID, FAmount) VALUES (2, 30)"); }).Number(),
+              ado::adErrCommandFailed);
+    EXPECT_NE(ErrorOf([&] { Exec("INSERT INTO T_Bill (FID FAmount) VALUES (3 40)"); }).Number(), 0);
+    cn->RollbackTrans();
+    EXPECT_FALSE(cn->InTransaction());
+    EXPECT_EQ(cn->Execute("SELECT COUNT(*) AS N FROM T_Bill")->Value("N").Lng(), 0);
+
+    // A second connection sees only what was committed.
+    cn->BeginTrans();
+    Exec("INSERT INTO T_Bill (FID, FAmount) VALUES (5, 50)");
+    cn->CommitTrans();
+    auto other = adotest::OpenFile(file);
+    EXPECT_EQ(other->Execute("SELECT COUNT(*) AS N FROM T_Bill")->Value("N").Lng(), 1);
+}
+
+TEST_F(AdoTest, FailedBatchInsideTransactionIsUndoneWhole) {
+    Exec("CREATE TABLE T_Bill (FID int NOT NULL PRIMARY KEY)");
+    cn->BeginTrans();
+    vb::Error e = ErrorOf([&] {
+        Exec("INSERT INTO T_Bill (FID) VALUES (1)\nINSERT INTO T_Bill (FID) VALUES (2)\n"
+             "INSERT INTO T_Bill (FID) VALUES (1)");
+    });
+    EXPECT_EQ(e.Number(), ado::adErrCommandFailed);
+    cn->RollbackTrans();
+    EXPECT_EQ(cn->Execute("SELECT COUNT(*) AS N FROM T_Bill")->Value("N").Lng(), 0);
+}
+
+TEST_F(AdoTest, TransactionCallsOutOfOrderAreRefused) {
+    EXPECT_EQ(ErrorOf([&] { cn->CommitTrans(); }).Number(), ado::adErrTransaction);
+    EXPECT_EQ(ErrorOf([&] { cn->RollbackTrans(); }).Number(), ado::adErrTransaction);
+    cn->BeginTrans();
+    EXPECT_EQ(ErrorOf([&] { cn->BeginTrans(); }).Number(), ado::adErrTransaction);
+    cn->CommitTrans();
+    EXPECT_FALSE(cn->InTransaction());
+}
+
+TEST_F(AdoTest, ClosingInsideATransactionDiscardsIt) {
+    Exec("CREATE TABLE T_Bill (FID int)");
+    cn->BeginTrans();
+    Exec("INSERT INTO T_Bill (FID) VALUES (1)");
+    cn->Close();
+    auto again = adotest::OpenFile(file);
+    EXPECT_EQ(again->Execute("SELECT COUNT(*) AS N FROM T_Bill")->Value("N").Lng(), 0);
+}
+
+TEST_F(AdoTest, CommandTimeoutStopsALongStatement) {
+    // A procedure that runs far longer than the time-out allows.
+    ado::tsql::RegisterProcedure("pr_TestForever", [](ado::tsql::ProcCall& call) {
+        char* msg = nullptr;
+        const int rc = sqlite3_exec(call.db,
+                                    "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
+                                    "SELECT count(*) FROM c",
+                                    nullptr, nullptr, &msg);
+        const std::string text = msg ? msg : "";
+        sqlite3_free(msg);
+        if (rc != SQLITE_OK) throw vb::Error(ado::adErrCommandFailed, "pr_TestForever", text);
+    });
+    cn->SetCommandTimeout(1);
+    vb::Error e = ErrorOf([&] { cn->Execute("pr_TestForever", nullptr, ado::adCmdStoredProc); });
+    EXPECT_EQ(e.Number(), ado::adErrTimeout);
+    EXPECT_NE(e.Description().find("timeout"), std::string::npos) << e.Description();
+    // The connection goes on working.
+    EXPECT_EQ(cn->Execute("SELECT 1 AS N")->Value("N").Lng(), 1);
+}
+
+TEST_F(AdoTest, OpenSchemaListsTablesAndColumns) {
+    Exec("CREATE TABLE T_RepList (id int IDENTITY(1,1) NOT NULL, FRepKey nvarchar(255) NULL, FAmount money)");
+    Exec("CREATE TABLE ICReportKeywords (FKeyword nvarchar(50))");
+    auto tables = cn->OpenSchema(ado::adSchemaTables);
+    std::vector<std::string> names;
+    while (!tables->Eof()) {
+        EXPECT_EQ(tables->Value("TABLE_TYPE").Str(), "TABLE");
+        names.push_back(tables->Value("TABLE_NAME").Str());
+        tables->MoveNext();
+    }
+    EXPECT_NE(std::find(names.begin(), names.end(), "T_RepList"), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), "ICReportKeywords"), names.end());
+    for (const auto& n : names) EXPECT_NE(n.rfind("sqlite_", 0), 0u) << n;
+
+    // As the report import asks whether a table exists.
+    tables->MoveFirst();
+    tables->Find("TABLE_NAME='icreportkeywords'");
+    EXPECT_FALSE(tables->Eof());
+    tables->MoveFirst();
+    tables->Find("TABLE_NAME='T_Missing'");
+    EXPECT_TRUE(tables->Eof());
+
+    auto cols = cn->OpenSchema(ado::adSchemaColumns, vb::Variant(vb::Array(
+                                                          {vb::Variant(), vb::Variant(), vb::Variant("T_RepList")})));
+    EXPECT_EQ(adotest::Column(*cols, "COLUMN_NAME"), (std::vector<std::string>{"id", "FRepKey", "FAmount"}));
+    cols->MoveFirst();
+    cols->Find("COLUMN_NAME='FRepKey'");
+    EXPECT_EQ(cols->Value("DATA_TYPE").Lng(), ado::adVarWChar);
+    EXPECT_EQ(cols->Value("CHARACTER_MAXIMUM_LENGTH").Lng(), 255);
+    EXPECT_EQ(cols->Value("TABLE_NAME").Str(), "T_RepList");
+}
+
+}  // namespace

@@ -1,0 +1,427 @@
+// Recordset: navigation, fields, Filter, Find, Sort, Clone, disconnected and
+// in-memory sets.
+#include "platform/ado/tests/ado_fixture.h"
+
+using adotest::AdoTest;
+using adotest::Column;
+using adotest::ErrorOf;
+
+namespace {
+
+using Ids = std::vector<std::string>;
+
+class FuncRows : public AdoTest {
+protected:
+    void SetUp() override {
+        AdoTest::SetUp();
+        Exec("CREATE TABLE T_Func (FFuncID int NOT NULL, FModuleID int, FShowArea int, FKeyword nvarchar(50), "
+             "FName nvarchar(50), FDate datetime, FPrice float, FCode nvarchar(10))");
+        Exec("INSERT INTO T_Func VALUES (1, 3, 0, 'rpt', 'Stock', '2024-03-01', 1.5, '3')");
+        Exec("INSERT INTO T_Func VALUES (2, 5, 1, 'RPT10303', 'Sales', '2024-03-05', 2.5, '10')");
+        Exec("INSERT INTO T_Func VALUES (3, 5, 0, 'x', 'O''Brien', '2024-03-10', NULL, '03')");
+        Exec("INSERT INTO T_Func VALUES (4, 3, 2, 'abc', 'Stock Day', '2024-04-01', 10, 'abc')");
+        Exec("INSERT INTO T_Func VALUES (5, 7, 1, NULL, 'Member', '2023-12-31', 0, '7')");
+        Exec("INSERT INTO T_Func VALUES (6, 5, 3, 'x', 'stock', NULL, 7.25, NULL)");
+        rs = Open("SELECT * FROM T_Func ORDER BY FFuncID");
+    }
+    Ids IdsFromFirst() {
+        if (rs->RecordCount() > 0) rs->MoveFirst();
+        return Column(*rs, "FFuncID");
+    }
+    com::Ptr<ado::Recordset> rs;
+};
+
+TEST_F(FuncRows, NavigatesWithPositionsAndBounds) {
+    EXPECT_EQ(rs->RecordCount(), 6);
+    EXPECT_FALSE(rs->Bof());
+    EXPECT_EQ(rs->AbsolutePosition(), 1);
+    EXPECT_EQ(rs->Value("FFuncID").Lng(), 1);
+    rs->MoveLast();
+    EXPECT_EQ(rs->AbsolutePosition(), 6);
+    rs->MoveNext();
+    EXPECT_TRUE(rs->Eof());
+    EXPECT_EQ(rs->AbsolutePosition(), ado::adPosEOF);
+    EXPECT_EQ(ErrorOf([&] { rs->MoveNext(); }).Number(), ado::adErrNoCurrentRecord);
+    EXPECT_EQ(ErrorOf([&] { rs->Value("FName"); }).Number(), ado::adErrNoCurrentRecord);
+    rs->MovePrevious();
+    EXPECT_EQ(rs->Value("FFuncID").Lng(), 6);
+    rs->Move(-2);
+    EXPECT_EQ(rs->Value("FFuncID").Lng(), 4);
+    rs->Move(-10);
+    EXPECT_TRUE(rs->Bof());
+    EXPECT_EQ(rs->AbsolutePosition(), ado::adPosBOF);
+    EXPECT_EQ(ErrorOf([&] { rs->MovePrevious(); }).Number(), ado::adErrNoCurrentRecord);
+    rs->MoveFirst();
+    rs->Move(2);
+    EXPECT_EQ(rs->Value("FFuncID").Lng(), 3);
+    rs->SetAbsolutePosition(5);
+    EXPECT_EQ(rs->Value("FFuncID").Lng(), 5);
+    const vb::Variant mark = rs->Bookmark();
+    rs->MoveFirst();
+    rs->SetBookmark(mark);
+    EXPECT_EQ(rs->Value("FFuncID").Lng(), 5);
+    rs->Move(1, vb::Variant(int(ado::adBookmarkFirst)));
+    EXPECT_EQ(rs->Value("FFuncID").Lng(), 2);
+    EXPECT_EQ(ErrorOf([&] { rs->SetAbsolutePosition(7); }).Number(), ado::adErrInvalidArgument);
+}
+
+TEST_F(AdoTest, EmptySetIsAtBothEnds) {
+    Exec("CREATE TABLE T_Empty (FID int)");
+    auto rs = Open("SELECT FID FROM T_Empty");
+    EXPECT_EQ(rs->State(), ado::adStateOpen);
+    EXPECT_TRUE(rs->Eof());
+    EXPECT_TRUE(rs->Bof());
+    EXPECT_EQ(rs->RecordCount(), 0);
+    EXPECT_EQ(rs->FieldCount(), 1);
+    rs->MoveFirst();   // no error on an empty set
+    EXPECT_EQ(ErrorOf([&] { rs->MoveNext(); }).Number(), ado::adErrNoCurrentRecord);
+    EXPECT_EQ(ErrorOf([&] { rs->Value(0); }).Number(), ado::adErrNoCurrentRecord);
+    rs->Close();
+    EXPECT_EQ(rs->State(), ado::adStateClosed);
+    EXPECT_EQ(ErrorOf([&] { rs->Eof(); }).Number(), ado::adErrObjectClosed);
+}
+
+TEST_F(FuncRows, FieldsByNameIgnoreCaseAndKeepTheirTypes) {
+    auto fields = rs->Fields();
+    EXPECT_EQ(fields->Count(), 8);
+    EXPECT_EQ(fields->Item("fmoduleid")->Name(), "FModuleID");
+    EXPECT_EQ(fields->Item(vb::Variant("FNAME"))->Value().Str(), "Stock");
+    EXPECT_EQ(fields->Item(vb::Variant(4))->Name(), "FName");
+    EXPECT_EQ(rs->Value("fname").Str(), "Stock");
+    // The same Field object each time, reading the current row.
+    auto name = fields->Item("FName");
+    EXPECT_EQ(fields->Item("FName"), name);
+    rs->MoveNext();
+    EXPECT_EQ(name->Value().Str(), "Sales");
+    EXPECT_EQ(name->ActualSize(), 5);
+    EXPECT_EQ(ErrorOf([&] { fields->Item("FNoSuch"); }).Number(), ado::adErrItemNotFound);
+    EXPECT_EQ(ErrorOf([&] { fields->Item(8); }).Number(), ado::adErrItemNotFound);
+    EXPECT_EQ(rs->FieldIndex("FNoSuch"), -1);
+
+    EXPECT_EQ(fields->Item("FFuncID")->Type(), ado::adInteger);
+    EXPECT_EQ(fields->Item("FPrice")->Type(), ado::adDouble);
+    EXPECT_EQ(fields->Item("FName")->DefinedSize(), 50);
+    const int dateType = fields->Item("FDate")->Type();
+    EXPECT_TRUE(dateType == ado::adDBTimeStamp || dateType == ado::adDate) << dateType;
+    EXPECT_EQ(fields->Item("FDate")->Value().Type(), vb::vbDate);
+
+    // Nulls read as Null.
+    rs->SetAbsolutePosition(5);
+    EXPECT_TRUE(rs->Value("FKeyword").IsNull());
+    EXPECT_EQ(fields->Item("FKeyword")->ActualSize(), 0);
+}
+
+TEST_F(AdoTest, DuplicateNamesFromTwoTablesGiveTheFirst) {
+    Exec("CREATE TABLE T_A (FID int, FName nvarchar(20))");
+    Exec("CREATE TABLE T_B (FID int, FName nvarchar(20), FExtra int)");
+    Exec("INSERT INTO T_A VALUES (1, 'from a')");
+    Exec("INSERT INTO T_B VALUES (1, 'from b', 9)");
+    auto rs = Open("SELECT a.*, b.* FROM T_A a JOIN T_B b ON a.FID = b.FID");
+    EXPECT_EQ(rs->FieldCount(), 5);
+    EXPECT_EQ(rs->Value("FName").Str(), "from a");
+    EXPECT_EQ(rs->Value("fname").Str(), "from a");
+    EXPECT_EQ(rs->Value(3).Str(), "from b");
+    EXPECT_EQ(rs->Value("FExtra").Lng(), 9);
+}
+
+TEST_F(AdoTest, ExpressionColumnsTakeTheTypeOfTheirValues) {
+    Exec("CREATE TABLE T_N (FQty float)");
+    Exec("INSERT INTO T_N VALUES (1.5)");
+    Exec("INSERT INTO T_N VALUES (2)");
+    auto rs = Open("SELECT COUNT(*) AS N, SUM(FQty) AS Total, 'x' AS Label FROM T_N");
+    EXPECT_EQ(rs->Value("N").Lng(), 2);
+    EXPECT_DOUBLE_EQ(rs->Value("Total").Dbl(), 3.5);
+    EXPECT_TRUE(rs->Fields()->Item("Label")->Type() == ado::adVarWChar ||
+                rs->Fields()->Item("Label")->Type() == ado::adVarChar);
+    const int n = rs->Fields()->Item("N")->Type();
+    EXPECT_TRUE(n == ado::adInteger || n == ado::adBigInt || n == ado::adDouble) << n;
+}
+
+TEST_F(FuncRows, FilterCriteria) {
+    const struct {
+        const char* criteria;
+        Ids ids;
+    } cases[] = {
+        {"FModuleID=3", {"1", "4"}},
+        {"FShowArea<>0 and FModuleID=5", {"2", "6"}},
+        {"FKeyword='x'", {"3", "6"}},
+        {"FKeyword='X'", {"3", "6"}},
+        {"FKeyword='rpt10303'", {"2"}},
+        {"FName='O''Brien'", {"3"}},
+        {"FName LIKE 'Stock*'", {"1", "4", "6"}},
+        {"FName like '%ock%'", {"1", "4", "6"}},
+        {"FName LIKE '*day'", {"4"}},
+        {"FName NOT LIKE 'S*'", {"3", "5"}},
+        {"FModuleID=3 OR FModuleID=7", {"1", "4", "5"}},
+        {"(FModuleID=5 OR FModuleID=7) AND FShowArea=1", {"2", "5"}},
+        {"FModuleID=5 AND (FShowArea=0 OR FShowArea=3)", {"3", "6"}},
+        {"FModuleID='5'", {"2", "3", "6"}},
+        {"FModuleID > 4.5", {"2", "3", "5", "6"}},
+        {"FModuleID>=5 AND FModuleID<=5", {"2", "3", "6"}},
+        {"FModuleID != 5", {"1", "4", "5"}},
+        {"FPrice >= 2.5", {"2", "4", "6"}},
+        {"FPrice < 2", {"1", "5"}},
+        {"FCode=3", {"1", "3"}},
+        {"FCode='10'", {"2"}},
+        {"FDate >= #2024-03-05# AND FDate < #2024-04-01#", {"2", "3"}},
+        {"FDate = #3/5/2024#", {"2"}},
+        {"FDate < '2024-01-01'", {"5"}},
+        {"FKeyword = Null", {"5"}},
+        {"FKeyword IS NULL", {"5"}},
+        {"FKeyword <> NULL", {"1", "2", "3", "4", "6"}},
+        {"FDate IS NOT NULL AND FPrice IS NULL", {"3"}},
+        {"[FModuleID]=7", {"5"}},
+        {"  FFuncID  <=  2  ", {"1", "2"}},
+        {"FModuleID=99", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.criteria);
+        rs->SetFilter(vb::Variant(c.criteria));
+        EXPECT_EQ(rs->Filter().Str(), c.criteria);
+        EXPECT_EQ(rs->RecordCount(), int32_t(c.ids.size()));
+        EXPECT_EQ(IdsFromFirst(), c.ids);
+    }
+    // Clearing the filter, by number or by empty text, shows every row again.
+    for (const vb::Variant& none : {vb::Variant(int(ado::adFilterNone)), vb::Variant("")}) {
+        rs->SetFilter(vb::Variant("FModuleID=3"));
+        rs->SetFilter(none);
+        EXPECT_EQ(rs->RecordCount(), 6);
+        EXPECT_EQ(rs->Filter().Lng(), ado::adFilterNone);
+    }
+}
+
+TEST_F(FuncRows, MalformedFilterIsRefusedAndKeepsTheOldOne) {
+    rs->SetFilter(vb::Variant("FModuleID=5"));
+    for (const char* bad : {"FNoSuch=1", "FModuleID=", "FModuleID=3 AND", "(FModuleID=3", "FModuleID 3",
+                            "FKeyword='open", "FDate=#notadate#", "FModuleID=3)"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(ErrorOf([&] { rs->SetFilter(vb::Variant(bad)); }).Number(), ado::adErrInvalidArgument);
+        EXPECT_EQ(rs->RecordCount(), 3);
+    }
+}
+
+TEST_F(FuncRows, FindSearchesForwardBackwardAndFromABookmark) {
+    rs->Find("FModuleID=5");
+    EXPECT_EQ(rs->Value("FFuncID").Lng(), 2);
+    rs->Find("FModuleID=5");   // the current row matches: it stays
+    EXPECT_EQ(rs->Value("FFuncID").Lng(), 2);
+    rs->Find("FModuleID=5", 1);
+    EXPECT_EQ(rs->Value("FFuncID").Lng(), 3);
+    rs->Find("FModuleID=5", 1);
+    EXPECT_EQ(rs->Value("FFuncID").Lng(), 6);
+    rs->Find("FModuleID=5", 1);
+    EXPECT_TRUE(rs->Eof());
+
+    rs->MoveLast();
+    rs->Find("FModuleID=3", 0, ado::adSearchBackward);
+    EXPECT_EQ(rs->Value("FFuncID").Lng(), 4);
+    rs->Find("FModuleID=3", 1, ado::adSearchBackward);
+    EXPECT_EQ(rs->Value("FFuncID").Lng(), 1);
+    rs->Find("FModuleID=3", 1, ado::adSearchBackward);
+    EXPECT_TRUE(rs->Bof());
+
+    rs->SetAbsolutePosition(3);
+    const vb::Variant mark = rs->Bookmark();
+    rs->MoveFirst();
+    rs->Find("FModuleID=5", 0, ado::adSearchForward, mark);
+    EXPECT_EQ(rs->Value("FFuncID").Lng(), 3);
+    rs->Find("FKeyword='x'", 0, ado::adSearchForward, vb::Variant(int(ado::adBookmarkLast)));
+    EXPECT_EQ(rs->Value("FFuncID").Lng(), 6);
+
+    // As the item list does: first row, then search; no match leaves it at EOF.
+    rs->MoveFirst();
+    rs->Find("FFuncID=99");
+    EXPECT_TRUE(rs->Eof());
+    EXPECT_EQ(ErrorOf([&] { rs->Find("FNoSuch=1"); }).Number(), ado::adErrInvalidArgument);
+}
+
+TEST_F(FuncRows, FindWorksWithinTheFilter) {
+    rs->SetFilter(vb::Variant("FModuleID=5"));
+    rs->Find("FShowArea=0");
+    EXPECT_EQ(rs->Value("FFuncID").Lng(), 3);
+    EXPECT_EQ(rs->AbsolutePosition(), 2);
+}
+
+TEST_F(FuncRows, SortOrdersByKeysAndKeepsTheFilter) {
+    rs->SetSort("FModuleID ASC, FFuncID DESC");
+    EXPECT_EQ(IdsFromFirst(), (Ids{"4", "1", "6", "3", "2", "5"}));
+    rs->SetSort("FName");   // text without regard to case; equal names keep their order
+    EXPECT_EQ(IdsFromFirst(), (Ids{"5", "3", "2", "1", "6", "4"}));
+    rs->SetSort("[FPrice] DESC");   // Null last going down
+    EXPECT_EQ(IdsFromFirst(), (Ids{"4", "6", "2", "1", "5", "3"}));
+    rs->SetSort("FDate");   // Null first going up
+    EXPECT_EQ(IdsFromFirst(), (Ids{"6", "5", "1", "2", "3", "4"}));
+
+    rs->SetFilter(vb::Variant("FModuleID=5"));
+    rs->SetSort("FShowArea DESC");
+    EXPECT_EQ(rs->Sort(), "FShowArea DESC");
+    EXPECT_EQ(IdsFromFirst(), (Ids{"6", "2", "3"}));
+    rs->SetSort("");
+    EXPECT_EQ(IdsFromFirst(), (Ids{"2", "3", "6"}));
+    EXPECT_EQ(ErrorOf([&] { rs->SetSort("FNoSuch"); }).Number(), ado::adErrInvalidArgument);
+}
+
+TEST_F(FuncRows, CloneKeepsTheFilterAndSharesTheRows) {
+    rs->SetFilter(vb::Variant("FModuleID=5"));
+    rs->MoveLast();
+    auto clone = rs->Clone();
+    EXPECT_EQ(clone->Filter().Str(), "FModuleID=5");
+    EXPECT_EQ(clone->RecordCount(), 3);
+    EXPECT_EQ(clone->Value("FFuncID").Lng(), 2);   // a clone starts at its first row
+    EXPECT_EQ(rs->Value("FFuncID").Lng(), 6);      // the original keeps its place
+
+    // As the report window positions a filtered clone on a grid row.
+    auto positioned = rs->Clone();
+    positioned->SetFilter(rs->Filter());
+    positioned->MoveFirst();
+    positioned->Move(2);
+    EXPECT_EQ(positioned->Value("FFuncID").Lng(), 6);
+
+    // Changing the clone's filter leaves the original's alone.
+    clone->SetFilter(vb::Variant(int(ado::adFilterNone)));
+    EXPECT_EQ(clone->RecordCount(), 6);
+    EXPECT_EQ(rs->RecordCount(), 3);
+}
+
+TEST_F(AdoTest, ClonesSeeEachOthersChanges) {
+    auto rs = com::New<ado::Recordset>();
+    rs->Fields()->Append("FKey", ado::adVarWChar, 20);
+    rs->Fields()->Append("FValue", ado::adInteger);
+    rs->Open();
+    for (int i = 1; i <= 4; ++i) {
+        rs->AddNew();
+        rs->SetValue("FKey", vb::Variant(std::string("k") + std::to_string(i)));
+        rs->SetValue("FValue", vb::Variant(i));
+        rs->Update();
+    }
+    auto clone = rs->Clone();
+    clone->SetAbsolutePosition(2);
+    clone->SetValue("FValue", vb::Variant(20));
+    clone->Update();
+    rs->SetAbsolutePosition(2);
+    EXPECT_EQ(rs->Value("FValue").Lng(), 20);
+
+    // A row deleted through one is gone from the other; its cursor moves on.
+    clone->Delete();
+    EXPECT_EQ(rs->RecordCount(), 3);
+    EXPECT_EQ(rs->Value("FKey").Str(), "k3");
+    clone->MoveNext();
+    EXPECT_EQ(clone->Value("FKey").Str(), "k3");
+}
+
+TEST_F(FuncRows, DisconnectedSetOutlivesItsConnection) {
+    rs = Open("SELECT FFuncID, FName, FModuleID FROM T_Func ORDER BY FFuncID", ado::adLockBatchOptimistic);
+    EXPECT_EQ(rs->ActiveConnection(), cn);
+    rs->SetActiveConnection(vb::Variant::Nothing());
+    EXPECT_FALSE(rs->ActiveConnection());
+    cn->Close();
+    cn = nullptr;
+    EXPECT_EQ(rs->RecordCount(), 6);
+    rs->SetFilter(vb::Variant("FModuleID=5"));
+    rs->SetSort("FFuncID DESC");
+    EXPECT_EQ(IdsFromFirst(), (Ids{"6", "3", "2"}));
+    // Changes stay in the set; saving them needs a connection.
+    rs->MoveFirst();
+    rs->SetValue("FName", vb::Variant("local"));
+    rs->Update();
+    EXPECT_EQ(rs->Value("FName").Str(), "local");
+    EXPECT_EQ(ErrorOf([&] { rs->UpdateBatch(); }).Number(), ado::adErrInvalidConnection);
+}
+
+TEST_F(AdoTest, InMemorySetBuiltWithFieldsAppend) {
+    auto rs = com::New<ado::Recordset>();
+    auto f = rs->Fields();
+    f->Append("FKey", ado::adVarChar, 50);
+    f->Append("FValue", ado::adInteger);
+    f->Append("FDate", ado::adDate);
+    f->Append("FFlag", ado::adBoolean);
+    f->Append("FAmount", ado::adCurrency);
+    rs->Open(vb::Variant::Missing(), vb::Variant::Missing(), ado::adOpenStatic, ado::adLockBatchOptimistic);
+    EXPECT_EQ(rs->State(), ado::adStateOpen);
+    EXPECT_TRUE(rs->Eof() && rs->Bof());
+    EXPECT_EQ(ErrorOf([&] { f->Append("FLate", ado::adInteger); }).Number(), ado::adErrIllegalOperation);
+
+    rs->AddNew();
+    EXPECT_EQ(rs->EditMode(), ado::adEditAdd);
+    rs->SetValue("FKey", vb::Variant("a"));
+    rs->SetValue("FValue", vb::Variant("5"));        // converted to the field's type
+    rs->SetValue("FDate", vb::Variant("2024-03-05"));
+    rs->SetValue("FFlag", vb::Variant(1));
+    rs->SetValue("FAmount", vb::Variant(12.345));
+    rs->Update();
+    EXPECT_EQ(rs->EditMode(), ado::adEditNone);
+    EXPECT_EQ(rs->Value("FValue").Type(), vb::vbLong);
+    EXPECT_EQ(rs->Value("FValue").Lng(), 5);
+    EXPECT_EQ(rs->Value("FDate").Type(), vb::vbDate);
+    EXPECT_EQ(rs->Value("FFlag").Type(), vb::vbBoolean);
+    EXPECT_EQ(rs->Value("FAmount").Type(), vb::vbCurrency);
+    EXPECT_TRUE(rs->Value("FKey").IsString());
+
+    rs->AddNew(vb::Variant(vb::Array({vb::Variant("FKey"), vb::Variant("FValue")})),
+               vb::Variant(vb::Array({vb::Variant("b"), vb::Variant(7)})));
+    rs->AddNew();
+    rs->SetValue("FKey", vb::Variant("c"));
+    rs->Update();
+    EXPECT_EQ(rs->RecordCount(), 3);
+    EXPECT_TRUE(rs->Value("FValue").IsNull());   // never given a value
+
+    EXPECT_EQ(ErrorOf([&] { rs->SetValue("FValue", vb::Variant("seven")); }).Number(), ado::adErrMultipleStep);
+    EXPECT_EQ(rs->EditMode(), ado::adEditNone);
+
+    // CancelUpdate undoes an edit and drops a new row.
+    rs->MoveFirst();
+    rs->SetValue("FKey", vb::Variant("changed"));
+    rs->CancelUpdate();
+    EXPECT_EQ(rs->Value("FKey").Str(), "a");
+    rs->AddNew();
+    rs->SetValue("FKey", vb::Variant("dropped"));
+    rs->CancelUpdate();
+    EXPECT_EQ(rs->RecordCount(), 3);
+
+    rs->SetFilter(vb::Variant("FKey='b'"));
+    EXPECT_EQ(rs->Value("FValue").Lng(), 7);
+    rs->Delete();
+    rs->SetFilter(vb::Variant(""));
+    EXPECT_EQ(rs->RecordCount(), 2);
+    rs->MoveFirst();
+    EXPECT_EQ(Column(*rs, "FKey"), (Ids{"a", "c"}));
+
+    // Saving a set that lives only in memory keeps its rows.
+    rs->UpdateBatch();
+    EXPECT_EQ(rs->RecordCount(), 2);
+}
+
+TEST_F(AdoTest, DeleteLeavesTheCursorOnTheDeletedRowUntilItMoves) {
+    auto rs = com::New<ado::Recordset>();
+    rs->Fields()->Append("FKey", ado::adVarWChar, 10);
+    rs->Open();
+    for (const char* k : {"a", "b", "c"}) rs->AddNew(vb::Variant("FKey"), vb::Variant(k));
+    rs->MoveFirst();
+    rs->MoveNext();
+    rs->Delete();
+    EXPECT_EQ(rs->RecordCount(), 2);
+    EXPECT_EQ(ErrorOf([&] { rs->Value("FKey"); }).Number(), ado::adErrNoCurrentRecord);
+    rs->MoveNext();
+    EXPECT_EQ(rs->Value("FKey").Str(), "c");
+    rs->Delete();
+    rs->MoveNext();
+    EXPECT_TRUE(rs->Eof());
+    rs->MoveFirst();
+    rs->Delete();
+    rs->MovePrevious();
+    EXPECT_TRUE(rs->Bof());
+    EXPECT_EQ(rs->RecordCount(), 0);
+}
+
+TEST_F(AdoTest, ReadOnlySetRefusesChanges) {
+    Exec("CREATE TABLE T_R (FID int)");
+    Exec("INSERT INTO T_R VALUES (1)");
+    auto rs = cn->Execute("SELECT FID FROM T_R");
+    EXPECT_EQ(rs->LockType(), ado::adLockReadOnly);
+    EXPECT_EQ(ErrorOf([&] { rs->SetValue("FID", vb::Variant(2)); }).Number(), ado::adErrFeatureNotAvailable);
+    EXPECT_EQ(ErrorOf([&] { rs->AddNew(); }).Number(), ado::adErrFeatureNotAvailable);
+    EXPECT_EQ(ErrorOf([&] { rs->Delete(); }).Number(), ado::adErrFeatureNotAvailable);
+    EXPECT_EQ(rs->Value("FID").Lng(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,136 @@
+// The tsql command-line tool, run as a program against a database made here.
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "platform/ado/tests/ado_fixture.h"
+
+namespace {
+
+struct ToolRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string ShellQuoted(const std::string& s) {
+    std::string r = "'";
+    for (char c : s) {
+        if (c == '\'') r += "'\\''";
+        else r += c;
+    }
+    return r + "'";
+}
+
+ToolRun Tool(const std::vector<std::string>& args) {
+    const std::string errFile = adotest::NewDatabaseFile("stderr") + ".txt";
+    std::string cmd = ShellQuoted(TSQL_TOOL);
+    for (const auto& a : args) cmd.append(" ").append(ShellQuoted(a));
+    cmd.append(" 2>").append(ShellQuoted(errFile));
+    ToolRun r;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    const int status = pclose(p);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream in(errFile);
+    std::ostringstream s;
+    s << in.rdbuf();
+    r.err = s.str();
+    return r;
+}
+
+class ToolTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        file = adotest::NewDatabaseFile("tool");
+        script = file + ".sql";
+    }
+    void WriteScript(const std::string& text) { std::ofstream(script, std::ios::binary) << text; }
+    long Count(const std::string& table) {
+        return adotest::OpenFile(file)->Execute("SELECT COUNT(*) AS N FROM " + table)->Value("N").Lng();
+    }
+    std::string file, script;
+};
+
+TEST_F(ToolTest, RunsAScriptInBatchesAndPrintsAlignedResults) {
+    WriteScript(
+        "\xEF\xBB\xBF"
+        "CREATE TABLE T_Stock (FItemID int, FName nvarchar(20), FQty float)\n"
+        "go\n"
+        "INSERT INTO T_Stock VALUES (1, N'螺丝', 2.5)\r\n"
+        "INSERT INTO T_Stock VALUES (2, 'Bolt, \"big\"', NULL)\n"
+        "  GO 2  \n"
+        "SELECT FItemID, FName, FQty FROM T_Stock ORDER BY FItemID\n"
+        "SELECT COUNT(*) AS N FROM T_Stock\n"
+        "Go\n");
+    ToolRun r = Tool({file, "-f", script});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "FItemID FName       FQty\n"
+              "------- ----------- ----\n"
+              "1       螺丝          2.5\n"
+              "2       Bolt, \"big\" NULL\n"
+              "\n"
+              "N\n"
+              "-\n"
+              "2\n"
+              "\n");
+    EXPECT_EQ(Count("T_Stock"), 2);   // the count after GO is not a repeat
+}
+
+TEST_F(ToolTest, PrintsCsvWithAHeaderPerResultSet) {
+    WriteScript("CREATE TABLE T_Stock (FItemID int, FName nvarchar(20), FQty float)\nGO\n"
+                "INSERT INTO T_Stock VALUES (1, N'螺丝', 2.5)\n"
+                "INSERT INTO T_Stock VALUES (2, 'Bolt, \"big\"', NULL)\n"
+                "INSERT INTO T_Stock VALUES (3, 'two\nlines', 0)\n");
+    ASSERT_EQ(Tool({file, "-f", script}).exitCode, 0);
+    ToolRun r = Tool({"--csv", "Provider=SQLite;Data Source=" + file,
+                  "-q", "SELECT FItemID, FName, FQty FROM T_Stock ORDER BY FItemID\nSELECT 'a,b' AS X"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "FItemID,FName,FQty\r\n"
+              "1,螺丝,2.5\r\n"
+              "2,\"Bolt, \"\"big\"\"\",\r\n"
+              "3,\"two\nlines\",0\r\n"
+              "X\r\n"
+              "\"a,b\"\r\n");
+}
+
+TEST_F(ToolTest, FailingBatchStopsWithTheErrorAndNonZeroExit) {
+    WriteScript("CREATE TABLE T_Log (FID int)\nGO\nINSERT INTO T_Log VALUES (1)\nGO\n"
+                "INSERT INTO T_Nowhere VALUES (2)\nGO\nINSERT INTO T_Log VALUES (3)\nGO\n");
+    ToolRun r = Tool({file, "-f", script});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("T_Nowhere"), std::string::npos) << r.err;
+    EXPECT_EQ(Count("T_Log"), 1);
+
+    r = Tool({file, "-q", "SELEC FID FRM T_Log"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("syntax error"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("SELEC FID FRM T_Log"), std::string::npos) << r.err;
+}
+
+TEST_F(ToolTest, RefusesBadUsageAndMissingFiles) {
+    EXPECT_EQ(Tool({}).exitCode, 2);
+    EXPECT_EQ(Tool({file}).exitCode, 2);
+    EXPECT_EQ(Tool({file, "-q", "SELECT 1", "-f", script}).exitCode, 2);
+    EXPECT_EQ(Tool({file, "-x", "SELECT 1"}).exitCode, 2);
+
+    ToolRun r = Tool({file + ".missing", "-q", "SELECT 1"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find(".missing"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(file + ".missing"));
+    r = Tool({file, "-f", script + ".missing"});
+    EXPECT_EQ(r.exitCode, 1);
+    r = Tool({"Provider=SQLOLEDB;Data Source=HQ;Password=pw123", "-q", "SELECT 1"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("HQ"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("pw123"), std::string::npos) << r.err;
+}
+
+}  // namespace

@@ -1,0 +1,214 @@
+// tsql: runs a T-SQL script or one statement against a database, as an
+// administrator would with a command-line query tool.
+//
+//   tsql [--csv] <connection text or SQLite file> (-f <script> | -q <statement>)
+//
+// A script is split into batches at lines that read GO (any case; a count
+// after it is ignored). Result sets print as aligned text, or with --csv as
+// CSV with a header row per result set. The first failing batch stops the
+// run with its error on stderr and exit code 1; bad usage exits with 2.
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/ado/ado.h"
+#include "platform/ado/tsql.h"
+#include "platform/vb/dates.h"
+#include "platform/vb/error.h"
+
+namespace {
+
+int Usage() {
+    std::cerr << "usage: tsql [--csv] <connection text or SQLite file> (-f <script> | -q <statement>)\n";
+    return 2;
+}
+
+std::string Lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return s;
+}
+
+// "GO", "go", "  Go 5  ": a batch separator line.
+bool IsGoLine(std::string_view line) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    if (line.size() < 2 || Lower(std::string(line.substr(0, 2))) != "go") return false;
+    line.remove_prefix(2);
+    if (line.empty()) return true;
+    if (line.front() != ' ' && line.front() != '\t') return false;
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    for (char c : line)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+std::vector<std::string> SplitBatches(const std::string& script) {
+    std::vector<std::string> batches(1);
+    std::istringstream in(script);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (IsGoLine(line)) {
+            batches.emplace_back();
+            continue;
+        }
+        batches.back() += line;
+        batches.back() += '\n';
+    }
+    return batches;
+}
+
+bool Blank(const std::string& s) { return s.find_first_not_of(" \t\r\n") == std::string::npos; }
+
+std::string TwoDigits(int n) { return std::string(1, char('0' + n / 10)) + char('0' + n % 10); }
+
+// Values as text; dates in the account set's stored form.
+std::string Text(const vb::Variant& v, bool csv) {
+    switch (v.Type()) {
+    case vb::vbEmpty:
+    case vb::vbNull: return csv ? "" : "NULL";
+    case vb::vbBoolean: return v.RawBool() ? "1" : "0";
+    case vb::vbDate: {
+        const vb::DateParts p = vb::SplitDate(v.RawDate());
+        return std::to_string(p.year) + "-" + TwoDigits(p.month) + "-" + TwoDigits(p.day) + " " +
+               TwoDigits(p.hour) + ":" + TwoDigits(p.minute) + ":" + TwoDigits(p.second);
+    }
+    default: return v.ToString();
+    }
+}
+
+// Width in characters: UTF-8 continuation bytes do not count.
+size_t Width(const std::string& s) {
+    size_t n = 0;
+    for (unsigned char c : s)
+        if ((c & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+void Pad(std::ostream& out, const std::string& s, size_t width) {
+    out << s;
+    for (size_t w = Width(s); w < width; ++w) out << ' ';
+}
+
+void PrintAligned(std::ostream& out, const ado::tsql::ResultSet& rs) {
+    const size_t n = rs.columns.size();
+    std::vector<std::vector<std::string>> cells;
+    cells.reserve(rs.rows.size());
+    std::vector<size_t> widths(n);
+    for (size_t c = 0; c < n; ++c) widths[c] = Width(rs.columns[c].name);
+    for (const auto& row : rs.rows) {
+        std::vector<std::string> line;
+        for (size_t c = 0; c < n; ++c) {
+            line.push_back(Text(row[c], false));
+            widths[c] = std::max(widths[c], Width(line.back()));
+        }
+        cells.push_back(std::move(line));
+    }
+    auto printLine = [&](const std::vector<std::string>& values) {
+        for (size_t c = 0; c < n; ++c) {
+            if (c) out << ' ';
+            if (c + 1 < n) Pad(out, values[c], widths[c]);
+            else out << values[c];
+        }
+        out << '\n';
+    };
+    std::vector<std::string> header, rule;
+    for (size_t c = 0; c < n; ++c) {
+        header.push_back(rs.columns[c].name);
+        rule.push_back(std::string(widths[c], '-'));
+    }
+    printLine(header);
+    printLine(rule);
+    for (const auto& line : cells) printLine(line);
+    out << '\n';
+}
+
+// RFC 4180: fields holding a comma, a quote or a line break are quoted.
+std::string CsvField(const std::string& s) {
+    if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
+    std::string r = "\"";
+    for (char c : s) {
+        r += c;
+        if (c == '"') r += '"';
+    }
+    return r + "\"";
+}
+
+void PrintCsv(std::ostream& out, const ado::tsql::ResultSet& rs) {
+    for (size_t c = 0; c < rs.columns.size(); ++c) out << (c ? "," : "") << CsvField(rs.columns[c].name);
+    out << "\r\n";
+    for (const auto& row : rs.rows) {
+        for (size_t c = 0; c < row.size(); ++c) out << (c ? "," : "") << CsvField(Text(row[c], true));
+        out << "\r\n";
+    }
+}
+
+std::string ConnectionText(const std::string& target) {
+    std::error_code ec;
+    if (!std::filesystem::exists(target, ec) && target.find('=') != std::string::npos) return target;
+    std::string quoted = "\"";
+    for (char c : target) {
+        quoted += c;
+        if (c == '"') quoted += '"';
+    }
+    return "Provider=SQLite;Data Source=" + quoted + "\"";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool csv = false;
+    std::string target, script, statement;
+    bool haveScript = false, haveStatement = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--csv") csv = true;
+        else if (a == "-f" && i + 1 < argc) script = argv[++i], haveScript = true;
+        else if (a == "-q" && i + 1 < argc) statement = argv[++i], haveStatement = true;
+        else if (target.empty() && !a.empty() && a[0] != '-') target = a;
+        else return Usage();
+    }
+    if (target.empty() || haveScript == haveStatement) return Usage();
+
+    std::vector<std::string> batches;
+    if (haveScript) {
+        std::ifstream in(script, std::ios::binary);
+        if (!in) {
+            std::cerr << "tsql: cannot read the script file '" << script << "'\n";
+            return 1;
+        }
+        std::ostringstream all;
+        all << in.rdbuf();
+        std::string text = all.str();
+        if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);   // editors often start UTF-8 with a mark
+        batches = SplitBatches(text);
+    } else {
+        batches.push_back(statement);
+    }
+
+    try {
+        auto cn = com::New<ado::Connection>();
+        cn->Open(ConnectionText(target));
+        for (const auto& batch : batches) {
+            if (Blank(batch)) continue;
+            std::vector<ado::tsql::Param> none;
+            ado::tsql::BatchResult r = cn->Run(batch, none, ado::adCmdText, 0);
+            for (const auto& rs : r.sets) {
+                if (csv) PrintCsv(std::cout, rs);
+                else PrintAligned(std::cout, rs);
+            }
+        }
+    } catch (const vb::Error& e) {
+        std::cout.flush();
+        std::cerr << "Msg " << e.Number() << ": " << e.Description() << "\n";
+        return 1;
+    } catch (const std::exception& e) {
+        std::cout.flush();
+        std::cerr << "tsql: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
