@@ -1,7 +1,6 @@
 // QELJOCGLView.GLView: the account set's look-ups and list windows that the
 // built-in functions open. Each shows the rows of the logged-in account set;
 // a look-up gives the number of the row the user chose.
-#include "outside/common/appcontext.h"
 #include "outside/ui/datalist.h"
 #include "platform/ado/ado.h"
 #include "platform/ado/sqlsafe.h"
@@ -16,17 +15,11 @@ namespace outside {
 
 namespace {
 
-com::Ptr<ado::Connection> AccountSet() {
-    auto ctx = AppContextHolder::Instance()->Current();
-    if (!ctx->Initialised())
-        vb::Raise(vb::errObjectVariableNotSet, "QELJOCGLView.GLView", "尚未登录账套，无法打开资料。");
-    return ctx->Connection();
-}
+constexpr const char* kSource = "QELJOCGLView.GLView";
 
-Variant Show(DataList spec) {
-    auto chosen = ShowDataList(*AccountSet(), spec);
-    return chosen ? Variant(*chosen) : Variant();
-}
+com::Ptr<ado::Connection> AccountSet() { return LoggedInAccountSet(kSource); }
+
+Variant Show(const DataList& spec) { return ShowAccountSetList(spec, kSource); }
 
 // The caption of an item class, for the window title.
 std::string ClassName(int32_t type, const std::string& fallback) {

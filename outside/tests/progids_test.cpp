@@ -46,6 +46,18 @@ const Road kMainRoad[] = {
     // the sub-application host window and the main window
     {"QELVBF.ThisForm", {"Caption", "Icon", "StatusString", "ToolBar", "FireToolBarClick"}},
     {"QELJOSBase.LogServer", {"WriteLog", "GetLogCount"}},
+    // the components behind the built-in functions
+    {"QELSysMaintain.SysFace", {"Show"}},
+    {"QELVchExp.ExpView", {"ViewVchExp"}},
+    {"QELGLVchTemplate.VchView", {"LoadTemp"}},
+    {"QELExImItem.clsExInItem", {"Show"}},
+    {"QELWizardExpAndImp.clsForm", {"ShowForm"}},
+    {"QELLSBaseData.BaseDataManage", {"ShowBaseData"}},
+    // the main window's side commands
+    {"QELReport.ReportCenter", {"Show"}},
+    {"QELDataTabFlowSetting.TabViewSetting", {"ShowForm", "ModeChanged"}},
+    {"QEL_CC_PlugIns.clsStockInfo", {"ShowTemplate"}},
+    {"TEVOnlineUpdateLib.clsOnlineUpdate", {"CallOnlineService"}},
     // the demo account set's business components and their hosted control
     {"QELDemo.BizApp", {"SubID", "GetPeriodString", "CallFunc", "OneTimeAlert"}},
     {"QELDemo.OtherApp", {"loadAPPfunc"}},

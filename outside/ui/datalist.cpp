@@ -1,8 +1,10 @@
 #include "outside/ui/datalist.h"
 
+#include "outside/common/appcontext.h"
 #include "platform/ado/ado.h"
 #include "platform/ado/sqlsafe.h"
 #include "platform/ui/msgbox.h"
+#include "platform/vb/error.h"
 
 namespace outside {
 
@@ -67,6 +69,17 @@ std::optional<std::string> ShowDataList(ado::Connection& cn, const DataList& spe
     f->Fill(cn);
     f->Show(ui::vbModal);
     return f->Chosen();
+}
+
+com::Ptr<ado::Connection> LoggedInAccountSet(const std::string& source) {
+    auto ctx = AppContextHolder::Instance()->Current();
+    if (!ctx->Initialised()) vb::Raise(vb::errObjectVariableNotSet, source, "尚未登录账套，无法打开资料。");
+    return ctx->Connection();
+}
+
+vb::Variant ShowAccountSetList(const DataList& spec, const std::string& source) {
+    auto chosen = ShowDataList(*LoggedInAccountSet(source), spec);
+    return chosen ? vb::Variant(*chosen) : vb::Variant();
 }
 
 }  // namespace outside

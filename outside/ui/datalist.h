@@ -6,14 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/ado/ado.h"
 #include "platform/com/object.h"
 #include "platform/ui/comctl.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/form.h"
-
-namespace ado {
-class Connection;
-}
 
 namespace outside {
 
@@ -48,5 +45,10 @@ private:
 
 // Shows the list modally; the chosen row's first field when the user picked one.
 std::optional<std::string> ShowDataList(ado::Connection& cn, const DataList& spec);
+// The same on the logged-in account set (the current application context);
+// without a login raises 91 with the source. The chosen field, or Empty.
+vb::Variant ShowAccountSetList(const DataList& spec, const std::string& source);
+// The logged-in account set's connection; raises 91 with the source without one.
+com::Ptr<ado::Connection> LoggedInAccountSet(const std::string& source);
 
 }  // namespace outside
