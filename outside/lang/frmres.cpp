@@ -7,6 +7,7 @@
 
 #include "outside/common/resources.h"
 #include "platform/com/component.h"
+#include "platform/trellis/dictionary.h"
 #include "platform/vb/error.h"
 
 #ifndef FRMRES_COMPONENT
@@ -72,6 +73,23 @@ const com::Members* FrmResLoader::GetMembers() const {
          [](FrmResLoader& l, Args& a) -> Variant {
              return l.LoadFrmResStrings(a[0], a.Opt(1, "").ToString(), a.Opt(2, "").ToString(),
                                         a.Opt(3, "M8Base").ToString());
+         }},
+        // The font of the language's texts: the Chinese font the forms are
+        // designed with ("Font.Name", and "Font.Charset" 134, GB2312).
+        {"GetM8FontProps", com::Method,
+         [](FrmResLoader&, Args&) -> Variant {
+             auto d = trellis::Dictionary::New();
+             d->Set("Font.Name", "宋体");
+             d->Set("Font.Charset", 134);
+             return d;
+         }},
+        // SetFrmFont(form, language): gives the form that font.
+        {"SetFrmFont", com::Method,
+         [](FrmResLoader&, Args& a) -> Variant {
+             const Variant& form = a[0];
+             if (form.IsObject() && !form.IsNothing() && form.RawObject()->HasMember("FontName"))
+                 com::Let(form, "FontName", "宋体");
+             return Variant();
          }},
     });
     return &m;

@@ -182,7 +182,7 @@ class FakeWindow : public com::Object {
     COM_DECLARE_MEMBERS(FakeWindow)
 public:
     explicit FakeWindow(std::string c) : caption(std::move(c)) {}
-    std::string caption;
+    std::string caption, font = "Sans";
     com::Ptr<FakeControls> controls = com::New<FakeControls>();
 };
 const com::Members* FakeWindow::GetMembers() const {
@@ -194,6 +194,12 @@ const com::Members* FakeWindow::GetMembers() const {
              return Variant();
          }},
         {"Controls", com::PropGet, [](FakeWindow& f, Args&) -> Variant { return f.controls; }},
+        {"FontName", com::PropGet | com::PropLet,
+         [](FakeWindow& c, Args& a) -> Variant {
+             if (a.size() == 0) return c.font;
+             c.font = a.Value().ToString();
+             return Variant();
+         }},
     });
     return &m;
 }
@@ -220,6 +226,12 @@ TEST_F(Resources, FormCaptionsInTheWantedLanguage) {
     EXPECT_EQ(list(Variant(1)).ToString(), "Console");
     EXPECT_EQ(ErrorOf([&] { com::Call(loader, "LoadFrmResStrings", Variant(form), "cht", dir_.string(), "M8Base"); }),
               53);
+    // The font the forms' Chinese texts are shown in.
+    Variant font = com::Call(New("TEVFrmRes.FrmResLoader"), "GetM8FontProps", "chs");
+    EXPECT_EQ(font("Font.Name").ToString(), "宋体");
+    EXPECT_EQ(font("Font.Charset").ToLong(), 134);
+    com::Call(New("TEVFrmRes.FrmResLoader"), "SetFrmFont", Variant(form), "chs");
+    EXPECT_EQ(form->font, "宋体");
 }
 
 // ---- timer service and online update ---------------------------------------------
