@@ -18,10 +18,12 @@ struct Road {
 const Road kMainRoad[] = {
     // start-up and login
     {"TEVApAutoUpdate.Update", {"PropsString", "AppUpdate"}},
+#ifdef QEL_HAVE_LOGIN
     {"QELLogin.NoUILogin", {"Login", "AcctName", "PropsString", "AcctClosed"}},
     {"QELLogin.clsLogin",
      {"Login", "LoginStraight", "InitBranch", "UserName", "PropsString", "LogStatus", "AcctName", "AcctType",
       "SetupType", "AcctID", "UUID", "IP", "MachineName"}},
+#endif
     {"QELJOSBase.SystemProfile", {"GetProfile"}},
     {"QELVBF.ZQF", {"Caption", "StatusString", "ToolBar"}},
     {"M8ResLoader.Loader", {"ResDirectory", "ResFileBaseName", "LanguageID", "LoadString", "LoadString2", "Unload"}},
