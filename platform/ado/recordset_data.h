@@ -87,7 +87,14 @@ struct RecordsetData {
     void CheckField(int field) const;
     // The row under the cursor (raises 3021 without one).
     uint32_t CurrentRow();
-    const vb::Variant& ValueAt(int field);
+    const vb::Variant& ValueAt(int field) {
+        // The common case in one test, inline: reading a whole set runs through here per value.
+        if (open && !onDeleted && seenDeletions == store->deletions && pos >= 0 && size_t(pos) < view.size() &&
+            size_t(field) < store->fields.size())
+            return store->rows[view[size_t(pos)]][size_t(field)];
+        return CheckedValueAt(field);
+    }
+    const vb::Variant& CheckedValueAt(int field);   // raises the error that applies
     // Rebuilds the view from every live row, with the filter and the sort,
     // and moves to the first row.
     void Rebuild();

@@ -382,7 +382,6 @@ private:
                 ++p_;
                 return Make(EK::Star, t.begin);
             }
-            if (t.text == "{") Unsupported(t, "An escape clause in braces");
             Fail(t);
         case T::Word:
         case T::QWord:

@@ -269,92 +269,137 @@ int AdoTypeOfStorage(int type) {
     }
 }
 
-vb::Variant TextVariant(sqlite3_stmt* st, int i) {
-    const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-    return vb::Variant(std::string(p ? p : "", size_t(sqlite3_column_bytes(st, i))));
+// Cells are read through sqlite3_column_value: the value functions need no
+// lock of the connection, unlike one sqlite3_column_* call per property.
+std::string_view TextOf(sqlite3_value* v) {
+    const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    return std::string_view(p ? p : "", size_t(sqlite3_value_bytes(v)));
 }
 
-vb::Variant StorageVariant(sqlite3_stmt* st, int i, int type) {
+void AppendText(std::vector<vb::Variant>& row, sqlite3_value* v) { row.emplace_back(std::string(TextOf(v))); }
+
+void AppendStorage(std::vector<vb::Variant>& row, sqlite3_value* v, int type) {
     switch (type) {
-    case SQLITE_INTEGER: return vb::Variant(static_cast<long long>(sqlite3_column_int64(st, i)));
-    case SQLITE_FLOAT: return vb::Variant(sqlite3_column_double(st, i));
+    case SQLITE_INTEGER: row.emplace_back(static_cast<long long>(sqlite3_value_int64(v))); return;
+    case SQLITE_FLOAT: row.emplace_back(sqlite3_value_double(v)); return;
     case SQLITE_BLOB: {
-        const unsigned char* p = static_cast<const unsigned char*>(sqlite3_column_blob(st, i));
-        int n = sqlite3_column_bytes(st, i);
+        const unsigned char* p = static_cast<const unsigned char*>(sqlite3_value_blob(v));
+        int n = sqlite3_value_bytes(v);
         std::vector<vb::Variant> bytes;
         bytes.reserve(size_t(n));
         for (int k = 0; k < n; ++k) bytes.push_back(vb::Variant::Byte(p[k]));
-        return vb::Variant(vb::Array(std::move(bytes)));
+        row.emplace_back(vb::Array(std::move(bytes)));
+        return;
     }
-    default: return TextVariant(st, i);
+    default: AppendText(row, v);
     }
 }
 
-vb::Variant ReadCell(sqlite3_stmt* st, int i, VK kind);
-
 // A number kept as text in a column typed as a number (a union of a text and a number).
-vb::Variant NumberFromText(sqlite3_stmt* st, int i, VK kind) {
-    const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+void AppendNumberFromText(std::vector<vb::Variant>& row, sqlite3_value* v, VK kind) {
     double d;
     bool isInt;
     int64_t iv;
-    if (!ParseNumber(std::string_view(t, size_t(sqlite3_column_bytes(st, i))), d, isInt, iv))
-        return TextVariant(st, i);
+    if (!ParseNumber(TextOf(v), d, isInt, iv)) return AppendText(row, v);
     switch (kind) {
-    case VK::Long: return isInt ? vb::Variant(static_cast<long long>(iv)) : vb::Variant(d);
+    case VK::Long:
+        if (isInt) row.emplace_back(static_cast<long long>(iv));
+        else row.emplace_back(d);
+        return;
     case VK::Integer:
-        if (isInt && iv >= -32768 && iv <= 32767) return vb::Variant::Integer(int16_t(iv));
-        return isInt ? vb::Variant(static_cast<long long>(iv)) : vb::Variant(d);
-    case VK::Bool: return vb::Variant(d != 0);
-    case VK::Currency: return vb::Variant(vb::Currency{int64_t(std::llround(d * 10000.0))});
-    default: return vb::Variant(d);
+        if (isInt && iv >= -32768 && iv <= 32767) row.push_back(vb::Variant::Integer(int16_t(iv)));
+        else if (isInt) row.emplace_back(static_cast<long long>(iv));
+        else row.emplace_back(d);
+        return;
+    case VK::Bool: row.emplace_back(d != 0); return;
+    case VK::Currency: row.emplace_back(vb::Currency{int64_t(std::llround(d * 10000.0))}); return;
+    default: row.emplace_back(d);
     }
 }
 
-vb::Variant ReadCell(sqlite3_stmt* st, int i, VK kind) {
-    int type = sqlite3_column_type(st, i);
-    if (type == SQLITE_NULL) return vb::Variant::Null();
-    if (type == SQLITE_TEXT &&
-        (kind == VK::Long || kind == VK::Integer || kind == VK::Bool || kind == VK::Currency || kind == VK::Double))
-        return NumberFromText(st, i, kind);
+// "YYYY-MM-DD HH:MM:SS", the form date-times are stored in, read without the general parser.
+bool StoredDate(std::string_view t, double& serial) {
+    if (t.size() != 19 || t[4] != '-' || t[7] != '-' || t[10] != ' ' || t[13] != ':' || t[16] != ':') return false;
+    int f[6];
+    static const int at[6] = {0, 5, 8, 11, 14, 17};
+    for (int k = 0; k < 6; ++k) {
+        int len = k == 0 ? 4 : 2;
+        int v = 0;
+        for (int j = 0; j < len; ++j) {
+            char c = t[size_t(at[k] + j)];
+            if (c < '0' || c > '9') return false;
+            v = v * 10 + (c - '0');
+        }
+        f[k] = v;
+    }
+    if (f[1] < 1 || f[1] > 12 || f[2] < 1 || f[2] > 31 || f[3] > 23 || f[4] > 59 || f[5] > 59) return false;
+    DateParts p;
+    p.y = f[0];
+    p.mo = f[1];
+    p.d = f[2];
+    p.h = f[3];
+    p.mi = f[4];
+    p.s = f[5];
+    serial = SerialFromParts(p);
+    return true;
+}
+
+const vb::Variant& NullValue() {
+    static const vb::Variant null = vb::Variant::Null();
+    return null;
+}
+
+void AppendCell(std::vector<vb::Variant>& row, sqlite3_value* v, VK kind) {
+    int type = sqlite3_value_type(v);
+    if (type == SQLITE_NULL) {
+        row.push_back(NullValue());
+        return;
+    }
     switch (kind) {
     case VK::Long:
-        if (type == SQLITE_INTEGER) return vb::Variant(static_cast<long long>(sqlite3_column_int64(st, i)));
-        if (type == SQLITE_FLOAT) return vb::Variant(static_cast<long long>(std::llround(sqlite3_column_double(st, i))));
+        if (type == SQLITE_INTEGER) return (void)row.emplace_back(static_cast<long long>(sqlite3_value_int64(v)));
+        if (type == SQLITE_FLOAT)
+            return (void)row.emplace_back(static_cast<long long>(std::llround(sqlite3_value_double(v))));
+        if (type == SQLITE_TEXT) return AppendNumberFromText(row, v, kind);
         break;
     case VK::Integer:
         if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
-            int64_t v = type == SQLITE_INTEGER ? sqlite3_column_int64(st, i) : std::llround(sqlite3_column_double(st, i));
-            if (v >= -32768 && v <= 32767) return vb::Variant::Integer(int16_t(v));
-            return vb::Variant(static_cast<long long>(v));
+            int64_t x = type == SQLITE_INTEGER ? sqlite3_value_int64(v) : std::llround(sqlite3_value_double(v));
+            if (x >= -32768 && x <= 32767) row.push_back(vb::Variant::Integer(int16_t(x)));
+            else row.emplace_back(static_cast<long long>(x));
+            return;
         }
+        if (type == SQLITE_TEXT) return AppendNumberFromText(row, v, kind);
         break;
     case VK::Bool:
-        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) return vb::Variant(sqlite3_column_double(st, i) != 0);
+        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) return (void)row.emplace_back(sqlite3_value_double(v) != 0);
+        if (type == SQLITE_TEXT) return AppendNumberFromText(row, v, kind);
         break;
     case VK::Currency:
-        if (type == SQLITE_INTEGER) return vb::Variant(vb::Currency{sqlite3_column_int64(st, i) * 10000});
+        if (type == SQLITE_INTEGER) return (void)row.emplace_back(vb::Currency{sqlite3_value_int64(v) * 10000});
         if (type == SQLITE_FLOAT)
-            return vb::Variant(vb::Currency{int64_t(std::llround(sqlite3_column_double(st, i) * 10000.0))});
+            return (void)row.emplace_back(vb::Currency{int64_t(std::llround(sqlite3_value_double(v) * 10000.0))});
+        if (type == SQLITE_TEXT) return AppendNumberFromText(row, v, kind);
         break;
     case VK::Double:
-        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) return vb::Variant(sqlite3_column_double(st, i));
+        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) return (void)row.emplace_back(sqlite3_value_double(v));
+        if (type == SQLITE_TEXT) return AppendNumberFromText(row, v, kind);
         break;
     case VK::Date:
         if (type == SQLITE_TEXT) {
+            std::string_view t = TextOf(v);
+            double serial;
+            if (StoredDate(t, serial)) return (void)row.emplace_back(vb::DateTime{serial});
             DateParts p;
-            const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-            if (ParseDate(std::string_view(t, size_t(sqlite3_column_bytes(st, i))), p))
-                return vb::Variant(vb::DateTime{SerialFromParts(p)});
+            if (ParseDate(t, p)) return (void)row.emplace_back(vb::DateTime{SerialFromParts(p)});
         }
         break;
     case VK::String:
-        if (type == SQLITE_TEXT) return TextVariant(st, i);
-        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) return TextVariant(st, i);
+        if (type != SQLITE_BLOB) return AppendText(row, v);
         break;
     case VK::Storage: break;
     }
-    return StorageVariant(st, i, type);
+    AppendStorage(row, v, type);
 }
 
 // ---------------------------------------------------------------- plan cache
@@ -604,9 +649,9 @@ struct Session::Impl {
             b.index = i;
             if (!name) {
                 b.kind = Snippet::Bind::Positional;
-            } else if (name[0] == '?') {
+            } else if (name[0] == ':' && name[1] == 'p') {
                 b.kind = Snippet::Bind::Positional;
-                b.index = std::atoi(name + 1);
+                b.index = std::atoi(name + 2);
             } else if (std::strncmp(name, "@__", 3) == 0) {
                 b.kind = Snippet::Bind::Special;
                 b.name = name + 3;
@@ -758,7 +803,7 @@ struct Session::Impl {
         while ((rc = sqlite3_step(sn.st)) == SQLITE_ROW) {
             std::vector<vb::Variant> row;
             row.reserve(n);
-            for (size_t i = 0; i < n; ++i) row.push_back(ReadCell(sn.st, int(i), kinds[i]));
+            for (size_t i = 0; i < n; ++i) AppendCell(row, sqlite3_column_value(sn.st, int(i)), kinds[i]);
             rs.rows.push_back(std::move(row));
         }
         if (rc != SQLITE_DONE) RaiseSqlite(statement);

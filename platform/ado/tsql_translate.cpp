@@ -667,7 +667,9 @@ struct Translator::Impl {
         case EK::Str: return QuoteText(e.s);
         case EK::Default: Fail("DEFAULT is not allowed here.", e.pos);
         case EK::Var: return VarName(e.s, e.pos);
-        case EK::Param: return "?" + std::to_string(e.paramIndex);
+        case EK::Param:
+            // Named, not "?NNN": SQLite would give a later @variable the same slot as ?2.
+            return ":p" + std::to_string(e.paramIndex);
         case EK::Column: {
             const std::string& col = e.parts.back();
             if (e.parts.size() >= 2) return QuoteIdent(e.parts[e.parts.size() - 2]) + "." + QuoteIdent(col);
@@ -829,8 +831,8 @@ struct Translator::Impl {
                 ColHint h;
                 h.named = named;
                 h.name = name;
-                // Plain columns carry their declared type through SQLite already.
-                if (it.e.k != EK::Column) h.type = t;
+                // SQLite's declared type of a plain column comes first; this covers the rest.
+                h.type = t;
                 out.hints.push_back(h);
             }
         }

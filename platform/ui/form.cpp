@@ -716,8 +716,15 @@ void Form::Load() {
     com::Ptr<Form> keep(this);
     d_->loaded = true;
     Reg().loaded.emplace_back(this);
-    Form_Load();
-    RaiseEvent("Load");
+    try {
+        Form_Load();
+        RaiseEvent("Load");
+    } catch (...) {
+        // A form whose load failed is not left loaded and hidden: the error
+        // goes to the code that loaded it, and the form goes away.
+        FinishUnload();
+        throw;
+    }
 }
 
 namespace {

@@ -120,8 +120,9 @@ public:
     int TextWidth(const std::string& text) const;
     int TextHeight(const std::string& text) const;
 
-    // Life cycle. Load runs Form_Load once; Show loads and shows the form,
-    // modal (a nested event loop until the form hides or unloads) or modeless.
+    // Life cycle. Load runs Form_Load once (an error there unloads the form
+    // again and goes on to the caller); Show loads and shows the form, modal
+    // (a nested event loop until the form hides or unloads) or modeless.
     bool IsLoaded() const;
     void Load();
     void Show(int modal = vbModeless, Form* owner = nullptr);

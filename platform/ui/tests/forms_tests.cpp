@@ -584,3 +584,27 @@ TEST(HostedControls, AddedByTheFormStartInvisibleAndForwardTheirMembers) {
 }
 
 }  // namespace
+
+namespace {
+
+class frmBadLoad : public Form {
+public:
+    frmBadLoad() : Form("frmBadLoad") {}
+private:
+    void Form_Load() override { vb::Raise(429, "frmSub", "ActiveX component can't create object: QELVBF.ZQF"); }
+};
+
+TEST(Load, AnErrorInFormLoadReachesTheCallerAndLeavesNoLoadedForm) {
+    auto f = com::New<frmBadLoad>();
+    try {
+        f->Show();
+        FAIL() << "no error";
+    } catch (const vb::Error& e) {
+        EXPECT_EQ(e.Number(), 429);
+    }
+    EXPECT_FALSE(f->IsLoaded());
+    EXPECT_FALSE(f->Visible());
+    EXPECT_FALSE(IsLoadedForm(f.get()));
+}
+
+}  // namespace

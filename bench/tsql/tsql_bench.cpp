@@ -1,0 +1,144 @@
+// Cost of the T-SQL dialect adapter: translating a statement with and without
+// the session's cache, and reading rows through it against raw sqlite3_step.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/ado/tsql.h"
+
+namespace {
+
+using namespace ado::tsql;
+
+// The menu query of the main window: joins, qualified names, typed columns.
+const char* const kMenuQuery =
+    "select a.FCanRunInInit,a.FDetailFuncID,b.FIndex,a.FCaption,a.FDetailFuncID,a.FClassParam,a.FFuncName,"
+    "b.FModuleID,a.FClassParam,a.FClassName,a.FHelpTitle,b.FBeginGroup  from t_MF_FuncInfo a inner join "
+    "t_MF_ModuleFunc b on a.FFuncID=b.FFuncID where b.FAppType=2 and b.FModuleID= 2 and a.FDetailFuncType=1 "
+    "and b.FShowarea=1 and a.FFuncID Not In(23) order by Findex";
+
+// A statement with T-SQL's own functions and string +.
+const char* const kFunctionQuery =
+    "select top 10 [t].[FNumber] + '-' + t.FName as FTitle, isnull(t.FName, N'') as FName, "
+    "convert(varchar(10), getdate(), 120) as FDay, charindex('a', t.FNumber) as FPos "
+    "from dbo.t_Stock t where left(t.FNumber, 2) = '01' and t.FParentID in (0, 1) order by t.FNumber";
+
+struct Db {
+    sqlite3* db = nullptr;
+    Db() {
+        sqlite3_open(":memory:", &db);
+        Session s(db);
+        std::vector<Param> none;
+        s.Execute("create table t_MF_FuncInfo (FFuncID int not null, FCanRunInInit int null, FDetailFuncID int null, "
+                  "FCaption nvarchar(80) null, FClassParam varchar(255) null, FFuncName varchar(80) null, "
+                  "FClassName varchar(255) null, FHelpTitle varchar(80) null, FDetailFuncType int null)",
+                  none);
+        s.Execute("create table t_MF_ModuleFunc (FFuncID int not null, FIndex int null, FModuleID int null, "
+                  "FAppType int null, FShowArea int null, FBeginGroup bit null)",
+                  none);
+        s.Execute("create table t_Stock (FItemID int not null, FNumber varchar(20) not null, FName nvarchar(80) null, "
+                  "FParentID int not null default 0)",
+                  none);
+    }
+    ~Db() { sqlite3_close_v2(db); }
+};
+
+void BM_TranslateUncached(benchmark::State& state, const char* text) {
+    for (auto _ : state) benchmark::DoNotOptimize(TranslateStatement(text));
+}
+BENCHMARK_CAPTURE(BM_TranslateUncached, menu_query, kMenuQuery);
+BENCHMARK_CAPTURE(BM_TranslateUncached, function_query, kFunctionQuery);
+
+void BM_TranslateCached(benchmark::State& state, const char* text) {
+    Db d;
+    Session s(d.db);
+    s.Translate(text);
+    for (auto _ : state) benchmark::DoNotOptimize(s.Translate(text));
+}
+BENCHMARK_CAPTURE(BM_TranslateCached, menu_query, kMenuQuery);
+BENCHMARK_CAPTURE(BM_TranslateCached, function_query, kFunctionQuery);
+
+// The first run of a text in a session: parse, look up column types, translate.
+void BM_TranslateFirstInSession(benchmark::State& state, const char* text) {
+    Db d;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto s = std::make_unique<Session>(d.db);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(s->Translate(text));
+        state.PauseTiming();
+        s.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK_CAPTURE(BM_TranslateFirstInSession, menu_query, kMenuQuery);
+
+// Reading rows: a table of int, text, money and date columns.
+struct Rows {
+    sqlite3* db = nullptr;
+    explicit Rows(int n) {
+        // As the data objects open the account set: one thread per connection, no mutex.
+        sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+        Session s(db);
+        std::vector<Param> none;
+        s.Execute("create table t_Sale (FID int not null, FName varchar(40) null, FAmount money null, "
+                  "FDate datetime null)",
+                  none);
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "insert into t_Sale values (?1, ?2, ?3, ?4)", -1, &st, nullptr);
+        for (int i = 0; i < n; ++i) {
+            std::string name = "goods " + std::to_string(i % 1000);
+            sqlite3_bind_int(st, 1, i);
+            sqlite3_bind_text(st, 2, name.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_double(st, 3, (i % 997) * 1.25);
+            sqlite3_bind_text(st, 4, "2024-03-05 10:20:30", -1, SQLITE_STATIC);
+            sqlite3_step(st);
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    ~Rows() { sqlite3_close_v2(db); }
+};
+
+void BM_ReadRawStep(benchmark::State& state) {
+    Rows rows(int(state.range(0)));
+    for (auto _ : state) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(rows.db, "select FID, FName, FAmount, FDate from t_Sale", -1, &st, nullptr);
+        int64_t sum = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            sum += sqlite3_column_int64(st, 0);
+            sum += sqlite3_column_bytes(st, 1);
+            sum += int64_t(sqlite3_column_double(st, 2));
+            sum += sqlite3_column_bytes(st, 3);
+        }
+        sqlite3_finalize(st);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ReadRawStep)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void BM_ReadThroughAdapter(benchmark::State& state) {
+    Rows rows(int(state.range(0)));
+    Session s(rows.db);
+    std::vector<Param> none;
+    for (auto _ : state) {
+        BatchResult r = s.Execute("select FID, FName, FAmount, FDate from t_Sale", none);
+        benchmark::DoNotOptimize(r.sets[0].rows.size());
+        // Releasing the rows is the reader's business, not part of reading them.
+        state.PauseTiming();
+        r = BatchResult();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ReadThroughAdapter)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

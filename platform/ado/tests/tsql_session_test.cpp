@@ -1,0 +1,284 @@
+// The adapter's session: errors, transactions, procedures, parameters, value
+// typing and column facts, the translation cache, temporary tables per
+// connection. Real SQLite databases, built here.
+#include <cstdio>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "platform/ado/tests/tsql_test_support.h"
+
+namespace {
+
+using namespace ado::tsql;
+using namespace ado::tsql::testing;
+
+constexpr int32_t kCommandError = int32_t(0x80040E14u);
+
+BatchResult Exec(Session& s, std::string_view text) {
+    std::vector<Param> none;
+    return s.Execute(text, none);
+}
+
+Param Named(std::string name, vb::Variant value, int direction = ParamInput) {
+    Param p;
+    p.name = std::move(name);
+    p.value = std::move(value);
+    p.direction = direction;
+    return p;
+}
+
+class SessionTest : public ::testing::Test {
+protected:
+    FixtureDb db;
+    Session s{db.get()};
+};
+
+TEST_F(SessionTest, MalformedStatementRaisesWithSqliteMessageAndStatement) {
+    vb::Error err = vb::TryRun([&] { Exec(s, "select FNumber from t_Stock where FNoSuchColumn = 1"); });
+    EXPECT_EQ(err.Number(), kCommandError);
+    EXPECT_NE(err.Description().find("no such column: FNoSuchColumn"), std::string::npos) << err.Description();
+    EXPECT_NE(err.Description().find("select FNumber from t_Stock where FNoSuchColumn = 1"), std::string::npos);
+    EXPECT_EQ(s.LastError().message, "no such column: FNoSuchColumn");
+    EXPECT_EQ(s.LastError().statement, "select FNumber from t_Stock where FNoSuchColumn = 1");
+    // The session goes on working.
+    EXPECT_EQ(Exec(s, "select count(*) from t_Stock").sets[0].rows[0][0].Lng(), 5);
+}
+
+TEST_F(SessionTest, ErrorNamesTheFailingStatementOfABatch) {
+    vb::Error err = vb::TryRun([&] { Exec(s, "select 1\r\nupdate t_Stock set FNoSuch = 1 where FItemID = 1\r\nselect 2"); });
+    EXPECT_EQ(s.LastError().statement, "update t_Stock set FNoSuch = 1 where FItemID = 1");
+    EXPECT_NE(err.Description().find("no such column: FNoSuch"), std::string::npos);
+}
+
+TEST_F(SessionTest, UnreadableTextRunsNothing) {
+    // The second statement cannot be read: nothing of the batch runs, as T-SQL compiles a batch whole.
+    vb::Error err = vb::TryRun([&] {
+        Exec(s, "insert t_Rpt_Content values (700, 1)\r\ninsert t_Rpt_Content values (,1)");
+    });
+    EXPECT_EQ(err.Number(), kCommandError);
+    EXPECT_EQ(Exec(s, "select count(*) from t_Rpt_Content").sets[0].rows[0][0].Lng(), 2);
+}
+
+TEST_F(SessionTest, FailedBatchInsideATransactionLeavesNothingAfterRollback) {
+    EXPECT_EQ(s.BeginTrans(), 1);
+    vb::Error err = vb::TryRun([&] {
+        Exec(s, "insert t_Rpt_Content values (700, 1)\r\n"
+               "insert t_Rpt_Content values (701, 1)\r\n"
+               "insert t_Rpt_Content (FRptID) select FNoSuch from t_Stock");
+    });
+    ASSERT_NE(err.Number(), 0);
+    EXPECT_EQ(s.TranCount(), 1);
+    s.RollbackTrans();
+    EXPECT_EQ(s.TranCount(), 0);
+    EXPECT_EQ(Exec(s, "select count(*) from t_Rpt_Content").sets[0].rows[0][0].Lng(), 2);
+}
+
+TEST_F(SessionTest, AStatementMadeOfSeveralStepsIsWholeOrNothing) {
+    // The second column exists already: the first one must not stay added.
+    vb::Error err = vb::TryRun([&] { Exec(s, "alter table t_Stock add FExtra int null default 1, FName int null"); });
+    ASSERT_NE(err.Number(), 0);
+    EXPECT_NE(err.Description().find("duplicate column name"), std::string::npos) << err.Description();
+    BatchResult r = Exec(s, "select * from t_Stock");
+    for (const ColumnInfo& c : r.sets[0].columns) EXPECT_NE(c.name, "FExtra");
+}
+
+TEST_F(SessionTest, TransactionsNestAsTsqlCountsThem) {
+    EXPECT_EQ(s.BeginTrans(), 1);
+    Exec(s, "begin tran insert t_Rpt_Content values (700, 1)");
+    EXPECT_EQ(s.TranCount(), 2);
+    Exec(s, "commit");
+    EXPECT_EQ(s.TranCount(), 1);
+    EXPECT_FALSE(sqlite3_get_autocommit(db.get()));
+    s.CommitTrans();
+    EXPECT_TRUE(sqlite3_get_autocommit(db.get()));
+    EXPECT_EQ(Exec(s, "select count(*) from t_Rpt_Content").sets[0].rows[0][0].Lng(), 3);
+    vb::Error err = vb::TryRun([&] { s.CommitTrans(); });
+    EXPECT_NE(err.Description().find("no corresponding BEGIN TRANSACTION"), std::string::npos);
+}
+
+TEST_F(SessionTest, StoredProcedureCallWithOutputAndReturnValue) {
+    std::vector<Param> params;
+    params.push_back(Named("ReturnMsg", vb::Variant(""), ParamOutput));
+    params.push_back(Named("ParaString", vb::Variant("$BDate$2024-01-01|")));
+    BatchResult r = s.ExecProc("pr_GetReportData302", params);
+    ASSERT_EQ(r.sets.size(), 1u);
+    ASSERT_EQ(r.sets[0].rows.size(), 2u);
+    EXPECT_EQ(r.sets[0].rows[1][0].Str(), "0201");
+    EXPECT_EQ(r.sets[0].rows[1][2].Str(), "$BDate$2024-01-01|");
+    EXPECT_EQ(params[0].value.Str(), "");
+
+    params[1].value = vb::Variant("$Fail$1|");
+    r = s.ExecProc("[dbo].[pr_GetReportData302]", params);
+    EXPECT_TRUE(r.sets.empty());
+    EXPECT_EQ(params[0].value.Str(), "日期范围不对");
+}
+
+TEST_F(SessionTest, StoredProcedureReturnValueParameter) {
+    std::vector<Param> params;
+    params.push_back(Named("@RETURN_VALUE", vb::Variant(), ParamReturnValue));
+    params.push_back(Named("@a", vb::Variant(4)));
+    params.push_back(Named("@b", vb::Variant(5)));
+    params.push_back(Named("@sum", vb::Variant(), ParamOutput));
+    BatchResult r = s.ExecProc("pr_Add", params);
+    EXPECT_EQ(r.returnValue, 7);
+    EXPECT_EQ(params[0].value.Lng(), 7);
+    EXPECT_EQ(params[3].value.Lng(), 9);
+}
+
+TEST_F(SessionTest, UnknownProcedureAndFailingProcedure) {
+    std::vector<Param> params;
+    vb::Error err = vb::TryRun([&] { s.ExecProc("pr_Missing", params); });
+    EXPECT_EQ(err.Number(), kCommandError);
+    EXPECT_NE(err.Description().find("Could not find stored procedure 'pr_Missing'"), std::string::npos);
+
+    RegisterProcedure("pr_Fails", [](ProcCall&) { vb::Raise(-7000, "pr_Fails", "the range is refused"); });
+    EXPECT_TRUE(HasProcedure("PR_FAILS"));
+    err = vb::TryRun([&] { Exec(s, "exec pr_Fails"); });
+    EXPECT_EQ(err.Number(), -7000);
+    EXPECT_EQ(err.Description(), "the range is refused");
+    EXPECT_EQ(s.LastError().message, "the range is refused");
+}
+
+TEST_F(SessionTest, ExecArgumentsFromPlaceholdersAndOutputBack) {
+    std::vector<Param> params;
+    params.push_back(Named("", vb::Variant(20)));
+    params.push_back(Named("", vb::Variant(22)));
+    params.push_back(Named("", vb::Variant(), ParamInputOutput));
+    s.Execute("exec pr_Add ?, ?, ? output", params);
+    EXPECT_EQ(params[2].value.Lng(), 42);
+}
+
+TEST_F(SessionTest, PlaceholdersAndNamedParameters) {
+    std::vector<Param> params;
+    params.push_back(Named("FRptID", vb::Variant(302)));   // a name without @ is taken by position
+    params.push_back(Named("@user", vb::Variant(5)));
+    params.push_back(Named("FSection", vb::Variant("decimal")));
+    BatchResult r = s.Execute("select FProfile from ICReportFormat where FRptID = ? and FUserID = @user and FSection = ?",
+                              params);
+    ASSERT_EQ(r.sets[0].rows.size(), 1u);
+    EXPECT_EQ(r.sets[0].rows[0][0].Str(), "qty=2");
+
+    std::vector<Param> few;
+    few.push_back(Named("", vb::Variant(1)));
+    vb::Error err = vb::TryRun([&] { s.Execute("select ? + ?", few); });
+    EXPECT_NE(err.Description().find("No value given"), std::string::npos);
+}
+
+TEST_F(SessionTest, DateParametersAreWrittenAsTheStoredForm) {
+    std::vector<Param> params;
+    params.push_back(Named("", DateValue("2024-03-05 10:20:30")));
+    s.Execute("insert t_POS_Paylist (FFlowNo, FOperDate, FRemoteFlag) values ('P1', ?, '0')", params);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db.get(), "select FOperDate from t_POS_Paylist where FFlowNo = 'P1'", -1, &st, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "2024-03-05 10:20:30");
+    sqlite3_finalize(st);
+}
+
+TEST_F(SessionTest, ValuesAreTypedFromDeclaredTypes) {
+    Exec(s, "create table t_Types (a int, b smallint, c tinyint, d bit, e money, f decimal(10,2), g float, h real, "
+           "i datetime, j varchar(10), k nvarchar(10), l text, m bigint, n smalldatetime, o char(3))");
+    Exec(s, "insert t_Types values (1, 2, 3, 1, 4.5, 6.25, 7.5, 8.5, '2024-03-05', 'x', N'中', 'long', 5000000000, "
+           "'2024-03-05 10:20', 'abc')");
+    BatchResult r = Exec(s, "select * from t_Types");
+    const std::vector<vb::Variant>& row = r.sets[0].rows[0];
+    const char* want[] = {"Long", "Integer", "Integer", "Boolean", "Currency", "Double", "Double", "Double",
+                          "Date", "String", "String", "String", "Double", "Date", "String"};
+    for (size_t i = 0; i < row.size(); ++i) EXPECT_EQ(TypeName(row[i]), want[i]) << r.sets[0].columns[i].name;
+    EXPECT_EQ(row[4].RawCurrency(), 45000);
+    EXPECT_EQ(Render(row[8]), "2024-03-05 00:00:00");
+    EXPECT_EQ(row[12].RawDouble(), 5000000000.0);
+
+    Exec(s, "insert t_Types (a) values (NULL)");
+    r = Exec(s, "select a, j, i from t_Types where j is null");
+    for (const vb::Variant& v : r.sets[0].rows[0]) EXPECT_TRUE(v.IsNull());
+}
+
+TEST_F(SessionTest, ColumnsCarryTheirOriginAndAdoType) {
+    BatchResult r = Exec(s, "select a.FNumber, a.FName as Title, a.FItemID * 2 as Twice, count(*) over_count, "
+                           "FDate from t_Stock a cross join (select max(FDate) as FDate from t_cc_stockbill) b "
+                           "group by a.FNumber, a.FName, a.FItemID, FDate");
+    const auto& c = r.sets[0].columns;
+    ASSERT_EQ(c.size(), 5u);
+    EXPECT_EQ(c[0].name, "FNumber");
+    EXPECT_EQ(c[0].baseTable, "t_Stock");
+    EXPECT_EQ(c[0].baseColumn, "FNumber");
+    EXPECT_EQ(c[0].declType, "varchar(20)");
+    EXPECT_EQ(c[0].adoType, 200);
+    EXPECT_EQ(c[1].name, "Title");
+    EXPECT_EQ(c[1].baseColumn, "FName");
+    EXPECT_EQ(c[1].adoType, 202);
+    EXPECT_EQ(c[2].baseTable, "");
+    EXPECT_EQ(c[2].adoType, 3);
+    EXPECT_EQ(c[3].name, "over_count");
+    EXPECT_EQ(c[4].adoType, 135);   // the maximum of a date-time is a date-time
+    EXPECT_EQ(TypeName(r.sets[0].rows[0][4]), "Date");
+}
+
+TEST_F(SessionTest, TranslationsAreCachedAndRedoneWhenTheSchemaChanges) {
+    Exec(s, "create table t_Pair (a varchar(10), b varchar(10))");
+    std::string first = s.Translate("select a + b from t_Pair");
+    EXPECT_NE(first.find("||"), std::string::npos) << first;
+    EXPECT_EQ(s.Translate("select a + b from t_Pair"), first);
+    Exec(s, "drop table t_Pair");
+    Exec(s, "create table t_Pair (a int, b int)");
+    std::string second = s.Translate("select a + b from t_Pair");
+    EXPECT_NE(second.find("(a + b)"), std::string::npos) << second;
+    Exec(s, "insert t_Pair values (2, 3)");
+    EXPECT_EQ(Exec(s, "select a + b from t_Pair").sets[0].rows[0][0].Lng(), 5);
+}
+
+TEST_F(SessionTest, TableMadeInTheSameBatchIsTranslatedWithItsTypes) {
+    BatchResult r = Exec(s, "create table t_New (id int identity(1,1) not null, d datetime null)\r\n"
+                           "insert t_New values ('2024/03/05')\r\n"
+                           "select id, d from t_New where d = '2024-03-05'");
+    ASSERT_EQ(r.sets[0].rows.size(), 1u);
+    EXPECT_EQ(r.sets[0].rows[0][0].Lng(), 1);
+}
+
+TEST(SessionFile, TemporaryTablesBelongToTheirConnection) {
+    std::string path = (std::filesystem::temp_directory_path() / "tsql_temp_test.db").string();
+    std::remove(path.c_str());
+    sqlite3 *a = nullptr, *b = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &a), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open(path.c_str(), &b), SQLITE_OK);
+    {
+        Session sa(a), sb(b);
+        Exec(sa, "create table t_Shared (x int)");
+        Exec(sa, "create table #mine (x int)\r\ninsert #mine values (1)");
+        EXPECT_EQ(Exec(sa, "select count(*) from #mine").sets[0].rows[0][0].Lng(), 1);
+        vb::Error err = vb::TryRun([&] { Exec(sb, "select count(*) from #mine"); });
+        EXPECT_NE(err.Description().find("no such table: #mine"), std::string::npos) << err.Description();
+        EXPECT_EQ(Exec(sb, "select count(*) from t_Shared").sets[0].rows[0][0].Lng(), 0);
+    }
+    sqlite3_close(a);
+    sqlite3_close(b);
+    std::remove(path.c_str());
+}
+
+TEST(Translate, StatementsBecomeSqlite) {
+    struct Case {
+        const char* tsql;
+        const char* sqlite;
+    } cases[] = {
+        {"insert t (a) values (N'x')", "INSERT INTO t (a) VALUES ('x')"},
+        {"select top 5 [a b] from dbo.[t] order by 1", "SELECT \"a b\" FROM t ORDER BY 1 LIMIT 5"},
+        {"select isnull(a, 0), len(b) from t", "SELECT ifnull(a, 0), length(rtrim(b)) FROM t"},
+        {"delete t where a = 1", "DELETE FROM t WHERE (a = 1)"},
+        {"select 'a' + 'b'", "SELECT ('a' || 'b')"},
+        {"select a from t where b like 'x[0-9]%'", "SELECT a FROM t WHERE tsql_like(b, 'x[0-9]%')"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TranslateStatement(c.tsql), c.sqlite) << c.tsql;
+    vb::Error err = vb::TryRun([] { TranslateStatement("select from where"); });
+    EXPECT_EQ(err.Number(), kCommandError);
+}
+
+TEST(Translate, GoLinesInsideTextsSplitBatches) {
+    EXPECT_EQ(TranslateStatement("select 1\nGO\nselect 2\n  go  \n"), "SELECT 1;\nSELECT 2");
+    // "go" that is not alone on its line is a name.
+    EXPECT_EQ(TranslateStatement("select go from t"), "SELECT go FROM t");
+}
+
+}  // namespace
