@@ -91,10 +91,6 @@ uint64_t ProcedureGeneration() {
 // How a result column's values become Variants: decided once per column.
 enum class VK : uint8_t { Storage, Long, Integer, Bool, Currency, Double, Date, String };
 
-struct ColMeta {
-    VK kind = VK::Storage;
-};
-
 struct Snippet {
     sqlite3_stmt* st = nullptr;
     bool busy = false;
@@ -1215,7 +1211,10 @@ struct Session::Impl {
             Exec(("SAVEPOINT " + QuoteIdent(st.word)).c_str(), text);
             savepoints.push_back(st.word);
             return Flow::Next;
-        case SK::Exec: RunExec(st, f, text); return Flow::Next;
+        case SK::Exec:
+            RunExec(st, f, text);
+            CheckSchema();   // the procedure may have made or dropped tables
+            return Flow::Next;
         case SK::ExecDynamic: {
             Compiled& c = Compile(st, f);
             SqlValue v = Evaluate(c, 0, f, text);
@@ -1224,6 +1223,7 @@ struct Session::Impl {
             BatchResult inner = self->Execute(v.type == SQLITE_TEXT ? v.s : std::string(), none);
             for (ResultSet& rs : inner.sets) f.result->sets.push_back(std::move(rs));
             if (inner.rowsAffected >= 0) f.result->rowsAffected = inner.rowsAffected;
+            CheckSchema();
             return Flow::Next;
         }
         default: {
