@@ -101,6 +101,7 @@ struct Snippet {
     };
     std::vector<Bind> binds;
     bool metaReady = false;
+    size_t lastRows = 0;   // rows the last run gave: the next run reserves room for them
     std::vector<ColumnInfo> columns;
     std::vector<VK> kinds;
     Snippet() = default;
@@ -795,6 +796,7 @@ struct Session::Impl {
         rs.columns = sn.columns;
         const size_t n = sn.columns.size();
         const VK* kinds = sn.kinds.data();
+        rs.rows.reserve(sn.lastRows);
         int rc;
         while ((rc = sqlite3_step(sn.st)) == SQLITE_ROW) {
             std::vector<vb::Variant> row;
@@ -803,6 +805,7 @@ struct Session::Impl {
             rs.rows.push_back(std::move(row));
         }
         if (rc != SQLITE_DONE) RaiseSqlite(statement);
+        sn.lastRows = rs.rows.size();
         for (size_t i = 0; i < n; ++i) {
             if (rs.columns[i].adoType != 0) continue;
             int type = SQLITE_TEXT;
