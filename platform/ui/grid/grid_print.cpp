@@ -12,7 +12,7 @@
 #include <QRegularExpression>
 #include <QTemporaryFile>
 
-#include "platform/ui/grid/grid_font.h"
+#include "platform/ui/small/common.h"
 #include "platform/ui/grid/grid_state.h"
 #include "platform/ui/grid/gridmere.h"
 #include "platform/ui/interaction.h"
@@ -40,7 +40,8 @@ int RunDialog(QDialog& dialog, const char* kind) {
 
 // ---------------------------------------------------------------- slots
 
-HeadFootSlot::HeadFootSlot() : font(com::New<FontObject>()) {}
+HeadFootSlot::HeadFootSlot() : font(com::New<small::StdFont>()) {}
+HeadFootSlot::~HeadFootSlot() = default;
 
 // ---------------------------------------------------------------- layout
 
@@ -98,7 +99,7 @@ GridPrinter::Layout GridPrinter::Measure(QPrinter& printer) const {
     const QRectF page = printer.pageLayout().fullRectPixels(printer.resolution());
     l.area = page.adjusted(MmToPx(margins[0], l.dpi), MmToPx(margins[1], l.dpi), -MmToPx(margins[2], l.dpi),
                            -MmToPx(margins[3], l.dpi));
-    l.gridFont = const_cast<Gridmere&>(g).Font().font();
+    l.gridFont = const_cast<Gridmere&>(g).Font().ToQFont();
     const QFontMetricsF gm(l.gridFont, &printer);
     l.rowH = std::max(s.rowHeightTwips / 1440.0 * l.dpi, gm.height() * 1.3);
     l.gap = MmToPx(2, l.dpi);
@@ -136,7 +137,7 @@ GridPrinter::Layout GridPrinter::Measure(QPrinter& printer) const {
 
     auto slotHeight = [&](const HeadFootSlot& slot) {
         if (slot.text.isEmpty()) return 0.0;
-        return QFontMetricsF(slot.font->font(), &printer).height() * 1.2;
+        return QFontMetricsF(slot.font->ToQFont(), &printer).height() * 1.2;
     };
     for (size_t i = 0; i < 10; ++i) {
         l.headerH[i] = slotHeight(*headers[i]);
@@ -239,7 +240,7 @@ namespace {
 
 void DrawSlot(QPainter& p, const QRectF& r, const QString& text, const HeadFootSlot& slot, bool color) {
     if (color && slot.backColor != Rgb(255, 255, 255)) p.fillRect(r, ToQColor(slot.backColor));
-    p.setFont(slot.font->font());
+    p.setFont(slot.font->ToQFont());
     p.setPen(color ? ToQColor(slot.foreColor) : QColor(Qt::black));
     const QStringList parts = text.split(QLatin1Char('|'));
     const int v = Qt::AlignVCenter | Qt::TextSingleLine;

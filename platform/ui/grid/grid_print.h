@@ -39,9 +39,11 @@ namespace ui {
 class Gridmere;
 }
 
-namespace ui::grid {
+namespace ui::small {
+class StdFont;
+}
 
-class FontObject;
+namespace ui::grid {
 
 enum PrintSwitch : int {
     kPrintColor = 1,
@@ -71,8 +73,9 @@ class HeadFootSlot : public com::Object {
     COM_DECLARE_MEMBERS(HeadFootSlot)
 public:
     HeadFootSlot();
+    ~HeadFootSlot() override;
     QString text;
-    com::Ptr<FontObject> font;
+    com::Ptr<small::StdFont> font;
     int32_t foreColor = 0;
     int32_t backColor = 0xFFFFFF;
 };

@@ -13,7 +13,6 @@
 #include <QTableView>
 
 #include "platform/com/factory.h"
-#include "platform/ui/grid/grid_font.h"
 #include "platform/ui/grid/grid_print.h"
 #include "platform/ui/grid/grid_state.h"
 #include "platform/ui/small/common.h"
@@ -75,7 +74,7 @@ struct Gridmere::Impl {
     GridView* top = nullptr;
     GridView* corner = nullptr;
     QStyledItemDelegate* delegate = nullptr;
-    com::Ptr<grid::FontObject> font = com::New<grid::FontObject>();
+    com::Ptr<small::StdFont> font = com::New<small::StdFont>();
     com::Ptr<grid::GridPrinter> printer;
     int32_t controlBack = grid::Rgb(255, 255, 255);
     int asking = 0;               // row requests in progress
@@ -320,7 +319,7 @@ void Gridmere::Impl::Sync() {
     QPalette pal = body->palette();
     pal.setColor(QPalette::Base, grid::ToQColor(controlBack));
     for (GridView* v : {body, top, left, corner}) {
-        if (v->font() != font->font()) v->setFont(font->font());
+        if (v->font() != font->ToQFont()) v->setFont(font->ToQFont());
         if (v->verticalHeader()->defaultSectionSize() != rh) v->verticalHeader()->setDefaultSectionSize(rh);
         v->setPalette(pal);
     }
@@ -733,7 +732,7 @@ Gridmere::Gridmere() : d(std::make_unique<Impl>(this)) {
     }));
     d->links.push_back(QObject::connect(d->body->horizontalScrollBar(), &QScrollBar::valueChanged, w,
                                         [g](int v) { g->top->horizontalScrollBar()->setValue(v); }));
-    d->font->OnChange([g] { g->Sync(); });
+    d->font->Changed = [g] { g->Sync(); };
     d->printer = com::New<grid::GridPrinter>(this);
     w->setFocusProxy(d->body);
     w->resize(grid::TwipsToPixels(11910), grid::TwipsToPixels(5025));
@@ -743,7 +742,7 @@ Gridmere::Gridmere() : d(std::make_unique<Impl>(this)) {
 Gridmere::~Gridmere() {
     for (auto& p : d->s.parts)
         if (p) p->Orphan();
-    d->font->OnChange(nullptr);
+    d->font->Changed = nullptr;
     d->printer->Detach();
     if (!d->widget) return;
     // The window may outlive the grid on its form: it no longer reaches it.
@@ -972,7 +971,7 @@ void Gridmere::SetSelectionSwitch(int flag, bool on) {
     d->RepaintAll();
 }
 
-grid::FontObject& Gridmere::Font() { return *d->font; }
+small::StdFont& Gridmere::Font() { return *d->font; }
 grid::GridPrinter& Gridmere::Printer() { return *d->printer; }
 
 com::Variant Gridmere::RaiseNotify(int kind, const std::string& name, const com::Variant& value1,

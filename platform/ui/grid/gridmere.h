@@ -52,9 +52,11 @@ namespace ui {
 namespace grid {
 struct GridState;
 struct ColumnState;
-class FontObject;
 class GridPrinter;
 }  // namespace grid
+namespace small {
+class StdFont;
+}
 
 // The grid is a control of the forms layer: placed on a form with
 // Form::Add<Gridmere>, or used on its own through Widget().
@@ -115,7 +117,7 @@ public:
     void SetSelectionColors(int32_t back, int32_t fore);
     void SetSelectionSwitch(int flag, bool on);
 
-    grid::FontObject& Font();
+    small::StdFont& Font();
     grid::GridPrinter& Printer();
 
     // Raises Notify and returns the answer (as the caller passed it when the

@@ -1,5 +1,6 @@
 // The grid's late-bound face: the control and its member objects.
 #include "platform/ui/grid/grid_font.h"
+#include "platform/ui/small/common.h"
 #include "platform/ui/grid/grid_print.h"
 #include "platform/ui/grid/grid_state.h"
 #include "platform/ui/grid/gridmere.h"
@@ -263,7 +264,7 @@ const com::Members* Gridmere::GetMembers() const {
              return Variant(new CellObject(&g, r, c));
          }},
         {"Font", com::PropGet, [](G& g, Args&) -> Variant { return Variant(&g.Font()); }},
-        {"Font", com::PropLet | com::PropSet, [](G& g, Args& a) -> Variant { g.Font().CopyFrom(a.Value()); return {}; }},
+        {"Font", com::PropLet | com::PropSet, [](G& g, Args& a) -> Variant { grid::CopyFont(g.Font(), a.Value()); return {}; }},
         {"Printer", com::PropGet, [](G& g, Args&) -> Variant { return Variant(&g.Printer()); }},
         {"BackColor", com::PropGet, [](G& g, Args&) -> Variant { return Variant(int(g.ControlBackColor())); }},
         {"BackColor", com::PropLet, [](G& g, Args& a) -> Variant { g.SetControlBackColor(a.Value().ToLong()); return {}; }},

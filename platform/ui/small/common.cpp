@@ -26,6 +26,8 @@ void StdFont::Size(double v) {
 void StdFont::Bold(bool v) { bold_ = v; Touch(); }
 void StdFont::Italic(bool v) { italic_ = v; Touch(); }
 void StdFont::Underline(bool v) { underline_ = v; Touch(); }
+void StdFont::Strikethrough(bool v) { strikethrough_ = v; Touch(); }
+void StdFont::Charset(int v) { charset_ = v; Touch(); }
 
 QFont StdFont::ToQFont() const {
     QFont f(QString::fromStdString(name_));
@@ -33,6 +35,7 @@ QFont StdFont::ToQFont() const {
     f.setBold(bold_);
     f.setItalic(italic_);
     f.setUnderline(underline_);
+    f.setStrikeOut(strikethrough_);
     return f;
 }
 
@@ -48,6 +51,10 @@ const com::Members* StdFont::GetMembers() const {
         {"Italic", com::PropLet, [](StdFont& f, com::Args& a) -> com::Variant { f.Italic(a.Value().ToBool()); return {}; }},
         {"Underline", com::PropGet, [](StdFont& f, com::Args&) -> com::Variant { return f.Underline(); }},
         {"Underline", com::PropLet, [](StdFont& f, com::Args& a) -> com::Variant { f.Underline(a.Value().ToBool()); return {}; }},
+        {"Strikethrough", com::PropGet, [](StdFont& f, com::Args&) -> com::Variant { return f.Strikethrough(); }},
+        {"Strikethrough", com::PropLet, [](StdFont& f, com::Args& a) -> com::Variant { f.Strikethrough(a.Value().ToBool()); return {}; }},
+        {"Charset", com::PropGet, [](StdFont& f, com::Args&) -> com::Variant { return f.Charset(); }},
+        {"Charset", com::PropLet, [](StdFont& f, com::Args& a) -> com::Variant { f.Charset(a.Value().ToLong()); return {}; }},
     });
     return &m;
 }

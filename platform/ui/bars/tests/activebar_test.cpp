@@ -16,6 +16,7 @@
 
 #include "platform/com/factory.h"
 #include "platform/ui/bars/activebar.h"
+#include "platform/ui/form.h"
 #include "platform/ui/small/common.h"
 #include "platform/vb/error.h"
 
@@ -320,6 +321,37 @@ TEST(ActiveBar, MenusAndToolbarsOnAMainWindow) {
     mw.show();
     bar->OnKeyUp(key, shift);
     EXPECT_EQ(mb->activeAction(), mb->actions()[0]);
+}
+
+namespace {
+class frmReport : public ui::Form {
+public:
+    frmReport() : Form("frmReport") {
+        ClientSize(9000, 4500);
+        BarList = Add<ActiveBar>("BarList");
+        Band* tb = BarList->GetBands()->Add("bndTool");
+        tb->GetTools()->Add(1, "iPrint")->Caption("打印");
+        tb->GetTools()->Add(2, "iExit")->Caption("关闭");
+    }
+    com::Ptr<ActiveBar> BarList;
+};
+}  // namespace
+
+TEST(ActiveBar, KeepsToTheTopOfItsForm) {
+    auto f = com::New<frmReport>();
+    f->Show();
+    f->BarList->RecalcLayout();
+    QApplication::processEvents();
+    QWidget* w = f->BarList->widget();
+    EXPECT_EQ(w->y(), 0);
+    EXPECT_EQ(w->width(), f->clientWidget()->width());
+    ASSERT_NE(w->findChild<QToolBar*>("bndTool"), nullptr);
+    EXPECT_EQ(w->findChild<QToolBar*>("bndTool")->actions().size(), 2);
+    // The form's code reaches it by name, late-bound.
+    Variant form(static_cast<com::Object*>(f.get()));
+    EXPECT_EQ(com::Get(com::Get(form, "BarList"), "Tools", "iExit").ToObject().get(),
+              f->BarList->GetTools()->Item("iExit"));
+    f->Unload();
 }
 
 TEST(ActiveBar, CreatedByProgID) {

@@ -19,7 +19,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "platform/ui/grid/grid_font.h"
+#include "platform/ui/small/common.h"
 #include "platform/ui/grid/grid_print.h"
 #include "platform/ui/grid/gridmere.h"
 #include "platform/ui/grid/tests/grid_test_util.h"
@@ -277,18 +277,21 @@ TEST_F(PrintTest, SettingsReadBackAndBadSettingsChangeNothing) {
 }
 
 TEST_F(PrintTest, TheSlotFontTakesOverAnotherFontsProperties) {
-    auto other = com::New<ui::grid::FontObject>();
-    other->SetName(QStringLiteral("黑体"));
-    other->SetSize(18);
-    other->SetBold(true);
+    auto other = com::New<ui::small::StdFont>();
+    other->Name("黑体");
+    other->Size(18);
+    other->Bold(true);
+    other->Charset(1);
     const Variant slot = Get(printer, "Header", {0});
     com::Set(slot, "Font", Variant(other.get()));
     const Variant f = Get(slot, "Font");
     EXPECT_EQ(Get(f, "Size").ToDouble(), 18);
     EXPECT_TRUE(Get(f, "Bold").ToBool());
+    EXPECT_EQ(Get(f, "Name").ToString(), "黑体");
+    EXPECT_EQ(Get(f, "Charset").ToLong(), 1);
     // Later changes stay apart.
     Let(f, "Bold", {false});
-    EXPECT_TRUE(other->font().bold());
+    EXPECT_TRUE(other->Bold());
 }
 
 TEST_F(PrintTest, PageSetupEditsTheSettingsAndAsksForTheOwnersKeywords) {

@@ -17,6 +17,7 @@
 
 #include "platform/com/factory.h"
 #include "platform/trellis/dictionary.h"
+#include "platform/ui/form.h"
 #include "platform/ui/platframe/platframe.h"
 #include "platform/ui/small/common.h"
 #include "platform/vb/error.h"
@@ -341,6 +342,35 @@ TEST(PlatFrame, UsageRecorderKeepsTotals) {
     com::Call(rec, "RecordUsage", "R7R008R001S008S001S005", "");
     EXPECT_EQ(r->Total("R7R008R001S008S001S005"), before + 15);
     EXPECT_EQ(ErrorOf([&] { com::Call(rec, "RecordUsage", "", "1"); }), vb::errInvalidProcedureCall);
+}
+
+namespace {
+class frmMainConsoleTest : public ui::Form {
+public:
+    frmMainConsoleTest() : Form("frmMainConsoleTest") {
+        ClientSize(12000, 9000);
+        dfConsole = Add<PlatFrame>("dfConsole");
+    }
+    com::Ptr<PlatFrame> dfConsole;
+};
+}  // namespace
+
+TEST(PlatFrame, OnAFormItMovesAndReportsPositionsInTheForm) {
+    auto f = com::New<frmMainConsoleTest>();
+    f->Show();
+    f->dfConsole->Initialize();
+    // Below a title bar of 120 pixels, as the console page lays it out.
+    const int tpp = 15;
+    f->dfConsole->Move(0, 120 * tpp, f->ScaleWidth(), f->ScaleHeight() - 120 * tpp);
+    QApplication::processEvents();
+    QWidget* w = f->dfConsole->widget();
+    EXPECT_EQ(w->y(), 120);
+    FramePanel* flow = f->dfConsole->Item("SubFunction");
+    FramePanel* modules = f->dfConsole->Item("MainFunction");
+    EXPECT_EQ(flow->ContentTop(), 120 + 4);
+    EXPECT_EQ(flow->ContentLeft(), 4 + modules->ClientWidth() + 4);
+    EXPECT_EQ(com::Get(Variant(static_cast<com::Object*>(flow)), "ContentLeft").ToLong(), flow->ContentLeft());
+    f->Unload();
 }
 
 TEST(PlatFrame, CreatedByProgID) {
