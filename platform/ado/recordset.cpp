@@ -332,7 +332,7 @@ void RecordsetData::ResolveTarget() {
     for (const auto& f : s.fields) {
         if (f.baseTable.empty()) continue;
         if (table.empty()) table = f.baseTable;
-        else if (!EqualsNoCase(table, f.baseTable)) table = "\x01";   // more than one table
+        else if (!com::SameName(table, f.baseTable)) table = "\x01";   // more than one table
     }
     if (table.empty() || table == "\x01")
         vb::Raise(adErrProviderFailed, kSource, "Insufficient base table information for updating or refreshing.");
@@ -356,7 +356,7 @@ void RecordsetData::ResolveTarget() {
     for (const auto& [n, col] : pk) {
         int found = -1;
         for (size_t i = 0; i < s.fields.size() && found < 0; ++i)
-            if (EqualsNoCase(s.fields[i].baseTable, table) && EqualsNoCase(s.fields[i].baseColumn, col))
+            if (com::SameName(s.fields[i].baseTable, table) && com::SameName(s.fields[i].baseColumn, col))
                 found = int(i);
         if (found < 0) {
             s.keyFields.clear();
@@ -371,7 +371,7 @@ void RecordsetData::ResolveTarget() {
 namespace {
 
 bool Writable(const FieldDef& f, const std::string& table) {
-    return !f.baseTable.empty() && !f.baseColumn.empty() && EqualsNoCase(f.baseTable, table);
+    return !f.baseTable.empty() && !f.baseColumn.empty() && com::SameName(f.baseTable, table);
 }
 
 tsql::Param ParamOf(const FieldDef& f, const vb::Variant& v) {

@@ -11,6 +11,7 @@
 #include "platform/ado/ado.h"
 #include "platform/ado/criteria.h"
 #include "platform/ado/tsql.h"
+#include "platform/com/names.h"
 
 namespace ado::detail {
 
@@ -131,10 +132,6 @@ template <class T>
 std::vector<vb::Variant> AsVariants(const std::vector<com::Ptr<T>>& items) {
     return std::vector<vb::Variant>(items.begin(), items.end());
 }
-
-// ASCII case folding, enough for field and key names.
-std::string Fold(std::string_view s);
-bool EqualsNoCase(std::string_view a, std::string_view b);
 
 // The ADO data type and size of a declared SQL type ("nvarchar(50)" ...).
 struct DeclaredType {

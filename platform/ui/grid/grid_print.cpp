@@ -14,6 +14,7 @@
 
 #include "platform/ui/small/common.h"
 #include "platform/ui/grid/grid_state.h"
+#include "platform/ui/qt_detail.h"
 #include "platform/ui/grid/gridmere.h"
 #include "platform/ui/interaction.h"
 #include "platform/vb/error.h"
@@ -239,9 +240,9 @@ QString GridPrinter::Resolve(const QString& text, const PrintedPage& page, QHash
 namespace {
 
 void DrawSlot(QPainter& p, const QRectF& r, const QString& text, const HeadFootSlot& slot, bool color) {
-    if (color && slot.backColor != Rgb(255, 255, 255)) p.fillRect(r, ToQColor(slot.backColor));
+    if (color && slot.backColor != Rgb(255, 255, 255)) p.fillRect(r, detail::ToQColor(slot.backColor));
     p.setFont(slot.font->ToQFont());
-    p.setPen(color ? ToQColor(slot.foreColor) : QColor(Qt::black));
+    p.setPen(color ? detail::ToQColor(slot.foreColor) : QColor(Qt::black));
     const QStringList parts = text.split(QLatin1Char('|'));
     const int v = Qt::AlignVCenter | Qt::TextSingleLine;
     if (parts.size() == 1) {
@@ -376,12 +377,12 @@ void GridPrinter::RenderPage(QPainter& p, const Layout& l, size_t index) {
             }
             if (color) {
                 QColor back;
-                if (fixed) back = ToQColor(s.fixedBackColor);
+                if (fixed) back = detail::ToQColor(s.fixedBackColor);
                 else if (row.gridRow > 0) {
                     auto it = s.cache.constFind(row.gridRow);
                     const int32_t rc = it != s.cache.constEnd() ? it->color : s.backColor;
                     const int32_t cc = s.Column(c).backColor;
-                    back = ToQColor(rc != s.backColor || cc < 0 ? rc : cc);
+                    back = detail::ToQColor(rc != s.backColor || cc < 0 ? rc : cc);
                 }
                 if (back.isValid() && back != QColor(Qt::white)) p.fillRect(cell, back);
             }

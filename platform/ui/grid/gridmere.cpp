@@ -13,8 +13,10 @@
 #include <QTableView>
 
 #include "platform/com/factory.h"
+#include "platform/ui/app.h"
 #include "platform/ui/grid/grid_print.h"
 #include "platform/ui/grid/grid_state.h"
+#include "platform/ui/qt_detail.h"
 #include "platform/ui/small/common.h"
 #include "platform/vb/error.h"
 
@@ -109,8 +111,8 @@ struct Gridmere::Impl {
     bool BeforePaint();
     std::pair<int, int> VisibleBody() const;
     int FrozenWidth() const;
-    int ColumnPixels(int c) const { return grid::TwipsToPixels(s.Column(c).widthTwips); }
-    int RowHeight() const { return std::max(1, grid::TwipsToPixels(s.rowHeightTwips)); }
+    int ColumnPixels(int c) const { return TwipsToPixelsX(s.Column(c).widthTwips); }
+    int RowHeight() const { return std::max(1, TwipsToPixelsY(s.rowHeightTwips)); }
     RowsModel* ModelOf(const QTableView* v) const;
     int GridRowAt(const QTableView* v, int y) const;
     int BorderColumnAt(const QTableView* v, int x) const;
@@ -317,7 +319,7 @@ void Gridmere::Impl::Sync() {
         frozenAttached = frozen;
     }
     QPalette pal = body->palette();
-    pal.setColor(QPalette::Base, grid::ToQColor(controlBack));
+    pal.setColor(QPalette::Base, detail::ToQColor(controlBack));
     for (GridView* v : {body, top, left, corner}) {
         if (v->font() != font->ToQFont()) v->setFont(font->ToQFont());
         if (v->verticalHeader()->defaultSectionSize() != rh) v->verticalHeader()->setDefaultSectionSize(rh);
@@ -443,15 +445,15 @@ void Gridmere::Impl::PaintCell(QPainter* p, const QStyleOptionViewItem& opt, int
     const bool selected = !fixedRow && !headCol && s.Selected(row) && (rowSelect || col == s.currentCol);
     QColor back, fore(Qt::black);
     if (fixedRow || headCol) {
-        back = grid::ToQColor(s.fixedBackColor);
+        back = detail::ToQColor(s.fixedBackColor);
     } else if (selected) {
-        back = grid::ToQColor(s.selBackColor);
-        fore = grid::ToQColor(s.selForeColor);
+        back = detail::ToQColor(s.selBackColor);
+        fore = detail::ToQColor(s.selForeColor);
     } else {
         auto it = s.cache.constFind(row);
         const int32_t rowColor = it != s.cache.constEnd() ? it->color : s.backColor;
         const int32_t colColor = s.Column(col).backColor;
-        back = grid::ToQColor(rowColor != s.backColor || colColor < 0 ? rowColor : colColor);
+        back = detail::ToQColor(rowColor != s.backColor || colColor < 0 ? rowColor : colColor);
     }
     p->fillRect(rect, back);
 
@@ -498,7 +500,7 @@ void Gridmere::Impl::PaintCell(QPainter* p, const QStyleOptionViewItem& opt, int
 
     if (s.gridLineWidth > 0) {
         p->save();
-        QPen pen(grid::ToQColor(fixedRow || headCol ? s.frameColor : s.gridLineColor));
+        QPen pen(detail::ToQColor(fixedRow || headCol ? s.frameColor : s.gridLineColor));
         pen.setWidth(s.gridLineWidth);
         p->setPen(pen);
         p->drawLine(rect.topRight(), rect.bottomRight());
@@ -511,7 +513,7 @@ void Gridmere::Impl::PaintCell(QPainter* p, const QStyleOptionViewItem& opt, int
     if (!fixedRow && !headCol && row == s.currentRow && col == s.currentCol &&
         s.selSwitches.value(grid::kSelSwitchFocusFrame) && body->hasFocus()) {
         p->save();
-        QPen pen(selected ? grid::ToQColor(s.selForeColor) : QColor(Qt::black));
+        QPen pen(selected ? detail::ToQColor(s.selForeColor) : QColor(Qt::black));
         pen.setStyle(Qt::DotLine);
         p->setPen(pen);
         p->setBrush(Qt::NoBrush);
@@ -643,7 +645,7 @@ void Gridmere::Impl::MousePress(GridView* v, QMouseEvent* e) {
 void Gridmere::Impl::MouseMove(GridView* v, QMouseEvent* e) {
     if (resizing) {
         const int w = std::max(4, resizeStartWidth + int(e->globalPosition().x()) - resizeStartX);
-        s.columns[size_t(resizeCol)].widthTwips = int(grid::PixelsToTwips(w) + 0.5);
+        s.columns[size_t(resizeCol)].widthTwips = int(PixelsToTwipsX(w) + 0.5);
         SyncColumns();
         Layout();
         return;
@@ -735,7 +737,7 @@ Gridmere::Gridmere() : d(std::make_unique<Impl>(this)) {
     d->font->Changed = [g] { g->Sync(); };
     d->printer = com::New<grid::GridPrinter>(this);
     w->setFocusProxy(d->body);
-    w->resize(grid::TwipsToPixels(11910), grid::TwipsToPixels(5025));
+    w->resize(TwipsToPixelsX(11910), TwipsToPixelsY(5025));
     d->Sync();
 }
 

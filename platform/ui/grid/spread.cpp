@@ -7,7 +7,6 @@
 #include <QDateEdit>
 #include <QDoubleValidator>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
@@ -15,7 +14,9 @@
 #include <QTableView>
 
 #include "platform/com/factory.h"
+#include "platform/ui/app.h"
 #include "platform/ui/grid/grid_util.h"
+#include "platform/ui/qt_detail.h"
 #include "platform/ui/small/common.h"
 #include "platform/vb/error.h"
 
@@ -133,7 +134,7 @@ struct vaSpread::Impl {
     void ApplyLook();
     void ApplySizes();
     double CharWidth() const;
-    int RowPixels(double points) const { return std::max(1, grid::TwipsToPixels(points * 20)); }
+    int RowPixels(double points) const { return std::max(1, TwipsToPixelsY(points * 20)); }
     void RaiseLeaveCell(const QModelIndex& from, const QModelIndex& to);
 };
 
@@ -259,7 +260,7 @@ public:
     void paint(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& i) const override {
         QStyledItemDelegate::paint(p, o, i);
         p->save();
-        p->setPen(grid::ToQColor(d_->gridColor));
+        p->setPen(detail::ToQColor(d_->gridColor));
         p->drawLine(o.rect.topRight(), o.rect.bottomRight());
         p->drawLine(o.rect.bottomLeft(), o.rect.bottomRight());
         p->restore();
@@ -354,13 +355,13 @@ void vaSpread::Impl::ApplySizes() {
 void vaSpread::Impl::ApplyLook() {
     if (!Live()) return;
     QPalette pal = view->palette();
-    pal.setColor(QPalette::Base, grid::ToQColor(grayArea));
-    pal.setColor(QPalette::Highlight, grid::ToQColor(selBackColor));
+    pal.setColor(QPalette::Base, detail::ToQColor(grayArea));
+    pal.setColor(QPalette::Highlight, detail::ToQColor(selBackColor));
     pal.setColor(QPalette::HighlightedText, Qt::white);
     view->setPalette(pal);
     const QString section = QStringLiteral("QHeaderView::section { background: %1; border: 0px; "
                                            "border-right: 1px solid %2; border-bottom: 1px solid %2; }")
-                                .arg(grid::ToQColor(shadowColor).name(), grid::ToQColor(shadowDark).name());
+                                .arg(detail::ToQColor(shadowColor).name(), detail::ToQColor(shadowDark).name());
     view->horizontalHeader()->setStyleSheet(section);
     view->verticalHeader()->setStyleSheet(section);
     view->setHorizontalScrollBarPolicy(scrollBars & 1 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
@@ -421,11 +422,11 @@ vaSpread::vaSpread() : d(std::make_unique<Impl>(this)) {
     d->links.push_back(QObject::connect(view->verticalHeader(), &QHeaderView::sectionResized, view,
                                         [g](int s, int, int h) {
                                             if (!g->applying && s + 1 <= g->maxRows)
-                                                g->rowHeight[size_t(s) + 1] = grid::PixelsToTwips(h) / 20;
+                                                g->rowHeight[size_t(s) + 1] = PixelsToTwipsY(h) / 20.0;
                                         }));
     d->Resize(d->maxRows, d->maxCols);
     d->ApplyLook();
-    view->resize(grid::TwipsToPixels(5115), grid::TwipsToPixels(4515));
+    view->resize(TwipsToPixelsX(5115), TwipsToPixelsY(4515));
 }
 
 vaSpread::~vaSpread() {
@@ -626,7 +627,7 @@ const com::Members* vaSpread::GetMembers() const {
         {"RowHeight", com::PropGet, [](S& s, Args& a) -> Variant { return Variant(s.RowHeight(a[0].ToLong())); }},
         {"RowHeight", com::PropLet, [](S& s, Args& a) -> Variant { s.SetRowHeight(a[0].ToLong(), a.Value().ToDouble()); return {}; }},
         {"ColWidthToTwips", com::Method, [](S& s, Args& a) -> Variant {
-             a[1] = Variant(float(grid::PixelsToTwips(s.ColWidthPixels(a[0].ToDouble()))));
+             a[1] = Variant(float(PixelsToTwipsX(s.ColWidthPixels(a[0].ToDouble()))));
              return {};
          }},
         {"RowHeightToTwips", com::Method, [](S&, Args& a) -> Variant {

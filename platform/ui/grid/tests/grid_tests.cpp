@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/com/factory.h"
+#include "platform/ui/app.h"
 #include "platform/ui/form.h"
 #include "platform/ui/grid/grid_state.h"
 #include "platform/ui/grid/gridmere.h"
@@ -244,7 +245,7 @@ TEST_F(GridTest, FrozenColumnsStayWhenTheBodyScrollsAcross) {
     Call(face, "Refresh");
     g->Move(0, 0, 6000, 4500);
     Show();
-    const int w = ui::grid::TwipsToPixels(1500);
+    const int w = ui::TwipsToPixelsX(1500);
     QTableView* frozen = View("frozenColumns");
     ASSERT_NE(frozen, nullptr);
     EXPECT_TRUE(frozen->isVisible());
@@ -405,7 +406,7 @@ TEST_F(GridTest, DraggingAColumnBorderResizesItAndNotifiesTheOwner) {
     QTest::mouseMove(top->viewport(), QPoint(border + 30, y));
     QTest::mouseRelease(top->viewport(), Qt::LeftButton, {}, QPoint(border + 30, y));
     const int width = Get(Get(grid, "Col", {1}), "Width").ToLong();
-    EXPECT_NEAR(width, 1500 + ui::grid::PixelsToTwips(30), 20);
+    EXPECT_NEAR(width, 1500 + ui::PixelsToTwipsX(30), 20);
     EXPECT_EQ(stateAtClick, ui::grid::kStateResizing);
     const Event* n = nullptr;
     for (auto& e : owner.events)
