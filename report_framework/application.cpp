@@ -131,7 +131,7 @@ void Application::OnActive() {
         const vb::Error e = vb::CaughtError();
         result_->Set("OK", false);
         result_->Set("Error", e.Description());
-        if (m_ProgBar->Window()) m_ProgBar->Unload();
+        if (m_ProgBar && m_ProgBar->Window()) m_ProgBar->Unload();
     }
 }
 

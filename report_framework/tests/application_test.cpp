@@ -181,6 +181,17 @@ TEST_F(ApplicationTest, FailingReportReportsInResultAndClosesTheWindow) {
     EXPECT_TRUE(ui::Forms().empty());
 }
 
+TEST_F(ApplicationTest, ErrorEscapingAReportStillEndsTheRun) {
+    Variant app = NewApp();
+    com::Let(app, "RptID", 998);
+    com::Set(app, "Filter", StockFilter("01", "05"));
+    com::Call(app, "GetReportData");
+    EXPECT_FALSE(com::Get(app, "Result", "OK").ToBool());
+    EXPECT_EQ(Text(com::Get(app, "Result", "Error")), "报表出错");
+    EXPECT_EQ(ProgressWindows(), 1);
+    EXPECT_TRUE(ui::Forms().empty());
+}
+
 // The summary 10412 over warehouses 01 to 09, run through Filter for its
 // first branch: 1001 and 1004 of branch 1, then 1003 (FSumSort 100) and the
 // total row (101), both of no branch.

@@ -67,6 +67,8 @@ public:
     Variant GetRptList(VectorPtr& m_header, com::Ptr<rpt::Bar>& m_ProgBar, Variant& m_Rs,
                        DictPtr& m_Result) override {
         Log().push_back("GetRptList:" + std::to_string(itemID_));
+        // A faulty report that lets its error escape and never closes the window.
+        if (id_ == 998) vb::Raise(vb::errInvalidProcedureCall, "Rpt998", "报表出错");
         try {
             if (!filter_) vb::Raise(vb::errObjectVariableNotSet, "", "");
             rpt::SetColumns(m_header);
@@ -137,6 +139,7 @@ com::Ptr<ui::Form> MakeTestForm() { return com::Ptr<ui::Form>(new frmFilterTest(
 
 const rpt::ReportEntry kReports[] = {
     {302, "Rpt302", MakeTestReport<302>, "frmFilter302", MakeTestForm<302>, "库存查询表"},
+    {998, "Rpt998", MakeTestReport<998>, "frmFilter998", MakeTestForm<998>, "出错的报表"},
     {999, "Rpt999", MakeTestReport<999>, "frmFilter999", MakeTestForm<999>, "失败的报表"},
     {10412, "Rpt10412", MakeTestReport<10412>, "frmFilter10412", MakeTestForm<10412>, "商品收发汇总表", true},
     {10413, "Rpt10413", MakeTestReport<10413>, "frmFilter10413", MakeTestForm<10413>, "商品收发明细表", true},
@@ -176,6 +179,7 @@ ReportDatabase::ReportDatabase() : file_(NewDatabaseFile()), d_(new Impl()) {
     ServeTestComponent();
     d_->cn = com::New<ado::Connection>();
     d_->cn->Open(ConnectionText());
+    d_->cn->BeginTrans();
     Exec("CREATE TABLE t_Stock (FItemID int, FNumber nvarchar(20), FName nvarchar(40), FStock nvarchar(10), "
          "FQty float, FSumSort int, FBranchID int)");
     Exec("INSERT INTO t_Stock VALUES (11, '1001', '矿泉水', '01', 5, 0, 1)");
@@ -188,6 +192,7 @@ ReportDatabase::ReportDatabase() : file_(NewDatabaseFile()), d_(new Impl()) {
     Exec("INSERT INTO t_Branch VALUES (2, '02', '东门店')");
     Exec("INSERT INTO t_Branch VALUES (3, '03', '西门店')");
     Exec("CREATE TABLE t_Item (FItemID int, FItemClassID int, FLevel int, FDetail int)");
+    d_->cn->CommitTrans();
     SharedProps::Values()["PropsString"] = "{" + ConnectionText() + "};UserName=Li;UserID=5;";
     d_->env->Set("AppType", 2);
     Log().clear();

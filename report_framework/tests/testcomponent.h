@@ -1,8 +1,9 @@
 #pragma once
 // A small report component of the tests' own, shaped like the stock
 // component: report classes and filter forms by id, an item-by-item summary
-// (10412) with its detail report (10413), a plain report (302) and a report
-// whose data call fails (999). The reports read a SQLite database the test
+// (10412) with its detail report (10413), a plain report (302), a report
+// whose data call fails (999) and a faulty one that lets its error escape
+// and leaves its window open (998). The reports read a SQLite database the test
 // builds, through the framework's ExecuteSQL.
 #include <string>
 #include <vector>

@@ -5,8 +5,8 @@
 #include <QFont>
 #include <QPixmap>
 #include <QString>
-#include <QtGlobal>
 
+#include "platform/ui/interaction.h"
 #include "platform/ui/picture.h"
 #include "platform/vb/error.h"
 
@@ -76,10 +76,8 @@ vb::Variant PictureFrom(const QPixmap& pixmap) {
 void GuardEvent(const std::function<void()>& handler) {
     try {
         handler();
-    } catch (const vb::Error& e) {
-        qWarning("%d %s: %s", int(e.Number()), e.Source().c_str(), e.Description().c_str());
-    } catch (const std::exception& e) {
-        qWarning("%s", e.what());
+    } catch (...) {
+        ui::Interaction::ReportUnhandled(vb::CaughtError());
     }
 }
 

@@ -18,21 +18,15 @@
 #include "platform/ui/bars/activebar.h"
 #include "platform/ui/form.h"
 #include "platform/ui/small/common.h"
+#include "platform/ui/small/tests/errors.h"
 #include "platform/vb/error.h"
 
 using namespace ui::bars;
 using com::Variant;
 
-namespace {
+using ui::small::test::ErrorOf;
 
-int ErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const vb::Error& e) {
-        return e.Number();
-    }
-    return 0;
-}
+namespace {
 
 // The report window's shape: a menu bar, a pop-up "mnuView" and a toolbar
 // that shows some of the same tools.
@@ -158,6 +152,31 @@ TEST(ActiveBar, BandOpenCanBeCancelled) {
     cancel = true;
     emit menu->aboutToShow();
     EXPECT_TRUE(menu->actions().isEmpty());
+}
+
+TEST(ActiveBar, PopupMenuOfABandAtThePointer) {
+    ActiveBarPtr bar = ReportBar();
+    bool cancel = false;
+    bar->Advise([&](std::string_view ev, com::Args& a) {
+        if (ev == "BandOpen" && cancel) com::Let(a[1], "Value", true);
+    });
+    Band* view = bar->GetBands()->Item("mnuView");
+    // As the report window calls it: the first argument left out, -1 for the position.
+    com::Args args;
+    args.Add(Variant::Missing());
+    args.Add(-1);
+    args.Add(-1);
+    com::Invoke(Variant(static_cast<com::Object*>(view)), "PopupMenu", com::Method, args);
+    QMenu* menu = bar->MenuOf(view);
+    ASSERT_NE(menu, nullptr);
+    QApplication::processEvents();
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_EQ(menu->actions().size(), 3);
+    menu->close();
+    cancel = true;
+    view->PopupMenu(0, 10, 10);
+    QApplication::processEvents();
+    EXPECT_FALSE(menu->isVisible());
 }
 
 TEST(ActiveBar, InsertRemoveAndClear) {
