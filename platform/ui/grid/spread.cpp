@@ -634,6 +634,16 @@ const com::Members* vaSpread::GetMembers() const {
              a[2] = Variant(float(a[1].ToDouble() * 20));
              return {};
          }},
+        // The other way, for widths and heights a design gives in twips.
+        {"TwipsToColWidth", com::Method, [](S& s, Args& a) -> Variant {
+             const int px = TwipsToPixelsX(a[0].ToDouble());
+             a[1] = Variant(float(std::max(0.0, (px - 4) / s.d->CharWidth())));
+             return {};
+         }},
+        {"TwipsToRowHeight", com::Method, [](S&, Args& a) -> Variant {
+             a[2] = Variant(float(a[1].ToDouble() / 20));
+             return {};
+         }},
         {"DeleteRows", com::Method, [](S& s, Args& a) -> Variant { s.DeleteRows(a[0].ToLong(), a[1].ToLong()); return {}; }},
         {"DisplayRowHeaders", com::PropGet, [](S& s, Args&) -> Variant { return Variant(s.d->displayRowHeaders); }},
         {"DisplayRowHeaders", com::PropLet, [](S& s, Args& a) -> Variant {

@@ -12,7 +12,8 @@
 //   CellTypeInteger 3, CellTypeCheckBox 4 "1"/"0"); TypeFloatDecimalPlaces;
 //   Lock; ColHidden, RowHidden; ColWidth(col) (characters), RowHeight(row)
 //   (points), ColWidthToTwips(width, Twips&), RowHeightToTwips(row, height,
-//   Twips&); DeleteRows(row, count); DisplayRowHeaders, DisplayColHeaders;
+//   Twips&), TwipsToColWidth(twips, Width&), TwipsToRowHeight(row, twips,
+//   Height&); DeleteRows(row, count); DisplayRowHeaders, DisplayColHeaders;
 //   OperationMode (0 normal, 1 read only, 2 whole rows selected); the look:
 //   GridColor, ShadowColor (header background), ShadowDark (header lines),
 //   SelBackColor, GrayAreaBackColor (beyond the cells), ScrollBars (0 none,

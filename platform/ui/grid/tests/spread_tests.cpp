@@ -255,6 +255,17 @@ TEST_F(SpreadTest, RowsHeadersAndSizes) {
     a.AddRef(twips);
     com::Invoke(sp, "RowHeightToTwips", com::Method, a);
     EXPECT_DOUBLE_EQ(twips.ToDouble(), 225);
+    // A design width in twips and back.
+    Variant chars, back;
+    com::Args w;
+    w.Add(Variant(1935));
+    w.AddRef(chars);
+    com::Invoke(sp, "TwipsToColWidth", com::Method, w);
+    com::Args t;
+    t.Add(chars);
+    t.AddRef(back);
+    com::Invoke(sp, "ColWidthToTwips", com::Method, t);
+    EXPECT_NEAR(back.ToDouble(), 1935, 15);
 
     Let(sp, "DisplayRowHeaders", {false});
     EXPECT_TRUE(s->View()->verticalHeader()->isHidden());
