@@ -11,6 +11,7 @@
 #include "platform/ado/sqlsafe.h"
 #include "platform/trellis/dictionary.h"
 #include "platform/ui/comctl.h"
+#include "platform/ui/filterscheme/lookup.h"
 #include "platform/ui/filterscheme/reportfilter.h"
 #include "platform/ui/interaction.h"
 #include "platform/ui/small/smallcontrols.h"
@@ -282,6 +283,25 @@ TEST_F(StockForms, LookupsOfTheConditionBoxes) {
         ASSERT_TRUE(f);
         for (size_t i = 0; i < c.byIndex.size(); ++i) EXPECT_EQ(Lookup(*f, int(i)), c.byIndex[i]) << c.id << " " << i;
     }
+}
+
+TEST_F(StockForms, ALookUpOffersTheItemsItsConditionAllows) {
+    const std::string own = BranchID("03");
+    session.AtBranch("03", own);
+    std::vector<std::string> offered;
+    Variant app = ShowFilter(303, [&](StockFilterForm& f) {
+        ui::script::OnModalAs<ui::filter::frmLookup>("frmLookup", [&](ui::filter::frmLookup& l) {
+            for (int i = 0; i < l.lstItems->ListCount(); ++i) offered.push_back(l.lstItems->List(i));
+            l.lstItems->ListIndex(l.lstItems->ListCount() - 1);
+            ui::test::Click(*l.cmdOK);
+        });
+        ui::test::Click(*f.cmdItem(5));
+        Press(f, "OK");
+    });
+    // The branch's own warehouses only; the last one chosen.
+    ASSERT_FALSE(offered.empty());
+    for (const std::string& item : offered) EXPECT_EQ(item.rfind("03", 0), 0u) << item;
+    EXPECT_EQ(Str(com::Get(app, "Filter")("EStock")).substr(0, 3), "030");
 }
 
 TEST_F(StockForms, OtherBranchesFormLeavesTheBranchRangeFree) {
