@@ -162,11 +162,20 @@ std::string GetPropsStringValue(std::string_view key) {
 int16_t GetUserID() { return vb::CInt(Variant(GetPropValue("UserID"))); }
 
 void LoadFormRes(const Variant& form, Variant& colOptions, const std::string& resourceGroup) {
-    (void)form; (void)colOptions; (void)resourceGroup;
-    // The component keeps no language of its own, so the session's decides;
-    // the session always answers "chs", the language the forms are built in,
-    // and so no caption is ever loaded from the form-resource loader.
-    if (vb::UCase(GetPropsStringValue("LANGUAGE")) == "CHS") return;
+    // The component keeps no language of its own, so the session's decides.
+    // The forms are built with their Chinese captions: for "chs" (what the
+    // session always answers) there is nothing to load.
+    Variant language = GetPropsStringValue("LANGUAGE");
+    if (vb::UCase(language.ToString()) == "CHS") return;
+    Variant loader = com::CreateObject("QELFrmRes.FrmResLoader");
+    if (!colOptions.IsObject() || colOptions.IsNothing()) {
+        auto options = trellis::Dictionary::New();
+        options->Set("NeedMLColumnHeaders", true);
+        colOptions = Variant(options);
+    }
+    Variant f = form, group = resourceGroup;
+    com::Call(loader, "LoadFrmResStrings", com::ByRef(f), com::ByRef(language), "", com::ByRef(group),
+              com::ByRef(colOptions));
 }
 
 }  // namespace rpt

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -55,6 +56,8 @@ const std::string& Database() {
         }
         sqlite3_finalize(st);
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        // For the single-row statement of the translation benchmarks.
+        sqlite3_exec(db, "CREATE INDEX IX_StockBill ON T_StockBill (FItemID, FStockID)", nullptr, nullptr, nullptr);
         sqlite3_close(db);
         std::atexit([] { std::filesystem::remove(Database()); });
         return f;
@@ -156,7 +159,6 @@ BENCHMARK(BM_Translate_Uncached)->Unit(benchmark::kMicrosecond);
 void BM_Execute_Cached(benchmark::State& state) {
     auto cn = com::New<ado::Connection>();
     cn->Open("Provider=SQLite;Data Source=" + Database());
-    cn->Execute("CREATE INDEX IF NOT EXISTS IX_Bench ON T_StockBill (FItemID, FStockID)");
     for (auto _ : state) {
         std::vector<ado::tsql::Param> none;
         benchmark::DoNotOptimize(cn->Session().Execute(kStatement, none));
@@ -169,8 +171,8 @@ void BM_Execute_RawTranslated(benchmark::State& state) {
     const std::string sql = ado::tsql::TranslateStatement(kStatement);
     sqlite3* db = nullptr;
     sqlite3_open_v2(Database().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_exec(db, "CREATE INDEX IF NOT EXISTS IX_Bench ON T_StockBill (FItemID, FStockID)", nullptr, nullptr,
-                 nullptr);
+    // The session registers the SQL functions the translation calls.
+    auto session = std::make_unique<ado::tsql::Session>(db);
     for (auto _ : state) {
         sqlite3_stmt* st = nullptr;
         if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
@@ -180,6 +182,7 @@ void BM_Execute_RawTranslated(benchmark::State& state) {
         while (sqlite3_step(st) == SQLITE_ROW) benchmark::DoNotOptimize(sqlite3_column_text(st, 1));
         sqlite3_finalize(st);
     }
+    session.reset();
     sqlite3_close(db);
 }
 BENCHMARK(BM_Execute_RawTranslated)->Unit(benchmark::kMicrosecond);

@@ -65,10 +65,10 @@ void BM_Gridmere(benchmark::State& state) {
         grid->SetFixedRows(kFixed);
         grid->SetCols(kCols);
         grid->SetRows(kFixed + kRows);
-        grid->resize(kScreen);
+        grid->Widget()->resize(kScreen);
         grid->RefreshRows();
         QImage image(kScreen, QImage::Format_ARGB32_Premultiplied);
-        grid->render(&image);
+        grid->Widget()->render(&image);
         benchmark::DoNotOptimize(image.bits());
     }
     state.counters["rows_asked"] = benchmark::Counter(double(asked), benchmark::Counter::kAvgIterations);

@@ -79,7 +79,8 @@ BENCHMARK_CAPTURE(BM_TranslateFirstInSession, menu_query, kMenuQuery);
 struct Rows {
     sqlite3* db = nullptr;
     explicit Rows(int n) {
-        sqlite3_open(":memory:", &db);
+        // As the data objects open the account set: one thread per connection, no mutex.
+        sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
         Session s(db);
         std::vector<Param> none;
         s.Execute("create table t_Sale (FID int not null, FName varchar(40) null, FAmount money null, "

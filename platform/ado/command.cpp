@@ -59,7 +59,7 @@ const com::Members* Parameter::GetMembers() const {
 com::Ptr<Parameter> Parameters::Item(const vb::Variant& key) const {
     if (key.IsString()) {
         for (const auto& p : items_)
-            if (detail::EqualsNoCase(p->name, key.RawString())) return p;
+            if (com::SameName(p->name, key.RawString())) return p;
         ItemNotFound();
     }
     const int32_t i = key.ToLong();

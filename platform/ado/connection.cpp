@@ -55,7 +55,7 @@ std::vector<Pair> ParseConnectionText(std::string_view text) {
         if (eq == std::string_view::npos) BadConnectionText();
         Pair p;
         p.key = Trimmed(text.substr(i, eq - i));
-        p.folded = detail::Fold(p.key);
+        p.folded = com::FoldName(p.key);
         if (p.key.empty()) BadConnectionText();
         i = eq + 1;
         while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
@@ -125,7 +125,7 @@ std::string WithoutSecrets(const std::vector<Pair>& pairs) {
 enum class Provider { SQLite, Jet, SqlServer, Other };
 
 Provider KindOf(const std::string& provider) {
-    const std::string p = detail::Fold(provider);
+    const std::string p = com::FoldName(provider);
     auto startsWith = [&](std::string_view s) { return p.compare(0, s.size(), s) == 0; };
     if (p == "sqlite" || startsWith("sqlite.")) return Provider::SQLite;
     if (startsWith("microsoft.jet.oledb.")) return Provider::Jet;
@@ -472,8 +472,8 @@ com::Ptr<Recordset> Connection::OpenSchema(int schema, const vb::Variant& restri
     while (sqlite3_step(st) == SQLITE_ROW) {
         std::string name = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
         std::string type = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
-        if (!tableWanted.empty() && !detail::EqualsNoCase(name, tableWanted)) continue;
-        if (schema == adSchemaTables && !lastWanted.empty() && !detail::EqualsNoCase(type, lastWanted)) continue;
+        if (!tableWanted.empty() && !com::SameName(name, tableWanted)) continue;
+        if (schema == adSchemaTables && !lastWanted.empty() && !com::SameName(type, lastWanted)) continue;
         tables.emplace_back(std::move(name), std::move(type));
     }
     sqlite3_finalize(st);
@@ -498,7 +498,7 @@ com::Ptr<Recordset> Connection::OpenSchema(int schema, const vb::Variant& restri
             sqlite3_bind_text(st, 1, name.c_str(), int(name.size()), SQLITE_TRANSIENT);
             while (sqlite3_step(st) == SQLITE_ROW) {
                 vb::Variant column = Text(st, 1);
-                if (!lastWanted.empty() && !detail::EqualsNoCase(column.Str(), lastWanted)) continue;
+                if (!lastWanted.empty() && !com::SameName(column.Str(), lastWanted)) continue;
                 const char* decl = reinterpret_cast<const char*>(sqlite3_column_text(st, 2));
                 const detail::DeclaredType t = detail::TypeOfDeclaration(decl ? decl : "");
                 vb::Variant dflt = Text(st, 4);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/ado/messages.h"
+#include "platform/com/names.h"
 #include "platform/vb/convert.h"
 #include "platform/vb/dates.h"
 #include "platform/vb/error.h"
@@ -16,19 +17,11 @@ namespace {
     RaiseInvalidArgument("ADODB.Recordset", std::string(why) + ": " + std::string(text));
 }
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
-std::string FoldText(std::string_view s) {
-    std::string r(s);
-    for (char& c : r) c = Lower(c);
-    return r;
-}
-
 int CompareNoCase(std::string_view a, std::string_view b) {
     const size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
-        const unsigned char x = static_cast<unsigned char>(Lower(a[i]));
-        const unsigned char y = static_cast<unsigned char>(Lower(b[i]));
+        const unsigned char x = static_cast<unsigned char>(com::FoldChar(a[i]));
+        const unsigned char y = static_cast<unsigned char>(com::FoldChar(b[i]));
         if (x != y) return x < y ? -1 : 1;
     }
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
@@ -154,7 +147,7 @@ private:
         const size_t start = i_;
         while (i_ < s_.size() && !Special(s_[i_])) ++i_;
         t.text = std::string(s_.substr(start, i_ - start));
-        const std::string w = FoldText(t.text);
+        const std::string w = com::FoldName(t.text);
         if (w == "and") t.kind = Tok::And;
         else if (w == "or") t.kind = Tok::Or;
         else if (w == "not") t.kind = Tok::Not;
@@ -212,7 +205,7 @@ int CompareToLiteral(const vb::Variant& v, const Literal& lit) {
     case Kind::Bool: {
         bool b;
         if (k == Kind::Text) {
-            const std::string f = FoldText(v.RawString());
+            const std::string f = com::FoldName(v.RawString());
             double d;
             if (f == "true") b = true;
             else if (f == "false") b = false;
@@ -242,7 +235,7 @@ bool LikeMatch(std::string_view s, std::string_view p) {
         if (pi < p.size() && (p[pi] == '*' || p[pi] == '%')) {
             star = pi++;
             mark = si;
-        } else if (pi < p.size() && Lower(s[si]) == p[pi]) {
+        } else if (pi < p.size() && com::FoldChar(s[si]) == p[pi]) {
             ++si;
             ++pi;
         } else if (star != std::string_view::npos) {
@@ -372,7 +365,7 @@ private:
         if (t.kind == Tok::Like) {
             const Token p = Take();
             if (p.kind != Tok::Text && p.kind != Tok::Number) Invalid(text_, "a pattern was expected after LIKE");
-            return std::make_unique<Like>(field, FoldText(p.text), negate);
+            return std::make_unique<Like>(field, com::FoldName(p.text), negate);
         }
         if (t.kind != Tok::Op) Invalid(text_, "an operator was expected after " + name.text);
         Op op = Op::Eq;
@@ -389,7 +382,7 @@ private:
     Literal Value() {
         const Token t = Take();
         Literal lit;
-        lit.text = FoldText(t.text);
+        lit.text = com::FoldName(t.text);
         switch (t.kind) {
         case Tok::Text: lit.kind = Kind::Text; break;
         case Tok::Number: lit.kind = Kind::Number; lit.number = t.number; break;
@@ -441,7 +434,7 @@ std::vector<SortKey> ParseSort(std::string_view text, const FieldResolver& resol
         bool desc = false;
         const size_t sp = item.find_last_of(" \t");
         if (sp != std::string_view::npos && item.back() != ']') {
-            const std::string dir = FoldText(item.substr(sp + 1));
+            const std::string dir = com::FoldName(item.substr(sp + 1));
             if (dir == "asc" || dir == "desc") {
                 desc = dir == "desc";
                 item = Trim(item.substr(0, sp));

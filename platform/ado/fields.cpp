@@ -9,31 +9,13 @@ namespace ado {
 
 namespace detail {
 
-std::string Fold(std::string_view s) {
-    std::string r(s);
-    for (char& c : r)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return r;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
-
 int RowStore::IndexOf(std::string_view name) const {
-    auto it = byName.find(Fold(name));
+    auto it = byName.find(com::FoldName(name));
     return it == byName.end() ? -1 : it->second;
 }
 
 void RowStore::AddField(FieldDef f) {
-    byName.emplace(Fold(f.name), int(fields.size()));   // an earlier field of that name keeps it
+    byName.emplace(com::FoldName(f.name), int(fields.size()));   // an earlier field of that name keeps it
     fields.push_back(std::move(f));
 }
 
@@ -87,7 +69,7 @@ constexpr TypeName kTypes[] = {
 DeclaredType TypeOfDeclaration(std::string_view decl) {
     DeclaredType t;
     size_t paren = decl.find('(');
-    std::string base = Fold(decl.substr(0, paren));
+    std::string base = com::FoldName(decl.substr(0, paren));
     while (!base.empty() && base.back() == ' ') base.pop_back();
     while (!base.empty() && base.front() == ' ') base.erase(0, 1);
     // "nvarchar collate ..." and "double precision": the first word names the type.

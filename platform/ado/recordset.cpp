@@ -100,11 +100,7 @@ uint32_t RecordsetData::CurrentRow() {
     return view[size_t(pos)];
 }
 
-const vb::Variant& RecordsetData::ValueAt(int field) {
-    // The common case in one test: reading a whole set runs through here per value.
-    if (open && !onDeleted && seenDeletions == store->deletions && pos >= 0 && size_t(pos) < view.size() &&
-        size_t(field) < store->fields.size())
-        return store->rows[view[size_t(pos)]][size_t(field)];
+const vb::Variant& RecordsetData::CheckedValueAt(int field) {
     CheckOpen();
     CheckField(field);
     return store->rows[CurrentRow()][size_t(field)];
@@ -159,6 +155,9 @@ void RecordsetData::Load(tsql::ResultSet&& result, com::Ptr<Connection> connecti
         s->AddField(std::move(f));
     }
     s->rows = std::move(result.rows);
+    // Every row has a value per field, also from a procedure that gave fewer.
+    for (auto& row : s->rows)
+        if (row.size() != s->fields.size()) row.resize(s->fields.size(), vb::Variant::Null());
     s->state.assign(s->rows.size(), RowUnchanged);
     store = std::move(s);
     ++generation;
@@ -333,7 +332,7 @@ void RecordsetData::ResolveTarget() {
     for (const auto& f : s.fields) {
         if (f.baseTable.empty()) continue;
         if (table.empty()) table = f.baseTable;
-        else if (!EqualsNoCase(table, f.baseTable)) table = "\x01";   // more than one table
+        else if (!com::SameName(table, f.baseTable)) table = "\x01";   // more than one table
     }
     if (table.empty() || table == "\x01")
         vb::Raise(adErrProviderFailed, kSource, "Insufficient base table information for updating or refreshing.");
@@ -357,7 +356,7 @@ void RecordsetData::ResolveTarget() {
     for (const auto& [n, col] : pk) {
         int found = -1;
         for (size_t i = 0; i < s.fields.size() && found < 0; ++i)
-            if (EqualsNoCase(s.fields[i].baseTable, table) && EqualsNoCase(s.fields[i].baseColumn, col))
+            if (com::SameName(s.fields[i].baseTable, table) && com::SameName(s.fields[i].baseColumn, col))
                 found = int(i);
         if (found < 0) {
             s.keyFields.clear();
@@ -372,7 +371,7 @@ void RecordsetData::ResolveTarget() {
 namespace {
 
 bool Writable(const FieldDef& f, const std::string& table) {
-    return !f.baseTable.empty() && !f.baseColumn.empty() && EqualsNoCase(f.baseTable, table);
+    return !f.baseTable.empty() && !f.baseColumn.empty() && com::SameName(f.baseTable, table);
 }
 
 tsql::Param ParamOf(const FieldDef& f, const vb::Variant& v) {
@@ -525,6 +524,15 @@ bool IsBookmarkEnum(const vb::Variant& v) {
     return v.Type() == vb::vbLong || v.Type() == vb::vbInteger || v.Type() == vb::vbByte;
 }
 
+// The place in the view of the row a bookmark names.
+int64_t ViewIndexOf(const RecordsetData& d, const vb::Variant& bookmark, std::string_view what) {
+    const double b = bookmark.ToDouble() - 1;
+    if (!(b >= 0 && b < double(d.store->rows.size()))) BadArgument(what);
+    auto it = std::find(d.view.begin(), d.view.end(), uint32_t(b));
+    if (it == d.view.end()) BadArgument(what);
+    return it - d.view.begin();
+}
+
 }  // namespace
 
 Recordset::Recordset() : d_(std::make_shared<RecordsetData>()) {}
@@ -669,10 +677,7 @@ void Recordset::SetBookmark(const vb::Variant& bookmark) {
     d.CheckOpen();
     d.Update();
     d.SyncDeletions();
-    const double b = bookmark.ToDouble() - 1;
-    auto it = std::find(d.view.begin(), d.view.end(), uint32_t(b));
-    if (b < 0 || it == d.view.end()) BadArgument("Bookmark");
-    d.pos = it - d.view.begin();
+    d.pos = ViewIndexOf(d, bookmark, "Bookmark");
     d.onDeleted = false;
 }
 
@@ -815,10 +820,7 @@ void Recordset::Find(std::string_view criteria, int32_t skipRecords, int directi
     } else if (IsBookmarkEnum(start)) {
         i = start.ToLong() == adBookmarkFirst ? 0 : n - 1;
     } else {
-        const double b = start.ToDouble() - 1;
-        auto it = std::find(d.view.begin(), d.view.end(), uint32_t(b));
-        if (b < 0 || it == d.view.end()) BadArgument("Find start");
-        i = it - d.view.begin();
+        i = ViewIndexOf(d, start, "Find start");
     }
     d.onDeleted = false;
     const auto& rows = d.store->rows;

@@ -11,6 +11,7 @@
 #include "platform/ado/ado.h"
 #include "platform/ado/criteria.h"
 #include "platform/ado/tsql.h"
+#include "platform/com/names.h"
 
 namespace ado::detail {
 
@@ -87,7 +88,14 @@ struct RecordsetData {
     void CheckField(int field) const;
     // The row under the cursor (raises 3021 without one).
     uint32_t CurrentRow();
-    const vb::Variant& ValueAt(int field);
+    const vb::Variant& ValueAt(int field) {
+        // The common case in one test, inline: reading a whole set runs through here per value.
+        if (open && !onDeleted && seenDeletions == store->deletions && pos >= 0 && size_t(pos) < view.size() &&
+            size_t(field) < store->fields.size())
+            return store->rows[view[size_t(pos)]][size_t(field)];
+        return CheckedValueAt(field);
+    }
+    const vb::Variant& CheckedValueAt(int field);   // raises the error that applies
     // Rebuilds the view from every live row, with the filter and the sort,
     // and moves to the first row.
     void Rebuild();
@@ -124,10 +132,6 @@ template <class T>
 std::vector<vb::Variant> AsVariants(const std::vector<com::Ptr<T>>& items) {
     return std::vector<vb::Variant>(items.begin(), items.end());
 }
-
-// ASCII case folding, enough for field and key names.
-std::string Fold(std::string_view s);
-bool EqualsNoCase(std::string_view a, std::string_view b);
 
 // The ADO data type and size of a declared SQL type ("nvarchar(50)" ...).
 struct DeclaredType {

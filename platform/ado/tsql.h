@@ -21,7 +21,7 @@ namespace ado::tsql {
 enum Direction : int { ParamInput = 1, ParamOutput = 2, ParamInputOutput = 3, ParamReturnValue = 4 };
 
 struct Param {
-    std::string name;          // "@x", "x" or "" for a positional "?"
+    std::string name;          // "@x" binds the variable @x; any other name (or none) is taken by a "?"
     vb::Variant value;         // Dates bind as "YYYY-MM-DD HH:MM:SS" text
     int direction = ParamInput;
     int adoType = 0;           // ADO DataTypeEnum, 0 when unknown
@@ -30,7 +30,7 @@ struct Param {
 
 // One column of a result set, with what ADO needs to write rows back.
 struct ColumnInfo {
-    std::string name;          // as the SELECT names it
+    std::string name;          // as the SELECT names it; "" for an expression without an alias
     std::string declType;      // declared type of the source column, "" for expressions
     int adoType = 0;           // ADO DataTypeEnum chosen from the declared type
     std::string baseTable;     // origin table, "" for expressions
@@ -83,10 +83,14 @@ public:
     explicit Session(sqlite3* db);
     ~Session();
     sqlite3* Db() const { return db_; }
-    // Runs a T-SQL text (one statement or a batch). "?" placeholders take the
-    // unnamed params in order; named params bind @names. Output params are
-    // written back. Raises vb::Error (number -2147217900, the SQLite message
-    // and the statement as description) on failure.
+    // Runs a T-SQL text (one statement or a batch; lines reading GO split it
+    // into batches). "?" placeholders take, in order, the params whose names
+    // do not start with "@"; a param named "@x" binds the variable @x. Output
+    // params of EXEC ... ? OUTPUT are written back. A failure raises vb::Error
+    // (number -2147217900; the description is SQLite's message, a line break
+    // and "SQL: " with the failing statement) and is kept in LastError. A
+    // failing statement changes nothing; statements before it in the batch
+    // stay done, as in T-SQL, unless the caller's transaction is rolled back.
     BatchResult Execute(std::string_view tsql, std::vector<Param>& params);
     // Runs a stored procedure by name (adCmdStoredProc).
     BatchResult ExecProc(std::string_view name, std::vector<Param>& params);

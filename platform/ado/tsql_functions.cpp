@@ -168,13 +168,6 @@ bool ParseDate(std::string_view text, DateParts& out) {
     return true;
 }
 
-bool LooksLikeDateLiteral(std::string_view text) {
-    DateParts p;
-    std::string_view s = Trim(text);
-    if (s.size() < 8 || s.find(':') == 2) return false;
-    return ParseDate(s, p);
-}
-
 std::string FormatDate(const DateParts& p) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", p.y, p.mo, p.d, p.h, p.mi, p.s);

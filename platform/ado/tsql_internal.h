@@ -239,9 +239,6 @@ public:
     Translator(SchemaLookup schema, std::function<SType(const std::string&)> varType,
                std::vector<std::string> procedures);
     Translation Translate(const Stmt& st);
-    // One expression as a SQLite expression (IF/WHILE conditions, SET values).
-    std::string Expression(const Expr& e);
-    std::string Condition(const Expr& e);
 private:
     struct Impl;
     std::shared_ptr<Impl> impl_;
@@ -264,8 +261,6 @@ struct DateParts {
 // Reads the date forms the system writes: yyyy-mm-dd, yyyy/mm/dd, yyyy.mm.dd,
 // yyyymmdd, m/d/yyyy, each with an optional time, or a time alone.
 bool ParseDate(std::string_view text, DateParts& out);
-// Reads a text that is a date form and nothing else (no plain numbers, no times alone).
-bool LooksLikeDateLiteral(std::string_view text);
 std::string FormatDate(const DateParts& p);            // "YYYY-MM-DD HH:MM:SS"
 int64_t DaysFromCivil(int y, int m, int d);             // days since 1970-01-01
 void CivilFromDays(int64_t days, int& y, int& m, int& d);

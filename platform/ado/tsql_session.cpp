@@ -91,10 +91,6 @@ uint64_t ProcedureGeneration() {
 // How a result column's values become Variants: decided once per column.
 enum class VK : uint8_t { Storage, Long, Integer, Bool, Currency, Double, Date, String };
 
-struct ColMeta {
-    VK kind = VK::Storage;
-};
-
 struct Snippet {
     sqlite3_stmt* st = nullptr;
     bool busy = false;
@@ -105,6 +101,7 @@ struct Snippet {
     };
     std::vector<Bind> binds;
     bool metaReady = false;
+    size_t lastRows = 0;   // rows the last run gave: the next run reserves room for them
     std::vector<ColumnInfo> columns;
     std::vector<VK> kinds;
     Snippet() = default;
@@ -799,6 +796,7 @@ struct Session::Impl {
         rs.columns = sn.columns;
         const size_t n = sn.columns.size();
         const VK* kinds = sn.kinds.data();
+        rs.rows.reserve(sn.lastRows);
         int rc;
         while ((rc = sqlite3_step(sn.st)) == SQLITE_ROW) {
             std::vector<vb::Variant> row;
@@ -807,6 +805,7 @@ struct Session::Impl {
             rs.rows.push_back(std::move(row));
         }
         if (rc != SQLITE_DONE) RaiseSqlite(statement);
+        sn.lastRows = rs.rows.size();
         for (size_t i = 0; i < n; ++i) {
             if (rs.columns[i].adoType != 0) continue;
             int type = SQLITE_TEXT;
@@ -1215,7 +1214,10 @@ struct Session::Impl {
             Exec(("SAVEPOINT " + QuoteIdent(st.word)).c_str(), text);
             savepoints.push_back(st.word);
             return Flow::Next;
-        case SK::Exec: RunExec(st, f, text); return Flow::Next;
+        case SK::Exec:
+            RunExec(st, f, text);
+            CheckSchema();   // the procedure may have made or dropped tables
+            return Flow::Next;
         case SK::ExecDynamic: {
             Compiled& c = Compile(st, f);
             SqlValue v = Evaluate(c, 0, f, text);
@@ -1224,6 +1226,7 @@ struct Session::Impl {
             BatchResult inner = self->Execute(v.type == SQLITE_TEXT ? v.s : std::string(), none);
             for (ResultSet& rs : inner.sets) f.result->sets.push_back(std::move(rs));
             if (inner.rowsAffected >= 0) f.result->rowsAffected = inner.rowsAffected;
+            CheckSchema();
             return Flow::Next;
         }
         default: {

@@ -1407,11 +1407,4 @@ Translator::Translator(SchemaLookup schema, std::function<SType(const std::strin
 
 Translation Translator::Translate(const Stmt& st) { return impl_->Translate(st); }
 
-std::string Translator::Expression(const Expr& e) {
-    Scope none;
-    return impl_->E(e, none);
-}
-
-std::string Translator::Condition(const Expr& e) { return Expression(e); }
-
 }  // namespace ado::tsql::detail

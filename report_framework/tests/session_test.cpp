@@ -84,6 +84,20 @@ TEST_F(PropsStringTest, SingleKeysStraightFromThePropertyString) {
     EXPECT_EQ(ErrorOf([] { rpt::PropsString(); }), 429);
 }
 
+TEST_F(PropsStringTest, FormsKeepTheirBuiltInCaptions) {
+    // The session's language is Chinese, the forms' own: the resource loader is never asked.
+    SharedProps::Values()["PropsString"] = "{x};UserID=5;Language=en;";
+    static int loaders = 0;
+    com::RegisterClass("QELFrmRes.FrmResLoader", [] {
+        ++loaders;
+        return com::Ptr<com::Object>(trellis::Dictionary::New());
+    });
+    Variant options = Variant::Nothing();
+    rpt::LoadFormRes(Variant(trellis::Dictionary::New()), options, "M8INDUSTRY");
+    EXPECT_EQ(loaders, 0);
+    EXPECT_TRUE(options.IsNothing());
+}
+
 TEST(PropertyParser, SplitFirst) {
     struct Case { std::string rest, sep, first, after; };
     for (const Case& c : {Case{"a=b;c", "=", "a", "b;c"}, Case{"abc", ";", "abc", ""}, Case{"", ";", "", ""},

@@ -111,6 +111,21 @@ TEST_F(AdoTest, ProcedureFailureReachesConnectionErrors) {
     EXPECT_EQ(cn->Errors()->Item(0)->Description(), e.Description());
 }
 
+TEST_F(AdoTest, ProcedureRowsShortOfValuesReadAsNull) {
+    ado::tsql::RegisterProcedure("pr_TestShortRows", [](ado::tsql::ProcCall& call) {
+        ado::tsql::ResultSet rs;
+        ado::tsql::ColumnInfo a, b;
+        a.name = "A";
+        b.name = "B";
+        rs.columns = {a, b};
+        rs.rows.push_back({vb::Variant(1)});
+        call.results.push_back(std::move(rs));
+    });
+    auto rs = cn->Execute("pr_TestShortRows", nullptr, ado::adCmdStoredProc);
+    EXPECT_EQ(rs->Value("A").Lng(), 1);
+    EXPECT_TRUE(rs->Value("B").IsNull());
+}
+
 TEST_F(AdoTest, CommandRefusesWhatCannotRun) {
     auto cmd = com::New<ado::Command>();
     cmd->commandText = "SELECT 1";

@@ -63,6 +63,17 @@ TEST_F(FuncRows, NavigatesWithPositionsAndBounds) {
     rs->Move(1, vb::Variant(int(ado::adBookmarkFirst)));
     EXPECT_EQ(rs->Value("FFuncID").Lng(), 2);
     EXPECT_EQ(ErrorOf([&] { rs->SetAbsolutePosition(7); }).Number(), ado::adErrInvalidArgument);
+    for (double bad : {0.0, -5.0, 7.0, 1e12}) {
+        EXPECT_EQ(ErrorOf([&] { rs->SetBookmark(vb::Variant(bad)); }).Number(), ado::adErrInvalidArgument) << bad;
+        EXPECT_EQ(ErrorOf([&] { rs->Find("FFuncID=1", 0, ado::adSearchForward, vb::Variant(bad)); }).Number(),
+                  ado::adErrInvalidArgument)
+            << bad;
+    }
+    // A row outside the filter has no place to go to.
+    rs->MoveFirst();
+    const vb::Variant first = rs->Bookmark();
+    rs->SetFilter(vb::Variant("FModuleID=5"));
+    EXPECT_EQ(ErrorOf([&] { rs->SetBookmark(first); }).Number(), ado::adErrInvalidArgument);
 }
 
 TEST_F(AdoTest, EmptySetIsAtBothEnds) {

@@ -271,7 +271,9 @@ TEST_P(TableTest, Runs) {
     bool expectError = false;
     for (const Expect& e : c.expects) expectError = expectError || e.kind == Expect::Error;
     vb::Error err = vb::TryRun([&] { result = s.Execute(c.sql, params); });
-    if (!expectError) ASSERT_EQ(err.Number(), 0) << where << ": " << err.Description();
+    if (!expectError) {
+        ASSERT_EQ(err.Number(), 0) << where << ": " << err.Description();
+    }
     for (const Expect& e : c.expects) {
         std::string at = where + " line " + std::to_string(e.line);
         switch (e.kind) {

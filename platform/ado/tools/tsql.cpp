@@ -16,6 +16,7 @@
 
 #include "platform/ado/ado.h"
 #include "platform/ado/tsql.h"
+#include "platform/com/names.h"
 #include "platform/vb/dates.h"
 #include "platform/vb/error.h"
 
@@ -26,17 +27,11 @@ int Usage() {
     return 2;
 }
 
-std::string Lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return s;
-}
-
 // "GO", "go", "  Go 5  ": a batch separator line.
 bool IsGoLine(std::string_view line) {
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
     while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
-    if (line.size() < 2 || Lower(std::string(line.substr(0, 2))) != "go") return false;
+    if (line.size() < 2 || com::FoldName(line.substr(0, 2)) != "go") return false;
     line.remove_prefix(2);
     if (line.empty()) return true;
     if (line.front() != ' ' && line.front() != '\t') return false;

@@ -13,6 +13,7 @@
 #include "platform/com/names.h"
 #include "platform/ui/bars/activebar.h"
 #include "platform/ui/small/common.h"
+#include "platform/ui/small/json.h"
 #include "platform/vb/error.h"
 
 namespace ui::bars {
@@ -25,39 +26,6 @@ constexpr int32_t errPathAccess = 75;
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QJsonValue& v) { return v.toString().toStdString(); }
 
-QJsonValue TagToJson(const vb::Variant& v) {
-    QJsonObject o;
-    switch (v.Type()) {
-    case vb::vbEmpty: return QJsonValue();
-    case vb::vbNull: o["t"] = "null"; break;
-    case vb::vbBoolean: o["t"] = "bool"; o["v"] = v.RawBool(); break;
-    case vb::vbInteger:
-    case vb::vbLong:
-    case vb::vbByte: o["t"] = "long"; o["v"] = v.ToLong(); break;
-    case vb::vbSingle:
-    case vb::vbDouble: o["t"] = "double"; o["v"] = v.ToDouble(); break;
-    case vb::vbCurrency: o["t"] = "currency"; o["v"] = v.ToDouble(); break;
-    case vb::vbDate: o["t"] = "date"; o["v"] = v.RawDate().serial; break;
-    case vb::vbString: o["t"] = "string"; o["v"] = Q(v.RawString()); break;
-    default: return QJsonValue();   // objects and arrays stay with the bar that has them
-    }
-    return o;
-}
-
-vb::Variant TagFromJson(const QJsonValue& j) {
-    if (!j.isObject()) return vb::Variant();
-    const QJsonObject o = j.toObject();
-    const QString t = o["t"].toString();
-    if (t == "null") return vb::Variant::Null();
-    if (t == "bool") return vb::Variant(o["v"].toBool());
-    if (t == "long") return vb::Variant(o["v"].toInt());
-    if (t == "double") return vb::Variant(o["v"].toDouble());
-    if (t == "currency") return vb::Variant(vb::Currency::FromDouble(o["v"].toDouble()));
-    if (t == "date") return vb::Variant(vb::DateTime{o["v"].toDouble()});
-    if (t == "string") return vb::Variant(S(o["v"]));
-    return vb::Variant();
-}
-
 QJsonObject ToolToJson(const Tool& t) {
     QJsonObject o;
     o["id"] = int(t.ID());
@@ -65,7 +33,7 @@ QJsonObject ToolToJson(const Tool& t) {
     o["caption"] = Q(t.Caption());
     o["description"] = Q(t.Description());
     o["tooltip"] = Q(t.ToolTipText());
-    o["tag"] = TagToJson(t.Tag());
+    o["tag"] = ui::small::VariantToJson(t.Tag());
     o["controlType"] = t.ControlType();
     o["visible"] = t.Visible();
     o["enabled"] = t.Enabled();
@@ -89,7 +57,7 @@ void ToolFromJson(Tool& t, const QJsonObject& o) {
     t.Caption(S(o["caption"]));
     t.Description(S(o["description"]));
     t.ToolTipText(S(o["tooltip"]));
-    t.Tag(TagFromJson(o["tag"]));
+    t.Tag(ui::small::VariantFromJson(o["tag"]));
     t.ControlType(o["controlType"].toInt());
     t.Visible(o["visible"].toBool(true));
     t.Enabled(o["enabled"].toBool(true));

@@ -1,46 +1,17 @@
 #pragma once
-// The font object of the grids and of their print header and footer slots:
-// Name, Size, Bold, Italic, Underline, Strikethrough and Charset, read and
-// written late-bound. Changes reach the owner through a callback.
-#include <functional>
-
-#include <QFont>
-
+// Setting a grid's Font, or the Font of a print header or footer slot, takes
+// over another font object's properties (ours, or any object with Name,
+// Size, Bold, Italic, Underline, Strikethrough and Charset); the target keeps
+// a font of its own, so later changes to either stay apart.
 #include "platform/com/object.h"
+
+namespace ui::small {
+class StdFont;
+}
 
 namespace ui::grid {
 
-class FontObject : public com::Object {
-    COM_DECLARE_MEMBERS(Font)
-public:
-    FontObject();
-    explicit FontObject(const QFont& f);
-
-    const QFont& font() const { return font_; }
-    void SetFont(const QFont& f);
-    int Charset() const { return charset_; }
-    void SetCharset(int c) { charset_ = c; Changed(); }
-    // Copies every property of another font object (ours or any object with
-    // the same members); members the other object lacks are left alone.
-    void CopyFrom(const com::Variant& other);
-    void OnChange(std::function<void()> f) { onChange_ = std::move(f); }
-
-    void SetName(const QString& n);
-    void SetSize(double pt);
-    void SetBold(bool b);
-    void SetItalic(bool b);
-    void SetUnderline(bool b);
-    void SetStrikeOut(bool b);
-
-private:
-    void Changed() { if (onChange_) onChange_(); }
-    QFont font_;
-    int charset_ = 134;
-    std::function<void()> onChange_;
-};
-
-// The font a caller's value stands for: a font object is copied, anything
-// else raises 13.
-QFont FontFromVariant(const com::Variant& v);
+// Members the other object lacks are left alone; Nothing raises 91.
+void CopyFont(small::StdFont& to, const com::Variant& from);
 
 }  // namespace ui::grid

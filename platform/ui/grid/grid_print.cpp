@@ -10,10 +10,13 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QRegularExpression>
+#include <QTemporaryFile>
 
-#include "platform/ui/grid/grid_font.h"
+#include "platform/ui/small/common.h"
 #include "platform/ui/grid/grid_state.h"
+#include "platform/ui/qt_detail.h"
 #include "platform/ui/grid/gridmere.h"
+#include "platform/ui/interaction.h"
 #include "platform/vb/error.h"
 
 namespace ui::grid {
@@ -30,11 +33,16 @@ double MmToPx(double mm, double dpi) { return mm / 25.4 * dpi; }
 
 void SetDialogRunner(DialogRunner runner) { g_runner = runner; }
 
-int RunDialog(QDialog& dialog) { return g_runner ? g_runner(dialog) : dialog.exec(); }
+int RunDialog(QDialog& dialog, const char* kind) {
+    if (g_runner) return g_runner(dialog);
+    return Interaction::Dialog(kind, dialog.windowTitle().toStdString(), [&] { return dialog.exec(); },
+                               QDialog::Rejected);
+}
 
 // ---------------------------------------------------------------- slots
 
-HeadFootSlot::HeadFootSlot() : font(com::New<FontObject>()) {}
+HeadFootSlot::HeadFootSlot() : font(com::New<small::StdFont>()) {}
+HeadFootSlot::~HeadFootSlot() = default;
 
 // ---------------------------------------------------------------- layout
 
@@ -92,7 +100,7 @@ GridPrinter::Layout GridPrinter::Measure(QPrinter& printer) const {
     const QRectF page = printer.pageLayout().fullRectPixels(printer.resolution());
     l.area = page.adjusted(MmToPx(margins[0], l.dpi), MmToPx(margins[1], l.dpi), -MmToPx(margins[2], l.dpi),
                            -MmToPx(margins[3], l.dpi));
-    l.gridFont = const_cast<Gridmere&>(g).Font().font();
+    l.gridFont = const_cast<Gridmere&>(g).Font().ToQFont();
     const QFontMetricsF gm(l.gridFont, &printer);
     l.rowH = std::max(s.rowHeightTwips / 1440.0 * l.dpi, gm.height() * 1.3);
     l.gap = MmToPx(2, l.dpi);
@@ -130,7 +138,7 @@ GridPrinter::Layout GridPrinter::Measure(QPrinter& printer) const {
 
     auto slotHeight = [&](const HeadFootSlot& slot) {
         if (slot.text.isEmpty()) return 0.0;
-        return QFontMetricsF(slot.font->font(), &printer).height() * 1.2;
+        return QFontMetricsF(slot.font->ToQFont(), &printer).height() * 1.2;
     };
     for (size_t i = 0; i < 10; ++i) {
         l.headerH[i] = slotHeight(*headers[i]);
@@ -189,7 +197,7 @@ GridPrinter::Layout GridPrinter::PaginateInto(QPrinter& printer) {
         }
     }
     pageTotal = physical ? int(pages.size()) : int(rowBands.size());
-    g.Notify(5, "Paging_OK", com::Variant(int(pages.size())), com::Variant());
+    g.RaiseNotify(5, "Paging_OK", com::Variant(int(pages.size())), com::Variant());
     return l;
 }
 
@@ -213,7 +221,7 @@ QString GridPrinter::Resolve(const QString& text, const PrintedPage& page, QHash
             auto found = asked.constFind(name);
             if (found == asked.constEnd()) {
                 QString value;
-                const com::Variant a = Grid().Notify(3, "CustomKey", com::Variant(name.toStdString()),
+                const com::Variant a = Grid().RaiseNotify(3, "CustomKey", com::Variant(name.toStdString()),
                                                      com::Variant(page.vFrom));
                 // A keyword the owner does not answer prints as nothing.
                 try {
@@ -232,9 +240,9 @@ QString GridPrinter::Resolve(const QString& text, const PrintedPage& page, QHash
 namespace {
 
 void DrawSlot(QPainter& p, const QRectF& r, const QString& text, const HeadFootSlot& slot, bool color) {
-    if (color && slot.backColor != Rgb(255, 255, 255)) p.fillRect(r, ToQColor(slot.backColor));
-    p.setFont(slot.font->font());
-    p.setPen(color ? ToQColor(slot.foreColor) : QColor(Qt::black));
+    if (color && slot.backColor != Rgb(255, 255, 255)) p.fillRect(r, detail::ToQColor(slot.backColor));
+    p.setFont(slot.font->ToQFont());
+    p.setPen(color ? detail::ToQColor(slot.foreColor) : QColor(Qt::black));
     const QStringList parts = text.split(QLatin1Char('|'));
     const int v = Qt::AlignVCenter | Qt::TextSingleLine;
     if (parts.size() == 1) {
@@ -285,7 +293,7 @@ void GridPrinter::RenderPage(QPainter& p, const Layout& l, size_t index) {
     for (int r = 1; r <= l.fixedRows; ++r) rows.push_back({r, {}});
     const bool carry = Switch(kPrintCarryLines);
     auto ownerLine = [&](const char* name) {
-        const com::Variant a = g.Notify(5, name, com::Variant(int(index) + 1), com::Variant());
+        const com::Variant a = g.RaiseNotify(5, name, com::Variant(int(index) + 1), com::Variant());
         try {
             return SplitRowText(QString::fromStdString(a.Str()));
         } catch (...) {
@@ -369,12 +377,12 @@ void GridPrinter::RenderPage(QPainter& p, const Layout& l, size_t index) {
             }
             if (color) {
                 QColor back;
-                if (fixed) back = ToQColor(s.fixedBackColor);
+                if (fixed) back = detail::ToQColor(s.fixedBackColor);
                 else if (row.gridRow > 0) {
                     auto it = s.cache.constFind(row.gridRow);
                     const int32_t rc = it != s.cache.constEnd() ? it->color : s.backColor;
                     const int32_t cc = s.Column(c).backColor;
-                    back = ToQColor(rc != s.backColor || cc < 0 ? rc : cc);
+                    back = detail::ToQColor(rc != s.backColor || cc < 0 ? rc : cc);
                 }
                 if (back.isValid() && back != QColor(Qt::white)) p.fillRect(cell, back);
             }
@@ -430,7 +438,7 @@ void GridPrinter::Render(QPrinter& printer) {
     if (!p.begin(&printer)) vb::Raise(kPrinterError, "Printer", "打印机不能开始打印");
     for (size_t i = 0; i < pages.size(); ++i) {
         if (i > 0 && !printer.newPage()) vb::Raise(kPrinterError, "Printer", "打印机不能开始新的一页");
-        Grid().Notify(5, "Print_Page", com::Variant(int(i) + 1), com::Variant());
+        Grid().RaiseNotify(5, "Print_Page", com::Variant(int(i) + 1), com::Variant());
         RenderPage(p, l, i);
     }
     p.end();
@@ -450,10 +458,24 @@ void GridPrinter::Print(const QString& pdfFile) {
 }
 
 void GridPrinter::Preview() {
+    if (!g_runner && Interaction::Mode() == InteractionMode::Scripted) {
+        // No window is shown: the pages are still laid out and drawn, so the
+        // owner hears of them as it would while the preview is open.
+        QTemporaryFile file;
+        if (!file.open()) vb::Raise(kPrinterError, "Printer", "不能建立预览的临时文件");
+        QPrinter pages(QPrinter::HighResolution);
+        pages.setOutputFormat(QPrinter::PdfFormat);
+        pages.setOutputFileName(file.fileName());
+        Render(pages);
+        QDialog none;
+        none.setWindowTitle(QStringLiteral("打印预览"));
+        RunDialog(none, "PrintPreview");
+        return;
+    }
     QPrinter printer(QPrinter::HighResolution);
     if (QPrinterInfo::availablePrinterNames().isEmpty()) printer.setOutputFormat(QPrinter::PdfFormat);
     Configure(printer);
-    QPrintPreviewDialog dialog(&printer, grid_ ? grid_->window() : nullptr);
+    QPrintPreviewDialog dialog(&printer, grid_ && grid_->Widget() ? grid_->Widget()->window() : nullptr);
     dialog.setWindowTitle(QStringLiteral("打印预览"));
     vb::Error failure;
     bool failed = false;
@@ -469,7 +491,7 @@ void GridPrinter::Preview() {
             failed = true;
         }
     });
-    RunDialog(dialog);
+    RunDialog(dialog, "PrintPreview");
     if (failed) throw failure;
 }
 

@@ -39,9 +39,11 @@ namespace ui {
 class Gridmere;
 }
 
-namespace ui::grid {
+namespace ui::small {
+class StdFont;
+}
 
-class FontObject;
+namespace ui::grid {
 
 enum PrintSwitch : int {
     kPrintColor = 1,
@@ -60,17 +62,20 @@ enum PrintSwitch : int {
 
 enum PageModes : int { kPageNatural = 0, kPageFitWidth = 1 };
 
-// The dialogs of the printer run through this; a test may answer them.
+// The dialogs of the printer go through the interaction service (kinds
+// "PageSetup", "PrinterSetup", "PrintPreview"), so a scripted run answers
+// them. A test that drives a dialog's own widgets sets a runner instead.
 using DialogRunner = int (*)(QDialog& dialog);
 void SetDialogRunner(DialogRunner runner);
-int RunDialog(QDialog& dialog);
+int RunDialog(QDialog& dialog, const char* kind);
 
 class HeadFootSlot : public com::Object {
     COM_DECLARE_MEMBERS(HeadFootSlot)
 public:
     HeadFootSlot();
+    ~HeadFootSlot() override;
     QString text;
-    com::Ptr<FontObject> font;
+    com::Ptr<small::StdFont> font;
     int32_t foreColor = 0;
     int32_t backColor = 0xFFFFFF;
 };

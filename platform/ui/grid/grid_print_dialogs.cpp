@@ -79,7 +79,7 @@ constexpr SwitchText kSwitches[] = {
 }  // namespace
 
 bool GridPrinter::PageSetupDialog() {
-    QDialog d(grid_ ? grid_->window() : nullptr);
+    QDialog d(grid_ && grid_->Widget() ? grid_->Widget()->window() : nullptr);
     d.setObjectName(QStringLiteral("GridPageSetup"));
     d.setWindowTitle(QStringLiteral("页面设置"));
     auto* tabs = new QTabWidget(&d);
@@ -150,7 +150,7 @@ bool GridPrinter::PageSetupDialog() {
         if (!grid_) return;
         com::Variant answer(false);
         try {
-            answer = grid_->Notify(3, "HeadFoot_Keyword", com::Variant(), com::Variant(), answer);
+            answer = grid_->RaiseNotify(3, "HeadFoot_Keyword", com::Variant(), com::Variant(), answer);
         } catch (...) {
             return;
         }
@@ -168,7 +168,7 @@ bool GridPrinter::PageSetupDialog() {
     layout->addWidget(tabs);
     layout->addWidget(OkCancel(&d));
 
-    const bool ok = RunDialog(d) == QDialog::Accepted;
+    const bool ok = RunDialog(d, "PageSetup") == QDialog::Accepted;
     if (ok) {
         paper = paperBox->currentData().value<QPageSize>();
         orientation = QPageLayout::Orientation(orientBox->currentData().toInt());
@@ -181,12 +181,12 @@ bool GridPrinter::PageSetupDialog() {
         }
         note = noteEdit->text();
     }
-    if (grid_) grid_->Notify(3, "HeadFoot_Close", com::Variant(), com::Variant());
+    if (grid_) grid_->RaiseNotify(3, "HeadFoot_Close", com::Variant(), com::Variant());
     return ok;
 }
 
 bool GridPrinter::PrinterSetupDialog() {
-    QDialog d(grid_ ? grid_->window() : nullptr);
+    QDialog d(grid_ && grid_->Widget() ? grid_->Widget()->window() : nullptr);
     d.setObjectName(QStringLiteral("GridPrinterSetup"));
     d.setWindowTitle(QStringLiteral("打印设置"));
     auto* form = new QFormLayout;
@@ -210,7 +210,7 @@ bool GridPrinter::PrinterSetupDialog() {
     auto* layout = new QVBoxLayout(&d);
     layout->addLayout(form);
     layout->addWidget(OkCancel(&d));
-    const bool ok = RunDialog(d) == QDialog::Accepted;
+    const bool ok = RunDialog(d, "PrinterSetup") == QDialog::Accepted;
     if (ok) {
         if (printerBox->isEnabled()) printerName = printerBox->currentData().toString();
         paper = paperBox->currentData().value<QPageSize>();

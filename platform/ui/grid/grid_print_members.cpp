@@ -1,6 +1,7 @@
 // The printer's late-bound face.
 #include "platform/ui/grid/grid_font.h"
 #include "platform/ui/grid/grid_print.h"
+#include "platform/ui/small/common.h"
 #include "platform/vb/error.h"
 
 namespace ui::grid {
@@ -67,7 +68,7 @@ const com::Members* HeadFootSlot::GetMembers() const {
         {"Font", com::PropGet, [](S& s, Args&) -> Variant { return Variant(s.font.get()); }},
         // Setting the font takes over the other font's properties; the slot
         // keeps a font of its own, so later changes to either stay apart.
-        {"Font", com::PropSet | com::PropLet, [](S& s, Args& a) -> Variant { s.font->CopyFrom(a.Value()); return {}; }},
+        {"Font", com::PropSet | com::PropLet, [](S& s, Args& a) -> Variant { CopyFont(*s.font, a.Value()); return {}; }},
         {"ForeColor", com::PropGet, [](S& s, Args&) -> Variant { return Variant(int(s.foreColor)); }},
         {"ForeColor", com::PropLet, [](S& s, Args& a) -> Variant { s.foreColor = a.Value().ToLong(); return {}; }},
         {"BackColor", com::PropGet, [](S& s, Args&) -> Variant { return Variant(int(s.backColor)); }},

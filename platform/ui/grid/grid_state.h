@@ -67,6 +67,13 @@ struct MergeRange {
     bool Contains(int r, int c) const { return r >= row1 && r <= row2 && c >= col1 && c <= col2; }
 };
 
+// A member object that the grid keeps (Face, Merge, Selection): it lets go
+// of the grid when the grid ends, and then fails cleanly.
+class KeptPart : public com::Object {
+public:
+    virtual void Orphan() = 0;
+};
+
 struct GridState {
     int rows = 0;
     int cols = 0;
@@ -97,7 +104,7 @@ struct GridState {
     QHash<int, bool> selSwitches{{kSelSwitchFocusFrame, true}};
 
     // Face, Merge and Selection, made on first use.
-    std::array<com::Ptr<com::Object>, 3> parts;
+    std::array<com::Ptr<KeptPart>, 3> parts;
 
     bool FaceSwitch(int flag) const { return faceSwitches.value(flag); }
     const ColumnState& Column(int c) const {

@@ -13,9 +13,11 @@
 #include <QTableView>
 
 #include "platform/com/factory.h"
-#include "platform/ui/grid/grid_font.h"
+#include "platform/ui/app.h"
 #include "platform/ui/grid/grid_print.h"
 #include "platform/ui/grid/grid_state.h"
+#include "platform/ui/qt_detail.h"
+#include "platform/ui/small/common.h"
 #include "platform/vb/error.h"
 
 namespace ui {
@@ -26,7 +28,7 @@ namespace {
 
 // Served in process, so forms and programs create it by its ProgID.
 [[maybe_unused]] const bool registered = [] {
-    com::RegisterClass(Gridmere::kProgID, [] { return com::Ptr<com::Object>(new Gridmere); });
+    com::RegisterClass(Gridmere::kProgID, [] { return com::Ptr<com::Object>(com::New<Gridmere>()); });
     return true;
 }();
 
@@ -64,6 +66,8 @@ class GridView;
 
 struct Gridmere::Impl {
     Gridmere* q;
+    QPointer<QWidget> widget;     // the grid's window, gone with its form
+    std::vector<QMetaObject::Connection> links;
     GridState s;
     RowsModel headerModel{s, true};
     RowsModel bodyModel{s, false};
@@ -72,7 +76,7 @@ struct Gridmere::Impl {
     GridView* top = nullptr;
     GridView* corner = nullptr;
     QStyledItemDelegate* delegate = nullptr;
-    com::Ptr<grid::FontObject> font = com::New<grid::FontObject>();
+    com::Ptr<small::StdFont> font = com::New<small::StdFont>();
     com::Ptr<grid::GridPrinter> printer;
     int32_t controlBack = grid::Rgb(255, 255, 255);
     int asking = 0;               // row requests in progress
@@ -87,6 +91,7 @@ struct Gridmere::Impl {
     bool pressed = false;
 
     explicit Impl(Gridmere* owner) : q(owner) {}
+    bool Live() const { return !widget.isNull(); }
 
     void BeginReset() { headerModel.Begin(); bodyModel.Begin(); }
     void EndReset() {
@@ -106,8 +111,8 @@ struct Gridmere::Impl {
     bool BeforePaint();
     std::pair<int, int> VisibleBody() const;
     int FrozenWidth() const;
-    int ColumnPixels(int c) const { return grid::TwipsToPixels(s.Column(c).widthTwips); }
-    int RowHeight() const { return std::max(1, grid::TwipsToPixels(s.rowHeightTwips)); }
+    int ColumnPixels(int c) const { return TwipsToPixelsX(s.Column(c).widthTwips); }
+    int RowHeight() const { return std::max(1, TwipsToPixelsY(s.rowHeightTwips)); }
     RowsModel* ModelOf(const QTableView* v) const;
     int GridRowAt(const QTableView* v, int y) const;
     int BorderColumnAt(const QTableView* v, int x) const;
@@ -125,7 +130,6 @@ struct Gridmere::Impl {
     void MouseRelease(GridView* v, QMouseEvent* e);
     void DoubleClick(GridView* v, QMouseEvent* e);
     bool KeyPress(QKeyEvent* e);
-    void RaiseMouseDown(QMouseEvent* e, QWidget* from);
 };
 
 // One of the four views of the grid: the body, the frozen columns beside it,
@@ -156,27 +160,36 @@ public:
         }
     }
     Part part() const { return part_; }
+    void Detach() { g_ = nullptr; }
     void SetMargins(int top) { setViewportMargins(0, top, 0, 0); }
     int TopMargin() const { return viewportMargins().top(); }
     QRect ViewportRect() const { return viewport()->geometry(); }
 
 protected:
     void paintEvent(QPaintEvent* e) override {
-        if (!g_->BeforePaint()) {
+        if (g_ && !g_->BeforePaint()) {
             viewport()->update();
             return;
         }
         QTableView::paintEvent(e);
     }
-    void mousePressEvent(QMouseEvent* e) override { g_->MousePress(this, e); }
-    void mouseMoveEvent(QMouseEvent* e) override { g_->MouseMove(this, e); }
-    void mouseReleaseEvent(QMouseEvent* e) override { g_->MouseRelease(this, e); }
-    void mouseDoubleClickEvent(QMouseEvent* e) override { g_->DoubleClick(this, e); }
+    void mousePressEvent(QMouseEvent* e) override {
+        if (g_) g_->MousePress(this, e);
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        if (g_) g_->MouseMove(this, e);
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (g_) g_->MouseRelease(this, e);
+    }
+    void mouseDoubleClickEvent(QMouseEvent* e) override {
+        if (g_) g_->DoubleClick(this, e);
+    }
     void keyPressEvent(QKeyEvent* e) override {
-        if (!g_->KeyPress(e)) QTableView::keyPressEvent(e);
+        if (!g_ || !g_->KeyPress(e)) QTableView::keyPressEvent(e);
     }
     void wheelEvent(QWheelEvent* e) override {
-        if (part_ == Part::Body) {
+        if (part_ == Part::Body || !g_) {
             QTableView::wheelEvent(e);
             return;
         }
@@ -185,11 +198,11 @@ protected:
     }
     void resizeEvent(QResizeEvent* e) override {
         QTableView::resizeEvent(e);
-        if (part_ == Part::Body) g_->Layout();
+        if (g_ && part_ == Part::Body) g_->Layout();
     }
     void scrollContentsBy(int dx, int dy) override {
         QTableView::scrollContentsBy(dx, dy);
-        if (part_ == Part::Body) g_->Layout();
+        if (g_ && part_ == Part::Body) g_->Layout();
     }
 
 private:
@@ -202,9 +215,28 @@ namespace {
 class CellDelegate : public QStyledItemDelegate {
 public:
     CellDelegate(Gridmere::Impl* g, QObject* parent) : QStyledItemDelegate(parent), g_(g) {}
+    void Detach() { g_ = nullptr; }
     void paint(QPainter* p, const QStyleOptionViewItem& opt, const QModelIndex& i) const override {
+        if (!g_) return;
         const auto* m = static_cast<const RowsModel*>(i.model());
         g_->PaintCell(p, opt, m->GridRow(i.row()), i.column());
+    }
+
+private:
+    Gridmere::Impl* g_;
+};
+
+// The grid's window: it lays the views out on every resize.
+class GridWidget : public QWidget {
+public:
+    explicit GridWidget(Gridmere::Impl* g) : g_(g) {}
+    void Detach() { g_ = nullptr; }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override {
+        QWidget::showEvent(e);
+        if (g_) g_->Layout();
     }
 
 private:
@@ -224,6 +256,13 @@ bool LooksNumeric(const QString& t) {
 
 // ---------------------------------------------------------------- layout
 
+void GridWidget::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    if (!g_) return;
+    g_->body->setGeometry(rect());
+    g_->Layout();
+}
+
 RowsModel* Gridmere::Impl::ModelOf(const QTableView* v) const {
     return static_cast<RowsModel*>(v->model());
 }
@@ -237,6 +276,7 @@ int Gridmere::Impl::FrozenWidth() const {
 }
 
 void Gridmere::Impl::SyncColumns() {
+    if (!Live()) return;
     const int frozenLast = std::min(s.fixedCols, s.cols);
     for (GridView* v : {body, top, left, corner}) {
         if (!v->model()) continue;
@@ -251,6 +291,7 @@ void Gridmere::Impl::SyncColumns() {
 }
 
 void Gridmere::Impl::SyncSpans() {
+    if (!Live()) return;
     const int fixed = std::min(s.fixedRows, s.rows);
     for (GridView* v : {body, top, left, corner}) {
         if (!v->model()) continue;
@@ -269,6 +310,7 @@ void Gridmere::Impl::SyncSpans() {
 }
 
 void Gridmere::Impl::Sync() {
+    if (!Live()) return;
     const int rh = RowHeight();
     const bool frozen = s.fixedCols > 0 || s.FaceSwitch(grid::kSwitchRowHeader);
     if (frozen != frozenAttached) {
@@ -277,9 +319,9 @@ void Gridmere::Impl::Sync() {
         frozenAttached = frozen;
     }
     QPalette pal = body->palette();
-    pal.setColor(QPalette::Base, grid::ToQColor(controlBack));
+    pal.setColor(QPalette::Base, detail::ToQColor(controlBack));
     for (GridView* v : {body, top, left, corner}) {
-        if (v->font() != font->font()) v->setFont(font->font());
+        if (v->font() != font->ToQFont()) v->setFont(font->ToQFont());
         if (v->verticalHeader()->defaultSectionSize() != rh) v->verticalHeader()->setDefaultSectionSize(rh);
         v->setPalette(pal);
     }
@@ -290,6 +332,7 @@ void Gridmere::Impl::Sync() {
 }
 
 void Gridmere::Impl::Layout() {
+    if (!Live()) return;
     const int headerHeight = std::min(s.fixedRows, s.rows) * RowHeight();
     if (body->TopMargin() != headerHeight) body->SetMargins(headerHeight);
     const QRect vp = body->ViewportRect();
@@ -305,25 +348,35 @@ void Gridmere::Impl::Layout() {
 }
 
 void Gridmere::Impl::RepaintAll() {
+    if (!Live()) return;
     for (GridView* v : {body, top, left, corner}) v->viewport()->update();
 }
 
 // ---------------------------------------------------------------- rows
 
 void Gridmere::Impl::AskRow(int r) {
-    com::Variant text{std::string()};
-    com::Variant color{int(s.backColor)};
-    com::Variant reserved;
-    com::Args a;
-    a.Add(com::Variant(r));
-    a.AddRef(text);
-    a.AddRef(color);
-    a.AddRef(reserved);
+    std::string typedText;
+    int32_t typedColor = s.backColor;
+    com::Variant text, color, reserved;
     ++asking;
     try {
-        q->RaiseEvent(kRowTextEvent, a);
-    } catch (...) {
         // A failing answer keeps what it assigned so far.
+        try {
+            q->GetRowText(r, typedText, typedColor);
+        } catch (...) {
+        }
+        text = com::Variant(typedText);
+        color = com::Variant(int(typedColor));
+        com::Args a;
+        a.Add(com::Variant(r));
+        a.AddRef(text);
+        a.AddRef(color);
+        a.AddRef(reserved);
+        try {
+            q->RaiseEvent(kRowTextEvent, a);
+        } catch (...) {
+        }
+    } catch (...) {
     }
     --asking;
     if (r > s.rows) return;   // the owner shrank the grid meanwhile
@@ -351,7 +404,7 @@ std::pair<int, int> Gridmere::Impl::VisibleBody() const {
     const int fixed = std::min(s.fixedRows, s.rows);
     // The rows a paint would show; a grid not shown yet but sized (rendered
     // into an image, or about to be shown) counts its viewport too.
-    if (s.rows <= fixed) return {0, -1};
+    if (s.rows <= fixed || !Live()) return {0, -1};
     const int h = body->viewport()->height();
     const int first = body->rowAt(0);
     if (first < 0 || h <= 0) return {0, -1};
@@ -392,15 +445,15 @@ void Gridmere::Impl::PaintCell(QPainter* p, const QStyleOptionViewItem& opt, int
     const bool selected = !fixedRow && !headCol && s.Selected(row) && (rowSelect || col == s.currentCol);
     QColor back, fore(Qt::black);
     if (fixedRow || headCol) {
-        back = grid::ToQColor(s.fixedBackColor);
+        back = detail::ToQColor(s.fixedBackColor);
     } else if (selected) {
-        back = grid::ToQColor(s.selBackColor);
-        fore = grid::ToQColor(s.selForeColor);
+        back = detail::ToQColor(s.selBackColor);
+        fore = detail::ToQColor(s.selForeColor);
     } else {
         auto it = s.cache.constFind(row);
         const int32_t rowColor = it != s.cache.constEnd() ? it->color : s.backColor;
         const int32_t colColor = s.Column(col).backColor;
-        back = grid::ToQColor(rowColor != s.backColor || colColor < 0 ? rowColor : colColor);
+        back = detail::ToQColor(rowColor != s.backColor || colColor < 0 ? rowColor : colColor);
     }
     p->fillRect(rect, back);
 
@@ -447,7 +500,7 @@ void Gridmere::Impl::PaintCell(QPainter* p, const QStyleOptionViewItem& opt, int
 
     if (s.gridLineWidth > 0) {
         p->save();
-        QPen pen(grid::ToQColor(fixedRow || headCol ? s.frameColor : s.gridLineColor));
+        QPen pen(detail::ToQColor(fixedRow || headCol ? s.frameColor : s.gridLineColor));
         pen.setWidth(s.gridLineWidth);
         p->setPen(pen);
         p->drawLine(rect.topRight(), rect.bottomRight());
@@ -460,7 +513,7 @@ void Gridmere::Impl::PaintCell(QPainter* p, const QStyleOptionViewItem& opt, int
     if (!fixedRow && !headCol && row == s.currentRow && col == s.currentCol &&
         s.selSwitches.value(grid::kSelSwitchFocusFrame) && body->hasFocus()) {
         p->save();
-        QPen pen(selected ? grid::ToQColor(s.selForeColor) : QColor(Qt::black));
+        QPen pen(selected ? detail::ToQColor(s.selForeColor) : QColor(Qt::black));
         pen.setStyle(Qt::DotLine);
         p->setPen(pen);
         p->setBrush(Qt::NoBrush);
@@ -527,6 +580,7 @@ void Gridmere::Impl::MoveCurrent(int r, Qt::KeyboardModifiers m) {
 }
 
 void Gridmere::Impl::ScrollToRow(int r) {
+    if (!Live()) return;
     const int mr = bodyModel.ModelRow(r);
     if (mr < 0 || mr >= bodyModel.rowCount({})) return;
     int col = s.currentCol;
@@ -558,24 +612,6 @@ int Gridmere::Impl::BorderColumnAt(const QTableView* v, int x) const {
     return -1;
 }
 
-void Gridmere::Impl::RaiseMouseDown(QMouseEvent* e, QWidget* from) {
-    int button = 0;
-    switch (e->button()) {
-    case Qt::LeftButton: button = 1; break;
-    case Qt::RightButton: button = 2; break;
-    case Qt::MiddleButton: button = 4; break;
-    default: break;
-    }
-    const QPoint p = from->mapTo(q, e->position().toPoint());
-    com::Variant b = com::Variant::Integer(int16_t(button));
-    com::Args a;
-    a.AddRef(b);
-    a.Add(com::Variant::Integer(int16_t(grid::VbShiftMask(e->modifiers()))));
-    a.Add(com::Variant(float(grid::PixelsToTwips(p.x()))));
-    a.Add(com::Variant(float(grid::PixelsToTwips(p.y()))));
-    q->RaiseEvent("MouseDown", a);
-}
-
 void Gridmere::Impl::MousePress(GridView* v, QMouseEvent* e) {
     body->setFocus(Qt::MouseFocusReason);
     const QPoint pos = e->position().toPoint();
@@ -590,7 +626,6 @@ void Gridmere::Impl::MousePress(GridView* v, QMouseEvent* e) {
             resizeStartX = int(e->globalPosition().x());
             resizeStartWidth = v->columnWidth(c);
             s.state = grid::kStateResizing;
-            RaiseMouseDown(e, v->viewport());
             return;
         }
     }
@@ -605,13 +640,12 @@ void Gridmere::Impl::MousePress(GridView* v, QMouseEvent* e) {
         else s.currentRow = r;
         RepaintAll();
     }
-    RaiseMouseDown(e, v->viewport());
 }
 
 void Gridmere::Impl::MouseMove(GridView* v, QMouseEvent* e) {
     if (resizing) {
         const int w = std::max(4, resizeStartWidth + int(e->globalPosition().x()) - resizeStartX);
-        s.columns[size_t(resizeCol)].widthTwips = int(grid::PixelsToTwips(w) + 0.5);
+        s.columns[size_t(resizeCol)].widthTwips = int(PixelsToTwipsX(w) + 0.5);
         SyncColumns();
         Layout();
         return;
@@ -628,11 +662,12 @@ void Gridmere::Impl::MouseRelease(GridView*, QMouseEvent*) {
     if (resizing) {
         resizing = false;
         const int c = resizeCol;
-        q->Notify(1, "ColWidthChanged", com::Variant(c), com::Variant(s.Column(c).widthTwips));
+        const int width = s.Column(c).widthTwips;
+        small::GuardEvent([&] { q->RaiseNotify(1, "ColWidthChanged", com::Variant(c), com::Variant(width)); });
     }
     if (pressed) {
         pressed = false;
-        q->RaiseEvent("Click");
+        small::GuardEvent([&] { q->Fire(q->Click, "Click"); });
     }
 }
 
@@ -640,18 +675,12 @@ void Gridmere::Impl::DoubleClick(GridView* v, QMouseEvent* e) {
     const int r = GridRowAt(v, e->position().toPoint().y());
     if (r < 0) return;
     pressed = false;
-    q->RaiseEvent("DblClick");
+    small::GuardEvent([&] { q->Fire(q->DblClick, "DblClick"); });
 }
 
+// The keys that move through the rows (the key events themselves are the
+// control's, raised by the form before the grid sees the key).
 bool Gridmere::Impl::KeyPress(QKeyEvent* e) {
-    const int ascii = grid::VbKeyAscii(*e);
-    if (ascii) {
-        com::Variant k = com::Variant::Integer(int16_t(ascii));
-        com::Args a;
-        a.AddRef(k);
-        q->RaiseEvent("KeyPress", a);
-        if (k.Lng() == 0) return true;
-    }
     const auto [first, last] = VisibleBody();
     const int page = std::max(1, last - first);
     const int cur = s.currentRow > s.fixedRows ? s.currentRow : s.fixedRows;
@@ -677,18 +706,20 @@ bool Gridmere::Impl::KeyPress(QKeyEvent* e) {
         RepaintAll();
         return true;
     }
-    default: return ascii != 0;
+    default: return false;
     }
 }
 
 // ---------------------------------------------------------------- Gridmere
 
-Gridmere::Gridmere(QWidget* parent) : QWidget(parent), d(std::make_unique<Impl>(this)) {
-    d->body = new GridView(d.get(), Part::Body, this);
+Gridmere::Gridmere() : d(std::make_unique<Impl>(this)) {
+    auto* w = new GridWidget(d.get());
+    d->widget = w;
+    d->body = new GridView(d.get(), Part::Body, w);
     d->left = new GridView(d.get(), Part::Left, d->body);
     d->top = new GridView(d.get(), Part::Top, d->body);
     d->corner = new GridView(d.get(), Part::Corner, d->body);
-    d->delegate = new CellDelegate(d.get(), this);
+    d->delegate = new CellDelegate(d.get(), w);
     d->body->setObjectName(QStringLiteral("body"));
     d->left->setObjectName(QStringLiteral("frozenColumns"));
     d->top->setObjectName(QStringLiteral("fixedRows"));
@@ -697,36 +728,46 @@ Gridmere::Gridmere(QWidget* parent) : QWidget(parent), d(std::make_unique<Impl>(
     d->top->setModel(&d->headerModel);
     for (GridView* v : {d->body, d->left, d->top, d->corner}) v->setItemDelegate(d->delegate);
     d->body->setFrameShape(QFrame::Box);
-    connect(d->body->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
-        if (d->frozenAttached) d->left->verticalScrollBar()->setValue(v);
-    });
-    connect(d->body->horizontalScrollBar(), &QScrollBar::valueChanged, this,
-            [this](int v) { d->top->horizontalScrollBar()->setValue(v); });
-    d->font->OnChange([this] { d->Sync(); });
+    Impl* g = d.get();
+    d->links.push_back(QObject::connect(d->body->verticalScrollBar(), &QScrollBar::valueChanged, w, [g](int v) {
+        if (g->frozenAttached) g->left->verticalScrollBar()->setValue(v);
+    }));
+    d->links.push_back(QObject::connect(d->body->horizontalScrollBar(), &QScrollBar::valueChanged, w,
+                                        [g](int v) { g->top->horizontalScrollBar()->setValue(v); }));
+    d->font->Changed = [g] { g->Sync(); };
     d->printer = com::New<grid::GridPrinter>(this);
-    setFocusProxy(d->body);
-    resize(grid::TwipsToPixels(11910), grid::TwipsToPixels(5025));
+    w->setFocusProxy(d->body);
+    w->resize(TwipsToPixelsX(11910), TwipsToPixelsY(5025));
     d->Sync();
 }
 
 Gridmere::~Gridmere() {
-    d->font->OnChange(nullptr);
+    for (auto& p : d->s.parts)
+        if (p) p->Orphan();
+    d->font->Changed = nullptr;
     d->printer->Detach();
+    if (!d->widget) return;
+    // The window may outlive the grid on its form: it no longer reaches it.
+    for (auto& c : d->links) QObject::disconnect(c);
+    for (GridView* v : {d->body, d->left, d->top, d->corner}) {
+        v->Detach();
+        v->setModel(nullptr);
+    }
+    static_cast<CellDelegate*>(d->delegate)->Detach();
+    static_cast<GridWidget*>(d->widget.data())->Detach();
+    if (!d->widget->parentWidget()) delete d->widget.data();
+}
+
+QWidget* Gridmere::Widget() const { return d->widget; }
+
+QWidget* Gridmere::CreateWidget(QWidget* parent) {
+    if (!d->widget) vb::Raise(364, "Gridmere", "Object was unloaded");
+    d->widget->setParent(parent);
+    return d->widget;
 }
 
 grid::GridState& Gridmere::State() { return d->s; }
 const grid::GridState& Gridmere::State() const { return d->s; }
-
-void Gridmere::resizeEvent(QResizeEvent* e) {
-    QWidget::resizeEvent(e);
-    d->body->setGeometry(rect());
-    d->Layout();
-}
-
-void Gridmere::showEvent(QShowEvent* e) {
-    QWidget::showEvent(e);
-    d->Layout();
-}
 
 void Gridmere::SetRows(int n) {
     if (n < 0) vb::Raise(380, "Gridmere", "Invalid property value");
@@ -856,11 +897,12 @@ void Gridmere::RefreshRows() {
 
 void Gridmere::ForceRefresh() {
     RefreshRows();
+    if (!d->Live()) return;
     for (GridView* v : {d->body, d->top, d->left, d->corner})
         if (v->isVisible()) v->viewport()->repaint();
 }
 
-void Gridmere::Repaint() {
+void Gridmere::Refresh() {
     if (d->asking) {
         // An answer may be given while a part of the grid paints: the
         // repaint follows once the rows are in.
@@ -931,11 +973,12 @@ void Gridmere::SetSelectionSwitch(int flag, bool on) {
     d->RepaintAll();
 }
 
-grid::FontObject& Gridmere::Font() { return *d->font; }
+small::StdFont& Gridmere::Font() { return *d->font; }
 grid::GridPrinter& Gridmere::Printer() { return *d->printer; }
 
-com::Variant Gridmere::Notify(int kind, const std::string& name, const com::Variant& value1,
-                              const com::Variant& value2, com::Variant answer) {
+com::Variant Gridmere::RaiseNotify(int kind, const std::string& name, const com::Variant& value1,
+                                   const com::Variant& value2, com::Variant answer) {
+    Notify(kind, name, value1, value2, answer);
     com::Args a;
     a.Add(com::Variant(kind));
     a.Add(com::Variant(name));
@@ -946,7 +989,7 @@ com::Variant Gridmere::Notify(int kind, const std::string& name, const com::Vari
     return answer;
 }
 
-QTableView* Gridmere::BodyView() const { return d->body; }
+QTableView* Gridmere::BodyView() const { return d->Live() ? d->body : nullptr; }
 int Gridmere::RowHeightPixels() const { return d->RowHeight(); }
 std::pair<int, int> Gridmere::VisibleBodyRows() const { return d->VisibleBody(); }
 bool Gridmere::Asking() const { return d->asking > 0; }

@@ -22,11 +22,12 @@
 //     in selection order), Count, Mode (0 none, 1 single, 2 toggle, 3 with
 //     Ctrl/Shift), BackColor, ForeColor, Switch(6) (focus frame), Clear.
 //   Font, Printer (see grid_print.h), BackColor (the area beyond the cells),
-//   Refresh (repaints; rows already answered are not asked again), Visible,
-//   Left, Top, Width, Height (twips).
-// Events:
+//   Refresh (repaints; rows already answered are not asked again), and the
+//   members every control on a form has (Left, Top, Width, Height, Visible ...).
+// Events (the typed handler first, then the sinks by name):
 //   GetRowText(Row, Text&, Color&, Reserved&)   the owner answers "a|b|c|"
-//   Click, DblClick, KeyPress(KeyAscii&), MouseDown(Button&, Shift, X, Y)
+//   Click and DblClick on the cells (any button); on a form also the
+//   events every control raises (MouseDown, KeyPress ...)
 //   Notify(Kind, Name, Value1, Value2, Answer&): kind 1 "ColWidthChanged"
 //     (column, width); kind 3 "CustomKey" (keyword, first data row of the
 //     page), "HeadFoot_Keyword", "HeadFoot_Close"; kind 5 "Paging_OK",
@@ -38,23 +39,28 @@
 #include <utility>
 #include <vector>
 
-#include <QWidget>
+#include <QString>
 
 #include "platform/com/object.h"
+#include "platform/ui/control.h"
 
 class QTableView;
+class QWidget;
 
 namespace ui {
 
 namespace grid {
 struct GridState;
 struct ColumnState;
-class FontObject;
 class GridPrinter;
 }  // namespace grid
+namespace small {
+class StdFont;
+}
 
-class Gridmere : public QWidget, public com::Object {
-    Q_OBJECT
+// The grid is a control of the forms layer: placed on a form with
+// Form::Add<Gridmere>, or used on its own through Widget().
+class Gridmere : public Control {
     COM_DECLARE_MEMBERS(Gridmere)
 public:
     static constexpr const char* kProgID = "GRIDMERELib.Gridmere";
@@ -64,8 +70,15 @@ public:
     // larger grid asks only the rows it paints (and prints).
     static constexpr int kEagerRowLimit = 50000;
 
-    explicit Gridmere(QWidget* parent = nullptr);
+    Gridmere();
     ~Gridmere() override;
+
+    // The grid's window; it moves onto a form when the grid is placed there.
+    QWidget* Widget() const;
+
+    // The grid's own events (see above).
+    Event<int, std::string&, int32_t&> GetRowText;   // Row, Text, Color
+    Event<int, const std::string&, const com::Variant&, const com::Variant&, com::Variant&> Notify;
 
     grid::GridState& State();
     const grid::GridState& State() const;
@@ -90,7 +103,8 @@ public:
     // Rows.
     void RefreshRows();              // asks every row again (Face.Refresh)
     void ForceRefresh();             // the same, painted at once
-    void Repaint();                  // the control's Refresh
+    // The control's Refresh: repaints; rows already answered are not asked again.
+    void Refresh();
     void EnsureRows(int first, int last);   // asks the rows not yet answered, ascending
     QString CellText(int row, int col);     // asks the row when it has not been answered
     void SetCellText(int row, int col, const QString& text);
@@ -104,12 +118,12 @@ public:
     void SetSelectionColors(int32_t back, int32_t fore);
     void SetSelectionSwitch(int flag, bool on);
 
-    grid::FontObject& Font();
+    small::StdFont& Font();
     grid::GridPrinter& Printer();
 
     // Raises Notify and returns the answer (as the caller passed it when the
     // owner gives none).
-    com::Variant Notify(int kind, const std::string& name, const com::Variant& value1,
+    com::Variant RaiseNotify(int kind, const std::string& name, const com::Variant& value1,
                         const com::Variant& value2, com::Variant answer = com::Variant());
 
     // The grid's parts, for the printer and for programs that drive it.
@@ -122,8 +136,7 @@ public:
     struct Impl;   // the control's inner working
 
 protected:
-    void resizeEvent(QResizeEvent* e) override;
-    void showEvent(QShowEvent* e) override;
+    QWidget* CreateWidget(QWidget* parent) override;
 
 private:
     std::unique_ptr<Impl> d;

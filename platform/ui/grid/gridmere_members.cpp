@@ -1,7 +1,6 @@
 // The grid's late-bound face: the control and its member objects.
-#include <QPointer>
-
 #include "platform/ui/grid/grid_font.h"
+#include "platform/ui/small/common.h"
 #include "platform/ui/grid/grid_print.h"
 #include "platform/ui/grid/grid_state.h"
 #include "platform/ui/grid/gridmere.h"
@@ -17,25 +16,28 @@ namespace {
 QString Q(const Variant& v) { return QString::fromStdString(v.ToString()); }
 Variant V(const QString& s) { return Variant(s.toStdString()); }
 
-// A member object of the grid; it lives as long as its callers hold it and
-// fails cleanly once the grid is gone.
-class GridPart : public com::Object {
+// A member object of the grid. One made for a call (Col(n), Cell(r, c))
+// holds the grid, as VB's references do; one the grid keeps holds it
+// weakly and fails cleanly once the grid is gone.
+class GridPart : public grid::KeptPart {
 public:
-    explicit GridPart(Gridmere* g) : g_(g) {}
+    explicit GridPart(Gridmere* g, bool kept = false) : g_(g), hold_(kept ? nullptr : g) {}
     Gridmere& G() const {
         if (!g_) vb::Raise(vb::errObjectVariableNotSet, "Gridmere", "The grid no longer exists");
         return *g_;
     }
     grid::GridState& S() const { return G().State(); }
+    void Orphan() override { g_ = nullptr; }
 
 private:
-    QPointer<Gridmere> g_;
+    Gridmere* g_;
+    com::Ptr<Gridmere> hold_;
 };
 
 class FaceObject : public GridPart {
     COM_DECLARE_MEMBERS(Face)
 public:
-    using GridPart::GridPart;
+    explicit FaceObject(Gridmere* g) : GridPart(g, true) {}
 };
 
 class ColumnObject : public GridPart {
@@ -64,16 +66,16 @@ public:
 class MergeObject : public GridPart {
     COM_DECLARE_MEMBERS(Merge)
 public:
-    using GridPart::GridPart;
+    explicit MergeObject(Gridmere* g) : GridPart(g, true) {}
 };
 
 class SelectionObject : public GridPart {
     COM_DECLARE_MEMBERS(Selection)
 public:
-    using GridPart::GridPart;
+    explicit SelectionObject(Gridmere* g) : GridPart(g, true) {}
 };
 
-int Index(const Args& a, size_t i) { return a[i].ToLong(); }
+int Arg(const Args& a, size_t i) { return a[i].ToLong(); }
 
 }  // namespace
 
@@ -116,8 +118,8 @@ const com::Members* FaceObject::GetMembers() const {
         {"GridLineWidth", com::PropLet, [](F& f, Args& a) -> Variant { f.G().SetGridLineWidth(a.Value().ToLong()); return {}; }},
         {"RowHeight", com::PropGet, [](F& f, Args&) -> Variant { return Variant(f.S().rowHeightTwips); }},
         {"RowHeight", com::PropLet, [](F& f, Args& a) -> Variant { f.G().SetRowHeightTwips(a.Value().ToLong()); return {}; }},
-        {"Switch", com::PropGet, [](F& f, Args& a) -> Variant { return Variant(f.S().FaceSwitch(Index(a, 0))); }},
-        {"Switch", com::PropLet, [](F& f, Args& a) -> Variant { f.G().SetFaceSwitch(Index(a, 0), a.Value().ToBool()); return {}; }},
+        {"Switch", com::PropGet, [](F& f, Args& a) -> Variant { return Variant(f.S().FaceSwitch(Arg(a, 0))); }},
+        {"Switch", com::PropLet, [](F& f, Args& a) -> Variant { f.G().SetFaceSwitch(Arg(a, 0), a.Value().ToBool()); return {}; }},
         {"State", com::PropGet, [](F& f, Args&) -> Variant { return Variant(f.S().state); }},
         {"Refresh", com::Method, [](F& f, Args&) -> Variant { f.G().RefreshRows(); return {}; }},
         {"ForceRefresh", com::Method, [](F& f, Args&) -> Variant { f.G().ForceRefresh(); return {}; }},
@@ -149,9 +151,9 @@ const com::Members* ColumnObject::GetMembers() const {
              c.Change([v](grid::ColumnState& s) { s.widthTwips = v; });
              return {};
          }},
-        {"Switch", com::PropGet, [](C& c, Args& a) -> Variant { return Variant(c.C().switches.value(Index(a, 0))); }},
+        {"Switch", com::PropGet, [](C& c, Args& a) -> Variant { return Variant(c.C().switches.value(Arg(a, 0))); }},
         {"Switch", com::PropLet, [](C& c, Args& a) -> Variant {
-             const int flag = Index(a, 0);
+             const int flag = Arg(a, 0);
              const bool on = a.Value().ToBool();
              c.Change([flag, on](grid::ColumnState& s) { s.switches.insert(flag, on); });
              return {};
@@ -184,7 +186,7 @@ const com::Members* MergeObject::GetMembers() const {
     using M = MergeObject;
     static const com::Members m = com::MakeMembers<M>({
         {"MergeCell", com::Method, [](M& m, Args& a) -> Variant {
-             m.G().MergeCells(Index(a, 0), Index(a, 1), Index(a, 2), Index(a, 3));
+             m.G().MergeCells(Arg(a, 0), Arg(a, 1), Arg(a, 2), Arg(a, 3));
              return {};
          }},
         {"UnMergeAll", com::Method, [](M& m, Args&) -> Variant { m.G().UnMergeAll(); return {}; }},
@@ -217,9 +219,9 @@ const com::Members* SelectionObject::GetMembers() const {
              s.G().SetSelectionColors(s.S().selBackColor, a.Value().ToLong());
              return {};
          }},
-        {"Switch", com::PropGet, [](S& s, Args& a) -> Variant { return Variant(s.S().selSwitches.value(Index(a, 0))); }},
+        {"Switch", com::PropGet, [](S& s, Args& a) -> Variant { return Variant(s.S().selSwitches.value(Arg(a, 0))); }},
         {"Switch", com::PropLet, [](S& s, Args& a) -> Variant {
-             s.G().SetSelectionSwitch(Index(a, 0), a.Value().ToBool());
+             s.G().SetSelectionSwitch(Arg(a, 0), a.Value().ToBool());
              return {};
          }},
         {"Clear", com::Method, [](S& s, Args&) -> Variant { s.G().ClearSelection(); return {}; }},
@@ -234,7 +236,7 @@ namespace {
 template <class T>
 Variant Part(Gridmere& g, size_t which) {
     auto& slot = g.State().parts[which];
-    if (!slot) slot = com::Ptr<com::Object>(new T(&g));
+    if (!slot) slot = com::Ptr<grid::KeptPart>(new T(&g));
     return Variant(slot.get());
 }
 
@@ -247,47 +249,27 @@ const com::Members* Gridmere::GetMembers() const {
         {"Merge", com::PropGet, [](G& g, Args&) -> Variant { return Part<MergeObject>(g, 1); }},
         {"Selection", com::PropGet, [](G& g, Args&) -> Variant { return Part<SelectionObject>(g, 2); }},
         {"Col", com::PropGet, [](G& g, Args& a) -> Variant {
-             const int c = Index(a, 0);
+             const int c = Arg(a, 0);
              if (c < 0 || c > g.State().cols) vb::Raise(vb::errSubscript);
              return Variant(new ColumnObject(&g, c));
          }},
         {"Row", com::PropGet, [](G& g, Args& a) -> Variant {
-             const int r = Index(a, 0);
+             const int r = Arg(a, 0);
              if (r < 0) vb::Raise(vb::errSubscript);
              return Variant(new RowObject(&g, r));
          }},
         {"Cell", com::PropGet, [](G& g, Args& a) -> Variant {
-             const int r = Index(a, 0), c = Index(a, 1);
+             const int r = Arg(a, 0), c = Arg(a, 1);
              if (r < 1 || r > g.State().rows || c < 0 || c > g.State().cols) vb::Raise(vb::errSubscript);
              return Variant(new CellObject(&g, r, c));
          }},
         {"Font", com::PropGet, [](G& g, Args&) -> Variant { return Variant(&g.Font()); }},
-        {"Font", com::PropLet | com::PropSet, [](G& g, Args& a) -> Variant { g.Font().CopyFrom(a.Value()); return {}; }},
+        {"Font", com::PropLet | com::PropSet, [](G& g, Args& a) -> Variant { grid::CopyFont(g.Font(), a.Value()); return {}; }},
         {"Printer", com::PropGet, [](G& g, Args&) -> Variant { return Variant(&g.Printer()); }},
         {"BackColor", com::PropGet, [](G& g, Args&) -> Variant { return Variant(int(g.ControlBackColor())); }},
         {"BackColor", com::PropLet, [](G& g, Args& a) -> Variant { g.SetControlBackColor(a.Value().ToLong()); return {}; }},
-        {"Refresh", com::Method, [](G& g, Args&) -> Variant { g.Repaint(); return {}; }},
-        {"Visible", com::PropGet, [](G& g, Args&) -> Variant { return Variant(!g.isHidden()); }},
-        {"Visible", com::PropLet, [](G& g, Args& a) -> Variant { g.setVisible(a.Value().ToBool()); return {}; }},
-        {"Left", com::PropGet, [](G& g, Args&) -> Variant { return Variant(float(grid::PixelsToTwips(g.x()))); }},
-        {"Left", com::PropLet, [](G& g, Args& a) -> Variant { g.move(grid::TwipsToPixels(a.Value().ToDouble()), g.y()); return {}; }},
-        {"Top", com::PropGet, [](G& g, Args&) -> Variant { return Variant(float(grid::PixelsToTwips(g.y()))); }},
-        {"Top", com::PropLet, [](G& g, Args& a) -> Variant { g.move(g.x(), grid::TwipsToPixels(a.Value().ToDouble())); return {}; }},
-        {"Width", com::PropGet, [](G& g, Args&) -> Variant { return Variant(float(grid::PixelsToTwips(g.width()))); }},
-        {"Width", com::PropLet, [](G& g, Args& a) -> Variant {
-             const double w = a.Value().ToDouble();
-             if (w < 0) vb::Raise(380, "Gridmere", "Invalid property value");
-             g.resize(grid::TwipsToPixels(w), g.height());
-             return {};
-         }},
-        {"Height", com::PropGet, [](G& g, Args&) -> Variant { return Variant(float(grid::PixelsToTwips(g.height()))); }},
-        {"Height", com::PropLet, [](G& g, Args& a) -> Variant {
-             const double h = a.Value().ToDouble();
-             if (h < 0) vb::Raise(380, "Gridmere", "Invalid property value");
-             g.resize(g.width(), grid::TwipsToPixels(h));
-             return {};
-         }},
-    });
+        {"Refresh", com::Method, [](G& g, Args&) -> Variant { g.Refresh(); return {}; }},
+    }, BaseMembers());
     return &m;
 }
 

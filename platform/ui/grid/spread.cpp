@@ -7,14 +7,17 @@
 #include <QDateEdit>
 #include <QDoubleValidator>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTableView>
 
 #include "platform/com/factory.h"
+#include "platform/ui/app.h"
 #include "platform/ui/grid/grid_util.h"
+#include "platform/ui/qt_detail.h"
+#include "platform/ui/small/common.h"
 #include "platform/vb/error.h"
 
 namespace ui {
@@ -22,7 +25,7 @@ namespace ui {
 namespace {
 
 [[maybe_unused]] const bool registered = [] {
-    com::RegisterClass(vaSpread::kProgID, [] { return com::Ptr<com::Object>(new vaSpread); });
+    com::RegisterClass(vaSpread::kProgID, [] { return com::Ptr<com::Object>(com::New<vaSpread>()); });
     return true;
 }();
 
@@ -78,7 +81,6 @@ QString Normalise(int type, int decimals, const QString& in) {
 }
 
 class SpreadModel;
-class SpreadView;
 
 }  // namespace
 
@@ -105,12 +107,16 @@ struct vaSpread::Impl {
     int32_t shadowDark = grid::Rgb(160, 160, 160);
     int32_t selBackColor = grid::Rgb(49, 106, 197);
     int32_t grayArea = grid::Rgb(192, 192, 192);
-    SpreadModel* model = nullptr;
-    SpreadView* view = nullptr;
+    SpreadModel* model = nullptr;       // a child of the view
+    QPointer<QTableView> view;          // the sheet's window, gone with its form
+    std::vector<QMetaObject::Connection> links;
     bool applying = false;       // our own changes to the view
     bool resetting = false;
 
     explicit Impl(vaSpread* owner) : q(owner) {}
+    bool Live() const { return !view.isNull(); }
+    void Changed(int c, int r);
+    void ChangedAll();
 
     Cell& At(int c, int r) { return cells[size_t(r)][size_t(c)]; }
     const Cell& At(int c, int r) const { return cells[size_t(r)][size_t(c)]; }
@@ -128,7 +134,7 @@ struct vaSpread::Impl {
     void ApplyLook();
     void ApplySizes();
     double CharWidth() const;
-    int RowPixels(double points) const { return std::max(1, int(std::lround(points * q->logicalDpiY() / 72.0))); }
+    int RowPixels(double points) const { return std::max(1, TwipsToPixelsY(points * 20)); }
     void RaiseLeaveCell(const QModelIndex& from, const QModelIndex& to);
 };
 
@@ -179,12 +185,16 @@ public:
             const bool on = v.toInt() == Qt::Checked;
             d_->At(c, r).text = on ? QStringLiteral("1") : QStringLiteral("0");
             Changed(i);
-            d_->q->RaiseEvent("ButtonClicked", com::Variant(c), com::Variant(r), com::Variant::Integer(on ? 1 : 0));
-            d_->q->RaiseEvent("Change", com::Variant(c), com::Variant(r));
+            vaSpread* q = d_->q;
+            int col = c, row = r, down = on ? 1 : 0;
+            small::GuardEvent([&] {
+                q->Fire(q->ButtonClicked, "ButtonClicked", col, row, down);
+                q->Fire(q->Change, "Change", col, row);
+            });
             return true;
         }
         if (role != Qt::EditRole) return false;
-        d_->q->UserEdit(c, r, v.toString());
+        small::GuardEvent([&] { d_->q->UserEdit(c, r, v.toString()); });
         return true;
     }
     void Changed(const QModelIndex& i) { emit dataChanged(i, i); }
@@ -250,32 +260,10 @@ public:
     void paint(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& i) const override {
         QStyledItemDelegate::paint(p, o, i);
         p->save();
-        p->setPen(grid::ToQColor(d_->gridColor));
+        p->setPen(detail::ToQColor(d_->gridColor));
         p->drawLine(o.rect.topRight(), o.rect.bottomRight());
         p->drawLine(o.rect.bottomLeft(), o.rect.bottomRight());
         p->restore();
-    }
-
-private:
-    vaSpread::Impl* d_;
-};
-
-class SpreadView : public QTableView {
-public:
-    SpreadView(vaSpread::Impl* d, QWidget* parent) : QTableView(parent), d_(d) {}
-
-protected:
-    void keyPressEvent(QKeyEvent* e) override {
-        const int code = grid::VbKeyCode(*e);
-        if (code) {
-            com::Variant k = com::Variant::Integer(int16_t(code));
-            com::Args a;
-            a.AddRef(k);
-            a.Add(com::Variant::Integer(int16_t(grid::VbShiftMask(e->modifiers()))));
-            d_->q->RaiseEvent("KeyDown", a);
-            if (k.Lng() == 0) return;
-        }
-        QTableView::keyPressEvent(e);
     }
 
 private:
@@ -298,7 +286,19 @@ void vaSpread::Impl::Allocate(int rows, int cols) {
     activeCol = std::clamp(activeCol, 1, std::max(1, cols));
 }
 
+void vaSpread::Impl::Changed(int c, int r) {
+    if (Live()) model->Changed(model->index(r - 1, c - 1));
+}
+
+void vaSpread::Impl::ChangedAll() {
+    if (Live()) model->ChangedAll();
+}
+
 void vaSpread::Impl::Resize(int rows, int cols) {
+    if (!Live()) {
+        Allocate(rows, cols);
+        return;
+    }
     resetting = true;
     model->Begin();
     Allocate(rows, cols);
@@ -325,14 +325,17 @@ void vaSpread::Impl::SetBlock(int Props::*f, int value) {
         if (!Valid(col, row)) vb::Raise(vb::errSubscript);
         At(col, row).p.*f = value;
     }
-    model->ChangedAll();
+    ChangedAll();
 }
 
 double vaSpread::Impl::CharWidth() const {
-    return std::max(1.0, QFontMetricsF(view->font()).horizontalAdvance(u'0'));
+    QFont f(QStringLiteral("宋体"));
+    f.setPointSizeF(9);
+    return std::max(1.0, QFontMetricsF(Live() ? view->font() : f).horizontalAdvance(u'0'));
 }
 
 void vaSpread::Impl::ApplySizes() {
+    if (!Live()) return;
     applying = true;
     for (int c = 1; c <= maxCols; ++c) {
         view->setColumnHidden(c - 1, colHidden[size_t(c)]);
@@ -350,14 +353,15 @@ void vaSpread::Impl::ApplySizes() {
 }
 
 void vaSpread::Impl::ApplyLook() {
+    if (!Live()) return;
     QPalette pal = view->palette();
-    pal.setColor(QPalette::Base, grid::ToQColor(grayArea));
-    pal.setColor(QPalette::Highlight, grid::ToQColor(selBackColor));
+    pal.setColor(QPalette::Base, detail::ToQColor(grayArea));
+    pal.setColor(QPalette::Highlight, detail::ToQColor(selBackColor));
     pal.setColor(QPalette::HighlightedText, Qt::white);
     view->setPalette(pal);
     const QString section = QStringLiteral("QHeaderView::section { background: %1; border: 0px; "
                                            "border-right: 1px solid %2; border-bottom: 1px solid %2; }")
-                                .arg(grid::ToQColor(shadowColor).name(), grid::ToQColor(shadowDark).name());
+                                .arg(detail::ToQColor(shadowColor).name(), detail::ToQColor(shadowDark).name());
     view->horizontalHeader()->setStyleSheet(section);
     view->verticalHeader()->setStyleSheet(section);
     view->setHorizontalScrollBarPolicy(scrollBars & 1 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
@@ -373,19 +377,11 @@ void vaSpread::Impl::ApplyLook() {
 
 void vaSpread::Impl::RaiseLeaveCell(const QModelIndex& from, const QModelIndex& to) {
     if (applying || resetting || !to.isValid()) return;
-    com::Variant cancel(false);
-    com::Args a;
-    a.Add(com::Variant(from.isValid() ? from.column() + 1 : activeCol));
-    a.Add(com::Variant(from.isValid() ? from.row() + 1 : activeRow));
-    a.Add(com::Variant(to.column() + 1));
-    a.Add(com::Variant(to.row() + 1));
-    a.AddRef(cancel);
-    q->RaiseEvent("LeaveCell", a);
+    int col = from.isValid() ? from.column() + 1 : activeCol;
+    int row = from.isValid() ? from.row() + 1 : activeRow;
+    int newCol = to.column() + 1, newRow = to.row() + 1;
     bool stay = false;
-    try {
-        stay = cancel.Bool();
-    } catch (...) {
-    }
+    small::GuardEvent([&] { q->Fire(q->LeaveCell, "LeaveCell", col, row, newCol, newRow, stay); });
     if (stay && from.isValid()) {
         applying = true;
         view->setCurrentIndex(from);
@@ -398,39 +394,54 @@ void vaSpread::Impl::RaiseLeaveCell(const QModelIndex& from, const QModelIndex& 
 
 // ---------------------------------------------------------------- vaSpread
 
-vaSpread::vaSpread(QWidget* parent) : QWidget(parent), d(std::make_unique<Impl>(this)) {
+vaSpread::vaSpread() : d(std::make_unique<Impl>(this)) {
     d->Allocate(d->maxRows, d->maxCols);
+    auto* view = new QTableView;
+    d->view = view;
     d->model = new SpreadModel(d.get());
-    d->model->setParent(this);
-    d->view = new SpreadView(d.get(), this);
-    d->view->setObjectName(QStringLiteral("cells"));
-    d->view->setModel(d->model);
-    d->view->setItemDelegate(new SpreadDelegate(d.get(), this));
-    d->view->setShowGrid(false);
-    d->view->setSelectionMode(QAbstractItemView::SingleSelection);
-    d->view->setWordWrap(false);
+    d->model->setParent(view);
+    view->setObjectName(QStringLiteral("cells"));
+    view->setModel(d->model);
+    view->setItemDelegate(new SpreadDelegate(d.get(), view));
+    view->setShowGrid(false);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setWordWrap(false);
     QFont f(QStringLiteral("宋体"));
     f.setPointSizeF(9);
-    d->view->setFont(f);
-    setFocusProxy(d->view);
-    connect(d->view->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& now, const QModelIndex& before) { d->RaiseLeaveCell(before, now); });
-    connect(d->view->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int s, int, int w) {
-        if (!d->applying && s + 1 <= d->maxCols) d->colWidth[size_t(s) + 1] = std::max(0.0, (w - 4) / d->CharWidth());
-    });
-    connect(d->view->verticalHeader(), &QHeaderView::sectionResized, this, [this](int s, int, int h) {
-        if (!d->applying && s + 1 <= d->maxRows) d->rowHeight[size_t(s) + 1] = h * 72.0 / logicalDpiY();
-    });
+    view->setFont(f);
+    Impl* g = d.get();
+    d->links.push_back(QObject::connect(view->selectionModel(), &QItemSelectionModel::currentChanged, view,
+                                        [g](const QModelIndex& now, const QModelIndex& before) {
+                                            g->RaiseLeaveCell(before, now);
+                                        }));
+    d->links.push_back(QObject::connect(view->horizontalHeader(), &QHeaderView::sectionResized, view,
+                                        [g](int s, int, int w) {
+                                            if (!g->applying && s + 1 <= g->maxCols)
+                                                g->colWidth[size_t(s) + 1] = std::max(0.0, (w - 4) / g->CharWidth());
+                                        }));
+    d->links.push_back(QObject::connect(view->verticalHeader(), &QHeaderView::sectionResized, view,
+                                        [g](int s, int, int h) {
+                                            if (!g->applying && s + 1 <= g->maxRows)
+                                                g->rowHeight[size_t(s) + 1] = PixelsToTwipsY(h) / 20.0;
+                                        }));
     d->Resize(d->maxRows, d->maxCols);
     d->ApplyLook();
-    resize(grid::TwipsToPixels(5115), grid::TwipsToPixels(4515));
+    view->resize(TwipsToPixelsX(5115), TwipsToPixelsY(4515));
 }
 
-vaSpread::~vaSpread() = default;
+vaSpread::~vaSpread() {
+    if (!d->view) return;
+    // The window may outlive the sheet on its form: it no longer reaches it.
+    for (auto& c : d->links) QObject::disconnect(c);
+    d->view->setModel(nullptr);
+    delete d->model;
+    if (!d->view->parentWidget()) delete d->view.data();
+}
 
-void vaSpread::resizeEvent(QResizeEvent* e) {
-    QWidget::resizeEvent(e);
-    d->view->setGeometry(rect());
+QWidget* vaSpread::CreateWidget(QWidget* parent) {
+    if (!d->view) vb::Raise(364, "vaSpread", "Object was unloaded");
+    d->view->setParent(parent);
+    return d->view;
 }
 
 QTableView* vaSpread::View() const { return d->view; }
@@ -469,8 +480,8 @@ void vaSpread::SetText(int col, int row, const QString& text) {
     if (row > d->maxRows) d->Resize(row, d->maxCols);
     const bool header = col == 0 || row == 0;
     d->At(col, row).text = header ? text : Normalise(d->Type(col, row), d->Decimals(col, row), text);
-    if (header) d->model->ChangedAll();
-    else d->model->Changed(d->model->index(row - 1, col - 1));
+    if (header) d->ChangedAll();
+    else d->Changed(col, row);
 }
 
 void vaSpread::UserEdit(int col, int row, const QString& text) {
@@ -478,8 +489,8 @@ void vaSpread::UserEdit(int col, int row, const QString& text) {
     const QString v = Normalise(d->Type(col, row), d->Decimals(col, row), text);
     if (v == d->At(col, row).text) return;
     d->At(col, row).text = v;
-    d->model->Changed(d->model->index(row - 1, col - 1));
-    RaiseEvent("Change", com::Variant(col), com::Variant(row));
+    d->Changed(col, row);
+    Fire(Change, "Change", col, row);
 }
 
 int vaSpread::CellTypeAt(int col, int row) const { return d->Type(col, row); }
@@ -550,7 +561,7 @@ void vaSpread::DeleteRows(int row, int count) {
     cells.erase(cells.begin() + row, cells.begin() + row + n);
     // The sheet keeps its size: empty rows come in at the bottom.
     cells.resize(size_t(d->maxRows) + 1, std::vector<Cell>(size_t(d->maxCols) + 1));
-    d->model->ChangedAll();
+    d->ChangedAll();
 }
 
 int vaSpread::ActiveCol() const { return d->activeCol; }
@@ -558,9 +569,11 @@ int vaSpread::ActiveRow() const { return d->activeRow; }
 
 void vaSpread::SetActiveCell(int col, int row) {
     if (col < 1 || col > d->maxCols || row < 1 || row > d->maxRows) vb::Raise(380, "vaSpread", "Invalid property value");
-    d->applying = true;
-    d->view->setCurrentIndex(d->model->index(row - 1, col - 1));
-    d->applying = false;
+    if (d->Live()) {
+        d->applying = true;
+        d->view->setCurrentIndex(d->model->index(row - 1, col - 1));
+        d->applying = false;
+    }
     d->activeCol = col;
     d->activeRow = row;
 }
@@ -614,11 +627,21 @@ const com::Members* vaSpread::GetMembers() const {
         {"RowHeight", com::PropGet, [](S& s, Args& a) -> Variant { return Variant(s.RowHeight(a[0].ToLong())); }},
         {"RowHeight", com::PropLet, [](S& s, Args& a) -> Variant { s.SetRowHeight(a[0].ToLong(), a.Value().ToDouble()); return {}; }},
         {"ColWidthToTwips", com::Method, [](S& s, Args& a) -> Variant {
-             a[1] = Variant(float(grid::PixelsToTwips(s.ColWidthPixels(a[0].ToDouble()))));
+             a[1] = Variant(float(PixelsToTwipsX(s.ColWidthPixels(a[0].ToDouble()))));
              return {};
          }},
         {"RowHeightToTwips", com::Method, [](S&, Args& a) -> Variant {
              a[2] = Variant(float(a[1].ToDouble() * 20));
+             return {};
+         }},
+        // The other way, for widths and heights a design gives in twips.
+        {"TwipsToColWidth", com::Method, [](S& s, Args& a) -> Variant {
+             const int px = TwipsToPixelsX(a[0].ToDouble());
+             a[1] = Variant(float(std::max(0.0, (px - 4) / s.d->CharWidth())));
+             return {};
+         }},
+        {"TwipsToRowHeight", com::Method, [](S&, Args& a) -> Variant {
+             a[2] = Variant(float(a[1].ToDouble() / 20));
              return {};
          }},
         {"DeleteRows", com::Method, [](S& s, Args& a) -> Variant { s.DeleteRows(a[0].ToLong(), a[1].ToLong()); return {}; }},
@@ -661,7 +684,11 @@ const com::Members* vaSpread::GetMembers() const {
              return {};
          }},
         {"GridColor", com::PropGet, [](S& s, Args&) -> Variant { return Variant(int(s.d->gridColor)); }},
-        {"GridColor", com::PropLet, [](S& s, Args& a) -> Variant { s.d->gridColor = a.Value().ToLong(); s.d->view->viewport()->update(); return {}; }},
+        {"GridColor", com::PropLet, [](S& s, Args& a) -> Variant {
+             s.d->gridColor = a.Value().ToLong();
+             s.d->ChangedAll();
+             return {};
+         }},
         {"ShadowColor", com::PropGet, [](S& s, Args&) -> Variant { return Variant(int(s.d->shadowColor)); }},
         {"ShadowColor", com::PropLet, [](S& s, Args& a) -> Variant { s.d->shadowColor = a.Value().ToLong(); s.d->ApplyLook(); return {}; }},
         {"ShadowDark", com::PropGet, [](S& s, Args&) -> Variant { return Variant(int(s.d->shadowDark)); }},
@@ -670,19 +697,7 @@ const com::Members* vaSpread::GetMembers() const {
         {"SelBackColor", com::PropLet, [](S& s, Args& a) -> Variant { s.d->selBackColor = a.Value().ToLong(); s.d->ApplyLook(); return {}; }},
         {"GrayAreaBackColor", com::PropGet, [](S& s, Args&) -> Variant { return Variant(int(s.d->grayArea)); }},
         {"GrayAreaBackColor", com::PropLet, [](S& s, Args& a) -> Variant { s.d->grayArea = a.Value().ToLong(); s.d->ApplyLook(); return {}; }},
-        {"Visible", com::PropGet, [](S& s, Args&) -> Variant { return Variant(!s.isHidden()); }},
-        {"Visible", com::PropLet, [](S& s, Args& a) -> Variant { s.setVisible(a.Value().ToBool()); return {}; }},
-        {"Enabled", com::PropGet, [](S& s, Args&) -> Variant { return Variant(s.isEnabled()); }},
-        {"Enabled", com::PropLet, [](S& s, Args& a) -> Variant { s.setEnabled(a.Value().ToBool()); return {}; }},
-        {"Left", com::PropGet, [](S& s, Args&) -> Variant { return Variant(float(grid::PixelsToTwips(s.x()))); }},
-        {"Left", com::PropLet, [](S& s, Args& a) -> Variant { s.move(grid::TwipsToPixels(a.Value().ToDouble()), s.y()); return {}; }},
-        {"Top", com::PropGet, [](S& s, Args&) -> Variant { return Variant(float(grid::PixelsToTwips(s.y()))); }},
-        {"Top", com::PropLet, [](S& s, Args& a) -> Variant { s.move(s.x(), grid::TwipsToPixels(a.Value().ToDouble())); return {}; }},
-        {"Width", com::PropGet, [](S& s, Args&) -> Variant { return Variant(float(grid::PixelsToTwips(s.width()))); }},
-        {"Width", com::PropLet, [](S& s, Args& a) -> Variant { s.resize(grid::TwipsToPixels(std::max(0.0, a.Value().ToDouble())), s.height()); return {}; }},
-        {"Height", com::PropGet, [](S& s, Args&) -> Variant { return Variant(float(grid::PixelsToTwips(s.height()))); }},
-        {"Height", com::PropLet, [](S& s, Args& a) -> Variant { s.resize(s.width(), grid::TwipsToPixels(std::max(0.0, a.Value().ToDouble()))); return {}; }},
-    });
+    }, BaseMembers());
     return &m;
 }
 

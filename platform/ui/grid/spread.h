@@ -12,28 +12,33 @@
 //   CellTypeInteger 3, CellTypeCheckBox 4 "1"/"0"); TypeFloatDecimalPlaces;
 //   Lock; ColHidden, RowHidden; ColWidth(col) (characters), RowHeight(row)
 //   (points), ColWidthToTwips(width, Twips&), RowHeightToTwips(row, height,
-//   Twips&); DeleteRows(row, count); DisplayRowHeaders, DisplayColHeaders;
+//   Twips&), TwipsToColWidth(twips, Width&), TwipsToRowHeight(row, twips,
+//   Height&); DeleteRows(row, count); DisplayRowHeaders, DisplayColHeaders;
 //   OperationMode (0 normal, 1 read only, 2 whole rows selected); the look:
 //   GridColor, ShadowColor (header background), ShadowDark (header lines),
 //   SelBackColor, GrayAreaBackColor (beyond the cells), ScrollBars (0 none,
 //   1 across, 2 down, 3 both), UserResize (0 none, 1 columns, 2 rows, 3
-//   both), BorderStyle (0 none, 1 single); Visible, Enabled, Left, Top,
-//   Width, Height (twips).
-// Events: KeyDown(KeyCode&, Shift) (KeyCode set to 0 swallows the key),
-//   LeaveCell(Col, Row, NewCol, NewRow, Cancel&), Change(Col, Row) after the
-//   user changed a cell, ButtonClicked(Col, Row, ButtonDown) for a check box.
+//   both), BorderStyle (0 none, 1 single); and the members every control on
+//   a form has (Left, Top, Width, Height, Visible, Enabled ...).
+// Events (the typed handler first, then the sinks by name): LeaveCell(Col,
+//   Row, NewCol, NewRow, Cancel&), Change(Col, Row) after the user changed a
+//   cell, ButtonClicked(Col, Row, ButtonDown) for a check box; on a form also
+//   the events every control raises (KeyDown(KeyCode&, Shift) ...).
 #include <memory>
 
-#include <QWidget>
+#include <QString>
 
 #include "platform/com/object.h"
+#include "platform/ui/control.h"
 
 class QTableView;
+class QWidget;
 
 namespace ui {
 
-class vaSpread : public QWidget, public com::Object {
-    Q_OBJECT
+// The sheet is a control of the forms layer: placed on a form with
+// Form::Add<vaSpread>, or used on its own through View().
+class vaSpread : public Control {
     COM_DECLARE_MEMBERS(vaSpread)
 public:
     static constexpr const char* kProgID = "FPSpread.vaSpread";
@@ -45,8 +50,12 @@ public:
         CellTypeCheckBox = 4,
     };
 
-    explicit vaSpread(QWidget* parent = nullptr);
+    vaSpread();
     ~vaSpread() override;
+
+    Event<int, int, int, int, bool&> LeaveCell;   // Col, Row, NewCol, NewRow, Cancel
+    Event<int, int> Change;                       // Col, Row
+    Event<int, int, int> ButtonClicked;           // Col, Row, ButtonDown
 
     int MaxRows() const;
     int MaxCols() const;
@@ -85,12 +94,13 @@ public:
     int ActiveRow() const;
     void SetActiveCell(int col, int row);
 
+    // The sheet's window (nullptr once its form has gone).
     QTableView* View() const;
 
     struct Impl;   // the control's inner working
 
 protected:
-    void resizeEvent(QResizeEvent* e) override;
+    QWidget* CreateWidget(QWidget* parent) override;
 
 private:
     std::unique_ptr<Impl> d;

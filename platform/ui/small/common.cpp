@@ -5,8 +5,8 @@
 #include <QFont>
 #include <QPixmap>
 #include <QString>
-#include <QtGlobal>
 
+#include "platform/ui/interaction.h"
 #include "platform/ui/picture.h"
 #include "platform/vb/error.h"
 
@@ -26,6 +26,8 @@ void StdFont::Size(double v) {
 void StdFont::Bold(bool v) { bold_ = v; Touch(); }
 void StdFont::Italic(bool v) { italic_ = v; Touch(); }
 void StdFont::Underline(bool v) { underline_ = v; Touch(); }
+void StdFont::Strikethrough(bool v) { strikethrough_ = v; Touch(); }
+void StdFont::Charset(int v) { charset_ = v; Touch(); }
 
 QFont StdFont::ToQFont() const {
     QFont f(QString::fromStdString(name_));
@@ -33,6 +35,7 @@ QFont StdFont::ToQFont() const {
     f.setBold(bold_);
     f.setItalic(italic_);
     f.setUnderline(underline_);
+    f.setStrikeOut(strikethrough_);
     return f;
 }
 
@@ -48,6 +51,10 @@ const com::Members* StdFont::GetMembers() const {
         {"Italic", com::PropLet, [](StdFont& f, com::Args& a) -> com::Variant { f.Italic(a.Value().ToBool()); return {}; }},
         {"Underline", com::PropGet, [](StdFont& f, com::Args&) -> com::Variant { return f.Underline(); }},
         {"Underline", com::PropLet, [](StdFont& f, com::Args& a) -> com::Variant { f.Underline(a.Value().ToBool()); return {}; }},
+        {"Strikethrough", com::PropGet, [](StdFont& f, com::Args&) -> com::Variant { return f.Strikethrough(); }},
+        {"Strikethrough", com::PropLet, [](StdFont& f, com::Args& a) -> com::Variant { f.Strikethrough(a.Value().ToBool()); return {}; }},
+        {"Charset", com::PropGet, [](StdFont& f, com::Args&) -> com::Variant { return f.Charset(); }},
+        {"Charset", com::PropLet, [](StdFont& f, com::Args& a) -> com::Variant { f.Charset(a.Value().ToLong()); return {}; }},
     });
     return &m;
 }
@@ -69,10 +76,8 @@ vb::Variant PictureFrom(const QPixmap& pixmap) {
 void GuardEvent(const std::function<void()>& handler) {
     try {
         handler();
-    } catch (const vb::Error& e) {
-        qWarning("%d %s: %s", int(e.Number()), e.Source().c_str(), e.Description().c_str());
-    } catch (const std::exception& e) {
-        qWarning("%s", e.what());
+    } catch (...) {
+        ui::Interaction::ReportUnhandled(vb::CaughtError());
     }
 }
 

@@ -26,6 +26,11 @@ public:
     void Italic(bool v);
     bool Underline() const { return underline_; }
     void Underline(bool v);
+    bool Strikethrough() const { return strikethrough_; }
+    void Strikethrough(bool v);
+    // The character set VB fonts carry (134 for GB2312); kept, not drawn.
+    int Charset() const { return charset_; }
+    void Charset(int v);
     // The font as Qt draws it.
     QFont ToQFont() const;
     // Called after every change, so the owner repaints.
@@ -35,7 +40,8 @@ private:
     void Touch();
     std::string name_;
     double size_;
-    bool bold_ = false, italic_ = false, underline_ = false;
+    bool bold_ = false, italic_ = false, underline_ = false, strikethrough_ = false;
+    int charset_ = 134;
 };
 
 // The pixmap of a picture object; an empty pixmap for Nothing, Empty or an

@@ -2,6 +2,7 @@
 // hosts create them as the original created its ActiveX controls.
 #include "platform/com/factory.h"
 #include "platform/ui/bars/activebar.h"
+#include "platform/ui/filterscheme/reportfilter.h"
 #include "platform/ui/platframe/platframe.h"
 #include "platform/ui/small/smallcontrols.h"
 
@@ -15,6 +16,7 @@ com::Ptr<com::Object> Make() {
 const bool registered = [] {
     com::RegisterClass("ActiveBar3LibraryCtl.ActiveBar3", Make<ui::bars::ActiveBar>);
     com::RegisterClass("TEV_QOLF.PlatFrame", Make<ui::frame::PlatFrame>);
+    com::RegisterClass("TEV_ZIRV.ReportFilter", Make<ui::filter::ReportFilter>);
     com::RegisterClass("PAZCTL1.IntText3D", Make<ui::small::IntText3D>);
     com::RegisterClass("PAZCTL2.IntText3D", Make<ui::small::IntText3D>);
     com::RegisterClass("TEVInputToolCtl.InputTool", Make<ui::small::InputTool>);

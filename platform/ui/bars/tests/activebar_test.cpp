@@ -16,22 +16,18 @@
 
 #include "platform/com/factory.h"
 #include "platform/ui/bars/activebar.h"
+#include "platform/ui/form.h"
+#include "platform/ui/mdi.h"
 #include "platform/ui/small/common.h"
+#include "platform/ui/small/tests/errors.h"
 #include "platform/vb/error.h"
 
 using namespace ui::bars;
 using com::Variant;
 
-namespace {
+using ui::small::test::ErrorOf;
 
-int ErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const vb::Error& e) {
-        return e.Number();
-    }
-    return 0;
-}
+namespace {
 
 // The report window's shape: a menu bar, a pop-up "mnuView" and a toolbar
 // that shows some of the same tools.
@@ -157,6 +153,31 @@ TEST(ActiveBar, BandOpenCanBeCancelled) {
     cancel = true;
     emit menu->aboutToShow();
     EXPECT_TRUE(menu->actions().isEmpty());
+}
+
+TEST(ActiveBar, PopupMenuOfABandAtThePointer) {
+    ActiveBarPtr bar = ReportBar();
+    bool cancel = false;
+    bar->Advise([&](std::string_view ev, com::Args& a) {
+        if (ev == "BandOpen" && cancel) com::Let(a[1], "Value", true);
+    });
+    Band* view = bar->GetBands()->Item("mnuView");
+    // As the report window calls it: the first argument left out, -1 for the position.
+    com::Args args;
+    args.Add(Variant::Missing());
+    args.Add(-1);
+    args.Add(-1);
+    com::Invoke(Variant(static_cast<com::Object*>(view)), "PopupMenu", com::Method, args);
+    QMenu* menu = bar->MenuOf(view);
+    ASSERT_NE(menu, nullptr);
+    QApplication::processEvents();
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_EQ(menu->actions().size(), 3);
+    menu->close();
+    cancel = true;
+    view->PopupMenu(0, 10, 10);
+    QApplication::processEvents();
+    EXPECT_FALSE(menu->isVisible());
 }
 
 TEST(ActiveBar, InsertRemoveAndClear) {
@@ -320,6 +341,69 @@ TEST(ActiveBar, MenusAndToolbarsOnAMainWindow) {
     mw.show();
     bar->OnKeyUp(key, shift);
     EXPECT_EQ(mb->activeAction(), mb->actions()[0]);
+}
+
+namespace {
+class frmReport : public ui::Form {
+public:
+    frmReport() : Form("frmReport") {
+        ClientSize(9000, 4500);
+        BarList = Add<ActiveBar>("BarList");
+        Band* tb = BarList->GetBands()->Add("bndTool");
+        tb->GetTools()->Add(1, "iPrint")->Caption("打印");
+        tb->GetTools()->Add(2, "iExit")->Caption("关闭");
+    }
+    com::Ptr<ActiveBar> BarList;
+};
+}  // namespace
+
+TEST(ActiveBar, KeepsToTheTopOfItsForm) {
+    auto f = com::New<frmReport>();
+    f->Show();
+    f->BarList->RecalcLayout();
+    QApplication::processEvents();
+    QWidget* w = f->BarList->widget();
+    EXPECT_EQ(w->y(), 0);
+    EXPECT_EQ(w->width(), f->clientWidget()->width());
+    ASSERT_NE(w->findChild<QToolBar*>("bndTool"), nullptr);
+    EXPECT_EQ(w->findChild<QToolBar*>("bndTool")->actions().size(), 2);
+    // The form's code reaches it by name, late-bound.
+    Variant form(static_cast<com::Object*>(f.get()));
+    EXPECT_EQ(com::Get(com::Get(form, "BarList"), "Tools", "iExit").ToObject().get(),
+              f->BarList->GetTools()->Item("iExit"));
+    f->Unload();
+}
+
+namespace {
+class MDIMainTest : public ui::MDIForm {
+public:
+    MDIMainTest() : MDIForm("MDIMainTest") {
+        Bar = Add<ActiveBar>("Bar");
+        Band* menu = Bar->GetBands()->Add("Menu");
+        menu->Type(BandMenuBar);
+        menu->GetTools()->Add(1, "mnuSystem")->Caption("系统(&S)");
+        menu->GetTools()->Item("mnuSystem")->SubBand("mnuSystem");
+        Band* sys = Bar->GetBands()->Add("mnuSystem");
+        sys->Type(BandPopup);
+        sys->GetTools()->Add(10000000, "Quit")->Caption("退出系统(&X)");
+    }
+    com::Ptr<ActiveBar> Bar;
+};
+}  // namespace
+
+TEST(ActiveBar, OnTheMDIFrameAboveTheChildren) {
+    auto mdi = com::New<MDIMainTest>();
+    mdi->Show();
+    mdi->Bar->RecalcLayout();
+    QApplication::processEvents();
+    QWidget* w = mdi->Bar->widget();
+    auto* mb = w->findChild<QMenuBar*>();
+    ASSERT_NE(mb, nullptr);
+    EXPECT_TRUE(mb->isVisible());
+    EXPECT_EQ(w->y(), 0);
+    EXPECT_GT(w->height(), 0);
+    EXPECT_EQ(mb->actions()[0]->text(), QString("系统(&S)"));
+    mdi->Unload();
 }
 
 TEST(ActiveBar, CreatedByProgID) {

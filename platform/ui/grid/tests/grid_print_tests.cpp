@@ -19,10 +19,12 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "platform/ui/grid/grid_font.h"
+#include "platform/ui/small/common.h"
 #include "platform/ui/grid/grid_print.h"
 #include "platform/ui/grid/gridmere.h"
 #include "platform/ui/grid/tests/grid_test_util.h"
+#include "platform/ui/interaction.h"
+#include "platform/ui/tests/harness.h"
 #include "platform/vb/error.h"
 
 namespace {
@@ -275,18 +277,21 @@ TEST_F(PrintTest, SettingsReadBackAndBadSettingsChangeNothing) {
 }
 
 TEST_F(PrintTest, TheSlotFontTakesOverAnotherFontsProperties) {
-    auto other = com::New<ui::grid::FontObject>();
-    other->SetName(QStringLiteral("黑体"));
-    other->SetSize(18);
-    other->SetBold(true);
+    auto other = com::New<ui::small::StdFont>();
+    other->Name("黑体");
+    other->Size(18);
+    other->Bold(true);
+    other->Charset(1);
     const Variant slot = Get(printer, "Header", {0});
     com::Set(slot, "Font", Variant(other.get()));
     const Variant f = Get(slot, "Font");
     EXPECT_EQ(Get(f, "Size").ToDouble(), 18);
     EXPECT_TRUE(Get(f, "Bold").ToBool());
+    EXPECT_EQ(Get(f, "Name").ToString(), "黑体");
+    EXPECT_EQ(Get(f, "Charset").ToLong(), 1);
     // Later changes stay apart.
     Let(f, "Bold", {false});
-    EXPECT_TRUE(other->font().bold());
+    EXPECT_TRUE(other->Bold());
 }
 
 TEST_F(PrintTest, PageSetupEditsTheSettingsAndAsksForTheOwnersKeywords) {
@@ -349,6 +354,22 @@ TEST_F(PrintTest, PreviewPaginatesAndShowsThePages) {
     EXPECT_GE(pages, 2);
     ASSERT_GE(Notifies("Paging_OK").size(), 1u);
     EXPECT_GE(Notifies("Print_Page").size(), size_t(pages));
+}
+
+TEST_F(PrintTest, AScriptedPreviewStillLaysOutThePagesForTheOwner) {
+    ui::grid::SetDialogRunner(nullptr);
+    ui::test::Script script;
+    ui::script::OnDialog("PrintPreview", "", 0);
+    Setup(2, 120, 3);
+    Call(printer, "Preview");
+    EXPECT_GE(Get(Get(printer, "PrtPage"), "PageCount").ToLong(), 2);
+    EXPECT_EQ(Notifies("Paging_OK").size(), 1u);
+    ASSERT_FALSE(ui::Interaction::Shown().empty());
+    EXPECT_EQ(ui::Interaction::Shown().back().kind, "PrintPreview");
+
+    ui::script::OnDialog("PageSetup", "", int(QDialog::Accepted));
+    EXPECT_TRUE(Call(printer, "PageSetup").ToBool());
+    EXPECT_EQ(Notifies("HeadFoot_Close").size(), 1u);
 }
 
 TEST_F(PrintTest, PrintingWithoutAPrinterFailsWithAMessage) {

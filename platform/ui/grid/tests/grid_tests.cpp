@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/com/factory.h"
+#include "platform/ui/app.h"
+#include "platform/ui/form.h"
 #include "platform/ui/grid/grid_state.h"
 #include "platform/ui/grid/gridmere.h"
 #include "platform/ui/grid/tests/grid_test_util.h"
+#include "platform/ui/tests/harness.h"
 #include "platform/vb/error.h"
 
 namespace {
@@ -17,9 +20,18 @@ using namespace gridtest;
 using ui::Gridmere;
 using ui::grid::Rgb;
 
-void Settle() {
-    for (int i = 0; i < 5; ++i) QApplication::processEvents();
-}
+void Settle() { ui::test::Process(20); }
+
+// A form holding the grid, as the report window and the bill picker hold it.
+class frmGridHost : public ui::Form {
+public:
+    frmGridHost() : Form("frmGridHost") {
+        ClientSize(9000, 6000);
+        ldg = Add<Gridmere>("ldg");
+        ldg->Move(0, 0, 9000, 6000);
+    }
+    com::Ptr<Gridmere> ldg;
+};
 
 int ErrorOf(const std::function<void()>& f) {
     try {
@@ -33,11 +45,18 @@ int ErrorOf(const std::function<void()>& f) {
 class GridTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        g = com::New<Gridmere>();
+        form = com::New<frmGridHost>();
+        g = form->ldg;
         owner.Attach(*g);
         grid = Obj(*g);
         face = Get(grid, "Face");
-        g->resize(600, 400);
+    }
+    void TearDown() override {
+        if (form) form->Unload();
+    }
+    void Show() {
+        form->Show();
+        Settle();
     }
     void Setup(int fixedRows, int dataRows, int cols) {
         Let(face, "FixedRows", {fixedRows});
@@ -45,7 +64,7 @@ protected:
         Let(face, "Rows", {fixedRows + dataRows});
         owner.cols = cols;
     }
-    QTableView* View(const char* name) const { return g->findChild<QTableView*>(name); }
+    QTableView* View(const char* name) const { return g->Widget()->findChild<QTableView*>(name); }
     // The centre of a body row's cell in the grid's coordinates.
     QPoint BodyCell(int row, int col) const {
         QTableView* b = g->BodyView();
@@ -64,6 +83,7 @@ protected:
         return r;
     }
 
+    com::Ptr<frmGridHost> form;
     com::Ptr<Gridmere> g;
     Owner owner;
     Variant grid, face;
@@ -82,8 +102,7 @@ TEST_F(GridTest, RefreshAsksEveryRowOnceInAscendingOrderAndKeepsTheAnswers) {
     EXPECT_EQ(owner.asked, Range(1, 102));
 
     // Painting, scrolling and reading cells use the kept answers.
-    g->show();
-    Settle();
+    Show();
     g->BodyView()->verticalScrollBar()->setValue(g->BodyView()->verticalScrollBar()->maximum());
     Settle();
     EXPECT_EQ(Get(Get(grid, "Cell", {50, 2}), "Text").ToString(), "R50C2");
@@ -114,8 +133,7 @@ TEST_F(GridTest, AnOwnerThatAnswersRecordByRecordGetsEachRecordOnItsRow) {
 
 TEST_F(GridTest, AMillionRowGridAsksOnlyForTheRowsItPaints) {
     Setup(2, 1000000, 3);
-    g->show();
-    Settle();
+    Show();
     auto checkPainted = [&](size_t from) {
         const auto [first, last] = g->VisibleBodyRows();
         ASSERT_GT(last, first);
@@ -173,8 +191,7 @@ TEST_F(GridTest, AnOwnerThatShrinksTheGridWhileAnsweringAPaintIsHandled) {
         return "row" + std::to_string(r) + "|";
     };
     Setup(1, 40, 1);
-    g->show();
-    Settle();
+    Show();
     EXPECT_TRUE(shrunk);
     EXPECT_EQ(Get(face, "Rows").ToLong(), 4);
     EXPECT_EQ(Get(Get(grid, "Cell", {4, 1}), "Text").ToString(), "row4");
@@ -206,11 +223,10 @@ TEST_F(GridTest, RowColoursComeFromTheAnswer) {
     Get(grid, "Row", {2});
     Let(Get(grid, "Row", {2}), "HideBaseLine", {true});
     Call(face, "Refresh");
-    g->show();
-    Settle();
-    const QImage img = g->grab().toImage();
+    Show();
+    const QImage img = g->Widget()->grab().toImage();
     QTableView* b = g->BodyView();
-    const QPoint vp = b->viewport()->mapTo(g.get(), QPoint(0, 0));
+    const QPoint vp = b->viewport()->mapTo(g->Widget(), QPoint(0, 0));
     const int rh = g->RowHeightPixels();
     const int x = vp.x() + 60;
     EXPECT_EQ(img.pixelColor(x, vp.y() + 3 * rh + rh / 2), QColor(251, 233, 138));
@@ -227,10 +243,9 @@ TEST_F(GridTest, FrozenColumnsStayWhenTheBodyScrollsAcross) {
     for (int c = 1; c <= 3; ++c) Let(Get(grid, "Col", {c}), "BackColor", {int(colours[c - 1])});
     Let(face, "FixedCols", {2});
     Call(face, "Refresh");
-    g->resize(400, 300);
-    g->show();
-    Settle();
-    const int w = ui::grid::TwipsToPixels(1500);
+    g->Move(0, 0, 6000, 4500);
+    Show();
+    const int w = ui::TwipsToPixelsX(1500);
     QTableView* frozen = View("frozenColumns");
     ASSERT_NE(frozen, nullptr);
     EXPECT_TRUE(frozen->isVisible());
@@ -239,8 +254,8 @@ TEST_F(GridTest, FrozenColumnsStayWhenTheBodyScrollsAcross) {
     QTableView* b = g->BodyView();
     b->horizontalScrollBar()->setValue(b->horizontalScrollBar()->maximum());
     Settle();
-    const QImage img = g->grab().toImage();
-    const QPoint vp = b->viewport()->mapTo(g.get(), QPoint(0, 0));
+    const QImage img = g->Widget()->grab().toImage();
+    const QPoint vp = b->viewport()->mapTo(g->Widget(), QPoint(0, 0));
     const int y = vp.y() + g->RowHeightPixels() / 2;
     EXPECT_EQ(img.pixelColor(vp.x() + w / 2, y), QColor(255, 0, 0));
     EXPECT_EQ(img.pixelColor(vp.x() + w + w / 2, y), QColor(0, 255, 0));
@@ -294,8 +309,7 @@ TEST_F(GridTest, TheHeaderRowCanMergeItselfWhileItIsAnswered) {
         return "v" + std::to_string(r) + "|";
     };
     Setup(2, 8, 3);
-    g->show();
-    Settle();
+    Show();
     owner.asked.clear();
     Call(face, "Refresh");
     EXPECT_EQ(owner.asked, Range(1, 10));
@@ -312,8 +326,7 @@ TEST_F(GridTest, SelectionKeepsTheOrderOfTheClicks) {
     Setup(2, 20, 3);
     Let(face, "Switch", {512, true});
     Call(face, "Refresh");
-    g->show();
-    Settle();
+    Show();
 
     Click(5);
     Click(3, Qt::ControlModifier);
@@ -334,10 +347,17 @@ TEST_F(GridTest, SelectionKeepsTheOrderOfTheClicks) {
     owner.events.clear();
     Click(10, {}, Qt::RightButton);
     EXPECT_EQ(SelectedRows(), (std::vector<int>{10, 9}));
-    ASSERT_EQ(owner.Names(), (std::vector<std::string>{"MouseDown", "Click"}));
-    EXPECT_EQ(owner.events[0].args[0].ToLong(), 2);
+    std::vector<const Event*> mouse;
+    for (auto& e : owner.events)
+        if (e.name == "MouseDown" || e.name == "Click") mouse.push_back(&e);
+    ASSERT_EQ(mouse.size(), 2u);
+    EXPECT_EQ(mouse[0]->name, "MouseDown");
+    EXPECT_EQ(mouse[0]->args[0].ToLong(), 2);
+    EXPECT_EQ(mouse[1]->name, "Click");
 
     // Keys: Down moves the current row, Shift+Down extends, Enter is passed on.
+    g->SetFocus();
+    Settle();
     QTest::keyClick(g->BodyView(), Qt::Key_Down);
     EXPECT_EQ(SelectedRows(), (std::vector<int>{11}));
     QTest::keyClick(g->BodyView(), Qt::Key_Down, Qt::ShiftModifier);
@@ -360,8 +380,7 @@ TEST_F(GridTest, SelectionKeepsTheOrderOfTheClicks) {
 
 TEST_F(GridTest, SettingTheCurrentRowByCodeSelectsIt) {
     Setup(2, 50, 2);
-    g->show();
-    Settle();
+    Show();
     Let(Get(grid, "Selection"), "Row", {40});
     EXPECT_EQ(SelectedRows(), (std::vector<int>{40}));
     Settle();
@@ -375,8 +394,7 @@ TEST_F(GridTest, DraggingAColumnBorderResizesItAndNotifiesTheOwner) {
     Setup(1, 5, 3);
     Let(face, "Switch", {16, true});
     Let(Get(grid, "Col", {1}), "Width", {1500});
-    g->show();
-    Settle();
+    Show();
     QTableView* top = View("fixedRows");
     const int border = top->columnViewportPosition(1) + top->columnWidth(1) - 1;
     const int y = g->RowHeightPixels() / 2;
@@ -388,7 +406,7 @@ TEST_F(GridTest, DraggingAColumnBorderResizesItAndNotifiesTheOwner) {
     QTest::mouseMove(top->viewport(), QPoint(border + 30, y));
     QTest::mouseRelease(top->viewport(), Qt::LeftButton, {}, QPoint(border + 30, y));
     const int width = Get(Get(grid, "Col", {1}), "Width").ToLong();
-    EXPECT_NEAR(width, 1500 + ui::grid::PixelsToTwips(30), 20);
+    EXPECT_NEAR(width, 1500 + ui::PixelsToTwipsX(30), 20);
     EXPECT_EQ(stateAtClick, ui::grid::kStateResizing);
     const Event* n = nullptr;
     for (auto& e : owner.events)
@@ -411,8 +429,7 @@ TEST_F(GridTest, DraggingAColumnBorderResizesItAndNotifiesTheOwner) {
 
 TEST_F(GridTest, APressBelowTheLastRowReportsStateOutside) {
     Setup(2, 3, 2);
-    g->show();
-    Settle();
+    Show();
     Click(4);
     QTest::mouseClick(g->BodyView()->viewport(), Qt::RightButton, {},
                       QPoint(10, g->BodyView()->viewport()->height() - 5));
@@ -442,18 +459,37 @@ TEST_F(GridTest, LateBoundMembersCheckTheirArguments) {
     Let(Get(grid, "Font"), "Size", {14});
     EXPECT_DOUBLE_EQ(g->BodyView()->font().pointSizeF(), 14);
 
-    // A member object outlives its grid without harm.
-    const Variant keep = Get(grid, "Col", {1});
-    face = Variant();
-    grid = Variant();
-    g = nullptr;
-    EXPECT_EQ(ErrorOf([&] { Get(keep, "Width"); }), vb::errObjectVariableNotSet);
 }
 
-TEST(GridProgID, TheGridIsCreatedByItsProgID) {
+TEST(GridParts, AColumnObjectHoldsItsGridAndTheFaceFailsCleanlyOnceTheGridIsGone) {
+    auto g = com::New<Gridmere>();
+    g->SetCols(2);
+    g->SetRows(5);
+    Variant grid = Obj(*g);
+    Variant column = Get(grid, "Col", {1});
+    const Variant face = Get(grid, "Face");
+    g = nullptr;
+    grid = Variant();
+    EXPECT_EQ(Get(column, "Width").ToLong(), 1000);
+    EXPECT_EQ(Get(face, "Rows").ToLong(), 5);
+    column = Variant();
+    EXPECT_EQ(ErrorOf([&] { Get(face, "Rows"); }), vb::errObjectVariableNotSet);
+}
+
+TEST(GridProgID, TheGridIsCreatedByItsProgIDAndWorksOnItsOwn) {
     com::Ptr<com::Object> o = com::CreateObject("GRIDMERELib.Gridmere");
-    ASSERT_TRUE(o);
-    EXPECT_NE(dynamic_cast<Gridmere*>(o.get()), nullptr);
+    auto* g = dynamic_cast<Gridmere*>(o.get());
+    ASSERT_NE(g, nullptr);
+    Owner owner;
+    owner.Attach(*g);
+    g->SetFixedRows(1);
+    g->SetCols(3);
+    g->SetRows(30);
+    g->Widget()->resize(400, 300);
+    g->Widget()->show();
+    Settle();
+    EXPECT_GT(owner.asked.size(), 10u);
+    EXPECT_EQ(g->CellText(2, 3).toStdString(), "R2C3");
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 // The spreadsheet grid: cell types, blocks, editing and its events.
+#include <algorithm>
+
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -7,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/com/factory.h"
+#include "platform/ui/form.h"
 #include "platform/ui/grid/spread.h"
 #include "platform/ui/grid/tests/grid_test_util.h"
+#include "platform/ui/tests/harness.h"
 #include "platform/vb/error.h"
 
 namespace {
@@ -16,9 +20,18 @@ namespace {
 using namespace gridtest;
 using ui::vaSpread;
 
-void Settle() {
-    for (int i = 0; i < 5; ++i) QApplication::processEvents();
-}
+void Settle() { ui::test::Process(20); }
+
+// The keyword dialog's sheet on its form.
+class frmSheet : public ui::Form {
+public:
+    frmSheet() : Form("frmSheet") {
+        ClientSize(6000, 4000);
+        vaKeywords = Add<vaSpread>("vaKeywords");
+        vaKeywords->Move(0, 0, 6000, 4000);
+    }
+    com::Ptr<vaSpread> vaKeywords;
+};
 
 class SpreadTest : public ::testing::Test {
 protected:
@@ -123,8 +136,8 @@ TEST_F(SpreadTest, TheUserEditsCellsAndTheOwnerHearsOfIt) {
     Let(sp, "TypeFloatDecimalPlaces", {4});
     At(3, -1);
     Let(sp, "CellType", {int(vaSpread::CellTypeCheckBox)});
-    s->resize(500, 300);
-    s->show();
+    s->View()->resize(500, 300);
+    s->View()->show();
     Settle();
     QTableView* v = s->View();
 
@@ -161,8 +174,15 @@ TEST_F(SpreadTest, TheUserEditsCellsAndTheOwnerHearsOfIt) {
 }
 
 TEST_F(SpreadTest, KeysAndCellMovesReachTheOwner) {
-    s->resize(500, 300);
-    s->show();
+    auto form = com::New<frmSheet>();
+    s = form->vaKeywords;
+    owner = Owner();
+    owner.Attach(*s);
+    sp = Variant(static_cast<com::Object*>(s.get()));
+    Let(sp, "MaxCols", {9});
+    Let(sp, "MaxRows", {4});
+    form->Show();
+    s->SetFocus();
     Settle();
     QTableView* v = s->View();
     Call(sp, "SetActiveCell", {2, 1});
@@ -175,7 +195,8 @@ TEST_F(SpreadTest, KeysAndCellMovesReachTheOwner) {
     owner.events.clear();
     QTest::keyClick(v, Qt::Key_Down);
     ASSERT_EQ(owner.Count("LeaveCell"), 1);
-    const Event& leave = owner.events.back();
+    const Event& leave = *std::find_if(owner.events.begin(), owner.events.end(),
+                                       [](const Event& e) { return e.name == "LeaveCell"; });
     EXPECT_EQ(leave.args[0].ToLong(), 2);
     EXPECT_EQ(leave.args[1].ToLong(), 1);
     EXPECT_EQ(leave.args[2].ToLong(), 2);
@@ -197,6 +218,7 @@ TEST_F(SpreadTest, KeysAndCellMovesReachTheOwner) {
     QTest::keyClick(v, Qt::Key_Down);
     EXPECT_EQ(Get(sp, "ActiveRow").ToLong(), 2);
     s->Unadvise(cookie);
+    form->Unload();
 }
 
 TEST_F(SpreadTest, RowsHeadersAndSizes) {
@@ -233,6 +255,17 @@ TEST_F(SpreadTest, RowsHeadersAndSizes) {
     a.AddRef(twips);
     com::Invoke(sp, "RowHeightToTwips", com::Method, a);
     EXPECT_DOUBLE_EQ(twips.ToDouble(), 225);
+    // A design width in twips and back.
+    Variant chars, back;
+    com::Args w;
+    w.Add(Variant(1935));
+    w.AddRef(chars);
+    com::Invoke(sp, "TwipsToColWidth", com::Method, w);
+    com::Args t;
+    t.Add(chars);
+    t.AddRef(back);
+    com::Invoke(sp, "ColWidthToTwips", com::Method, t);
+    EXPECT_NEAR(back.ToDouble(), 1935, 15);
 
     Let(sp, "DisplayRowHeaders", {false});
     EXPECT_TRUE(s->View()->verticalHeader()->isHidden());
@@ -244,7 +277,7 @@ TEST_F(SpreadTest, RowsHeadersAndSizes) {
     }
 }
 
-TEST(SpreadProgID, TheSpreadIsCreatedByItsProgID) {
+TEST(SpreadProgID, TheSheetIsCreatedByItsProgID) {
     com::Ptr<com::Object> o = com::CreateObject("FPSpread.vaSpread");
     EXPECT_NE(dynamic_cast<vaSpread*>(o.get()), nullptr);
 }

@@ -17,23 +17,18 @@
 
 #include "platform/com/factory.h"
 #include "platform/trellis/dictionary.h"
+#include "platform/ui/form.h"
 #include "platform/ui/platframe/platframe.h"
 #include "platform/ui/small/common.h"
+#include "platform/ui/small/tests/errors.h"
 #include "platform/vb/error.h"
 
 using namespace ui::frame;
 using com::Variant;
 
-namespace {
+using ui::small::test::ErrorOf;
 
-int ErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const vb::Error& e) {
-        return e.Number();
-    }
-    return 0;
-}
+namespace {
 
 Variant V(com::Object* o) { return Variant(o); }
 
@@ -331,6 +326,31 @@ TEST(PlatFrame, HoverSelectionAndClicks) {
     EXPECT_EQ(log->back().item, "库存查询表");
 }
 
+TEST(PlatFrame, WorkTablePlaceholderDrawnOnAnEmptyPanel) {
+    PlatFramePtr table = com::New<PlatFrame>();
+    table->FrameTypeID(2);
+    QWidget* w = table->Widget();
+    w->resize(900, 600);
+    table->Initialize();
+    table->Item("PendingRemind")->View()->Items()->Add("")->Caption("待审核单据");
+    table->Advise([&](std::string_view ev, com::Args& a) {
+        if (ev != "PanelPaint") return;
+        const std::string name = com::Get(a[0], "Name").ToString();
+        if ((name != "Warning" && name != "PendingRemind") ||
+            com::Get(com::Get(com::Get(a[0], "View"), "Items"), "Count").ToLong() != 0)
+            return;
+        com::Call(a[0], "DrawText", a[1], 10, 100, com::Get(a[0], "ClientWidth"), com::Get(a[0], "ClientHeight"),
+                  "暂无预警信息或正在加载", 0x999694, "宋体", 12, true, false, false);
+    });
+    const QImage shot = w->grab().toImage();
+    FramePanel* warning = table->Item("Warning");
+    FramePanel* remind = table->Item("PendingRemind");
+    const QColor grey(148, 150, 153);
+    EXPECT_TRUE(AnyPixelNear(shot, QRect(warning->ContentLeft() + 10, warning->ContentTop() + 100, 200, 20), grey, 60));
+    // A panel with items gets no placeholder.
+    EXPECT_FALSE(AnyPixelNear(shot, QRect(remind->ContentLeft() + 10, remind->ContentTop() + 100, 200, 20), grey, 60));
+}
+
 TEST(PlatFrame, UsageRecorderKeepsTotals) {
     PlatFramePtr frame = com::New<PlatFrame>();
     Variant rec = com::Get(V(frame.get()), "UsageRecorder");
@@ -341,6 +361,35 @@ TEST(PlatFrame, UsageRecorderKeepsTotals) {
     com::Call(rec, "RecordUsage", "R7R008R001S008S001S005", "");
     EXPECT_EQ(r->Total("R7R008R001S008S001S005"), before + 15);
     EXPECT_EQ(ErrorOf([&] { com::Call(rec, "RecordUsage", "", "1"); }), vb::errInvalidProcedureCall);
+}
+
+namespace {
+class frmMainConsoleTest : public ui::Form {
+public:
+    frmMainConsoleTest() : Form("frmMainConsoleTest") {
+        ClientSize(12000, 9000);
+        dfConsole = Add<PlatFrame>("dfConsole");
+    }
+    com::Ptr<PlatFrame> dfConsole;
+};
+}  // namespace
+
+TEST(PlatFrame, OnAFormItMovesAndReportsPositionsInTheForm) {
+    auto f = com::New<frmMainConsoleTest>();
+    f->Show();
+    f->dfConsole->Initialize();
+    // Below a title bar of 120 pixels, as the console page lays it out.
+    const int tpp = 15;
+    f->dfConsole->Move(0, 120 * tpp, f->ScaleWidth(), f->ScaleHeight() - 120 * tpp);
+    QApplication::processEvents();
+    QWidget* w = f->dfConsole->widget();
+    EXPECT_EQ(w->y(), 120);
+    FramePanel* flow = f->dfConsole->Item("SubFunction");
+    FramePanel* modules = f->dfConsole->Item("MainFunction");
+    EXPECT_EQ(flow->ContentTop(), 120 + 4);
+    EXPECT_EQ(flow->ContentLeft(), 4 + modules->ClientWidth() + 4);
+    EXPECT_EQ(com::Get(Variant(static_cast<com::Object*>(flow)), "ContentLeft").ToLong(), flow->ContentLeft());
+    f->Unload();
 }
 
 TEST(PlatFrame, CreatedByProgID) {

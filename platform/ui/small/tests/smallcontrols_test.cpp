@@ -11,6 +11,7 @@
 #include "platform/ui/form.h"
 #include "platform/ui/small/smallcontrols.h"
 #include "platform/ui/tests/harness.h"
+#include "platform/ui/small/tests/errors.h"
 #include "platform/vb/error.h"
 
 using namespace ui;
@@ -19,16 +20,9 @@ using ui::small::CloudView;
 using ui::small::InputTool;
 using ui::small::IntText3D;
 
-namespace {
+using ui::small::test::ErrorOf;
 
-int ErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const vb::Error& e) {
-        return e.Number();
-    }
-    return 0;
-}
+namespace {
 
 class frmSmall : public Form {
 public:

@@ -1,0 +1,78 @@
+#pragma once
+// The demo account set: a SQLite database made from the account set's T-SQL
+// scripts (run through the dialect adapter), filled with the demo chain's
+// data, with the account set's stored procedures as native procedures, the
+// users' password hashes and the list of registered account sets.
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+
+namespace accountset {
+
+// The connection text of an account-set file, as the login hands it on.
+std::string ConnectionText(const std::string& file);
+
+struct CreateOptions {
+    int scale = 1;            // multiplies goods, stock rows and till sales
+    std::string today;        // "YYYY-MM-DD": the demo's today; empty = the current date
+};
+
+// Makes a new account set in `file` (its folder is created when missing): the
+// schema and static data of every script, the dated profile rows, the users'
+// passwords and the generated business data, all in one transaction. An
+// existing file is never overwritten. Raises vb::Error (75 for the file, or
+// the failing statement's error); a failed creation leaves no file behind.
+void Create(const std::string& file, const CreateOptions& options = {});
+void Create(const std::string& file, int scale);
+
+// Runs the schema and static-data scripts only (no generated data, no
+// passwords), on an open database; for tests that build small account sets.
+void RunScripts(sqlite3* db);
+
+// The script texts, in the order in which they run, with their file names.
+struct Script { std::string name; std::string text; };
+const std::vector<Script>& Scripts();
+// Splits a script into batches at lines that read GO (any case, blanks
+// around); empty lines and whole-line comments are left out, text after the
+// last GO is a batch of its own.
+std::vector<std::string> SplitBatches(std::string_view script);
+
+// Registers the account set's stored procedures (pr_GetReportData302 ...)
+// with the dialect adapter. Safe to call more than once.
+void RegisterProcedures();
+
+// Passwords are kept as salted, stretched hashes (PBKDF2-HMAC-SHA256) in
+// t_User.FPwdHash; the clear text is never stored or logged.
+std::string MakePasswordHash(std::string_view password);
+bool VerifyPasswordHash(std::string_view stored, std::string_view password);
+// On an open account set: sets a user's password; false for an unknown user.
+bool SetPassword(sqlite3* db, int userId, std::string_view password);
+// True when the user exists, is not forbidden and the password matches.
+// userName is compared without regard to case, as the account set compares.
+bool VerifyPassword(sqlite3* db, std::string_view userName, std::string_view password);
+bool VerifyPassword(const std::string& file, std::string_view userName, std::string_view password);
+
+// The demo users and their documented passwords.
+constexpr int kAdminUserId = 16394;
+constexpr int kCashierUserId = 16395;
+
+// The account sets that the login lists, kept in the registry under
+// HKEY_CURRENT_USER\Software\QEL\AccountSets\<id> with the values Name, File,
+// ConnectionString and Type.
+struct AccountSetEntry {
+    int id = 0;
+    std::string name;
+    std::string file;
+    std::string connectionString;
+    std::string type;
+};
+constexpr const char* kRegistryKey = "Software\\QEL\\AccountSets";
+std::vector<AccountSetEntry> RegisteredAccountSets();
+// Adds the account set (or updates the entry that already names the same
+// file) and returns its id.
+int RegisterAccountSet(const std::string& name, const std::string& file);
+bool UnregisterAccountSet(int id);
+
+}  // namespace accountset

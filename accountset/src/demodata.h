@@ -1,0 +1,29 @@
+#pragma once
+// The generated business data of the demo account set: two months of stock
+// movements, till sales and payments, member card movements and fund bills,
+// ending in the stock balances, all relative to the demo's today.
+#include <cstdint>
+
+#include <QDate>
+#include <QDateTime>
+
+struct sqlite3;
+
+namespace accountset::detail {
+
+struct GenOptions {
+    int scale = 1;
+    QDate today;           // the demo's today
+    QDateTime now;         // till sales of today lie before this moment
+    uint32_t seed = 20240601;
+};
+
+// The days of movements before today (the account set starts that many days
+// before its creation).
+constexpr int kHistoryDays = 60;
+
+// Fills the business tables of an account set whose static data is loaded.
+// Runs on the raw connection inside the caller's transaction.
+void GenerateDemoData(sqlite3* db, const GenOptions& options);
+
+}  // namespace accountset::detail

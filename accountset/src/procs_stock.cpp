@@ -1,0 +1,456 @@
+// Stock balance reports: stock query (302, and 3021 through the same
+// procedure), retail real-time stock (303), shelf life (304), stock with
+// warehouse or branch columns (305) and overstock and shortage (10420).
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "accountset/src/procs.h"
+#include "accountset/src/sqlite_util.h"
+
+namespace accountset::detail {
+
+namespace {
+
+struct Position {
+    int wh = 0, item = 0, aux = 0;
+    double qty = 0, amount = 0;
+};
+
+// Balances per warehouse, goods and auxiliary property: now, or at the end
+// of the given day (now less the entries dated after it).
+std::vector<Position> LoadPositions(sqlite3* db, const std::vector<int>& whs, const QDate& asOf) {
+    std::map<std::tuple<int, int, int>, Position> map;
+    Stmt s(db, "SELECT FStockID, FItemID, FAuxPropID, SUM(FQty), SUM(FAmount) FROM t_cc_stock WHERE FStockID IN " +
+                   IdList(whs) + " GROUP BY FStockID, FItemID, FAuxPropID");
+    while (s.Step()) map[{s.Int(0), s.Int(1), s.Int(2)}] = {s.Int(0), s.Int(1), s.Int(2), s.Dbl(3), s.Dbl(4)};
+    if (asOf.isValid()) {
+        Stmt m(db, "SELECT e.FStockID, e.FItemID, e.FAuxPropID, SUM(e.FDirection * e.FQty), "
+                   "SUM(e.FDirection * e.FCostAmt) FROM t_cc_stockbillentry e "
+                   "JOIN t_cc_stockbill b ON b.FInterID = e.FInterID WHERE b.FDate >= ?1 AND e.FDirection <> 0 "
+                   "AND e.FStockID IN " + IdList(whs) + " GROUP BY e.FStockID, e.FItemID, e.FAuxPropID");
+        m.Bind(1, DayStart(asOf.addDays(1)));
+        while (m.Step()) {
+            Position& p = map[{m.Int(0), m.Int(1), m.Int(2)}];
+            p.wh = m.Int(0); p.item = m.Int(1); p.aux = m.Int(2);
+            p.qty -= m.Dbl(3);
+            p.amount -= m.Dbl(4);
+        }
+    }
+    std::vector<Position> out;
+    out.reserve(map.size());
+    for (auto& [k, p] : map) out.push_back(p);
+    return out;
+}
+
+GoodsMatch StockGoodsMatch(const Filter& f, const char* barcodeKey) {
+    GoodsMatch m;
+    m.fromNumber = f.Str("BItemNumber");
+    m.toNumber = f.Str("EItemNumber");
+    m.supplier = f.Str("Vender");
+    m.brand = f.Str("Brand");
+    m.nameLike = f.Str("ItemName");
+    if (barcodeKey) m.barcode = f.Str(barcodeKey);
+    m.showRetired = f.Int("DisUnusedGoods") == 1;
+    return m;
+}
+
+void CheckStockRanges(const Filter& f) {
+    f.CheckRange("BItemNumber", "EItemNumber", "商品编码");
+    f.CheckRange("BStock", "EStock", "仓库编码");
+    f.CheckRange("BBranchNumber", "EBranchNumber", "分店编码");
+}
+
+// The warehouses that the branch and warehouse ranges select; report 3021
+// leaves out the account set's own branch.
+std::vector<int> SelectedWarehouses(const Catalog& c, const Filter& f) {
+    std::vector<int> branches = c.Branches(f.Str("BBranchNumber"), f.Str("EBranchNumber"));
+    if (f.Int("RptID") == 3021) {
+        const int own = std::atoi(c.Profile("IC", "g_branch_id").c_str());
+        branches.erase(std::remove(branches.begin(), branches.end(), own), branches.end());
+    }
+    return c.Warehouses(branches, f.Str("BStock"), f.Str("EStock"));
+}
+
+// The goods, place and quantity fields that the stock reports share.
+void SetStockLine(Table& t, size_t r, const Catalog& c, const GoodsInfo& g, int branch, int wh, int aux, bool byAux,
+                  double qty) {
+    t.Set(r, "FNumber", g.number);
+    t.Set(r, "FName", g.name);
+    t.Set(r, "FModel", g.model);
+    if (branch) {
+        if (t.Has("FBranchNumber")) t.Set(r, "FBranchNumber", c.Place(branch)->number);
+        t.Set(r, "FBranchName", c.Place(branch)->name);
+    }
+    if (byAux) t.Set(r, "FAuxPropName", c.AuxName(aux));
+    if (wh) {
+        t.Set(r, "FStockNumber", c.Place(wh)->number);
+        t.Set(r, "FStockName", c.Place(wh)->name);
+    }
+    t.Set(r, "FUnitName", g.unitName);
+    t.Set(r, "FQty", Round(qty, 4));
+    t.Set(r, "FShowUnitName", g.secUnitName);
+    t.Set(r, "FShowQty", Round(qty / g.coef, 4));
+    t.Set(r, "FSupNumber", g.supplierNumber);
+    t.Set(r, "FSupName", g.supplierName);
+    t.Set(r, "FBrandName", g.brandName);
+    t.Set(r, "FSaleFlagName", SaleFlagName(g.saleFlag));
+    t.Set(r, "FItemID", g.id);
+    t.Set(r, "FSumSort", 0);
+}
+
+// ---- 302, 3021, 303
+
+struct Group {
+    std::string levelKey, levelName, sortKey;
+    int item = 0, branch = 0, wh = 0, aux = 0;
+    double qty = 0, amount = 0;
+};
+
+void StockQuery(sqlite3* db, const Filter& f, std::vector<ado::tsql::ResultSet>& results, bool prices) {
+    CheckStockRanges(f);
+    const bool current = !prices || f.Int("Stock", 1) == 1;
+    QDate asOf;
+    if (!current) {
+        asOf = f.Date("BDate", "截至日期");
+        if (!asOf.isValid()) throw BadFilter{"请输入截至日期！"};
+    }
+    const bool byStock = f.Int("ByStock") == 1, byAux = f.Int("ByAux") == 1, byBranch = f.Int("ByBranch") == 1;
+    int levelBase = f.Int("ByLevel") == 1 ? f.Int("LevelBase") : 0;
+    if (levelBase < 1 || levelBase > 5) levelBase = 0;
+    const int disLevel = std::max(1, f.Int("DisLevel", 1));
+    const bool sumOnly = levelBase != 0 && f.Int("DisSumOnly") == 1;
+    const bool showZero = f.Int("DisZeroStock") == 1 || f.Int("DisUnusedGoods") == 1;
+    const bool onlyNegative = prices && f.Int("OnlyDisNegative") == 1;
+
+    Catalog c(db);
+    const GoodsMatch match = StockGoodsMatch(f, prices ? "FBarcode" : nullptr);
+    std::map<std::string, Group> groups;
+    for (const Position& p : LoadPositions(db, SelectedWarehouses(c, f), asOf)) {
+        const GoodsInfo* g = c.Goods(p.item);
+        const PlaceInfo* w = c.Place(p.wh);
+        if (!g || !w || !match.Matches(*g)) continue;
+        const PlaceInfo* b = c.Place(w->branchId);
+        Group key;
+        key.item = p.item;
+        key.branch = byBranch || levelBase == 5 ? w->branchId : 0;
+        key.wh = byStock || levelBase == 2 ? p.wh : 0;
+        key.aux = byAux ? p.aux : 0;
+        switch (levelBase) {
+            case 1: key.levelKey = c.ClassKey(*g, disLevel); key.levelName = c.ClassName(*g, disLevel); break;
+            case 2: key.levelKey = w->number; key.levelName = w->name; break;
+            case 3: key.levelKey = g->supplierNumber; key.levelName = g->supplierName; break;
+            case 4: key.levelKey = g->brandNumber; key.levelName = g->brandName; break;
+            case 5: key.levelKey = b ? b->number : ""; key.levelName = b ? b->name : ""; break;
+            default: break;
+        }
+        const std::string sort = key.levelKey + '\x01' + g->number + '\x01' + (b && key.branch ? b->number : "") +
+                                 '\x01' + (key.wh ? w->number : "") + '\x01' + std::to_string(key.aux);
+        Group& grp = groups.try_emplace(sort, key).first->second;
+        grp.qty += p.qty;
+        grp.amount += p.amount;
+    }
+
+    std::vector<Table::Column> cols = {{"FItemLevelName", Kind::Text}, {"FNumber", Kind::Text}, {"FBarcode", Kind::Text},
+        {"FName", Kind::Text}, {"FModel", Kind::Text}, {"FBranchName", Kind::Text}, {"FAuxPropName", Kind::Text},
+        {"FStockNumber", Kind::Text}, {"FStockName", Kind::Text}, {"FUnitName", Kind::Text}, {"FQty", Kind::Num},
+        {"FShowUnitName", Kind::Text}, {"FShowQty", Kind::Num}};
+    if (prices) cols.insert(cols.end(), {{"FPrice", Kind::Num}, {"FShowPrice", Kind::Num}, {"FAmount", Kind::Num}});
+    cols.insert(cols.end(), {{"FSupNumber", Kind::Text}, {"FSupName", Kind::Text}, {"FBrandName", Kind::Text},
+                             {"FSaleFlagName", Kind::Text}, {"FItemID", Kind::Int}, {"FBranchID", Kind::Int},
+                             {"FStockID", Kind::Int}, {"FSumSort", Kind::Int}});
+    Table t(std::move(cols));
+    auto totalRow = [&](const std::string& levelName, const char* label, int sumSort, double qty, double amount) {
+        size_t r = t.AddRow();
+        t.Set(r, "FItemLevelName", levelName);
+        t.Set(r, "FNumber", label);
+        t.Set(r, "FQty", Round(qty, 4));
+        if (prices) {
+            t.Set(r, "FAmount", Round(amount, 2));
+            t.Set(r, "FPrice", Round(Ratio(amount, qty), 4));
+        }
+        t.Set(r, "FSumSort", sumSort);
+    };
+    double levelQty = 0, levelAmt = 0, allQty = 0, allAmt = 0;
+    std::string currentLevel, currentLevelName;
+    bool anyInLevel = false;
+    for (const auto& [sort, grp] : groups) {
+        if (!showZero && grp.qty == 0) continue;
+        if (onlyNegative && grp.qty >= 0) continue;
+        if (levelBase && anyInLevel && grp.levelKey != currentLevel) {
+            totalRow(currentLevelName, "小计", 101, levelQty, levelAmt);
+            levelQty = levelAmt = 0;
+        }
+        currentLevel = grp.levelKey;
+        currentLevelName = grp.levelName;
+        anyInLevel = true;
+        levelQty += grp.qty; levelAmt += grp.amount;
+        allQty += grp.qty; allAmt += grp.amount;
+        if (sumOnly) continue;
+        const GoodsInfo& g = *c.Goods(grp.item);
+        size_t r = t.AddRow();
+        if (levelBase) t.Set(r, "FItemLevelName", grp.levelName);
+        SetStockLine(t, r, c, g, grp.branch, grp.wh, grp.aux, byAux, grp.qty);
+        t.Set(r, "FBarcode", g.barcode);
+        if (prices) {
+            const double price = grp.qty != 0 ? grp.amount / grp.qty : g.pp;
+            t.Set(r, "FPrice", Round(price, 4));
+            t.Set(r, "FShowPrice", Round(price * g.coef, 4));
+            t.Set(r, "FAmount", Round(grp.amount, 2));
+        }
+        t.Set(r, "FBranchID", grp.branch);
+        t.Set(r, "FStockID", grp.wh);
+    }
+    if (levelBase && anyInLevel) totalRow(currentLevelName, "小计", 101, levelQty, levelAmt);
+    totalRow("", "合计", 102, allQty, allAmt);
+    results.push_back(std::move(t).ToResultSet());
+}
+
+}  // namespace
+
+void Proc302(sqlite3* db, const Filter& f, std::vector<ado::tsql::ResultSet>& results) {
+    StockQuery(db, f, results, true);
+}
+
+void Proc303(sqlite3* db, const Filter& f, std::vector<ado::tsql::ResultSet>& results) {
+    StockQuery(db, f, results, false);
+}
+
+// ---- 304: production batches with their expiry
+
+void Proc304(sqlite3* db, const Filter& f, std::vector<ado::tsql::ResultSet>& results) {
+    CheckStockRanges(f);
+    const bool limit = f.Int("Showperiod") == 1 || f.Int("ByPeriod") == 1;
+    const int days = f.Int("Date", 30);
+    if (limit && days < 0) throw BadFilter{"有效期天数不能小于0！"};
+    const bool byStock = f.Int("ByStock") == 1, byAux = f.Int("ByAux") == 1, byBranch = f.Int("ByBranch") == 1;
+    Catalog c(db);
+    const GoodsMatch match = StockGoodsMatch(f, nullptr);
+    const std::vector<int> whs = SelectedWarehouses(c, f);
+    const QDate today = Today();
+    Stmt s(db, "SELECT FStockID, FItemID, FAuxPropID, FBatchNo, FKFDate, FKFPeriod, SUM(FQty) FROM t_cc_stock "
+               "WHERE FKFPeriod > 0 AND FKFDate IS NOT NULL AND FStockID IN " + IdList(whs) +
+               " GROUP BY FStockID, FItemID, FAuxPropID, FBatchNo, FKFDate, FKFPeriod");
+    struct Batch { int item, branch, wh, aux, period; QDate made; std::string batch; double qty = 0; };
+    std::map<std::string, Batch> batches;
+    while (s.Step()) {
+        const GoodsInfo* g = c.Goods(s.Int(1));
+        const PlaceInfo* w = c.Place(s.Int(0));
+        if (!g || !w || !match.Matches(*g)) continue;
+        const QDate made = ParseDay(s.Text(4));
+        const QDate expires = made.addDays(s.Int(5));
+        if (limit && expires > today.addDays(days)) continue;
+        Batch b{g->id, byBranch ? w->branchId : 0, byStock ? w->id : 0, byAux ? s.Int(2) : 0, s.Int(5), made,
+                s.Text(3)};
+        const std::string key = expires.toString("yyyyMMdd").toStdString() + g->number + b.batch + '\x01' +
+                                std::to_string(b.branch) + '\x01' + std::to_string(b.wh) + '\x01' +
+                                std::to_string(b.aux);
+        batches.try_emplace(key, b).first->second.qty += s.Dbl(6);
+    }
+    Table t({{"FNumber", Kind::Text}, {"FName", Kind::Text}, {"FModel", Kind::Text}, {"FBranchNumber", Kind::Text},
+             {"FBranchName", Kind::Text}, {"FAuxPropName", Kind::Text}, {"FStockNumber", Kind::Text},
+             {"FStockName", Kind::Text}, {"FUnitName", Kind::Text}, {"FQty", Kind::Num}, {"FShowUnitName", Kind::Text},
+             {"FShowQty", Kind::Num}, {"FBatchNo", Kind::Text}, {"FKFdate", Kind::Date}, {"FKFperiod", Kind::Text},
+             {"Fperioddate", Kind::Date}, {"FOverDay", Kind::Int}, {"FNote", Kind::Text}, {"FSupNumber", Kind::Text},
+             {"FSupName", Kind::Text}, {"FBrandName", Kind::Text}, {"FSaleFlagName", Kind::Text},
+             {"FItemID", Kind::Int}, {"FSumSort", Kind::Int}});
+    double total = 0;
+    for (const auto& [key, b] : batches) {
+        if (b.qty == 0) continue;
+        const GoodsInfo& g = *c.Goods(b.item);
+        const QDate expires = b.made.addDays(b.period);
+        const int over = int(expires.daysTo(today));
+        size_t r = t.AddRow();
+        SetStockLine(t, r, c, g, b.branch, b.wh, b.aux, byAux, b.qty);
+        t.Set(r, "FBatchNo", b.batch);
+        t.Set(r, "FKFdate", DateValue(b.made));
+        t.Set(r, "FKFperiod", std::to_string(b.period) + "天");
+        t.Set(r, "Fperioddate", DateValue(expires));
+        t.Set(r, "FOverDay", std::max(0, over));
+        t.Set(r, "FNote", over > 0 ? "已过期" : (over > -7 ? "即将到期" : ""));
+        total += b.qty;
+    }
+    size_t r = t.AddRow();
+    t.Set(r, "FNumber", "合计");
+    t.Set(r, "FQty", Round(total, 4));
+    t.Set(r, "FSumSort", 102);
+    results.push_back(std::move(t).ToResultSet());
+}
+
+// ---- 305: one quantity and amount column per warehouse or branch
+
+void Proc305(sqlite3* db, const Filter& f, std::vector<ado::tsql::ResultSet>& results) {
+    CheckStockRanges(f);
+    QDate asOf;
+    if (f.Int("Stock", 1) != 1) {
+        asOf = f.Date("BDate", "截至日期");
+        if (!asOf.isValid()) throw BadFilter{"请输入截至日期！"};
+    }
+    const bool byBranch = f.Int("ByBranch") == 1, byAux = f.Int("ByAux") == 1;
+    const bool showZero = f.Int("DisZeroStock") == 1 || f.Int("DisUnusedGoods") == 1;
+    const std::string bBranch = f.Str("BBranchNumber"), eBranch = f.Str("EBranchNumber");
+    const std::string bStock = f.Str("BStock"), eStock = f.Str("EStock");
+
+    // The warehouses (or branches) that hold stock rows, within both ranges,
+    // in the order of their numbers: the report builds its columns from the
+    // same list.
+    std::string sql = byBranch
+        ? "SELECT t.FItemID, t.FNumber FROM t_Stock t INNER JOIN (SELECT DISTINCT substr(FBranchNo, 1, 2) AS FBranchNo "
+          "FROM t_cc_stock WHERE 1 = 1"
+        : "SELECT t.FItemID, t.FNumber FROM t_Stock t INNER JOIN (SELECT DISTINCT FBranchNo FROM t_cc_stock WHERE 1 = 1";
+    if (!bStock.empty()) sql += " AND FBranchNo >= :bs";
+    if (!eStock.empty()) sql += " AND FBranchNo <= :es";
+    sql += ") f ON t.FNumber = f.FBranchNo WHERE ";
+    sql += byBranch ? "1 = 1" : "t.FParentID <> 0";
+    if (!bBranch.empty()) sql += " AND substr(t.FNumber, 1, 2) >= :bb";
+    if (!eBranch.empty()) sql += " AND substr(t.FNumber, 1, 2) <= :eb";
+    sql += " ORDER BY t.FNumber";
+    Stmt cols(db, sql);
+    if (int i = cols.Index(":bs")) cols.Bind(i, bStock);
+    if (int i = cols.Index(":es")) cols.Bind(i, eStock);
+    if (int i = cols.Index(":bb")) cols.Bind(i, bBranch);
+    if (int i = cols.Index(":eb")) cols.Bind(i, eBranch);
+    std::vector<std::pair<int, std::string>> places;   // id, number
+    while (cols.Step()) places.emplace_back(cols.Int(0), cols.Text(1));
+
+    Catalog c(db);
+    std::vector<int> whs;
+    std::map<int, size_t> column;   // warehouse id -> index in places
+    for (size_t i = 0; i < places.size(); ++i) {
+        if (byBranch) {
+            for (int w : c.Warehouses({places[i].first}, bStock, eStock)) { whs.push_back(w); column[w] = i; }
+        } else {
+            whs.push_back(places[i].first);
+            column[places[i].first] = i;
+        }
+    }
+    const GoodsMatch match = StockGoodsMatch(f, nullptr);
+    struct Line { int item = 0, aux = 0; std::vector<double> qty, amt; };
+    std::map<std::string, Line> lines;
+    for (const Position& p : LoadPositions(db, whs, asOf)) {
+        const GoodsInfo* g = c.Goods(p.item);
+        if (!g || !match.Matches(*g)) continue;
+        Line& l = lines[g->number + '\x01' + std::to_string(byAux ? p.aux : 0)];
+        if (l.qty.empty()) { l.item = p.item; l.aux = byAux ? p.aux : 0; l.qty.assign(places.size(), 0); l.amt.assign(places.size(), 0); }
+        l.qty[column[p.wh]] += p.qty;
+        l.amt[column[p.wh]] += p.amount;
+    }
+    std::vector<Table::Column> tc = {{"FNumber", Kind::Text}, {"FName", Kind::Text}, {"FModel", Kind::Text},
+        {"FUnitName", Kind::Text}, {"FSupNo", Kind::Text}, {"FSupName", Kind::Text}, {"FBrandName", Kind::Text},
+        {"FSaleFlagName", Kind::Text}, {"FAuxPropName", Kind::Text}, {"FQtyAll", Kind::Num}, {"FAmtAll", Kind::Num}};
+    for (const auto& pl : places) {
+        tc.push_back({"FQty" + pl.second, Kind::Num});
+        tc.push_back({"FAmt" + pl.second, Kind::Num});
+    }
+    tc.insert(tc.end(), {{"FItemID", Kind::Int}, {"FSumSort", Kind::Int}});
+    Table t(std::move(tc));
+    std::vector<double> sumQty(places.size(), 0), sumAmt(places.size(), 0);
+    double allQty = 0, allAmt = 0;
+    for (const auto& [key, l] : lines) {
+        double q = 0, a = 0;
+        for (size_t i = 0; i < places.size(); ++i) { q += l.qty[i]; a += l.amt[i]; }
+        if (!showZero && q == 0) continue;
+        const GoodsInfo& g = *c.Goods(l.item);
+        size_t r = t.AddRow();
+        t.Set(r, "FNumber", g.number);
+        t.Set(r, "FName", g.name);
+        t.Set(r, "FModel", g.model);
+        t.Set(r, "FUnitName", g.unitName);
+        t.Set(r, "FSupNo", g.supplierNumber);
+        t.Set(r, "FSupName", g.supplierName);
+        t.Set(r, "FBrandName", g.brandName);
+        t.Set(r, "FSaleFlagName", SaleFlagName(g.saleFlag));
+        if (byAux) t.Set(r, "FAuxPropName", c.AuxName(l.aux));
+        t.Set(r, "FQtyAll", Round(q, 4));
+        t.Set(r, "FAmtAll", Round(a, 2));
+        for (size_t i = 0; i < places.size(); ++i) {
+            t.Set(r, "FQty" + places[i].second, Round(l.qty[i], 4));
+            t.Set(r, "FAmt" + places[i].second, Round(l.amt[i], 2));
+            sumQty[i] += l.qty[i];
+            sumAmt[i] += l.amt[i];
+        }
+        t.Set(r, "FItemID", g.id);
+        t.Set(r, "FSumSort", 0);
+        allQty += q;
+        allAmt += a;
+    }
+    size_t r = t.AddRow();
+    t.Set(r, "FNumber", "合计");
+    t.Set(r, "FQtyAll", Round(allQty, 4));
+    t.Set(r, "FAmtAll", Round(allAmt, 2));
+    for (size_t i = 0; i < places.size(); ++i) {
+        t.Set(r, "FQty" + places[i].second, Round(sumQty[i], 4));
+        t.Set(r, "FAmt" + places[i].second, Round(sumAmt[i], 2));
+    }
+    t.Set(r, "FSumSort", 102);
+    results.push_back(std::move(t).ToResultSet());
+}
+
+// ---- 10420: stock against the lowest and highest stock of each branch
+
+void Proc10420(sqlite3* db, const Filter& f, std::vector<ado::tsql::ResultSet>& results) {
+    CheckStockRanges(f);
+    const int show = f.Int("Show", 0);
+    if (show < 0 || show > 2) throw BadFilter{"显示方式不正确：" + f.Str("Show")};
+    Catalog c(db);
+    std::vector<int> branches = c.Branches(f.Str("BBranchNumber"), f.Str("EBranchNumber"));
+    const int only = f.Int("BranchID");
+    if (only > 0) branches = std::find(branches.begin(), branches.end(), only) != branches.end()
+                                 ? std::vector<int>{only} : std::vector<int>{};
+    GoodsMatch match;
+    match.fromNumber = f.Str("BItemNumber");
+    match.toNumber = f.Str("EItemNumber");
+    match.supplier = f.Str("SupNum");
+    match.brand = f.Str("Brand");
+    std::map<std::pair<std::string, std::string>, std::pair<int, double>> rows;   // (branch no, goods no) -> ids, qty
+    std::map<std::pair<std::string, std::string>, int> goodsOf;
+    for (const Position& p : LoadPositions(db, c.Warehouses(branches, f.Str("BStock"), f.Str("EStock")), QDate())) {
+        const GoodsInfo* g = c.Goods(p.item);
+        if (!g || !match.Matches(*g)) continue;
+        const PlaceInfo* b = c.Place(c.Place(p.wh)->branchId);
+        auto key = std::make_pair(b->number, g->number);
+        auto& row = rows[key];
+        row.first = b->id;
+        row.second += p.qty;
+        goodsOf[key] = g->id;
+    }
+    Table t({{"FBranchNum", Kind::Text}, {"FBranchName", Kind::Text}, {"FItemNum", Kind::Text},
+             {"FItemName", Kind::Text}, {"FModel", Kind::Text}, {"FUnitName", Kind::Text}, {"FQty", Kind::Num},
+             {"FLowQty", Kind::Num}, {"FHighQty", Kind::Num}, {"FStatus", Kind::Text}, {"FAddQty", Kind::Num},
+             {"FHandleQty", Kind::Num}, {"FShowUnitName", Kind::Text}, {"FSecQty", Kind::Num},
+             {"FSupNum", Kind::Text}, {"FSupName", Kind::Text}, {"FBrandName", Kind::Text}, {"FItemID", Kind::Int},
+             {"FBranchID", Kind::Int}, {"FSumSort", Kind::Int}});
+    for (const auto& [key, row] : rows) {
+        const GoodsInfo& g = *c.Goods(goodsOf[key]);
+        const PlaceInfo& b = *c.Place(row.first);
+        // The distribution centre keeps four times a shop's limits.
+        const double factor = b.type == 0 ? 4 : 1;
+        const double low = g.low * factor, high = g.high * factor, q = row.second;
+        const bool shortage = q < low, overstock = q > high;
+        if ((show == 1 && !shortage) || (show == 2 && !overstock)) continue;
+        size_t r = t.AddRow();
+        t.Set(r, "FBranchNum", b.number);
+        t.Set(r, "FBranchName", b.name);
+        t.Set(r, "FItemNum", g.number);
+        t.Set(r, "FItemName", g.name);
+        t.Set(r, "FModel", g.model);
+        t.Set(r, "FUnitName", g.unitName);
+        t.Set(r, "FQty", Round(q, 4));
+        t.Set(r, "FLowQty", low);
+        t.Set(r, "FHighQty", high);
+        t.Set(r, "FStatus", shortage ? "短缺" : (overstock ? "超储" : "正常"));
+        t.Set(r, "FAddQty", shortage ? Round(high - q, 4) : 0.0);
+        t.Set(r, "FHandleQty", overstock ? Round(q - high, 4) : 0.0);
+        t.Set(r, "FShowUnitName", g.secUnitName);
+        t.Set(r, "FSecQty", Round(q / g.coef, 4));
+        t.Set(r, "FSupNum", g.supplierNumber);
+        t.Set(r, "FSupName", g.supplierName);
+        t.Set(r, "FBrandName", g.brandName);
+        t.Set(r, "FItemID", g.id);
+        t.Set(r, "FBranchID", b.id);
+        t.Set(r, "FSumSort", 0);
+    }
+    results.push_back(std::move(t).ToResultSet());
+}
+
+}  // namespace accountset::detail

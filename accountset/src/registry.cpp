@@ -1,0 +1,78 @@
+// The registered account sets: one key per account set under
+// HKEY_CURRENT_USER\Software\QEL\AccountSets, named by its id.
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "accountset/accountset.h"
+#include "platform/win/registry.h"
+
+namespace accountset {
+
+namespace {
+
+std::string Text(const win::RegNode& node, std::string_view name) {
+    const win::RegValue* v = node.Value(name);
+    return v ? v->ToString() : std::string();
+}
+
+int IdOf(const std::string& keyName) {
+    if (keyName.empty() || keyName.size() > 9 ||
+        !std::all_of(keyName.begin(), keyName.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return 0;
+    return std::atoi(keyName.c_str());
+}
+
+std::string AbsolutePath(const std::string& file) {
+    return QFileInfo(QString::fromStdString(file)).absoluteFilePath().toStdString();
+}
+
+}  // namespace
+
+std::string ConnectionText(const std::string& file) { return "Provider=SQLite;Data Source=" + file; }
+
+std::vector<AccountSetEntry> RegisteredAccountSets() {
+    std::vector<AccountSetEntry> list;
+    win::RegRead(win::Hive::CurrentUser, [&](const win::RegNode& root) {
+        const win::RegNode* sets = root.Find(kRegistryKey);
+        if (!sets) return;
+        for (const auto& child : sets->Children()) {
+            int id = IdOf(child->Name());
+            if (id <= 0) continue;
+            list.push_back({id, Text(*child, "Name"), Text(*child, "File"), Text(*child, "ConnectionString"),
+                            Text(*child, "Type")});
+        }
+    });
+    std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+    return list;
+}
+
+int RegisterAccountSet(const std::string& name, const std::string& file) {
+    const std::string path = AbsolutePath(file);
+    int id = 0;
+    win::RegEdit(win::Hive::CurrentUser, [&](win::RegNode& root) {
+        win::RegNode& sets = root.Create(kRegistryKey);
+        int maxId = 0;
+        id = 0;
+        for (const auto& child : sets.Children()) {
+            int childId = IdOf(child->Name());
+            maxId = std::max(maxId, childId);
+            if (childId > 0 && Text(*child, "File") == path) id = childId;
+        }
+        if (id == 0) id = maxId + 1;
+        win::RegNode& key = sets.Create(std::to_string(id));
+        key.SetValue("Name", win::RegValue::Sz(name));
+        key.SetValue("File", win::RegValue::Sz(path));
+        key.SetValue("ConnectionString", win::RegValue::Sz(ConnectionText(path)));
+        key.SetValue("Type", win::RegValue::Sz("SQLite"));
+    });
+    return id;
+}
+
+bool UnregisterAccountSet(int id) {
+    if (id <= 0) return false;
+    return win::RegDeleteKey(win::Hive::CurrentUser, std::string(kRegistryKey) + "\\" + std::to_string(id));
+}
+
+}  // namespace accountset

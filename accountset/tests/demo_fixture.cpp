@@ -1,0 +1,79 @@
+#include "accountset/tests/demo_fixture.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <cctype>
+#include <memory>
+#include <stdexcept>
+
+#include "accountset/accountset.h"
+
+namespace accountset::testing {
+
+const std::string& TempDir() {
+    static std::unique_ptr<QTemporaryDir> dir = std::make_unique<QTemporaryDir>();
+    static const std::string path = dir->path().toStdString();
+    return path;
+}
+
+const std::string& DemoFile() {
+    static const std::string file = [] {
+        const std::string f = TempDir() + "/demo.db";
+        RegisterProcedures();
+        Create(f);
+        return f;
+    }();
+    return file;
+}
+
+DemoDb::DemoDb() {
+    if (sqlite3_open_v2(DemoFile().c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        throw std::runtime_error("cannot open the demo account set");
+}
+
+DemoDb::~DemoDb() { sqlite3_close(db_); }
+
+ado::tsql::ResultSet DemoDb::Query(const std::string& tsql) {
+    ado::tsql::Session session(db_);
+    std::vector<ado::tsql::Param> none;
+    ado::tsql::BatchResult r = session.Execute(tsql, none);
+    return r.sets.empty() ? ado::tsql::ResultSet() : r.sets.front();
+}
+
+ado::tsql::ResultSet DemoDb::Report(const std::string& procedure, const std::string& paraString,
+                                    std::string& returnMsg) {
+    ado::tsql::Session session(db_);
+    std::vector<ado::tsql::Param> params(2);
+    params[0].name = "ReturnMsg";
+    params[0].value = vb::Variant(std::string());
+    params[0].direction = ado::tsql::ParamOutput;
+    params[0].adoType = 200;
+    params[0].size = 500;
+    params[1].name = "ParaString";
+    params[1].value = vb::Variant(paraString);
+    params[1].direction = ado::tsql::ParamInput;
+    params[1].adoType = 200;
+    params[1].size = 2000;
+    ado::tsql::BatchResult r = session.ExecProc(procedure, params);
+    returnMsg = params[0].value.Str();
+    return r.sets.empty() ? ado::tsql::ResultSet() : r.sets.front();
+}
+
+int ColumnIndex(const ado::tsql::ResultSet& rs, const std::string& name) {
+    auto lower = [](std::string s) {
+        for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    for (size_t i = 0; i < rs.columns.size(); ++i)
+        if (lower(rs.columns[i].name) == lower(name)) return int(i);
+    return -1;
+}
+
+std::string Scalar(DemoDb& db, const std::string& tsql) {
+    ado::tsql::ResultSet rs = db.Query(tsql);
+    if (rs.rows.empty() || rs.rows[0].empty()) return {};
+    return rs.rows[0][0].Str();
+}
+
+}  // namespace accountset::testing

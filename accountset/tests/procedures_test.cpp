@@ -1,0 +1,345 @@
+// The account set's report procedures, run through the dialect adapter as the
+// stock report data component runs them: every column that a report names
+// comes back, a refused filter answers in ReturnMsg, and the figures agree
+// with each other and with the demo data.
+#include <gtest/gtest.h>
+
+#include <QDate>
+
+#include <cmath>
+#include <map>
+
+#include "accountset/accountset.h"
+#include "accountset/src/procs.h"
+#include "platform/ado/ado.h"
+#include "accountset/tests/demo_fixture.h"
+
+namespace accountset::testing {
+namespace {
+
+using Columns = std::vector<std::string>;
+
+std::string Day(int offset) { return QDate::currentDate().addDays(offset).toString("yyyy-MM-dd").toStdString(); }
+
+// The fields named by each report's columns.
+const Columns k302 = {"FItemLevelName", "FNumber", "FBarcode", "FName", "FModel", "FBranchName", "FAuxPropName",
+                      "FStockNumber", "FStockName", "FUnitName", "FQty", "FShowUnitName", "FShowQty", "FPrice",
+                      "FShowPrice", "FAmount", "FSupNumber", "FSupName", "FBrandName", "FSaleFlagName"};
+const Columns k303 = {"FItemLevelName", "FNumber", "FName", "FModel", "FBranchName", "FAuxPropName", "FStockNumber",
+                      "FStockName", "FUnitName", "FQty", "FShowUnitName", "FShowQty", "FSupNumber", "FSupName",
+                      "FBrandName", "FSaleFlagName"};
+const Columns k304 = {"FNumber", "FName", "FModel", "FBranchNumber", "FBranchName", "FAuxPropName", "FStockNumber",
+                      "FStockName", "FUnitName", "FQty", "FShowUnitName", "FShowQty", "FKFdate", "FKFperiod",
+                      "Fperioddate", "FOverDay", "FNote", "FSupNumber", "FSupName", "FBrandName", "FSaleFlagName"};
+const Columns k305 = {"FNumber", "FName", "FModel", "FUnitName", "FSupNo", "FSupName", "FBrandName", "FSaleFlagName",
+                      "FAuxPropName", "FQtyAll", "FAmtAll"};
+const Columns k10412 = {"FLevelName", "FNumber", "FName", "FModel", "FBarCode", "FUnitName", "FBegQty", "FBegPrice",
+                        "FBegAmt", "FInQty", "FInPrice", "FInAmt", "FOutQty", "FOutPrice", "FOutAmt", "FEndQty",
+                        "FEndPrice", "FEndAmt", "FItemID", "FBranchID", "FSumSort"};
+const Columns k10413 = {"FDate", "FNumber", "FName", "FModel", "FAuxPropName", "FBarCode", "FClassTypeName", "FBillNo",
+                        "FBranchName", "FUnitName", "FBegQty", "FBegPrice", "FBegAmt", "FInQty", "FInPrice",
+                        "FInShowUnitName", "FInShowQty", "FInShowPrice", "FInAmt", "FOutQty", "FOutPrice",
+                        "FOutShowUnitName", "FOutShowQty", "FOutShowPrice", "FOutAmt", "FEndQty", "FEndPrice",
+                        "FEndAmt", "FNote", "FItemID", "FSumSort"};
+const Columns k10415 = {"Fnumber", "Fname", "Fbarcode", "FunitNumber", "FunitName", "Fbranchno", "Fbranchname",
+                        "FpurchPrice", "FretailPrice", "FvipPrice", "FsalePrice", "FminsalePrice", "FVIPsalePrice",
+                        "FsalePrice1", "FsalePrice2", "FsalePrice3", "FsalePrice4", "FsalePrice5"};
+const Columns k10416 = {"FbranchNo", "FbranchName", "Fbillno", "Fdate", "FsaleMoney", "FCostAmt", "FProfileAmt",
+                        "FProfitRate"};
+const Columns k10418 = {"FItemNum", "FItemName", "FModel", "FAuxProp", "FBarCode", "FUnitBase", "FStockQty",
+                        "FStockAmount", "FStockRate", "FPeriodSaleQty", "FPeriodSaleAmount", "FPeriodSaleRate",
+                        "FTurnOverCount", "FRecentlySaleDay", "FRecentlySaleQty", "FRecentlySaleAmount",
+                        "FRecentlyRate", "FRecentlyPurDay", "FRecentlyPurQty", "FRecentlyPurAmount", "FPurPrice",
+                        "FSupplyName", "FStatus"};
+const Columns k10419 = {"FBranchName", "FDate", "FCGRKAmount", "FCGTHAmount", "FOtherInAmount", "FMOAmount",
+                        "FMIAmount", "FPFCKAmount", "FPFTHAmount", "FOtherOutAmount", "FLSNotMemberAmount",
+                        "FLSMemberAmount", "FBalAmount", "FGrossProfitAmount", "FClientQty", "FAveClientQty"};
+const Columns k10420 = {"FBranchNum", "FBranchName", "FItemNum", "FItemName", "FModel", "FUnitName", "FQty",
+                        "FLowQty", "FHighQty", "FStatus", "FAddQty", "FHandleQty", "FShowUnitName", "FSecQty",
+                        "FSupNum", "FSupName", "FBrandName"};
+const Columns k10421 = {"FNumber", "FName", "FModel", "FUnitName", "FDate", "FBranchNO", "FBranchName", "FCGRKAmount",
+                        "FCGTHAmount", "FOtherInAmount", "FMOAmount", "FMIAmount", "FPFCKAmount", "FPFTHAmount",
+                        "FOtherOutAmount", "FLSAmount", "FBalAmount", "FGrossProfitAmount"};
+
+struct ReportCase {
+    const char* name;
+    const char* procedure;
+    std::string paraString;
+    const Columns* columns;
+};
+
+// Each report with the filters of its forms (the framework's "OK",
+// "OpenNew" and "RptID" included), for the switches that change its columns.
+std::vector<ReportCase> Cases() {
+    const std::string b = Day(-30), e = Day(0);
+    const std::string period = "$BDate$" + b + "|$EDate$" + e + "|";
+    return {
+        {"302_current", "pr_GetReportData302", "$BDate$" + e + "|$Stock$1|$DisUnusedGoods$0|$ByStock$0|$DisZeroStock$0|$ByAux$0|$ByBranch$0|$ByLevel$0|$DisSumOnly$0|$LevelBase$5|$DisLevel$1|$OnlyDisNegative$0|$OK$True|$OpenNew$False|$RptID$302|", &k302},
+        {"302_split", "pr_GetReportData302", "$BDate$" + b + "|$Stock$0|$ByStock$1|$ByAux$1|$ByBranch$1|$DisZeroStock$1|$RptID$302|", &k302},
+        {"302_level_class", "pr_GetReportData302", "$Stock$1|$ByLevel$1|$LevelBase$1|$DisLevel$2|$RptID$302|", &k302},
+        {"302_level_branch_sums", "pr_GetReportData302", "$Stock$1|$ByLevel$1|$LevelBase$5|$DisSumOnly$1|$ByBranch$1|$RptID$302|", &k302},
+        {"3021", "pr_GetReportData302", "$Stock$1|$ByBranch$1|$BBranchNumber$02|$EBranchNumber$04|$RptID$3021|", &k302},
+        {"303", "pr_GetReportData303", "$DisUnusedGoods$0|$ByStock$1|$DisZeroStock$0|$ByAux$1|$ByBranch$0|$ByLevel$1|$DisSumOnly$0|$LevelBase$4|$DisLevel$1|$RptID$303|", &k303},
+        {"304", "pr_GetReportData304", "$Date$30|$Showperiod$0|$ByPeriod$0|$ByStock$1|$ByAux$1|$ByBranch$1|$RptID$304|", &k304},
+        {"304_period", "pr_GetReportData304", "$Date$30|$Showperiod$1|$ByPeriod$1|$RptID$304|", &k304},
+        {"305", "pr_GetReportData305", "$BDate$" + e + "|$Stock$1|$DisZeroStock$0|$ByAux$1|$ByBranch$0|$RptID$305|", &k305},
+        {"10412", "pr_GetReportData10412", period + "$UnDisZeroBal$0|$UnDisZeroAmt$0|$UnIncludeIO$0|$UnIncludeDIDB$0|$DisSumOnly$0|$LevelBase$4|$DisLevel$1|$ISBranch$0|$BranchID$90|$RptID$10412|", &k10412},
+        {"10412_branch", "pr_GetReportData10412", period + "$LevelBase$2|$BranchID$102|$UnIncludeIO$1|$RptID$10412|", &k10412},
+        {"10413", "pr_GetReportData10413", period + "$BItemNumber$0102005|$EItemNumber$0102005|$BranchID$103|$RptID$10413|", &k10413},
+        {"10413_drill", "pr_GetReportData10413", period + "$BItemNumber$0101001|$EItemNumber$0101001|$FromSummary$1|$FItemID$2001|$FBranchShopID$90|$RptID$10413|", &k10413},
+        {"10415", "pr_GetReportData10415", "$BItemNumber$01|$EItemNumber$02|$RptID$10415|", &k10415},
+        {"10416", "pr_GetReportData10416", period + "$InCludeData$0|$RptID$10416|", &k10416},
+        {"10418_slow", "pr_GetReportData10418", period + "$GoodsType$1|$DayCount$30|$SaleCount$2|$RptID$10418|", &k10418},
+        {"10418_dead", "pr_GetReportData10418", "$BDate$" + Day(-15) + "|$EDate$" + e + "|$GoodsType$0|$DayCount$15|$SaleCount$1|$RptID$10418|", &k10418},
+        {"10419", "pr_GetReportData10419", period + "$OtherInOut$1|$SumOnly$0|$RptID$10419|", &k10419},
+        {"10420", "pr_GetReportData10420", "$Show$0|$RptID$10420|", &k10420},
+        {"10421_goods", "pr_GetReportData10421", period + "$GroupBy$0|$SumOnly$0|$RptID$10421|", &k10421},
+        {"10421_branch", "pr_GetReportData10421", period + "$GroupBy$1|$SumOnly$0|$RptID$10421|", &k10421},
+    };
+}
+
+class ReportColumns : public ::testing::TestWithParam<ReportCase> {};
+
+TEST_P(ReportColumns, EveryNamedColumnComesBackWithRows) {
+    const ReportCase& c = GetParam();
+    DemoDb db;
+    std::string msg = "not set";
+    ado::tsql::ResultSet rs = db.Report(c.procedure, c.paraString, msg);
+    EXPECT_EQ(msg, "") << c.name;
+    for (const std::string& col : *c.columns) EXPECT_GE(ColumnIndex(rs, col), 0) << c.name << ": " << col;
+    // Rows besides the total row: the demo data has business for every report.
+    EXPECT_GE(rs.rows.size(), 2u) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Stock, ReportColumns, ::testing::ValuesIn(Cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReportColumns, Report305NamesOneQuantityAndAmountFieldPerListedPlace) {
+    DemoDb db;
+    for (bool byBranch : {false, true}) {
+        // The report's own branch-column query, as it sends it.
+        const std::string sql =
+            byBranch ? "select t.FNumber,t.FName from t_stock t inner join (select distinct left(FBranchNo,2) as "
+                       "FBranchNo from t_cc_stock where 1=1  and (FBranchNo>='02001')) f on t.FNumber=f.FBranchNo  "
+                       "where 1=1  order by t.FNumber"
+                     : "select t.FNumber,t.FName from t_stock t inner join (select distinct FBranchNo from t_cc_stock "
+                       "where 1=1  and (FBranchNo>='02001')) f on t.FNumber=f.FBranchNo  where t.FParentID<>0  "
+                       "order by t.FNumber";
+        ado::tsql::ResultSet places = db.Query(sql);
+        ASSERT_EQ(places.rows.size(), byBranch ? 3u : 6u);
+        std::string msg;
+        ado::tsql::ResultSet rs = db.Report("pr_GetReportData305",
+                                            std::string("$Stock$1|$BStock$02001|$ByBranch$") + (byBranch ? "1" : "0") +
+                                                "|$RptID$305|",
+                                            msg);
+        EXPECT_EQ(msg, "");
+        for (const auto& row : places.rows) {
+            EXPECT_GE(ColumnIndex(rs, "FQty" + row[0].Str()), 0) << row[0].Str();
+            EXPECT_GE(ColumnIndex(rs, "FAmt" + row[0].Str()), 0) << row[0].Str();
+        }
+        EXPECT_EQ(ColumnIndex(rs, "FQty01001"), -1) << "a warehouse outside the range has no column";
+    }
+}
+
+TEST(ReportColumns, Report10415NamesOnePriceFieldPerMemberType) {
+    DemoDb db;
+    ado::tsql::ResultSet types = db.Query(" select  Ftypeid,type_name from T_Pos_VipType where Fsaleway=0");
+    ASSERT_GE(types.rows.size(), 2u);
+    std::string msg;
+    ado::tsql::ResultSet rs = db.Report("pr_GetReportData10415", "$RptID$10415|", msg);
+    EXPECT_EQ(msg, "");
+    for (const auto& row : types.rows) EXPECT_GE(ColumnIndex(rs, row[0].Str()), 0) << row[1].Str();
+    // Member type 5 is not sold at the tills: no column.
+    EXPECT_EQ(ColumnIndex(rs, "5"), -1);
+}
+
+struct BadCase {
+    const char* name;
+    const char* procedure;
+    std::string paraString;
+    const char* messagePart;
+};
+
+std::vector<BadCase> BadCases() {
+    const std::string b = Day(-30), e = Day(0);
+    return {
+        {"302_no_date", "pr_GetReportData302", "$Stock$0|$RptID$302|", "截至日期"},
+        {"302_goods_range", "pr_GetReportData302", "$Stock$1|$BItemNumber$0301|$EItemNumber$0101|$RptID$302|", "商品编码"},
+        {"3021_branch_range", "pr_GetReportData302", "$Stock$1|$BBranchNumber$04|$EBranchNumber$02|$RptID$3021|", "分店编码"},
+        {"303_stock_range", "pr_GetReportData303", "$BStock$04001|$EStock$01001|$RptID$303|", "仓库编码"},
+        {"304_days", "pr_GetReportData304", "$Showperiod$1|$Date$-3|$RptID$304|", "天数"},
+        {"305_bad_date", "pr_GetReportData305", "$Stock$0|$BDate$2024-13-45|$RptID$305|", "日期"},
+        {"10412_dates", "pr_GetReportData10412", "$BDate$" + e + "|$EDate$" + b + "|$RptID$10412|", "起始日期不能晚于截止日期"},
+        {"10413_missing_dates", "pr_GetReportData10413", "$BItemNumber$0101001|$RptID$10413|", "起始日期和截止日期"},
+        {"10415_range", "pr_GetReportData10415", "$BItemNumber$03|$EItemNumber$01|$RptID$10415|", "商品编码"},
+        {"10416_include", "pr_GetReportData10416", "$BDate$" + b + "|$EDate$" + e + "|$InCludeData$5|$RptID$10416|", "单据范围"},
+        {"10418_days", "pr_GetReportData10418", "$GoodsType$1|$DayCount$0|$RptID$10418|", "天数"},
+        {"10419_dates", "pr_GetReportData10419", "$BDate$" + e + "|$EDate$" + b + "|$RptID$10419|", "起始日期不能晚于截止日期"},
+        {"10420_show", "pr_GetReportData10420", "$Show$7|$RptID$10420|", "显示方式"},
+        {"10421_goods_range", "pr_GetReportData10421", "$BDate$" + b + "|$EDate$" + e + "|$BItemNum$03|$EItemNum$01|$RptID$10421|", "商品编码"},
+    };
+}
+
+class BadFilters : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(BadFilters, AnswerInReturnMsgWithoutRows) {
+    const BadCase& c = GetParam();
+    DemoDb db;
+    std::string msg;
+    ado::tsql::ResultSet rs = db.Report(c.procedure, c.paraString, msg);
+    EXPECT_NE(msg.find(c.messagePart), std::string::npos) << c.name << ": " << msg;
+    EXPECT_TRUE(rs.rows.empty()) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Stock, BadFilters, ::testing::ValuesIn(BadCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the figures
+
+double Number(const vb::Variant& v) { return v.IsNull() || v.IsEmpty() ? 0 : v.Dbl(); }
+
+// The value of a column in the row whose first text column holds `label`.
+double TotalOf(const ado::tsql::ResultSet& rs, const std::string& labelColumn, const std::string& label,
+               const std::string& column) {
+    const int l = ColumnIndex(rs, labelColumn), c = ColumnIndex(rs, column);
+    for (const auto& row : rs.rows)
+        if (row[size_t(l)].Str() == label) return Number(row[size_t(c)]);
+    ADD_FAILURE() << "no row " << label;
+    return 0;
+}
+
+TEST(ReportFigures, ReceiptsAndIssuesJoinThePastAndTheCurrentBalance) {
+    DemoDb db;
+    std::string msg;
+    // Every goods and warehouse: the stock query's balance at the end of a
+    // past day and now, against the summary over the days after it.
+    const std::string all = "$DisUnusedGoods$1|$DisZeroStock$1|$RptID$302|";
+    ado::tsql::ResultSet then = db.Report("pr_GetReportData302", "$Stock$0|$BDate$" + Day(-11) + "|" + all, msg);
+    ado::tsql::ResultSet now = db.Report("pr_GetReportData302", "$Stock$1|" + all, msg);
+    ado::tsql::ResultSet flow = db.Report("pr_GetReportData10412",
+                                          "$BDate$" + Day(-10) + "|$EDate$" + Day(0) + "|$BranchID$90|$RptID$10412|", msg);
+    ASSERT_EQ(msg, "");
+    const double begin = TotalOf(flow, "FNumber", "合计", "FBegQty");
+    const double in = TotalOf(flow, "FNumber", "合计", "FInQty");
+    const double out = TotalOf(flow, "FNumber", "合计", "FOutQty");
+    const double end = TotalOf(flow, "FNumber", "合计", "FEndQty");
+    EXPECT_NEAR(begin, TotalOf(then, "FNumber", "合计", "FQty"), 1e-6);
+    EXPECT_NEAR(end, TotalOf(now, "FNumber", "合计", "FQty"), 1e-6);
+    EXPECT_NEAR(begin + in - out, end, 1e-6);
+    EXPECT_GT(in, 0);
+    EXPECT_GT(out, 0);
+}
+
+TEST(ReportFigures, NegativeZeroAndExpiredStockAreThere) {
+    DemoDb db;
+    std::string msg;
+    ado::tsql::ResultSet neg = db.Report("pr_GetReportData302", "$Stock$1|$ByStock$1|$OnlyDisNegative$1|$RptID$302|", msg);
+    bool beer = false;
+    const int number = ColumnIndex(neg, "FNumber"), stock = ColumnIndex(neg, "FStockNumber"), qty = ColumnIndex(neg, "FQty");
+    for (const auto& row : neg.rows) {
+        if (row[size_t(number)].Str() == "合计") continue;
+        EXPECT_LT(Number(row[size_t(qty)]), 0);
+        if (row[size_t(number)].Str() == "0102005" && row[size_t(stock)].Str() == "03001") {
+            beer = true;
+            EXPECT_DOUBLE_EQ(Number(row[size_t(qty)]), -6);
+        }
+    }
+    EXPECT_TRUE(beer);
+    // Zero stock shows only when asked for.
+    const std::string salt = "$Stock$1|$ByStock$1|$BItemNumber$0103006|$EItemNumber$0103006|$BStock$04001|$EStock$04001|$RptID$302|";
+    EXPECT_EQ(db.Report("pr_GetReportData302", salt + "$DisZeroStock$0|", msg).rows.size(), 1u);   // the total alone
+    ado::tsql::ResultSet zero = db.Report("pr_GetReportData302", salt + "$DisZeroStock$1|", msg);
+    ASSERT_EQ(zero.rows.size(), 2u);
+    EXPECT_DOUBLE_EQ(Number(zero.rows[0][size_t(ColumnIndex(zero, "FQty"))]), 0);
+    // An expired batch of fresh milk at the first shop's sales floor.
+    ado::tsql::ResultSet life = db.Report("pr_GetReportData304", "$Showperiod$1|$Date$0|$ByStock$1|$RptID$304|", msg);
+    bool expired = false;
+    for (const auto& row : life.rows)
+        if (row[size_t(ColumnIndex(life, "FNumber"))].Str() == "0104003" &&
+            row[size_t(ColumnIndex(life, "FStockNumber"))].Str() == "02001" &&
+            Number(row[size_t(ColumnIndex(life, "FOverDay"))]) > 0)
+            expired = row[size_t(ColumnIndex(life, "FNote"))].Str() == "已过期";
+    EXPECT_TRUE(expired);
+}
+
+TEST(ReportFigures, ThisMonthHasTillSalesAndTheDailyOverviewCountsThem) {
+    DemoDb db;
+    const QDate today = QDate::currentDate();
+    const std::string first = QDate(today.year(), today.month(), 1).toString("yyyy-MM-dd").toStdString();
+    const std::string sold = Scalar(db, "select sum(FAmount) from t_POS_Salelist where FOperDate>='" + first + "'");
+    ASSERT_FALSE(sold.empty());
+    EXPECT_GT(std::stod(sold), 0);
+    std::string msg;
+    ado::tsql::ResultSet rs = db.Report("pr_GetReportData10419",
+                                        "$BDate$" + first + "|$EDate$" + Day(0) + "|$OtherInOut$1|$SumOnly$1|$RptID$10419|", msg);
+    const double retail = TotalOf(rs, "FBranchName", "合计", "FLSMemberAmount") +
+                          TotalOf(rs, "FBranchName", "合计", "FLSNotMemberAmount");
+    EXPECT_NEAR(retail, std::stod(sold), 0.01);
+    // Only summary rows were asked for: one per branch and the total.
+    EXPECT_EQ(rs.rows.size(), 5u);
+}
+
+TEST(ReportFigures, TheProcedureServesBothStockQueriesAndLeavesOutTheOwnBranchFor3021) {
+    DemoDb db;
+    std::string msg;
+    ado::tsql::ResultSet rs = db.Report("pr_GetReportData302", "$Stock$1|$ByBranch$1|$RptID$3021|", msg);
+    const int branch = ColumnIndex(rs, "FBranchName");
+    for (const auto& row : rs.rows) EXPECT_NE(row[size_t(branch)].Str(), "总部配送中心");
+    ado::tsql::ResultSet own = db.Report("pr_GetReportData302", "$Stock$1|$ByBranch$1|$RptID$302|", msg);
+    EXPECT_GT(own.rows.size(), rs.rows.size());
+}
+
+// ---- ParaString
+
+TEST(ParaString, EntriesAreReadInAnyCaseAndEmptyTextGivesNoEntries) {
+    detail::Filter f = detail::Filter::Parse("$BDate$2024-01-01|$eStock$02001|$RptID$302|");
+    EXPECT_EQ(f.Str("bdate"), "2024-01-01");
+    EXPECT_EQ(f.Str("EStock"), "02001");
+    EXPECT_EQ(f.Int("RPTID"), 302);
+    EXPECT_FALSE(f.Has("BStock"));
+    EXPECT_EQ(f.Int("DisLevel", 1), 1);
+    detail::Filter empty = detail::Filter::Parse("");
+    EXPECT_FALSE(empty.Has("BDate"));
+    // A text that breaks the form loses only the broken entry.
+    detail::Filter broken = detail::Filter::Parse("garbage|$Stock$1|$");
+    EXPECT_EQ(broken.Int("Stock"), 1);
+}
+
+}  // namespace
+}  // namespace accountset::testing
+
+// ---- the road of the stock report data component
+
+namespace accountset::testing {
+namespace {
+
+TEST(AdoRoad, TheProcedureAnswersAnAdoCommandWithADetachableRecordSet) {
+    auto cn = com::New<ado::Connection>();
+    cn->Open(ConnectionText(DemoFile()));
+    auto run = [&](const std::string& para, std::string& msg) {
+        auto cmd = com::New<ado::Command>();
+        cmd->SetActiveConnection(vb::Variant(cn));
+        cmd->commandText = "pr_GetReportData302";
+        cmd->commandTimeout = 0;
+        cmd->commandType = ado::adCmdStoredProc;
+        cmd->Parameters()->Append(cmd->CreateParameter("ReturnMsg", ado::adVarChar, ado::adParamOutput, 500, vb::Variant("")));
+        cmd->Parameters()->Append(cmd->CreateParameter("ParaString", ado::adVarChar, ado::adParamInput, 2000, vb::Variant(para)));
+        auto rs = cmd->Execute();
+        msg = cmd->Parameters()->Item(vb::Variant("ReturnMsg"))->value.Str();
+        return rs;
+    };
+    std::string msg = "not set";
+    auto rs = run("$Stock$1|$ByStock$1|$RptID$302|", msg);
+    EXPECT_EQ(msg, "");
+    rs->SetActiveConnection(vb::Variant::Nothing());
+    cn->Close();
+    EXPECT_GT(rs->RecordCount(), 50);
+    EXPECT_GE(rs->Fields()->IndexOf("fstocknumber"), 0);
+    EXPECT_EQ(rs->Value("FNumber").Str(), "0101001");
+    cn->Open(ConnectionText(DemoFile()));
+    run("$Stock$0|$RptID$302|", msg);
+    EXPECT_NE(msg.find("截至日期"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace accountset::testing

@@ -1,0 +1,62 @@
+// acctset: makes a demo account set and registers it where the login lists
+// the account sets.
+//   acctset create <file> [--scale N]
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "accountset/accountset.h"
+#include "platform/vb/error.h"
+
+namespace {
+
+int Usage() {
+    std::fprintf(stderr,
+                 "用法: acctset create <账套文件> [--scale N]\n"
+                 "  --scale N  商品、库存行和零售销售按 N 倍生成（1 到 10000，默认 1）\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc < 3 || std::string(argv[1]) != "create") return Usage();
+    std::string file;
+    int scale = 1;
+    for (int i = 2; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--scale" && i + 1 < argc) {
+            char* end = nullptr;
+            long v = std::strtol(argv[++i], &end, 10);
+            if (!end || *end || v < 1 || v > 10000) return Usage();
+            scale = int(v);
+        } else if (!a.empty() && a[0] == '-') {
+            return Usage();
+        } else if (file.empty()) {
+            file = a;
+        } else {
+            return Usage();
+        }
+    }
+    if (file.empty()) return Usage();
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        accountset::Create(file, scale);
+        const std::string name = scale == 1 ? "惠民连锁演示账套" : "惠民连锁演示账套(" + std::to_string(scale) + "倍)";
+        const int id = accountset::RegisterAccountSet(name, file);
+        std::printf("账套已创建：%s（账套号 %d，%s，用时 %.1f 秒）\n", file.c_str(), id, name.c_str(),
+                    double(timer.elapsed()) / 1000.0);
+    } catch (const vb::Error& e) {
+        std::fprintf(stderr, "创建账套失败：%s\n", e.Description().c_str());
+        return 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "创建账套失败：%s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,98 @@
+#include "outside/login/frmlogin.h"
+
+#include "platform/ui/msgbox.h"
+#include "platform/vb/strings.h"
+#include "platform/vb/error.h"
+
+namespace outside::login {
+
+namespace {
+constexpr const char* kTitle = "信息提示";
+}
+
+frmLogin::frmLogin(const std::string& caption, int32_t acctID) : Form("frmLogin"), acctID_(acctID) {
+    Caption(caption.empty() ? std::string("系统登录") : "系统登录 - " + caption);
+    BorderStyle(ui::vbFixedDialog);
+    StartUpPosition(ui::vbStartUpScreen);
+    ClientSize(5400, 2460);
+
+    lblAcct = Add<ui::Label>("lblAcct");
+    lblAcct->Caption("账套：");
+    lblAcct->Move(360, 300, 1080, 255);
+    cboAcct = Add<ui::ComboBox>("cboAcct");
+    cboAcct->Style(2);   // a list to choose from
+    cboAcct->Move(1440, 240, 3600, 300);
+
+    lblUser = Add<ui::Label>("lblUser");
+    lblUser->Caption("用户名：");
+    lblUser->Move(360, 780, 1080, 255);
+    txtUser = Add<ui::TextBox>("txtUser");
+    txtUser->Move(1440, 720, 3600, 315);
+
+    lblPwd = Add<ui::Label>("lblPwd");
+    lblPwd->Caption("密码：");
+    lblPwd->Move(360, 1260, 1080, 255);
+    txtPwd = Add<ui::TextBox>("txtPwd");
+    txtPwd->PasswordChar("*");
+    txtPwd->Move(1440, 1200, 3600, 315);
+
+    cmdOK = Add<ui::CommandButton>("cmdOK");
+    cmdOK->Caption("确定(&O)");
+    cmdOK->Default(true);
+    cmdOK->Move(2520, 1860, 1140, 375);
+    cmdOK->Click = [this] { cmdOK_Click(); };
+    cmdCancel = Add<ui::CommandButton>("cmdCancel");
+    cmdCancel->Caption("取消(&C)");
+    cmdCancel->Cancel(true);
+    cmdCancel->Move(3900, 1860, 1140, 375);
+    cmdCancel->Click = [this] { cmdCancel_Click(); };
+}
+
+void frmLogin::Form_Load() {
+    sets_.clear();
+    cboAcct->Clear();
+    for (auto& a : AcctSets()) {
+        if (acctID_ != 0 && a.id != acctID_) continue;
+        cboAcct->AddItem(a.name);
+        cboAcct->ItemData(cboAcct->ListCount() - 1, a.id);
+        sets_.push_back(a);
+    }
+    if (!sets_.empty()) cboAcct->ListIndex(0);
+    cboAcct->Enabled(acctID_ == 0);
+}
+
+void frmLogin::cmdOK_Click() {
+    const int i = cboAcct->ListIndex();
+    if (i < 0 || size_t(i) >= sets_.size()) {
+        ui::MsgBox("请选择要登录的账套。", ui::vbExclamation, kTitle);
+        return;
+    }
+    const std::string user = vb::Trim(txtUser->Text());
+    if (user.empty()) {
+        ui::MsgBox("请输入用户名。", ui::vbExclamation, kTitle);
+        txtUser->SetFocus();
+        return;
+    }
+    std::optional<Session> s;
+    vb::Error e = vb::TryRun([&] { s = Authenticate(sets_[size_t(i)], user, txtPwd->Text()); });
+    if (e.Number() != 0) {
+        ui::MsgBox("无法登录账套“" + sets_[size_t(i)].name + "”：" + e.Description(), ui::vbCritical, kTitle);
+        return;
+    }
+    // The typed password is not kept past its check.
+    txtPwd->Text("");
+    if (!s) {
+        ui::MsgBox(kRefused, ui::vbExclamation, kTitle);
+        txtPwd->SetFocus();
+        return;
+    }
+    result_ = std::move(s);
+    Unload();
+}
+
+void frmLogin::cmdCancel_Click() {
+    txtPwd->Text("");
+    Unload();
+}
+
+}  // namespace outside::login

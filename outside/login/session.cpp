@@ -1,0 +1,89 @@
+#include "outside/login/session.h"
+
+#include <QHostAddress>
+#include <QNetworkInterface>
+#include <QUuid>
+
+#include "accountset/accountset.h"
+#include "outside/common/acctdb.h"
+#include "outside/common/appcontext.h"
+#include "outside/common/props.h"
+#include "platform/ado/ado.h"
+#include "platform/ado/sqlsafe.h"
+#include "platform/win/station.h"
+
+namespace outside::login {
+
+namespace {
+
+// A hash that no password of a real user is checked against: an unknown user
+// costs the same time as a wrong password, so timing does not tell which.
+const std::string& DecoyHash() {
+    static const std::string h = accountset::MakePasswordHash(QUuid::createUuid().toString().toStdString());
+    return h;
+}
+
+std::string StationAddress() {
+    for (const QHostAddress& a : QNetworkInterface::allAddresses())
+        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback()) return a.toString().toStdString();
+    return "127.0.0.1";
+}
+
+bool Filled(const vb::Variant& v) { return !v.IsNull() && !v.IsEmpty() && !v.Str().empty(); }
+
+}  // namespace
+
+std::vector<AcctSet> AcctSets() {
+    std::vector<AcctSet> list;
+    for (const auto& e : accountset::RegisteredAccountSets())
+        list.push_back({e.id, e.name, e.connectionString.empty() ? accountset::ConnectionText(e.file) : e.connectionString,
+                        e.type});
+    return list;
+}
+
+std::optional<AcctSet> FindAcctSet(int32_t id) {
+    for (auto& a : AcctSets())
+        if (a.id == id) return a;
+    return std::nullopt;
+}
+
+std::optional<Session> Authenticate(const AcctSet& acct, std::string_view user, std::string_view password) {
+    auto cn = OpenConnection(acct.connection);
+    auto rs = ado::Query(*cn, "SELECT FUserID, FName, FPwdHash, FForbidden FROM t_User WHERE FName = ?",
+                         {std::string(user)});
+    if (rs->Eof()) {
+        accountset::VerifyPasswordHash(DecoyHash(), password);
+        return std::nullopt;
+    }
+    const bool forbidden = rs->Value(3).Bool();
+    if (!accountset::VerifyPasswordHash(rs->Value(2).Str(), password) || forbidden) return std::nullopt;
+
+    Session s;
+    s.acctID = acct.id;
+    s.acctName = acct.name;
+    s.acctType = acct.type;
+    s.userID = rs->Value(0).Lng();
+    s.userName = rs->Value(1).Str();
+    s.logStatus = 1;
+    // A branch shop's account set is set up as a branch; the head office's not.
+    s.setupType = ProfileValue(*cn, "IC", "is_branch").Str() == "1" ? "1" : "0";
+    // The periods are set once the account set has its start year and period.
+    s.acctClosed = Filled(ProfileValue(*cn, "IC", "StartYear")) && Filled(ProfileValue(*cn, "IC", "StartPeriod"));
+    s.uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString();
+    s.ip = StationAddress();
+    s.machineName = win::GetComputerName();
+
+    LoginProps p;
+    p.connection = acct.connection;
+    p.userName = s.userName;
+    p.userID = s.userID;
+    p.acctType = s.acctType;
+    p.setupType = s.setupType;
+    p.uuid = s.uuid;
+    s.propsString = BuildPropsString(p);
+    return s;
+}
+
+void Publish(const Session& s) { AppContextHolder::Instance()->NewContext(s.propsString); }
+
+}  // namespace outside::login

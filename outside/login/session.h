@@ -1,0 +1,47 @@
+#pragma once
+// The login of the login components: a user and password checked against a
+// registered account set, and what a successful login tells its caller.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace outside::login {
+
+// The message of a refused login: it does not say whether the user or the
+// password was wrong.
+inline constexpr const char* kRefused = "用户名或密码错误，请重新输入。";
+
+// An account set the login offers.
+struct AcctSet {
+    int32_t id = 0;
+    std::string name;
+    std::string connection;   // connection text
+    std::string type;
+};
+std::vector<AcctSet> AcctSets();
+std::optional<AcctSet> FindAcctSet(int32_t id);
+
+// A successful login: the values its object shows afterwards.
+struct Session {
+    int32_t acctID = -1;
+    std::string acctName, acctType, setupType;
+    int32_t acctClosed = 0;
+    int32_t userID = 0;
+    std::string userName;
+    int32_t logStatus = 0;
+    std::string uuid, ip, machineName;
+    std::string propsString;
+};
+
+// Checks the user (name compared without regard to case, as the account set
+// compares names) and the password with the account set's salted hashes.
+// nullopt for an unknown or forbidden user and a wrong password alike.
+// Errors of the account set itself (a missing file) are raised.
+std::optional<Session> Authenticate(const AcctSet& acct, std::string_view user, std::string_view password);
+
+// Makes the session the process's application context.
+void Publish(const Session& s);
+
+}  // namespace outside::login

@@ -1,0 +1,79 @@
+#pragma once
+// A demo account set made by the account-set library for one test program,
+// registered in the program's own per-user registry so the login offers it.
+// The users get passwords of the test's own.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "accountset/accountset.h"
+#include "outside/common/appcontext.h"
+#include "outside/common/props.h"
+#include "platform/ado/ado.h"
+#include "platform/ui/form.h"
+
+namespace outside::test {
+
+inline constexpr const char* kAdminPassword = "Adm1n-测试";
+inline constexpr const char* kCashierPassword = "cash-2024";
+
+struct DemoAcctSet {
+    std::string file;
+    int id = 0;
+    std::string name = "惠民连锁演示账套";
+
+    std::string Connection() const { return accountset::ConnectionText(file); }
+    // A property string of the account set for a user.
+    std::string Props(int userID, const std::string& userName) const {
+        LoginProps p;
+        p.connection = Connection();
+        p.userName = userName;
+        p.userID = userID;
+        return BuildPropsString(p);
+    }
+    std::string AdminProps() const { return Props(accountset::kAdminUserId, "administrator"); }
+    std::string CashierProps() const { return Props(accountset::kCashierUserId, "收银员01"); }
+    // An open connection of its own.
+    com::Ptr<ado::Connection> Open() const {
+        auto cn = com::New<ado::Connection>();
+        cn->Open(Connection());
+        return cn;
+    }
+};
+
+// Made once per test program: the file lives in the temporary folder.
+inline const DemoAcctSet& Demo() {
+    static DemoAcctSet d = [] {
+        DemoAcctSet s;
+        auto dir = std::filesystem::temp_directory_path() / ("qel-outside-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(dir);
+        s.file = (dir / "demo.db").string();
+        accountset::Create(s.file);
+        auto cn = s.Open();
+        accountset::SetPassword(cn->Db(), accountset::kAdminUserId, kAdminPassword);
+        accountset::SetPassword(cn->Db(), accountset::kCashierUserId, kCashierPassword);
+        // The test's own registry lists this account set and no other.
+        for (const auto& e : accountset::RegisteredAccountSets()) accountset::UnregisterAccountSet(e.id);
+        s.id = accountset::RegisterAccountSet(s.name, s.file);
+        std::atexit([] { std::filesystem::remove_all(std::filesystem::path(Demo().file).parent_path()); });
+        return s;
+    }();
+    return d;
+}
+
+// A control of a form shown to the test, by name and kind.
+template <class T>
+T& Find(ui::Form& f, const char* name) {
+    auto* c = dynamic_cast<T*>(f.FindControl(name));
+    if (!c) throw std::runtime_error(std::string("no control ") + name);
+    return *c;
+}
+
+// Starts a test with no application context, as a process before its login.
+inline void NoContext() { AppContextHolder::Instance()->ReleaseContext(); }
+
+}  // namespace outside::test

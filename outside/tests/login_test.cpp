@@ -1,0 +1,216 @@
+// The login components against a demo account set: the dialog (driven by the
+// test through the interaction service), the straight login, the login
+// without a dialog, the property string they make, and a refused login that
+// publishes nothing.
+#include <gtest/gtest.h>
+
+#include "outside/common/appcontext.h"
+#include "outside/common/props.h"
+#include "outside/tests/acctfixture.h"
+#include "platform/ado/ado.h"
+#include "platform/com/factory.h"
+#include "platform/com/tests/raised.h"
+#include "outside/login/session.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/interaction.h"
+#include "platform/ui/msgbox.h"
+#include "platform/ui/tests/harness.h"
+
+using com::Variant;
+using outside::test::Demo;
+using outside::test::Find;
+namespace script = ui::script;
+
+namespace {
+
+Variant NewLogin(const char* cls = "clsLogin") { return Variant(com::CreateObject(std::string("QELLogin.") + cls)); }
+
+// Picks the demo account set in the login dialog.
+void PickDemo(ui::Form& f) {
+    auto& cbo = Find<ui::ComboBox>(f, "cboAcct");
+    for (int i = 0; i < cbo.ListCount(); ++i)
+        if (cbo.ItemData(i) == Demo().id) cbo.ListIndex(i);
+}
+
+// Fills the login dialog and presses OK.
+void Enter(ui::Form& f, const std::string& user, const std::string& password) {
+    Find<ui::TextBox>(f, "txtUser").Text("");
+    ui::test::Type(Find<ui::TextBox>(f, "txtUser"), user);
+    ui::test::Type(Find<ui::TextBox>(f, "txtPwd"), password);
+    ui::test::Click(Find<ui::CommandButton>(f, "cmdOK"));
+}
+
+// Every item of a login property string, in order.
+std::vector<std::string> Keys(const std::string& props) {
+    std::vector<std::string> keys;
+    for (auto& [k, v] : outside::ParseProps(props)) keys.push_back(k);
+    return keys;
+}
+
+class Login : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Demo();
+        outside::test::NoContext();
+    }
+    static com::Ptr<outside::AppContext> Context() { return outside::AppContextHolder::Instance()->Current(); }
+};
+
+TEST_F(Login, DialogListsTheAccountSetsAndLogsIn) {
+    ui::test::Script s;
+    Variant login = NewLogin();
+    std::vector<std::string> offered;
+    script::OnModal("frmLogin", [&](ui::Form& f) {
+        auto& cbo = Find<ui::ComboBox>(f, "cboAcct");
+        for (int i = 0; i < cbo.ListCount(); ++i) offered.push_back(cbo.List(i));
+        EXPECT_EQ(Find<ui::TextBox>(f, "txtPwd").PasswordChar(), "*");
+        PickDemo(f);
+        ui::test::Screenshot(f, "login");
+        Enter(f, "Administrator", outside::test::kAdminPassword);
+    });
+    Variant show = true;
+    EXPECT_EQ(com::Call(login, "Login", "super", "主控台", com::ByRef(show)).ToLong(), -1);
+    EXPECT_NE(std::find(offered.begin(), offered.end(), Demo().name), offered.end());
+
+    // The stored spelling of the user, the account set and the session's values.
+    EXPECT_EQ(com::Get(login, "UserName").ToString(), "administrator");
+    EXPECT_EQ(com::Get(login, "AcctID").ToLong(), Demo().id);
+    EXPECT_EQ(com::Get(login, "AcctName").ToString(), Demo().name);
+    EXPECT_EQ(com::Get(login, "LogStatus").ToLong(), 1);
+    EXPECT_EQ(com::Get(login, "SetupType").ToString(), "0");
+    EXPECT_FALSE(com::Get(login, "UUID").ToString().empty());
+    EXPECT_FALSE(com::Get(login, "IP").ToString().empty());
+    EXPECT_FALSE(com::Get(login, "MachineName").ToString().empty());
+
+    const std::string props = com::Get(login, "PropsString").ToString();
+    EXPECT_EQ(Keys(props), (std::vector<std::string>{"ConnectString", "UserName", "UserID", "DBMS Name", "AcctType",
+                                                     "SetupType", "SubID", "UUID", "ProductID"}));
+    EXPECT_EQ(props.rfind("ConnectString={" + Demo().Connection() + "};UserName=administrator;UserID=16394;DBMS Name=",
+                          0),
+              0u);
+    EXPECT_EQ(outside::PropItem(props, "AcctType"), com::Get(login, "AcctType").ToString());
+    EXPECT_EQ(outside::PropItem(props, "SubID"), "super");
+    EXPECT_EQ(outside::PropItem(props, "UUID"), com::Get(login, "UUID").ToString());
+    EXPECT_EQ(outside::PropItem(props, "ProductID"), "R7R008R001");
+
+    // The session is the process's application context.
+    auto ctx = Context();
+    ASSERT_TRUE(ctx->Initialised());
+    EXPECT_EQ(ctx->User()->UserID, 16394);
+    EXPECT_EQ(ctx->Text(), outside::ContextText(props));
+    EXPECT_EQ(ctx->Connection()->State(), ado::adStateOpen);
+}
+
+TEST_F(Login, WrongPasswordOrUnknownUserGetTheSameMessage) {
+    ui::test::Script s;
+    std::string pwdAfterTry = "?";
+    script::OnMsgBox(outside::login::kRefused, ui::vbOK, 2);
+    script::OnModal("frmLogin", [&](ui::Form& f) {
+        PickDemo(f);
+        Enter(f, "administrator", "wrong");
+        pwdAfterTry = Find<ui::TextBox>(f, "txtPwd").Text();
+        Enter(f, "nobody", outside::test::kAdminPassword);
+        ui::test::Click(Find<ui::CommandButton>(f, "cmdCancel"));
+    });
+    Variant login = NewLogin();
+    Variant show = true;
+    EXPECT_EQ(com::Call(login, "Login", "super", "主控台", com::ByRef(show)).ToLong(), 0);
+    // The typed password is gone after each try; nothing was published.
+    EXPECT_EQ(pwdAfterTry, "");
+    EXPECT_TRUE(com::Get(login, "PropsString").IsEmpty());
+    EXPECT_TRUE(com::Get(login, "UserName").IsEmpty());
+    EXPECT_FALSE(Context()->Initialised());
+    int refusals = 0;
+    for (const auto& m : script::Messages())
+        if (m.kind == "MsgBox") {
+            EXPECT_EQ(m.text, outside::login::kRefused);
+            ++refusals;
+        }
+    EXPECT_EQ(refusals, 2);
+}
+
+TEST_F(Login, StraightIntoTheAccountSetOfTheNumber) {
+    ui::test::Script s;
+    script::OnModal("frmLogin", [&](ui::Form& f) {
+        auto& cbo = Find<ui::ComboBox>(f, "cboAcct");
+        EXPECT_EQ(cbo.ListCount(), 1);
+        EXPECT_EQ(cbo.Text(), Demo().name);
+        EXPECT_FALSE(cbo.Enabled());
+        Enter(f, "收银员01", outside::test::kCashierPassword);
+    });
+    Variant login = NewLogin();
+    Variant number = Demo().id;
+    EXPECT_TRUE(com::Call(login, "LoginStraight", "super", "主控台", com::ByRef(number)).ToBool());
+    EXPECT_EQ(outside::PropsUserID(com::Get(login, "PropsString").ToString()), 16395);
+
+    // An account set that is not registered: a message, no dialog, False.
+    script::OnMsgBox("没有编号为 9999 的账套", ui::vbOK);
+    Variant other = NewLogin();
+    EXPECT_FALSE(com::Call(other, "LoginStraight", "super", "主控台", 9999).ToBool());
+    EXPECT_TRUE(com::Get(other, "PropsString").IsEmpty());
+}
+
+TEST_F(Login, WithoutDialog) {
+    Variant login = NewLogin("NoUILogin");
+    EXPECT_EQ(com::Call(login, "Login", "super", "", Demo().id, "ADMINISTRATOR", outside::test::kAdminPassword).ToLong(),
+              1);
+    EXPECT_EQ(com::Get(login, "AcctName").ToString(), Demo().name);
+    EXPECT_EQ(outside::PropItem(com::Get(login, "PropsString").ToString(), "UserName"), "administrator");
+    // The demo account set has its periods, so it is not "closed".
+    EXPECT_EQ(com::Get(login, "AcctClosed").ToLong(), 1);
+    EXPECT_TRUE(Context()->Initialised());
+}
+
+TEST_F(Login, WithoutDialogRefusedAlikeAndNothingPublished) {
+    std::vector<std::string> descriptions;
+    for (auto [user, pwd] : {std::pair<const char*, const char*>{"administrator", "wrong"},
+                             {"nobody", outside::test::kAdminPassword},
+                             {"", ""}}) {
+        Variant login = NewLogin("NoUILogin");
+        Raised r = RaisedBy([&] { com::Call(login, "Login", "super", "", Demo().id, user, pwd); });
+        EXPECT_EQ(r.number, 5) << user;
+        EXPECT_EQ(r.source, "QELLogin.NoUILogin");
+        descriptions.push_back(r.description);
+        EXPECT_TRUE(com::Get(login, "PropsString").IsEmpty());
+        EXPECT_FALSE(Context()->Initialised());
+    }
+    EXPECT_EQ(descriptions[0], descriptions[1]);
+    EXPECT_EQ(descriptions[0], descriptions[2]);
+    EXPECT_NE(descriptions[0].find(outside::login::kRefused), std::string::npos);
+    // The password never shows in what the caller sees.
+    EXPECT_EQ(descriptions[0].find("wrong"), std::string::npos);
+
+    Raised r = RaisedBy([&] { com::Call(NewLogin("NoUILogin"), "Login", "super", "", 9999, "administrator", "x"); });
+    EXPECT_EQ(r.number, 5);
+    EXPECT_NE(r.description.find("9999"), std::string::npos);
+}
+
+TEST_F(Login, ForbiddenUserIsRefused) {
+    auto cn = Demo().Open();
+    cn->Execute("UPDATE t_User SET FForbidden = 1 WHERE FUserID = 16395");
+    Raised r = RaisedBy([&] {
+        com::Call(NewLogin("NoUILogin"), "Login", "super", "", Demo().id, "收银员01", outside::test::kCashierPassword);
+    });
+    cn->Execute("UPDATE t_User SET FForbidden = 0 WHERE FUserID = 16395");
+    EXPECT_EQ(r.number, 5);
+    EXPECT_FALSE(Context()->Initialised());
+}
+
+TEST_F(Login, BranchStartsOnlyWithItsInitialData) {
+    Variant login = NewLogin();
+    EXPECT_TRUE(com::Call(login, "InitBranch", Demo().AdminProps()).ToBool());   // head office
+    auto cn = Demo().Open();
+    cn->Execute("UPDATE t_SystemProfile SET FValue = '1' WHERE FCategory = 'IC' AND FKey = 'is_branch'");
+    cn->Execute("DELETE FROM t_SystemProfile WHERE FCategory = 'IC' AND FKey = 'TransferInitFlag'");
+    {
+        ui::test::Script s;
+        script::OnMsgBox("初始数据尚未从总部传入", ui::vbOK);
+        EXPECT_FALSE(com::Call(login, "InitBranch", Demo().AdminProps()).ToBool());
+    }
+    cn->Execute("INSERT INTO t_SystemProfile (FCategory, FKey, FValue) VALUES ('IC', 'TransferInitFlag', '1')");
+    EXPECT_TRUE(com::Call(login, "InitBranch", Demo().AdminProps()).ToBool());
+    cn->Execute("UPDATE t_SystemProfile SET FValue = '0' WHERE FCategory = 'IC' AND FKey = 'is_branch'");
+    cn->Execute("DELETE FROM t_SystemProfile WHERE FCategory = 'IC' AND FKey = 'TransferInitFlag'");
+}
+
+}  // namespace
