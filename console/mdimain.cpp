@@ -164,7 +164,7 @@ MDIMain::MDIMain() : MDIForm("MDIMain") {
     AddControl(cmlVELD.get(), "cmlVELD", {});
 }
 
-MDIMain::~MDIMain() { MDIForm_Terminate(); }
+MDIMain::~MDIMain() = default;
 
 void MDIMain::DesignBar() {
     Band* menu = Bar->GetBands()->Add("Menu");
@@ -233,7 +233,9 @@ void MDIMain::LoadSteps() {
     Caption(TEVPublic::AppName());
     ShowStatusInfo();
     LoadMenus();
-    trellis::SaveSetting("UDA", "ToolBar", "ViewFlag", "1");
+    // A console entered by another program may run with per-user settings
+    // it cannot write; the view flag is not worth stopping the load for.
+    vb::TryRun([] { trellis::SaveSetting("UDA", "ToolBar", "ViewFlag", "1"); });
     links::GetMainService();
     ApplyMenuRules();
     ShowMainConsole();
@@ -374,6 +376,9 @@ void MDIMain::MDIForm_Unload(int& Cancel) {
         CloseWindowsByCaption("日结", done);
     });
     steps.Step([this] { SkinCall("ReleaseSkin"); });
+    // Nothing holds the window once it is unloaded: it ends here, not when
+    // the last reference happens to go, which may be during a later load.
+    MDIForm_Terminate();
 }
 
 void MDIMain::MDIForm_Terminate() {
