@@ -20,6 +20,13 @@ inline bool Contains(std::string_view text, std::string_view part) {
     return vb::InStr(1, text, part, vb::vbTextCompare) > 0;
 }
 
+// A path of the program folder as this system's file functions take it.
+inline std::string LocalPath(std::string path) {
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    return path;
+}
+
 // Whether the form is a sub-application window.
 inline bool IsSub(const ui::Form* f) { return f && com::SameName(f->Name(), "frmSub"); }
 

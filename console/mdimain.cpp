@@ -32,6 +32,7 @@ namespace console {
 using com::Variant;
 using mainwin::Failed;
 using mainwin::FreezePainting;
+using mainwin::LocalPath;
 using ui::bars::ActiveBar;
 using ui::bars::Band;
 using ui::bars::Tool;
@@ -45,12 +46,6 @@ constexpr int kMinWidthUnits = 1024;
 constexpr int kMinHeightUnits = 734;
 
 std::string SkinFolder() { return ui::App::Path() + "\\Graphics\\SkinFile\\"; }
-
-std::string LocalPath(std::string path) {
-    for (char& c : path)
-        if (c == '\\') c = '/';
-    return path;
-}
 
 // ---------------------------------------------------------------- design
 

@@ -163,9 +163,7 @@ void MDIMain::MergeToolBar(const Variant& toolbar) {
                 // A band the main window does not have is copied whole
                 // through the layout file.
                 const std::string file = ui::App::Path() + "\\TemptbBend.tb3";
-                std::string local = file;
-                for (char& c : local)
-                    if (c == '\\') c = '/';
+                const std::string local = mainwin::LocalPath(file);
                 std::error_code ec;
                 if (std::filesystem::exists(local, ec))
                     std::filesystem::permissions(local,
