@@ -6,6 +6,8 @@
 
 #include "console/menurules.h"
 #include "console/menutooltag.h"
+#include "console/publics.h"
+#include "console/tevpublic.h"
 #include "platform/ado/ado.h"
 #include "platform/trellis/dictionary.h"
 #include "platform/ui/bars/activebar.h"
@@ -206,6 +208,17 @@ void DesignBand(ActiveBar& bar, const char* name, int type, std::initializer_lis
 std::string Doubled(std::string_view text) { return vb::Replace(text, "'", "''"); }
 
 }  // namespace
+
+MenuState CurrentMenuState(int32_t appType) {
+    MenuState s;
+    s.appType = appType;
+    s.isBranch = TEVPublic::ISBranch();
+    s.initClosed = TEVPublic::InitClosed();
+    s.retailEnabled = TEVPublic::RetailEnalbed();
+    s.glAndICUnite = TEVPublic::GLAndICUnite();
+    s.systemProfile = SysObjects::SystemProfile();
+    return s;
+}
 
 void DesignMenuBands(ActiveBar& bar) {
     int32_t id = 1;

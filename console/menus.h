@@ -52,6 +52,10 @@ struct MenuState {
     com::Variant systemProfile;
 };
 
+// The values as the environment dictionary and the session's system profile
+// hold them now, with the application type the main window took at load.
+MenuState CurrentMenuState(int32_t appType);
+
 // The main window's records of its own tools, replaced by LoadMenus.
 struct MenuRegistries {
     // band name -> dictionary of the band's tool names (key and item alike)

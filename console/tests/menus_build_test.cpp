@@ -4,7 +4,9 @@
 // often-used reports.
 #include <gtest/gtest.h>
 
+#include "console/publics.h"
 #include "console/tests/menus_fixture.h"
+#include "console/tevpublic.h"
 #include "platform/ui/interaction.h"
 #include "platform/ui/msgbox.h"
 #include "platform/vb/error.h"
@@ -436,6 +438,24 @@ TEST_F(MenusBuild, OftenUsedReportsEndSilentlyOnAnError) {
     EXPECT_FALSE(bar_->GetTools()->Item("mnuReportOften")->Visible());
     // The table was made before the old list failed.
     EXPECT_FALSE(cn_->Execute("select 1 from sysobjects where name = 't_OftenReport'")->Eof());
+}
+
+TEST_F(MenusBuild, MenuStateComesFromTheEnvironmentAndTheSessionsProfile) {
+    namespace env = console::TEVPublic;
+    env::InitAppEnvironment(2);
+    env::ISBranch(true);
+    env::InitClosed(false);
+    env::RetailEnalbed(false);
+    env::GLAndICUnite(true);
+    MenuState s = console::Menus::CurrentMenuState(1);
+    EXPECT_EQ(s.appType, 1);
+    EXPECT_TRUE(s.isBranch);
+    EXPECT_FALSE(s.initClosed);
+    EXPECT_FALSE(s.retailEnabled);
+    EXPECT_TRUE(s.glAndICUnite);
+    EXPECT_EQ(com::Call(s.systemProfile, "GetSystemProfile", "IC", "g_branch_no", "").Str(), "01");
+    env::ReleaseAppEnvironment();
+    console::SysObjects::ReleaseSysObjects();
 }
 
 }  // namespace
