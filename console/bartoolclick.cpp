@@ -8,6 +8,7 @@
 #include "console/mainwin_detail.h"
 #include "console/mainwin_links.h"
 #include "console/mdimain.h"
+#include "console/menutooltag.h"
 #include "console/mmts.h"
 #include "console/tevpublic.h"
 #include "console/zqloginhelper.h"
@@ -37,24 +38,6 @@ using mainwin::IsSub;
 namespace {
 
 constexpr const char* kZQESC = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvane\\UDA\\ZQESC";
-
-// The pieces of a tag split at every ",".
-std::vector<std::string> SplitTag(const std::string& tag) {
-    std::vector<std::string> fields;
-    size_t start = 0;
-    for (;;) {
-        const size_t comma = tag.find(',', start);
-        fields.push_back(tag.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-        if (comma == std::string::npos) return fields;
-        start = comma + 1;
-    }
-}
-
-// A field by its 0-based position; a tag that is too short is an error.
-const std::string& Field(const std::vector<std::string>& fields, size_t i) {
-    if (i >= fields.size()) vb::Raise(vb::errSubscript, "QELMain.MDIMain", "菜单项参数不完整。");
-    return fields[i];
-}
 
 }  // namespace
 
@@ -112,8 +95,9 @@ void MDIMain::DispatchTool(Tool* tool) {
         // The service menu's tools do nothing.
     } else if (Contains(name, "mnuInit")) {
         const std::string tag = tool->Tag().Str();
-        const std::string& code = Field(SplitTag(tag), 1);
-        if (vb::IsNumeric(Variant(vb::Replace(code, "#", "")))) links::RunBuiltinFunc(code);
+        const std::vector<std::string> fields = MenuToolTag::Split(tag);
+        if (fields.size() < 2) vb::Raise(vb::errSubscript, "QELMain.MDIMain");
+        if (vb::IsNumeric(Variant(vb::Replace(fields[1], "#", "")))) links::RunBuiltinFunc(fields[1]);
         else RunMenuFunction(tag);
     } else if (Contains(name, "mnuFunc")) {
         RunMenuFunction(tool->Tag().Str());
@@ -129,8 +113,8 @@ void MDIMain::DispatchTool(Tool* tool) {
 
 void MDIMain::RunMenuFunction(const std::string& tag) {
     auto params = trellis::Dictionary::New();
-    std::vector<std::string> fields;
     bool go = true;
+    bool canRunWritten = false;
     const vb::Error e = vb::TryRun([&] {
         params->Set("AppType", Variant::Long(TEVPublic::AppType()));
         params->Set("ISRT", TEVPublic::ISRT());
@@ -150,37 +134,21 @@ void MDIMain::RunMenuFunction(const std::string& tag) {
                 return;
             }
         }
-        fields = SplitTag(text);
-        params->Set("FUNCID", Field(fields, 0));
-        params->Set("OTHERPARAM", Field(fields, 1));
-        params->Set("FFuncName", Field(fields, 2));
-        params->Set("FSubSystemID", Field(fields, 3));
-        if (!Field(fields, 4).empty()) params->Set("FFlag", fields[4]);
-        if (!Field(fields, 5).empty()) params->Set("FInterID", fields[5]);
-        params->Set("FClassParam", Field(fields, 6));
-        params->Set("FClassName", Field(fields, 7));
+        canRunWritten = MenuToolTag::WriteCallParams(*params, text);
     });
     if (Failed(e)) {
         ui::MessageHelper::ShowError(e);
         return;
     }
     if (!go) return;
+    // A function that needs an enabled account set waits for it.
+    if (canRunWritten && !params->Item("FCanRunInInit").ToBool() && !TEVPublic::ICClosed()) {
+        ui::MessageHelper::ShowText("该功能在启用账套后才可使用。");
+        return;
+    }
 
     // From here on a failing step is passed over.
     vb::StepRunner steps;
-    steps.Step([&] {
-        if (fields.size() > 8) params->Set("FHelpTitle", fields[8]);
-    });
-    steps.Step([&] {
-        if (fields.size() != 10) return;
-        const bool canRunInInit = Variant(fields[9]).ToBool();
-        params->Set("FCanRunInInit", canRunInInit);
-        if (!canRunInInit && !TEVPublic::ICClosed()) {
-            ui::MessageHelper::ShowText("该功能在启用账套后才可使用。");
-            go = false;
-        }
-    });
-    if (!go) return;
     const std::string classParam = params->Item("FClassParam").Str();
     if (com::SameName(classParam, "Other")) {
         steps.Step([&] {
@@ -224,8 +192,7 @@ void MDIMain::ForwardToolClick(Tool* tool) {
 }
 
 void MDIMain::ShowModuleSetting() {
-    Variant holder(com::CreateObject("QELAppContext.Holder"));
-    Variant cn = com::Get(com::Get(holder, "CurrentContext"), "Connection");
+    Variant cn(CurrentConnection());
     Variant mode = Variant::Long(TEVPublic::AppType() == 1 ? 2 : 0);
     Variant setting(com::CreateObject("QELDataTabFlowSetting.TabViewSetting"));
     com::Call(setting, "ShowForm", MMTS::PropsString(), ByRef(cn), ByRef(mode));

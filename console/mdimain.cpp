@@ -10,6 +10,7 @@
 #include "console/mainpage.h"
 #include "console/mainwin_detail.h"
 #include "console/mainwin_links.h"
+#include "console/menus.h"
 #include "console/mmts.h"
 #include "console/publics.h"
 #include "console/tevpublic.h"
@@ -53,83 +54,46 @@ struct DesignedTool {
     const char* band;      // "" for a tool of the bar that no band shows
     const char* name;
     const char* caption;   // "-" for a separator
-    const char* subBand;   // the pop-up band the tool opens
     const char* tag;
-    const char* description;
 };
 
-// The menu bar and its designed pop-up bands. The bands that the menu
-// builders fill are designed empty.
-const char* const kPopupBands[] = {
-    "mnuSystem", "mnuBase", "mnuInit", "mnuFunction", "mnuReport", "mnuReportView", "mnuReportCG",
-    "mnuReportXS", "mnuReportLS", "mnuReportCC", "mnuReportHY", "mnuReportArAp", "mnuReportGL",
-    "mnuReportLSPS", "mnuReportJC", "mnuReportInit", "mnuReportJG", "mnuReportFL", "mnuReportCY",
-    "mnuFuncLS", "mnuFuncJG", "mnuFuncFL", "mnuWindow", "mnuService", "mnuHelp",
-};
-
+// The designed tools of the window, help and service bands, and the designed
+// tools of the bar that no band of the main window shows. The menu bar, the
+// system and report bands and the bands the menu builders fill are designed
+// with the builders (menus.h).
 const DesignedTool kDesignedTools[] = {
-    {"Menu", "mnuSystem", "系统(&S)", "mnuSystem", "", ""},
-    {"Menu", "mnuBase", "基础资料(&B)", "mnuBase", "", ""},
-    {"Menu", "mnuInit", "初始化(&I)", "mnuInit", "", ""},
-    {"Menu", "mnuFunction", "功能(&F)", "mnuFunction", "", ""},
-    {"Menu", "mnuReport", "报表(&R)", "mnuReport", "", ""},
-    {"Menu", "mnuWindow", "窗口(&W)", "mnuWindow", "", ""},
-    {"Menu", "mnuService", "服务(&T)", "mnuService", "", ""},
-    {"Menu", "mnuHelp", "帮助(&H)", "mnuHelp", "", ""},
+    {"mnuWindow", "Arrange", "层叠(&C)", "0"},
+    {"mnuWindow", "Arrange", "水平平铺(&H)", "1"},
+    {"mnuWindow", "Arrange", "垂直平铺(&V)", "2"},
+    {"mnuWindow", "Arrange", "重排图标(&A)", "3"},
+    {"mnuWindow", "miChildWindow", "Child Windows List", ""},
 
-    {"mnuSystem", "ChangeSystem", "重新登录", "", "", ""},
-    {"mnuSystem", "KillTaskByUserID", "清除任务", "", "", "清除当前账户滞留在网络控制中的任务"},
-    {"mnuSystem", "miSeparator", "-", "", "", ""},
-    {"mnuSystem", "UserDefine", "界面自定义", "", "", ""},
+    {"mnuService", "mnuSrvKnowledgeBases", "在线知识库(&K)", ""},
+    {"mnuService", "mnuSrvQAOnline", "在线留言(Q)", ""},
+    {"mnuService", "miSeparator", "-", ""},
+    {"mnuService", "mnuSrvRomateAssistance", "远程协助(&A)", ""},
+    {"mnuService", "miSeparator", "-", ""},
+    {"mnuService", "mnuSrvPatchManage", "更新管理(&P)", ""},
 
-    {"mnuReport", "mnuReportList", "序时簿中心", "", "", ""},
-    {"mnuReport", "mnuReportCenter", "报表中心", "", "mnuReportCenter", ""},
-    {"mnuReport", "miSeparator", "-", "", "", ""},
-    {"mnuReport", "mnuReportView", "明细序时簿", "mnuReportView", "", ""},
-    {"mnuReport", "miSeparator", "-", "", "", ""},
-    {"mnuReport", "mnuReportCG", "采购管理", "mnuReportCG", "", ""},
-    {"mnuReport", "mnuReportXS", "批发管理", "mnuReportXS", "", ""},
-    {"mnuReport", "mnuReportLS", "零售管理", "mnuReportLS", "", ""},
-    {"mnuReport", "mnuReportCC", "库存管理", "mnuReportCC", "", ""},
-    {"mnuReport", "mnuReportHY", "会员报表", "mnuReportHY", "", ""},
-    {"mnuReport", "mnuReportArAp", "资金报表", "mnuReportArAp", "", ""},
-    {"mnuReport", "mnuReportGL", "财务报表 ", "mnuReportGL", "", ""},
-    {"mnuReport", "mnuReportLSPS", "连锁配送报表", "mnuReportLSPS", "", ""},
-    {"mnuReport", "mnuReportJC", "决策报表", "mnuReportJC", "", ""},
-    {"mnuReport", "mnuReportInit", "初始化报表", "mnuReportInit", "", ""},
-
-    {"mnuWindow", "Arrange", "层叠(&C)", "", "0", ""},
-    {"mnuWindow", "Arrange", "水平平铺(&H)", "", "1", ""},
-    {"mnuWindow", "Arrange", "垂直平铺(&V)", "", "2", ""},
-    {"mnuWindow", "Arrange", "重排图标(&A)", "", "3", ""},
-    {"mnuWindow", "miChildWindow", "Child Windows List", "", "", ""},
-
-    {"mnuService", "mnuSrvKnowledgeBases", "在线知识库(&K)", "", "", ""},
-    {"mnuService", "mnuSrvQAOnline", "在线留言(Q)", "", "", ""},
-    {"mnuService", "miSeparator", "-", "", "", ""},
-    {"mnuService", "mnuSrvRomateAssistance", "远程协助(&A)", "", "", ""},
-    {"mnuService", "miSeparator", "-", "", "", ""},
-    {"mnuService", "mnuSrvPatchManage", "更新管理(&P)", "", "", ""},
-
-    {"mnuHelp", "miSeparator", "-", "", "", ""},
-    {"mnuHelp", "miHContents", "帮助手册(&C)", "", "", ""},
-    {"mnuHelp", "Accumulation", "学习中心(&T)", "", "", ""},
-    {"mnuHelp", "miSeparator", "-", "", "", ""},
-    {"mnuHelp", "TevLink", "TEV网站(&K)", "", "", ""},
-    {"mnuHelp", "Tev_OnLine", "在线服务(&O)", "", "", ""},
-    {"mnuHelp", "Tev_Felmar", "Felmar网(&S)", "", "", ""},
-    {"mnuHelp", "miSeparator", "-", "", "", ""},
-    {"mnuHelp", "About", "关于(&A)", "", "", ""},
+    {"mnuHelp", "miSeparator", "-", ""},
+    {"mnuHelp", "miHContents", "帮助手册(&C)", ""},
+    {"mnuHelp", "Accumulation", "学习中心(&T)", ""},
+    {"mnuHelp", "miSeparator", "-", ""},
+    {"mnuHelp", "TevLink", "TEV网站(&K)", ""},
+    {"mnuHelp", "Tev_OnLine", "在线服务(&O)", ""},
+    {"mnuHelp", "Tev_Felmar", "Felmar网(&S)", ""},
+    {"mnuHelp", "miSeparator", "-", ""},
+    {"mnuHelp", "About", "关于(&A)", ""},
 
     // Designed tools of the bar that no band of the main window shows.
-    {"", "RefreshSystem", "刷新系统参数", "", "", ""},
-    {"", "mnuPurHisPrice", "采购历史价格资料", "", "", ""},
-    {"", "mnuSaleHisPrice", "销售历史价格资料", "", "", ""},
-    {"", "mnuItemPriceData", "商品价格资料", "", "", ""},
-    {"", "mnuFuncPeriodEnd", "业务期末结账", "", "211703,Opt21103,业务期末结账,0,0,0,Opt21103,PAZStock.Application", ""},
-    {"", "mnuFuncCalCost", "计算成本", "", "", ""},
-    {"", "mnuFuncReCalCost", "重算本期成本", "", "", ""},
-    {"", "mnuFuncPeriodReturn", "业务反结帐", "", "", ""},
+    {"", "RefreshSystem", "刷新系统参数", ""},
+    {"", "mnuPurHisPrice", "采购历史价格资料", ""},
+    {"", "mnuSaleHisPrice", "销售历史价格资料", ""},
+    {"", "mnuItemPriceData", "商品价格资料", ""},
+    {"", "mnuFuncPeriodEnd", "业务期末结账", "211703,Opt21103,业务期末结账,0,0,0,Opt21103,PAZStock.Application"},
+    {"", "mnuFuncCalCost", "计算成本", ""},
+    {"", "mnuFuncReCalCost", "重算本期成本", ""},
+    {"", "mnuFuncPeriodReturn", "业务反结帐", ""},
 };
 
 }  // namespace
@@ -162,23 +126,18 @@ MDIMain::MDIMain() : MDIForm("MDIMain") {
 MDIMain::~MDIMain() = default;
 
 void MDIMain::DesignBar() {
-    Band* menu = Bar->GetBands()->Add("Menu");
-    menu->Caption("主菜单");
-    menu->Type(ui::bars::BandMenuBar);
-    for (const char* name : kPopupBands) Bar->GetBands()->Add(name)->Type(ui::bars::BandPopup);
-    int32_t id = 1;
+    Menus::DesignMenuBands(*Bar);
+    // Numbered apart from the tools the builders design and make.
+    int32_t id = 101;
     for (const DesignedTool& d : kDesignedTools) {
-        const bool separator = std::string_view(d.caption) == "-";
         Tool* t = *d.band ? Bar->GetBands()->Item(d.band)->GetTools()->Add(id++, d.name)
                           : Bar->GetTools()->Add(id++, d.name);
-        if (separator) {
+        if (std::string_view(d.caption) == "-") {
             t->ControlType(ui::bars::ToolSeparator);
             continue;
         }
         t->Caption(d.caption);
-        if (*d.subBand) t->SubBand(d.subBand);
         if (*d.tag) t->Tag(std::string(d.tag));
-        if (*d.description) t->Description(d.description);
     }
 }
 
@@ -242,9 +201,7 @@ void MDIMain::LoadSteps() {
 void MDIMain::ShowMainConsole() {
     {
         FreezePainting freeze(widget());
-        Variant holder(com::CreateObject("QELAppContext.Holder"));
-        Variant cn = com::Get(com::Get(holder, "CurrentContext"), "Connection");
-        m_cnnSession = com::QueryInterface<ado::Connection>(cn);
+        m_cnnSession = CurrentConnection();
         if (!m_cnnSession) vb::Raise(vb::errObjectVariableNotSet, "QELMain.MDIMain", "尚未登录账套，没有账套连接。");
         LoadUserMainSetting();
         ApplySkin(nullptr);
@@ -312,6 +269,11 @@ void MDIMain::CheckLogCount() {
 }
 
 Variant MDIMain::SkinCall(const char* member) { return com::Call(Variant(cmlVELD), member); }
+
+com::Ptr<ado::Connection> MDIMain::CurrentConnection() {
+    Variant holder(com::CreateObject("QELAppContext.Holder"));
+    return com::QueryInterface<ado::Connection>(com::Get(com::Get(holder, "CurrentContext"), "Connection"));
+}
 
 // ---------------------------------------------------------------- activation and size
 

@@ -89,6 +89,9 @@ private:
     void StopTimerService();
     void ClearCache();
     com::Variant SkinCall(const char* member);
+    // The account-set connection of the application context holder's
+    // current context; null when there is none.
+    static com::Ptr<ado::Connection> CurrentConnection();
 
     // System parameters (sysparams.cpp).
     void LoadSystemParameters();
@@ -117,7 +120,6 @@ private:
 
     // Menus from the function tables (mdimenus.cpp).
     void LoadMenus();
-    void LoadBaseDataMenu();
     void ApplyMenuRules();
     void EnableMenusByState();
     void SetInitMenuState();
