@@ -12,6 +12,7 @@
 #include "console/worktable/worktablehost.h"
 #include "outside/common/props.h"
 #include "platform/com/factory.h"
+#include "platform/com/names.h"
 #include "platform/trellis/dictionary.h"
 
 namespace console::worktable::test {
@@ -47,6 +48,20 @@ Recorded Record(ui::frame::ViewItem& item) {
 }
 
 }  // namespace
+
+FakeComponent& FakeComponent::On(const std::string& member, Handler h) {
+    members_.emplace_back(member, std::move(h));
+    return *this;
+}
+
+Variant FakeComponent::Invoke(std::string_view name, com::CallType type, com::Args& args) {
+    for (auto& [member, handler] : members_) {
+        if (!com::SameName(member, name)) continue;
+        calls.push_back(type == com::PropLet || type == com::PropSet ? member + "=" + args.Value().ToString() : member);
+        return handler(args);
+    }
+    vb::Raise(vb::errNoSuchMember, "FakeComponent", std::string(name));
+}
 
 RecordingMain::RecordingMain() : MDIForm("MDIMain") { Caption("主窗口"); }
 

@@ -39,6 +39,19 @@ struct WorkTableProbe {
 
 namespace test {
 
+// An outside component as the page meets it: it answers the members it was
+// given (any case), raises 438 for the others, and records each call as
+// "Member" or "Member=value" for a property assignment.
+class FakeComponent : public com::Object {
+public:
+    using Handler = std::function<com::Variant(com::Args&)>;
+    FakeComponent& On(const std::string& member, Handler h);
+    com::Variant Invoke(std::string_view name, com::CallType type, com::Args& args) override;
+    std::vector<std::string> calls;
+private:
+    std::vector<std::pair<std::string, Handler>> members_;
+};
+
 // The main window as the page meets it: the members it calls by name.
 class RecordingMain : public ui::MDIForm {
 public:
