@@ -17,8 +17,6 @@ using ui::frame::ViewItem;
 
 namespace {
 
-Variant Obj(com::Object* o) { return Variant(o); }
-
 std::vector<int32_t> Fids(const std::vector<Recorded>& r) {
     std::vector<int32_t> v;
     for (const auto& x : r) v.push_back(x.fid);
@@ -47,9 +45,6 @@ void RegisterChooser() {
 
 class WorkTableCommands : public WorkTableTest {
 protected:
-    void PopupCommand(FramePanel* p, const char* command) {
-        page->dfTable->RaiseEvent("PopupCommand", Obj(p), Obj(p->Commands()->Find(command)));
-    }
     void RightClick(FramePanel* p, ViewItem* current) {
         p->View()->Items()->CurrentItem(current);
         page->dfTable->RaiseEvent("ItemRightClick", Obj(p));
@@ -203,8 +198,7 @@ TEST_F(WorkTableCommands, DeletingAnItemAsksAndRemovesItFromTableAndPanel) {
     // The Desktop panel has no removal; nothing is asked there.
     LoadDesktop();
     Panel("Desktop")->View()->Items()->CurrentItem(ItemByCaption("Desktop", "采购订单"));
-    page->dfTable->RaiseEvent("PopupCommand", Obj(Panel("Desktop")),
-                              Obj(com::New<ui::frame::PopupCommand>("mnuDelete").get()));
+    PopupCommand(Panel("Desktop"), "mnuDelete");
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM t_MF_TableItem WHERE FID=1070"), "1");
 }
 

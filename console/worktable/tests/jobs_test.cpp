@@ -24,8 +24,6 @@ using ui::frame::ViewItem;
 
 namespace {
 
-Variant Obj(com::Object* o) { return Variant(o); }
-
 // Sets an environment variable for the life of the guard.
 class EnvGuard {
 public:
@@ -134,10 +132,6 @@ protected:
         args.Add(name);
         args.AddRef(array);
         source.RaiseEvent("NotifyEvent", args);
-    }
-    void PopupCommand(FramePanel* p, const char* command) {
-        auto c = com::New<ui::frame::PopupCommand>(command);
-        page->dfTable->RaiseEvent("PopupCommand", Obj(p), Obj(c.get()));
     }
     Fakes fakes;
 };

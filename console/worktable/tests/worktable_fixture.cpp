@@ -161,6 +161,12 @@ void WorkTableTest::LoadDesktop() {
     Probe().Notify(Variant::Nothing(), "AddItem", params);
 }
 
+void WorkTableTest::PopupCommand(ui::frame::FramePanel* panel, const std::string& name) {
+    com::Ptr<ui::frame::PopupCommand> command(panel->Commands()->Find(name));
+    if (!command) command = com::New<ui::frame::PopupCommand>(name);
+    page->dfTable->RaiseEvent("PopupCommand", Obj(panel), Obj(command.get()));
+}
+
 bool WaitFor(const std::function<bool()>& check, int ms) {
     QElapsedTimer t;
     t.start();

@@ -84,6 +84,9 @@ protected:
     void ClickItem(ui::frame::FramePanel* panel, ui::frame::ViewItem* item);
     // The Desktop panel is filled by the notification "AddItem" with index 0.
     void LoadDesktop();
+    // The panel's pop-up command of that name chosen by the user (a command
+    // the panel does not offer arrives as well, as other components send it).
+    void PopupCommand(ui::frame::FramePanel* panel, const std::string& name);
 
     WorkTableProbe Probe() { return WorkTableProbe{*page}; }
 
@@ -96,6 +99,8 @@ protected:
     std::vector<bool> noExitQuestion;
     com::Ptr<ado::Connection> own;
 };
+
+inline com::Variant Obj(com::Object* o) { return com::Variant(o); }
 
 // Runs the check until it holds or ms milliseconds have passed.
 bool WaitFor(const std::function<bool()>& check, int ms = 5000);
