@@ -1,7 +1,7 @@
-// Until the console page (module list and diagrams) and the work table are
-// part of the console, the main window shows an empty page child in the
-// place of each, under the page's own form name, so that the commands that
-// ask for the active child's name treat it as that page.
+// Until the console page (module list and diagrams) is part of the console,
+// the main window shows an empty page child in its place, under the page's
+// own form name, so that the commands that ask for the active child's name
+// treat it as the page.
 #include "console/mainpage.h"
 
 #include <string>
@@ -31,11 +31,6 @@ com::Ptr<ui::Form> Page(com::Ptr<ui::Form>& page, const char* name, const char* 
 com::Ptr<ui::Form> ConsolePage() {
     static com::Ptr<ui::Form> page;
     return Page(page, "frmMainConsole", "主控台");
-}
-
-com::Ptr<ui::Form> WorkTablePage() {
-    static com::Ptr<ui::Form> page;
-    return Page(page, "frmWorkTable", "工作台");
 }
 
 }  // namespace console

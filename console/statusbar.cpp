@@ -13,6 +13,8 @@
 #include "console/mmts.h"
 #include "console/publics.h"
 #include "console/tevpublic.h"
+#include "console/worktable/frmworktable.h"
+#include "console/worktable/worktablehost.h"
 #include "platform/com/factory.h"
 #include "platform/trellis/dictionary.h"
 #include "platform/ui/app.h"
@@ -373,9 +375,13 @@ void MDIMain::CallOnlineService(std::string& text, bool& flag) {
 }
 
 com::Ptr<ui::Form> MDIMain::ShowPlat() {
-    com::Ptr<ui::Form> plat = WorkTablePage();
-    plat->Show(ui::vbModeless);
-    return plat;
+    // The work table closes the main window itself for its online upgrade.
+    worktable::WorkTableHost host = worktable::GetWorkTableHost();
+    if (!host.setNoExitQuestion) {
+        host.setNoExitQuestion = [](bool v) { NoExitQuestion(v); };
+        worktable::SetWorkTableHost(host);
+    }
+    return com::Ptr<ui::Form>(worktable::ShowWorkTable());
 }
 
 }  // namespace console

@@ -6,6 +6,7 @@
 
 #include <stdlib.h>
 
+#include "accountset/accountset.h"
 #include "console/mdimain.h"
 #include "console/mdlmain.h"
 #include "console/mmts.h"
@@ -83,8 +84,8 @@ protected:
     }
 
     // What the main window's load reads: the system profile (every default),
-    // the ledger data, the user's console row in an account set of its own
-    // and the log count.
+    // the ledger data, the function tables and the user's console row in an
+    // account set of its own, and the log count.
     static void ServeMainWindowWorld() {
         static com::Ptr<FakeObject> sysProfile = [] {
             auto p = com::New<FakeObject>("SystemProfile");
@@ -102,9 +103,7 @@ protected:
         static com::Ptr<ado::Connection> acct = [] {
             auto cn = com::New<ado::Connection>();
             cn->Open("Provider=SQLite;Data Source=:memory:");
-            cn->Execute("CREATE TABLE t_UserMainIsShow (FUserID int NOT NULL PRIMARY KEY, "
-                        "FSubFNCString nvarchar(255) NOT NULL DEFAULT (''), FSeperaterPos int NOT NULL DEFAULT (4))");
-            cn->Execute("INSERT t_UserMainIsShow VALUES (16394, N'(0,1,2)', 4)");
+            accountset::RunScripts(cn->Db());
             return cn;
         }();
         auto context = com::New<FakeObject>("AppContext");
