@@ -164,11 +164,10 @@ void MDIMain::MergeToolBar(const Variant& toolbar) {
             if (!m_dctBandTools->Exists(band->Name())) {
                 // A band the main window does not have is copied whole
                 // through the layout file.
-                const std::string file = ui::App::Path() + "\\TemptbBend.tb3";
-                const std::string local = mainwin::LocalPath(file);
+                const std::string file = mainwin::LocalPath(ui::App::Path() + "\\TemptbBend.tb3");
                 std::error_code ec;
-                if (std::filesystem::exists(local, ec))
-                    std::filesystem::permissions(local,
+                if (std::filesystem::exists(file, ec))
+                    std::filesystem::permissions(file,
                                                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
                                                  std::filesystem::perm_options::add, ec);
                 child->Save(band->Name(), file, 1);

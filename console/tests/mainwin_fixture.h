@@ -18,6 +18,7 @@
 #include "console/tests/demo_acctset.h"
 #include "console/tevpublic.h"
 #include "platform/ado/ado.h"
+#include "platform/com/factory.h"
 #include "platform/trellis/dictionary.h"
 #include "platform/ui/app.h"
 #include "platform/ui/bars/activebar.h"
@@ -56,6 +57,32 @@ inline void LogIn(const std::string& user = kAdmin, const std::string& password 
     info->Set("Password", password);
     MdlMain::LoginWithoutDialog(info);
 }
+
+// A sub-application window as the main window meets it: an MDI child named
+// frmSub with its form object ThisForm (the real QELVBF.ThisForm, which
+// holds the status text and the toolbar and raises the events the main
+// window hands back) and its help topic.
+class TestSub : public ui::Form {
+public:
+    TestSub() : Form("frmSub"), thisForm(com::CreateObject("QELVBF.ThisForm")) {
+        MDIChild(true);
+        Caption("子系统");
+        ClientSize(4000, 3000);
+    }
+    com::Variant thisForm;
+    std::string helpFile;
+
+protected:
+    const com::Members* GetMembers() const override {
+        static const com::Members m = com::MakeMembers<TestSub>(
+            {
+                {"ThisForm", com::PropGet, [](TestSub& f, com::Args&) -> com::Variant { return f.thisForm; }},
+                {"G_helpFile", com::PropGet, [](TestSub& f, com::Args&) -> com::Variant { return f.helpFile; }},
+            },
+            Form::BaseMembers());
+        return &m;
+    }
+};
 
 class MainWindowTest : public ::testing::Test {
 protected:
