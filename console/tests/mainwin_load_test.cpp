@@ -11,32 +11,16 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/msgbox.h"
 #include "platform/vb/convert.h"
-#include "platform/ui/small/smallcontrols.h"
 
 namespace console::test {
 namespace {
 
 namespace script = ui::script;
 
-// A skin control that refuses every close.
-class RefusingSkin : public ui::small::Chameleon {
-public:
-    static bool refuse;
-protected:
-    const com::Members* GetMembers() const override {
-        static const com::Members m = com::MakeMembers<RefusingSkin>(
-            {{"QueryClose", com::Method, [](RefusingSkin&, com::Args&) -> com::Variant { return !refuse; }}},
-            Chameleon::GetMembers());
-        return &m;
-    }
-};
-bool RefusingSkin::refuse = false;
-
 // The log service answers the count the test sets.
 int32_t g_logCount = 0;
 const bool kLogServed = [] {
     Serve("QELJOSBase.LogServer")->On("GetLogCount", [](com::Args&) { return com::Variant(g_logCount); });
-    com::RegisterClass("PAZ_VELD.Chameleon", [] { return com::Ptr<com::Object>(com::New<RefusingSkin>()); });
     return true;
 }();
 
@@ -250,15 +234,7 @@ TEST_F(MainWindowLoad, WithoutTheSkinFolderTheSkinStepReportsAndTheLoadGoesOn) {
 TEST_F(MainWindowLoad, AfterAScriptedLoginTheRealMainWindowShows) {
     ui::test::Script s;
     MMTS::ResetSession();
-    script::OnModal("frmLogin", [](ui::Form& dlg) {
-        auto* user = dynamic_cast<ui::TextBox*>(dlg.FindControl("txtUser"));
-        auto* pwd = dynamic_cast<ui::TextBox*>(dlg.FindControl("txtPwd"));
-        ASSERT_TRUE(user && pwd);
-        user->Text("");
-        ui::test::Type(*user, kAdmin);
-        ui::test::Type(*pwd, kAdminPassword);
-        ui::test::Click(*dynamic_cast<ui::CommandButton*>(dlg.FindControl("cmdOK")));
-    });
+    AnswerLoginDialog(kAdmin, kAdminPassword);
     MdlMain::StartApp(nullptr);
     ASSERT_TRUE(MdlMain::AppStarted());
     main_ = MainForm();
