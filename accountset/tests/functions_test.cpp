@@ -299,3 +299,123 @@ TEST(CustomReports, TheKeywordReportsSqlRunsWithItsKeywordsFilled) {
 
 }  // namespace
 }  // namespace accountset::testing
+
+// ---- the system's own texts over the account set's tables
+
+namespace accountset::testing {
+namespace {
+
+struct TextCase {
+    const char* reader;
+    std::string sql;
+    size_t minRows;
+};
+
+TEST(SystemTexts, EveryTableAndColumnTheyNameIsThere) {
+    const std::string today = QDate::currentDate().toString("yyyy-MM-dd").toStdString();
+    const std::string monthAgo = QDate::currentDate().addDays(-30).toString("yyyy-MM-dd").toStdString();
+    const std::vector<TextCase> cases = {
+        {"main window: user layout", "Select '' as FSkinSchema,0 as FDefaultEnterTable from t_UserMainIsShow where FUserID=16394", 1},
+        {"often-used reports", "select * from t_OftenReport where FUserID =16394", 1},
+        {"often-used reports: users", "select FUserID from t_user where FUserID > 16384", 2},
+        {"work table: shared captions",
+         "Select 1 From t_MF_FuncInfo Where FCaption in(Select FCaption from t_MF_FuncInfo where FDetailFuncType "
+         "in(0,2,3) Group by FCaption having count(1)>1) And FFuncID = 1000", 0},
+        {"work table: alerts", "select FTypeID, FIsView from t_AlertInfo", 3},
+        {"work table: report contents", "select FRptID, FShowInTable from t_Rpt_Content", 0},
+        {"column builder: goods levels", "select isnull(max(FLevel),0) from t_Item where FDetail=0 and FItemClassID=4", 1},
+        {"stock data: POS saving server",
+         "select IsNull(FValue,'') as FValue from t_systemprofile where FCategory='VIP' and FKey='PosSavingServerDb'", 1},
+        {"stock reports: item list of branches",
+         "declare @ICount  int \r\nselect @ICount=count(t.FItemID)from t_stock t where  t.FParentID=0 \r\nif @ICount>1\r\n"
+         " begin\r\nselect top 1 '90' as FItemID,'' as FNumber ,'所含店综合' as FName from t_Stock \r\n union all \r\n"
+         "Select t.FItemID,t.FNumber,t.FName from t_Stock t where  t.FParentID=0  order by t.FNumber\r\n end \r\n"
+         " else \r\nSelect t.FItemID,t.FNumber,t.FName from t_Stock t where  t.FParentID=0  order by t.FNumber", 5},
+        {"price report: in-price setting", " select Fvalue from t_systemprofile where Fkey='BranchNotShowInPrice'", 1},
+        {"price report: trade-price setting", " select Fvalue from t_systemprofile where Fkey='BranchNotShowTradPrice'", 1},
+        {"viewer: layouts",
+         " SELECT FProfile from ICReportFormat where FRptID=1302  AND FUserID=16394  and FSection='0__Ldg'", 0},
+        {"viewer: publishing", "Select FSubSysID From t_SubSystem Where FNumber ='lsbhtzd'", 1},
+        {"viewer: BOM item", "SELECT FItemID,FNumber,FShortNumber FROM t_ICItem WHERE FNumber='0101001' AND FErpClsID=7", 0},
+        {"viewer: BOM", "SELECT * FROM ICBOM WHERE FBOMNumber='B001'", 0},
+        {"viewer: batches", "SELECT DISTINCT FBatchNo FROM ICOrderBatchTrace WHERE FItemID=2001 AND FCustBOMID=1", 0},
+        {"viewer: purchase orders", "select * from POOrder where ftrantype=71 and finterid=1", 0},
+        {"viewer: purchase invoices", "select * from ICPurchase where ftrantype=75 and finterid=1", 0},
+        {"viewer: sales invoices", "select * from ICSale where ftrantype=80 and finterid=1", 0},
+        {"viewer: sales orders", "select * from SEOrder where ftrantype=81 and finterid=1", 0},
+        {"viewer: stock bills", "select * from icstockbill where ftrantype=72 and finterid=1", 0},
+        {"viewer: MRP", "SELECT t1.* FROM ICMrpInfo t1 INNER JOIN IcMrpResult t2 ON t1.FInterID = t2.FRunID WHERE t2.FInterID = 1", 0},
+        {"engine: report id",
+         "Select FInterID from ICReport \r\n where substring(cast(FProcedure as varchar(500)), \r\n"
+         "                 charindex('/',cast(FProcedure as varchar(500)))+1, \r\n"
+         "                 len(cast(FProcedure as varchar(500)))-charindex('/',cast(FProcedure as varchar(500))))='QEL_STORESALES' \r\n", 1},
+        {"engine: list row", "Select * From T_RepList Where FRepKey='QEL_GOODSMOVE'", 1},
+        {"engine: columns",
+         "select FIndex,FRepColName,FRepColCaption,FRepColType,FRepColSecond,FRepColVisible,FSumCol,FRepSerial from "
+         "T_RepHeadCaption where FRepKey='QEL_GOODSMOVE' order by FIndex", 7},
+        {"engine: filter rows",
+         "select FCaption,FMarkNameFrom,FFilterFrom,FTo,FMarkNameTo,FFilterTo,FCtrlType,FCtrlSel,FIndex,FIsHidden,FGroupStr "
+         "from T_RepFilter where FRepKey='QEL_GOODSMOVE' order by FIndex", 2},
+        {"engine: configuration", "Select FRepConfig From T_RepConfig Where FRepKey='QEL_GOODSMOVE' order by FIndex", 0},
+        {"report bridge: administrator", "select FPrimaryGroup from t_user where fuserid=16394 and FPrimaryGroup=1", 1},
+        {"retail reports: pay ways",
+         "select distinct a.fpayway,b.fpayname from t_pos_casherdaysum a left join t_pos_paymenttype b on "
+         "a.fpayway=b.fpayway where a.foperdate between '" + monthAgo + "' and '" + today + "'", 6},
+        {"cashier summary: pay ways",
+         " select distinct c.FPayWay as PayWay,i.FPayName as PayName from T_Pos_CasherDaysum c left join "
+         "T_Pos_PaymentType i  on i.FPayWay=c.FPayWay", 6},
+        {"data rights", "select bs.FRightUserID, cashier.FRightUserID from t_ls_branchshop bs, t_ls_cashier cashier "
+                        "where CharIndex('16395',bs.FRightUserID)>0  And  CharIndex('16395',cashier.FRightUserID)>0", 1},
+        {"wholesale bill picker",
+         "select FBillNo,FDate,FCustID,s.FNumber as FCusNumber,s.FName as FCusName,FAllAmount  from t_cc_stockbill t "
+         "left join t_organization s on t.FCustID=s.FitemID where FClasstypeid=1030002 and "
+         "convert(varchar(10),FDate,120)>='" + monthAgo + "' and convert(varchar(10),t.FDate,120)<='" + today + "'", 1},
+        {"member types", " select  Ftypeid,type_name from T_Pos_VipType where Fsaleway=0", 4},
+        {"report import: retail modules",
+         "Select FModuleID, FCaption from t_MF_SubModule where FAppType=4 and FModuleID not in(5,6,19) order by FModuleID", 0},
+        {"report import: professional modules",
+         "Select FID, FCaption from t_MF_SubModule where FAppType=0 and FID not in(9,10,13,16) order by Fid", 0},
+        {"report import: registered reports",
+         "Select F.FFuncID as FTEVSubID,M.FIndex as FTEVIndex,F.FCaption as FTEVCaption,F.FClassParam\r\n"
+         "  from t_MF_SubModule SM\r\n  inner join t_MF_ModuleFunc M on SM.FModuleID=M.FModuleID\r\n"
+         "  inner join t_MF_FuncInfo F on M.FFuncID=F.FFuncID\r\n"
+         "  Where M.FShowArea=4 And left(F.FClassParam,17)='VOSKReportLyr.Rpt'\r\n  Order by M.FIndex", 2},
+        {"report import: existing registration",
+         "Select FFuncID as FTevSubID,Isnull(FName,'') as FName from t_MF_FuncInfo where  "
+         "FClassParam='VOSKReportLyr.Rpt/QEL_STORESALES' ", 1},
+        {"report import: professional entries",
+         "Select distinct b.FTEVSubID,b.FTEVIndex,b.FTEVCaption,b.FClassParam from t_MF_FuncElement b   where "
+         "b.FTEVSubID<>16 And  left(b.FClassParam,18)='VOSKReportLyr.Rpt/' order by b.FTEVSubID", 0},
+        {"report import: rights group",
+         "Select FGroupID \r\n from T_Groupaccesstype \r\n where FSubSys='自定义报表系统' and FAccess='查询权' and "
+         "FMask=1 and FIsdefined=1", 1},
+        {"report import: next object",
+         "Select M.FObjectType,Max(M.FObjectID) +1 as FObjectID \r\n from t_ObjectType M \r\n  where Exists(Select 1 "
+         "from (Select * from t_ObjectType where FName='自定义报表业务' and FIsdefined=1) S                        "
+         "Where M.FObjectType=S.FObjectType )group by M.FObjectType", 1},
+        {"report import: rights of a report",
+         "Select G.FGroupID,R.FObjectType,R.FObjectID \r\n From ICReport R \r\n inner join (Select DISTINCT "
+         "FGroupID,FObjectType,FObjectID from t_ObjectAccess) A \r\n on R.FObjectType=A.FObjectType And "
+         "R.FObjectID=A.FObjectID \r\n inner join (Select FGroupID from T_Groupaccesstype where FIsdefined=1) G\r\n on "
+         "A.FGroupID=G.FGroupID\r\n Where cast(FProcedure as varchar(5000))='VOSKReportEngine.rptX/QEL_STORESALES'\r\n", 1},
+        {"report import: desk items",
+         "select FName from t_ap_application Where  FOpenAction=0 And CharIndex('RptID=QEL',FOpenParam)>0 And "
+         "CharIndex('CustRptType=import',FOpenParam)>0 ", 0},
+        {"report import: preferred apps", "select FAppType from t_AP_PreferApp where FAppType=1", 0},
+        {"report import: desk", "select FOpenAction, FOpenParam from t_AP_DeskItem", 0},
+    };
+    DemoDb db;
+    for (const TextCase& c : cases) {
+        ado::tsql::ResultSet rs;
+        try {
+            rs = db.Query(c.sql);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << c.reader << ": " << e.what();
+            continue;
+        }
+        EXPECT_GE(rs.rows.size(), c.minRows) << c.reader;
+    }
+}
+
+}  // namespace
+}  // namespace accountset::testing

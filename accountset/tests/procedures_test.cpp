@@ -9,7 +9,9 @@
 #include <cmath>
 #include <map>
 
+#include "accountset/accountset.h"
 #include "accountset/src/procs.h"
+#include "platform/ado/ado.h"
 #include "accountset/tests/demo_fixture.h"
 
 namespace accountset::testing {
@@ -301,6 +303,42 @@ TEST(ParaString, EntriesAreReadInAnyCaseAndEmptyTextGivesNoEntries) {
     // A text that breaks the form loses only the broken entry.
     detail::Filter broken = detail::Filter::Parse("garbage|$Stock$1|$");
     EXPECT_EQ(broken.Int("Stock"), 1);
+}
+
+}  // namespace
+}  // namespace accountset::testing
+
+// ---- the road of the stock report data component
+
+namespace accountset::testing {
+namespace {
+
+TEST(AdoRoad, TheProcedureAnswersAnAdoCommandWithADetachableRecordSet) {
+    auto cn = com::New<ado::Connection>();
+    cn->Open(ConnectionText(DemoFile()));
+    auto run = [&](const std::string& para, std::string& msg) {
+        auto cmd = com::New<ado::Command>();
+        cmd->SetActiveConnection(vb::Variant(cn));
+        cmd->commandText = "pr_GetReportData302";
+        cmd->commandTimeout = 0;
+        cmd->commandType = ado::adCmdStoredProc;
+        cmd->Parameters()->Append(cmd->CreateParameter("ReturnMsg", ado::adVarChar, ado::adParamOutput, 500, vb::Variant("")));
+        cmd->Parameters()->Append(cmd->CreateParameter("ParaString", ado::adVarChar, ado::adParamInput, 2000, vb::Variant(para)));
+        auto rs = cmd->Execute();
+        msg = cmd->Parameters()->Item(vb::Variant("ReturnMsg"))->value.Str();
+        return rs;
+    };
+    std::string msg = "not set";
+    auto rs = run("$Stock$1|$ByStock$1|$RptID$302|", msg);
+    EXPECT_EQ(msg, "");
+    rs->SetActiveConnection(vb::Variant::Nothing());
+    cn->Close();
+    EXPECT_GT(rs->RecordCount(), 50);
+    EXPECT_GE(rs->Fields()->IndexOf("fstocknumber"), 0);
+    EXPECT_EQ(rs->Value("FNumber").Str(), "0101001");
+    cn->Open(ConnectionText(DemoFile()));
+    run("$Stock$0|$RptID$302|", msg);
+    EXPECT_NE(msg.find("截至日期"), std::string::npos);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 using com::Args;
 using com::Variant;
 using outside::test::Demo;
+using outside::test::Find;
 
 namespace {
 
@@ -125,13 +126,6 @@ TEST_F(Acct, LedgerDataNeedsALogin) {
     EXPECT_TRUE(com::Call(g, "GetNeedAuthority").ToBool());
     EXPECT_EQ(com::Call(g, "GetAuthItemClassList").ToString(), "4,46");
     cn->Execute("DELETE FROM t_SystemProfile WHERE FKey IN ('NeedAuthority', 'AuthItemClassList')");
-}
-
-template <class T>
-T& Find(ui::Form& f, const char* name) {
-    auto* c = dynamic_cast<T*>(f.FindControl(name));
-    if (!c) throw std::runtime_error(std::string("no control ") + name);
-    return *c;
 }
 
 TEST_F(Acct, LookUpsShowTheAccountSetsRows) {

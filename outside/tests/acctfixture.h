@@ -7,12 +7,14 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 #include "accountset/accountset.h"
 #include "outside/common/appcontext.h"
 #include "outside/common/props.h"
 #include "platform/ado/ado.h"
+#include "platform/ui/form.h"
 
 namespace outside::test {
 
@@ -61,6 +63,14 @@ inline const DemoAcctSet& Demo() {
         return s;
     }();
     return d;
+}
+
+// A control of a form shown to the test, by name and kind.
+template <class T>
+T& Find(ui::Form& f, const char* name) {
+    auto* c = dynamic_cast<T*>(f.FindControl(name));
+    if (!c) throw std::runtime_error(std::string("no control ") + name);
+    return *c;
 }
 
 // Starts a test with no application context, as a process before its login.

@@ -18,18 +18,12 @@
 
 using com::Variant;
 using outside::test::Demo;
+using outside::test::Find;
 namespace script = ui::script;
 
 namespace {
 
 Variant NewLogin(const char* cls = "clsLogin") { return Variant(com::CreateObject(std::string("QELLogin.") + cls)); }
-
-template <class T>
-T& Find(ui::Form& f, const char* name) {
-    auto* c = dynamic_cast<T*>(f.FindControl(name));
-    if (!c) throw std::runtime_error(std::string("no control ") + name);
-    return *c;
-}
 
 // Picks the demo account set in the login dialog.
 void PickDemo(ui::Form& f) {

@@ -61,6 +61,7 @@ const Road kMainRoad[] = {
     {"QEL_CC_PlugIns.clsStockInfo", {"ShowTemplate"}},
     {"TEVOnlineUpdateLib.clsOnlineUpdate", {"CallOnlineService"}},
     // the demo account set's business components and their hosted control
+    {"QELRpt.Application", {"SubID", "GetPeriodString", "CallFunc", "OneTimeAlert"}},
     {"QELDemo.BizApp", {"SubID", "GetPeriodString", "CallFunc", "OneTimeAlert"}},
     {"QELDemo.OtherApp", {"loadAPPfunc"}},
     {"QELDemo.FuncView", {"Show", "NotifyMessage"}},

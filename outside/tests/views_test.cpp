@@ -17,6 +17,7 @@
 
 using com::Variant;
 using outside::test::Demo;
+using outside::test::Find;
 namespace script = ui::script;
 
 namespace {
@@ -26,13 +27,6 @@ Variant New(const char* progid) { return Variant(com::CreateObject(progid)); }
 int64_t Count(const std::string& sql) {
     auto cn = Demo().Open();
     return int64_t(ado::Query(*cn, sql, {})->Value(0).Dbl());
-}
-
-template <class T>
-T& Find(ui::Form& f, const char* name) {
-    auto* c = dynamic_cast<T*>(f.FindControl(name));
-    if (!c) throw std::runtime_error(std::string("no control ") + name);
-    return *c;
 }
 
 // Expects the list window once: its title, its row count, then closes it.

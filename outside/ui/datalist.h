@@ -15,6 +15,10 @@
 namespace outside {
 
 struct DataList {
+    DataList(std::string t, std::vector<std::string> cols, std::string query, std::vector<vb::Variant> values = {},
+             bool choose = false)
+        : title(std::move(t)), columns(std::move(cols)), sql(std::move(query)), params(std::move(values)),
+          pick(choose) {}
     std::string title;
     // Column captions; the query gives one field per column, in order.
     std::vector<std::string> columns;

@@ -902,7 +902,7 @@ void Gridmere::ForceRefresh() {
         if (v->isVisible()) v->viewport()->repaint();
 }
 
-void Gridmere::Repaint() {
+void Gridmere::Refresh() {
     if (d->asking) {
         // An answer may be given while a part of the grid paints: the
         // repaint follows once the rows are in.

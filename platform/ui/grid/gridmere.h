@@ -103,7 +103,8 @@ public:
     // Rows.
     void RefreshRows();              // asks every row again (Face.Refresh)
     void ForceRefresh();             // the same, painted at once
-    void Repaint();                  // the control's Refresh
+    // The control's Refresh: repaints; rows already answered are not asked again.
+    void Refresh();
     void EnsureRows(int first, int last);   // asks the rows not yet answered, ascending
     QString CellText(int row, int col);     // asks the row when it has not been answered
     void SetCellText(int row, int col, const QString& text);

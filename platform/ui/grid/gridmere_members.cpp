@@ -268,7 +268,7 @@ const com::Members* Gridmere::GetMembers() const {
         {"Printer", com::PropGet, [](G& g, Args&) -> Variant { return Variant(&g.Printer()); }},
         {"BackColor", com::PropGet, [](G& g, Args&) -> Variant { return Variant(int(g.ControlBackColor())); }},
         {"BackColor", com::PropLet, [](G& g, Args& a) -> Variant { g.SetControlBackColor(a.Value().ToLong()); return {}; }},
-        {"Refresh", com::Method, [](G& g, Args&) -> Variant { g.Repaint(); return {}; }},
+        {"Refresh", com::Method, [](G& g, Args&) -> Variant { g.Refresh(); return {}; }},
     }, BaseMembers());
     return &m;
 }

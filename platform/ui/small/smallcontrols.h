@@ -7,9 +7,17 @@
 //     caption and a fixed number of decimals (Value 1 shows "1.00").
 //   Chameleon ("PAZ_VELD.Chameleon"): the window-skin control; it shows
 //     nothing, accepts the calls its hosts make and never refuses a close.
+//     Late-bound: the design settings PaintBar, MdiChildForm, OpenNewAction;
+//     StartSkin(flag), SkinMode, ApplyParameters(), LoadFrameBitmap(path),
+//     FrameWindow (0: it has no window of its own), QueryClose() (True),
+//     ReleaseSkin(), AttachForm(form), Repaint(); and by dispatch id
+//     0x60030002 and 0x6003005c the two calls that hand it a hosted
+//     control's object.
 //   CloudSearch ("TevApCloud.Search") and CloudView ("TevApCloud.CloudView"):
 //     the cloud controls of the console page; they accept their bindings and
 //     calls and do nothing more (the view shows or hides its empty area).
+//     Late-bound: Search.BoundPanel; CloudView.BoundFrame, Start and
+//     ShowCloud(Boolean) (also by dispatch id 0x60030004).
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -17,6 +17,7 @@
 #include "platform/com/factory.h"
 #include "platform/ui/bars/activebar.h"
 #include "platform/ui/form.h"
+#include "platform/ui/mdi.h"
 #include "platform/ui/small/common.h"
 #include "platform/ui/small/tests/errors.h"
 #include "platform/vb/error.h"
@@ -371,6 +372,38 @@ TEST(ActiveBar, KeepsToTheTopOfItsForm) {
     EXPECT_EQ(com::Get(com::Get(form, "BarList"), "Tools", "iExit").ToObject().get(),
               f->BarList->GetTools()->Item("iExit"));
     f->Unload();
+}
+
+namespace {
+class MDIMainTest : public ui::MDIForm {
+public:
+    MDIMainTest() : MDIForm("MDIMainTest") {
+        Bar = Add<ActiveBar>("Bar");
+        Band* menu = Bar->GetBands()->Add("Menu");
+        menu->Type(BandMenuBar);
+        menu->GetTools()->Add(1, "mnuSystem")->Caption("系统(&S)");
+        menu->GetTools()->Item("mnuSystem")->SubBand("mnuSystem");
+        Band* sys = Bar->GetBands()->Add("mnuSystem");
+        sys->Type(BandPopup);
+        sys->GetTools()->Add(10000000, "Quit")->Caption("退出系统(&X)");
+    }
+    com::Ptr<ActiveBar> Bar;
+};
+}  // namespace
+
+TEST(ActiveBar, OnTheMDIFrameAboveTheChildren) {
+    auto mdi = com::New<MDIMainTest>();
+    mdi->Show();
+    mdi->Bar->RecalcLayout();
+    QApplication::processEvents();
+    QWidget* w = mdi->Bar->widget();
+    auto* mb = w->findChild<QMenuBar*>();
+    ASSERT_NE(mb, nullptr);
+    EXPECT_TRUE(mb->isVisible());
+    EXPECT_EQ(w->y(), 0);
+    EXPECT_GT(w->height(), 0);
+    EXPECT_EQ(mb->actions()[0]->text(), QString("系统(&S)"));
+    mdi->Unload();
 }
 
 TEST(ActiveBar, CreatedByProgID) {

@@ -1,0 +1,114 @@
+// QELRpt.Application: the business component of the function tables' report
+// rows ("Rpt" and the report id). It runs the report in the report component
+// of its area (filter, data) and shows the result in the report viewer. A
+// filter the user cancels ends the function; a failed report is raised with
+// the component's error text.
+#include <string>
+
+#include "interfaces/ibizconsole.h"
+#include "outside/common/shared.h"
+#include "platform/com/component.h"
+#include "platform/com/factory.h"
+#include "platform/com/names.h"
+#include "platform/trellis/dictionary.h"
+#include "platform/vb/error.h"
+#include "platform/win/process.h"
+
+using com::Args;
+using com::Variant;
+
+namespace {
+
+constexpr const char* kSource = "QELRpt.Application";
+
+// The report component that serves a report id.
+std::string ComponentOf(int32_t id) {
+    static const struct {
+        const char* component;
+        std::initializer_list<int32_t> ids;
+    } areas[] = {
+        {"QELStockRpt", {302, 303, 304, 305, 3021, 10412, 10413, 10415, 10416, 10418, 10419, 10420, 10421}},
+        {"QELRetailRpt", {10601, 10801, 10802, 10803, 10804, 10805, 10808, 10809, 10818}},
+        {"QELSaleRpt", {10301, 10302, 10303, 10304, 10503, 10504, 10505, 10507}},
+        {"QELVipRpt", {10901, 10902, 10903, 10904, 10905}},
+        {"QELPurchaseRpt", {10211, 10212, 10501, 10506}},
+    };
+    for (const auto& a : areas)
+        for (int32_t i : a.ids)
+            if (i == id) return a.component;
+    return {};
+}
+
+// "Rpt302" -> 302; 0 for a parameter that names no report.
+int32_t ReportID(const std::string& param) {
+    if (param.size() <= 3 || !com::SameName(param.substr(0, 3), "Rpt")) return 0;
+    int32_t id = 0;
+    for (char c : param.substr(3)) {
+        if (c < '0' || c > '9' || id > 100000000) return 0;
+        id = id * 10 + (c - '0');
+    }
+    return id;
+}
+
+class RptApp : public IBizConsole {
+    COM_DECLARE_MEMBERS(RptApp)
+public:
+    std::string SubID() override { return "lsbhtzd"; }
+    std::string GetPeriodString() override { return {}; }
+    void OneTimeAlert() override {}
+
+    void CallFunc(const com::Ptr<trellis::Dictionary>& dct, const com::Ptr<com::Object>&) override {
+        if (!dct) vb::Raise(vb::errObjectRequired, kSource, "没有调用参数。");
+        const std::string param = dct->Item("FClassParam").Str();
+        const int32_t id = ReportID(param);
+        const std::string component = ComponentOf(id);
+        if (component.empty())
+            vb::Raise(vb::errInvalidProcedureCall, kSource, "没有处理报表“" + param + "”的报表组件。");
+        // The login property string of the session.
+        std::string props = dct->Item("ConnectString").Str();
+        if (props.empty())
+            props = outside::SharedProperties::Get(win::GetCurrentProcessId(), "PropsString").Str();
+
+        Variant report = com::CreateObject(component + ".Application");
+        com::Let(report, "RptID", id);
+        Variant show = true;
+        com::Call(report, "ShowFilter", com::ByRef(show));
+        if (!Ok(report)) return;   // the user closed the filter
+        com::Call(report, "GetReportData");
+        if (!Ok(report))
+            vb::Raise(vb::errInvalidProcedureCall, kSource, "报表“" + dct->Item("FFuncName").Str() + "”未能运行。");
+        Variant viewer = com::CreateObject("VOSKClientReport.Application");
+        com::Let(viewer, "PropsString", props);
+        Variant p = props;
+        com::Call(viewer, "ShowReport", com::ByRef(p), report);
+    }
+
+private:
+    // The run went through; a failure with a text is raised, one without
+    // (a cancelled filter) just ends the function.
+    static bool Ok(const Variant& report) {
+        Variant result = com::Get(report, "Result");
+        if (result("OK").Bool()) return true;
+        const std::string error = result("Error").Str();
+        if (!error.empty()) vb::Raise(vb::errInvalidProcedureCall, kSource, error);
+        return false;
+    }
+};
+
+const com::Members* RptApp::GetMembers() const {
+    static const com::Members m = com::MakeMembers<RptApp>({
+        {"SubID", com::PropGet, [](RptApp& r, Args&) -> Variant { return r.SubID(); }},
+        {"GetPeriodString", com::Method, [](RptApp& r, Args&) -> Variant { return r.GetPeriodString(); }},
+        {"OneTimeAlert", com::Method, [](RptApp&, Args&) -> Variant { return Variant(); }},
+        {"CallFunc", com::Method,
+         [](RptApp& r, Args& a) -> Variant {
+             r.CallFunc(com::QueryInterface<trellis::Dictionary>(a[0]), nullptr);
+             return Variant();
+         }},
+    });
+    return &m;
+}
+
+}  // namespace
+
+QEL_COMPONENT("QELRpt", {"Application", com::Create<RptApp>})
