@@ -42,6 +42,16 @@ QImage Blank(int w, int h, QColor fill = Qt::transparent) {
     return img;
 }
 
+QPainterPath Polygon(std::initializer_list<QPointF> points) {
+    QPainterPath path;
+    for (const QPointF& pt : points) {
+        if (path.elementCount() == 0) path.moveTo(pt);
+        else path.lineTo(pt);
+    }
+    path.closeSubpath();
+    return path;
+}
+
 void Smooth(QPainter& p) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
@@ -322,12 +332,7 @@ QImage SkinPicture(const std::string& name) {
         QImage img = Blank(12, 12, kPaper);
         QPainter p(&img);
         Smooth(p);
-        QPainterPath a;
-        a.moveTo(3, 2);
-        a.lineTo(9, 6);
-        a.lineTo(3, 10);
-        a.closeSubpath();
-        p.fillPath(a, kBlue);
+        p.fillPath(Polygon({{3, 2}, {9, 6}, {3, 10}}), kBlue);
         return img;
     }
     if (n.startsWith("ShowHelp") || n.startsWith("TevLink"))
@@ -382,13 +387,7 @@ QImage TitlePicture() {
     p.setBrush(Qt::white);
     p.drawRoundedRect(QRectF(28, 30, 60, 60), 14, 14);
     p.setBrush(kBlue);
-    QPainterPath awning;
-    awning.moveTo(38, 50);
-    awning.lineTo(44, 40);
-    awning.lineTo(72, 40);
-    awning.lineTo(78, 50);
-    awning.closeSubpath();
-    p.drawPath(awning);
+    p.drawPath(Polygon({{38, 50}, {44, 40}, {72, 40}, {78, 50}}));
     p.drawRect(QRectF(42, 52, 32, 26));
     p.setBrush(Qt::white);
     p.drawRect(QRectF(53, 60, 10, 18));
@@ -430,18 +429,9 @@ QImage ButtonPointer() {
     QImage img = Blank(32, 32);
     QPainter p(&img);
     Smooth(p);
-    QPainterPath arrow;
-    arrow.moveTo(1, 1);
-    arrow.lineTo(1, 17);
-    arrow.lineTo(5, 13);
-    arrow.lineTo(8, 20);
-    arrow.lineTo(11, 19);
-    arrow.lineTo(8, 12);
-    arrow.lineTo(13, 12);
-    arrow.closeSubpath();
     p.setPen(QPen(Qt::black, 1));
     p.setBrush(Qt::white);
-    p.drawPath(arrow);
+    p.drawPath(Polygon({{1, 1}, {1, 17}, {5, 13}, {8, 20}, {11, 19}, {8, 12}, {13, 12}}));
     p.setPen(Qt::NoPen);
     p.setBrush(kBlue);
     p.drawEllipse(QRectF(14, 14, 10, 10));

@@ -159,15 +159,20 @@ TEST(FlowArrows, BracketsAndForks) {
                                                        "fork CheckReport>CheckStock_Over,CheckStock_Low"}));
 }
 
-// True when a pixel of the area is within tol of the colour.
-static bool AnyPixelNear(const QImage& img, QRect area, QColor c, int tol = 60) {
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const QColor p = img.pixelColor(x, y);
-            if (std::abs(p.red() - c.red()) + std::abs(p.green() - c.green()) + std::abs(p.blue() - c.blue()) <= tol)
-                return true;
+// How many pixels of a row, from x0 to x1, show the connectors' colour.
+static int ConnectorPixels(const QImage& img, int y, int x0, int x1) {
+    const QColor connector(70, 110, 170);
+    int n = 0;
+    for (int x = x0; x <= x1; ++x)
+        for (int dy : {-1, 0, 1}) {
+            const QColor c = img.pixelColor(x, y + dy);
+            if (std::abs(c.red() - connector.red()) + std::abs(c.green() - connector.green()) +
+                    std::abs(c.blue() - connector.blue()) < 60) {
+                ++n;
+                break;
+            }
         }
-    return false;
+    return n;
 }
 
 TEST_F(PageTest, EveryModulesArrowsFindTheirItemsOnTheDemoDiagrams) {
@@ -195,13 +200,13 @@ TEST_F(PageTest, EveryModulesArrowsFindTheirItemsOnTheDemoDiagrams) {
     ViewItem& order = *flow.View()->Items()->Item("CG_Order");
     ViewItem& in = *flow.View()->Items()->Item("CG_In");
     const int dx = flow.ContentLeft() - w->x(), dy = flow.ContentTop() - w->y();
-    const QRect gap(dx + order.RectRight() + 2, dy + order.RectTop(), in.RectLeft() - order.RectRight() - 4,
-                    order.RectBottom() - order.RectTop());
-    EXPECT_TRUE(AnyPixelNear(frame, gap, QColor(70, 110, 170)));
+    // The arrow runs along the middle of the items' common height.
+    const int y = dy + (order.RectTop() + order.RectBottom()) / 2;
+    EXPECT_GT(ConnectorPixels(frame, y, dx + order.RectRight() + 2, dx + in.RectLeft() - 3), 20);
     // No arrow where the table has none: between the restock request and the invoice.
     ViewItem& restock = *flow.View()->Items()->Item("CG_QELRestock");
     ViewItem& invoice = *flow.View()->Items()->Item("CG_Invoice_M");
-    const QRect none(dx + restock.RectRight() + 2, dy + restock.RectTop(), invoice.RectLeft() - restock.RectRight() - 4,
-                     restock.RectBottom() - restock.RectTop());
-    EXPECT_FALSE(AnyPixelNear(frame, none, QColor(70, 110, 170)));
+    EXPECT_EQ(ConnectorPixels(frame, dy + (restock.RectTop() + restock.RectBottom()) / 2, dx + restock.RectRight() + 2,
+                              dx + invoice.RectLeft() - 3),
+              0);
 }

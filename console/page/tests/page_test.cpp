@@ -11,6 +11,7 @@
 #include "page_fixture.h"
 #include "platform/com/factory.h"
 #include "platform/ui/picture.h"
+#include "platform/ui/small/common.h"
 #include "platform/ui/small/smallcontrols.h"
 
 using namespace pagetest;
@@ -324,4 +325,59 @@ TEST_F(PageTest, TheSessionComesFromTheApplicationContextWhenTheConsoleGivesNone
     ShowPage();
     EXPECT_EQ(Captions("MainFunction"), kHeadOfficeModules);
     com::Call(holder, "ReleaseContext");
+}
+
+TEST_F(PageTest, ThePanelsAreSetUpFromTheSkinFolder) {
+    ShowPage();
+    ui::frame::FramePanel& modules = Panel("MainFunction");
+    EXPECT_EQ(modules.Font()->Size(), 11);
+    EXPECT_TRUE(modules.Font()->Bold());
+    EXPECT_EQ(modules.View()->ForeColor(), ui::RGB(101, 103, 116));
+    for (int i : {2, 3}) EXPECT_FALSE(modules.View()->BackPicture(i).IsEmpty()) << i;
+    for (int i : {0, 1}) EXPECT_FALSE(modules.View()->ItemPicture(i).IsEmpty()) << i;
+    ui::frame::FramePanel& flow = Panel("SubFunction");
+    EXPECT_TRUE(flow.Font()->Bold());
+    EXPECT_EQ(flow.View()->ForeColor(), ui::RGB(50, 50, 50));
+    for (int i : {0, 1, 2}) EXPECT_FALSE(flow.View()->ItemPicture(i).IsEmpty()) << i;
+    EXPECT_FALSE(Panel("BaseInfo").View()->ItemPicture(2).IsEmpty());
+    EXPECT_FALSE(Panel("Remark").View()->BackPicture(2).IsEmpty());
+    EXPECT_FALSE(Panel("Report").View()->ItemPicture(1).IsEmpty());
+    EXPECT_TRUE(Panel("Report").View()->BackPicture(1).IsEmpty());
+    EXPECT_FALSE(Panel("Alert").View()->BackPicture(3).IsEmpty());
+    page->Unload();
+
+    // Without the module list's first picture its set-up ends there: the
+    // font and colour stay, none of its four pictures is set.
+    const QString skin = QString::fromStdString(ProgramFolder()) + "/Graphics/SkinFile/";
+    ASSERT_TRUE(QFile::rename(skin + "leftbg.jpg", skin + "leftbg.keep"));
+    ShowPage();
+    QFile::rename(skin + "leftbg.keep", skin + "leftbg.jpg");
+    ui::frame::FramePanel& bare = Panel("MainFunction");
+    EXPECT_EQ(bare.Font()->Size(), 11);
+    EXPECT_EQ(bare.View()->ForeColor(), ui::RGB(101, 103, 116));
+    for (int i : {2, 3}) EXPECT_TRUE(bare.View()->BackPicture(i).IsEmpty()) << i;
+    for (int i : {0, 1}) EXPECT_TRUE(bare.View()->ItemPicture(i).IsEmpty()) << i;
+    EXPECT_FALSE(Panel("SubFunction").View()->ItemPicture(0).IsEmpty());
+}
+
+TEST_F(PageTest, TheSelectedModulesMarkIsPaintedOnItsRowAndTheCloudViewLiesRightOfTheList) {
+    ShowPage();
+    auto markColour = [&](const std::string& caption) {
+        ClickModule(caption);
+        ui::test::Process(20);
+        QWidget* w = page->dfConsole->widget();
+        const QImage frame = w->grab().toImage();
+        ui::frame::FramePanel& modules = Panel("MainFunction");
+        const ViewItem& row = ModuleItem(caption);
+        // The mark's circle, 22 pixels wide about (16, 18) of the row, left of its character.
+        return frame.pixelColor(modules.ContentLeft() - w->x() + 7, modules.ContentTop() - w->y() + row.RectTop() + 18);
+    };
+    EXPECT_EQ(markColour("采购管理"), QColor(43, 108, 176));
+    EXPECT_EQ(markColour("应用中心"), QColor(90, 110, 130));
+    EXPECT_EQ(markColour("零售管理"), QColor(46, 139, 87));
+
+    QWidget* cloud = page->CloudView->widget();
+    const int x = Panel("SubFunction").ContentLeft();
+    EXPECT_EQ(cloud->geometry().topLeft(), QPoint(x, 120 - 52));
+    EXPECT_EQ(cloud->geometry().right(), page->clientWidget()->width() - 1);
 }
