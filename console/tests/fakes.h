@@ -64,7 +64,10 @@ public:
     Variant InvokeId(int dispid, com::CallType, Args& args) override {
         auto it = idHandlers_.find(dispid);
         if (it == idHandlers_.end()) vb::Raise(vb::errNoSuchMember, typeName_, "Object doesn't support this property or method");
-        calls_.push_back({"#" + std::to_string(dispid), {}, {}});
+        Call c;
+        c.member = "#";
+        c.member += std::to_string(dispid);
+        calls_.push_back(std::move(c));
         return it->second(args);
     }
     std::string TypeName() const override { return typeName_; }
