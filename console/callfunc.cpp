@@ -219,7 +219,7 @@ bool RunTableItem(const Variant& item) {
             handled = true;
         }
     });
-    if (e.Number() != 0 || !e.Description().empty()) ui::MessageHelper::ShowError(e);
+    if (Failed(e)) ui::MessageHelper::ShowError(e);
     return handled;
 }
 
@@ -286,7 +286,7 @@ bool CheckAccess(std::string& props, int32_t objectType, int32_t objectID, int32
                       .ToBool();
         props = vProps.Str();
     });
-    if (e.Number() != 0 || !e.Description().empty()) {
+    if (Failed(e)) {
         ui::MessageHelper::ShowError(e);
         return false;
     }

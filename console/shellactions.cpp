@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "console/callfunc.h"
+#include "console/publics.h"
 #include "console/mdllanguage.h"
 #include "console/tevpublic.h"
 #include "platform/com/factory.h"
@@ -52,7 +53,7 @@ void DoShellAction(const std::string& action, Variant& context) {
         else if (action == "Tev_OnLine") OpenAddress(kTevOnline);
         else if (action == "Felmar") OpenAddress(kFelmarLink);
     });
-    if (e.Number() != 0 || !e.Description().empty()) ui::MessageHelper::ShowText(e.Description());
+    if (Failed(e)) ui::MessageHelper::ShowText(e.Description());
 }
 
 void ShowHelp(const Variant& context) {

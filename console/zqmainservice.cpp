@@ -35,8 +35,6 @@ SubHostMaker& Maker() {
 Variant g_timer;
 int32_t g_timerID = 0;
 
-bool Failed(const vb::Error& e) { return e.Number() != 0 || !e.Description().empty(); }
-
 }  // namespace
 
 void SetSubHostMaker(SubHostMaker maker) { Maker() = std::move(maker); }

@@ -103,6 +103,12 @@ inline void Uninstall(const std::string& progid) {
     });
 }
 
+// The keys of the call dictionary a function item gives, in their order.
+inline const std::vector<std::string> kCallParamKeys = {
+    "ClassObject", "LoginType", "FUNCID",        "FClassName",      "OTHERPARAM", "FFuncName",
+    "FClassParam", "AcctID",    "UserName",      "CurrentFrameWnd", "FFuncType",  "FCanRunInInit",
+    "FHelpTitle",  "FNoFilter", "ConnectString", "PropsString",     "AppType",    "ISRT"};
+
 // Sets (or with nullptr unsets) an environment variable for one scope.
 class EnvGuard {
 public:

@@ -11,6 +11,7 @@
 #include "console/mmts.h"
 #include "console/publics.h"
 #include "console/tests/demo_acctset.h"
+#include "console/tests/fakes.h"
 #include "console/tests/testhost.h"
 #include "console/tevpublic.h"
 #include "platform/ado/ado.h"
@@ -25,10 +26,6 @@ namespace {
 
 using com::Variant;
 
-const std::vector<std::string> kItemKeys = {
-    "ClassObject", "LoginType", "FUNCID",        "FClassName",      "OTHERPARAM", "FFuncName",
-    "FClassParam", "AcctID",    "UserName",      "CurrentFrameWnd", "FFuncType",  "FCanRunInInit",
-    "FHelpTitle",  "FNoFilter", "ConnectString", "PropsString",     "AppType",    "ISRT"};
 
 // A function row of the account set as the console page hands it over.
 com::Ptr<trellis::Dictionary> FunctionRow(int funcID) {
@@ -95,7 +92,7 @@ TEST_F(DemoRoads, ABusinessRowReachesItsComponentWithTheWholeCallDictionary) {
 
     auto params = LastParams("QELDemo.BizApp");
     ASSERT_TRUE(params);
-    EXPECT_EQ(params->Keys(), kItemKeys);
+    EXPECT_EQ(params->Keys(), kCallParamKeys);
     EXPECT_EQ(params->Item("FUNCID").ToLong(), 1000018);
     EXPECT_EQ(params->Item("FFuncName").ToString(), "调价单");
     EXPECT_EQ(params->Item("UserName").ToString(), kAdmin);
@@ -125,7 +122,7 @@ TEST_F(DemoRoads, AnOtherRowHandsItsDictionaryToLoadAppFunc) {
     EXPECT_EQ(CallsOf("QELDemo.OtherApp").back(), "loadAPPfunc:外部程序演示");
     auto params = LastParams("QELDemo.OtherApp");
     ASSERT_TRUE(params);
-    EXPECT_EQ(params->Keys(), kItemKeys);
+    EXPECT_EQ(params->Keys(), kCallParamKeys);
     EXPECT_EQ(params->Item("LoginType").ToString(), "-Straight");
     EXPECT_EQ(params->Item("FClassParam").ToString(), "Other");
     bool shown = false;

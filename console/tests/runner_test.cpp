@@ -30,10 +30,6 @@ const char* kProps =
     "ConnectString={Provider=SQLite;Data Source=/d/demo.db};UserName=administrator;UserID=16394;"
     "DBMS Name=SQLite;AcctType=1;SetupType=0;SubID=super;UUID=U-7;ProductID=R7R008R001;";
 
-const std::vector<std::string> kItemKeys = {
-    "ClassObject", "LoginType", "FUNCID",        "FClassName",    "OTHERPARAM",  "FFuncName",
-    "FClassParam", "AcctID",    "UserName",      "CurrentFrameWnd", "FFuncType", "FCanRunInInit",
-    "FHelpTitle",  "FNoFilter", "ConnectString", "PropsString",   "AppType",     "ISRT"};
 
 std::vector<std::string> KeysOf(const trellis::Dictionary& d) { return d.Keys(); }
 
@@ -167,7 +163,7 @@ TEST_F(RunnerTest, TheItemRoadHandsTheWholeCallDictionaryInOrder) {
     Run(item);
     ASSERT_TRUE(bizA_->params);
     const trellis::Dictionary& p = *bizA_->params;
-    EXPECT_EQ(KeysOf(p), kItemKeys);
+    EXPECT_EQ(KeysOf(p), kCallParamKeys);
     EXPECT_EQ(p.Item("ClassObject").ToString(), "Test.BizA");
     EXPECT_EQ(p.Item("LoginType").ToString(), "-Straight");
     EXPECT_EQ(p.Item("FUNCID").ToLong(), 1000018);
@@ -231,7 +227,7 @@ TEST_F(RunnerTest, TheOtherRoadHandsTheDictionaryByReference) {
     });
     Run(params);
     ASSERT_TRUE(otherParams_);
-    EXPECT_EQ(KeysOf(*otherParams_), kItemKeys);
+    EXPECT_EQ(KeysOf(*otherParams_), kCallParamKeys);
     EXPECT_EQ(CallFunc::FunctionKind(), "Other");
     EXPECT_TRUE(other_->CallsOf("loadAPPfunc")[0].byRef[0]);
 
