@@ -2,7 +2,10 @@
 // viewer, the tips program, the about box, the product's web links, and
 // starting the helper programs of the program folder or the system folder.
 #include <QApplication>
+#include <QPointer>
 #include <QWidget>
+
+#include <vector>
 
 #include "console/callfunc.h"
 #include "console/publics.h"
@@ -74,8 +77,11 @@ void ShowAbout() {
 bool CloseHelpWindows() {
     // The console's own help windows: other programs' windows are theirs.
     const QString caption = QString::fromUtf8(kHelpWindowCaption);
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (!w->isWindow() || !w->isVisible()) continue;
+    // Closing lets events run, which may end other windows of the list.
+    std::vector<QPointer<QWidget>> windows;
+    for (QWidget* w : QApplication::topLevelWidgets()) windows.emplace_back(w);
+    for (const QPointer<QWidget>& w : windows) {
+        if (!w || !w->isWindow() || !w->isVisible()) continue;
         const QString title = w->windowTitle().left(256);
         if (!title.isEmpty() && title.contains(caption)) {
             w->close();

@@ -14,6 +14,7 @@
 #include "console/tests/fakes.h"
 #include "console/tests/testhost.h"
 #include "console/tevpublic.h"
+#include "console/zqmainservice.h"
 #include "platform/ado/ado.h"
 #include "platform/ado/sqlsafe.h"
 #include "platform/trellis/dictionary.h"
@@ -108,6 +109,10 @@ TEST_F(DemoRoads, ABusinessRowReachesItsComponentWithTheWholeCallDictionary) {
     EXPECT_EQ(host.helpFile, "调价单.htm");
     EXPECT_EQ(CallFunc::GetSubID(), "lsbhtzd");
     EXPECT_EQ(MMTS::GetPropValue(MMTS::PropsString(), "SubID", ";"), "lsbhtzd");
+    EXPECT_EQ(MMTS::GetShareProperty("SubID").ToString(), "lsbhtzd");
+    // Every component of the process finds the service object it was given.
+    EXPECT_EQ(MMTS::GetShareProperty("ZQMainApp").RawObject().get(),
+              static_cast<com::Object*>(CallFunc::GetMainService().get()));
 
     // A second function of the same sub-system is not alerted again.
     CallFunc::RunFuncItem(Variant(FunctionRow(1017)));   // 商品淘汰

@@ -183,9 +183,8 @@ TEST_F(RunnerTest, TheItemRoadHandsTheWholeCallDictionaryInOrder) {
     EXPECT_EQ(p.Item("PropsString").ToString(), "");         // no AppString
     EXPECT_EQ(p.Item("AppType").ToLong(), 2);
     EXPECT_EQ(p.Item("ISRT").Type(), vb::vbBoolean);
-    // The component got the service object, the one published as ZQMainApp.
+    // The component got the console's service object.
     EXPECT_EQ(bizA_->service.get(), CallFunc::GetMainService().get());
-    EXPECT_EQ(store_.Get("ZQMainApp").RawObject().get(), CallFunc::GetMainService().get());
 
     item->Set("AppString", "UserName=other;");
     Run(item);
