@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "console/cachewrapper.h"
 #include "console/tests/fakes.h"
 #include "console/tests/mainwin_fixture.h"
 #include "platform/com/factory.h"
@@ -51,7 +52,15 @@ TEST_F(MainWindowLoad, LoadsTheSessionIntoTheWindow) {
     EXPECT_EQ(Panel("Status"), "就绪");
     EXPECT_EQ(Panel("Company"), "惠民连锁超市有限公司");
     EXPECT_EQ(Panel("DBName"), kDemoName);
-    EXPECT_EQ(Panel("period"), "0000年第0期");
+    // The business period; the page shows it under the module it selects.
+    EXPECT_TRUE(Panel("period").ends_with("0000年第0期")) << Panel("period");
+    EXPECT_EQ(NewCacheWrapper(0)->GetItem("Sys_PeriodStringList", "cg").ToString(), "采购管理：0000年第0期");
+    EXPECT_EQ(NewCacheWrapper(0)->GetItem("Sys_PeriodStringList", "arap").ToString(), "结算管理：0000年第0期");
+    const std::string ledger = Scalar("select FValue from t_SystemProfile where FCategory='GL' and FKey='CurrentYear'") +
+                               "年第" +
+                               Scalar("select FValue from t_SystemProfile where FCategory='GL' and FKey='CurrentPeriod'") +
+                               "期";
+    EXPECT_EQ(NewCacheWrapper(0)->GetItem("Sys_PeriodStringList", "gl").ToString(), "财务管理：" + ledger);
     EXPECT_EQ(Panel("User"), kAdmin);
     EXPECT_EQ(main.sb->Panels(5)->ToolTipText(), "用户名称");
     // The menu bar, the tool-bar view flag and the published service object.
@@ -224,9 +233,15 @@ TEST_F(MainWindowLoad, WithoutTheSkinFolderTheSkinStepReportsAndTheLoadGoesOn) {
     ui::test::Script s;
     const std::string moved = SkinDir() + ".away";
     std::filesystem::rename(SkinDir(), moved);
-    script::OnMsgBox("Graphics\\SkinFile", ui::vbOK);
+    // The skin step reports first; the page, which draws from the same
+    // folder, reports its own missing pictures after it.
+    script::OnMsgBox("", ui::vbOK, script::kAlways);
     Open();
     std::filesystem::rename(moved, SkinDir());
+    ASSERT_FALSE(script::Messages().empty());
+    EXPECT_NE(script::Messages()[0].text.find("路径未找到：" + SkinDir()), std::string::npos);
+    ASSERT_EQ(script::Messages().size(), 2u);
+    EXPECT_NE(script::Messages()[1].text.find("ico_jt2.bmp"), std::string::npos);
     EXPECT_TRUE(main_->Loaded());
     EXPECT_EQ(main_->ActiveForm(), ConsolePage().get());
 }
