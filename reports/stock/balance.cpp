@@ -284,15 +284,15 @@ const ReportDef kRpt303{303, "Rpt303", kProps303, true, kLevelSwitches, kColumns
 const ReportDef kRpt304{304, "Rpt304", kProps304, true, kSwitches304, kColumns304, TitleObject::Empty, true};
 const ReportDef kRpt305{305, "Rpt305", kProps305, true, kSwitches305, kColumns305};
 
-const FormDef kFilter302{"frmFilter302", "302", "cmlVELD", true, kRows302, kSwitchRows302, true, false, true, kKeys302};
+const FormDef kFilter302{"frmFilter302", "302", "cmlVELD", DateFrame::Stock, kRows302, kSwitchRows302, true, false, true, kKeys302};
 // The user chooses the other branches freely, also at a branch.
-const FormDef kFilter3021{"frmFilter3021", "302", "Chameleon1", true, kRows3021, kSwitchRows303, true, false, false,
+const FormDef kFilter3021{"frmFilter3021", "302", "Chameleon1", DateFrame::Stock, kRows3021, kSwitchRows303, true, false, false,
                           kKeys3021};
-const FormDef kFilter303{"frmFilter303", "302", "cmlVELD", false, kRows303, kSwitchRows303, true, false, true,
+const FormDef kFilter303{"frmFilter303", "302", "cmlVELD", DateFrame::None, kRows303, kSwitchRows303, true, false, true,
                          kKeys303, {}, true};
-const FormDef kFilter304{"frmFilter304", "302", "Chameleon1", false, kRows304, kSwitchRows304, false, true, true,
+const FormDef kFilter304{"frmFilter304", "302", "Chameleon1", DateFrame::None, kRows304, kSwitchRows304, false, true, true,
                          kKeys304, kLoadKeys304};
-const FormDef kFilter305{"frmFilter305", "302", "Chameleon1", true, kRows303, kSwitchRows305, false, false, true,
+const FormDef kFilter305{"frmFilter305", "302", "Chameleon1", DateFrame::Stock, kRows303, kSwitchRows305, false, false, true,
                          kKeys305};
 
 // ---------------------------------------------------------------- 305's column groups

@@ -33,15 +33,29 @@ constexpr int kBarHeight = 480;
 
 std::string Today() { return vb::Format(Variant(vb::Now()), kDateFormat); }
 
+// The look-ups read the account set of the login: the connection text in
+// the braces of its property string (Empty when there is no login).
+Variant LoginConnection() {
+    try {
+        const std::string props = rpt::PropsString();
+        const size_t open = props.find('{');
+        const size_t close = open == std::string::npos ? open : props.find('}', open);
+        if (close != std::string::npos) return props.substr(open + 1, close - open - 1);
+    } catch (const vb::Error&) {
+        // no property manager in this process
+    }
+    return {};
+}
+
 // The design settings that the filter-scheme control carries on every
 // stock filter form: its date and condition frames, its one filter item.
-void DesignSettings(ui::filter::ReportFilter& f, const char* reportID) {
+void DesignSettings(ui::filter::ReportFilter& f, const char* reportID, const char* dateFrame) {
     const std::array<std::pair<const char*, Variant>, 33> settings = {{
         {"activetab", 0}, {"reportid", reportID}, {"paytypeid", 0}, {"versiontype", 2}, {"moduletype", 0},
         {"limitmindate", true}, {"autofilter", true}, {"autosave", true},
         {"filtervisible0", true}, {"filtervisible1", false}, {"filtervisible2", false},
         {"filtervisible3", false}, {"filtervisible4", false}, {"filtervisible5", false},
-        {"date:control", true}, {"date:controlname", "frmPeriod"},
+        {"date:control", true}, {"date:controlname", dateFrame},
         {"ccode:control", true}, {"ccode:controlname", "frmCondition"},
         {"period:control", false}, {"period:controlname", ""}, {"summary:control", false},
         {"summary:controlname", ""}, {"acode:control", false}, {"acode:controlname", ""},
@@ -88,23 +102,11 @@ StockFilterForm::StockFilterForm(const FormDef& def) : Form(def.name), def_(def)
 StockFilterForm::~StockFilterForm() = default;
 
 void StockFilterForm::Build() {
-    int top = 120;
-    if (def_.dateFrame) {
-        frmPeriod = Placed(Add<ui::Frame>("frmPeriod"), kFrameLeft, top, kFrameWidth, 720);
-        chkStock = Placed(Add<ui::CheckBox>("chkStock", frmPeriod), 240, 270, 1400, 300);
-        chkStock->Caption("即时库存");
-        chkStock->Value(1);
-        Label1 = Placed(Add<ui::Label>("Label1", frmPeriod), 1900, 315, 900, 255);
-        Label1->Caption("截至日期");
-        DtpBDate = Placed(Add<ui::DTPicker>("DtpBDate", frmPeriod), 2820, 255, 1800, 315);
-        DtpBDate->Format(ui::dtpCustom);
-        DtpBDate->CustomFormat("yyyy-MM-dd");
-        top += 840;
-    }
+    int top = BuildDateFrame(120);
 
     const int rows = int(def_.rows.size());
     frmCondition = Placed(Add<ui::Frame>("frmCondition"), kFrameLeft, top, kFrameWidth, 360 + rows * kRowHeight);
-    BuildConditionRows(top);
+    BuildConditionRows();
     top += 480 + rows * kRowHeight;
 
     if (!def_.switches.empty() || def_.periodOption) {
@@ -150,7 +152,7 @@ void StockFilterForm::Build() {
     }
 
     TEVRptFilter = Placed(Add<ui::filter::ReportFilter>("TEVRptFilter"), 0, top, kFormWidth, kBarHeight);
-    DesignSettings(*TEVRptFilter, def_.designReportID);
+    DesignSettings(*TEVRptFilter, def_.designReportID, def_.dateFrame == DateFrame::Range ? "frmDate" : "frmPeriod");
     skin = Placed(Add<ui::small::Chameleon>(def_.skinName), 0, 0, 0, 0);
     ClientSize(kFormWidth, top + kBarHeight);
 
@@ -194,8 +196,38 @@ void StockFilterForm::Build() {
     }
 }
 
-void StockFilterForm::BuildConditionRows(int frameTop) {
-    (void)frameTop;
+int StockFilterForm::BuildDateFrame(int top) {
+    auto picker = [this](const char* name, const com::Ptr<ui::Frame>& frame, int left) {
+        auto p = Placed(Add<ui::DTPicker>(name, frame), left, 255, 1800, 315);
+        p->Format(ui::dtpCustom);
+        p->CustomFormat("yyyy-MM-dd");
+        return p;
+    };
+    switch (def_.dateFrame) {
+    case DateFrame::None: return top;
+    case DateFrame::Stock:
+        frmPeriod = Placed(Add<ui::Frame>("frmPeriod"), kFrameLeft, top, kFrameWidth, 720);
+        chkStock = Placed(Add<ui::CheckBox>("chkStock", frmPeriod), 240, 270, 1400, 300);
+        chkStock->Caption("即时库存");
+        chkStock->Value(1);
+        Label1 = Placed(Add<ui::Label>("Label1", frmPeriod), 1900, 315, 900, 255);
+        Label1->Caption("截至日期");
+        DtpBDate = picker("DtpBDate", frmPeriod, 2820);
+        break;
+    case DateFrame::Range:
+        frmDate = Placed(Add<ui::Frame>("frmDate"), kFrameLeft, top, kFrameWidth, 720);
+        Label1 = Placed(Add<ui::Label>("Label1", frmDate), 240, 315, 900, 255);
+        Label1->Caption("起始日期");
+        DtpBDate = picker("DtpBDate", frmDate, 1140);
+        Label2 = Placed(Add<ui::Label>("Label2", frmDate), 3600, 315, 900, 255);
+        Label2->Caption("截至日期");
+        DtpEDate = picker("DtpEDate", frmDate, 4500);
+        break;
+    }
+    return top + 840;
+}
+
+void StockFilterForm::BuildConditionRows() {
     lbl = Array<ui::Label>("lbl");
     lbl2 = Array<ui::Label>("lbl2");
     txtItem = Array<ui::TextBox>("txtItem");
@@ -225,8 +257,10 @@ void StockFilterForm::BuildConditionRows(int frameTop) {
         }
         if (row.range) ++ranges;
         if (row.note) {
-            Label2 = Placed(Add<ui::Label>("Label2", frmCondition), x - 180, y + 45, 900, 255);
-            Label2->Caption(row.note);
+            // "Label2" on the forms whose date frame does not already use the name.
+            auto note = Placed(Add<ui::Label>(Label2 ? "lblNote" : "Label2", frmCondition), x - 180, y + 45, 900, 255);
+            note->Caption(row.note);
+            if (!Label2) Label2 = note;
         }
         // The lines under the first rows; the first belongs to the branch row.
         if (r < 3) Line2.Add(int(r) + 1, frmCondition)->Points(240, y + 375, kFrameWidth - 240, y + 375);
@@ -250,10 +284,16 @@ Variant StockFilterForm::Result() const { return m_Result ? Variant(m_Result) : 
 // ---------------------------------------------------------------- load and activation
 
 void StockFilterForm::Form_Load() {
-    // The pickers start at day 0; ResetControls and LoadScheme put the real date.
-    if (DtpBDate) DtpBDate->Value(vb::Format(Variant(0), kDateFormat));
+    // The stock date starts at day 0, a range at today; ResetControls and
+    // LoadScheme put the dates the user sees.
+    if (def_.dateFrame == DateFrame::Stock) DtpBDate->Value(vb::Format(Variant(0), kDateFormat));
+    if (def_.dateFrame == DateFrame::Range) {
+        DtpBDate->Value(Today());
+        DtpEDate->Value(Today());
+    }
     if (cboLevelBase) FillLevelBaseCombo();
     TEVRptFilter->ReportID(m_RptID);
+    TEVRptFilter->LookupConnection = LoginConnection();
     m_Result = trellis::Dictionary::New();
     m_Result->Set("OK", false);
     if (m_ShowFilter) TEVRptFilter->AutoFilter(false);
@@ -314,6 +354,7 @@ void StockFilterForm::RefreshDisplayLevel() {
 
 void StockFilterForm::ResetControls() {
     if (DtpBDate) DtpBDate->Value(Today());
+    if (DtpEDate) DtpEDate->Value(Today());
     if (chkStock) chkStock->Value(1);
     if (chkByLevel) chkByLevel->Value(0);
     for (const SwitchDef& s : def_.switches)

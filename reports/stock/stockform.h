@@ -4,7 +4,8 @@
 // A stock filter form is a modal form hosting the filter-scheme control
 // TEVRptFilter, which carries the scheme list and OK and Cancel and asks the
 // form through its events. A FormDef describes what one report's form holds:
-//   - the date frame frmPeriod ("即时库存" and the stock date) or none,
+//   - the date frame: frmPeriod ("即时库存" and the stock date), frmDate (a
+//     begin and an end date) or none,
 //   - the rows of the condition frame frmCondition (caption, one box or a
 //     range of two, look-up buttons, and the base-data class and condition
 //     the look-up of the boxes uses),
@@ -72,11 +73,17 @@ struct KeyDef {
     const char* loadKey = nullptr;   // the key LoadScheme asks for, when it is spelt otherwise
 };
 
+enum class DateFrame {
+    None,
+    Stock,   // frmPeriod: chkStock "即时库存" and the stock date DtpBDate
+    Range,   // frmDate: DtpBDate "起始日期" and DtpEDate "截至日期"
+};
+
 struct FormDef {
     const char* name;                        // "frmFilter302"
     const char* designReportID;              // the control's design setting "reportid"
     const char* skinName;                    // the skin control ("cmlVELD", "Chameleon1")
-    bool dateFrame;                          // frmPeriod: chkStock and DtpBDate
+    DateFrame dateFrame;
     std::span<const ConditionRow> rows;
     std::span<const SwitchDef> switches;
     bool levelFrame;                         // Frame4: chkByLevel, chkDisSumOnly, cboLevelBase, intDisLevel
@@ -105,9 +112,9 @@ public:
 
     // The controls (those the form's data asks for; others stay null).
     com::Ptr<ui::filter::ReportFilter> TEVRptFilter;
-    com::Ptr<ui::Frame> frmPeriod, frmCondition, Frame3, Frame4;
+    com::Ptr<ui::Frame> frmPeriod, frmDate, frmCondition, Frame3, Frame4;
     com::Ptr<ui::CheckBox> chkStock, chkByLevel, chkDisSumOnly, Chkperiod;
-    com::Ptr<ui::DTPicker> DtpBDate;
+    com::Ptr<ui::DTPicker> DtpBDate, DtpEDate;
     com::Ptr<ui::Label> Label1, Label2, Label3, Label4;
     ui::ControlArray<ui::Label> lbl, lbl2;
     ui::ControlArray<ui::TextBox> txtItem;
@@ -143,7 +150,8 @@ protected:
 
 private:
     void Build();
-    void BuildConditionRows(int top);
+    int BuildDateFrame(int top);
+    void BuildConditionRows();
     void SaveKey(trellis::Dictionary& dict, const KeyDef& k);
     void LoadKey(trellis::Dictionary& dict, const KeyDef& k);
     ui::Control* KeyControl(const KeyDef& k) const;

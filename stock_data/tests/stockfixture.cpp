@@ -71,9 +71,8 @@ struct Session::Impl {
     rfwtest::PublishedEnvironment env;
 };
 
-Session::Session(bool admin) : d_(std::make_unique<Impl>()), props_(admin ? AdminProps() : CashierProps()) {
-    outside::AppContextHolder::Instance()->NewContext(props_);
-    outside::SharedProperties::Add(win::GetCurrentProcessId(), "PropsString", props_);
+Session::Session(bool admin) : d_(std::make_unique<Impl>()) {
+    SwitchUser(admin);
     d_->env->Set("AppType", 2);
     d_->env->Set("ISBranch", false);
     com::RegisterClass("QELMCardManage.MCMaintain", [] { return com::Ptr<com::Object>(new MCMaintain()); });
@@ -82,6 +81,12 @@ Session::Session(bool admin) : d_(std::make_unique<Impl>()), props_(admin ? Admi
 Session::~Session() {
     outside::SharedProperties::Remove(win::GetCurrentProcessId(), "PropsString");
     outside::AppContextHolder::Instance()->ReleaseContext();
+}
+
+void Session::SwitchUser(bool admin) {
+    props_ = admin ? AdminProps() : CashierProps();
+    outside::AppContextHolder::Instance()->NewContext(props_);
+    outside::SharedProperties::Add(win::GetCurrentProcessId(), "PropsString", props_);
 }
 
 void Session::AtBranch(const std::string& branchNumber, const std::string& branchID) {

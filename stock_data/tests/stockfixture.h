@@ -30,6 +30,9 @@ public:
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
+    // Logs another user in: the administrator, or the cashier, who holds no
+    // right to see stock prices or amounts.
+    void SwitchUser(bool admin);
     // The console runs at a branch: its number and item id.
     void AtBranch(const std::string& branchNumber, const std::string& branchID);
     trellis::Dictionary& Environment();
