@@ -380,8 +380,10 @@ ui::Control* StockFilterForm::KeyControl(const KeyDef& k) const {
 }
 
 void StockFilterForm::SaveKey(trellis::Dictionary& dict, const KeyDef& k) {
+    if (k.kind == KeyKind::Custom) return SaveCustomKey(dict, k);
     ui::Control* c = KeyControl(k);
     switch (k.kind) {
+    case KeyKind::Custom: break;
     case KeyKind::Date: dict.Set(k.key, vb::Format(static_cast<ui::DTPicker*>(c)->Value(), kDateFormat)); break;
     case KeyKind::BranchText:
         if (BranchFixed()) {
@@ -404,9 +406,11 @@ void StockFilterForm::SaveKey(trellis::Dictionary& dict, const KeyDef& k) {
 }
 
 void StockFilterForm::LoadKey(trellis::Dictionary& dict, const KeyDef& k) {
+    if (k.kind == KeyKind::Custom) return LoadCustomKey(dict, k);
     ui::Control* c = KeyControl(k);
     const char* key = k.loadKey ? k.loadKey : k.key;
     switch (k.kind) {
+    case KeyKind::Custom: break;
     case KeyKind::Date: {
         const Variant v = dict.GetValue(key, "");
         if (vb::IsDate(v)) static_cast<ui::DTPicker*>(c)->Value(v);

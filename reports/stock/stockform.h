@@ -63,6 +63,7 @@ enum class KeyKind {
     LevelBase,   // the level-base combo: ItemData of the selected entry; read back through its item data (default 1)
     DisLevel,    // the display-level box: its text; read back into its value (default 1)
     PeriodDays,  // 304's day box: its value (Long); read back as text when the period option is ticked, else "30"
+    Custom,      // written and read by the form's own code (SaveCustomKey, LoadCustomKey); control may be null
 };
 
 struct KeyDef {
@@ -139,6 +140,10 @@ protected:
     virtual void LoadScheme(trellis::Dictionary& dict);
     virtual void SaveScheme(trellis::Dictionary& dict);
     virtual void GetLookupInfo(ui::Control* ctl, int& lItemClass, std::string& sCondition);
+
+    // Keys of the kind Custom: a form with such keys overrides these.
+    virtual void SaveCustomKey(trellis::Dictionary& dict, const KeyDef& k) { (void)dict; (void)k; }
+    virtual void LoadCustomKey(trellis::Dictionary& dict, const KeyDef& k) { (void)dict; (void)k; }
 
     void RefreshControlStates();
     void FillLevelBaseCombo();

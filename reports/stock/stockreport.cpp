@@ -127,6 +127,7 @@ Variant StockReport::GetRptList(VectorPtr& m_header, com::Ptr<rpt::Bar>& m_ProgB
     try {
         // Without a filter the run fails with an empty message.
         if (!m_dctFilter) throw vb::Error(vb::errObjectVariableNotSet, "", "");
+        if (!m_ProgBar) vb::Raise(vb::errObjectVariableNotSet);
         Variant data;
         if (def_.dataFirst) data = Variant(com::CreateObject(kDataObject));
         rpt::SetColumns(m_header);
@@ -146,7 +147,7 @@ Variant StockReport::GetRptList(VectorPtr& m_header, com::Ptr<rpt::Bar>& m_ProgB
         const vb::Error e = vb::CaughtError();
         m_Result->Set("OK", false);
         m_Result->Set("Error", e.Description());
-        m_ProgBar->Unload();
+        if (m_ProgBar) m_ProgBar->Unload();
     }
     return {};
 }

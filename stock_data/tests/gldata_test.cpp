@@ -306,3 +306,21 @@ TEST_F(PosSavingServer, ThePasswordIsNeverShown) {
     pb::PosSavingConnStr().clear();
     EXPECT_EQ(pb::HidePassword("Login failed: Pw-9x"), "Login failed: Pw-9x");
 }
+
+// ---------------------------------------------------------------- pass-through members
+
+TEST(DemoAccountSet, GetdataAsksTheClassDataServerInTheCurrentContext) {
+    stocktest::Session session;
+    Variant data(com::New<GLData>());
+    // The context of the object is the one its last GetRptData initialised.
+    Variant f(Filter({}));
+    com::Let(data, "RptID", 303);
+    com::Call(data, "GetRptData", session.PropsString(), com::ByRef(f));
+    Variant rs = com::Call(data, "Getdata", "select FNumber from t_Stock where FParentID = 0 order by FNumber");
+    ASSERT_TRUE(rs.IsObject());
+    EXPECT_EQ(com::Get(com::Get(rs, "Fields", "FNumber"), "Value").Str(), "01");
+    // Any failure gives no record set and raises nothing.
+    EXPECT_TRUE(com::Call(data, "Getdata", "select * from t_NoSuchTable").IsNothing());
+    // The class-update server's errors reach the caller.
+    EXPECT_THROW(com::Call(data, "ExecuteSQLNoReturn", "update t_Stock set FName = FName where 1 = 0"), vb::Error);
+}

@@ -342,6 +342,19 @@ TEST_F(StockForms, RetailStockFormWritesItsKeysAndTheLayoutFlag) {
     EXPECT_FALSE(com::Get(app, "Result")("OpenNew").ToBool());
 
     app = ShowFilter(303, [](StockFilterForm& f) {
+        // The filter switch sees the keys first: no apostrophe reaches a box.
+        ui::test::Type(*f.txtItem(2), "01'02");
+        EXPECT_EQ(f.txtItem(2)->Text(), "0102");
+        ui::test::Click(*f.chkByLevel);
+        // A confirmation the control cancels forgets the layout change.
+        bool cancel = true;
+        f.TEVRptFilter->FilterOK(cancel);
+        Press(f, "OK");
+    });
+    EXPECT_FALSE(com::Get(app, "Result")("OpenNew").ToBool());
+    EXPECT_EQ(Str(com::Get(app, "Filter")("BItemNumber")), "0102");
+
+    app = ShowFilter(303, [](StockFilterForm& f) {
         ui::test::Click(*f.chkByLevel);
         ui::test::Click(*f.chkByLevel);
         Press(f, "OK");
@@ -413,10 +426,12 @@ TEST_F(StockForms, BranchColumnsFormAtABranch) {
     EXPECT_FALSE(filter("OpenNew").ToBool());
 }
 
-// A saved date range comes back whole, whatever its begin date.
+// A saved date range comes back whole, whatever its begin date; a form's
+// own key (here the session's branch flag) goes through its own code.
 TEST_F(StockForms, ASavedDateRangeIsRestoredWithItsEndDate) {
     static const stockrpt::KeyDef keys[] = {{"BDate", stockrpt::KeyKind::Date, "DtpBDate"},
-                                            {"EDate", stockrpt::KeyKind::Date, "DtpEDate"}};
+                                            {"EDate", stockrpt::KeyKind::Date, "DtpEDate"},
+                                            {"ISBranch", stockrpt::KeyKind::Custom, nullptr}};
     static const stockrpt::ConditionRow rows[] = {{"分    店", true, true, nullptr, 5, " x2.FParentID=0 "}};
     static const stockrpt::FormDef def{"frmFilterRange", "", "Chameleon1", stockrpt::DateFrame::Range, rows, {},
                                        false, false, true, keys};
@@ -425,6 +440,12 @@ TEST_F(StockForms, ASavedDateRangeIsRestoredWithItsEndDate) {
         frmFilterRange() : StockFilterForm(def) {}
         using StockFilterForm::LoadScheme;
         using StockFilterForm::SaveScheme;
+        int loaded = 0;
+    protected:
+        void SaveCustomKey(trellis::Dictionary& dict, const stockrpt::KeyDef& k) override {
+            dict.Set(k.key, Variant::Integer(BranchFixed() ? 1 : 0));
+        }
+        void LoadCustomKey(trellis::Dictionary&, const stockrpt::KeyDef&) override { ++loaded; }
     };
     auto f = com::New<frmFilterRange>();
     f->Load();
@@ -435,9 +456,12 @@ TEST_F(StockForms, ASavedDateRangeIsRestoredWithItsEndDate) {
     // Not a date: the picker keeps its value.
     f->LoadScheme(*Dict({{"EDate", "no date"}}));
     EXPECT_EQ(vb::Format(f->DtpEDate->Value(), "YYYY-MM-DD"), "2024-01-20");
+    EXPECT_EQ(f->loaded, 2);
+    session.AtBranch("02", BranchID("02"));
     auto saved = trellis::Dictionary::New();
     f->SaveScheme(*saved);
-    EXPECT_EQ(Keys(Variant(saved)), (Strings{"BDate", "EDate"}));
+    EXPECT_EQ(Keys(Variant(saved)), (Strings{"BDate", "EDate", "ISBranch"}));
     EXPECT_EQ(Str(saved->Item("EDate")), "2024-01-20");
+    EXPECT_EQ(saved->Item("ISBranch").ToLong(), 1);
     f->Unload();
 }
