@@ -15,6 +15,8 @@
 #include "reports/stock/stockform.h"
 #include "reports/stock/stockreport.h"
 
+namespace ui::small { class InputTool; }
+
 namespace stockrpt {
 
 // The properties of a report that runs once for its filter, in this order.
@@ -130,6 +132,109 @@ public:
 
 protected:
     void MoreColumns(Run& run) override;
+};
+
+// ---------------------------------------------------------------- filter forms
+
+extern const FormDef kFilter10412, kFilter10413, kFilter10415, kFilter10416, kFilter10418, kFilter10419,
+    kFilter10420, kFilter10421;
+
+// The receipt and issue forms tell the procedure whether they ran at a branch.
+class MovementFilterForm : public StockFilterForm {
+public:
+    using StockFilterForm::StockFilterForm;
+
+protected:
+    void SaveCustomKey(trellis::Dictionary& dict, const KeyDef& k) override;
+};
+
+// The summary's level base: goods, warehouse, supplier or goods class, with
+// the display level of the goods class.
+class frmFilter10412 : public MovementFilterForm {
+public:
+    frmFilter10412();
+
+protected:
+    void Form_Load() override;
+    void LoadScheme(trellis::Dictionary& dict) override;
+    void FillLevelBaseCombo() override;
+    int32_t ClassLevelBase() const override { return 4; }
+};
+
+class frmFilter10413 : public MovementFilterForm {
+public:
+    frmFilter10413() : MovementFilterForm(kFilter10413) {}
+};
+
+class frmFilter10415 : public StockFilterForm {
+public:
+    frmFilter10415() : StockFilterForm(kFilter10415) {}
+};
+
+// Which bills: all, wholesale or retail.
+class frmFilter10416 : public StockFilterForm {
+public:
+    frmFilter10416();
+    com::Ptr<ui::Frame> fraGroup;
+    com::Ptr<ui::ComboBox> cboInClude;
+
+protected:
+    void Form_Load() override;
+    void ResetControls() override;
+};
+
+// The two analyses read as sentences: "在最近" N "天，销量小于等于" X
+// "的商品为滞销商品", and "在最近" N "天没有购销业务发生的商品为呆滞商品".
+class frmFilter10418 : public StockFilterForm {
+public:
+    frmFilter10418();
+    ~frmFilter10418() override;
+    com::Ptr<ui::Frame> fraGoodsType;
+    com::Ptr<ui::OptionButton> optSale, optPur;
+    com::Ptr<ui::small::IntText3D> SaleDay, PurDay;
+    com::Ptr<ui::small::InputTool> SaleCount;
+
+protected:
+    void Form_Load() override;
+    void ResetControls() override {}
+    void SaveScheme(trellis::Dictionary& dict) override;
+    void LoadScheme(trellis::Dictionary& dict) override;
+};
+
+class frmFilter10419 : public StockFilterForm {
+public:
+    frmFilter10419();
+
+protected:
+    void Form_Load() override;
+    void SaveCustomKey(trellis::Dictionary& dict, const KeyDef& k) override;
+    void LoadCustomKey(trellis::Dictionary& dict, const KeyDef& k) override;
+};
+
+// Which goods: all, shortage only or overstock only.
+class frmFilter10420 : public StockFilterForm {
+public:
+    frmFilter10420();
+    com::Ptr<ui::Frame> Frame1;
+    com::Ptr<ui::OptionButton> OpAll, OpShortage, OpStorage;
+
+protected:
+    void SaveCustomKey(trellis::Dictionary& dict, const KeyDef& k) override;
+    void LoadCustomKey(trellis::Dictionary& dict, const KeyDef& k) override;
+};
+
+// Grouped by goods or, at head office, by branch.
+class frmFilter10421 : public StockFilterForm {
+public:
+    frmFilter10421();
+    com::Ptr<ui::Frame> Frame1;
+    com::Ptr<ui::ComboBox> cboGroupBy;
+    com::Ptr<ui::CheckBox> chkSumOnly;
+
+protected:
+    void Form_Load() override;
+    void SaveCustomKey(trellis::Dictionary& dict, const KeyDef& k) override;
+    void LoadCustomKey(trellis::Dictionary& dict, const KeyDef& k) override;
 };
 
 }  // namespace stockrpt

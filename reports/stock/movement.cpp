@@ -1,10 +1,14 @@
 // Goods receipt and issue: the summary 10412 and the detail 10413, which run
 // branch by branch, and the branch list they share.
+#include <array>
+
 #include "platform/ado/sqlsafe.h"
 #include "platform/com/factory.h"
+#include "platform/ui/small/smallcontrols.h"
 #include "platform/vb/error.h"
 #include "report_framework/bar.h"
 #include "report_framework/component.h"
+#include "report_framework/rptfunctions.h"
 #include "report_framework/session.h"
 #include "reports/stock/businessreports.h"
 
@@ -131,12 +135,73 @@ const ColumnDef kColumns10413[] = {
     {"摘要$", "1", "FNote", true},
 };
 
+// ---------------------------------------------------------------- filter forms
+
+// Look-up item classes: goods and warehouses (branches are warehouse items
+// with no parent).
+constexpr int32_t kGoods = 4, kWarehouse = 5;
+
+const ConditionRow kMovementRows[] = {
+    {"分    店", true, true, nullptr, kWarehouse, " x2.FParentID=0 "},
+    {"商品编码", true, true, nullptr, kGoods},
+    {"仓库编码", true, true, nullptr, kWarehouse, nullptr, OwnBranchWarehouses},
+    {"条 形 码", false, false},
+};
+
+const SwitchDef kSwitches10412[] = {
+    {"chkUnDisZeroBal", "无余额不显示", false},
+    {"chkUnDisZeroAmt", "无发生额不显示", false},
+    {"CHKUnIncludeIO", "不包含转仓单", false},
+    {"ChkUnIncludeDIDB", "不包含配送单和店间调拨单", false},
+    {"chkDisSumOnly", "仅显示汇总行", false},
+};
+const std::span<const SwitchDef> kSwitches10413(kSwitches10412, 4);
+
+template <size_t A, size_t B>
+constexpr std::array<KeyDef, A + B> Join(const std::array<KeyDef, A>& a, const std::array<KeyDef, B>& b) {
+    std::array<KeyDef, A + B> all{};
+    for (size_t i = 0; i < A; ++i) all[i] = a[i];
+    for (size_t i = 0; i < B; ++i) all[A + i] = b[i];
+    return all;
+}
+
+// The dates, the branch, goods and warehouse ranges, the bar code and the
+// switches; at a branch the range is the branch's own.
+constexpr std::array<KeyDef, 13> kMovementKeys = {{
+    {"BDate", KeyKind::Date, "DtpBDate"},
+    {"EDate", KeyKind::Date, "DtpEDate"},
+    {"BBranchNumber", KeyKind::BranchText, "txtItem", 0},
+    {"EBranchNumber", KeyKind::BranchText, "txtItem", 1},
+    {"BItemNumber", KeyKind::Text, "txtItem", 2},
+    {"EItemNumber", KeyKind::Text, "txtItem", 3},
+    {"BStock", KeyKind::Text, "txtItem", 4},
+    {"eStock", KeyKind::Text, "txtItem", 5, "EStock"},
+    {"BarCode", KeyKind::Text, "txtItem", 6},
+    {"UnDisZeroBal", KeyKind::Check, "chkUnDisZeroBal"},
+    {"UnDisZeroAmt", KeyKind::Check, "chkUnDisZeroAmt"},
+    {"UnIncludeIO", KeyKind::Check, "CHKUnIncludeIO"},
+    {"UnIncludeDIDB", KeyKind::Check, "ChkUnIncludeDIDB"},
+}};
+constexpr std::array<KeyDef, 1> kIsBranch = {{{"ISBranch", KeyKind::Custom, nullptr}}};
+constexpr auto kKeys10412 = Join(kMovementKeys, Join(std::array<KeyDef, 3>{{
+                                                         {"DisSumOnly", KeyKind::Check, "chkDisSumOnly"},
+                                                         {"LevelBase", KeyKind::LevelBase, "cboLevelBase"},
+                                                         {"DisLevel", KeyKind::DisLevel, "intDisLevel"},
+                                                     }},
+                                                     kIsBranch));
+constexpr auto kKeys10413 = Join(kMovementKeys, kIsBranch);
+
 bool HasRows(const Variant& rs) { return rs.IsObject() && !rs.IsNothing() && com::Get(rs, "RecordCount").ToLong() > 0; }
 
 }  // namespace
 
 const ReportDef kRpt10412{10412, "Rpt10412", kProps10412, false, {}, kColumns10412, TitleObject::DateRange};
 const ReportDef kRpt10413{10413, "Rpt10413", kProps10413, false, {}, kColumns10413, TitleObject::DateRange};
+
+const FormDef kFilter10412{"frmFilter10412", "10412", "cmlVELD", DateFrame::Range, kMovementRows, kSwitches10412,
+                           false, false, true, kKeys10412};
+const FormDef kFilter10413{"frmFilter10413", "10413", "cmlVELD", DateFrame::Range, kMovementRows, kSwitches10413,
+                           false, false, true, kKeys10413, {}, false, false, "Frame1"};
 
 // ---------------------------------------------------------------- ItemReport
 
@@ -231,6 +296,53 @@ void BranchListReport::BuiltRptTitleObject(DictPtr& dctResult, VectorPtr& dctTit
         dctProperty->Set("TitleBranchName",
                          "分店：" + m_dctItemName->GetValue(std::to_string(m_lItemID), "").ToString());
     ItemReport::BuiltRptTitleObject(dctResult, dctTitle, dctProperty);
+}
+
+// ---------------------------------------------------------------- the filter forms
+
+void MovementFilterForm::SaveCustomKey(trellis::Dictionary& dict, const KeyDef& k) {
+    if (std::string_view(k.key) == "ISBranch") dict.Set(k.key, Variant::Integer(rpt::ISBranch() ? 1 : 0));
+}
+
+frmFilter10412::frmFilter10412() : MovementFilterForm(kFilter10412) {
+    chkDisSumOnly = com::Ptr<ui::CheckBox>(Switch("chkDisSumOnly"));
+    const int top = AddBand(780);
+    Frame4 = Add<ui::Frame>("Frame4");
+    Frame4->Move(120, top, 7200, 780);
+    Label3 = Add<ui::Label>("Label3", Frame4);
+    Label3->Move(240, 345, 900, 255);
+    Label3->Caption("汇总依据");
+    cboLevelBase = Add<ui::ComboBox>("cboLevelBase", Frame4);
+    cboLevelBase->Move(1140, 300, 1980, 315);
+    Label4 = Add<ui::Label>("Label4", Frame4);
+    Label4->Move(3600, 345, 900, 255);
+    Label4->Caption("显示级别");
+    intDisLevel = Add<ui::small::IntText3D>("intDisLevel", Frame4);
+    intDisLevel->Move(4500, 300, 900, 315);
+    intDisLevel->Min(1);
+    intDisLevel->Max(1);
+    intDisLevel->Value(1);
+    // A new level base changes the report's columns.
+    cboLevelBase->Click = [this] {
+        RefreshDisplayLevel();
+        m_bLayoutChanged = true;
+    };
+}
+
+void frmFilter10412::FillLevelBaseCombo() {
+    static const rpt::ComboRow kRows[] = {{1, "商品", 7}, {2, "仓库", 7}, {3, "供应商", 7}, {4, "商品类别", 7}};
+    rpt::FillCombo(Variant(cboLevelBase), kRows, 0);
+}
+
+void frmFilter10412::Form_Load() {
+    MovementFilterForm::Form_Load();
+    m_bLayoutChanged = false;
+}
+
+void frmFilter10412::LoadScheme(trellis::Dictionary& dict) {
+    MovementFilterForm::LoadScheme(dict);
+    // Selecting the saved level base is no change of the user's.
+    m_bLayoutChanged = false;
 }
 
 }  // namespace stockrpt

@@ -67,7 +67,27 @@ std::string ProfileText(const char* key) {
     return com::Get(com::Get(rs, "Fields", 0), "Value").ToString();
 }
 
+// ---------------------------------------------------------------- filter form
+
+const ConditionRow kRows10415[] = {
+    {"分    店", true, true, nullptr, 5, " x2.FParentID=0 "},
+    {"商品编码", true, true, nullptr, 4},
+    {"条 形 码", false, false, nullptr, 0, nullptr, nullptr, {6, -1}},
+};
+
+const KeyDef kKeys10415[] = {
+    {"BBranchNumber", KeyKind::BranchText, "txtItem", 0},
+    {"EBranchNumber", KeyKind::BranchText, "txtItem", 1},
+    {"BItemNumber", KeyKind::Text, "txtItem", 2},
+    {"EItemNumber", KeyKind::Text, "txtItem", 3},
+    {"BarCode", KeyKind::Text, "txtItem", 6},
+};
+
 }  // namespace
+
+// No date of its own; a reset leaves the boxes as they are.
+const FormDef kFilter10415{"frmFilter10415", "10413", "cmlVELD", DateFrame::None, kRows10415, {}, false, false, true,
+                           kKeys10415, {}, false, false, "Frame3", "frmCondition", "frmDate"};
 
 const ReportDef kRpt10415{10415, "Rpt10415", kProps10415, false, {}, kColumns10415, TitleObject::None};
 
