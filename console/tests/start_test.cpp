@@ -55,7 +55,11 @@ protected:
         Publics::SetCommand("");
     }
     void TearDown() override {
-        if (ui::MDIForm* main = MainWindow()) main->Unload();
+        if (ui::MDIForm* main = MainWindow()) {
+            NoExitQuestion(true);
+            main->Unload();
+            NoExitQuestion(false);
+        }
         MdlMain::ResetStart();
         Publics::SetCommand("");
     }

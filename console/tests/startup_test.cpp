@@ -6,6 +6,7 @@
 
 #include <stdlib.h>
 
+#include "accountset/accountset.h"
 #include "console/mdimain.h"
 #include "console/mdlmain.h"
 #include "console/mmts.h"
@@ -13,6 +14,7 @@
 #include "console/tests/fakes.h"
 #include "console/tevpublic.h"
 #include "console/zqmainservice.h"
+#include "platform/ado/ado.h"
 #include "platform/trellis/dictionary.h"
 #include "platform/trellis/helpers.h"
 #include "platform/ui/app.h"
@@ -47,7 +49,6 @@ protected:
         Serve("QELLangInfo.LangInfo")->Returns("CurrentLanguage", "chs");
         loader_ = Serve("M8ResLoader.Loader");
         for (const char* m : {"ResDirectory", "ResFileBaseName", "LanguageID", "Unload"}) loader_->Returns(m, Variant());
-        Serve("QELAppContext.Holder")->OnId(3, [](Args&) { return Variant(); });
         update_ = Serve("TEVApAutoUpdate.Update");
         update_->Returns("PropsString", Variant()).On("AppUpdate", [this](Args&) { return Variant(updateFound_); });
 
@@ -70,11 +71,45 @@ protected:
 
         profile_ = Serve("QELJOSBase.SystemProfile");
         profile_->On("GetProfile", [this](Args& a) { return Variant(a[2].ToString() == "is_branch" ? isBranch_ : transferDone_); });
+        ServeMainWindowWorld();
     }
     void TearDown() override {
-        if (ui::MDIForm* main = MainWindow()) main->Unload();
+        if (ui::MDIForm* main = MainWindow()) {
+            NoExitQuestion(true);
+            main->Unload();
+            NoExitQuestion(false);
+        }
         MdlMain::ResetStart();
         Publics::SetCommand("");
+    }
+
+    // What the main window's load reads: the system profile (every default),
+    // the ledger data, the function tables and the user's console row in an
+    // account set of its own, and the log count.
+    static void ServeMainWindowWorld() {
+        static com::Ptr<FakeObject> sysProfile = [] {
+            auto p = com::New<FakeObject>("SystemProfile");
+            p->On("GetSystemProfile", [](Args& a) { return a[2]; })
+                .Returns("CompanyName", "")
+                .Returns("glGetCurrentYear", 0)
+                .Returns("glGetCurrentPeriod", 0)
+                .Returns("Refresh", Variant());
+            return p;
+        }();
+        Serve("QELJOCGLView.GLData")
+            ->Returns("SystemProfile", Variant(sysProfile))
+            .Returns("GetNeedAuthority", false)
+            .Returns("GetAuthItemClassList", "");
+        static com::Ptr<ado::Connection> acct = [] {
+            auto cn = com::New<ado::Connection>();
+            cn->Open("Provider=SQLite;Data Source=:memory:");
+            accountset::RunScripts(cn->Db());
+            return cn;
+        }();
+        auto context = com::New<FakeObject>("AppContext");
+        context->Returns("Connection", Variant(acct));
+        Serve("QELAppContext.Holder")->OnId(3, [](Args&) { return Variant(); }).Returns("CurrentContext", Variant(context));
+        Serve("QELJOSBase.LogServer")->Returns("GetLogCount", 0);
     }
 
     static com::Ptr<trellis::Dictionary> LoginInfo(Variant acct, const char* user = "administrator",

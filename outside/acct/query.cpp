@@ -40,4 +40,9 @@ const com::Members* QueryServer::GetMembers() const {
 
 }  // namespace
 
+#ifdef QUERY_WITH_CLASSUPDATE
+#include "outside/acct/classupdate.h"
+QEL_COMPONENT(QUERY_COMPONENT, {QUERY_CLASS, com::Create<QueryServer>}, {"ClassUpdate", outside::NewClassUpdate})
+#else
 QEL_COMPONENT(QUERY_COMPONENT, {QUERY_CLASS, com::Create<QueryServer>})
+#endif

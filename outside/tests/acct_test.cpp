@@ -258,3 +258,39 @@ TEST_F(Acct, ContextHolderOperationsByPosition) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Acct, CardServerQueriesTheCurrentContextsAccountSet) {
+    Variant server = New("QELMCardManage.MCMaintain");
+    // No login yet: nothing to query.
+    EXPECT_EQ(RaisedBy([&] { com::Call(server, "ExecQuery", "SELECT 1"); }).number, 5);
+
+    LogIn(Demo().AdminProps());
+    Variant sql = "SELECT FValue FROM t_SystemProfile WHERE FCategory = 'IC' AND FKey = 'is_branch'";
+    Variant rs = com::Call(server, "ExecQuery", com::ByRef(sql));
+    EXPECT_EQ(com::Get(com::Get(rs, "Fields", "FValue"), "Value").ToString(), "0");
+    // The rows stay readable without the connection.
+    EXPECT_TRUE(com::Get(rs, "ActiveConnection").IsNothing() || com::Get(rs, "ActiveConnection").IsEmpty());
+}
+
+TEST_F(Acct, ClassUpdateRunsTheBatchAllOrNothing) {
+    Variant updater = New("QELMClass.ClassUpdate");
+    const std::string insert = "INSERT INTO t_SystemProfile (FCategory, FKey, FValue) VALUES ('QELTEST', 'K1', '1')";
+    vb::Array good(std::vector<Variant>{Variant(insert)});
+    Variant batch(good);
+    com::Call(updater, "UpdateBatch", Demo().AdminProps(), com::ByRef(batch));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM t_SystemProfile WHERE FCategory = 'QELTEST'"), 1);
+
+    // A failing statement undoes the ones before it.
+    vb::Array bad(std::vector<Variant>{
+        Variant("INSERT INTO t_SystemProfile (FCategory, FKey, FValue) VALUES ('QELTEST', 'K2', '2')"),
+        Variant("INSERT INTO t_NoSuchTable VALUES (1)")});
+    Variant badBatch(bad);
+    EXPECT_NE(RaisedBy([&] { com::Call(updater, "UpdateBatch", Demo().AdminProps(), com::ByRef(badBatch)); }).number, 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM t_SystemProfile WHERE FCategory = 'QELTEST'"), 1);
+    auto cn = Demo().Open();
+    cn->Execute("DELETE FROM t_SystemProfile WHERE FCategory = 'QELTEST'");
+}
+
+}  // namespace

@@ -68,6 +68,8 @@ const Road kMainRoad[] = {
     // the account set's query servers the report components use
     {"QELMAppConnection.AppConnection", {"Execute"}},
     {"QELMClass.ClassInfo", {"GetData"}},
+    {"QELMClass.ClassUpdate", {"UpdateBatch"}},
+    {"QELMCardManage.MCMaintain", {"ExecQuery"}},
 };
 
 TEST(MainRoad, EveryProgIDIsRegisteredAndCreatable) {

@@ -2,8 +2,11 @@
 // (plans are cached by text), translates each statement when it first runs
 // (again when the schema has changed), runs the batch's control flow and
 // variables itself, and returns every result set typed from declared types.
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <dlfcn.h>
+#include <filesystem>
 #include <list>
 #include <map>
 #include <mutex>
@@ -13,6 +16,7 @@
 #include "platform/ado/tsql.h"
 #include "platform/ado/tsql_internal.h"
 #include "platform/vb/error.h"
+#include "platform/win/paths.h"
 
 namespace ado::tsql {
 
@@ -42,7 +46,34 @@ std::string BareName(std::string_view name) {
     return s;
 }
 
+// The account set's procedures live with the account set, not with the
+// program: a procedure provider is a library "libqelprocs_<name>.so" in the
+// program folder that registers its procedures through
+// QelRegisterProcedures(). Providers are loaded once, before the first
+// look-up or registration, so a procedure the program registers itself
+// replaces the provider's of the same name.
+void LoadProviders() {
+    static std::atomic<bool> started{false};
+    if (started.exchange(true))
+        return;   // loaded, or loading: a provider's own registrations land here
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path dir = win::PlatformLibDir();
+    for (const auto& entry : fs::directory_iterator(dir, ec)) {
+        const std::string file = entry.path().filename().string();
+        if (file.rfind("libqelprocs_", 0) != 0 || entry.path().extension() != ".so")
+            continue;
+        void* lib = ::dlopen(entry.path().c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!lib)
+            continue;
+        using RegisterFn = void (*)();
+        if (auto fn = reinterpret_cast<RegisterFn>(::dlsym(lib, "QelRegisterProcedures")))
+            fn();
+    }
+}
+
 NativeProc FindProc(std::string_view name) {
+    LoadProviders();
     Registry& r = Procs();
     std::lock_guard<std::mutex> lock(r.mu);
     auto it = r.procs.find(Lower(BareName(name)));
@@ -57,6 +88,7 @@ std::string_view StripAt(std::string_view n) {
 }  // namespace
 
 void RegisterProcedure(std::string name, NativeProc proc) {
+    LoadProviders();
     Registry& r = Procs();
     std::lock_guard<std::mutex> lock(r.mu);
     std::string bare = BareName(name);
@@ -65,6 +97,7 @@ void RegisterProcedure(std::string name, NativeProc proc) {
 }
 
 bool HasProcedure(std::string_view name) {
+    LoadProviders();
     Registry& r = Procs();
     std::lock_guard<std::mutex> lock(r.mu);
     return r.procs.count(Lower(BareName(name))) != 0;

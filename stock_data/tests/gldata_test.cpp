@@ -321,6 +321,7 @@ TEST(DemoAccountSet, GetdataAsksTheClassDataServerInTheCurrentContext) {
     EXPECT_EQ(com::Get(com::Get(rs, "Fields", "FNumber"), "Value").Str(), "01");
     // Any failure gives no record set and raises nothing.
     EXPECT_TRUE(com::Call(data, "Getdata", "select * from t_NoSuchTable").IsNothing());
-    // The class-update server's errors reach the caller.
-    EXPECT_THROW(com::Call(data, "ExecuteSQLNoReturn", "update t_Stock set FName = FName where 1 = 0"), vb::Error);
+    // The class-update server runs the statement; its errors reach the caller.
+    EXPECT_NO_THROW(com::Call(data, "ExecuteSQLNoReturn", "update t_Stock set FName = FName where 1 = 0"));
+    EXPECT_THROW(com::Call(data, "ExecuteSQLNoReturn", "update t_NoSuchTable set FName = 1"), vb::Error);
 }

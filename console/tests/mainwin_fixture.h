@@ -1,0 +1,108 @@
+#pragma once
+// The main window against a demo account set and the real outside
+// stand-ins: each test logs in without a dialog (as another program entering
+// the console does) and opens its own main window, which the fixture closes
+// again. The test program has a program folder of its own, with the skin
+// folder the window expects in it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "accountset/accountset.h"
+#include "console/mainpage.h"
+#include "console/mdimain.h"
+#include "console/mdlmain.h"
+#include "console/mmts.h"
+#include "console/publics.h"
+#include "console/tests/demo_acctset.h"
+#include "console/tevpublic.h"
+#include "platform/ado/ado.h"
+#include "platform/trellis/dictionary.h"
+#include "platform/ui/app.h"
+#include "platform/ui/bars/activebar.h"
+#include "platform/ui/comctl.h"
+#include "platform/ui/tests/harness.h"
+
+namespace console::test {
+
+inline std::string LocalPath(std::string path) {
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    return path;
+}
+
+inline std::string SkinDir() { return LocalPath(ui::App::Path() + "\\Graphics\\SkinFile"); }
+
+// An open connection of the test's own to the demo account set.
+inline com::Ptr<ado::Connection> DemoDb() {
+    auto cn = com::New<ado::Connection>();
+    cn->Open(accountset::ConnectionText(Demo().file));
+    return cn;
+}
+
+inline std::string Scalar(const std::string& sql) {
+    auto rs = DemoDb()->Execute(sql);
+    return rs->Eof() ? std::string("<none>") : rs->Value(0).Str("<null>");
+}
+
+inline void Exec(const std::string& sql) { DemoDb()->Execute(sql); }
+
+// Logs in to the demo account set as the user, without the dialog.
+inline void LogIn(const std::string& user = kAdmin, const std::string& password = kAdminPassword) {
+    auto info = trellis::Dictionary::New();
+    info->Set("AcctID", Demo().id);
+    info->Set("Username", user);
+    info->Set("Password", password);
+    MdlMain::LoginWithoutDialog(info);
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        Demo();
+        std::filesystem::create_directories(SkinDir());
+    }
+
+    void SetUp() override {
+        MMTS::ResetSession();
+        MdlMain::ResetStart();
+        Publics::SetCommand("");
+        SysObjects::ReleaseSysObjects();
+        TEVPublic::InitAppEnvironment(0);
+        LogIn();
+    }
+
+    void TearDown() override {
+        Close();
+        NoExitQuestion(false);
+        MdlMain::ResetStart();
+    }
+
+    // A new main window, loaded and shown.
+    MDIMain& Open() {
+        main_ = com::New<MDIMain>();
+        main_->Show(ui::vbModeless);
+        return *main_;
+    }
+
+    // Closes the window without the exit question and lets it go.
+    void Close() {
+        if (main_ && main_->IsLoaded()) {
+            NoExitQuestion(true);
+            main_->Unload();
+            NoExitQuestion(false);
+        }
+        main_ = nullptr;
+        ui::test::Process();
+    }
+
+    std::string Panel(const char* key) { return main_->sb->Panels(key)->Text(); }
+    ui::bars::Tool* ToolOf(const char* band, const char* tool) {
+        return main_->Bar->GetBands()->Item(band)->GetTools()->Item(tool);
+    }
+
+    com::Ptr<MDIMain> main_;
+};
+
+}  // namespace console::test
