@@ -32,7 +32,6 @@ using com::Variant;
 using ui::bars::Band;
 using ui::bars::Tool;
 using mainwin::Contains;
-using mainwin::Failed;
 using mainwin::IsSub;
 
 namespace {

@@ -5,15 +5,13 @@
 
 #include <QWidget>
 
+#include "console/publics.h"
 #include "platform/com/names.h"
 #include "platform/ui/form.h"
 #include "platform/vb/error.h"
 #include "platform/vb/strings.h"
 
 namespace console::mainwin {
-
-// True when a routine run with vb::TryRun stopped at an error.
-inline bool Failed(const vb::Error& e) { return e.Number() != 0 || !e.Description().empty(); }
 
 // Whether text holds part, letter case ignored.
 inline bool Contains(std::string_view text, std::string_view part) {

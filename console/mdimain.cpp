@@ -31,7 +31,6 @@
 namespace console {
 
 using com::Variant;
-using mainwin::Failed;
 using mainwin::FreezePainting;
 using mainwin::LocalPath;
 using ui::bars::ActiveBar;

@@ -212,7 +212,7 @@ void PreloadComponents() {
 
 bool CanWriteRegistry() {
     const vb::Error e = vb::TryRun([] { trellis::SaveSetting("UDA", "QELLogin", "RegVoke", "1"); });
-    return e.Number() == 0 && e.Description().empty();
+    return !Failed(e);
 }
 
 void LoginWithDialog() {

@@ -17,6 +17,8 @@ namespace console {
 
 void EndProgram(int exitCode) { throw ProgramEnd{exitCode}; }
 
+bool Failed(const vb::Error& e) { return e.Number() != 0 || !e.Description().empty(); }
+
 namespace Publics {
 
 namespace {
@@ -56,7 +58,7 @@ void WriteTransLog(const std::string& code, int16_t type, const std::string& tex
         com::Variant vCode = code, vType = com::Variant::Integer(type), vText = text;
         com::Call(log, "WriteLog", com::ByRef(vCode), com::ByRef(vType), com::ByRef(vText), MMTS::PropsString());
     });
-    if (e.Number() != 0 || !e.Description().empty())
+    if (Failed(e))
         ::syslog(LOG_USER | LOG_WARNING, "QELMain: %s", e.Description().c_str());
 }
 

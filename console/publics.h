@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/com/object.h"
+#include "platform/vb/error.h"
 
 class QWidget;
 
@@ -19,6 +20,9 @@ struct ProgramEnd {
     int exitCode = 0;
 };
 [[noreturn]] void EndProgram(int exitCode = 0);
+
+// Whether a step run with vb::TryRun raised.
+bool Failed(const vb::Error& e);
 
 namespace Publics {
 

@@ -31,7 +31,6 @@ namespace console {
 using com::ByRef;
 using com::Variant;
 using mainwin::Contains;
-using mainwin::Failed;
 using mainwin::IsSub;
 using ui::bars::ActiveBar;
 using ui::bars::Band;

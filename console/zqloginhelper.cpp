@@ -25,7 +25,7 @@ Variant WithMutex(const Variant& fallback, F call) {
         Variant props = MMTS::GetShareProperty("PropsString");
         result = call(mutex, props);
     });
-    if (e.Number() != 0 || !e.Description().empty()) {
+    if (Failed(e)) {
         ui::MessageHelper::ShowError(e);
         return fallback;
     }

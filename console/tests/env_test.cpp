@@ -109,6 +109,8 @@ struct AppTypeCase {
     int32_t expected;
 };
 
+void PrintTo(const AppTypeCase& c, std::ostream* os) { *os << (c.ini ? c.ini : "(no file)"); }
+
 class AppTypeFromIni : public EnvTest, public ::testing::WithParamInterface<AppTypeCase> {};
 
 TEST_P(AppTypeFromIni, ZeroAndAboveFourBecomeTwo) {

@@ -64,7 +64,10 @@ public:
     Variant InvokeId(int dispid, com::CallType, Args& args) override {
         auto it = idHandlers_.find(dispid);
         if (it == idHandlers_.end()) vb::Raise(vb::errNoSuchMember, typeName_, "Object doesn't support this property or method");
-        calls_.push_back({"#" + std::to_string(dispid), {}, {}});
+        Call c;
+        c.member = "#";
+        c.member += std::to_string(dispid);
+        calls_.push_back(std::move(c));
         return it->second(args);
     }
     std::string TypeName() const override { return typeName_; }
@@ -99,6 +102,12 @@ inline void Uninstall(const std::string& progid) {
         vb::Raise(vb::errCantCreateObject, "", "ActiveX component can't create object: " + progid);
     });
 }
+
+// The keys of the call dictionary a function item gives, in their order.
+inline const std::vector<std::string> kCallParamKeys = {
+    "ClassObject", "LoginType", "FUNCID",        "FClassName",      "OTHERPARAM", "FFuncName",
+    "FClassParam", "AcctID",    "UserName",      "CurrentFrameWnd", "FFuncType",  "FCanRunInInit",
+    "FHelpTitle",  "FNoFilter", "ConnectString", "PropsString",     "AppType",    "ISRT"};
 
 // Sets (or with nullptr unsets) an environment variable for one scope.
 class EnvGuard {

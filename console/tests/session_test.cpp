@@ -20,6 +20,8 @@ struct PropCase {
     const char* expected;
 };
 
+void PrintTo(const PropCase& c, std::ostream* os) { *os << c.props << " / " << c.key; }
+
 class GetPropValueTest : public ::testing::TestWithParam<PropCase> {};
 
 TEST_P(GetPropValueTest, ReadsTheValueAfterTheFirstMatch) {

@@ -184,6 +184,10 @@ struct BranchCase {
     bool asked;   // InitBranch called
 };
 
+void PrintTo(const BranchCase& c, std::ostream* os) {
+    *os << "is_branch " << c.isBranch << " / TransferInitFlag " << c.transferDone << " / InitBranch " << c.initBranch;
+}
+
 class BranchInitTest : public StartTest, public ::testing::WithParamInterface<BranchCase> {};
 
 TEST_P(BranchInitTest, OnlyABranchWithoutItsInitialTransferIsAsked) {
@@ -320,11 +324,19 @@ TEST_F(StartTest, NoUpdateStartsTheConsole) {
 TEST_F(StartTest, AStartErrorIsShownAndEndsTheProcess) {
     ui::test::Script script;
     Uninstall("TEVApAutoUpdate.Update");
-    ui::script::OnMsgBox("TEVApAutoUpdate.Update", ui::vbOK);
-    EXPECT_EQ(MdlMain::Main(), MdlMain::MainResult::End);
-    ASSERT_EQ(ui::script::Messages().size(), 1u);
+    ui::script::OnMsgBox("TEVApAutoUpdate.Update", ui::vbOK, 2);
+    {
+        EnvGuard chinese("LANG", "zh_CN.UTF-8");
+        EXPECT_EQ(MdlMain::Main(), MdlMain::MainResult::End);
+    }
+    {
+        EnvGuard english("LANG", "en_US.UTF-8");
+        EXPECT_EQ(MdlMain::Main(), MdlMain::MainResult::End);
+    }
+    ASSERT_EQ(ui::script::Messages().size(), 2u);
     EXPECT_EQ(ui::script::Messages()[0].flags, ui::vbExclamation);
-    EXPECT_EQ(ui::script::Messages()[0].title, "信息提示");   // a Chinese system
+    EXPECT_EQ(ui::script::Messages()[0].title, "信息提示");
+    EXPECT_EQ(ui::script::Messages()[1].title, "Orvane Prompt");
     EXPECT_TRUE(login_->Calls().empty());
 }
 

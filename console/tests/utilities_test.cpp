@@ -219,6 +219,8 @@ struct DigestCase {
     const char* digest;
 };
 
+void PrintTo(const DigestCase& c, std::ostream* os) { *os << "\"" << c.text << "\""; }
+
 class MD5Test : public ::testing::TestWithParam<DigestCase> {};
 
 TEST_P(MD5Test, MatchesTheReferenceDigest) {

@@ -1,0 +1,118 @@
+// The help and link commands of the main window: the help file in the help
+// viewer, the tips program, the about box, the product's web links, and
+// starting the helper programs of the program folder or the system folder.
+#include <QApplication>
+#include <QPointer>
+#include <QWidget>
+
+#include <vector>
+
+#include "console/callfunc.h"
+#include "console/publics.h"
+#include "console/mdllanguage.h"
+#include "console/tevpublic.h"
+#include "platform/com/factory.h"
+#include "platform/ui/app.h"
+#include "platform/ui/msgbox.h"
+#include "platform/vb/error.h"
+#include "platform/vb/strings.h"
+#include "platform/win/channel.h"
+#include "platform/win/shell.h"
+#include "platform/win/station.h"
+
+namespace console::CallFunc {
+
+using com::Args;
+using com::Variant;
+
+namespace {
+
+constexpr const char* kHelpWindowCaption = "OrvaneTEV零售版联机帮助";
+
+// The console's application object as the about box reads it.
+class Application : public com::Object {
+    COM_DECLARE_MEMBERS(Application)
+};
+
+const com::Members* Application::GetMembers() const {
+    static const com::Members m = com::MakeMembers<Application>({
+        {"Path", com::PropGet, [](Application&, Args&) -> Variant { return ui::App::Path(); }},
+        {"EXEName", com::PropGet, [](Application&, Args&) -> Variant { return ui::App::EXEName(); }},
+        {"Title", com::PropGet, [](Application&, Args&) -> Variant { return ui::App::Title(); }},
+    });
+    return &m;
+}
+
+void OpenAddress(const char* address) { win::ShellExecute(0, "", address, "", "", win::SW_SHOWNORMAL); }
+
+}  // namespace
+
+void DoShellAction(const std::string& action, Variant& context) {
+    vb::Error e = vb::TryRun([&] {
+        if (action == "ShowAbout") ShowAbout();
+        else if (action == "ShowTip") win::Shell(ui::App::Path() + "\\TEVHelp\\TEVRetail.exe", 1);
+        else if (action == "ShowHelp") ShowHelp(context);
+        else if (action == "TevLink") OpenAddress(kTevLink);
+        else if (action == "Tev_OnLine") OpenAddress(kTevOnline);
+        else if (action == "Felmar") OpenAddress(kFelmarLink);
+    });
+    if (Failed(e)) ui::MessageHelper::ShowText(e.Description());
+}
+
+void ShowHelp(const Variant& context) {
+    vb::TryRun([&] {
+        std::string file = TEVPublic::ISBranch() ? "TEVRetailB.chm" : "TEVRetail.chm";
+        if (context.IsObject() && !context.IsNothing()) file += context("HelpFile").Str();
+        ui::DoEvents();
+        CloseHelpWindows();
+        win::Shell("hh.exe " + ui::App::Path() + "\\" + file, 1);
+    });
+}
+
+void ShowAbout() {
+    Variant about(com::CreateObject("QELAboutLib.About"));
+    com::Call(about, "Show", Variant(com::New<Application>()));
+}
+
+bool CloseHelpWindows() {
+    // The console's own help windows: other programs' windows are theirs.
+    const QString caption = QString::fromUtf8(kHelpWindowCaption);
+    // Closing lets events run, which may end other windows of the list.
+    std::vector<QPointer<QWidget>> windows;
+    for (QWidget* w : QApplication::topLevelWidgets()) windows.emplace_back(w);
+    for (const QPointer<QWidget>& w : windows) {
+        if (!w || !w->isWindow() || !w->isVisible()) continue;
+        const QString title = w->windowTitle().left(256);
+        if (!title.isEmpty() && title.contains(caption)) {
+            w->close();
+            ui::DoEvents();
+        }
+    }
+    ui::DoEvents();
+    return true;
+}
+
+std::string GetSystemDir() {
+    std::string dir;
+    vb::TryRun([&] {
+        dir = win::SystemDir();
+        EnsureTrailingBackslash(dir);
+    });
+    return dir;
+}
+
+void EnsureTrailingBackslash(std::string& path) {
+    if (path.empty() || path.back() != '\\') path += '\\';
+}
+
+void RunExternalTool(const std::string& name) {
+    std::string program;
+    if (vb::InStr(vb::LCase(name), "[system]") != 0) program = GetSystemDir() + vb::Mid(name, 9);
+    else program = ui::App::Path() + "\\" + name;
+    const vb::Error e = vb::TryRun([&] { win::Shell(program, 1); });
+    if (e.Number() == vb::errFileNotFound)
+        ui::MsgBox(mdlLanguage::LoadLangString("系统没有检测到安装文件，请确认是否已经安装!"), ui::vbInformation,
+                   mdlLanguage::LoadLangString("信息提示"));
+}
+
+}  // namespace console::CallFunc
