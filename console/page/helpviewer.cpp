@@ -1,0 +1,83 @@
+// The help viewers the console started, known by process id and start time
+// (so that a recycled process id never leads to another program).
+#include "console/page/helpviewer.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <signal.h>
+
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "platform/ui/app.h"
+#include "platform/win/shell.h"
+
+namespace console::page {
+
+namespace {
+
+struct Viewer {
+    long pid;
+    unsigned long long started;
+};
+
+std::vector<Viewer>& Viewers() {
+    static std::vector<Viewer> v;
+    return v;
+}
+
+// The start time of a running process (field 22 of its stat), 0 when it
+// does not run.
+unsigned long long StartTime(long pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    if (!in || !std::getline(in, stat)) return 0;
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string f;
+    char state = 0;
+    fields >> state;
+    if (state == 'Z' || state == 'X') return 0;
+    for (int i = 4; i <= 22 && fields >> f; ++i)
+        if (i == 22) return std::stoull(f);
+    return 0;
+}
+
+}  // namespace
+
+void StartHelpViewer(const std::string& commandLine) {
+    const long pid = long(win::Shell(commandLine, 1));
+    if (const unsigned long long started = pid > 0 ? StartTime(pid) : 0) Viewers().push_back({pid, started});
+}
+
+int CloseHelpViewers(std::string_view captionPart) {
+    int closed = 0;
+    for (const Viewer& v : Viewers()) {
+        if (StartTime(v.pid) != v.started) continue;   // ended already
+        if (::kill(pid_t(v.pid), SIGTERM) == 0) ++closed;
+    }
+    Viewers().clear();
+    if (QApplication* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        const QString part = QString::fromUtf8(captionPart.data(), qsizetype(captionPart.size()));
+        std::vector<QPointer<QWidget>> windows;
+        for (QWidget* w : app->topLevelWidgets()) windows.emplace_back(w);
+        for (const QPointer<QWidget>& w : windows) {
+            if (!w) continue;
+            const QString caption = w->windowTitle().left(256);
+            if (w->isVisible() && !caption.isEmpty() && caption.contains(part)) {
+                w->close();
+                ++closed;
+                ui::DoEvents();
+            }
+        }
+    }
+    ui::DoEvents();
+    return closed;
+}
+
+}  // namespace console::page

@@ -1,0 +1,102 @@
+// pagepictures <program folder>: writes the console page's picture files
+// (Graphics/SkinFile, Graphics/MainForm) and its remark pages (Remark) into
+// the program folder, for the modules and functions of the account set's
+// function tables.
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QString>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "accountset/accountset.h"
+#include "console/page/pictures.h"
+#include "platform/vb/error.h"
+
+namespace {
+
+std::string Text(sqlite3_stmt* st, int col) {
+    const unsigned char* t = sqlite3_column_text(st, col);
+    return t ? reinterpret_cast<const char*>(t) : "";
+}
+
+void EachRow(sqlite3* db, const char* sql, const std::function<void(sqlite3_stmt*)>& row) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
+        vb::Raise(5, "pagepictures", sqlite3_errmsg(db));
+    while (sqlite3_step(st) == SQLITE_ROW) row(st);
+    sqlite3_finalize(st);
+}
+
+QString Html(const std::string& s) { return QString::fromStdString(s).toHtmlEscaped(); }
+
+// A remark page for each remark row: the module's business flow in order.
+void WriteRemarks(sqlite3* db, const QString& folder) {
+    if (!QDir().mkpath(folder)) vb::Raise(75, "pagepictures", "无法建立文件夹：" + folder.toStdString());
+    struct Remark {
+        std::string key, caption, module;
+        std::vector<std::string> steps;
+    };
+    std::map<int, Remark> remarks;   // by module
+    EachRow(db,
+            "SELECT m.FModuleID, f.FName, f.FCaption, s.FCaption FROM t_MF_ModuleFunc m "
+            "JOIN t_MF_FuncInfo f ON f.FFuncID = m.FFuncID "
+            "LEFT JOIN t_MF_SubModule s ON s.FModuleID = m.FModuleID AND s.FAppType = m.FAppType "
+            "WHERE m.FShowArea = 3 AND m.FAppType = 2 AND ifnull(f.FName, '') <> ''",
+            [&](sqlite3_stmt* st) {
+                remarks[sqlite3_column_int(st, 0)] = Remark{Text(st, 1), Text(st, 2), Text(st, 3), {}};
+            });
+    EachRow(db,
+            "SELECT m.FModuleID, f.FCaption FROM t_MF_ModuleFunc m JOIN t_MF_FuncInfo f ON f.FFuncID = m.FFuncID "
+            "WHERE m.FShowArea = 1 AND m.FAppType = 2 ORDER BY m.FModuleID, m.FIndex",
+            [&](sqlite3_stmt* st) {
+                auto it = remarks.find(sqlite3_column_int(st, 0));
+                if (it != remarks.end()) it->second.steps.push_back(Text(st, 1));
+            });
+    for (const auto& [module, r] : remarks) {
+        QString body = QStringLiteral("<html><head><meta charset=\"utf-8\"><title>%1</title></head><body>"
+                                      "<h2>%1</h2><p>%2的业务流程，依次为：</p><ol>")
+                           .arg(Html(r.caption), Html(r.module));
+        for (const std::string& s : r.steps) body += QStringLiteral("<li>%1</li>").arg(Html(s));
+        body += QStringLiteral("</ol><p>在主控台的业务流程图中单击功能即可打开。</p></body></html>");
+        QFile f(folder + QString::fromStdString(r.key) + ".htm");
+        if (!f.open(QIODevice::WriteOnly) || f.write(body.toUtf8()) < 0)
+            vb::Raise(75, "pagepictures", "无法写入：" + f.fileName().toStdString());
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: pagepictures <program folder>\n");
+        return 2;
+    }
+    sqlite3* db = nullptr;
+    try {
+        if (sqlite3_open(":memory:", &db) != SQLITE_OK) vb::Raise(5, "pagepictures", "sqlite");
+        accountset::RunScripts(db);
+        std::vector<console::page::IconName> modules, functions;
+        EachRow(db, "SELECT FIconName, FCaption, FModuleID FROM t_MF_SubModule WHERE ifnull(FIconName, '') <> ''",
+                [&](sqlite3_stmt* st) { modules.push_back({Text(st, 0), Text(st, 1), sqlite3_column_int(st, 2)}); });
+        EachRow(db,
+                "SELECT f.FImage, f.FCaption, ifnull((SELECT min(m.FModuleID) FROM t_MF_ModuleFunc m "
+                "WHERE m.FFuncID = f.FFuncID), 0) FROM t_MF_FuncInfo f WHERE ifnull(f.FImage, '') <> ''",
+                [&](sqlite3_stmt* st) { functions.push_back({Text(st, 0), Text(st, 1), sqlite3_column_int(st, 2)}); });
+        console::page::WritePictureFiles(argv[1], modules, functions);
+        WriteRemarks(db, QString::fromLocal8Bit(argv[1]) + "/Remark/");
+    } catch (const vb::Error& e) {
+        std::fprintf(stderr, "pagepictures: %s\n", e.Description().c_str());
+        sqlite3_close(db);
+        return 1;
+    }
+    sqlite3_close(db);
+    return 0;
+}
