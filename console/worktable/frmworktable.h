@@ -87,7 +87,6 @@ private:
     void OnlineUpgrade();
 
     // Commands.
-    void RunItem(ui::frame::ViewItem& item);
     bool ShowAppSelect(ui::frame::FramePanel* Panel, com::Object* source);
     void DeleteTableItem(ui::frame::FramePanel* Panel, ui::frame::ViewItem* Item);
     bool SaveItemOrder();

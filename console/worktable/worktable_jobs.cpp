@@ -6,7 +6,6 @@
 
 #include "console/worktable/frmworktable.h"
 #include "console/worktable/worktable_detail.h"
-#include "console/worktable/worktablehost.h"
 #include "platform/ado/ado.h"
 #include "platform/ado/sqlsafe.h"
 #include "platform/com/factory.h"
@@ -125,7 +124,7 @@ void frmWorkTable::OnlineUpgrade() {
                                .ToBool();
     update = Variant();
     if (!takesOver) return;
-    if (const auto& set = GetWorkTableHost().setNoExitQuestion) set(true);
+    SetNoExitQuestion(true);
     if (ui::MDIForm* main = ui::MDIForm::Instance()) main->Unload();
 }
 
