@@ -103,8 +103,4 @@ private:
 // again after it was unloaded), shown modeless.
 com::Ptr<frmWorkTable> ShowWorkTable();
 
-// The program folder's picture folders, with the trailing "\".
-std::string SkinFolder();        // <program folder>\Graphics\SkinFile\ .
-std::string MainFormFolder();    // <program folder>\Graphics\MainForm\ .
-
 }  // namespace console::worktable

@@ -18,6 +18,8 @@ bool IsAlertPanel(const std::string& key);      // PENDINGREMIND, WARNING
 // A file of the program folder written the Windows way ("\" separators,
 // letters in any case): the existing file it names, or "" when there is none.
 std::string ExistingFile(const std::string& path);
+// The skin folder: the program folder followed by "\Graphics\SkinFile\".
+std::string SkinFolder();
 // LoadPicture of such a file (53 when it is missing).
 ui::PicturePtr LoadProgramPicture(const std::string& path);
 

@@ -29,8 +29,6 @@ namespace {
 
 constexpr const char* kFunctionPanels[] = {"BaseInfo", "SeqBook", "Report"};
 
-Variant Obj(com::Object* o) { return Variant(o); }
-
 // EventParam(0): the first element of the notification's parameter array.
 const Variant& FirstParam(const Variant& params) {
     if (!params.IsArray()) vb::Raise(vb::errTypeMismatch, "frmWorkTable");
@@ -105,7 +103,7 @@ void frmWorkTable::ChangeSkin(const std::string&) {
         steps.Step([&] {
             FramePanel* p = dfTable->Item(panel);
             if (!p) vb::Raise(vb::errObjectVariableNotSet, "frmWorkTable");
-            p->View()->ItemPicture(1, Obj(LoadProgramPicture(folder + file).get()));
+            p->View()->ItemPicture(1, LoadProgramPicture(folder + file));
         });
     };
     setPicture("Desktop", "subfunction.bmp");

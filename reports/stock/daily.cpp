@@ -2,6 +2,7 @@
 // the goods business daily (10421), which share their amount columns.
 #include "platform/trellis/dictionary.h"
 #include "platform/ui/comctl.h"
+#include "platform/ui/filterscheme/reportfilter.h"
 #include "platform/vb/error.h"
 #include "platform/vb/format.h"
 #include "report_framework/rptfunctions.h"
@@ -146,7 +147,10 @@ void frmFilter10419::Form_Load() {
     // switches take its place.
     if (rpt::ISBranch()) {
         frmCondition->Visible(false);
+        const int gap = Frame3->Top() - frmCondition->Top();
         Frame3->Top(frmCondition->Top());
+        TEVRptFilter->Top(TEVRptFilter->Top() - gap);
+        ClientSize(ScaleWidth(), ScaleHeight() - gap);
     }
 }
 

@@ -9,8 +9,8 @@
 //   - the rows of the condition frame frmCondition (caption, one box or a
 //     range of two, look-up buttons, and the base-data class and condition
 //     the look-up of the boxes uses),
-//   - the display switches of Frame3, the level summary of Frame4 and 304's
-//     period option,
+//   - the display switches of Frame3 (or the frame the form names), the
+//     level summary of Frame4 and 304's period option,
 //   - the filter keys in the order SaveScheme writes them (and, where it
 //     differs, the order LoadScheme reads them), each with the control it
 //     comes from and how its value is written and read back.

@@ -195,6 +195,7 @@ TEST_F(BusinessForms, DetailFormFromLoadToOK) {
         ui::test::Type(*f.txtItem(2), "0101");
         ui::test::Type(*f.txtItem(3), "0101");
         ui::test::Click(*f.Switch("chkUnDisZeroAmt"));
+        ui::test::Screenshot(f, "frmFilter10413");
         Press(f, "OK");
     });
     Variant result = com::Get(app, "Result");
@@ -279,6 +280,7 @@ TEST_F(BusinessForms, PriceFormWritesItsFiveKeys) {
         ui::test::Type(*f.txtItem(0), "02");
         ui::test::Type(*f.txtItem(1), "03");
         ui::test::Type(*f.txtItem(6), "6901234");
+        ui::test::Screenshot(f, "frmFilter10415");
         Press(f, "OK");
     });
     Variant filter = com::Get(app, "Filter");
@@ -315,6 +317,7 @@ TEST_F(BusinessForms, OverstockFormChoosesWhichGoods) {
             if (c.option) ui::test::Click(*f.FindControl(c.option));
             ui::test::Type(*f.txtItem(6), "S001");
             ui::test::Type(*f.txtItem(7), "B01");
+            ui::test::Screenshot(f, "frmFilter10420");
             Press(f, "OK");
         });
         Variant filter = com::Get(app, "Filter");
@@ -380,6 +383,7 @@ TEST_F(BusinessForms, ProfitFormFromLoadToOK) {
         f.TEVRptFilter->LoadScheme(*Dict({}));
         EXPECT_EQ(f.cboInClude->List(f.cboInClude->ListIndex()), "批发");
         f.DtpBDate->Value(Day(-30));
+        ui::test::Screenshot(f, "frmFilter10416");
         Press(f, "OK");
     });
     Variant filter = com::Get(app, "Filter");
@@ -403,6 +407,7 @@ TEST_F(BusinessForms, SlowMovingFormWritesTheAnalysis) {
         EXPECT_EQ(f.SaleCount->Caption(), "天，销量小于等于");
         ui::test::Type(*f.txtItem(0), "0101");
         ui::test::Type(*f.txtItem(4), "B01");
+        ui::test::Screenshot(f, "frmFilter10418");
         Press(f, "OK");
     });
     Variant filter = com::Get(app, "Filter");
@@ -484,6 +489,7 @@ TEST_F(BusinessForms, DailyOverviewFormFromLoadToOK) {
         f.TEVRptFilter->LoadScheme(*Dict({}));
         EXPECT_EQ(f.Switch("chkOtherInOut")->Value(), 1);
         EXPECT_EQ(f.Switch("chkSumOnly")->Value(), 0);
+        ui::test::Screenshot(f, "frmFilter10419");
         Press(f, "OK");
     });
     Variant filter = com::Get(app, "Filter");
@@ -506,6 +512,7 @@ TEST_F(BusinessForms, DailyOverviewFormFromLoadToOK) {
     app = ShowFilter<StockFilterForm>(10419, [&](StockFilterForm& f) {
         EXPECT_FALSE(f.frmCondition->Visible());
         EXPECT_EQ(f.Frame3->Top(), f.frmCondition->Top());
+        ui::test::Screenshot(f, "frmFilter10419-branch");
         f.TEVRptFilter->LoadScheme(*Dict({{"BBranchNumber", ""}, {"EBranchNumber", "04"}}));
         Press(f, "OK");
     });
@@ -533,6 +540,7 @@ TEST_F(BusinessForms, GoodsDailyFormFromLoadToOK) {
         EXPECT_EQ(f.cboGroupBy->ListIndex(), 1);
         f.DtpBDate->Value(Day(-7));
         f.DtpEDate->Value(Day());
+        ui::test::Screenshot(f, "frmFilter10421");
         Press(f, "OK");
     });
     Variant filter = com::Get(app, "Filter");
