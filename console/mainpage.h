@@ -7,7 +7,8 @@ namespace ui { class Form; }
 
 namespace console {
 
-// The page of the process, made on first use (again after it was unloaded).
+// The page of the process, made on first use (again after it was
+// unloaded). The first one hands the page the console's services.
 com::Ptr<ui::Form> ConsolePage();
 
 }  // namespace console
