@@ -1,36 +1,42 @@
-// Until the console page (module list and diagrams) is part of the console,
-// the main window shows an empty page child in its place, under the page's
-// own form name, so that the commands that ask for the active child's name
-// treat it as the page.
+// The console page of the main window, connected to the console's services.
 #include "console/mainpage.h"
 
+#include <optional>
 #include <string>
 
+#include "console/cachewrapper.h"
+#include "console/callfunc.h"
+#include "console/frmsearch.h"
+#include "console/page/consolelink.h"
+#include "console/page/frmmainconsole.h"
 #include "platform/ui/form.h"
+#include "platform/ui/platframe/platframe.h"
 
 namespace console {
 
-namespace {
-
-class EmptyPage : public ui::Form {
-public:
-    EmptyPage(std::string name, const std::string& caption) : Form(std::move(name)) {
-        MDIChild(true);
-        Caption(caption);
-        WindowState(ui::vbMaximized);
-    }
-};
-
-com::Ptr<ui::Form> Page(com::Ptr<ui::Form>& page, const char* name, const char* caption) {
-    if (!page || !page->IsLoaded()) page = com::New<EmptyPage>(name, caption);
-    return page;
+void ConnectConsolePage() {
+    page::ConsoleLink link = page::Link();
+    link.runFuncItem = [](ui::frame::ViewItem& item) { CallFunc::RunFuncItem(com::Variant(&item)); };
+    link.cachedItem = [](const std::string& category, const std::string& key) {
+        return NewCacheWrapper(0)->GetItem(category, key, std::nullopt, "");
+    };
+    // Every search gets a window of its own, which lives on by itself.
+    link.searchKeyWord = [](const std::string& text) {
+        com::Ptr<frmSearch> search = com::New<frmSearch>();
+        search->SearchKeyWord(text);
+        search->Show(ui::vbModeless);
+    };
+    link.closeHelpWindows = [] { CallFunc::CloseHelpWindows(); };
+    page::SetConsoleLink(link);
 }
-
-}  // namespace
 
 com::Ptr<ui::Form> ConsolePage() {
     static com::Ptr<ui::Form> page;
-    return Page(page, "frmMainConsole", "主控台");
+    if (!page || !page->IsLoaded()) {
+        ConnectConsolePage();
+        page = com::New<frmMainConsole>();
+    }
+    return page;
 }
 
 }  // namespace console

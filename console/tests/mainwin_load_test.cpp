@@ -67,7 +67,8 @@ TEST_F(MainWindowLoad, LoadsTheSessionIntoTheWindow) {
     EXPECT_EQ(Panel("Status"), "就绪");
     EXPECT_EQ(Panel("Company"), "惠民连锁超市有限公司");
     EXPECT_EQ(Panel("DBName"), kDemoName);
-    EXPECT_EQ(Panel("period"), "0000年第0期");
+    // The console page shows its first module's period.
+    EXPECT_EQ(Panel("period"), "采购管理：0000年第0期");
     EXPECT_EQ(Panel("User"), kAdmin);
     EXPECT_EQ(main.sb->Panels(5)->ToolTipText(), "用户名称");
     // The menu bar, the tool-bar view flag and the published service object.
@@ -241,6 +242,8 @@ TEST_F(MainWindowLoad, WithoutTheSkinFolderTheSkinStepReportsAndTheLoadGoesOn) {
     const std::string moved = SkinDir() + ".away";
     std::filesystem::rename(SkinDir(), moved);
     script::OnMsgBox("Graphics\\SkinFile", ui::vbOK);
+    // The console page reports its own first missing picture.
+    script::OnMsgBox("ico_jt2.bmp", ui::vbOK);
     Open();
     std::filesystem::rename(moved, SkinDir());
     EXPECT_TRUE(main_->Loaded());

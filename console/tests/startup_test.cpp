@@ -108,6 +108,10 @@ protected:
         }();
         auto context = com::New<FakeObject>("AppContext");
         context->Returns("Connection", Variant(acct));
+        // The console page reads the context's user and text as well.
+        auto user = com::New<FakeObject>("AppUser");
+        user->Returns("UserID", 16394);
+        context->Returns("User", Variant(user)).Returns("ContextText", "");
         Serve("QELAppContext.Holder")->OnId(3, [](Args&) { return Variant(); }).Returns("CurrentContext", Variant(context));
         Serve("QELJOSBase.LogServer")->Returns("GetLogCount", 0);
     }

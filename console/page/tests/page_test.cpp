@@ -413,3 +413,39 @@ TEST_F(PageTest, AChildFunctionFailureEndsTheModuleSelectionInTheErrorDisplay) {
     EXPECT_EQ(Keys("SubFunction"), (std::vector<std::string>{"Set_POS"}));
     EXPECT_NE(main->calls.back(), "SetModuleAndPeriod:11/零售管理|零售期间：2024年第3期|1");
 }
+
+TEST_F(PageTest, TheConsoleConnectsThePageToItsServices) {
+    console::page::SetConsoleLink({});
+    console::ConnectConsolePage();
+    const console::page::ConsoleLink& link = console::page::Link();
+
+    // The period texts that the main window keeps in the client cache.
+    console::NewCacheWrapper(0)->Add("Sys_PeriodStringList", "cg", com::Variant("采购期间：2024年第3期"), "");
+    EXPECT_EQ(link.cachedItem("Sys_PeriodStringList", "cg").Str(), "采购期间：2024年第3期");
+
+    // The function runner itself refuses a function that needs an enabled account set.
+    env->Set("ICClosed", false);
+    com::Ptr<ViewItem> item = com::New<ViewItem>("Init_Stock");
+    for (const auto& [key, value] : std::vector<std::pair<const char*, com::Variant>>{
+             {"FDetailFuncID", 1000063}, {"FClassName", "QELDemo.BizApp"}, {"FClassParam", "Init_Stock"},
+             {"FFuncName", "期初库存录入"}, {"FFuncType", 1}, {"FCanRunInInit", "0"}, {"FHelpTitle", ""}})
+        item->Data()->Set(key, value);
+    {
+        ui::test::Script script;
+        ui::script::OnMsgBox("该功能在启用账套后才可使用。", ui::vbOK);
+        link.runFuncItem(*item);
+    }
+
+    // A search gets a keyword search window of its own.
+    link.searchKeyWord("");
+    com::Ptr<ui::Form> search;
+    for (const ui::FormPtr& f : ui::Forms())
+        if (f->Name() == "frmSearch" && f->Visible()) search = f;
+    ASSERT_TRUE(search);
+    search->Unload();
+
+    // The main window's page is the console page.
+    com::Ptr<ui::Form> consolePage = console::ConsolePage();
+    EXPECT_EQ(consolePage->Name(), "frmMainConsole");
+    EXPECT_NE(dynamic_cast<console::frmMainConsole*>(consolePage.get()), nullptr);
+}
