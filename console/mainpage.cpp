@@ -1,8 +1,7 @@
-// The console page of the main window, connected to the console's services.
+// The console page the main window shows, and the console's services it
+// hands the page: the function runner for a clicked item, the client cache
+// for the module periods, and the keyword search window.
 #include "console/mainpage.h"
-
-#include <optional>
-#include <string>
 
 #include "console/cachewrapper.h"
 #include "console/callfunc.h"
@@ -14,26 +13,31 @@
 
 namespace console {
 
-void ConnectConsolePage() {
+namespace {
+
+void LinkPage() {
     page::ConsoleLink link = page::Link();
-    link.runFuncItem = [](ui::frame::ViewItem& item) { CallFunc::RunFuncItem(com::Variant(&item)); };
-    link.cachedItem = [](const std::string& category, const std::string& key) {
-        return NewCacheWrapper(0)->GetItem(category, key, std::nullopt, "");
-    };
-    // Every search gets a window of its own, which lives on by itself.
-    link.searchKeyWord = [](const std::string& text) {
-        com::Ptr<frmSearch> search = com::New<frmSearch>();
-        search->SearchKeyWord(text);
-        search->Show(ui::vbModeless);
-    };
-    link.closeHelpWindows = [] { CallFunc::CloseHelpWindows(); };
-    page::SetConsoleLink(link);
+    if (!link.runFuncItem)
+        link.runFuncItem = [](ui::frame::ViewItem& item) { CallFunc::RunFuncItem(com::Variant(&item)); };
+    if (!link.cachedItem)
+        link.cachedItem = [](const std::string& category, const std::string& key) {
+            return NewCacheWrapper(0)->GetItem(category, key);
+        };
+    if (!link.searchKeyWord)
+        link.searchKeyWord = [](const std::string& text) {
+            auto search = com::New<frmSearch>();
+            search->SearchKeyWord(text);
+            search->Show(ui::vbModeless);
+        };
+    page::SetConsoleLink(std::move(link));
 }
 
+}  // namespace
+
 com::Ptr<ui::Form> ConsolePage() {
-    static com::Ptr<ui::Form> page;
+    static com::Ptr<frmMainConsole> page;
     if (!page || !page->IsLoaded()) {
-        ConnectConsolePage();
+        if (!page) LinkPage();
         page = com::New<frmMainConsole>();
     }
     return page;

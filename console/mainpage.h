@@ -7,11 +7,8 @@ namespace ui { class Form; }
 
 namespace console {
 
-// The page of the process, made on first use (again after it was unloaded).
+// The page of the process, made on first use (again after it was
+// unloaded). The first one hands the page the console's services.
 com::Ptr<ui::Form> ConsolePage();
-
-// Connects the console page to the console's services: the function
-// runner, the client cache, the keyword search window and the help windows.
-void ConnectConsolePage();
 
 }  // namespace console

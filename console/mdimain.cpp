@@ -244,7 +244,7 @@ void MDIMain::ApplySkin(Tool* skinTool) {
         const std::string skinName = m_sSkinName;
         const std::string folder = SkinFolder();
         if (!std::filesystem::is_directory(LocalPath(folder)))
-            vb::Raise(76, "QELMain.MDIMain", "路径未找到：" + folder);
+            vb::Raise(76, "QELMain.MDIMain", "路径未找到：" + LocalPath(folder));
         com::Call(Variant(cmlVELD), "LoadFrameBitmap", folder + "Form.bmp");
         com::Ptr<ui::Form> page = ConsolePage();
         if (page->HasMember("ChangeSkin")) com::Call(Variant(page), "ChangeSkin", skinName);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "console/callfunc.h"
 #include "console/mainpage.h"
 #include "console/mainwin_detail.h"
 #include "console/mainwin_links.h"
@@ -22,6 +23,7 @@
 #include "platform/ui/comctl.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/picture.h"
+#include "platform/ui/platframe/platframe.h"
 #include "platform/ui/small/common.h"
 #include "platform/vb/convert.h"
 #include "platform/vb/format.h"
@@ -163,11 +165,10 @@ void MDIMain::MergeToolBar(const Variant& toolbar) {
             if (!m_dctBandTools->Exists(band->Name())) {
                 // A band the main window does not have is copied whole
                 // through the layout file.
-                const std::string file = ui::App::Path() + "\\TemptbBend.tb3";
-                const std::string local = mainwin::LocalPath(file);
+                const std::string file = mainwin::LocalPath(ui::App::Path() + "\\TemptbBend.tb3");
                 std::error_code ec;
-                if (std::filesystem::exists(local, ec))
-                    std::filesystem::permissions(local,
+                if (std::filesystem::exists(file, ec))
+                    std::filesystem::permissions(file,
                                                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
                                                  std::filesystem::perm_options::add, ec);
                 child->Save(band->Name(), file, 1);
@@ -374,12 +375,15 @@ void MDIMain::CallOnlineService(std::string& text, bool& flag) {
 }
 
 com::Ptr<ui::Form> MDIMain::ShowPlat() {
-    // The work table closes the main window itself for its online upgrade.
+    // The work table runs its items through the function runner and closes
+    // the main window itself for its online upgrade.
     worktable::WorkTableHost host = worktable::GetWorkTableHost();
-    if (!host.setNoExitQuestion) {
-        host.setNoExitQuestion = [](bool v) { NoExitQuestion(v); };
-        worktable::SetWorkTableHost(host);
-    }
+    if (!host.runFuncItem)
+        host.runFuncItem = [](ui::frame::ViewItem& item) { CallFunc::RunFuncItem(Variant(&item)); };
+    if (!host.runTableItem)
+        host.runTableItem = [](ui::frame::ViewItem& item) { return CallFunc::RunTableItem(Variant(&item)); };
+    if (!host.setNoExitQuestion) host.setNoExitQuestion = [](bool v) { NoExitQuestion(v); };
+    worktable::SetWorkTableHost(host);
     return com::Ptr<ui::Form>(worktable::ShowWorkTable());
 }
 

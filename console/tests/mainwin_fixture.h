@@ -18,10 +18,13 @@
 #include "console/tests/demo_acctset.h"
 #include "console/tevpublic.h"
 #include "platform/ado/ado.h"
+#include "platform/com/factory.h"
 #include "platform/trellis/dictionary.h"
 #include "platform/ui/app.h"
 #include "platform/ui/bars/activebar.h"
 #include "platform/ui/comctl.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/small/smallcontrols.h"
 #include "platform/ui/tests/harness.h"
 
 namespace console::test {
@@ -57,6 +60,68 @@ inline void LogIn(const std::string& user = kAdmin, const std::string& password 
     MdlMain::LoginWithoutDialog(info);
 }
 
+// Answers the next login dialog as a user would: with the user and the
+// password and OK, or (an empty user) with Cancel.
+inline void AnswerLoginDialog(const std::string& user, const std::string& password) {
+    ui::script::OnModal("frmLogin", [user, password](ui::Form& dlg) {
+        auto* button = dynamic_cast<ui::CommandButton*>(dlg.FindControl(user.empty() ? "cmdCancel" : "cmdOK"));
+        auto* txtUser = dynamic_cast<ui::TextBox*>(dlg.FindControl("txtUser"));
+        auto* txtPwd = dynamic_cast<ui::TextBox*>(dlg.FindControl("txtPwd"));
+        ASSERT_TRUE(button && txtUser && txtPwd);
+        if (!user.empty()) {
+            txtUser->Text("");
+            ui::test::Type(*txtUser, user);
+            ui::test::Type(*txtPwd, password);
+        }
+        ui::test::Click(*button);
+    });
+}
+
+// A sub-application window as the main window meets it: an MDI child named
+// frmSub with its form object ThisForm (the real QELVBF.ThisForm, which
+// holds the status text and the toolbar and raises the events the main
+// window hands back) and its help topic.
+class TestSub : public ui::Form {
+public:
+    TestSub() : Form("frmSub"), thisForm(com::CreateObject("QELVBF.ThisForm")) {
+        MDIChild(true);
+        Caption("子系统");
+        ClientSize(4000, 3000);
+    }
+    com::Variant thisForm;
+    std::string helpFile;
+
+protected:
+    const com::Members* GetMembers() const override {
+        static const com::Members m = com::MakeMembers<TestSub>(
+            {
+                {"ThisForm", com::PropGet, [](TestSub& f, com::Args&) -> com::Variant { return f.thisForm; }},
+                {"G_helpFile", com::PropGet, [](TestSub& f, com::Args&) -> com::Variant { return f.helpFile; }},
+            },
+            Form::BaseMembers());
+        return &m;
+    }
+};
+
+// The skin control of every main window of the test program: it refuses
+// to close while the test says so.
+class RefusingSkin : public ui::small::Chameleon {
+public:
+    static inline bool refuse = false;
+
+protected:
+    const com::Members* GetMembers() const override {
+        static const com::Members m = com::MakeMembers<RefusingSkin>(
+            {{"QueryClose", com::Method, [](RefusingSkin&, com::Args&) -> com::Variant { return !refuse; }}},
+            Chameleon::GetMembers());
+        return &m;
+    }
+};
+inline const bool kRefusingSkinServed = [] {
+    com::RegisterClass("PAZ_VELD.Chameleon", [] { return com::Ptr<com::Object>(com::New<RefusingSkin>()); });
+    return true;
+}();
+
 class MainWindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -74,6 +139,7 @@ protected:
     }
 
     void TearDown() override {
+        RefusingSkin::refuse = false;
         Close();
         NoExitQuestion(false);
         MdlMain::ResetStart();

@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "console/cachewrapper.h"
 #include "console/tests/fakes.h"
 #include "console/tests/mainwin_fixture.h"
 #include "platform/com/factory.h"
@@ -11,32 +12,16 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/msgbox.h"
 #include "platform/vb/convert.h"
-#include "platform/ui/small/smallcontrols.h"
 
 namespace console::test {
 namespace {
 
 namespace script = ui::script;
 
-// A skin control that refuses every close.
-class RefusingSkin : public ui::small::Chameleon {
-public:
-    static bool refuse;
-protected:
-    const com::Members* GetMembers() const override {
-        static const com::Members m = com::MakeMembers<RefusingSkin>(
-            {{"QueryClose", com::Method, [](RefusingSkin&, com::Args&) -> com::Variant { return !refuse; }}},
-            Chameleon::GetMembers());
-        return &m;
-    }
-};
-bool RefusingSkin::refuse = false;
-
 // The log service answers the count the test sets.
 int32_t g_logCount = 0;
 const bool kLogServed = [] {
     Serve("QELJOSBase.LogServer")->On("GetLogCount", [](com::Args&) { return com::Variant(g_logCount); });
-    com::RegisterClass("PAZ_VELD.Chameleon", [] { return com::Ptr<com::Object>(com::New<RefusingSkin>()); });
     return true;
 }();
 
@@ -67,8 +52,15 @@ TEST_F(MainWindowLoad, LoadsTheSessionIntoTheWindow) {
     EXPECT_EQ(Panel("Status"), "就绪");
     EXPECT_EQ(Panel("Company"), "惠民连锁超市有限公司");
     EXPECT_EQ(Panel("DBName"), kDemoName);
-    // The console page shows its first module's period.
-    EXPECT_EQ(Panel("period"), "采购管理：0000年第0期");
+    // The business period; the page shows it under the module it selects.
+    EXPECT_TRUE(Panel("period").ends_with("0000年第0期")) << Panel("period");
+    EXPECT_EQ(NewCacheWrapper(0)->GetItem("Sys_PeriodStringList", "cg").ToString(), "采购管理：0000年第0期");
+    EXPECT_EQ(NewCacheWrapper(0)->GetItem("Sys_PeriodStringList", "arap").ToString(), "结算管理：0000年第0期");
+    const std::string ledger = Scalar("select FValue from t_SystemProfile where FCategory='GL' and FKey='CurrentYear'") +
+                               "年第" +
+                               Scalar("select FValue from t_SystemProfile where FCategory='GL' and FKey='CurrentPeriod'") +
+                               "期";
+    EXPECT_EQ(NewCacheWrapper(0)->GetItem("Sys_PeriodStringList", "gl").ToString(), "财务管理：" + ledger);
     EXPECT_EQ(Panel("User"), kAdmin);
     EXPECT_EQ(main.sb->Panels(5)->ToolTipText(), "用户名称");
     // The menu bar, the tool-bar view flag and the published service object.
@@ -241,11 +233,15 @@ TEST_F(MainWindowLoad, WithoutTheSkinFolderTheSkinStepReportsAndTheLoadGoesOn) {
     ui::test::Script s;
     const std::string moved = SkinDir() + ".away";
     std::filesystem::rename(SkinDir(), moved);
-    script::OnMsgBox("Graphics\\SkinFile", ui::vbOK);
-    // The console page reports its own first missing picture.
-    script::OnMsgBox("ico_jt2.bmp", ui::vbOK);
+    // The skin step reports first; the page, which draws from the same
+    // folder, reports its own missing pictures after it.
+    script::OnMsgBox("", ui::vbOK, script::kAlways);
     Open();
     std::filesystem::rename(moved, SkinDir());
+    ASSERT_FALSE(script::Messages().empty());
+    EXPECT_NE(script::Messages()[0].text.find("路径未找到：" + SkinDir()), std::string::npos);
+    ASSERT_EQ(script::Messages().size(), 2u);
+    EXPECT_NE(script::Messages()[1].text.find("ico_jt2.bmp"), std::string::npos);
     EXPECT_TRUE(main_->Loaded());
     EXPECT_EQ(main_->ActiveForm(), ConsolePage().get());
 }
@@ -253,15 +249,7 @@ TEST_F(MainWindowLoad, WithoutTheSkinFolderTheSkinStepReportsAndTheLoadGoesOn) {
 TEST_F(MainWindowLoad, AfterAScriptedLoginTheRealMainWindowShows) {
     ui::test::Script s;
     MMTS::ResetSession();
-    script::OnModal("frmLogin", [](ui::Form& dlg) {
-        auto* user = dynamic_cast<ui::TextBox*>(dlg.FindControl("txtUser"));
-        auto* pwd = dynamic_cast<ui::TextBox*>(dlg.FindControl("txtPwd"));
-        ASSERT_TRUE(user && pwd);
-        user->Text("");
-        ui::test::Type(*user, kAdmin);
-        ui::test::Type(*pwd, kAdminPassword);
-        ui::test::Click(*dynamic_cast<ui::CommandButton*>(dlg.FindControl("cmdOK")));
-    });
+    AnswerLoginDialog(kAdmin, kAdminPassword);
     MdlMain::StartApp(nullptr);
     ASSERT_TRUE(MdlMain::AppStarted());
     main_ = MainForm();

@@ -106,12 +106,10 @@ protected:
             accountset::RunScripts(cn->Db());
             return cn;
         }();
-        auto context = com::New<FakeObject>("AppContext");
-        context->Returns("Connection", Variant(acct));
-        // The console page reads the context's user and text as well.
         auto user = com::New<FakeObject>("AppUser");
-        user->Returns("UserID", 16394);
-        context->Returns("User", Variant(user)).Returns("ContextText", "");
+        user->Returns("UserID", 16394).Returns("UserName", "administrator");
+        auto context = com::New<FakeObject>("AppContext");
+        context->Returns("Connection", Variant(acct)).Returns("User", Variant(user)).Returns("ContextText", kProps);
         Serve("QELAppContext.Holder")->OnId(3, [](Args&) { return Variant(); }).Returns("CurrentContext", Variant(context));
         Serve("QELJOSBase.LogServer")->Returns("GetLogCount", 0);
     }

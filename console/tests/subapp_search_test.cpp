@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "console/frmsearch.h"
+#include "console/page/consolelink.h"
 #include "console/searchopen.h"
 #include "console/tests/subapp_fixture.h"
 #include "platform/ado/ado.h"
@@ -421,6 +422,29 @@ TEST_F(SearchWindow, AFailingSearchComponentIsShown) {
     } catch (const vb::Error& e) {
         EXPECT_EQ(e.Description(), "搜索服务不可用");
     }
+}
+
+TEST_F(SearchWindow, TheConsolePageOpensANewWindowPerSearch) {
+    // The console page's search reaches the window through its link.
+    console::page::ConsoleLink link;
+    link.searchKeyWord = console::OpenSearchWindow;
+    console::page::SetConsoleLink(link);
+    Hits(5);
+    console::page::SearchKeyWord("入库");
+    console::page::SearchKeyWord("出库");
+    ui::test::Process();
+    std::vector<frmSearch*> windows;
+    for (auto& w : ui::Forms())
+        if (auto* s = dynamic_cast<frmSearch*>(w.get())) windows.push_back(s);
+    ASSERT_EQ(windows.size(), 2u);
+    for (frmSearch* w : windows) {
+        EXPECT_TRUE(w->Visible());
+        EXPECT_EQ(w->ResultText(), "找到相关记录5条");
+    }
+    ASSERT_EQ(Fake().calls.size(), 2u);
+    EXPECT_EQ(Fake().calls[1].second, "出库");
+    for (frmSearch* w : windows) w->Unload();
+    console::page::SetConsoleLink({});
 }
 
 // ---------------------------------------------------------------- opening a hit

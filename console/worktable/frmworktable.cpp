@@ -47,6 +47,8 @@ std::string ExistingFile(const std::string& path) {
     return {};
 }
 
+std::string SkinFolder() { return ui::App::Path() + "\\Graphics\\SkinFile\\"; }
+
 ui::PicturePtr LoadProgramPicture(const std::string& path) {
     const std::string file = ExistingFile(path);
     return ui::LoadPicture(file.empty() ? path : file);
@@ -55,9 +57,6 @@ ui::PicturePtr LoadProgramPicture(const std::string& path) {
 }  // namespace detail
 
 using namespace detail;
-
-std::string SkinFolder() { return ui::App::Path() + "\\Graphics\\SkinFile\\"; }
-std::string MainFormFolder() { return ui::App::Path() + "\\Graphics\\MainForm\\"; }
 
 namespace {
 
@@ -112,7 +111,7 @@ frmWorkTable::frmWorkTable() : Form("frmWorkTable") {
     dfTable->IsAppPlat(true);
     dfTable->BandMargin(4);
     dfTable->BackPicStyle(3);
-    dfTable->BackPicture(Variant(static_cast<com::Object*>(WorkTableBackPicture().get())));
+    dfTable->BackPicture(WorkTableBackPicture());
     dfTable->Advise([this](std::string_view event, com::Args& args) { OnFrameEvent(event, args); });
 
     tmrOperation = Add<ui::Timer>("tmrOperation");
@@ -215,12 +214,12 @@ void frmWorkTable::dfTable_PanelSetup(FramePanel* Panel) {
         steps.Step([&] {
             const std::string path = ui::App::Path() + "\\" + "Graphics\\MainForm\\" + "TAB_" + N + ".ico";
             if (!ExistingFile(path).empty())
-                Panel->Icon(Variant(static_cast<com::Object*>(LoadProgramPicture(path).get())));
+                Panel->Icon(LoadProgramPicture(path));
         });
     };
     auto itemPicture = [&](const char* file) {
         steps.Step([&] {
-            Panel->View()->ItemPicture(1, Variant(static_cast<com::Object*>(LoadProgramPicture(SkinFolder() + file).get())));
+            Panel->View()->ItemPicture(1, LoadProgramPicture(SkinFolder() + file));
         });
     };
     if (N == "DESKTOP") {
@@ -308,7 +307,7 @@ void frmWorkTable::LoadTableItems(FramePanel* Panel) {
                 if (!image.empty()) {
                     const std::string icon = ui::App::Path() + "\\" + "Graphics\\MainForm\\" + image + ".ico";
                     if (!ExistingFile(icon).empty())
-                        item->Picture(Variant(static_cast<com::Object*>(LoadProgramPicture(icon).get())));
+                        item->Picture(LoadProgramPicture(icon));
                 }
                 break;
             }

@@ -87,7 +87,6 @@ private:
     void OnlineUpgrade();
 
     // Commands.
-    void RunItem(ui::frame::ViewItem& item);
     bool ShowAppSelect(ui::frame::FramePanel* Panel, com::Object* source);
     void DeleteTableItem(ui::frame::FramePanel* Panel, ui::frame::ViewItem* Item);
     bool SaveItemOrder();
@@ -103,9 +102,5 @@ private:
 // ShowPlat's part: the work table of the process, made on first use (or
 // again after it was unloaded), shown modeless.
 com::Ptr<frmWorkTable> ShowWorkTable();
-
-// The program folder's picture folders, with the trailing "\".
-std::string SkinFolder();        // <program folder>\Graphics\SkinFile\ .
-std::string MainFormFolder();    // <program folder>\Graphics\MainForm\ .
 
 }  // namespace console::worktable

@@ -3,7 +3,6 @@
 // removing an item, F1, and the item order saved when the page closes.
 #include "console/worktable/frmworktable.h"
 #include "console/worktable/worktable_detail.h"
-#include "console/worktable/worktablehost.h"
 #include "platform/ado/ado.h"
 #include "platform/ado/sqlsafe.h"
 #include "platform/com/factory.h"
@@ -39,12 +38,6 @@ void ShowErrorOf(const std::function<void()>& body) {
 
 }  // namespace
 
-void frmWorkTable::RunItem(ViewItem& item) {
-    const auto& run = GetWorkTableHost().runFuncItem;
-    if (!run) vb::Raise(vb::errObjectVariableNotSet, "frmWorkTable", "功能运行器不可用");
-    run(item);
-}
-
 void frmWorkTable::dfTable_ItemClick(FramePanel* Panel, ViewItem* Item, int Flag) {
     if (!Panel || !Item || Flag != 0) return;
     ViewItemPtr keep(Item);
@@ -56,17 +49,13 @@ void frmWorkTable::dfTable_ItemClick(FramePanel* Panel, ViewItem* Item, int Flag
             tmrOperation->Enabled(true);
             if (Item->Key() == "SetMyTable") return;
             if (Item->RunLock()) return;
-            RunItem(*Item);
+            RunFuncItem(*Item);
         } else if (IsFunctionPanel(N)) {
             const std::string param = Item->Data()->Item("FClassParam").Str();
-            if (param.find('/') != std::string::npos) {
-                const auto& runTable = GetWorkTableHost().runTableItem;
-                if (!runTable) vb::Raise(vb::errObjectVariableNotSet, "frmWorkTable", "功能运行器不可用");
-                if (runTable(*Item)) return;
-            }
+            if (param.find('/') != std::string::npos && RunTableItem(*Item)) return;
             if (tmrOperation->Enabled()) return;
             tmrOperation->Enabled(true);
-            RunItem(*Item);
+            RunFuncItem(*Item);
         }
     });
 }

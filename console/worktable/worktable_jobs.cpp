@@ -6,7 +6,6 @@
 
 #include "console/worktable/frmworktable.h"
 #include "console/worktable/worktable_detail.h"
-#include "console/worktable/worktablehost.h"
 #include "platform/ado/ado.h"
 #include "platform/ado/sqlsafe.h"
 #include "platform/com/factory.h"
@@ -29,8 +28,6 @@ using namespace detail;
 namespace {
 
 constexpr const char* kFunctionPanels[] = {"BaseInfo", "SeqBook", "Report"};
-
-Variant Obj(com::Object* o) { return Variant(o); }
 
 // EventParam(0): the first element of the notification's parameter array.
 const Variant& FirstParam(const Variant& params) {
@@ -106,7 +103,7 @@ void frmWorkTable::ChangeSkin(const std::string&) {
         steps.Step([&] {
             FramePanel* p = dfTable->Item(panel);
             if (!p) vb::Raise(vb::errObjectVariableNotSet, "frmWorkTable");
-            p->View()->ItemPicture(1, Obj(LoadProgramPicture(folder + file).get()));
+            p->View()->ItemPicture(1, LoadProgramPicture(folder + file));
         });
     };
     setPicture("Desktop", "subfunction.bmp");
@@ -125,7 +122,7 @@ void frmWorkTable::OnlineUpgrade() {
                                .ToBool();
     update = Variant();
     if (!takesOver) return;
-    if (const auto& set = GetWorkTableHost().setNoExitQuestion) set(true);
+    SetNoExitQuestion(true);
     if (ui::MDIForm* main = ui::MDIForm::Instance()) main->Unload();
 }
 

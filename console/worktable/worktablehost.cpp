@@ -1,12 +1,9 @@
 #include "console/worktable/worktablehost.h"
 
-#include <cstdint>
-#include <string>
-
+#include "console/callfunc.h"
+#include "console/tevpublic.h"
 #include "console/worktable/worktable_detail.h"
-#include "platform/com/object.h"
-#include "platform/win/process.h"
-#include "platform/win/winprops.h"
+#include "platform/ui/platframe/platframe.h"
 
 namespace console::worktable {
 
@@ -22,17 +19,23 @@ const WorkTableHost& GetWorkTableHost() { return TheHost(); }
 
 namespace detail {
 
+void RunFuncItem(ui::frame::ViewItem& item) {
+    if (const auto& run = TheHost().runFuncItem) return run(item);
+    CallFunc::RunFuncItem(com::Variant(static_cast<com::Object*>(&item)));
+}
+
+bool RunTableItem(ui::frame::ViewItem& item) {
+    if (const auto& run = TheHost().runTableItem) return run(item);
+    return CallFunc::RunTableItem(com::Variant(static_cast<com::Object*>(&item)));
+}
+
+void SetNoExitQuestion(bool value) {
+    if (const auto& set = TheHost().setNoExitQuestion) set(value);
+}
+
 std::string AppName() {
-    if (const auto& f = TheHost().appName) return f();
-    // The environment dictionary the console publishes on the desktop window
-    // under its process id; AppName reads as the edition title when empty.
-    std::string name;
-    const intptr_t p = win::GetProp(win::GetDesktopWindow(), std::to_string(win::GetCurrentProcessId()));
-    if (auto* env = reinterpret_cast<com::Object*>(p)) {
-        name = com::Get(com::Variant(env), "Item", "AppName").Str();
-        if (auto nul = name.find('\0'); nul != std::string::npos) name.resize(nul);
-    }
-    return name.empty() ? std::string("TEV零售版") : name;
+    if (const auto& name = TheHost().appName) return name();
+    return TEVPublic::AppName();
 }
 
 }  // namespace detail

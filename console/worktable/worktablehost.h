@@ -2,9 +2,10 @@
 // What the work table asks of the console around it: the function runner
 // that an item click hands the clicked item to, the process flag that lets
 // the main window close without its exit question, and the environment's
-// AppName. The console fills it in when it starts; the main window's own
-// members (SetToolBar, SetModuleAndPeriod, RefreshSystem) are reached through
-// the MDI frame by name.
+// AppName. A part left empty is the console's own (CallFunc's RunFuncItem
+// and RunTableItem, TEVPublic's AppName; without a NoExitQuestion setter the
+// main window asks its question). The main window's members (SetToolBar,
+// SetModuleAndPeriod, RefreshSystem) are reached through the MDI frame by name.
 #include <functional>
 #include <string>
 
@@ -20,8 +21,7 @@ struct WorkTableHost {
     std::function<bool(ui::frame::ViewItem& item)> runTableItem;
     // Sets the main window's NoExitQuestion flag.
     std::function<void(bool value)> setNoExitQuestion;
-    // The environment value AppName; when left empty, the environment
-    // dictionary that the console publishes is read.
+    // The environment value AppName.
     std::function<std::string()> appName;
 };
 

@@ -9,6 +9,7 @@
 #include "platform/ado/ado.h"
 #include "platform/com/component.h"
 #include "platform/com/names.h"
+#include "platform/vb/dates.h"
 #include "platform/vb/error.h"
 
 #ifndef GLVIEW_COMPONENT
@@ -55,6 +56,15 @@ const com::Members* SysProfile::GetMembers() const {
          [](SysProfile& p, Args&) -> Variant { return p.Get("GL", "CurrentYear", 0).ToLong(); }},
         {"glGetCurrentPeriod", com::Method,
          [](SysProfile& p, Args&) -> Variant { return p.Get("GL", "CurrentPeriod", 0).ToLong(); }},
+        // GLGetPeriodDate(year, period): the first day of a fiscal period; the
+        // account set's periods are the calendar months.
+        {"GLGetPeriodDate", com::Method,
+         [](SysProfile&, Args& a) -> Variant {
+             const int32_t year = a[0].ToLong(), period = a[1].ToLong();
+             if (year < 100 || period < 1 || period > 12)
+                 vb::Raise(vb::errInvalidProcedureCall, kSource, "会计期间不正确。");
+             return Variant(vb::DateSerial(year, period, 1));
+         }},
         {"Refresh", com::Method,
          [](SysProfile& p, Args&) -> Variant {
              p.Refresh();

@@ -14,6 +14,7 @@
 #include "platform/ui/interaction.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/tests/harness.h"
+#include "platform/vb/dates.h"
 #include "platform/win/station.h"
 
 using com::Args;
@@ -113,6 +114,11 @@ TEST_F(Acct, LedgerDataNeedsALogin) {
     EXPECT_GT(com::Call(p, "glGetCurrentYear").ToLong(), 2000);
     const int period = com::Call(p, "glGetCurrentPeriod").ToLong();
     EXPECT_TRUE(period >= 1 && period <= 12) << period;
+    // A fiscal period's first day: the periods are the calendar months.
+    Variant year = 2024, month = 3;
+    EXPECT_EQ(vb::DateText(com::Call(p, "GLGetPeriodDate", com::ByRef(year), com::ByRef(month)).ToDate()), "2024/3/1");
+    month = 13;
+    EXPECT_EQ(ErrorOf([&] { com::Call(p, "GLGetPeriodDate", com::ByRef(year), com::ByRef(month)); }), 5);
     EXPECT_FALSE(com::Call(g, "GetNeedAuthority").ToBool());
     EXPECT_EQ(com::Call(g, "GetAuthItemClassList").ToString(), "");
 

@@ -349,6 +349,14 @@ const rpt::ReportEntry kStockReports[] = {
     {304, "Rpt304", rpt::MakeReport<Rpt304>, "frmFilter304", rpt::MakeForm<frmFilter304>, "保质期查询表"},
     {305, "Rpt305", rpt::MakeReport<Rpt305>, "frmFilter305", rpt::MakeForm<frmFilter305>, "库存查询表(纵向)"},
     {3021, "Rpt3021", rpt::MakeReport<Rpt3021>, "frmFilter3021", rpt::MakeForm<frmFilter3021>, "其他分店库存查询表"},
+    {10412, "Rpt10412", rpt::MakeReport<Rpt10412>, "frmFilter10412", rpt::MakeForm<frmFilter10412>, "商品收发汇总表", true},
+    {10413, "Rpt10413", rpt::MakeReport<Rpt10413>, "frmFilter10413", rpt::MakeForm<frmFilter10413>, "商品收发明细表", true},
+    {10415, "Rpt10415", rpt::MakeReport<Rpt10415>, "frmFilter10415", rpt::MakeForm<frmFilter10415>, "商品价格信息表"},
+    {10416, "Rpt10416", rpt::MakeReport<Rpt10416>, "frmFilter10416", rpt::MakeForm<frmFilter10416>, "每单毛利表"},
+    {10418, "Rpt10418", rpt::MakeReport<Rpt10418>, "frmFilter10418", rpt::MakeForm<frmFilter10418>, "滞销/呆滞商品分析"},
+    {10419, "Rpt10419", rpt::MakeReport<Rpt10419>, "frmFilter10419", rpt::MakeForm<frmFilter10419>, "经营总况日报表"},
+    {10420, "Rpt10420", rpt::MakeReport<Rpt10420>, "frmFilter10420", rpt::MakeForm<frmFilter10420>, "商品超储短缺表"},
+    {10421, "Rpt10421", rpt::MakeReport<Rpt10421>, "frmFilter10421", rpt::MakeForm<frmFilter10421>, "商品经营日报表"},
 };
 
 }  // namespace

@@ -49,14 +49,15 @@ Variant LoginConnection() {
 
 // The design settings that the filter-scheme control carries on every
 // stock filter form: its date and condition frames, its one filter item.
-void DesignSettings(ui::filter::ReportFilter& f, const char* reportID, const char* dateFrame) {
+void DesignSettings(ui::filter::ReportFilter& f, const char* reportID, const char* dateFrame,
+                    const char* conditionFrame) {
     const std::array<std::pair<const char*, Variant>, 33> settings = {{
         {"activetab", 0}, {"reportid", reportID}, {"paytypeid", 0}, {"versiontype", 2}, {"moduletype", 0},
         {"limitmindate", true}, {"autofilter", true}, {"autosave", true},
         {"filtervisible0", true}, {"filtervisible1", false}, {"filtervisible2", false},
         {"filtervisible3", false}, {"filtervisible4", false}, {"filtervisible5", false},
         {"date:control", true}, {"date:controlname", dateFrame},
-        {"ccode:control", true}, {"ccode:controlname", "frmCondition"},
+        {"ccode:control", true}, {"ccode:controlname", conditionFrame},
         {"period:control", false}, {"period:controlname", ""}, {"summary:control", false},
         {"summary:controlname", ""}, {"acode:control", false}, {"acode:controlname", ""},
         {"query:control", false}, {"query:controlname", ""},
@@ -105,13 +106,13 @@ void StockFilterForm::Build() {
     int top = BuildDateFrame(120);
 
     const int rows = int(def_.rows.size());
-    frmCondition = Placed(Add<ui::Frame>("frmCondition"), kFrameLeft, top, kFrameWidth, 360 + rows * kRowHeight);
+    frmCondition = Placed(Add<ui::Frame>(def_.conditionFrame), kFrameLeft, top, kFrameWidth, 360 + rows * kRowHeight);
     BuildConditionRows();
     top += 480 + rows * kRowHeight;
 
     if (!def_.switches.empty() || def_.periodOption) {
         const int switchRows = int(def_.switches.size() + 1) / 2 + (def_.periodOption ? 1 : 0);
-        Frame3 = Placed(Add<ui::Frame>("Frame3"), kFrameLeft, top, kFrameWidth, 300 + switchRows * 360);
+        Frame3 = Placed(Add<ui::Frame>(def_.switchFrame), kFrameLeft, top, kFrameWidth, 300 + switchRows * 360);
         int k = 0;
         for (const SwitchDef& s : def_.switches) {
             auto c = Placed(Add<ui::CheckBox>(s.name, Frame3), 240 + (k % 2) * 3360, 240 + (k / 2) * 360, 3120, 300);
@@ -152,7 +153,7 @@ void StockFilterForm::Build() {
     }
 
     TEVRptFilter = Placed(Add<ui::filter::ReportFilter>("TEVRptFilter"), 0, top, kFormWidth, kBarHeight);
-    DesignSettings(*TEVRptFilter, def_.designReportID, def_.dateFrame == DateFrame::Range ? "frmDate" : "frmPeriod");
+    DesignSettings(*TEVRptFilter, def_.designReportID, DateFrameName(), def_.conditionFrame);
     skin = Placed(Add<ui::small::Chameleon>(def_.skinName), 0, 0, 0, 0);
     ClientSize(kFormWidth, top + kBarHeight);
 
@@ -215,7 +216,7 @@ int StockFilterForm::BuildDateFrame(int top) {
         DtpBDate = picker("DtpBDate", frmPeriod, 2820);
         break;
     case DateFrame::Range:
-        frmDate = Placed(Add<ui::Frame>("frmDate"), kFrameLeft, top, kFrameWidth, 720);
+        frmDate = Placed(Add<ui::Frame>(DateFrameName()), kFrameLeft, top, kFrameWidth, 720);
         Label1 = Placed(Add<ui::Label>("Label1", frmDate), 240, 315, 900, 255);
         Label1->Caption("起始日期");
         DtpBDate = picker("DtpBDate", frmDate, 1140);
@@ -233,7 +234,7 @@ void StockFilterForm::BuildConditionRows() {
     txtItem = Array<ui::TextBox>("txtItem");
     cmdItem = Array<ui::CommandButton>("cmdItem");
     Line2 = Array<ui::Line>("Line2");
-    int box = 0, ranges = 0;
+    int ranges = 0;
     for (size_t r = 0; r < def_.rows.size(); ++r) {
         const ConditionRow& row = def_.rows[r];
         const int y = 240 + int(r) * kRowHeight;
@@ -246,6 +247,7 @@ void StockFilterForm::BuildConditionRows() {
                 lbl2(ranges)->Caption("至");
                 x += 480;
             }
+            const int box = BoxIndex(int(r), end);
             txtItem.Add(box, frmCondition)->Move(x, y, kBoxWidth, 315);
             if (row.lookup) {
                 cmdItem.Add(box, frmCondition)->Move(x + kBoxWidth, y, 300, 315);
@@ -253,7 +255,6 @@ void StockFilterForm::BuildConditionRows() {
                 cmdItem(box)->TabStop(false);
             }
             x += kBoxWidth + 300;
-            ++box;
         }
         if (row.range) ++ranges;
         if (row.note) {
@@ -271,10 +272,25 @@ ui::CheckBox* StockFilterForm::Switch(std::string_view name) const {
     return dynamic_cast<ui::CheckBox*>(FindControl(name));
 }
 
-int StockFilterForm::RowIndex(int row) const {
+int StockFilterForm::RowIndex(int row) const { return BoxIndex(row, 0); }
+
+int StockFilterForm::BoxIndex(int row, int end) const {
+    if (row < int(def_.rows.size()) && def_.rows[row].boxes[end] >= 0) return def_.rows[row].boxes[end];
     int box = 0;
     for (int r = 0; r < row && r < int(def_.rows.size()); ++r) box += def_.rows[r].range ? 2 : 1;
-    return box;
+    return box + end;
+}
+
+const char* StockFilterForm::DateFrameName() const {
+    if (def_.dateFrameName) return def_.dateFrameName;
+    return def_.dateFrame == DateFrame::Range ? "frmDate" : "frmPeriod";
+}
+
+int StockFilterForm::AddBand(int height) {
+    const int top = TEVRptFilter->Top();
+    TEVRptFilter->Top(top + height + 120);
+    ClientSize(kFormWidth, TEVRptFilter->Top() + kBarHeight);
+    return top;
 }
 
 bool StockFilterForm::BranchFixed() const { return def_.fixesBranchAtBranch && rpt::ISBranch(); }
@@ -336,18 +352,19 @@ void StockFilterForm::RefreshDisplayLevel() {
     // A scheme may name a level base the list does not offer (the branch, at a
     // branch): then no entry is selected and the level stays at 1.
     const int32_t base = index >= 0 ? cboLevelBase->ItemData(index) : 0;
+    const bool byClass = base == ClassLevelBase();
     int32_t highest = 1;
-    if (base == 1) {
+    if (byClass) {
         try {
             highest = rpt::GetMaxItemLevel(4);
         } catch (const vb::Error&) {
             highest = 0;   // the deepest level cannot be read
         }
     }
-    intDisLevel->Enabled(base == 1);
+    intDisLevel->Enabled(byClass);
     intDisLevel->Min(1);
     intDisLevel->Max(highest);
-    if (base != 1) intDisLevel->Value(1);
+    if (!byClass) intDisLevel->Value(1);
 }
 
 // ---------------------------------------------------------------- the control's events
@@ -449,17 +466,14 @@ void StockFilterForm::LoadScheme(trellis::Dictionary& dict) {
 void StockFilterForm::GetLookupInfo(ui::Control* ctl, int& lItemClass, std::string& sCondition) {
     if (!ctl || !ctl->IsInArray()) return;
     const int index = ctl->Index();
-    int box = 0;
-    for (const ConditionRow& row : def_.rows) {
-        const int boxes = row.range ? 2 : 1;
-        if (index >= box && index < box + boxes) {
-            if (row.itemClass == 0) return;
-            lItemClass = row.itemClass;
-            if (row.conditionFn) sCondition = row.conditionFn();
-            else if (row.condition) sCondition = row.condition;
-            return;
-        }
-        box += boxes;
+    for (size_t r = 0; r < def_.rows.size(); ++r) {
+        const ConditionRow& row = def_.rows[r];
+        if (index != BoxIndex(int(r), 0) && !(row.range && index == BoxIndex(int(r), 1))) continue;
+        if (row.itemClass == 0) return;
+        lItemClass = row.itemClass;
+        if (row.conditionFn) sCondition = row.conditionFn();
+        else if (row.condition) sCondition = row.condition;
+        return;
     }
 }
 

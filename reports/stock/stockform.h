@@ -9,8 +9,8 @@
 //   - the rows of the condition frame frmCondition (caption, one box or a
 //     range of two, look-up buttons, and the base-data class and condition
 //     the look-up of the boxes uses),
-//   - the display switches of Frame3, the level summary of Frame4 and 304's
-//     period option,
+//   - the display switches of Frame3 (or the frame the form names), the
+//     level summary of Frame4 and 304's period option,
 //   - the filter keys in the order SaveScheme writes them (and, where it
 //     differs, the order LoadScheme reads them), each with the control it
 //     comes from and how its value is written and read back.
@@ -45,6 +45,7 @@ struct ConditionRow {
     int32_t itemClass = 0;                    // the look-up's item class; 0 leaves the arguments as they came
     const char* condition = nullptr;          // the look-up's condition on x2 (nullptr: left as it came)
     std::string (*conditionFn)() = nullptr;   // a condition that depends on the session
+    int boxes[2] = {-1, -1};                  // the txtItem indexes of the boxes; -1: the next in order
 };
 
 // One display switch of Frame3.
@@ -94,6 +95,9 @@ struct FormDef {
     std::span<const KeyDef> loadKeys = {};   // empty: the order of saveKeys
     bool skinAttach = false;                 // the form hands itself to the skin control at load
     bool writesOpenNew = true;               // FilterOK adds "OpenNew"
+    const char* switchFrame = "Frame3";      // the frame of the display switches
+    const char* conditionFrame = "frmCondition";
+    const char* dateFrameName = nullptr;     // the date frame the control names; nullptr: frmDate or frmPeriod
 };
 
 class StockFilterForm : public ui::Form {
@@ -128,6 +132,8 @@ public:
     ui::CheckBox* Switch(std::string_view name) const;
     // The first txtItem index of a condition row.
     int RowIndex(int row) const;
+    // The txtItem index of a box (end 0 or 1) of a condition row.
+    int BoxIndex(int row, int end) const;
 
 protected:
     void Form_Load() override;
@@ -146,8 +152,13 @@ protected:
     virtual void LoadCustomKey(trellis::Dictionary& dict, const KeyDef& k) { (void)dict; (void)k; }
 
     void RefreshControlStates();
-    void FillLevelBaseCombo();
+    virtual void FillLevelBaseCombo();
+    // The level base whose display level the user picks (the goods class).
+    virtual int32_t ClassLevelBase() const { return 1; }
     void RefreshDisplayLevel();
+    // Makes room for a frame of the form's own below the others, above the
+    // filter-scheme control; gives the frame's top.
+    int AddBand(int height);
     // The form fixes the branch range and runs at a branch.
     bool BranchFixed() const;
 
@@ -156,6 +167,7 @@ protected:
 private:
     void Build();
     int BuildDateFrame(int top);
+    const char* DateFrameName() const;
     void BuildConditionRows();
     void SaveKey(trellis::Dictionary& dict, const KeyDef& k);
     void LoadKey(trellis::Dictionary& dict, const KeyDef& k);

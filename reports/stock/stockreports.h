@@ -8,6 +8,7 @@
 // their definitions; a report with code of its own has a class of its own
 // (Rpt305 adds a column group per warehouse or branch).
 #include "report_framework/component.h"
+#include "reports/stock/businessreports.h"
 #include "reports/stock/stockform.h"
 #include "reports/stock/stockreport.h"
 

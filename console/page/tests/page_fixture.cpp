@@ -12,7 +12,7 @@
 #include <filesystem>
 
 #include "accountset/accountset.h"
-#include "console/mainpage.h"
+#include "console/callfunc.h"
 #include "console/page/pictures.h"
 #include "platform/vb/error.h"
 #include "platform/win/process.h"
@@ -154,9 +154,8 @@ void PageTest::SetUp() {
                {"arap", "结算期间：2024年第3期"}, {"gl", "总账期间：2024年第3期"}, {"csh", "初始化期间"},
                {"jc", "基础资料"}, {"ls", "零售期间：2024年第3期"}, {"mc", "会员期间：2024年第3期"}};
 
-    // The console's own services, with those that the tests follow replaced.
-    console::ConnectConsolePage();
-    console::page::ConsoleLink link = console::page::Link();
+    console::page::ConsoleLink link;
+    link.closeHelpWindows = [] { console::CallFunc::CloseHelpWindows(); };
     link.programFolder = [] { return ProgramFolder(); };
     link.session = [this] {
         console::page::Session s;

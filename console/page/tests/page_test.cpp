@@ -415,9 +415,13 @@ TEST_F(PageTest, AChildFunctionFailureEndsTheModuleSelectionInTheErrorDisplay) {
 }
 
 TEST_F(PageTest, TheConsoleConnectsThePageToItsServices) {
+    // The main window's first page connects the page to the console.
     console::page::SetConsoleLink({});
-    console::ConnectConsolePage();
+    com::Ptr<ui::Form> consolePage = console::ConsolePage();
+    EXPECT_EQ(consolePage->Name(), "frmMainConsole");
+    EXPECT_NE(dynamic_cast<console::frmMainConsole*>(consolePage.get()), nullptr);
     const console::page::ConsoleLink& link = console::page::Link();
+    ASSERT_TRUE(link.runFuncItem && link.cachedItem && link.searchKeyWord);
 
     // The period texts that the main window keeps in the client cache.
     console::NewCacheWrapper(0)->Add("Sys_PeriodStringList", "cg", com::Variant("采购期间：2024年第3期"), "");
@@ -444,8 +448,4 @@ TEST_F(PageTest, TheConsoleConnectsThePageToItsServices) {
     ASSERT_TRUE(search);
     search->Unload();
 
-    // The main window's page is the console page.
-    com::Ptr<ui::Form> consolePage = console::ConsolePage();
-    EXPECT_EQ(consolePage->Name(), "frmMainConsole");
-    EXPECT_NE(dynamic_cast<console::frmMainConsole*>(consolePage.get()), nullptr);
 }

@@ -3,6 +3,8 @@
 // item order saved when the page closes.
 #include "console/worktable/tests/worktable_fixture.h"
 
+#include "console/worktable/worktablehost.h"
+
 #include "platform/com/factory.h"
 #include "platform/trellis/dictionary.h"
 #include "platform/ui/controls.h"
@@ -295,6 +297,25 @@ TEST_F(WorkTableCommands, AFailedOrderSaveIsReportedAndTheOtherPanelsAreSaved) {
     Panel("SeqBook")->View()->Items()->Remove(Variant("odd"));
     EXPECT_TRUE(Probe().SaveItemOrder());
     EXPECT_EQ(Scalar("SELECT FOrderIndex FROM t_MF_TableItem WHERE FID=1019"), "1");
+}
+
+TEST_F(WorkTableCommands, WithoutRunnersOfItsOwnThePageUsesTheConsolesRunner) {
+    std::vector<std::string> shown;
+    com::RegisterClass("Test.WtShower", [&shown]() -> com::Ptr<com::Object> {
+        auto f = com::New<FakeComponent>();
+        f->On("Show", [&shown](com::Args& a) {
+            shown.push_back(a[0].ToString());
+            return Variant();
+        });
+        return f;
+    });
+    SetWorkTableHost({});
+    ViewItem* item = ItemByCaption("Report", "库存查询表");
+    item->Data()->Set("FClassParam", "Test.WtShower/0");
+    Panel("Report")->OpenItem(item, 0);
+    Panel("Report")->OpenItem(item, 0);
+    EXPECT_EQ(shown.size(), 2u);   // the "/0" form shows the component, without the guard
+    EXPECT_FALSE(page->tmrOperation->Enabled());
 }
 
 }  // namespace console::worktable::test

@@ -138,6 +138,12 @@ protected:
 
 TEST_F(WorkTableJobs, F1OpensTheWorkTableTopicAfterClosingOlderHelpWindows) {
     HelpRecorder help;
+    // The key as the user presses it on the page.
+    page->SetFocus();
+    ui::test::Process();
+    ui::SendKeys("{F1}", true);
+    EXPECT_EQ(help.Start(1), std::make_pair(ui::App::Path() + "/TEVRetail.chm", std::string("我的工作台.htm")));
+
     // Help windows of the product carry AppName 联机帮助 in their titles;
     // the comparison keeps to letter case.
     std::vector<std::unique_ptr<QWidget>> windows;
@@ -149,7 +155,7 @@ TEST_F(WorkTableJobs, F1OpensTheWorkTableTopicAfterClosingOlderHelpWindows) {
     int key = 112, shift = 0;
     page->RaiseKeyDown(key, shift);
     EXPECT_EQ(key, 0);   // F1 is consumed
-    EXPECT_EQ(help.Start(1), std::make_pair(ui::App::Path() + "/TEVRetail.chm", std::string("我的工作台.htm")));
+    EXPECT_EQ(help.Start(2), std::make_pair(ui::App::Path() + "/TEVRetail.chm", std::string("我的工作台.htm")));
     EXPECT_FALSE(windows[0]->isVisible());
     EXPECT_FALSE(windows[1]->isVisible());
     EXPECT_TRUE(windows[2]->isVisible());
