@@ -597,10 +597,4 @@ const com::Members* frmSearch::SearchMembers() {
 
 const com::Members* frmSearch::GetMembers() const { return SearchMembers(); }
 
-void OpenSearchWindow(const std::string& text) {
-    auto window = com::New<frmSearch>();
-    window->SearchKeyWord(text);
-    window->Show(ui::vbModeless);
-}
-
 }  // namespace console

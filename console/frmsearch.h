@@ -121,9 +121,4 @@ private:
     bool ButtonHot_ = false;
 };
 
-// The console page's search (SearchBill): a new window searched for text
-// and shown modeless without an owner; the window then lives by itself. An
-// error of the search goes to the caller.
-void OpenSearchWindow(const std::string& text);
-
 }  // namespace console

@@ -57,6 +57,10 @@ void SearchKeyWord(const std::string& text) {
     TheLink().searchKeyWord(text);
 }
 
+void CloseHelpWindows() {
+    if (TheLink().closeHelpWindows) TheLink().closeHelpWindows();
+}
+
 Session CurrentSession() { return TheLink().session ? TheLink().session() : SessionOfHolder(); }
 
 namespace Env {

@@ -40,8 +40,8 @@ public:
     // file followed by the title of the active or selected item.
     std::string GetHelpFile();
     // "ShowHelp" (an empty *sHelpTitle becomes GetHelpFile's result, also
-    // for the caller), "TevLink" (the product's web site), anything else
-    // nothing. dct takes no part.
+    // for the caller), "TevLink" (the product's web site, the main window's
+    // address), anything else nothing. dct takes no part.
     void ActionTool(std::string* sFuncName = nullptr, com::Object* dct = nullptr, std::string* sHelpTitle = nullptr);
     void ChangeSkin(const std::string& sSkinName);
     // A new keyword search window searching sText; Index takes no part.
@@ -59,11 +59,6 @@ public:
     com::Ptr<ui::frame::PlatFrame> dfConsole;
     com::Ptr<ui::Timer> tmrOperation;
     com::Ptr<ui::Timer> trCheckPosition;
-
-    // The title bar's web-site address.
-    static constexpr const char* kWebSite = "https://www.orvane.example/retail/";
-    // Caption text of the console's own help windows.
-    static constexpr const char* kHelpCaption = "TEV零售版联机帮助";
 
 protected:
     const com::Members* GetMembers() const override;

@@ -2,18 +2,12 @@
 // (so that a recycled process id never leads to another program).
 #include "console/page/helpviewer.h"
 
-#include <QApplication>
-#include <QPointer>
-#include <QString>
-#include <QWidget>
-
 #include <signal.h>
 
 #include <fstream>
 #include <sstream>
 #include <vector>
 
-#include "platform/ui/app.h"
 #include "platform/win/shell.h"
 
 namespace console::page {
@@ -55,28 +49,13 @@ void StartHelpViewer(const std::string& commandLine) {
     if (const unsigned long long started = pid > 0 ? StartTime(pid) : 0) Viewers().push_back({pid, started});
 }
 
-int CloseHelpViewers(std::string_view captionPart) {
+int CloseHelpViewers() {
     int closed = 0;
     for (const Viewer& v : Viewers()) {
         if (StartTime(v.pid) != v.started) continue;   // ended already
         if (::kill(pid_t(v.pid), SIGTERM) == 0) ++closed;
     }
     Viewers().clear();
-    if (QApplication* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        const QString part = QString::fromUtf8(captionPart.data(), qsizetype(captionPart.size()));
-        std::vector<QPointer<QWidget>> windows;
-        for (QWidget* w : app->topLevelWidgets()) windows.emplace_back(w);
-        for (const QPointer<QWidget>& w : windows) {
-            if (!w) continue;
-            const QString caption = w->windowTitle().left(256);
-            if (w->isVisible() && !caption.isEmpty() && caption.contains(part)) {
-                w->close();
-                ++closed;
-                ui::DoEvents();
-            }
-        }
-    }
-    ui::DoEvents();
     return closed;
 }
 

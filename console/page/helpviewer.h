@@ -1,10 +1,8 @@
 #pragma once
-// The console's own help viewers: the help command starts the viewer as a
-// program of its own, and closing "the open help windows" acts only on what
-// the console itself opened (its viewer programs still running and its own
-// windows with the help caption), never on other programs' windows.
+// The help viewers the console page started: the help command starts the
+// viewer as a program of its own, and closing the open help windows ends
+// only these, never other programs.
 #include <string>
-#include <string_view>
 
 namespace console::page {
 
@@ -12,9 +10,7 @@ namespace console::page {
 // the console's own. Raises as win::Shell does.
 void StartHelpViewer(const std::string& commandLine);
 
-// Closes the console's help viewers that still run, and the console's own
-// top-level windows whose caption contains captionPart; lets pending
-// events run. Returns how many were closed.
-int CloseHelpViewers(std::string_view captionPart);
+// Ends the help viewers started here that still run; returns how many.
+int CloseHelpViewers();
 
 }  // namespace console::page

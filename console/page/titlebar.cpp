@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "console/callfunc.h"
 #include "console/page/consolelink.h"
 #include "console/page/frmmainconsole.h"
 #include "console/page/helpviewer.h"
@@ -124,8 +125,8 @@ void frmMainConsole::ActionTool(std::string* sFuncName, com::Object* dct, std::s
     }
     ShowErrorOf(vb::TryRun([&] {
         if (action != "TevLink") return;   // "ShowTip" and others: nothing
-        if (win::ShellExecute(0, "open", kWebSite, "", "", 1) <= 32)
-            vb::Raise(vb::errInvalidProcedureCall, "frmMainConsole", std::string("无法打开网址：") + kWebSite);
+        if (win::ShellExecute(0, "open", CallFunc::kTevLink, "", "", 1) <= 32)
+            vb::Raise(vb::errInvalidProcedureCall, "frmMainConsole", std::string("无法打开网址：") + CallFunc::kTevLink);
     }));
 }
 
@@ -160,7 +161,9 @@ std::string frmMainConsole::GetHelpFile() {
 }
 
 bool frmMainConsole::CloseHelpWindow() {
-    CloseHelpViewers(kHelpCaption);
+    CloseHelpViewers();
+    CloseHelpWindows();
+    ui::DoEvents();
     return true;
 }
 

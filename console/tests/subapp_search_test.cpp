@@ -6,7 +6,7 @@
 #include <QWidget>
 
 #include "console/frmsearch.h"
-#include "console/page/consolelink.h"
+#include "console/mainpage.h"
 #include "console/searchopen.h"
 #include "console/tests/subapp_fixture.h"
 #include "platform/ado/ado.h"
@@ -425,13 +425,12 @@ TEST_F(SearchWindow, AFailingSearchComponentIsShown) {
 }
 
 TEST_F(SearchWindow, TheConsolePageOpensANewWindowPerSearch) {
-    // The console page's search reaches the window through its link.
-    console::page::ConsoleLink link;
-    link.searchKeyWord = console::OpenSearchWindow;
-    console::page::SetConsoleLink(link);
+    // The console page the main window makes gets the search window as its
+    // search; each search opens a window of its own.
+    com::Ptr<ui::Form> page = console::ConsolePage();
     Hits(5);
-    console::page::SearchKeyWord("入库");
-    console::page::SearchKeyWord("出库");
+    com::Call(com::Variant(page), "SearchBill", "入库");
+    com::Call(com::Variant(page), "SearchBill", "出库", 3);
     ui::test::Process();
     std::vector<frmSearch*> windows;
     for (auto& w : ui::Forms())
@@ -444,7 +443,6 @@ TEST_F(SearchWindow, TheConsolePageOpensANewWindowPerSearch) {
     ASSERT_EQ(Fake().calls.size(), 2u);
     EXPECT_EQ(Fake().calls[1].second, "出库");
     for (frmSearch* w : windows) w->Unload();
-    console::page::SetConsoleLink({});
 }
 
 // ---------------------------------------------------------------- opening a hit

@@ -86,6 +86,19 @@ void Part(std::string& text, const char* label, const std::string& value) {
     if (!value.empty()) text += std::string("，") + label + "：" + value;
 }
 
+// A hit from the first six fields that both kinds of document select:
+// id, number, class type, kind, date and branch.
+Hit StartHit(const ado::Recordset& rs, const std::string& prefix, const char* unnamedKind) {
+    Hit h;
+    h.id = rs.Value(0).Lng();
+    h.date = StampText(rs.Value(4));
+    const std::string kind = rs.Value(3).Str();
+    h.text = prefix + (kind.empty() ? std::string(unnamedKind) : kind) + " " + rs.Value(1).Str();
+    Part(h.text, "日期", DateText(rs.Value(4)));
+    Part(h.text, "分店", rs.Value(5).Str());
+    return h;
+}
+
 const char* const kStockFrom =
     " FROM t_cc_stockbill b"
     " LEFT JOIN t_cc_BillType t ON t.FClassTypeID = b.FClassTypeID"
@@ -126,14 +139,8 @@ void FindStockBills(ado::Connection& cn, const std::vector<std::string>& words, 
                              std::string(kStockFrom) + " WHERE " + where,
                          params);
     for (; !rs->Eof(); rs->MoveNext()) {
-        Hit h;
-        h.id = rs->Value(0).Lng();
-        h.date = StampText(rs->Value(4));
+        Hit h = StartHit(*rs, "", "单据");
         const int32_t classType = rs->Value(2).Lng();
-        std::string kind = rs->Value(3).Str();
-        h.text = (kind.empty() ? std::string("单据") : kind) + " " + rs->Value(1).Str();
-        Part(h.text, "日期", DateText(rs->Value(4)));
-        Part(h.text, "分店", rs->Value(5).Str());
         Part(h.text, "仓库", rs->Value(6).Str());
         Part(h.text, "调入仓库", rs->Value(7).Str());
         Part(h.text, "供应商", rs->Value(8).Str());
@@ -171,14 +178,8 @@ void FindVouchers(ado::Connection& cn, const std::vector<std::string>& words, st
                          " WHERE " + WordConditions(words.size(), haystack, false),
                          WordParams(words, 1));
     for (; !rs->Eof(); rs->MoveNext()) {
-        Hit h;
-        h.id = rs->Value(0).Lng();
-        h.date = StampText(rs->Value(4));
+        Hit h = StartHit(*rs, "凭证 ", "资金单");
         const int32_t billType = rs->Value(2).Lng();
-        std::string kind = rs->Value(3).Str();
-        h.text = "凭证 " + (kind.empty() ? std::string("资金单") : kind) + " " + rs->Value(1).Str();
-        Part(h.text, "日期", DateText(rs->Value(4)));
-        Part(h.text, "分店", rs->Value(5).Str());
         Part(h.text, "供应商", rs->Value(6).Str());
         Part(h.text, "客户", rs->Value(7).Str());
         Part(h.text, "账户", rs->Value(8).Str());

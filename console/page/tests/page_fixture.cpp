@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "accountset/accountset.h"
+#include "console/callfunc.h"
 #include "console/page/pictures.h"
 #include "platform/vb/error.h"
 #include "platform/win/process.h"
@@ -154,6 +155,7 @@ void PageTest::SetUp() {
                {"jc", "基础资料"}, {"ls", "零售期间：2024年第3期"}, {"mc", "会员期间：2024年第3期"}};
 
     console::page::ConsoleLink link;
+    link.closeHelpWindows = [] { console::CallFunc::CloseHelpWindows(); };
     link.programFolder = [] { return ProgramFolder(); };
     link.session = [this] {
         console::page::Session s;

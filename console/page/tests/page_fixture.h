@@ -12,6 +12,8 @@
 
 #include <QPoint>
 
+#include "console/cachewrapper.h"
+#include "console/mainpage.h"
 #include "console/page/consolelink.h"
 #include "console/page/frmmainconsole.h"
 #include "platform/ado/ado.h"

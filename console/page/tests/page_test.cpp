@@ -381,3 +381,71 @@ TEST_F(PageTest, TheSelectedModulesMarkIsPaintedOnItsRowAndTheCloudViewLiesRight
     EXPECT_EQ(cloud->geometry().topLeft(), QPoint(x, 120 - 52));
     EXPECT_EQ(cloud->geometry().right(), page->clientWidget()->width() - 1);
 }
+
+TEST_F(PageTest, UnusualFunctionRows) {
+    // A blank caption, a row of no panel, a Null name in the base data.
+    Exec("insert into t_MF_FuncInfo (FFuncID, FName, FCaption, FClassName, FClassParam, FFuncName) "
+         "values (9101, 'Blank', '   ', 'QELDemo.BizApp', 'Blank', '空白')");
+    Exec("insert into t_MF_FuncInfo (FFuncID, FName, FCaption, FClassName, FClassParam, FFuncName) "
+         "values (9102, 'Nowhere', '无处', 'QELDemo.BizApp', 'Nowhere', '无处')");
+    Exec("insert into t_MF_FuncInfo (FFuncID, FName, FCaption, FClassName, FClassParam, FFuncName) "
+         "values (9103, NULL, '无名资料', 'QELDemo.BizApp', 'NoName', '无名资料')");
+    Exec("insert into t_MF_ModuleFunc values (9101, 2, 0, 50, 9101, 1, 600, 40, 0)");
+    Exec("insert into t_MF_ModuleFunc values (9102, 2, 0, 51, 9102, 5, 0, 0, 0)");
+    Exec("insert into t_MF_ModuleFunc values (9103, 2, 0, 52, 9103, 2, 200, 40, 0)");
+    ShowPage();
+    ui::frame::ViewItems& flow = *Panel("SubFunction").View()->Items();
+    EXPECT_TRUE(flow.Item("Blank")->NoText());
+    EXPECT_FALSE(flow.Item("CG_Order")->NoText());
+    EXPECT_EQ(Keys("SubFunction").size(), 10u);   // the row of no panel is left out
+    EXPECT_EQ(flow.Item(flow.Count())->Caption(), "   ");
+    EXPECT_EQ(Keys("BaseInfo"), (std::vector<std::string>{"Supplier", "GOODS_BOOKS", " "}));
+    EXPECT_EQ(Panel("BaseInfo").View()->Items()->Item(3)->Caption(), "无名资料");
+}
+
+TEST_F(PageTest, AChildFunctionFailureEndsTheModuleSelectionInTheErrorDisplay) {
+    ShowPage();
+    Exec("drop table t_MF_ChildFunc");
+    ui::test::Script script;
+    ui::script::OnMsgBox("来源：CreateSubItem", ui::vbOK);
+    ClickModule("零售管理");
+    // The diagram stops at the first flow item; no period is written.
+    EXPECT_EQ(Keys("SubFunction"), (std::vector<std::string>{"Set_POS"}));
+    EXPECT_NE(main->calls.back(), "SetModuleAndPeriod:11/零售管理|零售期间：2024年第3期|1");
+}
+
+TEST_F(PageTest, TheConsoleConnectsThePageToItsServices) {
+    // The main window's first page connects the page to the console.
+    console::page::SetConsoleLink({});
+    com::Ptr<ui::Form> consolePage = console::ConsolePage();
+    EXPECT_EQ(consolePage->Name(), "frmMainConsole");
+    EXPECT_NE(dynamic_cast<console::frmMainConsole*>(consolePage.get()), nullptr);
+    const console::page::ConsoleLink& link = console::page::Link();
+    ASSERT_TRUE(link.runFuncItem && link.cachedItem && link.searchKeyWord);
+
+    // The period texts that the main window keeps in the client cache.
+    console::NewCacheWrapper(0)->Add("Sys_PeriodStringList", "cg", com::Variant("采购期间：2024年第3期"), "");
+    EXPECT_EQ(link.cachedItem("Sys_PeriodStringList", "cg").Str(), "采购期间：2024年第3期");
+
+    // The function runner itself refuses a function that needs an enabled account set.
+    env->Set("ICClosed", false);
+    com::Ptr<ViewItem> item = com::New<ViewItem>("Init_Stock");
+    for (const auto& [key, value] : std::vector<std::pair<const char*, com::Variant>>{
+             {"FDetailFuncID", 1000063}, {"FClassName", "QELDemo.BizApp"}, {"FClassParam", "Init_Stock"},
+             {"FFuncName", "期初库存录入"}, {"FFuncType", 1}, {"FCanRunInInit", "0"}, {"FHelpTitle", ""}})
+        item->Data()->Set(key, value);
+    {
+        ui::test::Script script;
+        ui::script::OnMsgBox("该功能在启用账套后才可使用。", ui::vbOK);
+        link.runFuncItem(*item);
+    }
+
+    // A search gets a keyword search window of its own.
+    link.searchKeyWord("");
+    com::Ptr<ui::Form> search;
+    for (const ui::FormPtr& f : ui::Forms())
+        if (f->Name() == "frmSearch" && f->Visible()) search = f;
+    ASSERT_TRUE(search);
+    search->Unload();
+
+}

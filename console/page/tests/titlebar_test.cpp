@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "console/callfunc.h"
 #include "console/page/pictures.h"
 #include "page_fixture.h"
 #include "platform/ui/picture.h"
@@ -218,7 +219,7 @@ TEST_F(PageTest, HelpOpensTheConsolesHelpFileAndClosesOnlyItsOwnViewers) {
     foreign.setWindowTitle("记事本");
     foreign.show();
     QWidget ownHelp;
-    ownHelp.setWindowTitle("TEV零售版联机帮助 - 采购管理");
+    ownHelp.setWindowTitle("OrvaneTEV零售版联机帮助 - 采购管理");
     ownHelp.show();
 
     int key = 112, shift = 0;
@@ -269,7 +270,7 @@ TEST_F(PageTest, TheLinkOpensTheWebSiteAndOtherActionsDoNothing) {
     ui::test::Click(*page->imgFunc(1));
     auto opened = Recorded("opener", 1);
     ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened.begin()->second, (std::vector<std::string>{console::frmMainConsole::kWebSite}));
+    EXPECT_EQ(opened.begin()->second, (std::vector<std::string>{console::CallFunc::kTevLink}));
 
     for (std::string action : {"ShowTip", "", "Unknown"}) {
         std::string title;

@@ -1,6 +1,6 @@
-// pagepictures <program folder>: writes the console page's picture files
+// pagepictures <program folder>...: writes the console page's picture files
 // (Graphics/SkinFile, Graphics/MainForm) and its remark pages (Remark) into
-// the program folder, for the modules and functions of the account set's
+// each program folder, for the modules and functions of the account set's
 // function tables.
 #include <QDir>
 #include <QFile>
@@ -75,8 +75,8 @@ void WriteRemarks(sqlite3* db, const QString& folder) {
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: pagepictures <program folder>\n");
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: pagepictures <program folder>...\n");
         return 2;
     }
     sqlite3* db = nullptr;
@@ -90,8 +90,10 @@ int main(int argc, char** argv) {
                 "SELECT f.FImage, f.FCaption, ifnull((SELECT min(m.FModuleID) FROM t_MF_ModuleFunc m "
                 "WHERE m.FFuncID = f.FFuncID), 0) FROM t_MF_FuncInfo f WHERE ifnull(f.FImage, '') <> ''",
                 [&](sqlite3_stmt* st) { functions.push_back({Text(st, 0), Text(st, 1), sqlite3_column_int(st, 2)}); });
-        console::page::WritePictureFiles(argv[1], modules, functions);
-        WriteRemarks(db, QString::fromLocal8Bit(argv[1]) + "/Remark/");
+        for (int i = 1; i < argc; ++i) {
+            console::page::WritePictureFiles(argv[i], modules, functions);
+            WriteRemarks(db, QString::fromLocal8Bit(argv[i]) + "/Remark/");
+        }
     } catch (const vb::Error& e) {
         std::fprintf(stderr, "pagepictures: %s\n", e.Description().c_str());
         sqlite3_close(db);
