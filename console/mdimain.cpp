@@ -246,8 +246,7 @@ void MDIMain::ApplySkin(Tool* skinTool) {
         if (!std::filesystem::is_directory(LocalPath(folder)))
             vb::Raise(76, "QELMain.MDIMain", "路径未找到：" + LocalPath(folder));
         com::Call(Variant(cmlVELD), "LoadFrameBitmap", folder + "Form.bmp");
-        com::Ptr<ui::Form> page = ConsolePage();
-        if (page->HasMember("ChangeSkin")) com::Call(Variant(page), "ChangeSkin", skinName);
+        com::Call(Variant(ConsolePage()), "ChangeSkin", skinName);
     });
     if (Failed(e)) ui::MessageHelper::ShowError(e);
 }
