@@ -163,6 +163,15 @@ protected:
         ui::test::Process();
     }
 
+    // Closes the window and opens a new one for another user's session.
+    MDIMain& ReopenAs(const std::string& user, const std::string& password) {
+        Close();
+        SysObjects::ReleaseSysObjects();
+        TEVPublic::InitAppEnvironment(0);
+        LogIn(user, password);
+        return Open();
+    }
+
     std::string Panel(const char* key) { return main_->sb->Panels(key)->Text(); }
     ui::bars::Tool* ToolOf(const char* band, const char* tool) {
         return main_->Bar->GetBands()->Item(band)->GetTools()->Item(tool);
