@@ -23,6 +23,8 @@ void LinkPage() {
         link.cachedItem = [](const std::string& category, const std::string& key) {
             return NewCacheWrapper(0)->GetItem(category, key);
         };
+    if (!link.closeHelpWindows)
+        link.closeHelpWindows = [] { CallFunc::CloseHelpWindows(); };
     if (!link.searchKeyWord)
         link.searchKeyWord = [](const std::string& text) {
             auto search = com::New<frmSearch>();

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "console/frmsub.h"
 #include "console/mdimain.h"
 #include "console/mdllanguage.h"
 #include "console/mmts.h"
@@ -175,6 +176,8 @@ MainResult Main() {
 void StartApp(const com::Ptr<trellis::Dictionary>& loginInfo) {
     SetOleBusyTexts();
     PreloadComponents();
+    // Sub-applications asking the service object for a window get frmSub.
+    InstallSubHostWindow();
     if (!CanWriteRegistry() && !loginInfo) {
         ui::MsgBox("注册表权限不够，请参考安装目录的帮助文件进行权限配置。", ui::vbCritical | ui::vbOKOnly, kPrompt);
         return;

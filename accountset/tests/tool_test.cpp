@@ -37,6 +37,33 @@ TEST(AcctsetTool, CreatesRegistersAndRefusesToOverwrite) {
     EXPECT_EQ(QFile(file).size(), size);
 }
 
+TEST(AcctsetTool, RegisterListsAnExistingAccountSetAgainOnce) {
+    const QString file = QString::fromStdString(TempDir()) + "/tool/再登记.db";
+    ASSERT_EQ(Start(ACCTSET, {"create", file}).code, 0);
+    auto entriesFor = [&] {
+        int n = 0;
+        for (const auto& e : RegisteredAccountSets()) n += e.file == file.toStdString();
+        return n;
+    };
+    int id = 0;
+    for (const auto& e : RegisteredAccountSets())
+        if (e.file == file.toStdString()) id = e.id;
+    ASSERT_TRUE(UnregisterAccountSet(id));
+    EXPECT_EQ(entriesFor(), 0);
+
+    Outcome r = Start(ACCTSET, {"register", file});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("账套已登记"), std::string::npos);
+    EXPECT_EQ(entriesFor(), 1);
+    // Registering again keeps the one entry.
+    ASSERT_EQ(Start(ACCTSET, {"register", file}).code, 0);
+    EXPECT_EQ(entriesFor(), 1);
+
+    r = Start(ACCTSET, {"register", QString::fromStdString(TempDir()) + "/tool/没有.db"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("文件不存在"), std::string::npos);
+}
+
 TEST(AcctsetTool, RefusesBadArguments) {
     for (const QStringList& args : {QStringList{}, QStringList{"create"}, QStringList{"make", "x.db"},
                                     QStringList{"create", "x.db", "--scale", "0"},

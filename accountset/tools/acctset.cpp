@@ -1,8 +1,10 @@
 // acctset: makes a demo account set and registers it where the login lists
 // the account sets.
 //   acctset create <file> [--scale N]
+//   acctset register <file>     (lists an existing account set for the login again)
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,7 +18,9 @@ namespace {
 int Usage() {
     std::fprintf(stderr,
                  "用法: acctset create <账套文件> [--scale N]\n"
-                 "  --scale N  商品、库存行和零售销售按 N 倍生成（1 到 10000，默认 1）\n");
+                 "      acctset register <账套文件>\n"
+                 "  --scale N  商品、库存行和零售销售按 N 倍生成（1 到 10000，默认 1）\n"
+                 "  register   把已有的账套文件重新登记到登录界面的账套列表\n");
     return 2;
 }
 
@@ -24,6 +28,21 @@ int Usage() {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    if (argc == 3 && std::string(argv[1]) == "register") {
+        const std::string file = argv[2];
+        if (!QFileInfo(QString::fromStdString(file)).isFile()) {
+            std::fprintf(stderr, "登记账套失败：文件不存在：%s\n", file.c_str());
+            return 1;
+        }
+        try {
+            const int id = accountset::RegisterAccountSet("惠民连锁演示账套", file);
+            std::printf("账套已登记：%s（账套号 %d）\n", file.c_str(), id);
+            return 0;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "登记账套失败：%s\n", e.what());
+            return 1;
+        }
+    }
     if (argc < 3 || std::string(argv[1]) != "create") return Usage();
     std::string file;
     int scale = 1;
