@@ -1,5 +1,7 @@
 #include "outside/login/session.h"
 
+#include <unistd.h>
+
 #include <QHostAddress>
 #include <QNetworkInterface>
 #include <QUuid>
@@ -7,6 +9,7 @@
 #include "accountset/accountset.h"
 #include "outside/common/acctdb.h"
 #include "outside/common/appcontext.h"
+#include "outside/common/shared.h"
 #include "outside/common/props.h"
 #include "platform/ado/ado.h"
 #include "platform/ado/sqlsafe.h"
@@ -84,6 +87,13 @@ std::optional<Session> Authenticate(const AcctSet& acct, std::string_view user, 
     return s;
 }
 
-void Publish(const Session& s) { AppContextHolder::Instance()->NewContext(s.propsString); }
+// A successful login makes the new application context and tells the
+// process's shared properties whether the account set is enabled (its start
+// period set): the console publishes the rest of the login itself, and its
+// function runner refuses every function while "AcctClosed" reads 0.
+void Publish(const Session& s) {
+    AppContextHolder::Instance()->NewContext(s.propsString);
+    SharedProperties::Add(int64_t(::getpid()), "AcctClosed", vb::Variant::Long(s.acctClosed ? 1 : 0));
+}
 
 }  // namespace outside::login

@@ -3,9 +3,11 @@
 // without a dialog, the property string they make, and a refused login that
 // publishes nothing.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "outside/common/appcontext.h"
 #include "outside/common/props.h"
+#include "outside/common/shared.h"
 #include "outside/tests/acctfixture.h"
 #include "platform/ado/ado.h"
 #include "platform/com/factory.h"
@@ -99,6 +101,9 @@ TEST_F(Login, DialogListsTheAccountSetsAndLogsIn) {
     EXPECT_EQ(ctx->User()->UserID, 16394);
     EXPECT_EQ(ctx->Text(), outside::ContextText(props));
     EXPECT_EQ(ctx->Connection()->State(), ado::adStateOpen);
+    // The closing state reaches the process's shared properties: the demo
+    // account set has its start period set.
+    EXPECT_EQ(outside::SharedProperties::Get(int64_t(::getpid()), "AcctClosed").ToLong(), 1);
 }
 
 TEST_F(Login, WrongPasswordOrUnknownUserGetTheSameMessage) {
