@@ -263,3 +263,70 @@ TEST_F(Dispatcher, ModuleSettingsChangedOfferTheReLogin) {
 
 }  // namespace
 }  // namespace console::test
+
+namespace console::test {
+namespace {
+
+using MainWindowServices = Dispatcher;
+
+TEST_F(MainWindowServices, AccessCheckAsksTheRightsComponent) {
+    ui::test::Script s;
+    std::string props = MMTS::PropsString();
+    int32_t mask = 32;
+    EXPECT_TRUE(main_->AccessCheck(props, 27, 100, mask, "QELMain.MDIMain"));
+    ReopenAs("收银员01", "123456");
+    props = MMTS::PropsString();
+    // The rights component tells the user of a refusal itself.
+    script::OnMsgBox("对不起，您没有相应的权限！", ui::vbOK);
+    EXPECT_FALSE(main_->AccessCheck(props, 27, 100, mask, "QELMain.MDIMain"));
+    // Late-bound, as sub-applications call it.
+    script::OnMsgBox("对不起，您没有相应的权限！", ui::vbOK);
+    Variant p = props, type = 27, id = 100, m = 32;
+    EXPECT_FALSE(com::Call(Variant(main_), "AccessCheck", com::ByRef(p), type, id, com::ByRef(m), "x").ToBool());
+    Exec("delete from t_UserMainIsShow where FUserID=16395");
+}
+
+TEST_F(MainWindowServices, CallOnlineServiceByApplicationType) {
+    static com::Ptr<FakeObject> online = Serve("TEVOnlineUpdateLib.clsOnlineUpdate");
+    online->On("CallOnlineService", [](com::Args& a) {
+        a[0] = a[0].ToString() + "!";
+        return Variant();
+    });
+    struct Case {
+        int32_t appType;
+        bool isRT;
+        int32_t product;   // 0: nothing is called
+    };
+    const Case cases[] = {{1, false, 100}, {2, false, 101}, {4, false, 102}, {4, true, 103}, {3, false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.appType);
+        online->Clear();
+        TEVPublic::AppType(c.appType);
+        TEVPublic::ISRT(c.isRT);
+        std::string text = "升级";
+        bool flag = true;
+        main_->CallOnlineService(text, flag);
+        auto calls = online->CallsOf("CallOnlineService");
+        ASSERT_EQ(calls.size(), c.product ? 1u : 0u);
+        if (!c.product) continue;
+        EXPECT_EQ(calls[0].args[1].ToLong(), c.product);
+        EXPECT_EQ(text, "升级!");   // by reference
+    }
+    TEVPublic::AppType(2);
+    TEVPublic::ISRT(false);
+}
+
+TEST_F(MainWindowServices, ShowPlatShowsTheOneWorkTable) {
+    ui::test::Script s;
+    com::Ptr<ui::Form> plat = main_->ShowPlat();
+    ASSERT_TRUE(plat);
+    EXPECT_EQ(plat->Name(), "frmWorkTable");
+    EXPECT_TRUE(plat->IsLoaded());
+    EXPECT_EQ(main_->ShowPlat().get(), plat.get());
+    EXPECT_EQ(com::Call(Variant(main_), "ShowPlat").ToObject().get(), plat.get());
+    EXPECT_TRUE(script::Messages().empty());
+    plat->Unload();
+}
+
+}  // namespace
+}  // namespace console::test
