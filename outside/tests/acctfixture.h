@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -51,6 +52,9 @@ inline const DemoAcctSet& Demo() {
         DemoAcctSet s;
         auto dir = std::filesystem::temp_directory_path() / ("qel-outside-" + std::to_string(::getpid()));
         std::filesystem::remove_all(dir);
+        // The test empties the account-set list: run by hand, outside ctest,
+        // it must not touch the user's own settings.
+        if (!std::getenv("QEL_CONFIG_DIR")) ::setenv("QEL_CONFIG_DIR", (dir / "config").c_str(), 1);
         s.file = (dir / "demo.db").string();
         accountset::Create(s.file);
         auto cn = s.Open();
