@@ -60,6 +60,9 @@ const Road kMainRoad[] = {
     {"QELDataTabFlowSetting.TabViewSetting", {"ShowForm", "ModeChanged"}},
     {"QEL_CC_PlugIns.clsStockInfo", {"ShowTemplate"}},
     {"TEVOnlineUpdateLib.clsOnlineUpdate", {"CallOnlineService"}},
+    // the work-table page's background job and item chooser
+    {"TEVApJob.BackWork", {"PropsString", "OnlyOnce", "JobType", "Interval"}},
+    {"QELAppSetting.CAppSelect", {"ShowAppSelect"}},
     // the demo account set's business components and their hosted control
     {"QELRpt.Application", {"SubID", "GetPeriodString", "CallFunc", "OneTimeAlert"}},
     {"QELDemo.BizApp", {"SubID", "GetPeriodString", "CallFunc", "OneTimeAlert"}},
