@@ -9,6 +9,7 @@
 #include "outside/common/appcontext.h"
 #include "outside/common/props.h"
 #include "outside/common/shared.h"
+#include "platform/ado/sqlsafe.h"
 #include "platform/com/factory.h"
 #include "platform/com/names.h"
 #include "platform/vb/error.h"
@@ -101,6 +102,18 @@ com::Ptr<ado::Connection> Session::Db() {
     auto cn = com::New<ado::Connection>();
     cn->Open(accountset::ConnectionText(DemoFile()));
     return cn;
+}
+
+std::string Session::BranchID(const std::string& number) {
+    return ado::Query(*Db(), "SELECT FItemID FROM t_Stock WHERE FNumber = ?", {number})->Value(0).Str();
+}
+
+void Session::Grant(int userID, int objectID) {
+    ado::Exec(*Db(), "INSERT INTO t_AccessControl VALUES (?, 23, ?, 1024, 0)", {userID, objectID});
+}
+
+void Session::Revoke(int userID) {
+    ado::Exec(*Db(), "DELETE FROM t_AccessControl WHERE FUserID = ? AND FObjectType = 23", {userID});
 }
 
 }  // namespace stocktest

@@ -39,6 +39,12 @@ public:
     const std::string& PropsString() const { return props_; }
     // A connection of the test's own to the demo account set.
     com::Ptr<ado::Connection> Db();
+    // The item id of a branch of the demo chain, by its number.
+    std::string BranchID(const std::string& number);
+    // Gives a user the stock report right (object type 23) of an object, or
+    // takes all of them back.
+    void Grant(int userID, int objectID);
+    void Revoke(int userID);
 
 private:
     struct Impl;

@@ -72,9 +72,7 @@ protected:
     void SetUp() override {
         for (int id : {302, 303, 304, 305, 3021}) Fresh(id);
     }
-    std::string BranchID(const std::string& number) {
-        return ado::Query(*session.Db(), "SELECT FItemID FROM t_Stock WHERE FNumber = ?", {number})->Value(0).Str();
-    }
+    std::string BranchID(const std::string& number) { return session.BranchID(number); }
     void ExpectNothingLoaded() {
         for (const auto& f : ui::Forms()) ADD_FAILURE() << "still loaded: " << f->Name();
     }

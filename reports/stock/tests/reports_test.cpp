@@ -30,17 +30,9 @@ Strings Join(std::initializer_list<Strings> parts) {
 
 class StockReports : public ::testing::Test {
 protected:
-    void Grant(int userID, int objectID) {
-        ado::Exec(*session.Db(), "INSERT INTO t_AccessControl VALUES (?, 23, ?, 1024, 0)", {userID, objectID});
-    }
-    void Revoke(int userID) {
-        ado::Exec(*session.Db(), "DELETE FROM t_AccessControl WHERE FUserID = ? AND FObjectType = 23", {userID});
-    }
-    // The item id of a branch of the demo chain.
-    std::string BranchID(const std::string& number) {
-        auto rs = ado::Query(*session.Db(), "SELECT FItemID FROM t_Stock WHERE FNumber = ?", {number});
-        return rs->Value(0).ToString();
-    }
+    void Grant(int userID, int objectID) { session.Grant(userID, objectID); }
+    void Revoke(int userID) { session.Revoke(userID); }
+    std::string BranchID(const std::string& number) { return session.BranchID(number); }
     stocktest::Session session;
     ui::test::Script script;
 };

@@ -76,9 +76,7 @@ protected:
             }
         }
     }
-    std::string BranchID(const std::string& number) {
-        return ado::Query(*session.Db(), "SELECT FItemID FROM t_Stock WHERE FNumber = ?", {number})->Value(0).Str();
-    }
+    std::string BranchID(const std::string& number) { return session.BranchID(number); }
     void ExpectNothingLoaded() {
         for (const auto& f : ui::Forms()) ADD_FAILURE() << "still loaded: " << f->Name();
     }

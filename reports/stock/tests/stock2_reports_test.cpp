@@ -53,15 +53,9 @@ std::string Field(const Variant& rs, const char* name) {
 
 class BusinessReports : public ::testing::Test {
 protected:
-    void Grant(int userID, int objectID) {
-        ado::Exec(*session.Db(), "INSERT INTO t_AccessControl VALUES (?, 23, ?, 1024, 0)", {userID, objectID});
-    }
-    void Revoke(int userID) {
-        ado::Exec(*session.Db(), "DELETE FROM t_AccessControl WHERE FUserID = ? AND FObjectType = 23", {userID});
-    }
-    std::string BranchID(const std::string& number) {
-        return ado::Query(*session.Db(), "SELECT FItemID FROM t_Stock WHERE FNumber = ?", {number})->Value(0).Str();
-    }
+    void Grant(int userID, int objectID) { session.Grant(userID, objectID); }
+    void Revoke(int userID) { session.Revoke(userID); }
+    std::string BranchID(const std::string& number) { return session.BranchID(number); }
     void AtBranch02() { session.AtBranch("02", BranchID("02")); }
     void Profile(const char* key, const Variant& value) {
         ado::Exec(*session.Db(), "UPDATE t_SystemProfile SET FValue = ? WHERE FKey = ?", {value, key});
