@@ -27,6 +27,8 @@ INSERT t_SystemProfile VALUES (N'IC', N'BranchNotShowTradPrice', N'0', 0, N'门�
 INSERT t_SystemProfile VALUES (N'IC', N'LastSendTime', N'1900-01-01', 0, N'上次上传计数时间')
 INSERT t_SystemProfile VALUES (N'IC', N'StartYear', NULL, 0, N'启用年度')
 INSERT t_SystemProfile VALUES (N'IC', N'StartPeriod', NULL, 0, N'启用期间')
+INSERT t_SystemProfile VALUES (N'IC', N'CurrentYear', NULL, 0, N'业务当前年度')
+INSERT t_SystemProfile VALUES (N'IC', N'CurrentPeriod', NULL, 0, N'业务当前期间')
 INSERT t_SystemProfile VALUES (N'GL', N'CurrentYear', NULL, 0, N'当前年度')
 INSERT t_SystemProfile VALUES (N'GL', N'CurrentPeriod', NULL, 0, N'当前期间')
 INSERT t_SystemProfile VALUES (N'VIP', N'PosSavingServerDb', N'POSSERVER/QELPOS/pos/', 0, N'前台储值服务器/数据库/用户/密码')

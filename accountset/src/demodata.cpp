@@ -798,6 +798,8 @@ private:
         Stmt upd(db_, "UPDATE t_SystemProfile SET FValue = ?1 WHERE FCategory = ?2 AND FKey = ?3");
         upd.Bind(1, std::to_string(start_.year())).Bind(2, "IC").Bind(3, "StartYear").Run();
         upd.Bind(1, std::to_string(start_.month())).Bind(2, "IC").Bind(3, "StartPeriod").Run();
+        upd.Bind(1, std::to_string(opt_.today.year())).Bind(2, "IC").Bind(3, "CurrentYear").Run();
+        upd.Bind(1, std::to_string(opt_.today.month())).Bind(2, "IC").Bind(3, "CurrentPeriod").Run();
         upd.Bind(1, std::to_string(opt_.today.year())).Bind(2, "GL").Bind(3, "CurrentYear").Run();
         upd.Bind(1, std::to_string(opt_.today.month())).Bind(2, "GL").Bind(3, "CurrentPeriod").Run();
         Stmt dated(db_, "UPDATE t_ls_Promotion SET FBeginDate = ?1, FEndDate = ?2");

@@ -49,6 +49,11 @@ TEST(Create, TheDemoHasTheChainsBaseData) {
               QDate::currentDate().addDays(-60).toString("yyyy-MM-dd").toStdString());
     EXPECT_EQ(Scalar(db, "select FValue from t_SystemProfile where FCategory='IC' and FKey='StartYear'"),
               std::to_string(QDate::currentDate().addDays(-60).year()));
+    // The business period is the current month: the status bar shows it.
+    EXPECT_EQ(Scalar(db, "select FValue from t_SystemProfile where FCategory='IC' and FKey='CurrentYear'"),
+              std::to_string(QDate::currentDate().year()));
+    EXPECT_EQ(Scalar(db, "select FValue from t_SystemProfile where FCategory='IC' and FKey='CurrentPeriod'"),
+              std::to_string(QDate::currentDate().month()));
 }
 
 TEST(Create, StockBalancesAreTheOpeningPlusEveryEntry) {

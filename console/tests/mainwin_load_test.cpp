@@ -53,9 +53,13 @@ TEST_F(MainWindowLoad, LoadsTheSessionIntoTheWindow) {
     EXPECT_EQ(Panel("Company"), "惠民连锁超市有限公司");
     EXPECT_EQ(Panel("DBName"), kDemoName);
     // The business period; the page shows it under the module it selects.
-    EXPECT_TRUE(Panel("period").ends_with("0000年第0期")) << Panel("period");
-    EXPECT_EQ(NewCacheWrapper(0)->GetItem("Sys_PeriodStringList", "cg").ToString(), "采购管理：0000年第0期");
-    EXPECT_EQ(NewCacheWrapper(0)->GetItem("Sys_PeriodStringList", "arap").ToString(), "结算管理：0000年第0期");
+    const std::string business =
+        Scalar("select FValue from t_SystemProfile where FCategory='IC' and FKey='CurrentYear'") + "年第" +
+        Scalar("select FValue from t_SystemProfile where FCategory='IC' and FKey='CurrentPeriod'") + "期";
+    ASSERT_NE(business, "年第期");
+    EXPECT_TRUE(Panel("period").ends_with(business)) << Panel("period");
+    EXPECT_EQ(NewCacheWrapper(0)->GetItem("Sys_PeriodStringList", "cg").ToString(), "采购管理：" + business);
+    EXPECT_EQ(NewCacheWrapper(0)->GetItem("Sys_PeriodStringList", "arap").ToString(), "结算管理：" + business);
     const std::string ledger = Scalar("select FValue from t_SystemProfile where FCategory='GL' and FKey='CurrentYear'") +
                                "年第" +
                                Scalar("select FValue from t_SystemProfile where FCategory='GL' and FKey='CurrentPeriod'") +
