@@ -40,7 +40,7 @@ std::string Trimmed(std::string_view s) {
 [[noreturn]] void BadConnectionText() {
     // The text itself is not repeated: it may hold a password.
     vb::Raise(adErrInitString, kSource,
-              "Format of the initialization string does not conform to the OLE DB specification.");
+              "Format of the initialization string is not valid.");
 }
 
 // "Key=Value;Key2='quoted; value'": keys in any case, values may be quoted
