@@ -74,18 +74,12 @@ namespace {
 std::string DefaultTitle(bool save) { return save ? "另存为" : "打开"; }
 }
 
-void CommonDialog::ShowOpen() {
-    FileDialogRequest q{false, p_->title.empty() ? DefaultTitle(false) : p_->title, p_->filter, p_->filterIndex,
-                        p_->initDir, p_->fileName, p_->defaultExt, p_->flags};
-    int index = p_->filterIndex;
-    std::optional<std::string> path = Interaction::FileDialog(q, &index);
-    if (!path) return Cancelled();
-    p_->fileName = *path;
-    p_->filterIndex = index;
-}
+void CommonDialog::ShowOpen() { ShowFile(false); }
 
-void CommonDialog::ShowSave() {
-    FileDialogRequest q{true, p_->title.empty() ? DefaultTitle(true) : p_->title, p_->filter, p_->filterIndex,
+void CommonDialog::ShowSave() { ShowFile(true); }
+
+void CommonDialog::ShowFile(bool save) {
+    FileDialogRequest q{save, p_->title.empty() ? DefaultTitle(save) : p_->title, p_->filter, p_->filterIndex,
                         p_->initDir, p_->fileName, p_->defaultExt, p_->flags};
     int index = p_->filterIndex;
     std::optional<std::string> path = Interaction::FileDialog(q, &index);

@@ -61,6 +61,7 @@ protected:
     QWidget* CreateWidget(QWidget* parent) override;
 private:
     void Cancelled();
+    void ShowFile(bool save);
     struct Impl;
     std::unique_ptr<Impl> p_;
 };
