@@ -2,6 +2,7 @@
 // call it: QELMCardManage.MCMaintain's ExecQuery runs a statement of the
 // system's own on the current application context's account set and gives
 // back its rows without the connection.
+#include "outside/common/acctdb.h"
 #include "outside/common/appcontext.h"
 #include "platform/ado/ado.h"
 #include "platform/com/component.h"
@@ -20,9 +21,7 @@ public:
         com::Ptr<ado::Connection> cn = context ? context->Connection() : nullptr;
         if (!cn)
             vb::Raise(5, "QELMCardManage.MCMaintain", "没有打开的账套，无法查询。");
-        com::Ptr<ado::Recordset> rs = cn->Execute(sql);
-        if (rs && rs->State() == ado::adStateOpen) rs->SetActiveConnection(Variant::Nothing());
-        return Variant(static_cast<com::Object*>(rs.get()));
+        return outside::DetachedRows(*cn, sql);
     }
 };
 

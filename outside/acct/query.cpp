@@ -19,10 +19,7 @@ namespace {
 constexpr const char* kSource = QUERY_COMPONENT "." QUERY_CLASS;
 
 Variant RunQuery(const std::string& props, const std::string& sql) {
-    auto cn = outside::ConnectionFor(props, kSource);
-    com::Ptr<ado::Recordset> rs = cn->Execute(sql);
-    if (rs && rs->State() == ado::adStateOpen) rs->SetActiveConnection(Variant::Nothing());
-    return Variant(static_cast<com::Object*>(rs.get()));
+    return outside::DetachedRows(*outside::ConnectionFor(props, kSource), sql);
 }
 
 class QueryServer : public com::Object {

@@ -22,6 +22,12 @@ com::Ptr<ado::Connection> OpenAccountSet(std::string_view props, std::string_vie
     return OpenConnection(text);
 }
 
+vb::Variant DetachedRows(ado::Connection& cn, std::string_view sql) {
+    com::Ptr<ado::Recordset> rs = cn.Execute(sql);
+    if (rs && rs->State() == ado::adStateOpen) rs->SetActiveConnection(vb::Variant::Nothing());
+    return vb::Variant(static_cast<com::Object*>(rs.get()));
+}
+
 com::Ptr<ado::Connection> ConnectionFor(std::string_view props, std::string_view source) {
     auto ctx = AppContextHolder::Instance()->Current();
     if (ctx->Initialised() && ctx->ConnectionText() == ConnectionText(props)) {

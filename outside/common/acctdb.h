@@ -25,6 +25,10 @@ com::Ptr<ado::Connection> OpenConnection(std::string_view connectionText);
 // when it is open on the same account set, else a new one (as OpenAccountSet).
 com::Ptr<ado::Connection> ConnectionFor(std::string_view props, std::string_view source);
 
+// The rows of a statement as a client-side record set that no longer holds
+// the connection (Nothing when the statement gives no rows).
+vb::Variant DetachedRows(ado::Connection& cn, std::string_view sql);
+
 // One row of t_SystemProfile.
 struct ProfileRow {
     std::string category, key;
