@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include <sys/mman.h>
 
@@ -146,13 +147,41 @@ void Rows::Append(const vb::Variant& v) {
     Push(tag, payload);
 }
 
+namespace {
+
+// Rebuilds a Variant in place: no temporary and no move.
+template <class... A>
+void Remake(vb::Variant& out, A&&... a) {
+    out.~Variant();
+    new (&out) vb::Variant(std::forward<A>(a)...);
+}
+
+template <class T>
+T As(uint64_t bits) {
+    T v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
+}  // namespace
+
 void Rows::Read(size_t row, size_t column, vb::Variant& out) const {
     const size_t at = row * width_ + column;
     const uint64_t p = cells_[at];
-    const uint8_t tag = tags_[at];
-    if (tag == vb::vbString) out.SetText(TextAt(p));
-    else if (tag == kBoxed) out = boxed_[size_t(p)];
-    else out.SetRaw(vb::VarType(tag), p);
+    switch (tags_[at]) {
+    case vb::vbEmpty: Remake(out); return;
+    case vb::vbNull: out = vb::Variant::Null(); return;
+    case vb::vbInteger: out = vb::Variant::Integer(int16_t(As<int32_t>(p))); return;
+    case vb::vbLong: Remake(out, int(As<int32_t>(p))); return;
+    case vb::vbByte: out = vb::Variant::Byte(uint8_t(p)); return;
+    case vb::vbBoolean: Remake(out, p != 0); return;
+    case vb::vbSingle: Remake(out, As<float>(p)); return;
+    case vb::vbDouble: Remake(out, As<double>(p)); return;
+    case vb::vbDate: Remake(out, vb::DateTime{As<double>(p)}); return;
+    case vb::vbCurrency: Remake(out, vb::Currency{int64_t(p)}); return;
+    case vb::vbString: Remake(out, std::string(TextAt(p))); return;
+    default: out = boxed_[size_t(p)]; return;
+    }
 }
 
 vb::Variant Rows::Get(size_t row, size_t column) const {
