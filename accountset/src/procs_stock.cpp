@@ -42,25 +42,30 @@ std::vector<Position> LoadPositions(sqlite3* db, const std::vector<int>& whs, co
                    " GROUP BY " + order("") + " ORDER BY " + order(""));
     while (s.Step()) out.push_back({s.Int(1), s.Int(0), s.Int(2), s.Dbl(3), s.Dbl(4)});
     if (!asOf.isValid()) return out;
+    // The entries after the day are few: found through the bills' dates (the
+    // CROSS JOIN keeps the bills outside, as a goods-ordered walk of every
+    // entry would be far slower), then put in the order of the balances, so
+    // one walk takes them off.
     Stmt m(db, "SELECT " + keys("e.") + ", SUM(e.FDirection * e.FQty), SUM(e.FDirection * e.FCostAmt) "
-               "FROM t_cc_stockbillentry e JOIN t_cc_stockbill b ON b.FInterID = e.FInterID "
+               "FROM t_cc_stockbill b CROSS JOIN t_cc_stockbillentry e ON e.FInterID = b.FInterID "
                "WHERE b.FDate >= ?1 AND e.FDirection <> 0 AND e.FStockID IN " + IdList(whs) +
-               " GROUP BY " + order("e.") + " ORDER BY " + order("e."));
+               " GROUP BY " + order("e."));
     m.Bind(1, DayStart(asOf.addDays(1)));
-    // Both lists in the same order: one walk takes the later entries off.
+    std::vector<Position> later;
+    while (m.Step()) later.push_back({m.Int(1), m.Int(0), m.Int(2), m.Dbl(3), m.Dbl(4)});
     auto before = [](const Position& a, const Position& b) {
         return std::tie(a.item, a.wh, a.aux) < std::tie(b.item, b.wh, b.aux);
     };
+    std::sort(later.begin(), later.end(), before);
     size_t at = 0;
     const size_t held = out.size();
-    while (m.Step()) {
-        const Position later{m.Int(1), m.Int(0), m.Int(2), m.Dbl(3), m.Dbl(4)};
-        while (at < held && before(out[at], later)) ++at;
-        if (at < held && !before(later, out[at])) {
-            out[at].qty -= later.qty;
-            out[at].amount -= later.amount;
+    for (const Position& l : later) {
+        while (at < held && before(out[at], l)) ++at;
+        if (at < held && !before(l, out[at])) {
+            out[at].qty -= l.qty;
+            out[at].amount -= l.amount;
         } else {
-            out.push_back({later.wh, later.item, later.aux, -later.qty, -later.amount});
+            out.push_back({l.wh, l.item, l.aux, -l.qty, -l.amount});
         }
     }
     if (out.size() > held) std::sort(out.begin(), out.end(), before);

@@ -62,6 +62,7 @@ void Procedure(benchmark::State& state, const std::string& para) {
         cmd->SetActiveConnection(vb::Variant(cn));
         cmd->commandText = "pr_GetReportData302";
         cmd->commandType = ado::adCmdStoredProc;
+        cmd->commandTimeout = 0;
         cmd->Parameters()->Append(cmd->CreateParameter("@ReturnMsg", ado::adVarWChar, ado::adParamOutput, 255));
         cmd->Parameters()->Append(
             cmd->CreateParameter("@ParaString", ado::adVarWChar, ado::adParamInput, 4000, vb::Variant(para)));
@@ -107,9 +108,12 @@ const char* kGoodsJoins =
     "LEFT JOIN t_MeasureUnit su ON su.FMeasureUnitID = i.FSecUnitID "
     "LEFT JOIN t_Supplier sp ON sp.FItemID = i.FSupplyID LEFT JOIN t_Brand br ON br.FItemID = i.FBrandID ";
 const char* kGoodsColumns =
-    "'' AS FItemLevelName, i.FNumber, i.FBarcode, i.FName, i.FModel, u.FName AS FUnitName, "
+    "'' AS FItemLevelName, i.FNumber AS FNumber, i.FBarcode, i.FName, i.FModel, u.FName AS FUnitName, "
     "su.FName AS FShowUnitName, sp.FNumber AS FSupNumber, sp.FName AS FSupName, br.FName AS FBrandName, "
     "i.FSaleFlag, i.FItemID";
+
+// Goods that are not retired, as the report shows by default.
+const std::string kShown = "i.FSaleFlag <> 3 AND ifnull(i.FSaleWay, '') <> 'D'";
 
 // Every branch's warehouses, now, one line per goods.
 const std::string kCurrent = "$Stock$1|$RptID$302|";
@@ -120,7 +124,7 @@ std::string CurrentStatement() {
            "round(p.a, 2) AS FAmount, 0 AS FSumSort FROM (SELECT FItemID, SUM(FQty) AS q, SUM(FAmount) AS a "
            "FROM t_cc_stock WHERE FStockID IN (SELECT FItemID FROM t_Stock WHERE FParentID <> 0) GROUP BY FItemID) p" +
            kGoodsJoins +
-           "WHERE p.q <> 0 UNION ALL SELECT '', '合计', NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
+           "WHERE p.q <> 0 AND " + kShown + " UNION ALL SELECT '', '合计', NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
            "round(SUM(FQty), 4), NULL, NULL, round(SUM(FAmount), 2), 102 FROM t_cc_stock "
            "WHERE FStockID IN (SELECT FItemID FROM t_Stock WHERE FParentID <> 0) ORDER BY FSumSort, FNumber";
 }
@@ -137,7 +141,7 @@ std::string ByWarehouseStatement() {
            "FROM t_cc_stockbillentry e JOIN t_cc_stockbill b ON b.FInterID = e.FInterID "
            "WHERE b.FDate >= ?1 AND e.FDirection <> 0) GROUP BY FItemID, FStockID) p "
            "JOIN t_Stock w ON w.FItemID = p.FStockID" +
-           kGoodsJoins + "ORDER BY i.FNumber, w.FNumber";
+           kGoodsJoins + "WHERE " + kShown + " ORDER BY i.FNumber, w.FNumber";
 }
 
 void BM_Stock302_Procedure(benchmark::State& state) { Procedure(state, kCurrent); }
