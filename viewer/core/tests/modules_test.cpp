@@ -13,6 +13,7 @@
 #include "platform/ado/ado.h"
 #include "platform/com/factory.h"
 #include "platform/com/names.h"
+#include "platform/com/tests/raised.h"
 #include "platform/ui/grid/grid_print.h"
 #include "platform/ui/interaction.h"
 #include "platform/ui/msgbox.h"
@@ -33,14 +34,7 @@ namespace {
 using com::Variant;
 using namespace viewer;
 
-int ErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const vb::Error& e) {
-        return e.Number();
-    }
-    return 0;
-}
+int ErrorOf(const std::function<void()>& f) { return RaisedBy(f).number; }
 
 std::vector<std::array<int, 4>> Merges(const ui::Gridmere& g) {
     std::vector<std::array<int, 4>> r;
