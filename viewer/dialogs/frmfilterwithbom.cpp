@@ -9,11 +9,9 @@
 #include "platform/ado/sqlsafe.h"
 #include "platform/com/factory.h"
 #include "platform/trellis/dictionary.h"
-#include "platform/ui/app.h"
 #include "platform/vb/convert.h"
 #include "platform/vb/error.h"
 #include "platform/vb/strings.h"
-#include "viewer/dialogs/pictures.h"
 #include "viewer/dialogs/viewerlinks.h"
 
 using com::Variant;
@@ -66,36 +64,20 @@ frmFilterWithBOM::frmFilterWithBOM() : Form("frmFilterWithBOM") {
     txtBOM = Add<ui::TextBox>("txtBOM", fraInput);
     txtBOM->Move(1140, 705, 2820, 315);
     cmdBOM = Add<ui::CommandButton>("cmdBOM", fraInput);
-    int top = 285;
-    for (auto* b : {cmdItem.get(), cmdBOM.get()}) {
-        b->Style(1);
-        b->Picture(LookUpPicture());
-        b->Move(3990, top, 315, 315);
-        top += 420;
-    }
+    LookUpButton(*cmdItem, 3990, 285);
+    LookUpButton(*cmdBOM, 3990, 705);
     cmdOK = Add<ui::CommandButton>("cmdOK");
-    cmdOK->Caption("确定(&O)");
-    cmdOK->Default(true);
-    cmdOK->Enabled(false);
-    cmdOK->Move(2160, 1425, 1140, 375);
     cmdCancel = Add<ui::CommandButton>("cmdCancel");
-    cmdCancel->Caption("取消(&C)");
-    cmdCancel->Cancel(true);
-    cmdCancel->Move(3420, 1425, 1140, 375);
+    OKCancelButtons(*cmdOK, *cmdCancel, 2160, 1425);
+    cmdOK->Enabled(false);
 
     auto change = [this] {
         cmdOK->Enabled(!vb::Trim(txtItem->Text()).empty() && !vb::Trim(txtBOM->Text()).empty());
     };
     txtItem->Change = change;
     txtBOM->Change = change;
-    auto enter = [](int& KeyAscii) {
-        if (KeyAscii == 13) {
-            KeyAscii = 0;
-            ui::SendKeys("{TAB}");
-        }
-    };
-    txtItem->KeyPress = enter;
-    txtBOM->KeyPress = enter;
+    txtItem->KeyPress = EnterMovesOn;
+    txtBOM->KeyPress = EnterMovesOn;
     txtItem->KeyDown = [this](int& KeyCode, int&) {
         if (KeyCode == kF7) cmdItem_Click();
     };

@@ -2,10 +2,9 @@
 
 #include "platform/com/factory.h"
 #include "platform/ui/app.h"
-#include "viewer/dialogs/pictures.h"
-#include "viewer/dialogs/viewerlinks.h"
 #include "platform/vb/error.h"
 #include "platform/vb/strings.h"
+#include "viewer/dialogs/viewerlinks.h"
 
 using com::Variant;
 
@@ -29,28 +28,15 @@ frmFind::frmFind() : Form("frmFind") {
     txtItem = Add<ui::TextBox>("txtItem", fraInput);
     txtItem->Move(1140, 285, 2820, 315);
     cmdItem = Add<ui::CommandButton>("cmdItem", fraInput);
-    cmdItem->Style(1);
-    cmdItem->Picture(LookUpPicture());
-    cmdItem->TabStop(false);
-    cmdItem->Move(3990, 285, 315, 315);
+    LookUpButton(*cmdItem, 3990, 285);
     cmdOK = Add<ui::CommandButton>("cmdOK");
-    cmdOK->Caption("确定(&O)");
-    cmdOK->Default(true);
-    cmdOK->Enabled(false);
-    cmdOK->Move(2160, 1005, 1140, 375);
     cmdCancel = Add<ui::CommandButton>("cmdCancel");
-    cmdCancel->Caption("取消(&C)");
-    cmdCancel->Cancel(true);
-    cmdCancel->Move(3420, 1005, 1140, 375);
+    OKCancelButtons(*cmdOK, *cmdCancel, 2160, 1005);
+    cmdOK->Enabled(false);
 
     txtItem->Change = [this] { cmdOK->Enabled(!vb::Trim(txtItem->Text()).empty()); };
     txtItem->KeyDown = [this](int& KeyCode, int& Shift) { txtItem_KeyDown(KeyCode, Shift); };
-    txtItem->KeyPress = [](int& KeyAscii) {
-        if (KeyAscii == 13) {
-            KeyAscii = 0;
-            ui::SendKeys("{TAB}");
-        }
-    };
+    txtItem->KeyPress = EnterMovesOn;
     cmdItem->Click = [this] { cmdItem_Click(); };
     cmdOK->Click = [this] {
         OK = true;

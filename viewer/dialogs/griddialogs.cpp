@@ -107,13 +107,8 @@ frmSetDecimal::frmSetDecimal() : Form("frmSetDecimal") {
     cmbPricedecimal.Add(0)->Style(ui::vbComboDropdownList);
     cmbPricedecimal(0)->Move(1800, 720, 2160, 315);
     cmdOK = Add<ui::CommandButton>("cmdOK");
-    cmdOK->Caption("确定(&O)");
-    cmdOK->Default(true);
-    cmdOK->Move(1560, 1290, 1140, 375);
     cmdCancel = Add<ui::CommandButton>("cmdCancel");
-    cmdCancel->Caption("取消(&C)");
-    cmdCancel->Cancel(true);
-    cmdCancel->Move(2820, 1290, 1140, 375);
+    OKCancelButtons(*cmdOK, *cmdCancel, 1560, 1290);
     // "自动" is -1; any other entry is the number it shows.
     auto chosen = [](ui::ComboBox* c) -> int16_t {
         return c->ListIndex() <= 0 ? int16_t(-1) : vb::CInt(Variant(c->List(c->ListIndex())));
@@ -159,11 +154,8 @@ frmFrozenColumn::frmFrozenColumn() : Form("frmFrozenColumn") {
     cobColNumber->Style(ui::vbComboDropdownList);
     cobColNumber->Move(1500, 240, 1860, 315);
     cmdOK = Add<ui::CommandButton>("cmdOK");
-    cmdOK->Default(true);
-    cmdOK->Move(960, 840, 1140, 375);
     cmdCancel = Add<ui::CommandButton>("cmdCancel");
-    cmdCancel->Cancel(true);
-    cmdCancel->Move(2220, 840, 1140, 375);
+    OKCancelButtons(*cmdOK, *cmdCancel, 960, 840);
     cmdOK->Click = [this] {
         Ignoring([&] { lColumnNumber = vb::CLng(Variant(cobColNumber->Text())); });
         Ignoring([&] { Hide(); });

@@ -1,7 +1,9 @@
 #include "viewer/dialogs/viewerlinks.h"
 
+#include "platform/ui/app.h"
 #include "platform/ui/msgbox.h"
 #include "platform/vb/error.h"
+#include "viewer/dialogs/pictures.h"
 
 namespace viewer {
 
@@ -31,6 +33,28 @@ com::Variant GetPlanValue(const com::Variant& rs, const std::string& key, const 
     return Wired(Links().GetPlanValue, "图表方案取值")(rs, key, def);
 }
 }  // namespace link
+
+void OKCancelButtons(ui::CommandButton& ok, ui::CommandButton& cancel, int left, int top) {
+    ok.Caption("确定(&O)");
+    ok.Default(true);
+    ok.Move(left, top, 1140, 375);
+    cancel.Caption("取消(&C)");
+    cancel.Cancel(true);
+    cancel.Move(left + 1260, top, 1140, 375);
+}
+
+void LookUpButton(ui::CommandButton& b, int left, int top) {
+    b.Style(1);
+    b.Picture(LookUpPicture());
+    b.TabStop(false);
+    b.Move(left, top, 315, 315);
+}
+
+void EnterMovesOn(int& KeyAscii) {
+    if (KeyAscii != 13) return;
+    KeyAscii = 0;
+    ui::SendKeys("{TAB}");
+}
 
 void Prompt(const std::string& text) { ui::MsgBox(text, ui::vbInformation, "程序提示"); }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/com/object.h"
+#include "platform/ui/controls.h"
 #include "platform/vb/error.h"
 
 namespace viewer {
@@ -30,6 +31,14 @@ com::Variant GetChartPlan(int32_t rptID, int32_t typeID, const std::string& plan
 void DelChartPlan(int32_t rptID, int32_t typeID, const std::string& plan);
 com::Variant GetPlanValue(const com::Variant& rs, const std::string& key, const com::Variant& def);
 }  // namespace link
+
+// The OK and Cancel buttons of a dialog side by side: the default and the
+// cancel button.
+void OKCancelButtons(ui::CommandButton& ok, ui::CommandButton& cancel, int left, int top);
+// A look-up button beside a text box: the magnifier, no tab stop.
+void LookUpButton(ui::CommandButton& b, int left, int top);
+// Enter typed in a text box moves the focus on instead.
+void EnterMovesOn(int& KeyAscii);
 
 // The information box of the dialogs' messages.
 void Prompt(const std::string& text);
