@@ -25,8 +25,8 @@ std::filesystem::path Folder() {
 
 const std::string& DemoFile() {
     static const std::string file = [] {
-        std::filesystem::remove_all(Folder());
-        const std::string f = (Folder() / "demo.db").string();
+        std::filesystem::remove_all(Folder() / "demo");
+        const std::string f = (Folder() / "demo" / "demo.db").string();
         accountset::CreateOptions o;
         o.today = "2024-04-10";
         accountset::Create(f, o);
