@@ -24,26 +24,14 @@ using com::Variant;
 namespace script = ui::script;
 namespace test = ui::test;
 
-int Shown(const std::string& form) {
-    int n = 0;
-    for (const auto& m : script::Messages())
-        if (m.kind == "Modal" && m.text == form) ++n;
-    return n;
-}
-
 struct DemoTest : ::testing::Test {
     void SetUp() override {
         cn = Open(DemoFile());
         obj = Variant(static_cast<com::Object*>(com::CreateObject("VOSKReportEngine.rptX").get()));
     }
     bool Run(const std::string& key) {
-        Variant k(key), data = AsVariant(cn), loc = Variant::Nothing(), type(-1);
-        Args a;
-        a.AddRef(k);
-        a.AddRef(data);
-        a.AddRef(loc);
-        a.AddRef(type);
-        return com::Invoke(obj, "getReportdata", com::Method, a).ToBool();
+        Variant loc = Variant::Nothing();
+        return RunReport(obj, key, AsVariant(cn), loc).ToBool();
     }
     static std::string Cell(const Variant& rows, int i, const char* key) {
         return com::Get(com::Get(rows, "Item", i), "Item", key).Str();
@@ -110,7 +98,9 @@ TEST_F(DemoTest, TypedTextStaysTextInTheStatement) {
         ASSERT_TRUE(Run("QEL_GOODSMOVE")) << typed;
         EXPECT_TRUE(com::Get(obj, "Result", "OK").ToBool());
         // No item number lies at or above the quoted text.
-        if (std::string(typed).rfind("x'", 0) == 0) EXPECT_TRUE(com::Get(obj, "VectRs").IsNothing());
+        if (std::string(typed).rfind("x'", 0) == 0) {
+            EXPECT_TRUE(com::Get(obj, "VectRs").IsNothing());
+        }
     }
     EXPECT_EQ(TableCounts(*cn), before);
 }
@@ -132,10 +122,7 @@ void AnswerStoreSales(const std::string& shop, std::function<void(eng::frmSQLFil
 
 TEST_F(DemoTest, StoreSalesRunsFromTheKeywordDialog) {
     test::Script s;
-    try {
-        win::DeleteSetting("TEVReportCenter", "QEL_STORESALES");
-    } catch (const vb::Error&) {
-    }
+    Forget("QEL_STORESALES");
     const std::string where = " from t_POS_Salelist where FOperDate>='2024-03-01' and FOperDate<'2024-04-01'";
     ASSERT_NE(Scalar(*cn, "select count(*) from t_POS_Salelist where FOperDate>='2024-03-31' and "
                           "FOperDate<'2024-04-01'"), "0");
@@ -189,12 +176,8 @@ TEST_F(DemoTest, TheTwinClassRunsTheKeywordReportInOneCall) {
     test::Script s;
     Variant func(static_cast<com::Object*>(com::CreateObject("VOSKReportEngine.FuncReport").get()));
     AnswerStoreSales("03");
-    Variant k("QEL_STORESALES"), data = AsVariant(cn), loc = AsVariant(cn);
-    Args a;
-    a.AddRef(k);
-    a.AddRef(data);
-    a.AddRef(loc);
-    ASSERT_TRUE(com::Invoke(func, "GetReportData", com::Method, a).ToBool());
+    Variant loc = AsVariant(cn);
+    ASSERT_TRUE(RunReport(func, "QEL_STORESALES", AsVariant(cn), loc).ToBool());
     EXPECT_EQ(com::Get(func, "RptID").ToLong(),
               std::stoi(Scalar(*cn, "select id from T_RepList where FRepKey='QEL_STORESALES'")));
     Variant rows = com::Get(func, "VectRs");

@@ -22,13 +22,6 @@ using com::Variant;
 namespace script = ui::script;
 namespace test = ui::test;
 
-int Shown(const std::string& form) {
-    int n = 0;
-    for (const auto& m : script::Messages())
-        if (m.kind == "Modal" && m.text == form) ++n;
-    return n;
-}
-
 struct FuncTest : ::testing::Test {
     void SetUp() override {
         static const std::string file = [] {
@@ -66,12 +59,8 @@ struct FuncTest : ::testing::Test {
         obj = Variant(static_cast<com::Object*>(com::CreateObject("VOSKReportEngine.FuncReport").get()));
     }
     Variant Run(const std::string& key) {
-        Variant k(key), data = AsVariant(cn), loc = AsVariant(cn);
-        Args a;
-        a.AddRef(k);
-        a.AddRef(data);
-        a.AddRef(loc);
-        return com::Invoke(obj, "GetReportData", com::Method, a);
+        Variant loc = AsVariant(cn);
+        return RunReport(obj, key, AsVariant(cn), loc);
     }
     eng::FuncReport& Func() { return dynamic_cast<eng::FuncReport&>(*obj.RawObject().get()); }
     com::Ptr<ado::Connection> cn;
@@ -144,12 +133,8 @@ TEST_F(FuncTest, AKeywordReportWithoutItsKeywordsInTheSql) {
 
     // rptX runs the data road without a dialog.
     Variant rpt(static_cast<com::Object*>(com::CreateObject("VOSKReportEngine.rptX").get()));
-    Variant k("KN"), data = AsVariant(cn), loc = Variant::Nothing();
-    Args a;
-    a.AddRef(k);
-    a.AddRef(data);
-    a.AddRef(loc);
-    EXPECT_TRUE(com::Invoke(rpt, "getReportdata", com::Method, a).ToBool());
+    Variant loc = Variant::Nothing();
+    EXPECT_TRUE(RunReport(rpt, "KN", AsVariant(cn), loc).ToBool());
     EXPECT_TRUE(com::Get(rpt, "Result", "OK").ToBool());
     EXPECT_EQ(com::Get(com::Get(rpt, "VectRs"), "Count").ToLong(),
               std::stoi(Scalar(*cn, "select count(*) from t_ItemClass")));

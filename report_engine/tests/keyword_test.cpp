@@ -42,13 +42,6 @@ Variant Records(const std::vector<Kw>& kws) {
     return v;
 }
 
-void Forget(const std::string& section) {
-    try {
-        win::DeleteSetting("TEVReportCenter", section);
-    } catch (const vb::Error&) {
-    }
-}
-
 com::Ptr<eng::frmSQLFilter> Dialog(const std::vector<Kw>& kws, const std::string& key) {
     auto f = com::New<eng::frmSQLFilter>();
     f->SetKeywords(Records(kws));
