@@ -208,8 +208,7 @@ Catalog::Catalog(sqlite3* db) : db_(db) {
                "FROM t_ICItem i LEFT JOIN t_MeasureUnit u ON u.FMeasureUnitID = i.FUnitID "
                "LEFT JOIN t_MeasureUnit su ON su.FMeasureUnitID = i.FSecUnitID "
                "LEFT JOIN t_icItem_cls c ON c.FItemID = i.FParentID "
-               "LEFT JOIN t_Supplier sp ON sp.FItemID = i.FSupplyID LEFT JOIN t_Brand br ON br.FItemID = i.FBrandID "
-               "ORDER BY i.FNumber");
+               "LEFT JOIN t_Supplier sp ON sp.FItemID = i.FSupplyID LEFT JOIN t_Brand br ON br.FItemID = i.FBrandID");
     while (g.Step()) {
         GoodsInfo x;
         x.id = g.Int(0); x.number = g.Text(1); x.name = g.Text(2); x.model = g.Text(3); x.barcode = g.Text(4);
@@ -224,6 +223,21 @@ Catalog::Catalog(sqlite3* db) : db_(db) {
         goodsOrder_.push_back(x.id);
         goods_.emplace(x.id, std::move(x));
     }
+    // In number order as the account set sorts it (ASCII letters without
+    // regard to case), sorted here: an ordered read would fetch every goods
+    // row through the number index.
+    auto folded = [](unsigned char ch) { return ch >= 'A' && ch <= 'Z' ? ch + 32 : int(ch); };
+    std::vector<const GoodsInfo*> byNumber;
+    byNumber.reserve(goodsOrder_.size());
+    for (int id : goodsOrder_) byNumber.push_back(&goods_.at(id));
+    std::stable_sort(byNumber.begin(), byNumber.end(), [&](const GoodsInfo* a, const GoodsInfo* b) {
+        return std::lexicographical_compare(a->number.begin(), a->number.end(), b->number.begin(), b->number.end(),
+                                            [&](char p, char q) {
+                                                return folded(static_cast<unsigned char>(p)) <
+                                                       folded(static_cast<unsigned char>(q));
+                                            });
+    });
+    for (size_t i = 0; i < byNumber.size(); ++i) goodsOrder_[i] = byNumber[i]->id;
     Stmt b(db, "SELECT FItemID, FBarcode FROM t_ICItemBarcode");
     while (b.Step()) {
         auto it = goods_.find(b.Int(0));
