@@ -34,17 +34,21 @@ public:
     }
 };
 
+// No row numbers, as the grid shows none; the column header stands for the
+// grid's fixed rows.
+void ShowIn(QTableView& view, PlainModel& model) {
+    view.verticalHeader()->hide();
+    view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view.verticalHeader()->setDefaultSectionSize(19);
+    view.setModel(&model);
+    view.resize(kScreen);
+}
+
 void BM_PlainTableView(benchmark::State& state) {
     for (auto _ : state) {
         PlainModel model;
         QTableView view;
-        // No row numbers, as the grid shows none; the column header stands
-        // for the grid's fixed rows.
-        view.verticalHeader()->hide();
-        view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-        view.verticalHeader()->setDefaultSectionSize(19);
-        view.setModel(&model);
-        view.resize(kScreen);
+        ShowIn(view, model);
         QImage image(kScreen, QImage::Format_ARGB32_Premultiplied);
         view.render(&image);
         benchmark::DoNotOptimize(image.bits());
@@ -52,23 +56,34 @@ void BM_PlainTableView(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainTableView)->Unit(benchmark::kMillisecond);
 
+// The owner's answer: the row's cells, each ended by "|".
+void AnswerRows(ui::Gridmere& grid, int64_t* asked = nullptr) {
+    grid.Advise([asked](std::string_view ev, com::Args& a) {
+        if (ev != ui::Gridmere::kRowTextEvent) return;
+        const int r = a[0].ToLong();
+        QString t;
+        for (int c = 1; c <= kCols; ++c) t += CellText(r, c) + u'|';
+        a[1] = com::Variant(t.toStdString());
+        if (asked) ++*asked;
+    });
+}
+
+// A grid of that many body rows, answered by the owner above, refreshed.
+com::Ptr<ui::Gridmere> OpenGrid(int rows, int64_t* asked) {
+    auto grid = com::New<ui::Gridmere>();
+    AnswerRows(*grid, asked);
+    grid->SetFixedRows(kFixed);
+    grid->SetCols(kCols);
+    grid->SetRows(kFixed + rows);
+    grid->Widget()->resize(kScreen);
+    grid->RefreshRows();
+    return grid;
+}
+
 void BM_Gridmere(benchmark::State& state) {
     int64_t asked = 0;
     for (auto _ : state) {
-        auto grid = com::New<ui::Gridmere>();
-        grid->Advise([&asked](std::string_view ev, com::Args& a) {
-            if (ev != ui::Gridmere::kRowTextEvent) return;
-            const int r = a[0].ToLong();
-            QString t;
-            for (int c = 1; c <= kCols; ++c) t += CellText(r, c) + u'|';
-            a[1] = com::Variant(t.toStdString());
-            ++asked;
-        });
-        grid->SetFixedRows(kFixed);
-        grid->SetCols(kCols);
-        grid->SetRows(kFixed + kRows);
-        grid->Widget()->resize(kScreen);
-        grid->RefreshRows();
+        auto grid = OpenGrid(kRows, &asked);
         QImage image(kScreen, QImage::Format_ARGB32_Premultiplied);
         grid->Widget()->render(&image);
         benchmark::DoNotOptimize(image.bits());
@@ -86,11 +101,7 @@ void BM_EagerRefresh_PlainTableView(benchmark::State& state) {
     for (auto _ : state) {
         PlainModel model;
         QTableView view;
-        view.verticalHeader()->hide();
-        view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-        view.verticalHeader()->setDefaultSectionSize(19);
-        view.setModel(&model);
-        view.resize(kScreen);
+        ShowIn(view, model);
         int64_t chars = 0;
         for (int r = 0; r < kEagerRows; ++r)
             for (int c = 0; c < kCols; ++c) chars += model.data(model.index(r, c), Qt::DisplayRole).toString().size();
@@ -104,19 +115,7 @@ BENCHMARK(BM_EagerRefresh_PlainTableView)->Unit(benchmark::kMillisecond);
 
 void BM_EagerRefresh_Gridmere(benchmark::State& state) {
     for (auto _ : state) {
-        auto grid = com::New<ui::Gridmere>();
-        grid->Advise([](std::string_view ev, com::Args& a) {
-            if (ev != ui::Gridmere::kRowTextEvent) return;
-            const int r = a[0].ToLong();
-            QString t;
-            for (int c = 1; c <= kCols; ++c) t += CellText(r, c) + u'|';
-            a[1] = com::Variant(t.toStdString());
-        });
-        grid->SetFixedRows(kFixed);
-        grid->SetCols(kCols);
-        grid->SetRows(kFixed + kEagerRows);
-        grid->Widget()->resize(kScreen);
-        grid->RefreshRows();
+        auto grid = OpenGrid(kEagerRows, nullptr);
         QImage image(kScreen, QImage::Format_ARGB32_Premultiplied);
         grid->Widget()->render(&image);
         benchmark::DoNotOptimize(image.bits());
@@ -129,19 +128,7 @@ BENCHMARK(BM_EagerRefresh_Gridmere)->Unit(benchmark::kMillisecond);
 void BM_ScrollMillionRows_Gridmere(benchmark::State& state) {
     int most = 0;
     for (auto _ : state) {
-        auto grid = com::New<ui::Gridmere>();
-        grid->Advise([](std::string_view ev, com::Args& a) {
-            if (ev != ui::Gridmere::kRowTextEvent) return;
-            const int r = a[0].ToLong();
-            QString t;
-            for (int c = 1; c <= kCols; ++c) t += CellText(r, c) + u'|';
-            a[1] = com::Variant(t.toStdString());
-        });
-        grid->SetFixedRows(kFixed);
-        grid->SetCols(kCols);
-        grid->SetRows(kFixed + kRows);
-        grid->Widget()->resize(kScreen);
-        grid->RefreshRows();
+        auto grid = OpenGrid(kRows, nullptr);
         QImage image(kScreen, QImage::Format_ARGB32_Premultiplied);
         const int steps = 400;
         for (int i = 1; i <= steps; ++i) {
