@@ -370,7 +370,7 @@ void Gridmere::Impl::AskRow(int r) {
             q->GetRowText(r, typedText, typedColor);
         } catch (...) {
         }
-        text = com::Variant(typedText);
+        text = com::Variant(std::move(typedText));
         color = com::Variant(int(typedColor));
         com::Args a;
         a.Add(com::Variant(r));
@@ -387,7 +387,7 @@ void Gridmere::Impl::AskRow(int r) {
     if (r > s.rows) return;   // the owner shrank the grid meanwhile
     grid::RowData row;
     try {
-        row.text = QString::fromStdString(text.Str());
+        row.text = text.IsString() ? QString::fromStdString(text.RawString()) : QString::fromStdString(text.Str());
     } catch (...) {
     }
     try {
@@ -398,7 +398,7 @@ void Gridmere::Impl::AskRow(int r) {
     auto old = s.cache.constFind(r);
     if (old != s.cache.constEnd()) row.head = old->head;
     TrimCache(ensuringFrom, ensuringTo);   // this row goes in after
-    s.cache.insert(r, row);
+    s.cache.insert(r, std::move(row));
 }
 
 void Gridmere::Impl::EnsureRows(int first, int last) {
@@ -914,7 +914,10 @@ void Gridmere::RefreshRows() {
         return;
     }
     d->s.cache.clear();
-    if (d->s.rows <= kEagerRowLimit) EnsureRows(1, d->s.rows);
+    if (d->s.rows <= kEagerRowLimit) {
+        d->s.cache.reserve(d->s.rows);
+        EnsureRows(1, d->s.rows);
+    }
     else d->EnsureVisible();
     d->RepaintAll();
 }
