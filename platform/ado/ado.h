@@ -134,7 +134,8 @@ class Field : public com::Object {
     COM_DECLARE_MEMBERS(Field)
 public:
     Field(std::shared_ptr<detail::RecordsetData> data, int index);
-    // The value in the current row (raises 3021 at BOF/EOF or on a deleted row).
+    // The value in the current row (raises 3021 at BOF/EOF or on a deleted row);
+    // good until the cursor moves or a value of the set changes.
     const vb::Variant& Value() const;
     // Assigns the current row's value, converted to the field's type; starts an edit.
     void SetValue(const vb::Variant& v);
@@ -211,6 +212,8 @@ public:
     int FieldCount() const;
     int FieldIndex(std::string_view name) const;   // -1 when there is none
     // Values of the current row (raise 3021 without one, 3265 for an unknown field).
+    // A value is made when it is read: the reference stays good until the
+    // cursor moves or a value of the set changes.
     const vb::Variant& Value(int index) const;
     const vb::Variant& Value(std::string_view name) const;
     void SetValue(int index, const vb::Variant& v);
