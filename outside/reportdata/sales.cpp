@@ -134,9 +134,10 @@ void Query10302(Query& q) {
             q.Sql(all).Sql(s ? " AS FQty, " : " AS FRetJBQty, ");
             q.Sql(notFree).Sql(s ? " AS FQtyNotFree, " : " AS FRetJBQtyNotFree, ");
             q.Sql(free).Sql(s ? " AS FQtyFree, " : " AS FRetJBQtyFree, ");
-            q.Sql(all).Sql(s ? " AS FShowQty, " : " AS FRejectQty, ");
-            q.Sql(notFree).Sql(s ? " AS FShowQtyNotFree, " : " AS FRetShowQtyNotFree, ");
-            q.Sql(free).Sql(s ? " AS FShowQtyFree, " : " AS FRetShowQtyFree, ");
+            // The summary's columns spell these with a small "s".
+            q.Sql(all).Sql(s ? " AS FshowQty, " : " AS FRejectQty, ");
+            q.Sql(notFree).Sql(s ? " AS FshowQtynotFree, " : " AS FRetShowQtyNotFree, ");
+            q.Sql(free).Sql(s ? " AS FshowQtyFree, " : " AS FRetShowQtyFree, ");
         }
         const std::string net = qty(sale, "") + " - " + qty(ret, "");
         const std::string netNotFree = qty(sale, " AND x.FIsFree = 0") + " - " + qty(ret, " AND x.FIsFree = 0");

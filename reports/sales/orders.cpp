@@ -3,6 +3,7 @@
 #include "reports/sales/frmshowbill.h"
 #include "reports/sales/salesreports.h"
 
+#include "platform/ui/comctl.h"
 #include "platform/vb/strings.h"
 
 namespace salesrpt {

@@ -204,7 +204,7 @@ Variant SalesReport::GetRptList(VectorPtr& m_header, com::Ptr<rpt::Bar>& m_ProgB
         // The price right is asked before any column.
         if (def_.priceRightID) run.Right(22, def_.priceRightID, 1024);
         rpt::SetColumns(m_header);
-        AddColumns(def_.columns, run);
+        salesrpt::AddColumns(def_.columns, run);
         MoreColumns(run);
         Variant data = Variant(com::CreateObject(def_.dataServer));
         m_ProgBar->HideProgBar();
