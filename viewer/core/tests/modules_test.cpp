@@ -188,7 +188,7 @@ TEST(MRpt, PlanValuesAndMissingObjects) {
     EXPECT_EQ(MRpt::GetPlanValue(rs, "Title", "无").Str(), "销售");
     EXPECT_EQ(MRpt::GetPlanValue(rs, "O'Key", "无").Str(), "引号");
     EXPECT_EQ(MRpt::GetPlanValue(rs, "Chart", "无").Str(), "无");
-    EXPECT_EQ(MRpt::GetPlanValue(nullptr, "Chart", 3).ToLong(), 3);
+    EXPECT_EQ(MRpt::GetPlanValue(Variant::Nothing(), "Chart", 3).ToLong(), 3);
 
     SetEditionIndex(-1);
     MRpt::ReleaseObjects();
