@@ -1,0 +1,45 @@
+// The window's ties to the rest of the viewer: the entry class's property
+// string, the list object, the module routines and the dialogs.
+#include "platform/com/factory.h"
+#include "platform/ui/msgbox.h"
+#include "platform/vb/strings.h"
+#include "viewer/window/window_detail.h"
+
+namespace viewer::window {
+
+Variant Prop(const Variant& report, std::string_view key) { return com::Get(report, "Property", std::string(key)); }
+
+bool Guarded(const std::function<void()>& step) {
+    try {
+        step();
+        return true;
+    } catch (const vb::Error&) {
+        return false;
+    }
+}
+
+std::string Txt(const std::string& text) { return text; }
+
+void Inform(const std::string& text, const std::string& title) { ui::MsgBox(Txt(text), ui::vbInformation, Txt(title)); }
+
+std::string ConnectPart0(const std::string& props) {
+    const std::string head = props.substr(0, props.find('}'));
+    const auto open = head.find('{');
+    if (open == std::string::npos) return {};
+    const std::string rest = head.substr(open + 1);
+    return rest.substr(0, rest.find('{'));
+}
+
+std::string PropsStr() { return {}; }
+
+Variant NewList() { vb::Raise(vb::errCantCreateObject, "frmReportData", "ICList"); }
+
+std::string MergeHeaderRow(ui::Gridmere&, int, const std::string& text) { return text; }
+
+Variant GLData() { vb::Raise(vb::errCantCreateObject, "frmReportData", "GLData"); }
+
+Variant NewDialog(std::string_view name) { vb::Raise(vb::errCantCreateObject, "frmReportData", std::string(name)); }
+
+Variant DecimalDialog() { return NewDialog("frmSetDecimal"); }
+
+}  // namespace viewer::window
