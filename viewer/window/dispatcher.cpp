@@ -185,22 +185,17 @@ void frmReportData::PublishReport() {
 }
 
 void frmReportData::ShowDecimalDialog() {
-    Variant dlg = DecimalDialog();
-    com::Let(dlg, "QtyDecimal", com::Get(m_List, "m_QtyDecimal"));
-    com::Let(dlg, "PriceDecimal", com::Get(m_List, "m_PriceDecimal"));
-    com::Call(dlg, "Show", ui::vbModal);
+    int16_t qty = vb::CInt(com::Get(m_List, "m_QtyDecimal"));
+    int16_t price = vb::CInt(com::Get(m_List, "m_PriceDecimal"));
+    DecimalDialog(qty, price);
     ui::DoEvents();
-    com::Call(m_List, "SaveDecimal", com::Get(dlg, "PriceDecimal"), com::Get(dlg, "QtyDecimal"));
+    com::Call(m_List, "SaveDecimal", Variant::Integer(price), Variant::Integer(qty));
     BuildList();
 }
 
 void frmReportData::ShowColumnsDialog() {
     Guarded([&] {
-        Variant dlg = NewDialog("frmSetColume");
-        com::Set(dlg, "Ledger", Variant(ldgMain.get()));
-        com::Set(dlg, "Header", com::Get(m_Report, "Header"));
-        com::Call(dlg, "Show", ui::vbModal);
-        dlg = Variant();
+        ColumnsDialog(Variant(ldgMain.get()), com::Get(m_Report, "Header"));
         TimerSave->Enabled(true);
     });
 }

@@ -104,11 +104,9 @@ Variant frmReportData::MoveItem(const std::string& key) {
 Variant frmReportData::FindReportItem() {
     if (!Held(m_Report)) return Variant();
     try {
-        Variant dlg = NewDialog("frmFind");
-        com::Let(dlg, "gbLongNumber", m_LongNumber);
-        com::Call(dlg, "Show", ui::vbModal);
-        if (!vb::CBool(com::Get(dlg, "OK"))) return Variant();
-        com::Call(m_Report, "FindItem", vb::Trim(com::Get(dlg, "ItemNumber").ToString()));
+        std::string code;
+        if (!FindDialog(m_LongNumber, code)) return Variant();
+        com::Call(m_Report, "FindItem", vb::Trim(code));
         Variant result = com::Get(m_Report, "Result");
         if (!vb::CBool(result("OK"))) {
             const std::string error = result("Error").ToString();

@@ -344,12 +344,8 @@ void frmReportData::ApplyFrozenColumns() {
 
 void frmReportData::ShowFrozenColumnDialog() {
     Guarded([&] {
-        Variant dlg = NewDialog("frmFrozenColumn");
-        com::Let(dlg, "lColumnTotalNumber", Variant(VisibleColumnCount()));
-        com::Let(dlg, "lColumnNumber", com::Get(m_List, "m_FrozenColumn"));
-        com::Call(dlg, "Show", ui::vbModal);
-        const int32_t chosen = vb::CLng(com::Get(dlg, "lColumnNumber"));
-        Guarded([&] { com::Call(dlg, "Unload"); });
+        const int32_t chosen =
+            FrozenColumnDialog(VisibleColumnCount(), vb::CLng(com::Get(m_List, "m_FrozenColumn")));
         if (chosen == -1) return;   // cancelled
         com::Let(m_List, "m_FrozenColumn", Variant(chosen));
         ApplyFrozenColumns();

@@ -38,8 +38,9 @@ std::string MergeHeaderRow(ui::Gridmere&, int, const std::string& text) { return
 
 Variant GLData() { vb::Raise(vb::errCantCreateObject, "frmReportData", "GLData"); }
 
-Variant NewDialog(std::string_view name) { vb::Raise(vb::errCantCreateObject, "frmReportData", std::string(name)); }
-
-Variant DecimalDialog() { return NewDialog("frmSetDecimal"); }
+bool FindDialog(bool, std::string&) { vb::Raise(vb::errCantCreateObject, "frmReportData", "frmFind"); }
+void DecimalDialog(int16_t&, int16_t&) { vb::Raise(vb::errCantCreateObject, "frmReportData", "frmSetDecimal"); }
+void ColumnsDialog(const Variant&, const Variant&) { vb::Raise(vb::errCantCreateObject, "frmReportData", "frmSetColume"); }
+int32_t FrozenColumnDialog(int32_t, int32_t) { vb::Raise(vb::errCantCreateObject, "frmReportData", "frmFrozenColumn"); }
 
 }  // namespace viewer::window

@@ -36,10 +36,15 @@ std::string ConnectPart0(const std::string& props);
 Variant NewList();
 // The first header row's merges (the markers removed from the text).
 std::string MergeHeaderRow(ui::Gridmere& grid, int row, const std::string& text);
-// A new instance of one of the viewer's dialogs, by its form name.
-Variant NewDialog(std::string_view name);
-// The component's one decimals dialog (made on first use).
-Variant DecimalDialog();
+// The viewer's dialogs, shown modally.
+// Find: true when confirmed; the code entered (trimmed) in itemNumber.
+bool FindDialog(bool longNumber, std::string& itemNumber);
+// Decimals (the component's one dialog): the values it leaves (unchanged when cancelled).
+void DecimalDialog(int16_t& qtyDecimal, int16_t& priceDecimal);
+// Columns: the dialog hides and shows the grid's columns itself.
+void ColumnsDialog(const Variant& grid, const Variant& header);
+// Frozen columns: the chosen number, or -1 when cancelled.
+int32_t FrozenColumnDialog(int32_t total, int32_t current);
 // The edition's ledger data object (raises for an unknown edition).
 Variant GLData();
 
