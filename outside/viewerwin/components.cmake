@@ -5,3 +5,7 @@ outside_component(TEVCalc SOURCES viewerwin/calc.cpp LIBS platform_ui)
 if(TARGET PkgConfig::XLSXWRITER)
   outside_component(VOSKExpImp80 SOURCES viewerwin/export.cpp LIBS platform_ui PkgConfig::XLSXWRITER)
 endif()
+# The chart window draws with Qt Charts.
+if(TARGET Qt6::Charts)
+  outside_component(ReportChart SOURCES viewerwin/chart.cpp LIBS platform_ui Qt6::Charts)
+endif()
