@@ -77,12 +77,25 @@ void frmReportData::BarList_ToolClick(Tool* Tool) {
         } else if (key == "iTitle") {
             PicTop->Visible(ToggleSwitch(Tool));
             LayoutControls();
+        } else if (key == "iShowChart") {
+            ShowReportChart();
         } else if (key == "iSelectReport") {
             RaiseEvent("RequestShowRptList");
+        } else if (key == "iExport") {
+            ExportReport();
         } else if (key == "iRefresh") {
             RefreshReport();
         } else if (key == "iFilter") {
             DoFilter();
+        } else if (key == "iPrint" || key == "iPrintPreView" || key == "iMutilPagePrint" ||
+                   key == "iMutilPagePrintView") {
+            if (CheckRight(8192)) {
+                const bool preview = key == "iPrintPreView" || key == "iMutilPagePrintView";
+                m_MultiPage = key == "iMutilPagePrint" || key == "iMutilPagePrintView";
+                if (key == "iPrintPreView") com::Call(m_List, "Save", lblTitle->Caption());
+                PrintReport(preview);
+                SavePrinterSettings();
+            }
         } else if (key == "iPrintSetup") {
             ldgMain->Printer().PrinterSetupDialog();
             SavePrinterSettings();
@@ -119,6 +132,14 @@ void frmReportData::BarList_ToolClick(Tool* Tool) {
             GridRefresh();
         } else if (key == "iDecimal") {
             ShowDecimalDialog();
+        } else if (key == "iViewBillUp" || key == "iViewBillDown") {
+            ViewLinkedBill(key == "iViewBillUp" ? 0 : 1);
+        } else if (key == "iIcmoAppend") {
+            AppendProductionOrder();
+        } else if (key == "iRestoreFoot") {
+            RestoreHeadFoot();
+        } else if (key == "mnuFilterWithBOM") {
+            FilterWithBOM();
         } else if (key == "viewcrp" || key == "iSMDP" || key == "MenuCallBills") {
             m_MouseButton = 1;
         } else if (key == "mnuCaculate") {

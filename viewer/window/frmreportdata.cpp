@@ -92,6 +92,9 @@ frmReportData::frmReportData() : Form("frmReportData") {
     ldgMain = Add<ui::Gridmere>("ldgMain");
     ldgMain->Move(30, 1920, 11910, 5025);
     ldgMain->GetRowText = [this](int row, std::string& text, int32_t& color) { ldgMain_GetRowText(row, text, color); };
+    ldgMain->Click = [this] { ldgMain_Click(); };
+    ldgMain->DblClick = [this] { ldgMain_DblClick(); };
+    ldgMain->MouseDown = [this](int button, int, float, float) { m_MouseButton = button; };
     ldgMain->Notify = [this](int kind, const std::string& name, const Variant& v1, const Variant& v2, Variant& answer) {
         ldgMain_Notify(kind, name, v1, v2, answer);
     };
@@ -357,15 +360,6 @@ void frmReportData::SetStatusText(const std::string& text) {
     m_StatusText = text;
 }
 
-void frmReportData::ldgMain_Notify(int Kind, const std::string& Name, const Variant& Value1, const Variant& Value2,
-                                   Variant& Answer) {
-    (void)Value1;
-    (void)Value2;
-    (void)Answer;
-    // A column width changed: the layout is saved once the changes settle.
-    if (Kind == 1 && com::SameName(Name, "ColWidthChanged")) TimerSave->Enabled(true);
-}
-
 const com::Members* frmReportData::GetMembers() const {
     using F = frmReportData;
     static const com::Members m = com::MakeMembers<F>({
@@ -377,6 +371,9 @@ const com::Members* frmReportData::GetMembers() const {
         {"ShowReport", com::Method, [](F& f, Args& a) -> Variant { return f.ShowReport(a[0]); }},
         {"ShowMode", com::PropLet, [](F& f, Args& a) -> Variant { f.ShowMode(a.Value().ToInteger()); return {}; }},
         {"Destroy", com::Method, [](F& f, Args&) -> Variant { return f.Destroy(); }},
+        {"CallBills", com::Method, [](F& f, Args& a) -> Variant { return f.CallBills(a[0].ToLong()); }},
+        {"CallBillsFromLYR", com::Method, [](F& f, Args& a) -> Variant { f.CallBillsFromLYR(a[0].ToLong()); return {}; }},
+        {"FilterWithBOM", com::Method, [](F& f, Args&) -> Variant { return f.FilterWithBOM(); }},
         {"WriteLog", com::Method, [](F& f, Args& a) -> Variant { f.WriteLog(a[0].ToString()); return {}; }},
     }, Form::BaseMembers());
     return &m;

@@ -121,6 +121,22 @@ public:
     bool ParseConnectProps(std::string text);
     com::Ptr<ado::Recordset> GetCustomReportRow(ado::Connection& cn, const std::string& key);
 
+    // Printing, header and footer, export.
+    void PrintReport(bool preview);
+    void RestoreHeadFoot();
+    void SetHeadFootFont(int16_t index, int32_t& kind);
+    void Export_LoadData(int32_t nRow, com::Variant& ColData);
+    void ExportReport();
+    // Rights: True when the user may go on (a refusal is told).
+    bool CheckRight(int32_t accessType);
+    // Grid events and drill-down.
+    com::Variant CallBills(int32_t lRow);
+    void CallBillsFromLYR(int32_t lRow);
+    void ViewLinkedBill(int32_t direction);
+    void AppendProductionOrder();
+    void ShowReportChart();
+    com::Variant FilterWithBOM();
+
     void SetStatusText(const std::string& text);
     // The last status text (the host window shows it when there is one).
     const std::string& StatusText() const { return m_StatusText; }
@@ -146,6 +162,9 @@ private:
     void InitForm();
     void BuildTools();
     void ldgMain_GetRowText(int Row, std::string& Text, int32_t& Color);
+    void ldgMain_Click();
+    void ldgMain_DblClick();
+    void ShowBillList(const com::Variant& listRecordset, const com::Variant& listFieldVector);
     void ldgMain_Notify(int Kind, const std::string& Name, const com::Variant& Value1, const com::Variant& Value2,
                         com::Variant& Answer);
 

@@ -1,6 +1,8 @@
 // The window's ties to the rest of the viewer: the entry class's property
 // string, the list object, the module routines and the dialogs.
 #include "platform/com/factory.h"
+#include "platform/trellis/dictionary.h"
+#include "platform/ui/form.h"
 #include "platform/ui/msgbox.h"
 #include "platform/vb/strings.h"
 #include "viewer/window/window_detail.h"
@@ -43,4 +45,22 @@ void DecimalDialog(int16_t&, int16_t&) { vb::Raise(vb::errCantCreateObject, "frm
 void ColumnsDialog(const Variant&, const Variant&) { vb::Raise(vb::errCantCreateObject, "frmReportData", "frmSetColume"); }
 int32_t FrozenColumnDialog(int32_t, int32_t) { vb::Raise(vb::errCantCreateObject, "frmReportData", "frmFrozenColumn"); }
 
+}  // namespace viewer::window
+
+namespace viewer::window {
+com::Ptr<trellis::Dictionary> FontProps() { return trellis::Dictionary::New(); }
+void SetPrinterFonts(ui::Gridmere&) {}
+std::string CurrentUserName() { return {}; }
+int16_t CurrentUserID() { return 0; }
+std::string LocalConnectString() { return {}; }
+int16_t EditionIndex() { return -1; }
+std::string KeyValue(const std::string&, const std::string&) { return {}; }
+void ParseViewerProps() {}
+void OpenDetailReport(const Variant&) {}
+com::Ptr<trellis::Dictionary> ChartPlanDialog(com::Ptr<ui::Form>&, const Variant&, int32_t, int32_t) {
+    vb::Raise(vb::errCantCreateObject, "frmReportData", "frmCustomChart");
+}
+BomChoice BomDialog(const std::string&, int32_t, bool, bool) {
+    vb::Raise(vb::errCantCreateObject, "frmReportData", "frmFilterWithBOM");
+}
 }  // namespace viewer::window

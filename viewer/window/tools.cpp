@@ -55,6 +55,7 @@ constexpr ToolDef kTools[] = {
     {"mnuFrozenColumn", kView, "设置冻结列数", "冻结列", "设置冻结列数", true, false},
     {"iNumWarnBound", kView, "超宽预警", nullptr, "", true, false},
     {"iDecimal", kView, "设置汇总行精度", "精度", "设置汇总行精度", true, false},
+    {"iShowChart", kView, "图表反映报表(&T)...", "图表", "图表反映报表", true, false},
     {"iZeroShowNull", kView, "数值为零显示为空", nullptr, "", true, true},
     {"UnShowZero", kView, "数量列尾零不显示", nullptr, "", true, true},
     {"iOutBill", 0, nullptr, "出单", "生成成本调整单", false, false},
@@ -64,11 +65,11 @@ constexpr ToolDef kTools[] = {
 
 // Separators follow these keys in the menus and on the toolbar.
 constexpr const char* kFileGroups[] = {"iPrintSetup", "iRestoreFoot", "ReportDistribute"};
-constexpr const char* kViewGroups[] = {"iFilter", "iFindItem", "iViewBillDown", "PageSetting", "iDecimal",
+constexpr const char* kViewGroups[] = {"iFilter", "iFindItem", "iViewBillDown", "PageSetting", "iShowChart",
                                        "iZeroShowNull"};
 // The toolbar's order; "|" marks a separator.
 constexpr const char* kToolbar[] = {"iExport", "iPrint", "iPrintPreView", "|", "iDecimal", "|", "iFirst",
-                                    "iPrevious", "iNext", "iLast", "|", "iFilter", "iRefresh", "|",
+                                    "iPrevious", "iNext", "iLast", "|", "iFilter", "iRefresh", "iShowChart", "|",
                                     "iViewBillUp", "iViewBillDown", "|", "iFindItem", "|", "iOutBill", "|",
                                     "iBack", "|", "iDetail", "|", "iHideCol", "mnuFrozenColumn", "|", "iExit"};
 
