@@ -234,7 +234,7 @@ void frmReportData::BuildTitlePanel() {
         });
     Guarded([&] {
         Variant title = com::Get(m_Report, "Title");
-        for (const Variant& line : title.RawObject()->Enumerate()) {
+        for (const Variant& line : Items(title)) {
             int index = -1;
             ui::Label* slot = nullptr;
             if (!Guarded([&] {

@@ -207,7 +207,7 @@ void frmReportData::SetupMenus() {
     if (rule([&] { return is(property(), {0}); })) hide({"iFilter", "iRefresh", "iShowChart", "iView"});
     Guarded([&] {
         Variant pack = com::Get(m_Report, "PackMenuInfo");
-        for (const Variant& item : pack.RawObject()->Enumerate())
+        for (const Variant& item : Items(pack))
             Guarded([&] {
                 const Variant name = item("FMenuName");
                 if (name.IsString() && !name.RawString().empty()) ShowTool(name.RawString(), false);
@@ -221,7 +221,7 @@ void frmReportData::SetupMenus() {
 void frmReportData::ApplyMenuInfo() {
     Guarded([&] {
         Variant info = Prop(m_Report, "mnuInfo");
-        for (const Variant& item : info.RawObject()->Enumerate()) {
+        for (const Variant& item : Items(info)) {
             Tool* tool = nullptr;
             Guarded([&] {
                 tool = BarList->GetTools()->Item(std::string_view(item("ToolName").ToString()));

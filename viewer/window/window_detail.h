@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/com/object.h"
 #include "platform/vb/error.h"
@@ -23,6 +24,8 @@ using com::Variant;
 
 // The report object's Property called with a key (its property dictionary's item).
 Variant Prop(const Variant& report, std::string_view key);
+// The elements of a list object (For Each); 424 for a value that is no object.
+std::vector<Variant> Items(const Variant& list);
 // Runs step; an error is passed over. False when it raised.
 bool Guarded(const std::function<void()>& step);
 

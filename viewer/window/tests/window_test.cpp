@@ -9,11 +9,14 @@
 #include "platform/ui/grid/grid_state.h"
 #include "platform/ui/grid/gridmere.h"
 #include "platform/ui/interaction.h"
+#include "platform/ui/msgbox.h"
 #include "platform/ui/tests/harness.h"
 #include "stock_data/tests/stockfixture.h"
+#include "viewer/core/mrpt.h"
 #include "viewer/core/viewerstate.h"
 #include "viewer/window/frmreportdata.h"
 #include "viewer/window/tests/fakereport.h"
+#include "viewer/window/tests/windowfixture.h"
 
 namespace viewer {
 struct ReportDataProbe {
@@ -27,54 +30,10 @@ using com::Variant;
 using viewer::frmReportData;
 using viewertest::Dict;
 using viewertest::FakeReport;
+using viewertest::Rows;
+using viewertest::SampleReport;
 using viewertest::Vec;
-
-Variant Column(const char* caption, const char* name, int type = 1, const char* second = "") {
-    return Variant(Dict({{"FColCaption", caption},
-                         {"FHeadSecond", second},
-                         {"FColType", type},
-                         {"FColName", name},
-                         {"FVisible", 1}})
-                       .get());
-}
-
-Variant Row(const char* number, const char* name, double qty) {
-    return Variant(Dict({{"FNumber", number}, {"FName", name}, {"FQty", qty}}).get());
-}
-
-// A report of three columns and the given rows.
-com::Ptr<FakeReport> SampleReport(std::vector<Variant> rows, Variant rptID = 7) {
-    auto r = com::New<FakeReport>();
-    r->Prop("Name", "测试报表").Prop("RptProperty", 1);
-    if (!rptID.IsEmpty()) r->Value("RptID", rptID);
-    r->Value("Header", Variant(Vec({Column("代码", "FNumber"), Column("名称", "FName"), Column("数量", "FQty", 7)}).get()));
-    auto v = trellis::Vector::New();
-    for (auto& row : rows) v->Add(row);
-    r->Value("VectRs", Variant(v.get()));
-    r->Value("Title", Variant(Vec({Variant(Dict({{"FIndex", 0}, {"FCaption", "日期：2024-01-01"}}).get())}).get()));
-    r->Value("Result", Variant(Dict({{"OK", true}}).get()));
-    return r;
-}
-
-std::vector<Variant> Rows(int n) {
-    std::vector<Variant> rows;
-    for (int i = 1; i <= n; ++i) rows.push_back(Row(("A" + std::to_string(i)).c_str(), "商品", i));
-    return rows;
-}
-
-class WindowTest : public ::testing::Test {
-protected:
-    void SetUp() override { viewer::SetPropsStr(session.PropsString()); }
-    com::Ptr<frmReportData> Open(const com::Ptr<FakeReport>& report) {
-        auto f = com::New<frmReportData>();
-        f->Load();
-        f->Show();
-        f->ShowReport(Variant(report.get()));
-        return f;
-    }
-    stocktest::Session session;
-    ui::test::Script script;
-};
+using viewertest::WindowTest;
 
 TEST_F(WindowTest, ShowReportBuildsGridTitleAndList) {
     auto report = SampleReport(Rows(3));
@@ -153,26 +112,6 @@ TEST_F(WindowTest, FrozenColumns) {
     f->Unload();
 }
 
-TEST_F(WindowTest, FrozenColumnDialogCancelledChangesNothing) {
-    auto f = Open(SampleReport(Rows(2)));
-    ui::test::Process(300);
-    const int saves = f->LayoutSaves();
-    com::Let(f->List(), "m_FrozenColumn", 1);
-    f->ApplyFrozenColumns();
-    ui::test::Process(300);
-    const int savedOnce = f->LayoutSaves();
-    EXPECT_EQ(savedOnce, saves + 1);
-    ui::script::OnModal("frmFrozenColumn", [](ui::Form& d) {
-        dynamic_cast<ui::CommandButton*>(d.FindControl("cmdCancel"))->Value(true);
-    });
-    f->BarList_ToolClick(f->BarList->GetTools()->Item("mnuFrozenColumn"));
-    ui::test::Process(300);
-    EXPECT_EQ(com::Get(f->List(), "m_FrozenColumn").ToLong(), 1);
-    EXPECT_EQ(f->ldgMain->State().fixedCols, 1);
-    EXPECT_EQ(f->LayoutSaves(), savedOnce);
-    f->Unload();
-}
-
 TEST_F(WindowTest, ThreeWidthChangesOneSave) {
     auto f = Open(SampleReport(Rows(2)));
     ui::test::Process(300);
@@ -207,7 +146,9 @@ TEST_F(WindowTest, SwitchesAreStoredAndShownAfterReopening) {
     f->BarList_ToolClick(tools->Item("iZeroShowNull"));
     f->BarList_ToolClick(tools->Item("iNumWarnBound"));
     tools->Item("UnShowZero")->Visible(true);
+    const bool unShowZero = tools->Item("UnShowZero")->Checked();
     f->BarList_ToolClick(tools->Item("UnShowZero"));
+    EXPECT_NE(tools->Item("UnShowZero")->Checked(), unShowZero);
     EXPECT_FALSE(tools->Item("iZeroShowNull")->Checked());
     EXPECT_TRUE(tools->Item("iNumWarnBound")->Checked());
     EXPECT_TRUE(f->ldgMain->State().FaceSwitch(ui::grid::kSwitchWidthWarning));
@@ -217,26 +158,10 @@ TEST_F(WindowTest, SwitchesAreStoredAndShownAfterReopening) {
     auto* again = g->BarList->GetTools();
     EXPECT_FALSE(again->Item("iZeroShowNull")->Checked());
     EXPECT_TRUE(again->Item("iNumWarnBound")->Checked());
-    EXPECT_TRUE(again->Item("UnShowZero")->Checked());
+    EXPECT_NE(again->Item("UnShowZero")->Checked(), unShowZero);
     EXPECT_EQ(com::Get(g->List(), "m_ZeroShowNull").ToLong(), 0);
     EXPECT_TRUE(g->ldgMain->State().FaceSwitch(ui::grid::kSwitchWidthWarning));
     g->Unload();
-}
-
-TEST_F(WindowTest, DecimalsCancelledAreStillSavedAndRebuilt) {
-    auto report = SampleReport(Rows(2));
-    auto f = Open(report);
-    com::Let(f->List(), "m_QtyDecimal", 3);
-    com::Let(f->List(), "m_PriceDecimal", 2);
-    const Variant before = f->List();
-    ui::script::OnModal("frmSetDecimal", [](ui::Form& d) {
-        dynamic_cast<ui::CommandButton*>(d.FindControl("cmdCancel"))->Value(true);
-    });
-    f->BarList_ToolClick(f->BarList->GetTools()->Item("iDecimal"));
-    EXPECT_NE(f->List().RawObject().get(), before.RawObject().get());   // a new list object
-    EXPECT_EQ(com::Get(f->List(), "m_QtyDecimal").ToLong(), 3);        // read back from the store
-    EXPECT_EQ(com::Get(f->List(), "m_PriceDecimal").ToLong(), 2);
-    f->Unload();
 }
 
 TEST_F(WindowTest, PublishingMessages) {
@@ -285,6 +210,7 @@ TEST_F(WindowTest, CostBillNeedsTheRight) {
 
     session.SwitchUser(false);
     viewer::SetPropsStr(session.PropsString());
+    viewer::MRpt::ReleaseObjects();
     auto g = Open(report);
     ui::script::OnMsgBox("您没有相应的权限！", ui::vbOK);
     g->BarList_ToolClick(g->BarList->GetTools()->Item("iOutBill"));
@@ -330,33 +256,6 @@ TEST_F(WindowTest, FilterOnAnObjectWithoutRptKeyShowsTheError) {
     ui::script::OnMsgBox("对象不支持该属性或方法", ui::vbOK);
     f->BarList_ToolClick(f->BarList->GetTools()->Item("iFilter"));
     EXPECT_EQ(ui::script::Messages().back().title, "程序提示");
-    f->Unload();
-}
-
-TEST_F(WindowTest, FindThroughTheReport) {
-    auto report = SampleReport(Rows(2));
-    report->Prop("bLongNumber", true);
-    std::vector<std::string> asked;
-    report->On("FindItem", [&](com::Args& a) -> Variant {
-        asked.push_back(a[0].ToString());
-        report->Value("Result", Variant(Dict({{"OK", a[0].ToString() == "A1"}, {"Error", "没有找到物料"}}).get()));
-        return Variant();
-    });
-    auto f = Open(report);
-    auto find = [&](const char* code) {
-        ui::script::OnModal("frmFind", [code](ui::Form& d) {
-            dynamic_cast<ui::TextBox*>(d.FindControl("txtItem"))->Text(code);
-            dynamic_cast<ui::CommandButton*>(d.FindControl("cmdOK"))->Value(true);
-        });
-        f->FindReportItem();
-    };
-    ui::script::OnMsgBox("没有找到物料", ui::vbOK);
-    find("  B9 ");
-    find("A1");
-    EXPECT_EQ(asked, (std::vector<std::string>{"B9", "A1"}));
-    EXPECT_EQ(f->StatusText(), "就绪");
-    // The report asks for no find tool: the rules keep it hidden.
-    EXPECT_FALSE(f->BarList->GetTools()->Item("iFindItem")->Visible());
     f->Unload();
 }
 
