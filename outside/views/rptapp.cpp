@@ -42,6 +42,8 @@ public:
         if (com::SameName(name, "RptKey") && (type & com::PropGet)) return com::Get(app_, "RptID");
         if (com::SameName(name, "LocDBConn") && (type & com::PropGet)) return Variant::Nothing();
         if (com::SameName(name, "GetReportData") && args.size() == 3) return Refilter();
+        for (const char* move : {"FirstItem", "PreviousItem", "NextItem", "LastItem"})
+            if (com::SameName(name, move) && args.size() == 0) return MoveItem(move);
         return com::Invoke(app_, name, type, args);
     }
     const Variant& App() const { return app_; }
@@ -60,6 +62,20 @@ private:
         if (!com::Get(app_, "Result")("OK").Bool()) return false;
         com::Call(app_, "GetReportData");
         return com::Get(app_, "Result")("OK").Bool();
+    }
+    // An item move of the Application, answered as the report window reads
+    // it: -1 no item, 1 at the first (moving back) or the last (moving on)
+    // item, 2 between them.
+    Variant MoveItem(const char* move) {
+        com::Call(app_, move);
+        Variant items = com::Get(app_, "RsItem");
+        if (!items.IsObject() || items.IsNothing()) return -1;
+        const int32_t count = com::Get(items, "RecordCount").ToLong();
+        if (count <= 0) return -1;
+        const int32_t at = com::Get(items, "AbsolutePosition").ToLong();
+        const bool back = com::SameName(move, "FirstItem") || com::SameName(move, "PreviousItem");
+        if (back ? at <= 1 : at >= count) return 1;
+        return 2;
     }
     Variant app_;
 };

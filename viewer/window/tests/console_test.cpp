@@ -15,12 +15,14 @@
 #include "platform/ado/sqlsafe.h"
 #include "platform/trellis/dictionary.h"
 #include "platform/ui/app.h"
+#include "platform/ui/comctl.h"
+#include "platform/vb/dates.h"
+#include "platform/vb/format.h"
 #include "platform/ui/bars/activebar.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/grid/grid_state.h"
 #include "platform/ui/grid/gridmere.h"
 #include "platform/ui/tests/harness.h"
-#include "viewer/window/frmreportdata.h"
 
 namespace {
 
@@ -40,10 +42,17 @@ com::Ptr<trellis::Dictionary> FunctionRow(const char* param) {
     return item;
 }
 
-viewer::frmReportData* ReportWindow() {
+// The report window as the component made it (reached by its controls).
+ui::Form* ReportWindow() {
     for (const ui::FormPtr& f : ui::Forms())
-        if (auto* w = dynamic_cast<viewer::frmReportData*>(f.get())) return w;
+        if (f->Name() == "frmReportData") return f.get();
     return nullptr;
+}
+template <class T>
+T& Control(ui::Form& f, const char* name, int index = -1) {
+    auto* c = dynamic_cast<T*>(f.FindControl(name, index));
+    if (!c) throw std::runtime_error(std::string("no control ") + name);
+    return *c;
 }
 
 class ConsoleToViewer : public ::testing::Test {
@@ -73,14 +82,14 @@ TEST_F(ConsoleToViewer, StockQueryOpensInTheReportWindow) {
     });
     console::CallFunc::RunFuncItem(Variant(item.get()));
 
-    viewer::frmReportData* w = ReportWindow();
+    ui::Form* w = ReportWindow();
     ASSERT_NE(w, nullptr) << "no report window";
     EXPECT_TRUE(w->Visible());
-    EXPECT_EQ(w->lblTitle->Caption(), "库存查询表");
+    EXPECT_EQ(Control<ui::Label>(*w, "lblTitle").Caption(), "库存查询表");
     EXPECT_EQ(w->Caption(), "库存查询表");
     ui::test::Process(200);
 
-    auto& grid = *w->ldgMain;
+    auto& grid = Control<ui::Gridmere>(*w, "ldgMain");
     const auto& s = grid.State();
     ASSERT_GT(s.rows, 3) << "rows shown";
     EXPECT_GT(s.cols, 3);
@@ -100,10 +109,11 @@ TEST_F(ConsoleToViewer, StockQueryOpensInTheReportWindow) {
     EXPECT_NE(s.cache.value(total).color, s.cache.value(3 == total ? 4 : 3).color);
     // Title lines and tools.
     int captions = 0;
-    for (int i = 0; i <= 10; ++i) captions += w->lblCpt(i)->Visible() ? 1 : 0;
+    for (int i = 0; i <= 10; ++i) captions += Control<ui::Label>(*w, "lblCpt", i).Visible() ? 1 : 0;
     EXPECT_GT(captions, 0);
-    EXPECT_GT(w->PicTop->Height(), 675);
-    auto* tools = w->BarList->GetTools();
+    EXPECT_GT(Control<ui::PictureBox>(*w, "PicTop").Height(), 675);
+    auto& bar = Control<ui::bars::ActiveBar>(*w, "BarList");
+    auto* tools = bar.GetTools();
     for (const char* key : {"iFilter", "iRefresh", "iExport", "iPrint", "iExit"})
         EXPECT_TRUE(tools->Item(key)->Visible()) << key;
     for (const char* key : {"iFirst", "iFindItem", "iOutBill"}) EXPECT_FALSE(tools->Item(key)->Visible()) << key;
@@ -113,9 +123,60 @@ TEST_F(ConsoleToViewer, StockQueryOpensInTheReportWindow) {
     ui::script::OnModal("frmFilter302", [](ui::Form& f) {
         ui::test::Click(f.widget()->findChild<QPushButton*>("OK"));
     });
-    w->BarList_ToolClick(tools->Item("iFilter"));
+    EXPECT_TRUE(bar.ClickTool(tools->Item("iFilter")));
     EXPECT_EQ(ReportWindow(), w);
-    EXPECT_GT(w->ldgMain->State().rows, 3);
+    EXPECT_GT(grid.State().rows, 3);
+}
+
+// The navigation tools' enabled states: iFirst, iPrevious, iNext, iLast.
+std::string NavStates(ui::bars::ActiveBar& bar) {
+    std::string r;
+    for (const char* key : {"iFirst", "iPrevious", "iNext", "iLast"}) r += bar.GetTools()->Item(key)->Enabled() ? "1" : "0";
+    return r;
+}
+
+TEST_F(ConsoleToViewer, SummaryReportStepsThroughItsBranches) {
+    auto item = FunctionRow("Rpt10412");
+    ASSERT_EQ(item->Item("FFuncName").Str(), "商品收发汇总表");
+    const std::string from = vb::Format(Variant(vb::DateAdd("d", -30, vb::Date())), "YYYY-MM-DD");
+    ui::script::OnModal("frmFilter10412", [from](ui::Form& f) {
+        Control<ui::DTPicker>(f, "DtpBDate").Value(from);
+        ui::test::Type(Control<ui::TextBox>(f, "txtItem", 0), "02");
+        ui::test::Type(Control<ui::TextBox>(f, "txtItem", 1), "04");
+        ui::test::Click(f.widget()->findChild<QPushButton*>("OK"));
+    });
+    console::CallFunc::RunFuncItem(Variant(item.get()));
+    ui::Form* w = ReportWindow();
+    ASSERT_NE(w, nullptr);
+    auto& bar = Control<ui::bars::ActiveBar>(*w, "BarList");
+    // The report's rules hide the tools; the menu information of a report may show them.
+    for (const char* key : {"iFirst", "iPrevious", "iNext", "iLast"}) bar.GetTools()->Item(key)->Visible(true);
+    auto click = [&](const char* key) { EXPECT_TRUE(bar.ClickTool(bar.GetTools()->Item(key))) << key; };
+    // The items: 所含店综合, 02, 03, 04.
+    click("iFirst");
+    EXPECT_EQ(NavStates(bar), "0011");   // 1: at the first
+    click("iNext");
+    EXPECT_EQ(NavStates(bar), "1111");   // 2: between
+    click("iLast");
+    EXPECT_EQ(NavStates(bar), "1100");   // 1: at the last
+    click("iPrevious");
+    EXPECT_EQ(NavStates(bar), "1111");
+    EXPECT_GT(Control<ui::Gridmere>(*w, "ldgMain").State().rows, 2);
+}
+
+TEST_F(ConsoleToViewer, ReportWithoutItemsDisablesNavigation) {
+    auto item = FunctionRow("Rpt302");
+    ui::script::OnModal("frmFilter302", [](ui::Form& f) {
+        ui::test::Click(f.widget()->findChild<QPushButton*>("OK"));
+    });
+    console::CallFunc::RunFuncItem(Variant(item.get()));
+    ui::Form* w = ReportWindow();
+    ASSERT_NE(w, nullptr);
+    auto& bar = Control<ui::bars::ActiveBar>(*w, "BarList");
+    auto* first = bar.GetTools()->Item("iFirst");
+    first->Visible(true);
+    EXPECT_TRUE(bar.ClickTool(first));
+    EXPECT_EQ(NavStates(bar), "0000");   // -1: no item
 }
 
 }  // namespace
