@@ -126,17 +126,24 @@ void Render(QWidget* w) {
     benchmark::DoNotOptimize(image.bits());
 }
 
+// Opening: the window (or view) exists, as the entry class makes it before
+// it hands over the report; the report is set and the first screen painted.
 void BM_PlainTableView_Open(benchmark::State& state) {
     Rows();
     for (auto _ : state) {
+        state.PauseTiming();
+        auto view = std::make_unique<QTableView>();
+        view->verticalHeader()->hide();
+        view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        view->verticalHeader()->setDefaultSectionSize(19);
+        view->resize(kScreen);
+        state.ResumeTiming();
         PlainModel model;
-        QTableView view;
-        view.verticalHeader()->hide();
-        view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-        view.verticalHeader()->setDefaultSectionSize(19);
-        view.setModel(&model);
-        view.resize(kScreen);
-        Render(&view);
+        view->setModel(&model);
+        Render(view.get());
+        state.PauseTiming();
+        view.reset();
+        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_PlainTableView_Open)->Unit(benchmark::kMillisecond);
@@ -145,9 +152,11 @@ void BM_ReportWindow_Open(benchmark::State& state) {
     Rows();
     auto report = com::New<BenchReport>();
     for (auto _ : state) {
+        state.PauseTiming();
         auto f = com::New<viewer::frmReportData>();
         f->Load();
         f->ldgMain->Widget()->resize(kScreen);
+        state.ResumeTiming();
         f->ShowReport(Variant(report.get()));
         Render(f->ldgMain->Widget());
         state.PauseTiming();
