@@ -120,6 +120,17 @@ private:
     mutable int lastRow_ = -1;
 };
 
+// The anchor's view: no row numbers, as the grid shows none; the column
+// header stands for the grid's fixed rows.
+std::unique_ptr<QTableView> NewPlainView() {
+    auto view = std::make_unique<QTableView>();
+    view->verticalHeader()->hide();
+    view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view->verticalHeader()->setDefaultSectionSize(19);
+    view->resize(kScreen);
+    return view;
+}
+
 void Render(QWidget* w) {
     QImage image(kScreen, QImage::Format_ARGB32_Premultiplied);
     w->render(&image);
@@ -132,11 +143,7 @@ void BM_PlainTableView_Open(benchmark::State& state) {
     Rows();
     for (auto _ : state) {
         state.PauseTiming();
-        auto view = std::make_unique<QTableView>();
-        view->verticalHeader()->hide();
-        view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-        view->verticalHeader()->setDefaultSectionSize(19);
-        view->resize(kScreen);
+        auto view = NewPlainView();
         state.ResumeTiming();
         PlainModel model;
         view->setModel(&model);
@@ -186,19 +193,15 @@ BENCHMARK(BM_ReportWindow_ScrollScreen)->Unit(benchmark::kMillisecond);
 
 void BM_PlainTableView_ScrollScreen(benchmark::State& state) {
     PlainModel model;
-    QTableView view;
-    view.verticalHeader()->hide();
-    view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    view.verticalHeader()->setDefaultSectionSize(19);
-    view.setModel(&model);
-    view.resize(kScreen);
-    Render(&view);
-    QScrollBar* bar = view.verticalScrollBar();
+    auto view = NewPlainView();
+    view->setModel(&model);
+    Render(view.get());
+    QScrollBar* bar = view->verticalScrollBar();
     for (auto _ : state) {
         int next = bar->value() + bar->pageStep();
         if (next > bar->maximum()) next = 0;
         bar->setValue(next);
-        Render(&view);
+        Render(view.get());
     }
 }
 BENCHMARK(BM_PlainTableView_ScrollScreen)->Unit(benchmark::kMillisecond);
