@@ -11,6 +11,11 @@
 #include "viewer/core/mparse.h"
 #include "viewer/core/mrpt.h"
 #include "viewer/core/viewerstate.h"
+#include "viewer/dialogs/chartplans.h"
+#include "viewer/dialogs/frmfilterwithbom.h"
+#include "viewer/dialogs/frmfind.h"
+#include "viewer/dialogs/griddialogs.h"
+#include "viewer/dialogs/viewerlinks.h"
 #include "viewer/window/frmreportdata.h"
 #include "viewer/window/window_detail.h"
 
@@ -49,15 +54,74 @@ std::string MergeHeaderRow(ui::Gridmere& grid, int row, const std::string& text)
 
 Variant GLData() { return MRpt::GLData(); }
 
-bool FindDialog(bool, std::string&) { vb::Raise(vb::errCantCreateObject, "frmReportData", "frmFind"); }
-void DecimalDialog(int16_t&, int16_t&) { vb::Raise(vb::errCantCreateObject, "frmReportData", "frmSetDecimal"); }
-void ColumnsDialog(const Variant&, const Variant&) { vb::Raise(vb::errCantCreateObject, "frmReportData", "frmSetColume"); }
-int32_t FrozenColumnDialog(int32_t, int32_t) { vb::Raise(vb::errCantCreateObject, "frmReportData", "frmFrozenColumn"); }
-com::Ptr<trellis::Dictionary> ChartPlanDialog(com::Ptr<ui::Form>&, const Variant&, int32_t, int32_t) {
-    vb::Raise(vb::errCantCreateObject, "frmReportData", "frmCustomChart");
+bool FindDialog(bool longNumber, std::string& itemNumber) {
+    auto dlg = com::New<frmFind>();
+    dlg->gbLongNumber = longNumber;
+    dlg->Show(ui::vbModal);
+    itemNumber = dlg->ItemNumber;
+    const bool ok = dlg->OK;
+    dlg->Unload();
+    return ok;
 }
-BomChoice BomDialog(const std::string&, int32_t, bool, bool) {
-    vb::Raise(vb::errCantCreateObject, "frmReportData", "frmFilterWithBOM");
+
+void DecimalDialog(int16_t& qtyDecimal, int16_t& priceDecimal) {
+    frmSetDecimal& dlg = frmSetDecimal::Shared();
+    dlg.QtyDecimal = qtyDecimal;
+    dlg.PriceDecimal = priceDecimal;
+    dlg.Show(ui::vbModal);
+    qtyDecimal = dlg.QtyDecimal;
+    priceDecimal = dlg.PriceDecimal;
+}
+
+void ColumnsDialog(const Variant& grid, const Variant& header) {
+    auto dlg = com::New<frmSetColume>();
+    dlg->Ledger = grid;
+    dlg->Header = header;
+    dlg->Show(ui::vbModal);
+    dlg->Unload();
+}
+
+int32_t FrozenColumnDialog(int32_t total, int32_t current) {
+    auto dlg = com::New<frmFrozenColumn>();
+    dlg->lColumnTotalNumber = total;
+    dlg->lColumnNumber = current;
+    dlg->Show(ui::vbModal);
+    const int32_t chosen = dlg->lColumnNumber;
+    dlg->Unload();
+    return chosen;
+}
+
+com::Ptr<trellis::Dictionary> ChartPlanDialog(com::Ptr<ui::Form>& dialog, const Variant& colInfo, int32_t rptID,
+                                              int32_t typeID) {
+    if (!dialog) {
+        auto d = com::New<frmCustomChart>();
+        d->ColInfo = colInfo;
+        d->RptID = rptID;
+        d->TypeID = typeID;
+        dialog = com::Ptr<ui::Form>(d.get());
+    }
+    auto& d = dynamic_cast<frmCustomChart&>(*dialog);
+    d.Show(ui::vbModal);
+    return d.m_Result;
+}
+
+BomChoice BomDialog(const std::string& itemNumber, int32_t itemID, bool found, bool longNumber) {
+    auto dlg = com::New<frmFilterWithBOM>();
+    if (found) {
+        dlg->ItemNumber = itemNumber;
+        dlg->ItemID = itemID;
+        dlg->ISPZL = true;
+    }
+    dlg->gbLongNumber = longNumber;
+    dlg->Show(ui::vbModal);
+    BomChoice choice;
+    choice.ok = dlg->OK;
+    if (choice.ok) {
+        choice.itemID = dlg->ItemID;
+        choice.batches = Variant(dlg->VectBatch.get());
+    }
+    dlg->Unload();
+    return choice;
 }
 
 com::Ptr<trellis::Dictionary> FontProps() { return MParse::GetFontProps(); }
@@ -78,9 +142,26 @@ void OpenDetailReport(const Variant& report) {
 }
 
 namespace {
-// The entry class opens this window for every report it is asked to show.
+// The entry class opens this window for every report it is asked to show;
+// the dialogs reach the viewer's modules through their links.
 com::Ptr<ui::Form> MakeWindow() { return com::Ptr<ui::Form>(com::New<frmReportData>().get()); }
-const bool registered = (SetReportWindowFactory(&MakeWindow), true);
+bool Register() {
+    SetReportWindowFactory(&MakeWindow);
+    DialogLinks& l = Links();
+    l.PropsString = [] { return viewer::PropsStr(); };
+    l.GLView = [] { return MRpt::GLView(); };
+    l.GetChartPlan = [](int32_t rptID, int32_t typeID, const std::string& plan) {
+        return MRpt::GetChartPlan(rptID, typeID, plan);
+    };
+    l.DelChartPlan = [](int32_t rptID, int32_t typeID, const std::string& plan) {
+        MRpt::DelChartPlan(rptID, typeID, plan);
+    };
+    l.GetPlanValue = [](const Variant& rs, const std::string& key, const Variant& def) {
+        return MRpt::GetPlanValue(rs, key, def);
+    };
+    return true;
+}
+const bool registered = Register();
 }  // namespace
 
 }  // namespace viewer::window
