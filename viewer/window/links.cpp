@@ -15,7 +15,6 @@
 #include "viewer/dialogs/frmfilterwithbom.h"
 #include "viewer/dialogs/frmfind.h"
 #include "viewer/dialogs/griddialogs.h"
-#include "viewer/dialogs/viewerlinks.h"
 #include "viewer/window/frmreportdata.h"
 #include "viewer/window/window_detail.h"
 
@@ -142,23 +141,10 @@ void OpenDetailReport(const Variant& report) {
 }
 
 namespace {
-// The entry class opens this window for every report it is asked to show;
-// the dialogs reach the viewer's modules through their links.
+// The entry class opens this window for every report it is asked to show.
 com::Ptr<ui::Form> MakeWindow() { return com::Ptr<ui::Form>(com::New<frmReportData>().get()); }
 bool Register() {
     SetReportWindowFactory(&MakeWindow);
-    DialogLinks& l = Links();
-    l.PropsString = [] { return viewer::PropsStr(); };
-    l.GLView = [] { return MRpt::GLView(); };
-    l.GetChartPlan = [](int32_t rptID, int32_t typeID, const std::string& plan) {
-        return MRpt::GetChartPlan(rptID, typeID, plan);
-    };
-    l.DelChartPlan = [](int32_t rptID, int32_t typeID, const std::string& plan) {
-        MRpt::DelChartPlan(rptID, typeID, plan);
-    };
-    l.GetPlanValue = [](const Variant& rs, const std::string& key, const Variant& def) {
-        return MRpt::GetPlanValue(rs, key, def);
-    };
     return true;
 }
 const bool registered = Register();
