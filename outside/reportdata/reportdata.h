@@ -82,6 +82,8 @@ public:
     trellis::Dictionary& Filter() { return filter_; }
     ado::Connection& Db() { return cn_; }
     int32_t RptID() const { return report_.rptID; }
+    // The logged-in user's id (from the login property string).
+    int32_t UserID() const { return userID_; }
     const std::string& Source() const { return source_; }
 
     // --- the statement
@@ -111,6 +113,11 @@ public:
     const std::vector<com::Variant>& Values() const { return values_; }
     // Runs the statement.
     com::Ptr<ado::Recordset> Open();
+    // A statement of its own over the same filter and connection, for what a
+    // query reads before its own text (the columns it will have).
+    Query Aside() const;
+    // Runs the statement and gives the first field of its rows as text.
+    std::vector<std::string> Texts();
 
 private:
     ado::Connection& cn_;
