@@ -745,7 +745,7 @@ Qt::WindowFlags FlagsFor(int border, bool modal, bool controlBox, bool minButton
 }  // namespace
 
 void Form::Show(int modal, Form* owner) {
-    if (modal != vbModeless && modal != vbModal) vb::Raise(vb::errInvalidProcedureCall, d_->name, "Invalid procedure call or argument");
+    if (modal != vbModeless && modal != vbModal) vb::Raise(vb::errInvalidProcedureCall, d_->name);
     if (modal == vbModal && d_->mdiChild) vb::Raise(vb::errInvalidProcedureCall, d_->name, "Can't show an MDI child form modally");
     if (modal == vbModal && Visible()) vb::Raise(400, d_->name, "Form already displayed; can't show modally");
     com::Ptr<Form> keep(this);
@@ -886,7 +886,7 @@ void Form::FinishUnload() {
 }
 
 void Form::SetFocus() {
-    if (!Visible() || !Enabled()) vb::Raise(vb::errInvalidProcedureCall, d_->name, "Invalid procedure call or argument");
+    if (!Visible() || !Enabled()) vb::Raise(vb::errInvalidProcedureCall, d_->name);
     if (d_->sub) {
         if (auto* area = d_->sub->mdiArea()) area->setActiveSubWindow(d_->sub);
         return;
@@ -1127,7 +1127,7 @@ void MDIForm::Arrange(int arrangement) {
             break;
         }
         default:
-            vb::Raise(vb::errInvalidProcedureCall, Name(), "Invalid procedure call or argument");
+            vb::Raise(vb::errInvalidProcedureCall, Name());
     }
 }
 

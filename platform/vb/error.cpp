@@ -16,66 +16,73 @@ void Raise(int32_t number, std::string source, std::string description) {
 }
 
 std::string ErrorText(int32_t number) {
+    // The texts a user of the system read on its Chinese Windows.
     switch (number) {
     case 0: return {};
-    case 3: return "Return without GoSub";
-    case 5: return "Invalid procedure call or argument";
-    case 6: return "Overflow";
-    case 7: return "Out of memory";
-    case 9: return "Subscript out of range";
-    case 10: return "This array is fixed or temporarily locked";
-    case 11: return "Division by zero";
-    case 13: return "Type mismatch";
-    case 14: return "Out of string space";
-    case 16: return "Expression too complex";
-    case 17: return "Can't perform requested operation";
-    case 18: return "User interrupt occurred";
-    case 20: return "Resume without error";
-    case 28: return "Out of stack space";
-    case 35: return "Sub or Function not defined";
-    case 47: return "Too many DLL application clients";
-    case 48: return "Error in loading DLL";
-    case 49: return "Bad DLL calling convention";
-    case 51: return "Internal error";
-    case 52: return "Bad file name or number";
-    case 53: return "File not found";
-    case 54: return "Bad file mode";
-    case 55: return "File already open";
-    case 57: return "Device I/O error";
-    case 58: return "File already exists";
-    case 59: return "Bad record length";
-    case 61: return "Disk full";
-    case 62: return "Input past end of file";
-    case 63: return "Bad record number";
-    case 67: return "Too many files";
-    case 68: return "Device unavailable";
-    case 70: return "Permission denied";
-    case 71: return "Disk not ready";
-    case 74: return "Can't rename with different drive";
-    case 75: return "Path/File access error";
-    case 76: return "Path not found";
-    case 91: return "Object variable or With block variable not set";
-    case 92: return "For loop not initialized";
-    case 93: return "Invalid pattern string";
-    case 94: return "Invalid use of Null";
-    case 380: return "Invalid property value";
-    case 381: return "Invalid property array index";
-    case 424: return "Object required";
-    case 429: return "ActiveX component can't create object";
-    case 430: return "Class does not support Automation or does not support expected interface";
-    case 438: return "Object doesn't support this property or method";
-    case 440: return "Automation error";
-    case 445: return "Object doesn't support this action";
-    case 446: return "Object doesn't support named arguments";
-    case 448: return "Named argument not found";
-    case 449: return "Argument not optional";
-    case 450: return "Wrong number of arguments or invalid property assignment";
-    case 451: return "Property let procedure not defined and property get procedure did not return an object";
-    case 457: return "This key is already associated with an element of this collection";
-    case 458: return "Variable uses an Automation type not supported in Visual Basic";
-    case 462: return "The remote server machine does not exist or is unavailable";
-    default: return "Application-defined or object-defined error";
+    case 3: return "没有返回的 GoSub";
+    case 5: return "无效的过程调用或参数";
+    case 6: return "溢出";
+    case 7: return "内存溢出";
+    case 9: return "下标越界";
+    case 10: return "该数组被固定或暂时锁定";
+    case 11: return "除数为零";
+    case 13: return "类型不匹配";
+    case 14: return "字符串空间溢出";
+    case 16: return "表达式太复杂";
+    case 17: return "不能完成所要求的操作";
+    case 18: return "出现用户中断";
+    case 20: return "没有错误恢复";
+    case 28: return "堆栈空间溢出";
+    case 35: return "子程序或函数未定义";
+    case 47: return "DLL 应用程序的客户端太多";
+    case 48: return "加载 DLL 错误";
+    case 49: return "DLL 调用约定错误";
+    case 51: return "内部错误";
+    case 52: return "错误的文件名或号码";
+    case 53: return "文件未找到";
+    case 54: return "错误的文件方式";
+    case 55: return "文件已打开";
+    case 57: return "设备 I/O 错误";
+    case 58: return "文件已存在";
+    case 59: return "错误的记录长度";
+    case 61: return "磁盘已满";
+    case 62: return "输入超出文件尾";
+    case 63: return "错误的记录号";
+    case 67: return "文件太多";
+    case 68: return "设备不可用";
+    case 70: return "没有权限";
+    case 71: return "磁盘未准备好";
+    case 74: return "不能用其他磁盘机重命名";
+    case 75: return "路径/文件访问错误";
+    case 76: return "路径未找到";
+    case 91: return "对象变量或 With 块变量未设置";
+    case 92: return "For 循环未初始化";
+    case 93: return "无效的模式字符串";
+    case 94: return "无效使用 Null";
+    case 380: return "无效属性值";
+    case 381: return "无效属性数组索引";
+    case 424: return "要求对象";
+    case 429: return "ActiveX 部件不能创建对象";
+    case 430: return "类不支持自动化或不支持期待的接口";
+    case 438: return "对象不支持该属性或方法";
+    case 440: return "自动化错误";
+    case 445: return "对象不支持此动作";
+    case 446: return "对象不支持命名参数";
+    case 448: return "找不到命名参数";
+    case 449: return "参数不可选";
+    case 450: return "错误的参数号或无效的属性赋值";
+    case 451: return "Property Let 过程未定义，Property Get 过程未返回对象";
+    case 457: return "此键已与该集合的一个元素相关联";
+    case 458: return "变量使用了一个 Visual Basic 不支持的自动化类型";
+    case 462: return "远程服务器机器不存在或不可用";
+    default: return "应用程序定义或对象定义错误";
     }
+}
+
+std::string ErrorText(int32_t number, std::string_view name) {
+    std::string text = ErrorText(number);
+    if (!name.empty()) text += ": " + std::string(name);
+    return text;
 }
 
 Error CaughtError() {
