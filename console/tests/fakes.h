@@ -99,7 +99,7 @@ inline com::Ptr<FakeObject> Serve(const std::string& progid) {
 // Makes a ProgID fail to create, as a component that is not installed.
 inline void Uninstall(const std::string& progid) {
     com::RegisterClass(progid, [progid]() -> com::Ptr<com::Object> {
-        vb::Raise(vb::errCantCreateObject, "", vb::ErrorText(vb::errCantCreateObject, progid));
+        vb::Raise(vb::errCantCreateObject, "", vb::ErrorText(vb::errCantCreateObject) + ": " + std::string(progid));
     });
 }
 

@@ -51,7 +51,7 @@ ClassTable& Table() {
 }
 
 [[noreturn]] void CannotCreate(std::string_view progid, const std::string& why) {
-    std::string d = vb::ErrorText(vb::errCantCreateObject, progid);
+    std::string d = vb::ErrorText(vb::errCantCreateObject) + ": " + std::string(progid);
     if (!why.empty()) d += " (" + why + ")";
     vb::Raise(vb::errCantCreateObject, std::string(progid), d);
 }

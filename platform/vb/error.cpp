@@ -79,12 +79,6 @@ std::string ErrorText(int32_t number) {
     }
 }
 
-std::string ErrorText(int32_t number, std::string_view name) {
-    std::string text = ErrorText(number);
-    if (!name.empty()) text += ": " + std::string(name);
-    return text;
-}
-
 Error CaughtError() {
     try {
         throw;

@@ -5,7 +5,6 @@
 #include <exception>
 #include <functional>
 #include <string>
-#include <string_view>
 
 namespace vb {
 
@@ -27,11 +26,8 @@ private:
 
 // Err.Raise: the description defaults to VB's text for the number.
 [[noreturn]] void Raise(int32_t number, std::string source = {}, std::string description = {});
-// VB's own message for a run-time error number ("类型不匹配" for 13 ...).
+// VB's own message for a run-time error number ("Type mismatch" for 13 ...).
 std::string ErrorText(int32_t number);
-// The message followed by ": " and the name the error is about (the ProgID
-// of 429, the file of 53 ...); the message alone when the name is empty.
-std::string ErrorText(int32_t number, std::string_view name);
 
 // Common run-time errors.
 enum : int32_t {

@@ -459,7 +459,7 @@ private:
 
 [[noreturn]] void CannotCreate(std::string_view progid) {
     vb::Raise(vb::errCantCreateObject, std::string(progid),
-              vb::ErrorText(vb::errCantCreateObject, progid));
+              vb::ErrorText(vb::errCantCreateObject) + ": " + std::string(progid));
 }
 
 // A proxy, or null when no process serves the class now.
@@ -492,7 +492,7 @@ std::string ChannelDir() {
     if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
         (st.st_mode & 077) != 0)
         vb::Raise(70, "win.channel",
-                  vb::ErrorText(70, dir.toStdString()) +
+                  vb::ErrorText(70) + ": " + dir.toStdString() +
                       "（必须是当前用户自己的、他人无法进入的文件夹）");
     return dir.toStdString();
 }

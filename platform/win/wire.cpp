@@ -21,7 +21,7 @@ enum Tag : quint8 {
 constexpr int kMaxDepth = 64;
 
 [[noreturn]] void Mismatch(const char* why) {
-    vb::Raise(vb::errTypeMismatch, "win.wire", vb::ErrorText(vb::errTypeMismatch, why));
+    vb::Raise(vb::errTypeMismatch, "win.wire", vb::ErrorText(vb::errTypeMismatch) + ": " + why);
 }
 
 void Put(QDataStream& s, const vb::Variant& v, int depth) {

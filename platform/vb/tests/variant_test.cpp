@@ -322,9 +322,6 @@ TEST(VbError, MessagesAreTheChineseRuntimes) {
         }
     }
     EXPECT_EQ(vb::ErrorText(0), "");
-    // The name an error is about follows the text.
-    EXPECT_EQ(vb::ErrorText(429, "QELVBF.ZQF"), "ActiveX 部件不能创建对象: QELVBF.ZQF");
-    EXPECT_EQ(vb::ErrorText(53, ""), "文件未找到");
 }
 
 TEST(VbError, RaiseStepRunnerTryRun) {
