@@ -14,6 +14,7 @@
 #include "outside/common/props.h"
 #include "platform/ado/ado.h"
 #include "platform/ado/sqlsafe.h"
+#include "platform/vb/error.h"
 #include "platform/win/station.h"
 
 namespace outside::login {

@@ -387,7 +387,8 @@ TEST(DemoAccountSet, ABrokenAccountSetFailsItsReportWithoutSql) {
 
     vb::Error e = ErrorOf([&] { RunReport(302, on(damaged), Filter({{"Stock", Variant::Integer(1)}})); });
     EXPECT_EQ(e.Number(), -7000);
-    EXPECT_EQ(e.Description(), "数据库文件已损坏：" + damaged);
+    EXPECT_NE(e.Description().find("数据库文件已损坏：" + damaged), std::string::npos) << e.Description();
+    EXPECT_TRUE(noSql(e.Description())) << e.Description();
 
     e = ErrorOf([&] { RunReport(302, on(empty), Filter({{"Stock", Variant::Integer(1)}})); });
     EXPECT_EQ(e.Number(), -7000);
