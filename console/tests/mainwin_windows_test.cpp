@@ -18,8 +18,10 @@
 #include "console/frmsub.h"
 #include "console/page/frmmainconsole.h"
 #include "console/tests/mainwin_fixture.h"
+#include "console/zqmainservice.h"
 #include "platform/ui/interaction.h"
 #include "platform/ui/mdi.h"
+#include "platform/ui/msgbox.h"
 #include "platform/ui/platframe/platframe.h"
 
 namespace console::test {
@@ -95,7 +97,7 @@ TEST_F(MainWindowAsAUserMeetsIt, AFunctionFromAMenuOrFromThePageLeavesTheSameMen
     // From the console page: the system module's function.
     ui::frame::ViewItem* module = PageItem("MainFunction", "系统管理");
     ASSERT_NE(module, nullptr);
-    Page().dfConsole->Item("MainFunction")->View()->Items()->SelectedItem(module);
+    module->Selected(true);
     Page().dfConsole->RaiseEvent("ItemClick", com::Variant(static_cast<com::Object*>(Page().dfConsole->Item("MainFunction"))),
                                  com::Variant(static_cast<com::Object*>(module)));
     ui::test::Process();
@@ -109,7 +111,7 @@ TEST_F(MainWindowAsAUserMeetsIt, AFunctionFromAMenuOrFromThePageLeavesTheSameMen
     EXPECT_EQ(fromMenu, fromPage);
     EXPECT_EQ(std::count(fromMenu.begin(), fromMenu.end(), "功能(&F)"), 1);
     CloseFunctionWindows();
-    EXPECT_TRUE(script.Unused().empty());
+    EXPECT_TRUE(ui::script::Unused().empty());
 }
 
 TEST_F(MainWindowAsAUserMeetsIt, CascadeLeavesEveryChildAtAUsableSize) {

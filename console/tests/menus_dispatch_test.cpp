@@ -9,6 +9,8 @@
 #include "platform/com/factory.h"
 #include "platform/trellis/vector.h"
 #include "platform/ui/form.h"
+#include "platform/ui/interaction.h"
+#include "platform/ui/msgbox.h"
 
 namespace console::test {
 namespace {

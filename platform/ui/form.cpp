@@ -1108,6 +1108,12 @@ void MDIForm::ShowChild(Form* child) {
     else if (cd.windowState == vbMaximized) cd.sub->showMaximized();
     else cd.sub->show();
     area->setActiveSubWindow(cd.sub);
+    // Inside a scrolling frame the window took its size before it was
+    // shown; the form lays itself out once more now that it is.
+    if (dynamic_cast<ScrollFrame*>(cd.sub->widget()) && child->IsLoaded()) {
+        com::Ptr<Form> keep(child);
+        detail::Guarded([&] { child->RaiseResize(); });
+    }
     if (m_->activeChild != child && area->activeSubWindow() == cd.sub) ChildActivated(child);
 }
 
