@@ -327,7 +327,7 @@ const KeyDef k10506Keys[] = {
     {"ESupNo", KeyKind::Text, 3},
     {"BillNo", KeyKind::Text, 4},
     // Saved and read back under two spellings; the scheme's keys match without regard to case.
-    {"IncludeCheckbill", KeyKind::Check, -1, "chkIncludecheckbill", 0, "Includecheckbill"},
+    {"IncludeCheckbill", KeyKind::Check, -1, "chkIncludecheckbill", 0, false, "Includecheckbill"},
     {"NoDisplayZero", KeyKind::Check, -1, "chkNoDisplayZero"},
     {"BBranchNum", KeyKind::BranchText, 0},
     {"EBranchNum", KeyKind::BranchText, 1},
