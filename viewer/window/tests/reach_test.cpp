@@ -443,13 +443,16 @@ TEST_F(WindowTest, MultiPagePrintWithTheReportsPaperRows) {
     auto report = SampleReport(Rows(3));
     report->On("GetMutilPageData", [&](com::Args&) -> Variant {
         auto rs = com::New<ado::Recordset>();
+        // The paper rows carry the title fields the header asks for.
         rs->Fields()->Append("FNumber", ado::adVarWChar, 20);
-        rs->Fields()->Append("FBillNo", ado::adVarWChar, 20);
+        rs->Fields()->Append("FTitle1", ado::adVarWChar, 20);
+        rs->Fields()->Append("FTitle2", ado::adVarWChar, 20);
         rs->Open();
         for (int i = 0; i < 5; ++i) {
             rs->AddNew();
             rs->SetValue(0, Variant("P" + std::to_string(i)));
-            rs->SetValue(1, Variant("NO" + std::to_string(i)));
+            rs->SetValue(1, Variant("单号NO" + std::to_string(i)));
+            rs->SetValue(2, Variant(""));
             rs->Update();
         }
         rs->MoveFirst();
@@ -464,12 +467,11 @@ TEST_F(WindowTest, MultiPagePrintWithTheReportsPaperRows) {
     std::string keyword;
     f->ldgMain->Advise([&](std::string_view ev, com::Args& a) {
         if (ev != ui::Gridmere::kNotifyEvent) return;
-        if (a[1].ToString() == "CustomKey") {
+        if (a[1].ToString() == "CustomKey" && a[2].ToString() == "FTitle1") {
             rowsWhilePrinting = f->ldgMain->State().rows;
             keyword = a[4].ToString();
         }
     });
-    f->ldgMain->Printer().headers[2]->text = QStringLiteral("&[FBillNo]");
     ui::script::OnDialog("PrintPreview", "", 0);
     f->BarList->GetTools()->Item("iMutilPagePrintView")->Visible(true);
     f->BarList_ToolClick(f->BarList->GetTools()->Item("iMutilPagePrintView"));
@@ -477,7 +479,7 @@ TEST_F(WindowTest, MultiPagePrintWithTheReportsPaperRows) {
     EXPECT_FALSE(f->MultiPage());
     EXPECT_EQ(f->ldgMain->State().rows, 5);   // the single-page form again
     EXPECT_EQ(rowsWhilePrinting, 7);          // the paper rows while printing
-    EXPECT_EQ(keyword, "NO0");
+    EXPECT_EQ(keyword, "单号NO0");   // from the paper rows, not the title panel
     f->Unload();
 }
 
