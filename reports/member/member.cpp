@@ -204,6 +204,17 @@ const MemberReportDef kRpt10905{{10905, "Rpt10905", "充值流水表", 0, {}, kF
 
 // ---------------------------------------------------------------- report classes
 
+namespace {
+
+// A run that fails before the frame's run: the message, the progress window closed.
+void Fail(const DictPtr& result, com::Ptr<rpt::Bar>& bar, const std::string& message) {
+    result->Set("OK", false);
+    result->Set("Error", message);
+    if (bar) bar->Unload();
+}
+
+}  // namespace
+
 MemberReport::MemberReport(const MemberReportDef& def) : SalesReport(def.sales), mdef_(def) {}
 
 void MemberReport::BuiltRptTitleObject(DictPtr& dctResult, VectorPtr& dctTitle, DictPtr& dctProperty) {
@@ -223,9 +234,7 @@ Variant MemberReport::GetRptList(VectorPtr& m_header, com::Ptr<rpt::Bar>& m_Prog
         bool known = false;
         for (int32_t g : mdef_.groupings) known = known || text == std::to_string(g);
         if (!known) {
-            m_Result->Set("OK", false);
-            m_Result->Set("Error", salesrpt::GetLocalText("汇总依据无效，请重新过滤！"));
-            if (m_ProgBar) m_ProgBar->Unload();
+            Fail(m_Result, m_ProgBar, salesrpt::GetLocalText("汇总依据无效，请重新过滤！"));
             return {};
         }
     }
@@ -251,10 +260,7 @@ Variant Rpt10902::GetRptList(VectorPtr& m_header, com::Ptr<rpt::Bar>& m_ProgBar,
             m_dctFilter->Set("EDate", vb::DateAdd("d", Variant(1), Variant(vb::CDate(entered))));
             moved = true;
         } catch (...) {
-            const vb::Error e = vb::CaughtError();
-            m_Result->Set("OK", false);
-            m_Result->Set("Error", e.Description());
-            if (m_ProgBar) m_ProgBar->Unload();
+            Fail(m_Result, m_ProgBar, vb::CaughtError().Description());
             return {};
         }
     }
