@@ -92,7 +92,9 @@ void ClsReportEdition::DeleteReport(int16_t index) {
             cn.RollbackTrans();
             return false;
         }
-        cn.Execute(FindReportRights(key) + BuildRightsDeleteSql());
+        std::string sql = FindReportRights(key);   // sets the ids the rights deletion uses
+        sql += BuildRightsDeleteSql();
+        cn.Execute(sql);
         return true;
     });
     if (!done) return;

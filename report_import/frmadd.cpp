@@ -23,7 +23,7 @@ frmAdd::frmAdd() : Form("frmAdd") {
     MinButton(false);
     MaxButton(false);
     StartUpPosition(ui::vbStartUpScreen);
-    ClientSize(9180 - 120, 6300 - 420);
+    ClientSize(9180, 6240);
     FontName("宋体");
     FontSize(9);
 

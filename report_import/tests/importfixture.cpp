@@ -18,14 +18,15 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path Dir() {
-    static fs::path d = [] {
-        fs::path p = fs::temp_directory_path() / ("qel-import-" + std::to_string(::getpid()));
-        fs::remove_all(p);
-        fs::create_directories(p);
+    // Kept for the whole run: the clean-up at exit still needs it.
+    static const fs::path* d = [] {
+        auto* p = new fs::path(fs::temp_directory_path() / ("qel-import-" + std::to_string(::getpid())));
+        fs::remove_all(*p);
+        fs::create_directories(*p);
         std::atexit([] { fs::remove_all(Dir()); });
         return p;
     }();
-    return d;
+    return *d;
 }
 
 const std::string& Template(bool demo) {
