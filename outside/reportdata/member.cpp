@@ -1,7 +1,9 @@
 // QELMVipRpt.GLData: the rows of the member reports, over the member cards,
 // their log of stored value and points and the till lines paid by members.
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "outside/reportdata/reportdata.h"
 #include "platform/ado/ado.h"
@@ -34,6 +36,31 @@ std::string BranchJoins(const std::string& shop) {
     std::string s = kBranchJoins;
     s.replace(s.find("{shop}"), 6, shop);
     return s;
+}
+
+// The total rows only ("SumOnly" 1): the rows of the report's own query
+// summed per the grouping's key fields; the other fields stay empty.
+struct Totals {
+    std::vector<std::string> fields, keys, sums;
+};
+
+bool TotalsOnly(Query& q, const char* key) { return q.Number(key) != 0; }
+
+void BeginTotals(Query& q, const Totals& t) {
+    std::string select;
+    for (const std::string& f : t.fields) {
+        if (!select.empty()) select += ", ";
+        if (std::find(t.keys.begin(), t.keys.end(), f) != t.keys.end()) select += "x." + f + " AS " + f;
+        else if (std::find(t.sums.begin(), t.sums.end(), f) != t.sums.end()) select += "SUM(x." + f + ") AS " + f;
+        else select += "'' AS " + f;
+    }
+    q.Sql("SELECT ").Sql(select).Sql(" FROM (");
+}
+
+void EndTotals(Query& q, const Totals& t) {
+    std::string keys;
+    for (const std::string& k : t.keys) keys += (keys.empty() ? "x." : ", x.") + k;
+    q.Sql(") x GROUP BY ").Sql(keys).Sql(" ORDER BY ").Sql(keys);
 }
 
 // ---------------------------------------------------------------- 10901
@@ -91,6 +118,12 @@ void LineSource(Query& q) {
 // first moment after it.
 void Query10902(Query& q) {
     const int32_t group = q.Number("GroupBy");
+    const bool totals = TotalsOnly(q, "SumOnly");
+    const Totals t{{"FNo", "FVipNo", "FVipName", "Ftype_name", "FBranchName", "FAmount", "FpayAmount", "FDiscountAmount",
+                    "ftimes", "vip_birthday", "vip_mobile", "FVipTel", "FVipAdd", "FEmpName"},
+                   group == 0 ? std::vector<std::string>{"FNo", "FVipName", "Ftype_name"} : std::vector<std::string>{"FNo"},
+                   {"FAmount", "FpayAmount", "FDiscountAmount", "ftimes"}};
+    if (totals) BeginTotals(q, t);
     std::string keys;
     switch (group) {
         case 0: keys = "c.FCardNo, st.FName"; q.Sql("SELECT c.FCardNo AS FNo, "); break;
@@ -110,7 +143,9 @@ void Query10902(Query& q) {
     if (!e.empty()) q.Sql(" AND s.FOperDate < ").Bind(e);
     q.AndRange("c.FCardNo", "BVipNum", "EVipNum").AndContains("m.FName", "VipName");
     q.AndRange("st.FNumber", "BBranchNum", "EBranchNum");
-    q.Sql(" GROUP BY ").Sql(keys).Sql(" ORDER BY ").Sql(keys);
+    q.Sql(" GROUP BY ").Sql(keys);
+    if (totals) EndTotals(q, t);
+    else q.Sql(" ORDER BY ").Sql(keys);
 }
 
 // The member's till lines one by one.
@@ -155,24 +190,40 @@ std::string GroupOrder(Query& q, const char* const* orders, int32_t count) {
 void Query10904(Query& q) {
     static const char* const kOrders[] = {"i.FNumber, l.FDate", "c.FCardNo, l.FDate", "st.FNumber, l.FDate"};
     const std::string order = GroupOrder(q, kOrders, 3);
+    static const std::vector<std::string> kKeys[] = {
+        {"FNumber", "FName", "FModel", "FAuxiName", "FUnitName"}, {"FCardID", "FVipName", "FTypeName"},
+        {"FStockNo", "FStockName"}};
+    const bool totals = TotalsOnly(q, "SumOnly");
+    const Totals t{{"FNumber", "FName", "FModel", "FAuxiName", "FUnitName", "FQty", "FVipNum", "FOperDate", "FCardID",
+                    "FVipName", "FTypeName", "FStockNo", "FStockName"},
+                   kKeys[q.Number("GroupBy")], {"FQty", "FVipNum"}};
+    if (totals) BeginTotals(q, t);
     q.Sql("SELECT ISNULL(i.FNumber, '') AS FNumber, ISNULL(i.FName, l.FGiftName) AS FName, "
           "ISNULL(i.FModel, '') AS FModel, '' AS FAuxiName, ISNULL(un.FName, '') AS FUnitName, l.FQty, "
           "-l.FPoints AS FVipNum, l.FDate AS FOperDate, c.FCardNo AS FCardID, m.FName AS FVipName, "
           "t.type_name AS FTypeName, st.FNumber AS FStockNo, st.FName AS FStockName");
     LogSource(q, 4);
     q.AndRange("i.FNumber", "BItemNum", "EItemNum");
-    q.Sql(" ORDER BY ").Sql(order);
+    if (totals) EndTotals(q, t);
+    else q.Sql(" ORDER BY ").Sql(order);
 }
 
 // Top-ups: the amount credited and the amount paid.
 void Query10905(Query& q) {
     static const char* const kOrders[] = {"c.FCardNo, l.FDate", "st.FNumber, l.FDate"};
     const std::string order = GroupOrder(q, kOrders, 2);
+    static const std::vector<std::string> kKeys[] = {{"FCardID", "FVipName", "FTypeName"}, {"FStockNo", "FStockName"}};
+    const bool totals = TotalsOnly(q, "SumOnly");
+    const Totals t{{"FCardID", "FVipName", "FTypeName", "FPlusAmt", "FPlusRealAmt", "FOperDate", "FOperman", "FStockNo",
+                    "FStockName"},
+                   kKeys[q.Number("GroupBy")], {"FPlusAmt", "FPlusRealAmt"}};
+    if (totals) BeginTotals(q, t);
     q.Sql("SELECT c.FCardNo AS FCardID, m.FName AS FVipName, t.type_name AS FTypeName, l.FAmount AS FPlusAmt, "
           "l.FRealAmount AS FPlusRealAmt, l.FDate AS FOperDate, ISNULL(ca.FName, u.FName) AS FOperman, "
           "st.FNumber AS FStockNo, st.FName AS FStockName");
     LogSource(q, 1);
-    q.Sql(" ORDER BY ").Sql(order);
+    if (totals) EndTotals(q, t);
+    else q.Sql(" ORDER BY ").Sql(order);
 }
 
 const ReportQuery kMember[] = {

@@ -287,6 +287,38 @@ TEST_F(MemberReports, RedemptionsAndTopUpsCarryTheirGoodsAndPayments) {
     EXPECT_EQ(retailtest::Values(own, "FStockNo"), (std::set<std::string>{"02"}));
 }
 
+TEST_F(MemberReports, TotalsOnlySumTheRowsPerGroupValue) {
+    const Entries range = {{"BDate", Day(-60) + " 00:00:00"}, {"EDate", Day() + " 23:59:59"}};
+    struct Case {
+        int rptID, group;
+        const char* key;
+        const char* amount;
+    };
+    const Case cases[] = {
+        {10902, 2, "FNo", "FpayAmount"},
+        {10904, 0, "FNumber", "FVipNum"},
+        {10904, 1, "FCardID", "FQty"},
+        {10905, 1, "FStockNo", "FPlusAmt"},
+        {10905, 0, "FCardID", "FPlusRealAmt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rptID) + " GroupBy " + std::to_string(c.group));
+        Entries all = range;
+        all.push_back({"GroupBy", c.group});
+        Entries totals = all;
+        totals.push_back({"SumOnly", 1});
+        Variant rows = com::Get(RunOK(c.rptID, all), "rs");
+        Variant app = RunOK(c.rptID, totals);
+        stocktest::ExpectHeaderInRs(app, "totals");
+        Variant sums = com::Get(app, "rs");
+        const auto expected = SumBy(rows, c.key, c.amount);
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(Rows(sums), int(expected.size()));
+        const auto got = SumBy(sums, c.key, c.amount);
+        for (const auto& [key, amount] : expected) EXPECT_NEAR(got.at(key), amount, 0.005) << key;
+    }
+}
+
 TEST_F(MemberReports, UnknownIdsRunNothing) {
     for (int id : {10900, 10906}) {
         Variant app = RunVip(id, {{"GroupBy", 0}});
