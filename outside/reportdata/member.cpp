@@ -65,7 +65,8 @@ void EndTotals(Query& q, const Totals& t) {
 
 // ---------------------------------------------------------------- 10901
 // Every change of a card's stored value or points in the month: the value
-// before it, the change and the value after it.
+// before it, the change and the value after it; with "ShowVipDo" 0 also one
+// row for each card without a change, at the value it holds.
 void Query10901(Query& q) {
     const std::string year = q.Date("Year", false);
     const int32_t month = q.Number("Month");
@@ -75,6 +76,12 @@ void Query10901(Query& q) {
     std::snprintf(from, sizeof from, "%s-%02d-01 00:00:00", year.substr(0, 4).c_str(), int(month));
     const int nextYear = std::stoi(year.substr(0, 4)) + (month == 12 ? 1 : 0);
     std::snprintf(until, sizeof until, "%04d-%02d-01 00:00:00", nextYear, int(month == 12 ? 1 : month + 1));
+    const bool unchanged = q.Number("ShowVipDo", 1) == 0;
+    auto filters = [&q] {
+        q.AndRange("st.FNumber", "BBranchNum", "EBranchNum").AndRange("c.FCardNo", "BVipNum", "EVipNum");
+        q.AndRange("t.FNumber", "BVipTypeNum", "EVipTypeNum").AndContains("m.FName", "VipName");
+    };
+    if (unchanged) q.Sql("SELECT * FROM (");
     q.Sql("SELECT l.FDate, st.FName AS FBranchName, c.FCardNo AS FCardId, t.type_name AS FCardType, "
           "m.FName AS FVipName, ISNULL(o.FNumber, '') AS Fcustnum, ISNULL(o.FName, '') AS Fcustname, "
           "CASE l.FType WHEN 1 THEN '充值' WHEN 2 THEN '消费' WHEN 3 THEN '积分' WHEN 4 THEN '礼品兑换' "
@@ -87,15 +94,40 @@ void Query10901(Query& q) {
         .Sql(" < 0 THEN -").Sql(kValueChange)
         .Sql(" ELSE 0.0 END AS decimal(18,2)) AS FAdjustCardAmountDec, CAST(l.FPoints AS decimal(18,2)) AS FAdjustVipNum, "
              "CAST(l.FBalance AS decimal(18,2)) AS FResidualCardAmount, "
-             "CAST(l.FPointBalance AS decimal(18,2)) AS FResidualVipNum, ISNULL(ca.FName, u.FName) AS FCashierName "
-             "FROM t_Vip_CardLog l")
+             "CAST(l.FPointBalance AS decimal(18,2)) AS FResidualVipNum, ISNULL(ca.FName, u.FName) AS FCashierName, "
+             "l.FID AS FSeq FROM t_Vip_CardLog l")
         .Sql(CardJoins("l.FCardNo")).Sql(BranchJoins("l.FBranchShopID"))
         .Sql(" LEFT JOIN t_ls_cashier ca ON ca.FItemID = l.FOperatorID LEFT JOIN t_User u ON u.FUserID = l.FOperatorID"
              " WHERE l.FDate >= ").Bind(std::string(from)).Sql(" AND l.FDate < ").Bind(std::string(until));
     // A change of neither value is no change.
     q.Sql(" AND (").Sql(kValueChange).Sql(" <> 0 OR l.FPoints <> 0)");
-    q.AndRange("st.FNumber", "BBranchNum", "EBranchNum").AndRange("c.FCardNo", "BVipNum", "EVipNum");
-    q.AndRange("t.FNumber", "BVipTypeNum", "EVipTypeNum").AndContains("m.FName", "VipName");
+    filters();
+    if (unchanged) {
+        // The value of the card's last booking before the month's end.
+        auto held = [&](const char* field) {
+            q.Sql("CAST(ISNULL((SELECT l2.").Sql(field).Sql(" FROM t_Vip_CardLog l2 WHERE l2.FID = (SELECT MAX(l3.FID) "
+                                                             "FROM t_Vip_CardLog l3 WHERE l3.FCardNo = c.FCardNo AND l3.FDate < ")
+                .Bind(std::string(until)).Sql(")), 0) AS decimal(18,2))");
+        };
+        q.Sql(" UNION ALL SELECT NULL, st.FName, c.FCardNo, t.type_name, m.FName, ISNULL(o.FNumber, ''), "
+              "ISNULL(o.FName, ''), '', '', ");
+        held("FBalance");
+        q.Sql(", ");
+        held("FPointBalance");
+        q.Sql(", 0.0, 0.0, 0.0, ");
+        held("FBalance");
+        q.Sql(", ");
+        held("FPointBalance");
+        q.Sql(", '', 0 FROM t_Vip_Card c JOIN t_Vip_Member m ON m.FMemberID = c.FMemberID "
+              "LEFT JOIN T_Pos_VipType t ON t.Ftypeid = c.FTypeID LEFT JOIN t_Organization o ON o.FItemID = c.FCustID")
+            .Sql(BranchJoins("c.FBranchShopID"))
+            .Sql(" WHERE NOT EXISTS (SELECT 1 FROM t_Vip_CardLog l WHERE l.FCardNo = c.FCardNo AND l.FDate >= ")
+            .Bind(std::string(from)).Sql(" AND l.FDate < ").Bind(std::string(until)).Sql(" AND (").Sql(kValueChange)
+            .Sql(" <> 0 OR l.FPoints <> 0))");
+        filters();
+        q.Sql(") x ORDER BY x.FCardId, x.FSeq");
+        return;
+    }
     // In the order the changes were booked, which is the order of the balances.
     q.Sql(" ORDER BY c.FCardNo, l.FID");
 }
