@@ -14,9 +14,13 @@
 #include "report_framework/application.h"
 #include "reports/retail/tests/helpers.h"
 #include "reports/sales/salesreports.h"
+#include "reports/sales/tests/saleshelpers.h"
 #include "stock_data/tests/stockfixture.h"
 
 using com::Variant;
+using salestest::RunSales;
+using salestest::Scalar;
+using salestest::ShowFilter;
 using retailrpt::RetailFilterForm;
 using retailtest::Day;
 using retailtest::Field;
@@ -31,24 +35,6 @@ using stocktest::Keys;
 using stocktest::Strings;
 
 namespace {
-
-Variant RunSales(int rptID, const Entries& filter) {
-    Variant app = Variant(rpt::CreateApplication<salesrpt::kSaleRpt>());
-    com::Let(app, "RptID", rptID);
-    com::Set(app, "Filter", Variant(Dict(filter)));
-    com::Call(app, "GetReportData");
-    const Variant result = com::Get(app, "Result");
-    EXPECT_TRUE(result("OK").ToBool()) << result("Error").Str();
-    return app;
-}
-
-Variant ShowFilter(int id, std::function<void(RetailFilterForm&)> action, bool showFilter = true) {
-    ui::script::OnModalAs<RetailFilterForm>("frmFilter" + std::to_string(id), std::move(action));
-    Variant app = Variant(rpt::CreateApplication<salesrpt::kSaleRpt>());
-    com::Let(app, "RptID", id);
-    com::Call(app, "ShowFilter", showFilter);
-    return app;
-}
 
 template <class F>
 void EachRow(const Variant& rs, F f) {
