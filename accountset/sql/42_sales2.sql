@@ -27,7 +27,7 @@ INSERT t_Item (FItemID, FItemClassID, FNumber, FName, FFullNumber, FShortNumber,
 INSERT t_Item (FItemID, FItemClassID, FNumber, FName, FFullNumber, FShortNumber, FParentID, FLevel, FDetail) VALUES (95022, 14, N'1002.01', N'工商银行基本户', N'1002.01', N'1002.01', 0, 1, 1)
 INSERT t_Item (FItemID, FItemClassID, FNumber, FName, FFullNumber, FShortNumber, FParentID, FLevel, FDetail) VALUES (95023, 14, N'1002.02', N'农业银行一般户', N'1002.02', N'1002.02', 0, 1, 1)
 GO
-INSERT t_cc_BillType VALUES (2010004, N'预收款单', 0, 'ZJ')
+INSERT t_cc_BillType VALUES (2010004, N'预收货款单', 0, 'ZJ')
 INSERT t_cc_BillType VALUES (2010005, N'客户费用单', 0, 'ZJ')
 GO
 ALTER TABLE t_cc_Account ADD FBegBalance decimal(18,2) NOT NULL DEFAULT (0)
