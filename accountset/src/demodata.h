@@ -33,5 +33,7 @@ void DeriveRetailData(sqlite3* db, const GenOptions& options);
 void DeriveSalesData(sqlite3* db, const GenOptions& options);
 // Derives what the receivables and fund reports read (after DeriveSalesData).
 void DeriveSales2Data(sqlite3* db, const GenOptions& options);
+// Derives what the member reports read (after GenerateDemoData).
+void DeriveMemberData(sqlite3* db, const GenOptions& options);
 
 }  // namespace accountset::detail
