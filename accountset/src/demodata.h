@@ -35,5 +35,7 @@ void DeriveSalesData(sqlite3* db, const GenOptions& options);
 void DeriveSales2Data(sqlite3* db, const GenOptions& options);
 // Derives what the member reports read (after GenerateDemoData).
 void DeriveMemberData(sqlite3* db, const GenOptions& options);
+// Derives what the purchase reports read (after GenerateDemoData).
+void DerivePurchaseData(sqlite3* db, const GenOptions& options);
 
 }  // namespace accountset::detail
