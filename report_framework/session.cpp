@@ -64,6 +64,12 @@ Variant GetShareValue(std::string_view key, const Variant& def) {
     return env.Invoke("", com::PropGet, item);
 }
 
+void SetShareValue(std::string_view key, const Variant& value) {
+    com::Object& env = Environment();
+    Args item{Variant(std::string(key)), value};
+    env.Invoke("", value.IsObject() ? com::PropSet : com::PropLet, item);
+}
+
 int32_t AppType() { return GetShareValue("AppType", 2).ToLong(); }
 bool ISBranch() { return GetShareValue("ISBranch", false).ToBool(); }
 std::string BranchNum() { return GetShareValue("BranchNum", "").ToString(); }
@@ -82,6 +88,18 @@ Variant GetShareProperty(std::string_view name) {
 }
 
 std::string PropsString() { return GetShareProperty("PropsString").ToString(); }
+
+Variant LoginConnection() {
+    try {
+        const std::string props = PropsString();
+        const size_t open = props.find('{');
+        const size_t close = open == std::string::npos ? open : props.find('}', open);
+        if (close != std::string::npos) return props.substr(open + 1, close - open - 1);
+    } catch (const vb::Error&) {
+        // no property manager in this process
+    }
+    return {};
+}
 
 Variant GLData() {
     Variant& v = CachedGLData();

@@ -16,6 +16,9 @@ namespace rpt {
 // The item of key, or def (Empty when none is given) when the dictionary does
 // not hold it. Raises 91 when no dictionary is published in this process.
 com::Variant GetShareValue(std::string_view key, const com::Variant& def = com::Variant());
+// Sets the item of key in that dictionary (adding it when missing); the
+// dictionary stays the console's. Raises 91 when none is published.
+void SetShareValue(std::string_view key, const com::Variant& value);
 int32_t AppType();          // "AppType", 2 when missing
 bool ISBranch();            // "ISBranch", False when missing
 std::string BranchNum();    // "BranchNum", "" when missing
@@ -30,6 +33,10 @@ bool EditionAdmits(int32_t mask);
 com::Variant GetShareProperty(std::string_view name);
 // The login property string.
 std::string PropsString();
+// The account set of the login, for the filter forms' look-ups: the
+// connection text in the braces of the property string (Empty when there is
+// no login).
+com::Variant LoginConnection();
 
 // --- Cached ledger objects --------------------------------------------------
 // QELJOCGLView.GLData, created on first use and kept while the component is loaded.

@@ -26,4 +26,8 @@ constexpr int kHistoryDays = 60;
 // Runs on the raw connection inside the caller's transaction.
 void GenerateDemoData(sqlite3* db, const GenOptions& options);
 
+// Derives what the retail reports read from the generated rows (after
+// GenerateDemoData).
+void DeriveRetailData(sqlite3* db, const GenOptions& options);
+
 }  // namespace accountset::detail

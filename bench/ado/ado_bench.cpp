@@ -1,7 +1,9 @@
 // Reading a large query through the Recordset against raw sqlite3_step, a
 // grouped stock-balance query both ways, and the cost of translating a
-// statement with and without the adapter's cache.
+// statement with and without the adapter's cache. The raw sides open their
+// handle as Connection opens it (no mutex), so both do the same work.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -65,9 +67,20 @@ const std::string& Database() {
     return file;
 }
 
-void RawRead(benchmark::State& state, const char* sql) {
+// A handle opened the way Connection opens its file.
+sqlite3* OpenRaw() {
     sqlite3* db = nullptr;
-    sqlite3_open_v2(Database().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_open_v2(Database().c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    return db;
+}
+
+size_t HeapInUse() {
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+void RawRead(benchmark::State& state, const char* sql) {
+    sqlite3* db = OpenRaw();
     int64_t rows = 0;
     for (auto _ : state) {
         sqlite3_stmt* st = nullptr;
@@ -96,13 +109,18 @@ void RecordsetRead(benchmark::State& state, const char* sql) {
     auto cn = com::New<ado::Connection>();
     cn->Open("Provider=SQLite;Data Source=" + Database());
     int64_t rows = 0;
+    double heldPerRow = 0, valueBytesPerRow = 0;
     for (auto _ : state) {
+        const size_t before = HeapInUse();
         auto rs = cn->Execute(sql);
+        const double held = double(HeapInUse() - before);
         const int n = rs->FieldCount();
-        double sum = 0;
+        double sum = 0, valueBytes = 0;
+        int64_t setRows = 0;
         while (!rs->Eof()) {
             for (int c = 0; c < n; ++c) {
                 const vb::Variant& v = rs->Value(c);
+                valueBytes += v.IsString() ? double(v.RawString().size()) : 8.0;
                 switch (v.Type()) {
                 case vb::vbLong: sum += v.RawLong(); break;
                 case vb::vbDouble: sum += v.RawDouble(); break;
@@ -113,10 +131,20 @@ void RecordsetRead(benchmark::State& state, const char* sql) {
             }
             rs->MoveNext();
             ++rows;
+            ++setRows;
         }
         benchmark::DoNotOptimize(sum);
+        if (setRows) {
+            heldPerRow = held / double(setRows);
+            valueBytesPerRow = valueBytes / double(setRows);
+        }
     }
     state.counters["rows"] = benchmark::Counter(double(rows), benchmark::Counter::kIsRate);
+    // The heap the open set holds per row, against the bytes of its values
+    // (8 a number, the length of a text).
+    state.counters["held_per_row"] = heldPerRow;
+    state.counters["value_bytes_per_row"] = valueBytesPerRow;
+    if (valueBytesPerRow > 0) state.counters["held_over_values"] = heldPerRow / valueBytesPerRow;
 }
 
 // The adapter's own result, without a Recordset over it: how much of the
@@ -166,26 +194,29 @@ void BM_Execute_Cached(benchmark::State& state) {
 }
 BENCHMARK(BM_Execute_Cached)->Unit(benchmark::kMicrosecond);
 
-// The translated text through raw SQLite, for the cached run to be read against.
-void BM_Execute_RawTranslated(benchmark::State& state) {
+// The translated text through raw SQLite on one prepared statement, reset
+// and run again, each row's values read: what the cached run is read against.
+void BM_Execute_RawPrepared(benchmark::State& state) {
     const std::string sql = ado::tsql::TranslateStatement(kStatement);
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(Database().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3* db = OpenRaw();
     // The session registers the SQL functions the translation calls.
     auto session = std::make_unique<ado::tsql::Session>(db);
-    for (auto _ : state) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
-            state.SkipWithError(sqlite3_errmsg(db));
-            break;
-        }
-        while (sqlite3_step(st) == SQLITE_ROW) benchmark::DoNotOptimize(sqlite3_column_text(st, 1));
-        sqlite3_finalize(st);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+        state.SkipWithError(sqlite3_errmsg(db));
+        return;
     }
+    for (auto _ : state) {
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            for (int c = 0; c < sqlite3_column_count(st); ++c) benchmark::DoNotOptimize(sqlite3_column_value(st, c));
+        }
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
     session.reset();
     sqlite3_close(db);
 }
-BENCHMARK(BM_Execute_RawTranslated)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Execute_RawPrepared)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

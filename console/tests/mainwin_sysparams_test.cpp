@@ -64,7 +64,7 @@ TEST_F(SystemParameters, TheDemoAccountSetsValuesWithTheirTypes) {
         {"BranchNum", "01"},      {"BranchID", "101"},       {"DefStockID", "111"},
         {"DefStockNum", false},   {"AdjPriceCentralized", true}, {"UnifyBizModeMainSup", false},
         {"GLStatus", true},       {"SVCardShareType", true}, {"BranchNotShowInPrice", true},
-        {"BranchNotShowTradPrice", false}, {"NeedAuthrize", false}, {"AuthrizeItemClassList", ""},
+        {"BranchNotShowTradPrice", false}, {"NeedAuthrize", true}, {"AuthrizeItemClassList", "46,49"},
     };
     for (const Expected& e : expected) {
         SCOPED_TRACE(e.key);

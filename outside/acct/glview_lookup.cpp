@@ -15,7 +15,10 @@ namespace outside {
 
 namespace {
 
-constexpr const char* kSource = "QELJOCGLView.GLView";
+#ifndef GLVIEW_COMPONENT
+#define GLVIEW_COMPONENT "QELJOCGLView"
+#endif
+constexpr const char* kSource = GLVIEW_COMPONENT ".GLView";
 
 com::Ptr<ado::Connection> AccountSet() { return LoggedInAccountSet(kSource); }
 

@@ -119,19 +119,21 @@ TEST_F(Acct, LedgerDataNeedsALogin) {
     EXPECT_EQ(vb::DateText(com::Call(p, "GLGetPeriodDate", com::ByRef(year), com::ByRef(month)).ToDate()), "2024/3/1");
     month = 13;
     EXPECT_EQ(ErrorOf([&] { com::Call(p, "GLGetPeriodDate", com::ByRef(year), com::ByRef(month)); }), 5);
-    EXPECT_FALSE(com::Call(g, "GetNeedAuthority").ToBool());
-    EXPECT_EQ(com::Call(g, "GetAuthItemClassList").ToString(), "");
+    // The demo account set authorises branch shops and cashiers per user.
+    EXPECT_TRUE(com::Call(g, "GetNeedAuthority").ToBool());
+    EXPECT_EQ(com::Call(g, "GetAuthItemClassList").ToString(), "46,49");
 
     // The profile is kept until it is refreshed.
     auto cn = Demo().Open();
-    cn->Execute("INSERT INTO t_SystemProfile (FCategory, FKey, FValue) VALUES ('IC', 'NeedAuthority', '1')");
-    cn->Execute("INSERT INTO t_SystemProfile (FCategory, FKey, FValue) VALUES ('IC', 'AuthItemClassList', '4,46')");
-    EXPECT_FALSE(com::Call(g, "GetNeedAuthority").ToBool());
+    cn->Execute("UPDATE t_SystemProfile SET FValue = '0' WHERE FCategory = 'IC' AND FKey = 'NeedAuthority'");
+    cn->Execute("UPDATE t_SystemProfile SET FValue = '4,46' WHERE FCategory = 'IC' AND FKey = 'AuthItemClassList'");
+    EXPECT_TRUE(com::Call(g, "GetNeedAuthority").ToBool());
     Variant yes = true;
     com::Call(g, "Refresh", com::ByRef(yes));
-    EXPECT_TRUE(com::Call(g, "GetNeedAuthority").ToBool());
+    EXPECT_FALSE(com::Call(g, "GetNeedAuthority").ToBool());
     EXPECT_EQ(com::Call(g, "GetAuthItemClassList").ToString(), "4,46");
-    cn->Execute("DELETE FROM t_SystemProfile WHERE FKey IN ('NeedAuthority', 'AuthItemClassList')");
+    cn->Execute("UPDATE t_SystemProfile SET FValue = '1' WHERE FCategory = 'IC' AND FKey = 'NeedAuthority'");
+    cn->Execute("UPDATE t_SystemProfile SET FValue = '46,49' WHERE FCategory = 'IC' AND FKey = 'AuthItemClassList'");
 }
 
 TEST_F(Acct, LookUpsShowTheAccountSetsRows) {

@@ -42,6 +42,10 @@ const Road kMainRoad[] = {
      {"UnitShowList", "SettTypeShowList", "AccountShowList", "VoucherGroupShowList", "CurrencyShowList",
       "ShowLyrBill", "itemlookup", "Sublookup", "SubMesShowList", "HelpCodeUpdate"}},
     {"TEVJOCGLView.GLData", {"AccessCheck"}},
+    // the report viewer's ledger objects of each edition
+    {"PAZJOCGLView.GLData", {"AccessCheck", "SystemProfile"}},
+    {"PAZJOCGLView.GLView", {"itemlookup"}},
+    {"TEVJOCGLView.GLView", {"itemlookup"}},
     {"TEVTimerSrv.TimerSrv", {"StartTimer", "StopTimer"}},
     {"QELNetControl.Mutex", {"CommitTask", "KillTaskByUserID", "TaskExec"}},
     {"ClientCacheService.CacheFacade", {"Add", "Remove", "GetItem", "RemoveCategory", "RemoveAll"}},

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "interfaces/ibizconsole.h"
+#include "platform/ado/ado.h"
 #include "platform/com/factory.h"
 #include "platform/com/tests/raised.h"
 #include "platform/trellis/dictionary.h"
@@ -22,6 +23,7 @@ class FakeReport : public com::Object {
 public:
     static inline bool filterOK = true, dataOK = true;
     static inline std::string error;
+    static inline com::Ptr<ado::Recordset> rows;
     com::Ptr<trellis::Dictionary> result = trellis::Dictionary::New();
 };
 
@@ -47,6 +49,7 @@ const com::Members* FakeReport::GetMembers() const {
              return Variant();
          }},
         {"Result", com::PropGet, [](FakeReport& r, Args&) -> Variant { return r.result; }},
+        {"rs", com::PropGet, [](FakeReport&, Args&) -> Variant { return rows ? Variant(rows) : Variant::Nothing(); }},
     });
     return &m;
 }
@@ -84,6 +87,7 @@ protected:
         FakeReport::filterOK = FakeReport::dataOK = true;
         FakeReport::error.clear();
         FakeViewer::shown = Variant();
+        FakeReport::rows = nullptr;
     }
     void Run(const char* param) {
         auto d = trellis::Dictionary::New();
@@ -108,6 +112,44 @@ TEST_F(RptApp, RunsTheReportAndShowsItInTheViewer) {
         Run(p);
         EXPECT_EQ(seen.size(), 5u) << p;
     }
+}
+
+TEST_F(RptApp, TheViewerReadsRowsFromTheRecordSetOnDemand) {
+    auto rs = com::New<ado::Recordset>();
+    rs->Fields()->Append("FNumber", ado::adVarWChar, 20);
+    rs->Fields()->Append("FQty", ado::adDouble);
+    rs->Open();
+    for (int i = 1; i <= 3; ++i) {
+        rs->AddNew();
+        rs->SetValue("FNumber", "0" + std::to_string(i));
+        rs->SetValue("FQty", i * 1.5);
+        rs->Update();
+    }
+    rs->MoveFirst();
+    FakeReport::rows = rs;
+    Run("Rpt302");
+    const Variant report = FakeViewer::shown;
+    ASSERT_TRUE(report.IsObject());
+    // Every other member is the Application's own.
+    EXPECT_TRUE(com::Get(report, "Result")("OK").ToBool());
+    EXPECT_TRUE(com::Get(report, "rs").IsObject());
+
+    const Variant rows = com::Get(report, "VectRs");
+    EXPECT_EQ(com::Get(rows, "Count").ToLong(), 3);
+    const Variant second = com::Get(rows, "Item", 2);
+    EXPECT_EQ(second("fnumber").Str(), "02");
+    EXPECT_DOUBLE_EQ(second("FQTY").ToDouble(), 3.0);
+    EXPECT_EQ(rs->AbsolutePosition(), 1);   // the set's cursor stays where it was
+    // Rows are read when asked: a change of the set shows in the next read.
+    rs->MoveLast();
+    rs->SetValue("FNumber", "99");
+    rs->Update();
+    EXPECT_EQ(com::Get(rows, "Item", 3)("FNumber").Str(), "99");
+    EXPECT_EQ(RaisedBy([&] { com::Get(rows, "Item", 4); }).number, 9);
+    // A filter of the set is the row list's order too.
+    rs->SetFilter(Variant("FQty > 2"));
+    EXPECT_EQ(com::Get(rows, "Count").ToLong(), 2);
+    EXPECT_EQ(com::Get(rows, "Item", 1)("FNumber").Str(), "02");
 }
 
 TEST_F(RptApp, CancelledFilterEndsQuietlyAndFailuresAreRaised) {

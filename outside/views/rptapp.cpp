@@ -3,10 +3,17 @@
 // of its area (filter, data) and shows the result in the report viewer. A
 // filter the user cancels ends the function; a failed report is raised with
 // the component's error text.
+//
+// The viewer is handed a report object of our own that wraps the component's
+// Application: it serves the row list the viewer reads (VectRs), each row
+// read from the Application's record set by position when asked, and passes
+// every other member on to the Application.
 #include <string>
 
 #include "interfaces/ibizconsole.h"
 #include "outside/common/shared.h"
+#include "platform/ado/ado.h"
+#include "platform/ado/recordset_data.h"
 #include "platform/com/component.h"
 #include "platform/com/factory.h"
 #include "platform/com/names.h"
@@ -20,6 +27,63 @@ using com::Variant;
 namespace {
 
 constexpr const char* kSource = "QELRpt.Application";
+
+// The rows of a record set as a row list (Count, Item(i) from 1): element i
+// is a new dictionary of record i - 1 in the set's current order, field name
+// to value, read when asked. The set's cursor does not move, and the rows
+// are never copied as a whole.
+class RecordRows : public com::Object {
+    COM_DECLARE_MEMBERS(RecordRows)
+public:
+    explicit RecordRows(com::Ptr<ado::Recordset> rs) : rs_(std::move(rs)) {}
+    int32_t Count() const {
+        const auto& d = *rs_->Data();
+        return d.open ? int32_t(d.view.size()) : 0;
+    }
+    com::Ptr<trellis::Dictionary> Item(int32_t index) const {
+        auto& d = *rs_->Data();
+        d.SyncDeletions();
+        if (!d.open || index < 1 || size_t(index) > d.view.size()) vb::Raise(vb::errSubscript, kSource);
+        const auto& store = *d.store;
+        const auto& values = store.rows[d.view[size_t(index) - 1]];
+        auto row = trellis::Dictionary::New();
+        for (size_t f = 0; f < store.fields.size() && f < values.size(); ++f) row->Set(store.fields[f].name, values[f]);
+        return row;
+    }
+
+private:
+    com::Ptr<ado::Recordset> rs_;
+};
+
+const com::Members* RecordRows::GetMembers() const {
+    static const com::Members m = com::MakeMembers<RecordRows>({
+        {"Count", com::PropGet, [](RecordRows& r, Args&) -> Variant { return r.Count(); }},
+        {"Item", com::PropGet | com::Method | com::Default,
+         [](RecordRows& r, Args& a) -> Variant { return Variant(r.Item(a[0].ToLong())); }},
+    });
+    return &m;
+}
+
+// The report object the viewer is given: VectRs from the Application's
+// record set, everything else from the Application itself.
+class RptReport : public com::Object {
+public:
+    explicit RptReport(Variant app) : app_(std::move(app)) {}
+    std::string TypeName() const override { return "RptReport"; }
+    Variant Invoke(std::string_view name, com::CallType type, Args& args) override {
+        if (com::SameName(name, "VectRs") && type == com::PropGet) return VectRs();
+        return com::Invoke(app_, name, type, args);
+    }
+    const Variant& App() const { return app_; }
+
+private:
+    Variant VectRs() {
+        auto rs = com::QueryInterface<ado::Recordset>(com::Get(app_, "rs"));
+        if (!rs) return Variant::Nothing();
+        return Variant(com::New<RecordRows>(rs));
+    }
+    Variant app_;
+};
 
 // The report component that serves a report id.
 std::string ComponentOf(int32_t id) {
@@ -80,7 +144,7 @@ public:
         Variant viewer = com::CreateObject("VOSKClientReport.Application");
         com::Let(viewer, "PropsString", props);
         Variant p = props;
-        com::Call(viewer, "ShowReport", com::ByRef(p), report);
+        com::Call(viewer, "ShowReport", com::ByRef(p), Variant(com::New<RptReport>(report)));
     }
 
 private:

@@ -254,8 +254,8 @@ bool IsNullish(const vb::Variant& v) { return v.IsNull() || v.IsEmpty(); }
 class Compare final : public Criteria {
 public:
     Compare(int field, Op op, Literal lit) : field_(field), op_(op), lit_(std::move(lit)) {}
-    bool Matches(const std::vector<vb::Variant>& row) const override {
-        const vb::Variant& v = row[size_t(field_)];
+    bool Matches(const tsql::Rows& rows, size_t row) const override {
+        const vb::Variant v = rows.Get(row, size_t(field_));
         if (lit_.kind == Kind::None) {
             if (op_ == Op::Eq) return IsNullish(v);
             if (op_ == Op::Ne) return !IsNullish(v);
@@ -273,8 +273,8 @@ private:
 class Like final : public Criteria {
 public:
     Like(int field, std::string pattern, bool negate) : field_(field), pattern_(std::move(pattern)), negate_(negate) {}
-    bool Matches(const std::vector<vb::Variant>& row) const override {
-        const vb::Variant& v = row[size_t(field_)];
+    bool Matches(const tsql::Rows& rows, size_t row) const override {
+        const vb::Variant v = rows.Get(row, size_t(field_));
         if (IsNullish(v)) return false;
         return LikeMatch(v.IsString() ? std::string_view(v.RawString()) : std::string_view(TextOf(v)), pattern_) !=
                negate_;
@@ -288,9 +288,9 @@ private:
 class Junction final : public Criteria {
 public:
     Junction(bool isAnd, std::vector<std::unique_ptr<Criteria>> parts) : and_(isAnd), parts_(std::move(parts)) {}
-    bool Matches(const std::vector<vb::Variant>& row) const override {
+    bool Matches(const tsql::Rows& rows, size_t row) const override {
         for (const auto& p : parts_)
-            if (p->Matches(row) != and_) return !and_;
+            if (p->Matches(rows, row) != and_) return !and_;
         return and_;
     }
 private:

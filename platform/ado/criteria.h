@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ado/rows.h"
 #include "platform/vb/variant.h"
 
 namespace ado::detail {
@@ -25,7 +26,7 @@ public:
     // Raises adErrInvalidArgument (3001) for a malformed text or an unknown field.
     static std::unique_ptr<Criteria> Parse(std::string_view text, const FieldResolver& resolve);
     virtual ~Criteria() = default;
-    virtual bool Matches(const std::vector<vb::Variant>& row) const = 0;
+    virtual bool Matches(const tsql::Rows& rows, size_t row) const = 0;
 };
 
 struct SortKey {

@@ -17,6 +17,8 @@ int RowStore::IndexOf(std::string_view name) const {
 void RowStore::AddField(FieldDef f) {
     byName.emplace(com::FoldName(f.name), int(fields.size()));   // an earlier field of that name keeps it
     fields.push_back(std::move(f));
+    rows.SetWidth(fields.size());
+    Changed();
 }
 
 namespace {
@@ -205,7 +207,7 @@ vb::Variant Field::OriginalValue() const {
     const auto& s = *data_->store;
     auto it = s.changes.find(row);
     if (it != s.changes.end()) return it->second.original[size_t(index_)];
-    return s.rows[row][size_t(index_)];
+    return s.rows.Get(row, size_t(index_));
 }
 
 const com::Members* Field::GetMembers() const {

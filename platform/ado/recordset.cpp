@@ -1,6 +1,7 @@
 // Recordset: a client-side, fully read set of rows with a cursor, filters,
 // sorting, clones, and changes saved to its base table.
 #include <algorithm>
+#include <atomic>
 #include <numeric>
 
 #include <sqlite3.h>
@@ -37,9 +38,10 @@ namespace {
 
 // The type of a column that the adapter could not take from a declaration:
 // that of its first value.
-int TypeOfValues(const std::vector<std::vector<vb::Variant>>& rows, size_t col) {
-    for (const auto& r : rows) {
-        const vb::Variant& v = r[col];
+int TypeOfValues(const tsql::Rows& rows, size_t col) {
+    for (size_t r = 0; r < rows.size(); ++r) {
+        if (rows.IsNull(r, col)) continue;
+        const vb::Variant v = rows.Get(r, col);
         switch (v.Type()) {
         case vb::vbEmpty:
         case vb::vbNull: continue;
@@ -79,7 +81,7 @@ void RecordsetData::CheckField(int field) const {
 void RecordsetData::SyncDeletions() {
     if (seenDeletions == store->deletions) return;
     seenDeletions = store->deletions;
-    std::vector<uint32_t> kept;
+    tsql::LargeVector<uint32_t> kept;
     kept.reserve(view.size());
     int64_t newPos = pos;
     for (size_t i = 0; i < view.size(); ++i) {
@@ -103,7 +105,24 @@ uint32_t RecordsetData::CurrentRow() {
 const vb::Variant& RecordsetData::CheckedValueAt(int field) {
     CheckOpen();
     CheckField(field);
-    return store->rows[CurrentRow()][size_t(field)];
+    const uint32_t row = CurrentRow();
+    if (readStamp != store->stamp || read.size() != store->fields.size()) ResetRead();
+    if (readRow[size_t(field)] != row) {
+        store->rows.Read(row, size_t(field), read[size_t(field)]);
+        readRow[size_t(field)] = row;
+    }
+    return read[size_t(field)];
+}
+
+void RecordsetData::ResetRead() {
+    read.assign(store->fields.size(), vb::Variant());
+    readRow.assign(store->fields.size(), UINT32_MAX);
+    readStamp = store->stamp;
+}
+
+uint64_t RowStore::NextStamp() {
+    static std::atomic<uint64_t> next{1};
+    return next++;
 }
 
 FieldResolver RecordsetData::Resolver() const {
@@ -115,16 +134,23 @@ void RecordsetData::Rebuild() {
     seenDeletions = store->deletions;
     view.clear();
     const auto& rows = store->rows;
+    view.reserve(rows.size());
     for (uint32_t r = 0; r < rows.size(); ++r) {
         if (store->state[r] == RowDeleted) continue;
-        if (filterExpr && !filterExpr->Matches(rows[r])) continue;
+        if (filterExpr && !filterExpr->Matches(rows, r)) continue;
         view.push_back(r);
     }
     if (!sortKeys.empty()) {
+        // The sort keys' values made once, not per comparison.
+        std::vector<std::vector<vb::Variant>> keys(sortKeys.size());
+        for (size_t k = 0; k < sortKeys.size(); ++k) {
+            keys[k].resize(rows.size());
+            for (uint32_t r : view) rows.Read(r, size_t(sortKeys[k].field), keys[k][r]);
+        }
         std::stable_sort(view.begin(), view.end(), [&](uint32_t a, uint32_t b) {
-            for (const SortKey& k : sortKeys) {
-                int c = CompareValues(rows[a][size_t(k.field)], rows[b][size_t(k.field)]);
-                if (c != 0) return k.descending ? c > 0 : c < 0;
+            for (size_t k = 0; k < sortKeys.size(); ++k) {
+                int c = CompareValues(keys[k][a], keys[k][b]);
+                if (c != 0) return sortKeys[k].descending ? c > 0 : c < 0;
             }
             return false;
         });
@@ -138,6 +164,8 @@ void RecordsetData::Load(tsql::ResultSet&& result, com::Ptr<Connection> connecti
     s->connection = std::move(connection);
     s->source = std::move(source);
     s->fromQuery = true;
+    // Every row has a value per field, also from a procedure that gave fewer.
+    result.rows.SetWidth(result.columns.size());
     for (size_t i = 0; i < result.columns.size(); ++i) {
         const tsql::ColumnInfo& c = result.columns[i];
         FieldDef f;
@@ -155,9 +183,6 @@ void RecordsetData::Load(tsql::ResultSet&& result, com::Ptr<Connection> connecti
         s->AddField(std::move(f));
     }
     s->rows = std::move(result.rows);
-    // Every row has a value per field, also from a procedure that gave fewer.
-    for (auto& row : s->rows)
-        if (row.size() != s->fields.size()) row.resize(s->fields.size(), vb::Variant::Null());
     s->state.assign(s->rows.size(), RowUnchanged);
     store = std::move(s);
     ++generation;
@@ -189,14 +214,14 @@ RowChange& RecordsetData::ChangeOf(uint32_t row) {
     auto it = store->changes.find(row);
     if (it != store->changes.end()) return it->second;
     RowChange& c = store->changes[row];
-    c.original = store->rows[row];
+    c.original = store->rows.RowValues(row);
     c.assigned.assign(store->fields.size(), false);
     return c;
 }
 
 void RecordsetData::BeginEdit(uint32_t row) {
     editRow = row;
-    editBackup = store->rows[row];
+    editBackup = store->rows.RowValues(row);
     auto it = store->changes.find(row);
     editHadChange = it != store->changes.end();
     editChangeBackup = editHadChange ? it->second : RowChange{};
@@ -210,7 +235,8 @@ void RecordsetData::SetValue(int field, const vb::Variant& v) {
     vb::Variant value = ConvertForField(v, store->fields[size_t(field)].type);
     if (editMode == adEditNone) BeginEdit(row);
     RowChange& change = ChangeOf(row);   // keeps the values as read, before this one changes
-    store->rows[row][size_t(field)] = std::move(value);
+    store->rows.Set(row, size_t(field), value);
+    store->Changed();
     change.assigned[size_t(field)] = true;
 }
 
@@ -220,7 +246,9 @@ void RecordsetData::AddNew() {
     SyncDeletions();
     auto& s = *store;
     const uint32_t row = uint32_t(s.rows.size());
-    s.rows.emplace_back(s.fields.size(), vb::Variant::Null());
+    s.rows.SetWidth(s.fields.size());
+    s.rows.push_back({});
+    s.Changed();
     s.state.push_back(RowNew);
     RowChange& c = s.changes[row];
     c.original.assign(s.fields.size(), vb::Variant::Null());
@@ -258,7 +286,8 @@ void RecordsetData::CancelUpdate() {
         if (it != view.end()) view.erase(it);
         pos = std::clamp<int64_t>(addReturnPos, -1, int64_t(view.size()));
     } else {
-        store->rows[row] = std::move(editBackup);
+        store->rows.SetRow(row, editBackup);
+        store->Changed();
         if (editHadChange) {
             store->changes[row] = std::move(editChangeBackup);
         } else {
@@ -387,7 +416,7 @@ tsql::Param ParamOf(const FieldDef& f, const vb::Variant& v) {
 std::string RecordsetData::WhereOf(uint32_t row, std::vector<tsql::Param>& params) {
     auto& s = *store;
     auto it = s.changes.find(row);
-    const std::vector<vb::Variant>& original = it != s.changes.end() ? it->second.original : s.rows[row];
+    const std::vector<vb::Variant> original = it != s.changes.end() ? it->second.original : s.rows.RowValues(row);
     std::vector<int> fields = s.keyFields;
     if (fields.empty()) {
         for (size_t i = 0; i < s.fields.size(); ++i)
@@ -439,7 +468,7 @@ void RecordsetData::WriteInsert(uint32_t row) {
         if (!cols.empty()) cols += ", ", marks += ", ";
         cols += QuoteName(f.baseColumn);
         marks += "?";
-        params.push_back(ParamOf(f, s.rows[row][i]));
+        params.push_back(ParamOf(f, s.rows.Get(row, i)));
     }
     const std::string table = QuoteName(s.targetTable);
     s.connection->Run(cols.empty() ? "INSERT INTO " + table + " DEFAULT VALUES"
@@ -460,9 +489,9 @@ void RecordsetData::WriteInsert(uint32_t row) {
     }
     tsql::BatchResult r = s.connection->Run(select + " FROM " + table + where, keyParams);
     if (r.sets.empty() || r.sets[0].rows.size() != 1) return;
-    auto& values = r.sets[0].rows[0];
-    for (size_t j = 0; j < readBack.size() && j < values.size(); ++j)
-        s.rows[row][readBack[j]] = std::move(values[j]);
+    const tsql::Rows& values = r.sets[0].rows;
+    for (size_t j = 0; j < readBack.size() && j < values.Width(); ++j) s.rows.Set(row, readBack[j], values.Get(0, j));
+    s.Changed();
 }
 
 void RecordsetData::WriteUpdate(uint32_t row) {
@@ -476,7 +505,7 @@ void RecordsetData::WriteUpdate(uint32_t row) {
         if (!c.assigned[i] || !Writable(f, s.targetTable)) continue;
         sets += sets.empty() ? " SET " : ", ";
         sets += QuoteName(f.baseColumn) + " = ?";
-        params.push_back(ParamOf(f, s.rows[row][i]));
+        params.push_back(ParamOf(f, s.rows.Get(row, i)));
     }
     if (sets.empty()) return;
     std::vector<tsql::Param> whereParams;
@@ -564,7 +593,9 @@ void Recordset::Open(const vb::Variant& source, const vb::Variant& activeConnect
         if (d.store->fields.empty() || d.store->fromQuery) detail::RaiseNoConnection(kSource);
         auto& s = *d.store;
         s.rows.clear();
+        s.rows.SetWidth(s.fields.size());
         s.state.clear();
+        s.Changed();
         s.changes.clear();
         s.connection = nullptr;
         d.Opened();
@@ -825,7 +856,7 @@ void Recordset::Find(std::string_view criteria, int32_t skipRecords, int directi
     d.onDeleted = false;
     const auto& rows = d.store->rows;
     for (i += int64_t(skipRecords) * step; i >= 0 && i < n; i += step) {
-        if (expr->Matches(rows[d.view[size_t(i)]])) {
+        if (expr->Matches(rows, d.view[size_t(i)])) {
             d.pos = i;
             return;
         }

@@ -39,8 +39,9 @@ struct RowChange {
 struct RowStore {
     std::vector<FieldDef> fields;
     std::unordered_map<std::string, int> byName;   // folded name -> first field of that name
-    std::vector<std::vector<vb::Variant>> rows;
-    std::vector<uint8_t> state;                    // RowState per row
+    tsql::Rows rows;                               // compact: a Variant is made when a value is read
+    tsql::LargeVector<uint8_t> state;              // RowState per row
+    uint64_t stamp = NextStamp();                  // new on every change of a value, so read values are made again
     std::unordered_map<uint32_t, RowChange> changes;
     uint64_t deletions = 0;                        // counts deletes, so views drop deleted rows
     com::Ptr<Connection> connection;               // null when disconnected or built in memory
@@ -54,12 +55,14 @@ struct RowStore {
 
     int IndexOf(std::string_view name) const;
     void AddField(FieldDef f);
+    void Changed() { stamp = NextStamp(); }
+    static uint64_t NextStamp();
 };
 
 struct RecordsetData {
     std::shared_ptr<RowStore> store = std::make_shared<RowStore>();
     bool open = false;
-    std::vector<uint32_t> view;        // row numbers in the set's order, filtered
+    tsql::LargeVector<uint32_t> view;  // row numbers in the set's order, filtered
     int64_t pos = -1;                  // index into view; -1 BOF, view.size() EOF
     bool onDeleted = false;            // the current row was deleted; view[pos] is the next one
     uint64_t seenDeletions = 0;
@@ -82,20 +85,34 @@ struct RecordsetData {
 
     uint64_t generation = 1;               // bumps when the fields are replaced
 
+    // The values read from the store, one per field, and the row each was read from.
+    std::vector<vb::Variant> read;
+    std::vector<uint32_t> readRow;
+    uint64_t readStamp = 0;
+
     // Drops rows deleted through a clone from this view.
     void SyncDeletions();
     void CheckOpen() const;
     void CheckField(int field) const;
     // The row under the cursor (raises 3021 without one).
     uint32_t CurrentRow();
+    // A value of the current row. It stays good until the cursor moves or a value changes.
     const vb::Variant& ValueAt(int field) {
         // The common case in one test, inline: reading a whole set runs through here per value.
         if (open && !onDeleted && seenDeletions == store->deletions && pos >= 0 && size_t(pos) < view.size() &&
-            size_t(field) < store->fields.size())
-            return store->rows[view[size_t(pos)]][size_t(field)];
+            size_t(field) < read.size() && readStamp == store->stamp) {
+            const uint32_t row = view[size_t(pos)];
+            if (readRow[size_t(field)] != row) {
+                store->rows.Read(row, size_t(field), read[size_t(field)]);
+                readRow[size_t(field)] = row;
+            }
+            return read[size_t(field)];
+        }
         return CheckedValueAt(field);
     }
     const vb::Variant& CheckedValueAt(int field);   // raises the error that applies
+    // Forgets the values made for reading.
+    void ResetRead();
     // Rebuilds the view from every live row, with the filter and the sort,
     // and moves to the first row.
     void Rebuild();

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ado/rows.h"
 #include "platform/vb/variant.h"
 
 struct sqlite3;
@@ -39,7 +40,7 @@ struct ColumnInfo {
 
 struct ResultSet {
     std::vector<ColumnInfo> columns;
-    std::vector<std::vector<vb::Variant>> rows;   // values typed from the declared types
+    Rows rows;                     // values typed from the declared types
 };
 
 struct BatchResult {

@@ -31,7 +31,7 @@ namespace {
 struct Registry {
     std::mutex mu;
     std::map<std::string, std::pair<std::string, NativeProc>> procs;   // lower name -> (name, function)
-    uint64_t generation = 0;
+    std::atomic<uint64_t> generation{0};   // read without the lock on every statement
 };
 
 Registry& Procs() {
@@ -119,11 +119,7 @@ std::vector<std::string> ProcedureNames() {
     return out;
 }
 
-uint64_t ProcedureGeneration() {
-    Registry& r = Procs();
-    std::lock_guard<std::mutex> lock(r.mu);
-    return r.generation;
-}
+uint64_t ProcedureGeneration() { return Procs().generation.load(std::memory_order_acquire); }
 
 // ---------------------------------------------------------------- compiled statements
 
@@ -141,6 +137,7 @@ struct Snippet {
     std::vector<Bind> binds;
     bool metaReady = false;
     size_t lastRows = 0;   // rows the last run gave: the next run reserves room for them
+    int reprepares = 0;    // times SQLite made the statement again for a changed schema
     std::vector<ColumnInfo> columns;
     std::vector<VK> kinds;
     Snippet() = default;
@@ -312,19 +309,19 @@ std::string_view TextOf(sqlite3_value* v) {
     return std::string_view(p ? p : "", size_t(sqlite3_value_bytes(v)));
 }
 
-void AppendText(std::vector<vb::Variant>& row, sqlite3_value* v) { row.emplace_back(std::string(TextOf(v))); }
+void AppendText(Rows& row, sqlite3_value* v) { row.AppendText(TextOf(v)); }
 
-void AppendStorage(std::vector<vb::Variant>& row, sqlite3_value* v, int type) {
+void AppendStorage(Rows& row, sqlite3_value* v, int type) {
     switch (type) {
-    case SQLITE_INTEGER: row.emplace_back(static_cast<long long>(sqlite3_value_int64(v))); return;
-    case SQLITE_FLOAT: row.emplace_back(sqlite3_value_double(v)); return;
+    case SQLITE_INTEGER: row.AppendNumber(sqlite3_value_int64(v)); return;
+    case SQLITE_FLOAT: row.AppendDouble(sqlite3_value_double(v)); return;
     case SQLITE_BLOB: {
         const unsigned char* p = static_cast<const unsigned char*>(sqlite3_value_blob(v));
         int n = sqlite3_value_bytes(v);
         std::vector<vb::Variant> bytes;
         bytes.reserve(size_t(n));
         for (int k = 0; k < n; ++k) bytes.push_back(vb::Variant::Byte(p[k]));
-        row.emplace_back(vb::Array(std::move(bytes)));
+        row.Append(vb::Variant(vb::Array(std::move(bytes))));
         return;
     }
     default: AppendText(row, v);
@@ -332,24 +329,24 @@ void AppendStorage(std::vector<vb::Variant>& row, sqlite3_value* v, int type) {
 }
 
 // A number kept as text in a column typed as a number (a union of a text and a number).
-void AppendNumberFromText(std::vector<vb::Variant>& row, sqlite3_value* v, VK kind) {
+void AppendNumberFromText(Rows& row, sqlite3_value* v, VK kind) {
     double d;
     bool isInt;
     int64_t iv;
     if (!ParseNumber(TextOf(v), d, isInt, iv)) return AppendText(row, v);
     switch (kind) {
     case VK::Long:
-        if (isInt) row.emplace_back(static_cast<long long>(iv));
-        else row.emplace_back(d);
+        if (isInt) row.AppendNumber(iv);
+        else row.AppendDouble(d);
         return;
     case VK::Integer:
-        if (isInt && iv >= -32768 && iv <= 32767) row.push_back(vb::Variant::Integer(int16_t(iv)));
-        else if (isInt) row.emplace_back(static_cast<long long>(iv));
-        else row.emplace_back(d);
+        if (isInt && iv >= -32768 && iv <= 32767) row.AppendInteger(int16_t(iv));
+        else if (isInt) row.AppendNumber(iv);
+        else row.AppendDouble(d);
         return;
-    case VK::Bool: row.emplace_back(d != 0); return;
-    case VK::Currency: row.emplace_back(vb::Currency{int64_t(std::llround(d * 10000.0))}); return;
-    default: row.emplace_back(d);
+    case VK::Bool: row.AppendBool(d != 0); return;
+    case VK::Currency: row.AppendCurrency(int64_t(std::llround(d * 10000.0))); return;
+    default: row.AppendDouble(d);
     }
 }
 
@@ -380,54 +377,49 @@ bool StoredDate(std::string_view t, double& serial) {
     return true;
 }
 
-const vb::Variant& NullValue() {
-    static const vb::Variant null = vb::Variant::Null();
-    return null;
-}
-
-void AppendCell(std::vector<vb::Variant>& row, sqlite3_value* v, VK kind) {
+void AppendCell(Rows& row, sqlite3_value* v, VK kind) {
     int type = sqlite3_value_type(v);
     if (type == SQLITE_NULL) {
-        row.push_back(NullValue());
+        row.AppendNull();
         return;
     }
     switch (kind) {
     case VK::Long:
-        if (type == SQLITE_INTEGER) return (void)row.emplace_back(static_cast<long long>(sqlite3_value_int64(v)));
+        if (type == SQLITE_INTEGER) return row.AppendNumber(sqlite3_value_int64(v));
         if (type == SQLITE_FLOAT)
-            return (void)row.emplace_back(static_cast<long long>(std::llround(sqlite3_value_double(v))));
+            return row.AppendNumber(std::llround(sqlite3_value_double(v)));
         if (type == SQLITE_TEXT) return AppendNumberFromText(row, v, kind);
         break;
     case VK::Integer:
         if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
             int64_t x = type == SQLITE_INTEGER ? sqlite3_value_int64(v) : std::llround(sqlite3_value_double(v));
-            if (x >= -32768 && x <= 32767) row.push_back(vb::Variant::Integer(int16_t(x)));
-            else row.emplace_back(static_cast<long long>(x));
+            if (x >= -32768 && x <= 32767) row.AppendInteger(int16_t(x));
+            else row.AppendNumber(x);
             return;
         }
         if (type == SQLITE_TEXT) return AppendNumberFromText(row, v, kind);
         break;
     case VK::Bool:
-        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) return (void)row.emplace_back(sqlite3_value_double(v) != 0);
+        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) return row.AppendBool(sqlite3_value_double(v) != 0);
         if (type == SQLITE_TEXT) return AppendNumberFromText(row, v, kind);
         break;
     case VK::Currency:
-        if (type == SQLITE_INTEGER) return (void)row.emplace_back(vb::Currency{sqlite3_value_int64(v) * 10000});
+        if (type == SQLITE_INTEGER) return row.AppendCurrency(sqlite3_value_int64(v) * 10000);
         if (type == SQLITE_FLOAT)
-            return (void)row.emplace_back(vb::Currency{int64_t(std::llround(sqlite3_value_double(v) * 10000.0))});
+            return row.AppendCurrency(int64_t(std::llround(sqlite3_value_double(v) * 10000.0)));
         if (type == SQLITE_TEXT) return AppendNumberFromText(row, v, kind);
         break;
     case VK::Double:
-        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) return (void)row.emplace_back(sqlite3_value_double(v));
+        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) return row.AppendDouble(sqlite3_value_double(v));
         if (type == SQLITE_TEXT) return AppendNumberFromText(row, v, kind);
         break;
     case VK::Date:
         if (type == SQLITE_TEXT) {
             std::string_view t = TextOf(v);
             double serial;
-            if (StoredDate(t, serial)) return (void)row.emplace_back(vb::DateTime{serial});
+            if (StoredDate(t, serial)) return row.AppendDate(serial);
             DateParts p;
-            if (ParseDate(t, p)) return (void)row.emplace_back(vb::DateTime{SerialFromParts(p)});
+            if (ParseDate(t, p)) return row.AppendDate(SerialFromParts(p));
         }
         break;
     case VK::String:
@@ -439,6 +431,9 @@ void AppendCell(std::vector<vb::Variant>& row, sqlite3_value* v, VK kind) {
 }
 
 // ---------------------------------------------------------------- plan cache
+
+// Raised before a SELECT gives rows when its translation predates the schema.
+struct SchemaChanged {};
 
 struct Plan {
     std::string text;
@@ -487,6 +482,10 @@ struct Session::Impl {
     sqlite3_stmt* verMain = nullptr;
     sqlite3_stmt* verTemp = nullptr;
     int64_t mainVersion = -1, tempVersion = -1;
+    // The schema is read again only when it can have changed: after DDL
+    // through this session, or when SQLite had to make a statement again
+    // because another connection changed it.
+    bool schemaStale = true;
     uint64_t procGeneration = ~uint64_t(0);
     uint64_t generation = 1;
     std::unordered_map<std::string, std::unique_ptr<TableSchema>> schemaCache;
@@ -514,6 +513,7 @@ struct Session::Impl {
     }
     [[noreturn]] void RaiseSqlite(const std::string& statement) {
         int code = sqlite3_extended_errcode(db);
+        if ((code & 0xFF) == SQLITE_SCHEMA) schemaStale = true;
         std::string msg = sqlite3_errmsg(db);
         SyncTransaction();
         Raise(msg, statement, code);
@@ -547,7 +547,19 @@ struct Session::Impl {
         sqlite3_reset(st);
         return v;
     }
+    void CheckSchemaIfStale() {
+        if (schemaStale || ProcedureGeneration() != procGeneration) CheckSchema();
+    }
+    // After a step: a statement made again means the schema changed under it.
+    bool Reprepared(Snippet& sn) {
+        const int n = sqlite3_stmt_status(sn.st, SQLITE_STMTSTATUS_REPREPARE, 0);
+        if (n == sn.reprepares) return false;
+        sn.reprepares = n;
+        schemaStale = true;
+        return true;
+    }
     void CheckSchema() {
+        schemaStale = false;
         int64_t m = Version(verMain, "PRAGMA main.schema_version");
         int64_t t = Version(verTemp, "PRAGMA temp.schema_version");
         uint64_t pg = ProcedureGeneration();
@@ -781,6 +793,7 @@ struct Session::Impl {
         int rc;
         while ((rc = sqlite3_step(r->sn->st)) == SQLITE_ROW) {
         }
+        Reprepared(*r->sn);
         if (rc != SQLITE_DONE) RaiseSqlite(statement);
         return sqlite3_changes64(db);
     }
@@ -834,24 +847,36 @@ struct Session::Impl {
         Describe(sn, c.tr);
         ResultSet rs;
         rs.columns = sn.columns;
-        const size_t n = sn.columns.size();
+        size_t n = sn.columns.size();
         const VK* kinds = sn.kinds.data();
-        rs.rows.reserve(sn.lastRows);
-        int rc;
-        while ((rc = sqlite3_step(sn.st)) == SQLITE_ROW) {
-            std::vector<vb::Variant> row;
-            row.reserve(n);
-            for (size_t i = 0; i < n; ++i) AppendCell(row, sqlite3_column_value(sn.st, int(i)), kinds[i]);
-            rs.rows.push_back(std::move(row));
+        tsql::Rows& rows = rs.rows;
+        rows.SetWidth(n);
+        rows.reserve(sn.lastRows);
+        int rc = sqlite3_step(sn.st);
+        if (Reprepared(sn)) {
+            // Made again for a changed schema: nothing is read yet, so a
+            // statement translated under the old schema runs again afresh.
+            CheckSchema();
+            if (c.generation != generation) throw SchemaChanged{};
+            sn.metaReady = false;
+            Describe(sn, c.tr);
+            rs.columns = sn.columns;
+            n = sn.columns.size();
+            kinds = sn.kinds.data();
+            rows.SetWidth(n);
+        }
+        for (; rc == SQLITE_ROW; rc = sqlite3_step(sn.st)) {
+            for (size_t i = 0; i < n; ++i) AppendCell(rows, sqlite3_column_value(sn.st, int(i)), kinds[i]);
+            rows.EndRow();
         }
         if (rc != SQLITE_DONE) RaiseSqlite(statement);
-        sn.lastRows = rs.rows.size();
+        sn.lastRows = rows.size();
         for (size_t i = 0; i < n; ++i) {
             if (rs.columns[i].adoType != 0) continue;
             int type = SQLITE_TEXT;
-            for (const auto& row : rs.rows) {
-                const vb::Variant& v = row[i];
-                if (v.IsNull()) continue;
+            for (size_t r = 0; r < rows.size(); ++r) {
+                if (rows.IsNull(r, i)) continue;
+                const vb::Variant v = rows.Get(r, i);
                 type = v.Type() == vb::vbString ? SQLITE_TEXT
                        : v.Type() == vb::vbDouble ? SQLITE_FLOAT
                        : v.Type() == vb::vbArray  ? SQLITE_BLOB
@@ -870,6 +895,7 @@ struct Session::Impl {
         int rc;
         int64_t count = 0;
         while ((rc = sqlite3_step(r->sn->st)) == SQLITE_ROW) {
+            Reprepared(*r->sn);
             ++count;
             for (size_t i = 0; i < vars.size(); ++i) SetVar(f, vars[i], ColumnValue(r->sn->st, int(i)), statement);
         }
@@ -881,6 +907,7 @@ struct Session::Impl {
         auto r = Start(c, part, f, statement);
         SqlValue v;
         int rc = sqlite3_step(r->sn->st);
+        Reprepared(*r->sn);
         if (rc == SQLITE_ROW) v = ColumnValue(r->sn->st, 0);
         else if (rc != SQLITE_DONE) RaiseSqlite(statement);
         return v;
@@ -1243,7 +1270,14 @@ struct Session::Impl {
             else if (!c.tr.intoTable.empty()) {
                 SelectInto(c, f, text);
                 CheckSchema();
-            } else f.result->sets.push_back(Rows(c, 0, f, text));
+            } else {
+                try {
+                    f.result->sets.push_back(Rows(c, 0, f, text));
+                } catch (const SchemaChanged&) {
+                    // Another connection changed the schema: translate again and run once more.
+                    f.result->sets.push_back(Rows(Compile(st, f), 0, f, text));
+                }
+            }
             return Flow::Next;
         }
         case SK::BeginTran: BeginTran(text); return Flow::Next;
@@ -1279,7 +1313,7 @@ struct Session::Impl {
     }
 
     BatchResult Execute(std::string_view tsql, std::vector<Param>& params) {
-        CheckSchema();
+        CheckSchemaIfStale();
         std::shared_ptr<Plan> plan = GetPlan(tsql);
         BatchResult result;
         std::vector<size_t> positional;
@@ -1304,16 +1338,38 @@ struct Session::Impl {
     }
 };
 
+namespace {
+
+// Sees every statement this connection prepares, also those run past the
+// session on its handle: a schema change marks the session's schema stale.
+int WatchSchema(void* stale, int action, const char*, const char*, const char*, const char*) {
+    switch (action) {
+    case SQLITE_CREATE_INDEX: case SQLITE_CREATE_TABLE: case SQLITE_CREATE_TEMP_INDEX:
+    case SQLITE_CREATE_TEMP_TABLE: case SQLITE_CREATE_TEMP_TRIGGER: case SQLITE_CREATE_TEMP_VIEW:
+    case SQLITE_CREATE_TRIGGER: case SQLITE_CREATE_VIEW: case SQLITE_DROP_INDEX: case SQLITE_DROP_TABLE:
+    case SQLITE_DROP_TEMP_INDEX: case SQLITE_DROP_TEMP_TABLE: case SQLITE_DROP_TEMP_TRIGGER:
+    case SQLITE_DROP_TEMP_VIEW: case SQLITE_DROP_TRIGGER: case SQLITE_DROP_VIEW: case SQLITE_ALTER_TABLE:
+    case SQLITE_ATTACH: case SQLITE_DETACH: case SQLITE_CREATE_VTABLE: case SQLITE_DROP_VTABLE:
+        *static_cast<bool*>(stale) = true;
+        break;
+    default: break;
+    }
+    return SQLITE_OK;
+}
+
+}  // namespace
+
 Session::Session(sqlite3* db) : db_(db), impl_(std::make_unique<Impl>()) {
     impl_->self = this;
     impl_->db = db;
+    sqlite3_set_authorizer(db, WatchSchema, &impl_->schemaStale);
     RegisterFunctions(db);
     // Names in double quotes are names, never texts: a misspelt column must fail.
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
 }
 
-Session::~Session() = default;
+Session::~Session() { sqlite3_set_authorizer(db_, nullptr, nullptr); }
 
 // A NUL inside a text or a value cuts it short on its way to SQLite or to a
 // procedure: it is refused before anything is translated or run.
@@ -1358,7 +1414,7 @@ void Session::RollbackTrans() { impl_->RollbackTran("", "ROLLBACK TRANSACTION");
 int Session::TranCount() const { return impl_->tranCount; }
 
 std::string Session::Translate(std::string_view tsql) {
-    impl_->CheckSchema();
+    impl_->CheckSchemaIfStale();
     std::shared_ptr<Plan> plan = impl_->GetPlan(tsql);
     std::string out;
     BatchResult scratch;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/com/tests/raised.h"
+#include "platform/trellis/vector.h"
 #include "report_framework/session.h"
 #include "report_framework/tests/fixtures.h"
 
@@ -40,6 +41,23 @@ TEST(EnvironmentReaders, NoPublishedDictionaryIsTheObjectError) {
     for (auto reader : {+[] { rpt::AppType(); }, +[] { rpt::ISBranch(); }, +[] { rpt::BranchNum(); },
                         +[] { rpt::BranchID(); }, +[] { rpt::GetShareValue("AppType", 1); }})
         EXPECT_EQ(ErrorOf(reader), vb::errObjectVariableNotSet);
+}
+
+TEST(EnvironmentReaders, SetShareValueWritesTheConsolesDictionary) {
+    {
+        PublishedEnvironment env;
+        rpt::SetShareValue("NeedAuthrize", true);
+        env->Set("BranchNum", "05");
+        rpt::SetShareValue("BRANCHNUM", "07");   // an existing key keeps its first spelling
+        auto list = trellis::Vector::New();
+        rpt::SetShareValue("List", Variant(list));   // an object stays the same object
+        EXPECT_TRUE(env->Item("NeedAuthrize").ToBool());
+        EXPECT_EQ(rpt::BranchNum(), "07");
+        EXPECT_EQ(env->Key(2), "BranchNum");
+        EXPECT_EQ(env->Item("List").RawObject().get(), list.get());
+        EXPECT_TRUE(rpt::GetShareValue("NeedAuthrize").ToBool());
+    }
+    EXPECT_EQ(ErrorOf([] { rpt::SetShareValue("NeedAuthrize", true); }), vb::errObjectVariableNotSet);
 }
 
 TEST(EnvironmentReaders, EditionMask) {

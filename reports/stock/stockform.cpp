@@ -33,20 +33,6 @@ constexpr int kBarHeight = 480;
 
 std::string Today() { return vb::Format(Variant(vb::Now()), kDateFormat); }
 
-// The look-ups read the account set of the login: the connection text in
-// the braces of its property string (Empty when there is no login).
-Variant LoginConnection() {
-    try {
-        const std::string props = rpt::PropsString();
-        const size_t open = props.find('{');
-        const size_t close = open == std::string::npos ? open : props.find('}', open);
-        if (close != std::string::npos) return props.substr(open + 1, close - open - 1);
-    } catch (const vb::Error&) {
-        // no property manager in this process
-    }
-    return {};
-}
-
 // The design settings that the filter-scheme control carries on every
 // stock filter form: its date and condition frames, its one filter item.
 void DesignSettings(ui::filter::ReportFilter& f, const char* reportID, const char* dateFrame,
@@ -309,7 +295,7 @@ void StockFilterForm::Form_Load() {
     }
     if (cboLevelBase) FillLevelBaseCombo();
     TEVRptFilter->ReportID(m_RptID);
-    TEVRptFilter->LookupConnection = LoginConnection();
+    TEVRptFilter->LookupConnection = rpt::LoginConnection();
     m_Result = trellis::Dictionary::New();
     m_Result->Set("OK", false);
     if (m_ShowFilter) TEVRptFilter->AutoFilter(false);

@@ -13,51 +13,10 @@ using com::Variant;
 namespace {
 
 constexpr const char* kDataObject = "QELMStockRpt.GLData";
-constexpr int32_t kStockObjectType = 23;
-constexpr int32_t kStockRightMask = 1024;
 
 Variant Obj(const DictPtr& d) { return d ? Variant(d) : Variant::Nothing(); }
 
 }  // namespace
-
-// ---------------------------------------------------------------- Run
-
-int32_t Run::Item(const char* key) {
-    auto it = items_.find(key);
-    if (it != items_.end()) return it->second;
-    if (!filter_) vb::Raise(vb::errObjectVariableNotSet);
-    const int32_t v = filter_->Item(key).ToLong();
-    items_.emplace(key, v);
-    return v;
-}
-
-int32_t Run::Value(const char* key) {
-    auto it = values_.find(key);
-    if (it != values_.end()) return it->second;
-    if (!filter_) vb::Raise(vb::errObjectVariableNotSet);
-    const int32_t v = filter_->GetValue(key, 0).ToLong();
-    values_.emplace(key, v);
-    return v;
-}
-
-std::string Run::Text(const char* key) {
-    if (!filter_) vb::Raise(vb::errObjectVariableNotSet);
-    return filter_->GetValue(key, "").ToString();
-}
-
-bool Run::AtBranch() {
-    if (atBranch_ < 0) atBranch_ = rpt::ISBranch() ? 1 : 0;
-    return atBranch_ == 1;
-}
-
-bool Run::StockRight(int32_t objectID) {
-    if (AtBranch()) return false;
-    auto it = rights_.find(objectID);
-    if (it != rights_.end()) return it->second;
-    const bool right = com::Call(rpt::GLData(), "AccessCheck", kStockObjectType, objectID, kStockRightMask).ToBool();
-    rights_.emplace(objectID, right);
-    return right;
-}
 
 // ---------------------------------------------------------------- conditions
 
@@ -89,14 +48,6 @@ bool BranchColumn(Run& run) {
 
 bool PriceRight(Run& run) { return run.StockRight(100); }
 bool AmountRight(Run& run) { return run.StockRight(800); }
-
-void AddColumns(std::span<const ColumnDef> columns, Run& run) {
-    for (const ColumnDef& c : columns) {
-        if (c.when && !c.when(run)) continue;
-        rpt::AddColumn(c.captionFn ? c.captionFn(run) : std::string(c.caption), c.headSecond, c.colType, c.colName,
-                       c.visible, c.mask);
-    }
-}
 
 // ---------------------------------------------------------------- StockReport
 
@@ -160,13 +111,7 @@ Variant StockReport::GetReportData(com::Ptr<rpt::Bar>& m_ProgBar, Variant& m_RsI
 }
 
 Variant StockReport::SetRptProperty(DictPtr& m_Property) {
-    for (const PropertyDef& p : def_.properties) {
-        switch (p.kind) {
-        case PropertyDef::Int16: m_Property->Set(p.key, Variant::Integer(int16_t(p.number))); break;
-        case PropertyDef::Bool: m_Property->Set(p.key, p.number != 0); break;
-        case PropertyDef::Text: m_Property->Set(p.key, p.text); break;
-        }
-    }
+    rpt::WriteProperties(def_.properties, m_Property);
     // A grouped query is never offered sorting.
     if (def_.sortOffByLevel && m_dctFilter && m_dctFilter->GetValue("ByLevel", 0).ToLong() == 1)
         m_Property->Set("EnableSort", false);

@@ -258,6 +258,37 @@ TEST(SessionFile, TemporaryTablesBelongToTheirConnection) {
     std::remove(path.c_str());
 }
 
+TEST(SessionFile, SchemaChangedByAnotherConnectionIsReadAgain) {
+    std::string path = (std::filesystem::temp_directory_path() / "tsql_schema_test.db").string();
+    std::remove(path.c_str());
+    sqlite3 *a = nullptr, *b = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &a), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open(path.c_str(), &b), SQLITE_OK);
+    {
+        Session sa(a), sb(b);
+        Exec(sa, "create table t_Pair (a varchar(10), b varchar(10))\r\ninsert t_Pair values ('2', '3')");
+        EXPECT_EQ(Exec(sa, "select a + b from t_Pair").sets[0].rows[0][0].Str(), "23");
+        // The other connection gives the columns a number type: "+" adds now.
+        Exec(sb, "drop table t_Pair\r\ncreate table t_Pair (a int, b int, c int)\r\ninsert t_Pair values (2, 3, 4)");
+        BatchResult r = Exec(sa, "select a + b from t_Pair");
+        EXPECT_EQ(r.sets[0].rows[0][0].Type(), vb::vbLong);
+        EXPECT_EQ(r.sets[0].rows[0][0].Lng(), 5);
+        // A cached statement's columns follow the table.
+        r = Exec(sa, "select * from t_Pair");
+        ASSERT_EQ(r.sets[0].columns.size(), 3u);
+        EXPECT_EQ(r.sets[0].columns[2].name, "c");
+        EXPECT_EQ(r.sets[0].rows[0][2].Lng(), 4);
+        Exec(sb, "alter table t_Pair add d int");
+        r = Exec(sa, "select * from t_Pair");
+        ASSERT_EQ(r.sets[0].columns.size(), 4u);
+        EXPECT_EQ(r.sets[0].columns[3].name, "d");
+        EXPECT_TRUE(r.sets[0].rows[0][3].IsNull());
+    }
+    sqlite3_close(a);
+    sqlite3_close(b);
+    std::remove(path.c_str());
+}
+
 TEST(Translate, StatementsBecomeSqlite) {
     struct Case {
         const char* tsql;

@@ -1,0 +1,254 @@
+#include "outside/reportdata/reportdata.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+
+#include "outside/common/acctdb.h"
+#include "outside/common/props.h"
+#include "platform/ado/ado.h"
+#include "platform/ado/sqlsafe.h"
+#include "platform/trellis/dictionary.h"
+#include "platform/vb/convert.h"
+#include "platform/vb/dates.h"
+#include "platform/vb/error.h"
+#include "platform/vb/strings.h"
+
+namespace reportdata {
+
+using com::Args;
+using com::Variant;
+
+namespace {
+
+[[noreturn]] void Refuse(std::string_view source, const std::string& text) {
+    vb::Raise(vb::errInvalidProcedureCall, std::string(source), text);
+}
+
+std::string Stamp(const vb::DateParts& p) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day, p.hour, p.minute,
+                  p.second);
+    return buf;
+}
+
+bool HasTime(std::string_view text) { return text.find(':') != std::string_view::npos; }
+
+// A cursor over the rights condition's text.
+class Cursor {
+public:
+    explicit Cursor(std::string_view text) : s_(text) {}
+    void Blanks() {
+        while (i_ < s_.size() && std::isspace(static_cast<unsigned char>(s_[i_]))) ++i_;
+    }
+    bool End() {
+        Blanks();
+        return i_ >= s_.size();
+    }
+    // A word or sign, ignoring letter case.
+    bool Take(std::string_view word) {
+        Blanks();
+        if (s_.size() - i_ < word.size()) return false;
+        for (size_t k = 0; k < word.size(); ++k)
+            if (std::tolower(static_cast<unsigned char>(s_[i_ + k])) != std::tolower(static_cast<unsigned char>(word[k])))
+                return false;
+        i_ += word.size();
+        return true;
+    }
+    // Characters of a class, at least one.
+    std::string Run(bool (*member)(char)) {
+        size_t from = i_;
+        while (i_ < s_.size() && member(s_[i_])) ++i_;
+        return std::string(s_.substr(from, i_ - from));
+    }
+
+private:
+    std::string_view s_;
+    size_t i_ = 0;
+};
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+}  // namespace
+
+const ReportQuery* Area::Find(int32_t rptID) const {
+    for (const ReportQuery& r : reports)
+        if (r.rptID == rptID) return &r;
+    return nullptr;
+}
+
+RightsCondition ParseDataRightWhere(std::string_view text, std::string_view source) {
+    RightsCondition c;
+    Cursor in(text);
+    if (in.End()) return c;
+    const std::string refused = "数据权限条件无效，请重新过滤！";
+    for (;;) {
+        if (!in.Take("CharIndex") || !in.Take("(") || !in.Take("'")) Refuse(source, refused);
+        const std::string user = in.Run(IsDigit);
+        if (user.empty() || user.size() > 9 || !in.Take("'") || !in.Take(",")) Refuse(source, refused);
+        in.Blanks();
+        const std::string alias = in.Run(IsNameChar);
+        if (alias.empty() || !in.Take(".") || !in.Take("FRightUserID") || !in.Take(")") || !in.Take(">") ||
+            !in.Take("0"))
+            Refuse(source, refused);
+        const int32_t id = std::stoi(user);
+        if (!c.aliases.empty() && id != c.userID) Refuse(source, refused);
+        c.userID = id;
+        c.aliases.push_back(alias);
+        if (in.End()) return c;
+        if (!in.Take("And")) Refuse(source, refused);
+    }
+}
+
+std::string DateTimeText(const Variant& value, bool endOfDay, std::string_view key, std::string_view source) {
+    vb::DateTime d;
+    bool timeGiven = false;
+    if (value.Type() == vb::vbDate) {
+        d = value.RawDate();
+        timeGiven = true;
+    } else {
+        const std::string text = vb::Trim(value.IsNull() ? std::string() : value.ToString());
+        if (!vb::ParseDate(text, d))
+            Refuse(source, "过滤条件“" + std::string(key) + "”的日期“" + text + "”无效，请重新过滤！");
+        timeGiven = HasTime(text);
+    }
+    vb::DateParts p = vb::SplitDate(d);
+    if (!timeGiven && endOfDay) {
+        p.hour = 23;
+        p.minute = 59;
+        p.second = 59;
+    }
+    return Stamp(p);
+}
+
+// ---------------------------------------------------------------- Query
+
+Query::Query(ado::Connection& cn, trellis::Dictionary& filter, int32_t userID, const ReportQuery& report,
+             std::string_view source)
+    : cn_(cn), filter_(filter), userID_(userID), report_(report), source_(source) {}
+
+std::string Query::Text(std::string_view key) const {
+    const Variant v = filter_.Item(std::string(key));
+    if (v.IsEmpty() || v.IsNull()) return {};
+    return vb::Trim(v.ToString());
+}
+
+int32_t Query::Number(std::string_view key, int32_t def) const {
+    const std::string t = Text(key);
+    if (t.empty()) return def;
+    const Variant v(t);
+    if (!vb::IsNumeric(v)) Refuse(source_, "过滤条件“" + std::string(key) + "”的值“" + t + "”不是数字，请重新过滤！");
+    return v.ToLong();
+}
+
+std::string Query::Date(std::string_view key, bool endOfDay) const {
+    const Variant v = filter_.Item(std::string(key));
+    if (v.IsEmpty() || v.IsNull() || (v.Type() == vb::vbString && vb::Trim(v.ToString()).empty())) return {};
+    return DateTimeText(v, endOfDay, key, source_);
+}
+
+Query& Query::Sql(std::string_view text) {
+    sql_ += text;
+    return *this;
+}
+
+Query& Query::Bind(const Variant& value) {
+    sql_ += "?";
+    values_.push_back(value);
+    return *this;
+}
+
+Query& Query::AndKey(std::string_view column, std::string_view op, std::string_view key) {
+    const std::string v = Text(key);
+    if (v.empty()) return *this;
+    Sql(" AND ").Sql(column).Sql(" ").Sql(op).Sql(" ");
+    return Bind(v);
+}
+
+Query& Query::AndRange(std::string_view column, std::string_view beginKey, std::string_view endKey) {
+    AndKey(column, ">=", beginKey);
+    return AndKey(column, "<=", endKey);
+}
+
+Query& Query::AndDates(std::string_view column, std::string_view beginKey, std::string_view endKey) {
+    const std::string b = Date(beginKey, false), e = Date(endKey, true);
+    if (!b.empty()) Sql(" AND ").Sql(column).Sql(" >= ").Bind(b);
+    if (!e.empty()) Sql(" AND ").Sql(column).Sql(" <= ").Bind(e);
+    return *this;
+}
+
+Query& Query::AndContains(std::string_view column, std::string_view key) {
+    const std::string v = Text(key);
+    if (v.empty()) return *this;
+    // The text is matched as it is: LIKE's own signs stand for themselves.
+    std::string pattern = "%";
+    for (char c : v) {
+        if (c == '%' || c == '_' || c == '!') pattern += '!';
+        pattern += c;
+    }
+    pattern += "%";
+    return Sql(" AND ").Sql(column).Sql(" LIKE ").Bind(pattern).Sql(" ESCAPE '!'");
+}
+
+void Query::CheckRights() {
+    rights_ = ParseDataRightWhere(Text("DataRightWhere"), source_);
+    if (rights_.aliases.empty()) return;
+    if (rights_.userID != userID_) Refuse(source_, "数据权限条件不是当前登录用户的，请重新过滤！");
+    for (const std::string& alias : rights_.aliases) {
+        bool known = false;
+        for (const char* a : report_.rightAliases) known = known || (a && vb::UCase(a) == vb::UCase(alias));
+        if (!known) Refuse(source_, "数据权限条件无效，请重新过滤！");
+    }
+}
+
+Query& Query::AndRights() {
+    for (const std::string& alias : rights_.aliases) {
+        Sql(" AND (',' + ISNULL(").Sql(alias).Sql(".FRightUserID, '') + ',') LIKE ");
+        Bind("%," + std::to_string(userID_) + ",%");
+    }
+    return *this;
+}
+
+com::Ptr<ado::Recordset> Query::Open() { return ado::Query(cn_, sql_, values_); }
+
+// ---------------------------------------------------------------- GLData
+
+Variant GLData::GetRptData(const std::string& props, Variant& filter) {
+    const char* source = area_.source;
+    try {
+        const ReportQuery* report = area_.Find(rptID_);
+        if (!report) Refuse(source, "报表数据服务不提供报表“" + std::to_string(rptID_) + "”的数据。");
+        com::Ptr<trellis::Dictionary> dict = com::QueryInterface<trellis::Dictionary>(filter);
+        if (!dict) Refuse(source, "过滤条件无效，请重新过滤！");
+        com::Ptr<ado::Connection> cn = outside::ConnectionFor(props, source);
+        Query q(*cn, *dict, outside::PropsUserID(props), *report, source);
+        q.CheckRights();
+        report->build(q);
+        com::Ptr<ado::Recordset> rs = q.Open();
+        if (rs->State() == ado::adStateOpen) rs->SetActiveConnection(Variant::Nothing());
+        return Variant(static_cast<com::Object*>(rs.get()));
+    } catch (...) {
+        const vb::Error e = vb::CaughtError();
+        throw vb::Error(e.Number(), e.Source().empty() ? source : e.Source(), e.Description());
+    }
+}
+
+const com::Members* GLData::GetMembers() const {
+    using com::Method;
+    using com::PropGet;
+    using com::PropLet;
+    static const com::Members m = com::MakeMembers<GLData>({
+        {"RptID", PropGet | PropLet, [](GLData& g, Args& a) -> Variant {
+             if (a.size() == 1) {
+                 g.RptID(a.Value().ToLong());
+                 return {};
+             }
+             return Variant::Long(g.RptID());
+         }},
+        {"GetRptData", Method, [](GLData& g, Args& a) -> Variant { return g.GetRptData(a[0].ToString(), a[1]); }},
+    });
+    return &m;
+}
+
+}  // namespace reportdata

@@ -1,0 +1,145 @@
+#pragma once
+// The report-data servers of the report areas ("QELMRetailRpt.GLData" and
+// the other areas' "<Component>.GLData"): a report sets RptID and calls
+// GetRptData(login property string, filter by reference); the server runs
+// the report's query over the account set and hands back the rows as a
+// record set without a connection (no rows: an empty set with the fields).
+//
+// One server serves every area. An area is a table of report ids, each with
+// the routine that builds its query from the filter, in a file of its own
+// that also declares the area's component:
+//
+//   const reportdata::ReportQuery kRetail[] = {
+//       {10818, Query10818},
+//       {10601, Query10601, {"bs", "branchshop", "cashier"}},   // aliases a "DataRightWhere" may name
+//   };
+//   const reportdata::Area kRetailArea{"QELMRetailRpt.GLData", kRetail};
+//   QEL_COMPONENT("QELMRetailRpt", {"GLData", reportdata::CreateServer<kRetailArea>})
+//
+// A builder writes T-SQL through Query: fixed text from code, every value of
+// the filter bound as a parameter, dates normalised to date-time text, and
+// the row-level rights of the login through Rights(). An unknown id, a
+// filter that is no dictionary, a date that is no date or a rights condition
+// that is not the login's own raise an error with a clear text.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/com/object.h"
+
+namespace ado { class Connection; class Recordset; }
+namespace trellis { class Dictionary; }
+
+namespace reportdata {
+
+class Query;
+
+struct ReportQuery {
+    int32_t rptID;
+    void (*build)(Query& q);
+    // The table aliases of the query whose rows carry FRightUserID and that a
+    // "DataRightWhere" may name; empty: the report takes no rights condition.
+    const char* rightAliases[4] = {};
+};
+
+struct Area {
+    const char* source;                    // "QELMRetailRpt.GLData": the source of the server's errors
+    std::span<const ReportQuery> reports;
+    const ReportQuery* Find(int32_t rptID) const;
+};
+
+// The row-level rights condition that a report component builds for the
+// login: the aliases it names, in order, each for the user id given. Empty
+// when the text is empty. A text of any other form raises 5.
+struct RightsCondition {
+    int32_t userID = 0;
+    std::vector<std::string> aliases;
+};
+RightsCondition ParseDataRightWhere(std::string_view text, std::string_view source);
+
+// Date-time text "YYYY-MM-DD HH:MM:SS" of a filter date given as text or as
+// a date value. A date without a time is the day's start, or its last second
+// for an end date. Raises 5 naming the key when the value is no date.
+std::string DateTimeText(const com::Variant& value, bool endOfDay, std::string_view key, std::string_view source);
+
+// One run of a report query: the filter, the login and the statement being
+// built (text and bound values, in order).
+class Query {
+public:
+    Query(ado::Connection& cn, trellis::Dictionary& filter, int32_t userID, const ReportQuery& report,
+          std::string_view source);
+
+    // --- the filter
+    // The value of a key, trimmed text ("" when missing or Null).
+    std::string Text(std::string_view key) const;
+    bool Has(std::string_view key) const { return !Text(key).empty(); }
+    // A whole number (def when missing or empty; 5 when it is no number).
+    int32_t Number(std::string_view key, int32_t def = 0) const;
+    // The filter's date as date-time text ("" when missing or empty).
+    std::string Date(std::string_view key, bool endOfDay) const;
+    trellis::Dictionary& Filter() { return filter_; }
+    ado::Connection& Db() { return cn_; }
+    int32_t RptID() const { return report_.rptID; }
+    const std::string& Source() const { return source_; }
+
+    // --- the statement
+    // Appends fixed text (from code, never from the filter).
+    Query& Sql(std::string_view text);
+    // Appends a "?" bound to value.
+    Query& Bind(const com::Variant& value);
+    // " AND <column> <op> ?" with the key's text, when the key is not empty.
+    Query& AndKey(std::string_view column, std::string_view op, std::string_view key);
+    // The two ends of a code range: ">=" for the begin key, "<=" for the end key.
+    Query& AndRange(std::string_view column, std::string_view beginKey, std::string_view endKey);
+    // The two ends of a date range (the end key's day to its last second).
+    Query& AndDates(std::string_view column, std::string_view beginKey, std::string_view endKey);
+    // " AND <column> LIKE ?" holding the key's text anywhere.
+    Query& AndContains(std::string_view column, std::string_view key);
+    // Reads the filter's "DataRightWhere": only the form the report
+    // components build, for the login's own user and the aliases the report
+    // names, else 5 with a message. The server checks every run.
+    void CheckRights();
+    // The checked condition: for each alias it names,
+    // " AND (',' + alias.FRightUserID + ',') LIKE '%,<user>,%'", so the user
+    // is a whole element of the list (5 is not in "15").
+    Query& AndRights();
+
+    const std::string& Text() const { return sql_; }
+    const std::vector<com::Variant>& Values() const { return values_; }
+    // Runs the statement.
+    com::Ptr<ado::Recordset> Open();
+
+private:
+    ado::Connection& cn_;
+    trellis::Dictionary& filter_;
+    int32_t userID_;
+    const ReportQuery& report_;
+    std::string source_;
+    RightsCondition rights_;
+    std::string sql_;
+    std::vector<com::Variant> values_;
+};
+
+// The server: RptID (let, get) and GetRptData(props, filter).
+class GLData : public com::Object {
+    COM_DECLARE_MEMBERS(GLData)
+public:
+    explicit GLData(const Area& area) : area_(area) {}
+
+    int32_t RptID() const { return rptID_; }
+    void RptID(int32_t id) { rptID_ = id; }
+    // The rows of the report RptID for the filter; the filter comes back as
+    // it went in. Errors reach the caller with the area's source.
+    com::Variant GetRptData(const std::string& props, com::Variant& filter);
+
+private:
+    const Area& area_;
+    int32_t rptID_ = 0;
+};
+
+template <const Area& A>
+com::Object* CreateServer() { return new GLData(A); }
+
+}  // namespace reportdata

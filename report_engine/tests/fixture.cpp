@@ -1,0 +1,95 @@
+#include "report_engine/tests/fixture.h"
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "accountset/accountset.h"
+#include "platform/com/factory.h"
+#include "platform/com/names.h"
+#include "platform/vb/error.h"
+
+namespace enginetest {
+
+namespace {
+
+std::filesystem::path Folder() {
+    const char* out = std::getenv("QEL_TEST_OUTPUT");
+    return std::filesystem::path(out ? out : std::filesystem::temp_directory_path().string()) / "engine" /
+           std::to_string(::getpid());
+}
+
+}  // namespace
+
+const std::string& DemoFile() {
+    static const std::string file = [] {
+        std::filesystem::remove_all(Folder());
+        const std::string f = (Folder() / "demo.db").string();
+        accountset::CreateOptions o;
+        o.today = "2024-04-10";
+        accountset::Create(f, o);
+        accountset::RegisterProcedures();
+        std::atexit([] { std::filesystem::remove_all(Folder()); });
+        return f;
+    }();
+    return file;
+}
+
+std::string SmallFile(const std::string& name) {
+    // The scripts run once; every small account set is a copy.
+    static const std::string made = [] {
+        std::filesystem::create_directories(Folder());
+        const std::string f = (Folder() / "scripts.db").string();
+        std::filesystem::remove(f);
+        sqlite3* db = nullptr;
+        sqlite3_open(f.c_str(), &db);
+        accountset::RunScripts(db);
+        sqlite3_close(db);
+        std::atexit([] { std::filesystem::remove_all(Folder()); });
+        return f;
+    }();
+    const std::string f = (Folder() / (name + ".db")).string();
+    std::filesystem::copy_file(made, f, std::filesystem::copy_options::overwrite_existing);
+    return f;
+}
+
+com::Ptr<ado::Connection> Open(const std::string& file) {
+    auto c = com::New<ado::Connection>();
+    c->Open(accountset::ConnectionText(file));
+    return c;
+}
+
+Variant AsVariant(const com::Ptr<ado::Connection>& c) { return Variant(static_cast<com::Object*>(c.get())); }
+
+void Exec(ado::Connection& c, const std::string& sql) { c.Execute(sql); }
+
+std::string Scalar(ado::Connection& c, const std::string& sql) {
+    auto rs = c.Execute(sql);
+    return rs->Eof() ? std::string() : rs->Value(0).Str();
+}
+
+std::string TableCounts(ado::Connection& c) {
+    auto names = c.Execute("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name");
+    std::string r;
+    while (!names->Eof()) {
+        const std::string t = names->Value(0).Str();
+        r += t + "=" + Scalar(c, "SELECT COUNT(*) FROM [" + t + "]") + ";";
+        names->MoveNext();
+    }
+    return r;
+}
+
+Variant Plugin::Invoke(std::string_view name, com::CallType, com::Args& args) {
+    calls.push_back(std::string(name) + "/" + std::to_string(args.size()));
+    for (auto& [n, h] : handlers)
+        if (com::SameName(n, name)) return h(args);
+    vb::Raise(vb::errNoSuchMember, "Plugin", "Object doesn't support this property or method");
+}
+
+void Serve(const std::string& progid, com::Ptr<Plugin> obj) {
+    com::RegisterClass(progid, [obj] { return com::Ptr<com::Object>(obj.get()); });
+}
+
+}  // namespace enginetest

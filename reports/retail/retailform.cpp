@@ -1,0 +1,354 @@
+#include "reports/retail/retailform.h"
+
+#include <array>
+
+#include "platform/trellis/dictionary.h"
+#include "platform/ui/comctl.h"
+#include "platform/ui/filterscheme/reportfilter.h"
+#include "platform/ui/small/smallcontrols.h"
+#include "platform/vb/convert.h"
+#include "platform/vb/dates.h"
+#include "platform/vb/error.h"
+#include "platform/vb/format.h"
+#include "platform/vb/strings.h"
+#include "report_framework/session.h"
+
+namespace retailrpt {
+
+using com::Args;
+using com::Variant;
+
+namespace {
+
+// Geometry of the form, in twips.
+constexpr int kFormWidth = 7440;
+constexpr int kFrameLeft = 120;
+constexpr int kFrameWidth = kFormWidth - 2 * kFrameLeft;
+constexpr int kRowHeight = 420;
+constexpr int kBoxWidth = 1980;
+constexpr int kBarHeight = 480;
+
+std::string Today() { return vb::Format(Variant(vb::Now()), "YYYY-MM-DD"); }
+
+// The design settings of the filter-scheme control on every retail form:
+// its date and condition frames and its one visible filter page.
+void DesignSettings(ui::filter::ReportFilter& f, int32_t reportID) {
+    const std::array<std::pair<const char*, Variant>, 21> settings = {{
+        {"reportid", reportID}, {"versiontype", 2}, {"moduletype", 0},
+        {"limitmindate", true}, {"autofilter", true}, {"autosave", true},
+        {"filtervisible0", true}, {"filtervisible1", false}, {"filtervisible2", false},
+        {"filtervisible3", false}, {"filtervisible4", false}, {"filtervisible5", false},
+        {"date:control", true}, {"date:controlname", "fraPeriod"},
+        {"ccode:control", true}, {"ccode:controlname", "fraItem"},
+        {"period:control", false}, {"summary:control", false}, {"acode:control", false},
+        {"query:control", false}, {"activetab", 0},
+    }};
+    for (const auto& [name, value] : settings) f.Setting(name, value);
+}
+
+template <class T>
+com::Ptr<T> Placed(com::Ptr<T> c, int left, int top, int width, int height) {
+    c->Move(left, top, width, height);
+    return c;
+}
+
+}  // namespace
+
+RetailFilterForm::RetailFilterForm(const RetailFormDef& def) : Form(def.name), def_(def) {
+    Caption(def.caption);
+    BorderStyle(ui::vbFixedDialog);
+    MinButton(false);
+    MaxButton(false);
+    ShowInTaskbar(false);
+    StartUpPosition(ui::vbStartUpOwner);
+    // The filter switch sees the keys first: Enter moves on, no apostrophe gets in.
+    KeyPreview(true);
+    Build();
+}
+
+RetailFilterForm::~RetailFilterForm() = default;
+
+void RetailFilterForm::Build() {
+    int top = 120;
+    const std::string pickerFormat = def_.dateMode == DateMode::Day ? "yyyy-MM-dd" : "yyyy-MM-dd HH:mm:ss";
+    const int pickerWidth = def_.dateMode == DateMode::Day ? 1800 : 2400;
+    fraPeriod = Placed(Add<ui::Frame>("fraPeriod"), kFrameLeft, top, kFrameWidth, 720);
+    auto period = Placed(Add<ui::Label>("lblPeriod", fraPeriod), 240, 315, 900, 255);
+    period->Caption("日期范围");
+    auto picker = [&](const char* name, int left) {
+        auto p = Placed(Add<ui::DTPicker>(name, fraPeriod), left, 255, pickerWidth, 315);
+        p->Format(ui::dtpCustom);
+        p->CustomFormat(pickerFormat);
+        return p;
+    };
+    DtpBDate = picker("DtpBDate", 1140);
+    auto until = Placed(Add<ui::Label>("lblUntil", fraPeriod), 1200 + pickerWidth, 315, 840, 255);
+    until->Caption("截至日期");
+    DtpEDate = picker("DtpEDate", 2100 + pickerWidth);
+    top += 840;
+
+    lbl = Array<ui::Label>("lbl");
+    lblTo = Array<ui::Label>("lblTo");
+    txtItem = Array<ui::TextBox>("txtItem");
+    cmdItem = Array<ui::CommandButton>("cmdItem");
+    Line2 = Array<ui::Line>("Line2");
+    const int rows = int(def_.rows.size());
+    fraItem = Placed(Add<ui::Frame>("fraItem"), kFrameLeft, top, kFrameWidth, 360 + rows * kRowHeight);
+    for (int r = 0; r < rows; ++r) {
+        const ItemRow& row = def_.rows[size_t(r)];
+        const int y = 240 + r * kRowHeight;
+        lbl.Add(row.label, fraItem)->Move(240, y + 45, 900, 255);
+        lbl(row.label)->Caption(row.caption);
+        int x = 1140;
+        for (int end = 0; end < 2; ++end) {
+            const int box = row.boxes[end];
+            if (box < 0) continue;
+            if (end == 1) {
+                lblTo.Add(r, fraItem)->Move(x + 120, y + 45, 300, 255);
+                lblTo(r)->Caption("至");
+                x += 480;
+            }
+            txtItem.Add(box, fraItem)->Move(x, y, kBoxWidth, 315);
+            if (row.lookup) {
+                cmdItem.Add(box, fraItem)->Move(x + kBoxWidth, y, 300, 315);
+                cmdItem(box)->Caption("...");
+                cmdItem(box)->TabStop(false);
+            }
+            x += kBoxWidth + 300;
+        }
+        if (row.note) {
+            auto note = Placed(Add<ui::Label>("lblNote", fraItem), x - 180, y + 45, 1200, 255);
+            note->Caption(row.note);
+        }
+        if (row.line >= 0) Line2.Add(row.line, fraItem)->Points(240, y + 375, kFrameWidth - 240, y + 375);
+    }
+    top += 480 + rows * kRowHeight;
+
+    if (!def_.options.empty()) {
+        const int optionRows = int(def_.options.size());
+        Frame1 = Placed(Add<ui::Frame>("Frame1"), kFrameLeft, top, kFrameWidth, 300 + optionRows * 420);
+        int y = 240;
+        for (const OptionDef& o : def_.options) {
+            if (o.kind == OptionKind::Check) {
+                Placed(Add<ui::CheckBox>(o.name, Frame1), 240, y, 3000, 300)->Caption(o.caption);
+            } else {
+                Placed(Add<ui::Label>(std::string("lbl") + o.name, Frame1), 240, y + 45, 900, 255)->Caption(o.caption);
+                Placed(Add<ui::ComboBox>(o.name, Frame1), 1140, y, 2400, 315);
+            }
+            y += 420;
+        }
+        top += 420 + optionRows * 420;
+    }
+
+    RptFilter = Placed(Add<ui::filter::ReportFilter>(def_.filterName), 0, top, kFormWidth, kBarHeight);
+    skin = Placed(Add<ui::small::Chameleon>(def_.skinName), 0, 0, 0, 0);
+    ClientSize(kFormWidth, top + kBarHeight);
+
+    RptFilter->ResetControls = [this] { ResetControls(); };
+    RptFilter->FilterOK = [this](bool& Cancel) { FilterOK(Cancel); };
+    RptFilter->LoadScheme = [this](trellis::Dictionary& d) { LoadScheme(d); };
+    RptFilter->SaveScheme = [this](trellis::Dictionary& d) { SaveScheme(d); };
+    RptFilter->GetLookupInfo = [this](ui::Control* ctl, int& cls, std::string& cond, Variant&) {
+        GetLookupInfo(ctl, cls, cond);
+    };
+}
+
+ui::ComboBox* RetailFilterForm::Combo(std::string_view name) const {
+    return dynamic_cast<ui::ComboBox*>(FindControl(name));
+}
+
+ui::CheckBox* RetailFilterForm::Check(std::string_view name) const {
+    return dynamic_cast<ui::CheckBox*>(FindControl(name));
+}
+
+const OptionDef* RetailFilterForm::Option(std::string_view name) const {
+    for (const OptionDef& o : def_.options)
+        if (name == o.name) return &o;
+    return nullptr;
+}
+
+bool RetailFilterForm::BranchFixed() const {
+    for (const ItemRow& row : def_.rows)
+        if (row.branch) return rpt::ISBranch();
+    return false;
+}
+
+Variant RetailFilterForm::Result() const { return m_Result ? Variant(m_Result) : Variant::Nothing(); }
+
+// ---------------------------------------------------------------- load
+
+void RetailFilterForm::Form_Load() {
+    for (const OptionDef& o : def_.options)
+        if (o.kind == OptionKind::Combo) rpt::FillCombo(Variant(Combo(o.name)), o.rows, o.def);
+    RptFilter->ReportID(m_RptID);
+    DesignSettings(*RptFilter, m_RptID);
+    RptFilter->LookupConnection = rpt::LoginConnection();
+    m_Result = trellis::Dictionary::New();
+    m_Result->Set("OK", false);
+    if (m_ShowFilter) RptFilter->AutoFilter(false);
+    const std::string today = Today();
+    switch (def_.dateOpen) {
+    case DateOpen::Today:
+        DtpBDate->Value(today);
+        DtpEDate->Value(today);
+        break;
+    case DateOpen::DayToNow:
+        DtpBDate->Value(today + " 00:00");
+        DtpEDate->Value(vb::Format(Variant(vb::Now()), "YYYY-MM-DD hh:nn"));
+        break;
+    }
+    if (BranchFixed()) {
+        for (size_t r = 0; r < def_.rows.size(); ++r) {
+            const ItemRow& row = def_.rows[r];
+            if (!row.branch) continue;
+            lbl(row.label)->Visible(false);
+            if (lblTo.Exists(int(r))) lblTo(int(r))->Visible(false);
+            if (row.line >= 0) Line2(row.line)->Visible(false);
+            for (int box : row.boxes) {
+                if (box < 0) continue;
+                txtItem(box)->Visible(false);
+                if (cmdItem.Exists(box)) cmdItem(box)->Visible(false);
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------- the control's events
+
+void RetailFilterForm::ResetControls() {
+    const std::string today = Today();
+    switch (def_.dateReset) {
+    case DateReset::None: break;
+    case DateReset::EndToday: DtpEDate->Value(today); break;
+    case DateReset::WholeDay:
+        DtpEDate->Value(today + " 23:59");
+        DtpBDate->Value(today + " 00:00");
+        break;
+    }
+}
+
+void RetailFilterForm::FilterOK(bool& Cancel) {
+    if (Cancel) return;
+    try {
+        m_FilterString = RptFilter->FilterText(0);
+        m_Result = rpt::DictPtr(RptFilter->GetSchemeDict());
+        m_Result->Set("OK", true);
+    } catch (const vb::Error&) {
+        if (m_Result) m_Result->Set("OK", false);
+    }
+}
+
+void RetailFilterForm::SaveKey(trellis::Dictionary& dict, const KeyDef& k) {
+    switch (k.kind) {
+    case KeyKind::BeginDate:
+    case KeyKind::EndDate: {
+        const Variant v = (k.kind == KeyKind::BeginDate ? DtpBDate : DtpEDate)->Value();
+        switch (def_.dateMode) {
+        case DateMode::Day: dict.Set(k.key, vb::Format(v, "YYYY-MM-DD")); break;
+        case DateMode::DateTime: dict.Set(k.key, v); break;
+        case DateMode::Minutes:
+            dict.Set(k.key, vb::Format(v, "YYYY-MM-DD hh:nn") + (k.kind == KeyKind::BeginDate ? ":00" : ":59"));
+            break;
+        }
+        break;
+    }
+    case KeyKind::BranchText:
+        if (BranchFixed()) {
+            dict.Set(k.key, vb::Trim(rpt::BranchNum()));
+            break;
+        }
+        [[fallthrough]];
+    case KeyKind::Text: dict.Set(k.key, vb::Trim(txtItem(k.index)->Text())); break;
+    case KeyKind::Combo: {
+        ui::ComboBox* combo = Combo(k.control);
+        if (combo->ListIndex() < 0) vb::Raise(vb::errInvalidProcedureCall);
+        dict.Set(k.key, Variant::Long(combo->ItemData(combo->ListIndex())));
+        break;
+    }
+    case KeyKind::Check: dict.Set(k.key, Variant::Integer(int16_t(Check(k.control)->Value()))); break;
+    }
+}
+
+void RetailFilterForm::LoadKey(trellis::Dictionary& dict, const KeyDef& k) {
+    switch (k.kind) {
+    case KeyKind::BeginDate: {
+        const Variant v = dict.GetValue(k.key, "");
+        if (vb::IsDate(v)) DtpBDate->Value(v);
+        break;
+    }
+    case KeyKind::EndDate: {
+        // A saved range that began in the past ends today; one that begins
+        // after today keeps its end.
+        if (vb::Format(DtpBDate->Value(), "YYYY-MM-DD") <= Today()) break;
+        const Variant v = dict.GetValue(k.key, "");
+        if (vb::IsDate(v)) DtpEDate->Value(v);
+        break;
+    }
+    case KeyKind::Text:
+    case KeyKind::BranchText: txtItem(k.index)->Text(dict.GetValue(k.key, "").ToString()); break;
+    case KeyKind::Combo: {
+        ui::ComboBox* combo = Combo(k.control);
+        const OptionDef* o = Option(k.control);
+        int16_t index = rpt::FindComboIndex(Variant(combo), dict.GetValue(k.key, o->def).ToLong());
+        // A value the list does not offer selects the default entry, so the
+        // next save writes a whole filter.
+        if (index < 0) index = rpt::FindComboIndex(Variant(combo), o->def);
+        if (index < 0 && combo->ListCount() > 0) index = 0;
+        combo->ListIndex(index);
+        break;
+    }
+    case KeyKind::Check: Check(k.control)->Value(dict.GetValue(k.key, k.loadDefault).ToInteger()); break;
+    }
+}
+
+void RetailFilterForm::SaveScheme(trellis::Dictionary& dict) {
+    for (const KeyDef& k : def_.keys) SaveKey(dict, k);
+}
+
+void RetailFilterForm::LoadScheme(trellis::Dictionary& dict) {
+    // The begin date is read before the end date, whose rule depends on it.
+    for (const KeyDef& k : def_.keys)
+        if (k.kind == KeyKind::BeginDate) LoadKey(dict, k);
+    for (const KeyDef& k : def_.keys)
+        if (k.kind != KeyKind::BeginDate) LoadKey(dict, k);
+}
+
+void RetailFilterForm::GetLookupInfo(ui::Control* ctl, int& lItemClass, std::string& sCondition) {
+    if (!ctl || !ctl->IsInArray()) return;
+    const int index = ctl->Index();
+    for (const ItemRow& row : def_.rows) {
+        if (index != row.boxes[0] && index != row.boxes[1]) continue;
+        if (row.itemClass == 0) return;
+        lItemClass = row.itemClass;
+        if (row.condition) sCondition = row.condition;
+        return;
+    }
+}
+
+// ---------------------------------------------------------------- late binding
+
+const com::Members* RetailFilterForm::GetMembers() const {
+    using com::PropGet;
+    using com::PropLet;
+    static const com::Members m = com::MakeMembers<RetailFilterForm>({
+        {"RptID", PropGet | PropLet, [](RetailFilterForm& f, Args& a) -> Variant {
+             if (a.size() == 1) {
+                 f.RptID(a.Value().ToLong());
+                 return {};
+             }
+             return Variant::Long(f.RptID());
+         }},
+        {"ShowFilter", PropGet | PropLet, [](RetailFilterForm& f, Args& a) -> Variant {
+             if (a.size() == 1) {
+                 f.ShowFilter(a.Value().ToBool());
+                 return {};
+             }
+             return f.ShowFilter();
+         }},
+        {"FilterString", PropGet, [](RetailFilterForm& f, Args&) -> Variant { return f.FilterString(); }},
+        {"Result", PropGet | com::NoArgs, [](RetailFilterForm& f, Args&) -> Variant { return f.Result(); }},
+    }, BaseMembers());
+    return &m;
+}
+
+}  // namespace retailrpt

@@ -1,0 +1,161 @@
+#pragma once
+// The shape every retail filter form shares, driven by the form's data.
+//
+// A retail filter form is a modal form hosting the filter-scheme control
+// (PAZRptFilter, or TEVRptFilter), which carries the scheme list and OK and
+// Cancel and asks the form through its events. A RetailFormDef describes
+// what one report's form holds:
+//   - the date frame fraPeriod: DtpBDate and DtpEDate, and how their values
+//     become the filter's "BDate" and "EDate" (day text, the pickers' date
+//     values, or a minute range), what the form opens with and what a reset
+//     puts back,
+//   - the rows of the condition frame fraItem (caption, the txtItem boxes
+//     with their look-up buttons, the look-up's item class and condition;
+//     the branch row is hidden at a branch),
+//   - the options of Frame1 (combo boxes and check boxes),
+//   - the filter keys in the order the save handler writes them, each with
+//     the control it comes from.
+// RetailFilterForm builds the controls from the data and handles the
+// control's events. A saved date range is read back as the forms of the
+// collections report and the retail flow do: the begin date always, the end
+// date only when the begin date lies after today (a range in the past ends
+// today). A saved combo value that the list does not offer selects the
+// list's default entry.
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "platform/ui/controls.h"
+#include "platform/ui/form.h"
+#include "report_framework/records.h"
+#include "report_framework/rptfunctions.h"
+
+namespace ui::filter { class ReportFilter; }
+namespace ui::small { class Chameleon; }
+namespace ui { class DTPicker; }
+
+namespace retailrpt {
+
+enum class DateMode {
+    Day,       // pickers "yyyy-MM-dd"; keys "YYYY-MM-DD" text
+    DateTime,  // pickers "yyyy-MM-dd HH:mm:ss"; keys the pickers' date values
+    Minutes,   // pickers "yyyy-MM-dd HH:mm:ss"; keys "YYYY-MM-DD HH:MM:00" and "... HH:MM:59"
+};
+
+enum class DateOpen {
+    Today,        // both pickers today
+    DayToNow,     // today 00:00 to the current minute
+};
+
+enum class DateReset {
+    None,         // a reset leaves the dates
+    EndToday,     // the end picker becomes today
+    WholeDay,     // today 00:00 to today 23:59
+};
+
+// One row of the condition frame.
+struct ItemRow {
+    const char* caption;            // "分    店"
+    int label;                      // the index of its lbl
+    int boxes[2];                   // its txtItem indexes; boxes[1] -1 for one box
+    bool lookup = true;             // look-up buttons cmdItem beside the boxes
+    int32_t itemClass = 0;          // the look-up's item class (0: none)
+    const char* condition = nullptr;   // the look-up's condition on x2 (nullptr: left as it came)
+    const char* note = nullptr;     // a label after the box ("（包含）")
+    bool branch = false;            // the branch row, hidden at a branch
+    int line = -1;                  // the index of the separator Line2 under it (-1: none)
+};
+
+enum class OptionKind { Combo, Check };
+
+// One option of Frame1.
+struct OptionDef {
+    OptionKind kind;
+    const char* name;                        // "cboGroup", "chkShowSumOnly"
+    const char* caption;                     // the check box's caption, or the combo's label
+    std::span<const rpt::ComboRow> rows = {};
+    int32_t def = 0;                         // the combo's default item data
+};
+
+enum class KeyKind {
+    BeginDate,   // DtpBDate by the form's DateMode
+    EndDate,     // DtpEDate by the form's DateMode
+    Text,        // txtItem(index), trimmed
+    BranchText,  // txtItem(index); at a branch the branch's own number
+    Combo,       // the item data of the selected entry of the option control
+    Check,       // the option check box's value (16-bit); read back with loadDefault
+};
+
+struct KeyDef {
+    const char* key;
+    KeyKind kind;
+    int index = -1;                 // txtItem index
+    const char* control = nullptr;  // Combo, Check: the option's name
+    int32_t loadDefault = 0;        // Check: the value when the scheme lacks the key
+};
+
+struct RetailFormDef {
+    const char* name;              // "frmFilter10818"
+    const char* caption;           // the form's caption ("" none)
+    const char* filterName;        // "PAZRptFilter" or "TEVRptFilter"
+    const char* skinName;          // "cmlVELD" or "Chameleon1"
+    DateMode dateMode;
+    DateOpen dateOpen;
+    DateReset dateReset;
+    std::span<const ItemRow> rows;
+    std::span<const OptionDef> options;
+    std::span<const KeyDef> keys;
+};
+
+class RetailFilterForm : public ui::Form {
+public:
+    explicit RetailFilterForm(const RetailFormDef& def);
+    ~RetailFilterForm() override;
+
+    int32_t RptID() const { return m_RptID; }
+    void RptID(int32_t v) { m_RptID = v; }
+    bool ShowFilter() const { return m_ShowFilter; }
+    void ShowFilter(bool v) { m_ShowFilter = v; }
+    const std::string& FilterString() const { return m_FilterString; }
+    com::Variant Result() const;
+
+    const RetailFormDef& Def() const { return def_; }
+
+    com::Ptr<ui::filter::ReportFilter> RptFilter;   // named by the definition
+    com::Ptr<ui::Frame> fraPeriod, fraItem, Frame1;
+    com::Ptr<ui::DTPicker> DtpBDate, DtpEDate;
+    ui::ControlArray<ui::Label> lbl, lblTo;
+    ui::ControlArray<ui::TextBox> txtItem;
+    ui::ControlArray<ui::CommandButton> cmdItem;
+    ui::ControlArray<ui::Line> Line2;
+    com::Ptr<ui::small::Chameleon> skin;
+    // An option control by name (null when the form has none of that name).
+    ui::ComboBox* Combo(std::string_view name) const;
+    ui::CheckBox* Check(std::string_view name) const;
+
+protected:
+    void Form_Load() override;
+    const com::Members* GetMembers() const override;
+
+    virtual void ResetControls();
+    virtual void FilterOK(bool& Cancel);
+    virtual void LoadScheme(trellis::Dictionary& dict);
+    virtual void SaveScheme(trellis::Dictionary& dict);
+    virtual void GetLookupInfo(ui::Control* ctl, int& lItemClass, std::string& sCondition);
+
+    bool BranchFixed() const;
+
+private:
+    void Build();
+    void SaveKey(trellis::Dictionary& dict, const KeyDef& k);
+    void LoadKey(trellis::Dictionary& dict, const KeyDef& k);
+    const OptionDef* Option(std::string_view name) const;
+
+    const RetailFormDef& def_;
+    int32_t m_RptID = 0;
+    bool m_ShowFilter = false;
+    std::string m_FilterString;
+    rpt::DictPtr m_Result;
+};
+
+}  // namespace retailrpt

@@ -1,0 +1,138 @@
+// The report-data server's shared helpers (the rights condition it accepts,
+// filter dates) and the retail server on the demo account set: ids it does
+// not serve, bad filters, rows that agree with the till tables.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "outside/reportdata/reportdata.h"
+#include "platform/ado/sqlsafe.h"
+#include "platform/trellis/dictionary.h"
+#include "platform/vb/dates.h"
+#include "platform/vb/error.h"
+#include "reports/retail/tests/helpers.h"
+#include "stock_data/tests/stockfixture.h"
+
+using com::Variant;
+using namespace retailtest;
+
+namespace {
+
+TEST(RightsCondition, TheFormTheComponentBuildsIsRead) {
+    const auto c = reportdata::ParseDataRightWhere(
+        " CharIndex('5',bs.FRightUserID)>0  And  CharIndex('5',branchshop.FRightUserID)>0  And  "
+        "CharIndex('5',cashier.FRightUserID)>0 ",
+        "test");
+    EXPECT_EQ(c.userID, 5);
+    EXPECT_EQ(c.aliases, (std::vector<std::string>{"bs", "branchshop", "cashier"}));
+    const auto lower = reportdata::ParseDataRightWhere("charindex('16395',S.frightuserid)>0", "test");
+    EXPECT_EQ(lower.userID, 16395);
+    EXPECT_EQ(lower.aliases, (std::vector<std::string>{"S"}));
+    EXPECT_TRUE(reportdata::ParseDataRightWhere("   ", "test").aliases.empty());
+}
+
+TEST(RightsCondition, AnyOtherTextIsRefused) {
+    for (const char* text : {
+             " CharIndex('5',bs.FRightUserID)>0 or 1=1",
+             " CharIndex('5',bs.FRightUserID)>0 ; delete from t_User",
+             " CharIndex('5',bs.FRightUserID)>=0 ",
+             " CharIndex('5' + '',bs.FRightUserID)>0 ",
+             " CharIndex('5',bs.FName)>0 ",
+             " CharIndex('',bs.FRightUserID)>0 ",
+             " CharIndex('5',bs.FRightUserID)>0 And ",
+             " CharIndex('5',bs.FRightUserID)>0 And CharIndex('6',cashier.FRightUserID)>0 ",
+             "1=1",
+         }) {
+        const auto [number, text2] = ErrorOf([&] { reportdata::ParseDataRightWhere(text, "test"); });
+        EXPECT_EQ(number, vb::errInvalidProcedureCall) << text;
+        EXPECT_EQ(text2, "数据权限条件无效，请重新过滤！") << text;
+    }
+}
+
+TEST(FilterDates, TextAndDateValuesBecomeDateTimeText) {
+    struct Case {
+        Variant value;
+        bool end;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"2024-03-05", false, "2024-03-05 00:00:00"},
+        {"2024-03-05", true, "2024-03-05 23:59:59"},
+        {"2024/3/5", true, "2024-03-05 23:59:59"},
+        {"2024-03-05 10:20:00", true, "2024-03-05 10:20:00"},
+        {"2024-03-05 10:20:59", false, "2024-03-05 10:20:59"},
+        {Variant(vb::DateTime{vb::DateSerial(2024, 3, 5).serial}), true, "2024-03-05 00:00:00"},
+        {Variant(vb::DateTime{vb::DateSerial(2024, 3, 5).serial + vb::TimeSerial(8, 30, 15).serial}), false,
+         "2024-03-05 08:30:15"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(reportdata::DateTimeText(c.value, c.end, "BDate", "test"), c.expected) << c.value.Str();
+    const auto [number, text] = ErrorOf([] { reportdata::DateTimeText("2024-13-45", false, "EDate", "test"); });
+    EXPECT_EQ(number, vb::errInvalidProcedureCall);
+    EXPECT_EQ(text, "过滤条件“EDate”的日期“2024-13-45”无效，请重新过滤！");
+}
+
+class RetailServer : public ::testing::Test {
+protected:
+    stocktest::Session session;
+};
+
+TEST_F(RetailServer, UnknownIdsAndBadFiltersAreRefusedWithAText) {
+    const auto filter = Variant(stocktest::Dict({{"BDate", Day()}, {"EDate", Day()}}));
+    auto [number, text] = ErrorOf([&] { ServerRows(10810, filter, session.PropsString()); });
+    EXPECT_EQ(number, vb::errInvalidProcedureCall);
+    EXPECT_EQ(text, "报表数据服务不提供报表“10810”的数据。");
+    std::tie(number, text) = ErrorOf([&] { ServerRows(10818, Variant::Nothing(), session.PropsString()); });
+    EXPECT_EQ(text, "过滤条件无效，请重新过滤！");
+    std::tie(number, text) =
+        ErrorOf([&] { ServerRows(10818, Variant(stocktest::Dict({{"BDate", "昨天"}})), session.PropsString()); });
+    EXPECT_EQ(text, "过滤条件“BDate”的日期“昨天”无效，请重新过滤！");
+    // A report without rights rows takes no rights condition.
+    std::tie(number, text) = ErrorOf([&] {
+        ServerRows(10818, Variant(stocktest::Dict({{"DataRightWhere", " CharIndex('16394',bs.FRightUserID)>0 "}})),
+                   session.PropsString());
+    });
+    EXPECT_EQ(text, "数据权限条件无效，请重新过滤！");
+}
+
+TEST_F(RetailServer, CollectionsAgreeWithTheTillPayments) {
+    const auto filter = stocktest::Dict({{"BDate", Day(-6)}, {"EDate", Day(-2)}, {"BBranchNum", "02"},
+                                         {"EBranchNum", "03"}});
+    Variant rs = ServerRows(10818, Variant(filter), session.PropsString());
+    // Two shops, five days.
+    ASSERT_EQ(Rows(rs), 10);
+    const auto fields = stocktest::Fields(rs);
+    std::vector<std::string> ways;
+    for (const std::string& f : fields)
+        if (f.rfind("Col", 0) == 0) ways.push_back(f);
+    EXPECT_GE(ways.size(), 4u);
+    auto cn = session.Db();
+    for (com::Call(rs, "MoveFirst"); !com::Get(rs, "EOF").ToBool(); com::Call(rs, "MoveNext")) {
+        auto field = [&](const std::string& name) { return com::Get(com::Get(rs, "Fields", name), "Value"); };
+        double ways_total = 0;
+        for (const std::string& w : ways) ways_total += field(w).ToDouble();
+        EXPECT_NEAR(ways_total, field("FRmbTotal").ToDouble(), 0.005);
+        const auto paid = ado::Query(*cn,
+                                     "SELECT SUM(p.FAmount) FROM t_POS_Paylist p JOIN t_ls_branchshop s "
+                                     "ON s.FItemID = p.FBranchShopID WHERE s.FNumber = ? AND p.FOperDate >= ? "
+                                     "AND p.FOperDate <= ?",
+                                     {field("FBranchShop"), field("FOperDate").Str() + " 00:00:00",
+                                      field("FOperDate").Str() + " 23:59:59"});
+        EXPECT_NEAR(field("FSaleAmt").ToDouble(), paid->Value(0).ToDouble(), 0.005);
+        EXPECT_NEAR(field("FSaleAmt").ToDouble(), field("FRmbTotal").ToDouble(), 0.005);
+        EXPECT_TRUE(field("FBranchShop").Str() == "02" || field("FBranchShop").Str() == "03");
+    }
+    // The filter comes back as it went in.
+    EXPECT_EQ(filter->Count(), 4);
+}
+
+TEST_F(RetailServer, NoRowsIsAnEmptySetWithTheFields) {
+    Variant rs = ServerRows(10818, Variant(stocktest::Dict({{"BDate", Day(30)}, {"EDate", Day(31)}})),
+                            session.PropsString());
+    EXPECT_TRUE(com::Get(rs, "EOF").ToBool());
+    const auto fields = stocktest::Fields(rs);
+    for (const char* f : {"FBranchShop", "FBranchName", "FOperDate", "FHtczAmt", "FSaleAmt", "FRmbTotal"})
+        EXPECT_NE(std::find(fields.begin(), fields.end(), f), fields.end()) << f;
+}
+
+}  // namespace

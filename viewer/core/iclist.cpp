@@ -1,0 +1,346 @@
+// ICList: fields, the row and column lists, header and data row texts,
+// sizing.
+#include "viewer/core/iclist.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/ado/ado.h"
+#include "platform/com/names.h"
+#include "platform/ui/grid/grid_state.h"
+#include "platform/ui/grid/gridmere.h"
+#include "platform/vb/convert.h"
+#include "platform/vb/error.h"
+#include "platform/vb/format.h"
+#include "platform/vb/strings.h"
+#include "platform/win/profile.h"
+#include "viewer/core/modpubfun.h"
+#include "viewer/core/modreportpublic.h"
+#include "viewer/core/viewerstate.h"
+
+namespace viewer {
+
+using com::Variant;
+using ui::grid::Rgb;
+
+namespace {
+
+double ValOf(std::string_view s) { return vb::Val(s); }
+
+constexpr int32_t kWhite = Rgb(255, 255, 255);
+constexpr int32_t kSubtotal = Rgb(255, 255, 218);
+constexpr int32_t kTotal = Rgb(251, 233, 138);
+
+bool IsZero(const Variant& v) { return ValOf(v.IsNull() || v.IsEmpty() ? std::string() : v.ToString()) == 0; }
+
+std::string Text(const Variant& v) {
+    if (v.IsNull() || v.IsEmpty()) return {};
+    return v.ToString();
+}
+
+double Number(const Variant& v) { return ValOf(Text(v)); }
+
+std::string Zeros(int n) { return std::string(size_t(n > 0 ? n : 0), '0'); }
+
+std::string Decimals(int n) { return n != 0 ? "#,##0." + Zeros(n) : "#,##0"; }
+
+// The row record's value of a key; Empty when missing.
+Variant Value(const trellis::Dictionary& row, const std::string& key) { return row.Item(key); }
+
+}  // namespace
+
+ICList::ICList() {
+    const vb::Error e = vb::TryRun([&] {
+        m_IniFileName = ModPubFun::AddBackslash(ViewerFolder()) + "DARAririv.INI";
+        const std::string path = win::ProfilePath(m_IniFileName);
+        if (!std::filesystem::exists(path)) win::WritePrivateProfileString("Init", "Init", "NONE", m_IniFileName);
+        std::filesystem::permissions(path, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+    });
+    if (e.Number() != 0 || !e.Description().empty()) amountDecimalsFallback_ = 2;
+}
+
+ICList::~ICList() = default;
+
+void ICList::Header(const Variant& columns) {
+    header_ = com::QueryInterface<trellis::Vector>(columns);
+    columns_.clear();
+    if (!header_) return;
+    for (const Variant& item : header_->items()) {
+        Column c;
+        c.record = com::QueryInterface<trellis::Dictionary>(item);
+        if (c.record) {
+            c.type = int32_t(Number(c.record->Item("FColType")));
+            c.name = Text(c.record->Item("FColName"));
+            Variant merger;
+            c.hasMergerType = c.record->Lookup("FMergerType", &merger);
+            c.mergerType = int32_t(Number(merger));
+        }
+        columns_.push_back(std::move(c));
+    }
+}
+
+void ICList::ldg(const Variant& grid) { grid_ = com::QueryInterface<ui::Gridmere>(grid); }
+void ICList::ldg(ui::Gridmere* grid) { grid_ = grid; }
+
+ui::Gridmere& ICList::Grid() const {
+    if (!grid_) vb::Raise(vb::errObjectVariableNotSet, "ICList", "报表列表没有表格。");
+    return *grid_;
+}
+
+int32_t ICList::RowCount() const {
+    if (vectRs_.IsEmpty() || vectRs_.IsNothing()) return -1;
+    if (auto v = com::QueryInterface<trellis::Vector>(vectRs_)) return v->Count();
+    return com::Get(vectRs_, "Count").ToLong();
+}
+
+com::Ptr<trellis::Dictionary> ICList::RowAt(int32_t index) const {
+    if (index < 1) return nullptr;
+    if (m_MutilPageState) {
+        // Multi-page mode: record index - 1 of the multi-page set, by field name.
+        auto set = com::QueryInterface<ado::Recordset>(mutilPageRs_);
+        if (!set || index > set->RecordCount()) return nullptr;
+        set->MoveFirst();
+        set->Move(index - 1);
+        auto row = trellis::Dictionary::New();
+        auto fields = set->Fields();
+        for (int i = 0; i < set->FieldCount(); ++i) row->Set(fields->Item(i)->Name(), set->Value(i));
+        return row;
+    }
+    if (auto v = com::QueryInterface<trellis::Vector>(vectRs_)) {
+        if (index > v->Count()) return nullptr;
+        return com::QueryInterface<trellis::Dictionary>(v->Item(index));
+    }
+    if (vectRs_.IsEmpty() || vectRs_.IsNothing() || index > RowCount()) return nullptr;
+    return com::QueryInterface<trellis::Dictionary>(com::Get(vectRs_, "Item", index));
+}
+
+std::string ICList::TRowData(int32_t lRow) {
+    std::string line;
+    const vb::Error e = vb::TryRun([&] {
+        for (size_t i = 0; i < columns_.size(); ++i) {
+            const Column& c = columns_[i];
+            if (!c.record) continue;
+            const int col = int(i) + 1;
+            if (lRow == 1) {
+                const int32_t t = c.type;
+                int align = -1;
+                if ((t >= 2 && t <= 8) || t == 10 || t == 999 || t == 40 || t < 0) align = ui::grid::kAlignRight;
+                else if (t == 0 || t == 1) align = ui::grid::kAlignLeft;
+                const int32_t back = int32_t(Number(c.record->Item("FBackColor")));
+                if (grid_ && col <= grid_->State().cols && (align >= 0 || back != 0)) {
+                    grid_->ChangeColumn(col, [&](ui::grid::ColumnState& s) {
+                        if (align >= 0) s.align = align;
+                        if (back != 0) s.backColor = back;
+                    });
+                }
+                const std::string caption = Text(c.record->Item("FColCaption"));
+                if (!vb::Trim(caption).empty()) line += caption + "|";
+            } else if (lRow == 2) {
+                line += vb::Trim(Text(c.record->Item("FHeadSecond"))) + "|";
+            }
+        }
+    });
+    return e.Number() == 0 && e.Description().empty() ? line : std::string();
+}
+
+std::string ICList::CellText(const Column& c, const Variant& value) const {
+    const int32_t t = c.type;
+    if (t == 0) return vb::Format(value, "yyyy/mm/dd");
+    if (t == 1) return Text(value);
+    if (t >= 2 && t <= 8) {
+        if (m_ZeroShowNull == 1 && IsZero(value)) return {};
+        return vb::Format(value, t == 2 ? "#,##0" : "#,##0." + Zeros(t - 2));
+    }
+    if (t == 999 || t == 10 || t < 0) {
+        if (m_ZeroShowNull != 0 && IsZero(value)) return {};
+        if (t == 999) return vb::Format(value, ".00%");
+        if (t == 10) return vb::Format(value, "#,##0");
+        return vb::Format(value, "#,##0." + Zeros(-t));
+    }
+    return Text(value);
+}
+
+std::string ICList::DRowData(int32_t lRow, int32_t& SColor) {
+    if (megerType_ == 4) return DRowDataForMateQuery(lRow, SColor);
+    std::string line;
+    com::Ptr<trellis::Dictionary> row;
+    vb::TryRun([&] { row = RowAt(lRow - 2); });
+    if (!row) {
+        SColor = kWhite;
+        return line;
+    }
+
+    // Document grouping: the row joins the document of the row before it in
+    // the list, so the answer does not depend on the order of the requests.
+    bool inFull = true, itemChanged = true;
+    vb::TryRun([&] {
+        com::Ptr<trellis::Dictionary> prev = lRow > 3 ? RowAt(lRow - 3) : nullptr;
+        const double interID = Number(row->Item("FInterID"));
+        const double prevInterID = prev ? Number(prev->Item("FInterID")) : 0;
+        double lastItem = 0;
+        if (interID == 0 || interID != prevInterID) {
+            if (grid_ && lRow > 1) grid_->SetRowFlag(lRow - 1, false, false);
+        } else {
+            inFull = false;
+            if (Number(row->Item("FSumSort")) == 0 && grid_ && lRow > 1) grid_->SetRowFlag(lRow - 1, false, true);
+            lastItem = Number(prev->Item("FItemID"));
+        }
+        Variant item;
+        itemChanged = !row->Lookup("FItemID", &item) || Number(item) != lastItem;
+    });
+    if (m_RptID == 906) inFull = true;
+
+    bool subtotal = false, total = false;
+    for (const Column& c : columns_) {
+        if (subtotal || total) break;
+        const std::string text = vb::Trim(Text(Value(*row, c.name)));
+        if (text.find("小计") != std::string::npos) subtotal = true;
+        else if (text.find("总计") != std::string::npos || text.find("合计") != std::string::npos ||
+                 text.find("累计") != std::string::npos)
+            total = true;
+    }
+
+    for (size_t i = 0; i < columns_.size(); ++i) {
+        const Column& c = columns_[i];
+        std::string cell;
+        vb::TryRun([&] { cell = CellText(c, Value(*row, c.name)); });
+        if (!inFull) {
+            // A merged row shows only the cells its columns ask for.
+            if (i == 0) cell.clear();
+            else if (c.hasMergerType && c.mergerType == 1) cell.clear();
+            else if (c.hasMergerType && c.mergerType == 2 && !itemChanged) cell.clear();
+        }
+        line += cell + "|";
+    }
+    SColor = subtotal ? kSubtotal : total ? kTotal : kWhite;
+    return line;
+}
+
+std::string ICList::MateCellText(const Column& c, const Variant& value, int qty, int price, int amount) const {
+    const int32_t t = c.type;
+    const bool numeric = t == 2 || t == 4 || t == 6 || t == 8 || t == 10 || t < 0;
+    if (numeric && m_ZeroShowNull != 0 && IsZero(value)) return {};
+    switch (t) {
+    case 0: return vb::Format(value, "yyyy/mm/dd");
+    case 2:
+        if (UnShowZero) return ModPubFun::FormatNumber(Text(value), int16_t(qty));
+        return vb::Format(value, Decimals(qty));
+    case 4: return vb::Format(value, Decimals(price));
+    case 6: return vb::Format(value, Decimals(amount));
+    case 8: return vb::Format(value, "#,##0.000000");
+    case 10: return vb::Format(value, "#,##0.");
+    default:
+        if (t < 0) return vb::Format(value, "#,##0." + Zeros(-t));
+        return Text(value);
+    }
+}
+
+std::string ICList::DRowDataForMateQuery(int32_t lRow, int32_t& SColor) {
+    std::string line;
+    com::Ptr<trellis::Dictionary> row, prev;
+    vb::TryRun([&] {
+        row = RowAt(lRow - 2);
+        if (lRow > 3) prev = RowAt(lRow - 3);
+    });
+    if (!row) return line;
+
+    const size_t leading = size_t(std::max<int32_t>(0, std::min<int32_t>(megerCol_, int32_t(columns_.size()))));
+    std::vector<std::string> prevLead(leading);
+    std::vector<bool> merged(leading, false);
+    if (prev)
+        for (size_t i = 0; i < leading; ++i) prevLead[i] = Text(Value(*prev, columns_[i].name));
+
+    const bool totalRow = Number(row->Item("FSumSort")) != 0;
+    auto decimals = [&](const char* key, int16_t totalDecimals) {
+        Variant v;
+        int n = row->Lookup(key, &v) ? int(Number(v)) : 4;
+        if (totalRow && totalDecimals != -1) n = totalDecimals;
+        return n;
+    };
+    const int qty = decimals("FQtyDecimal", m_QtyDecimal);
+    const int price = decimals("FPriceDecimal", m_PriceDecimal);
+    Variant amountValue;
+    int amount = row->Lookup("FAmountDecimal", &amountValue) ? int(Number(amountValue)) : amountDecimalsFallback_;
+    if (amount > 2 && (m_RptID < 50000 || m_RptID > 59999)) amount = amountDecimalsFallback_;
+
+    for (size_t i = 0; i < columns_.size(); ++i) {
+        const Column& c = columns_[i];
+        const Variant value = Value(*row, c.name);
+        std::string cell;
+        vb::TryRun([&] { cell = MateCellText(c, value, qty, price, amount); });
+        if (i < leading) {
+            if (prevLead[i] != Text(value)) {
+                merged[i] = false;
+            } else {
+                merged[i] = true;
+                bool all = true;
+                for (size_t j = 0; j <= i; ++j) all = all && merged[j];
+                if (all) cell.clear();
+            }
+        }
+        line += cell + "|";
+    }
+
+    const int32_t sumSort = int32_t(Number(row->Item("FSumSort")));
+    if (sumSort == 0) SColor = kWhite;
+    else if (sumSort == 100) SColor = Rgb(222, 239, 199);
+    else if (sumSort == 101) SColor = kTotal;
+    else if (sumSort > 101) SColor = Rgb(247, 244, 239);
+    Variant colorType;
+    if (row->Lookup("FColorType", &colorType)) {
+        const int32_t t = int32_t(Number(colorType));
+        SColor = (t == 1 || t == 6 || t == 8) ? kSubtotal : t == 7 ? Rgb(247, 244, 239) : kWhite;
+    }
+    return line;
+}
+
+std::string ICList::GetTitle(const std::string& sKey, int32_t& lRow) {
+    if (!m_MutilPageState) return {};
+    auto set = com::QueryInterface<ado::Recordset>(mutilPageRs_);
+    if (!set) return {};
+    set->MoveFirst();
+    set->Move(lRow);
+    return Text(set->Value(sKey));
+}
+
+void ICList::SetListInfo(bool bRestore) {
+    ui::Gridmere& g = Grid();
+    g.SetCols(0);
+    auto multi = com::QueryInterface<ado::Recordset>(mutilPageRs_);
+    if (m_MutilPageState && multi) {
+        g.SetRows(2 + multi->RecordCount());
+        if (auto breaks = com::QueryInterface<ado::Recordset>(rowBreakRs_)) {
+            if (breaks->RecordCount() > 0) {
+                for (breaks->MoveFirst(); !breaks->Eof(); breaks->MoveNext())
+                    g.SetRowFlag(g.State().fixedRows + breaks->Value("FBreakRow").ToLong(), true, true);
+            }
+        }
+    } else {
+        const int32_t n = RowCount();
+        g.SetRows(2 + (n < 0 ? 0 : n));
+    }
+    if (!header_) vb::Raise(vb::errObjectVariableNotSet, "ICList", "报表没有列。");
+    g.SetCols(header_->Count());
+    if (bRestore) Restore();
+    else Load("");
+    g.ResetColIndex();
+    g.ForceRefresh();
+}
+
+void ICList::LockGridCols(bool blnLocked) {
+    ui::Gridmere& g = Grid();
+    for (int i = 1; i <= g.State().cols; ++i)
+        g.ChangeColumn(i, [&](ui::grid::ColumnState& s) { s.switches[ui::grid::kColLocked] = blnLocked; });
+}
+
+void ICList::FreeMem() {
+    grid_ = nullptr;
+    rs_ = Variant();
+    rowBreakRs_ = Variant();
+    mutilPageRs_ = Variant();
+    vectRs_ = Variant();
+    header_ = nullptr;
+    columns_.clear();
+}
+
+}  // namespace viewer

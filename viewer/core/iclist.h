@@ -1,0 +1,138 @@
+#pragma once
+// ICList: the report list object. The report window makes one per report it
+// shows, hands it the report's column list, rows, record sets and its grid,
+// and answers the grid's row requests with TRowData (grid rows 1 and 2, the
+// header lines) and DRowData (data rows: grid row r shows element r - 2 of
+// the row list). It also keeps each user's layout, print header and footer
+// and total-row decimals (table ICReportFormat), the printer settings (an
+// INI file per report), the export column names and the page balances.
+//
+// Row texts are computed on demand and never stored; nothing is carried from
+// one row request to the next, so the grid may ask in any order.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/com/object.h"
+#include "platform/trellis/dictionary.h"
+#include "platform/trellis/vector.h"
+
+namespace ui {
+class Gridmere;
+}
+
+namespace viewer {
+
+class ICList : public com::Object {
+    COM_DECLARE_MEMBERS(ICList)
+public:
+    ICList();
+    ~ICList() override;
+
+    // Fields the report window sets and reads.
+    std::string m_IniFileName;          // printer-settings INI; the window sets title & ".ini"
+    int32_t m_FrozenColumn = 0;
+    int16_t mintLockCols = 0;
+    bool m_MutilPageState = false;
+    int16_t m_QtyDecimal = -1;          // total rows; -1 = each row's own
+    int16_t m_PriceDecimal = -1;
+    int16_t m_ZeroShowNull = 1;         // 1: a zero number shows as an empty cell
+    int16_t m_NumWarnBound = 0;
+    std::string m_RptName;
+    int32_t m_RptID = 0;                // the report object's RptID + 1000
+    int32_t m_CateGroy = 0;
+    std::string m_PreSection;
+    bool UnShowZero = false;
+    com::Ptr<trellis::Dictionary> PageBal;
+
+    // The report's objects (references, never copies). VectRs may be a
+    // Trellis.Vector or any object with Count and Item(i) whose elements are
+    // row dictionaries.
+    void rs(const com::Variant& v) { rs_ = v; }
+    const com::Variant& rs() const { return rs_; }
+    void VectRs(const com::Variant& v) { vectRs_ = v; }
+    const com::Variant& VectRs() const { return vectRs_; }
+    void MutilPageRs(const com::Variant& v) { mutilPageRs_ = v; }
+    void RowBreakRs(const com::Variant& v) { rowBreakRs_ = v; }
+    void Header(const com::Variant& columns);
+    com::Ptr<trellis::Vector> Header() const { return header_; }
+    void ldg(const com::Variant& grid);
+    void ldg(ui::Gridmere* grid);
+    ui::Gridmere* ldg() const { return grid_.get(); }
+    void MegerCol(int32_t n) { megerCol_ = n; }
+    int32_t MegerCol() const { return megerCol_; }
+    void MegerType(int16_t t) { megerType_ = t; }
+    int16_t MegerType() const { return megerType_; }
+
+    // Grid rows.
+    std::string TRowData(int32_t lRow);
+    std::string DRowData(int32_t lRow, int32_t& SColor);
+    std::string DRowDataForMateQuery(int32_t lRow, int32_t& SColor);
+
+    // User layouts and profiles.
+    void Save(const std::string& sName = {});
+    void Load(const std::string& sName = {});
+    void Restore();
+    void LockGridCols(bool blnLocked);
+    void SaveHeadFoot();
+    // lblTitle: the window's title label (Caption and Font are read).
+    void LoadHeadFoot(const com::Variant& lblTitle, int32_t TitleLines);
+    void SaveDecimal(int16_t PriceDecimal, int16_t QtyDecimal);
+    void LoadDecimal();
+
+    // Export, printing, charts.
+    int32_t ExportData(const com::Variant& Export);
+    std::string GetTitle(const std::string& sKey, int32_t& lRow);
+    void SetListInfo(bool bRestore);
+    void FreeMem();
+    void SaveLdgPrinterSetting(const std::string& Section, ui::Gridmere& grid);
+    void GetLdgPrinterSetting(const std::string& Section, ui::Gridmere& grid);
+    com::Ptr<trellis::Vector> GetColInfo();
+    com::Variant GetSet(const std::string& Section, const std::string& Key, const com::Variant& Defaultsetting);
+    bool SaveSet(const std::string& Section, const std::string& Key, const com::Variant& Setting);
+    void CalPageBal();
+
+    // The section name of a base ("Ldg", "HeadFoot", "SumDecimal"):
+    // category "_" pre-section "_" base.
+    std::string SectionName(const std::string& base) const;
+    // The local file the printer settings go to.
+    std::string IniPath() const;
+
+    // The profile reader: the value of key in a profile of key=value items
+    // ended by sep; the key is matched (any case) only where an item starts.
+    // A numeric default turns a found value into its leading number.
+    static std::string ProfileValue(const std::string& profile, const std::string& key, const com::Variant& def,
+                                    const std::string& sep);
+    static bool FindProfileValue(const std::string& profile, const std::string& key, const std::string& sep,
+                                 std::string& value);
+    static std::string ProfileItem(const std::string& key, const std::string& value, const std::string& sep);
+
+private:
+    struct Column {
+        com::Ptr<trellis::Dictionary> record;
+        int32_t type = 1;
+        std::string name;
+        int32_t mergerType = 0;
+        bool hasMergerType = false;
+    };
+    // A row of the report: element i (from 1) of the row list, or record
+    // i - 1 of the multi-page record set; nothing past the end.
+    com::Ptr<trellis::Dictionary> RowAt(int32_t index) const;
+    int32_t RowCount() const;
+    std::string CellText(const Column& c, const com::Variant& value) const;
+    std::string MateCellText(const Column& c, const com::Variant& value, int qty, int price, int amount) const;
+    ui::Gridmere& Grid() const;
+    int32_t UserID() const;
+    std::string ReadProfile(const std::string& section) const;
+    void WriteProfile(const std::string& section, const std::string& profile) const;
+
+    com::Variant rs_, vectRs_, mutilPageRs_, rowBreakRs_;
+    com::Ptr<trellis::Vector> header_;
+    std::vector<Column> columns_;
+    com::Ptr<ui::Gridmere> grid_;
+    int32_t megerCol_ = 0;
+    int16_t megerType_ = 0;
+    int16_t amountDecimalsFallback_ = 10;
+};
+
+}  // namespace viewer
