@@ -121,7 +121,8 @@ TEST_F(LimitsTest, LongFlatChainsRun) {
 TEST_F(LimitsTest, ExclusiveOrIsLinearInItsOperands) {
     BatchResult r = Run("select 5 ^ 3, 6 ^ 6 ^ 1, null ^ 1, '12' ^ 4");
     ASSERT_EQ(r.sets.size(), 1u);
-    const auto& row = r.sets[0].rows.at(0);
+    ASSERT_EQ(r.sets[0].rows.size(), 1u);
+    const auto row = r.sets[0].rows[0];
     EXPECT_EQ(row[0].Str(), "6");
     EXPECT_EQ(row[1].Str(), "1");
     EXPECT_TRUE(row[2].IsNull());
