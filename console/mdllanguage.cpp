@@ -10,7 +10,7 @@ using com::Variant;
 
 namespace {
 
-constexpr const char* kResFileBase = "M8Base";
+std::string g_resFileBase = "M8Base";
 int32_t g_languageID = 0;
 Variant g_loader;
 
@@ -25,7 +25,7 @@ std::string CodeOf(int32_t id) {
 Variant NewLoader() {
     Variant loader(com::CreateObject("M8ResLoader.Loader"));
     com::Let(loader, "ResDirectory", "");
-    com::Let(loader, "ResFileBaseName", kResFileBase);
+    com::Let(loader, "ResFileBaseName", g_resFileBase);
     return loader;
 }
 
@@ -41,6 +41,9 @@ size_t Blanks(const std::string& s, bool leading) {
 }
 
 }  // namespace
+
+void SetResFileBaseName(const std::string& group) { g_resFileBase = group; }
+const std::string& ResFileBaseName() { return g_resFileBase; }
 
 int32_t GetLanguageID() {
     int32_t id = 1;

@@ -1,8 +1,9 @@
 #pragma once
-// The console's user-interface language and the translation of its Chinese
-// literals when that language is not Chinese: the language comes from the
-// outside language-information component, translations from the string-
-// resource loader's "M8Base" files.
+// The user-interface language and the translation of Chinese literals when
+// that language is not Chinese: the language comes from the outside
+// language-information component, translations from the string-resource
+// loader's files of the module's resource group ("M8Base" for the console).
+// Each component linking this module keeps its own language and loader.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,6 +11,10 @@
 #include "platform/com/object.h"
 
 namespace console::mdlLanguage {
+
+// The resource group the loaders read ("M8Base" unless set).
+void SetResFileBaseName(const std::string& group);
+const std::string& ResFileBaseName();
 
 // 1 simplified Chinese, 2 English, 3 traditional Chinese.
 int32_t GetLanguageID();

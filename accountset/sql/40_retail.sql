@@ -8,14 +8,14 @@ ALTER TABLE t_pos_casherdaysum ADD FBranchNo nvarchar(30) NULL
 GO
 
 -- What the receiving shop confirmed of a transfer entry: the quantity, the
--- transmission state (0 未传输, 1 已传输), when and by whom.
+-- transmission state (0 未传输, 1 已传输), when and by which cashier.
 CREATE TABLE t_ls_TransferCheck (
     FInterID int NOT NULL,
     FEntryID int NOT NULL,
     FCheckQty decimal(18,4) NOT NULL DEFAULT (0),
     FStatus int NOT NULL DEFAULT (0),
     FCheckDate datetime NULL,
-    FChecker nvarchar(50) NULL
+    FCheckerID int NULL
 )
 GO
 

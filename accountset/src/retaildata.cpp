@@ -17,13 +17,13 @@ void DeriveRetailData(sqlite3* db, const GenOptions& options) {
     // bill one piece short. The checker is the receiving shop's first cashier.
     const std::string since = options.today.addDays(-1).toString("yyyy-MM-dd").toStdString();
     Stmt check(db,
-               "INSERT INTO t_ls_TransferCheck (FInterID, FEntryID, FCheckQty, FStatus, FCheckDate, FChecker) "
+               "INSERT INTO t_ls_TransferCheck (FInterID, FEntryID, FCheckQty, FStatus, FCheckDate, FCheckerID) "
                "SELECT e.FInterID, e.FEntryID, "
                "CASE WHEN b.FDate >= ?1 THEN 0 WHEN b.FInterID % 5 = 0 AND e.FQty > 1 THEN e.FQty - 1 "
                "ELSE e.FQty END, "
                "CASE WHEN b.FDate >= ?1 THEN 0 ELSE 1 END, "
                "CASE WHEN b.FDate >= ?1 THEN NULL ELSE datetime(b.FDate, '+3 hours') END, "
-               "CASE WHEN b.FDate >= ?1 THEN NULL ELSE (SELECT c.FName FROM t_ls_cashier c "
+               "CASE WHEN b.FDate >= ?1 THEN NULL ELSE (SELECT c.FItemID FROM t_ls_cashier c "
                "JOIN t_ls_branchshop s ON s.FItemID = c.FBranchShopID JOIN t_Stock w ON w.FParentID = s.FStockID "
                "WHERE w.FItemID = e.FStockID ORDER BY c.FNumber LIMIT 1) END "
                "FROM t_cc_stockbill b JOIN t_cc_stockbillentry e ON e.FInterID = b.FInterID "

@@ -35,7 +35,8 @@ TEST(Create, TheDemoHasTheChainsBaseData) {
     DemoDb db;
     EXPECT_EQ(Scalar(db, "select count(*) from t_Stock where FParentID=0"), "4");
     EXPECT_EQ(Scalar(db, "select count(*) from t_Stock where FParentID<>0"), "8");
-    EXPECT_EQ(Scalar(db, "select count(*) from t_ICItem"), "50");
+    // 50 goods of the chain and the 2 configured goods of the viewer's BOM filter.
+    EXPECT_EQ(Scalar(db, "select count(*) from t_ICItem"), "52");
     EXPECT_EQ(Scalar(db, "select isnull(max(FLevel),0) from t_Item where FDetail=0 and FItemClassID=4"), "2");
     EXPECT_EQ(Scalar(db, "select isnull(max(len(Fnumber)/2),1) as FLevel from t_icitem_cls"), "2");
     EXPECT_EQ(Scalar(db, "select count(*) from t_ICItem where len(FBarcode)<>13"), "0");
@@ -64,7 +65,7 @@ TEST(Create, StockBalancesAreTheOpeningPlusEveryEntry) {
         "select s.FStockID, s.FItemID, s.q - isnull(m.q, 0) from (select FStockID, FItemID, sum(FQty) as q from "
         "t_cc_stock group by FStockID, FItemID) s left join (select FStockID, FItemID, sum(FDirection*FQty) as q "
         "from t_cc_stockbillentry group by FStockID, FItemID) m on m.FStockID=s.FStockID and m.FItemID=s.FItemID");
-    ASSERT_EQ(rs.rows.size(), 8u * 50u);
+    ASSERT_EQ(rs.rows.size(), 8u * 52u);
     for (const auto& row : rs.rows) EXPECT_GE(row[2].Dbl(), 0) << row[0].Str() << "/" << row[1].Str();
 }
 
@@ -101,7 +102,7 @@ TEST(Create, ScaleMultipliesGoodsStockRowsAndSales) {
         return n;
     };
     DemoDb demo;
-    EXPECT_EQ(count("select count(*) from t_ICItem"), 100);
+    EXPECT_EQ(count("select count(*) from t_ICItem"), 104);
     // The copies have every stock row of their goods but the demo's one expired batch.
     EXPECT_EQ(count("select count(*) from t_cc_stock"),
               2 * std::stoll(Scalar(demo, "select count(*) from t_cc_stock")) - 1);

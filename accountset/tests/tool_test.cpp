@@ -149,7 +149,7 @@ TEST(AcctsetTool, TsqlQueriesTheAccountSet) {
     EXPECT_NE(r.out.find("04,新华路店"), std::string::npos) << r.out;
     r = Start(TSQL, {QString::fromStdString(DemoFile()), "-q", "select count(*) from t_ICItem"});
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_NE(r.out.find("50"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("52"), std::string::npos) << r.out;
 #else
     GTEST_SKIP() << "the tsql tool is not part of this build";
 #endif

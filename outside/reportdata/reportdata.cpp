@@ -203,9 +203,10 @@ void Query::CheckRights() {
 }
 
 Query& Query::AndRights() {
+    // A row an outer join did not find (no checker yet) restricts nothing.
     for (const std::string& alias : rights_.aliases) {
-        Sql(" AND (',' + ISNULL(").Sql(alias).Sql(".FRightUserID, '') + ',') LIKE ");
-        Bind("%," + std::to_string(userID_) + ",%");
+        Sql(" AND (").Sql(alias).Sql(".FRightUserID IS NULL OR (',' + ").Sql(alias).Sql(".FRightUserID + ',') LIKE ");
+        Bind("%," + std::to_string(userID_) + ",%").Sql(")");
     }
     return *this;
 }

@@ -103,7 +103,8 @@ public:
     void CheckRights();
     // The checked condition: for each alias it names,
     // " AND (',' + alias.FRightUserID + ',') LIKE '%,<user>,%'", so the user
-    // is a whole element of the list (5 is not in "15").
+    // is a whole element of the list (5 is not in "15"); a row that an outer
+    // join did not find (FRightUserID Null) is not restricted by its alias.
     Query& AndRights();
 
     const std::string& Text() const { return sql_; }

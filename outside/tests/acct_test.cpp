@@ -157,7 +157,8 @@ TEST_F(Acct, LookUpsShowTheAccountSetsRows) {
     Variant opts = Variant(com::CreateObject("Trellis.Dictionary"));
     Variant picked = com::Call(v, "itemlookup", Variant::Integer(4), Variant::Missing(), Variant::Missing(),
                                com::ByRef(opts));
-    EXPECT_EQ(picked.ToString(), first);
+    EXPECT_TRUE(com::Get(picked, "ReturnOK").ToBool());
+    EXPECT_EQ(com::Get(com::Get(picked, "ReturnObject"), "Number").ToString(), first);
     EXPECT_EQ(rows, Count("SELECT COUNT(*) FROM t_Item WHERE FItemClassID = 4 AND FDeleted = 0"));
 
     // A list to view: the units; closing it picks nothing.

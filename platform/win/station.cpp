@@ -76,6 +76,11 @@ std::string LocalPath(std::string_view path) {
 }
 
 double LogicalDpi(bool horizontal) {
+    // A display that misreports its density (and the tests) may name it.
+    if (const char* forced = std::getenv("QEL_LOGICAL_DPI")) {
+        const double dpi = std::atof(forced);
+        if (dpi > 0) return dpi;
+    }
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         if (const QScreen* s = QGuiApplication::primaryScreen()) {
             const double dpi = horizontal ? s->logicalDotsPerInchX() : s->logicalDotsPerInchY();

@@ -35,7 +35,8 @@ std::string WindowsDir();
 // become slashes (a "\\" run collapses to one slash).
 std::string LocalPath(std::string_view path);
 
-// The display's logical dots per inch (96 when no display is open).
+// The display's logical dots per inch (96 when no display is open;
+// $QEL_LOGICAL_DPI when set).
 double LogicalDpi(bool horizontal = true);
 // The display's scale: logical dots per inch / 96.
 double DisplayScale();

@@ -91,7 +91,7 @@ const RetailFormDef kFilter10801{"frmFilter10801", "过滤", "PAZRptFilter", "cm
 
 std::string Rpt10801::GetPeriodCaption(const std::string& key, const std::string& periodType) {
     const bool digits = IsAllDigits(key);
-    if (periodType == "1" && vb::IsDate(Variant(key))) return vb::Format(Variant(key), "YYYY年MM月DD日");
+    if (periodType == "1" && vb::IsDate(Variant(key))) return vb::Format(Variant(key), "yyyy年mm月dd日");
     if (!digits) return "";
     const std::string year = vb::Left(key, 4), rest = vb::Mid(key, 5);
     if (periodType == "2") return year + "年第" + rest + "周";

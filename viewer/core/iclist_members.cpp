@@ -18,6 +18,14 @@ ui::Gridmere& GridArg(const Variant& v) {
 
 Variant Obj(const com::Ptr<com::Object>& p) { return p ? Variant(p) : Variant::Nothing(); }
 
+// A row text member: (row, colour by reference).
+Variant RowText(ICList& l, Args& a, std::string (ICList::*member)(int32_t, int32_t&)) {
+    int32_t color = a[1].IsEmpty() ? 0 : a[1].ToLong();
+    const std::string text = (l.*member)(a[0].ToLong(), color);
+    a[1] = Variant::Long(color);
+    return text;
+}
+
 }  // namespace
 
 // A field read and written by name: get without arguments, let with one.
@@ -59,20 +67,9 @@ const com::Members* ICList::GetMembers() const {
         {"MegerType", com::PropLet,
          [](ICList& l, Args& a) -> Variant { l.MegerType(a.Value().ToInteger()); return {}; }},
         {"TRowData", com::Method, [](ICList& l, Args& a) -> Variant { return l.TRowData(a[0].ToLong()); }},
-        {"DRowData", com::Method,
-         [](ICList& l, Args& a) -> Variant {
-             int32_t color = a[1].IsEmpty() ? 0 : a[1].ToLong();
-             const std::string text = l.DRowData(a[0].ToLong(), color);
-             a[1] = Variant::Long(color);
-             return text;
-         }},
+        {"DRowData", com::Method, [](ICList& l, Args& a) { return RowText(l, a, &ICList::DRowData); }},
         {"DRowDataForMateQuery", com::Method,
-         [](ICList& l, Args& a) -> Variant {
-             int32_t color = a[1].IsEmpty() ? 0 : a[1].ToLong();
-             const std::string text = l.DRowDataForMateQuery(a[0].ToLong(), color);
-             a[1] = Variant::Long(color);
-             return text;
-         }},
+         [](ICList& l, Args& a) { return RowText(l, a, &ICList::DRowDataForMateQuery); }},
         {"Save", com::Method, [](ICList& l, Args& a) -> Variant { l.Save(a.Opt(0, "").Str()); return {}; }},
         {"Restore", com::Method, [](ICList& l, Args&) -> Variant { l.Restore(); return {}; }},
         {"Load", com::Method, [](ICList& l, Args& a) -> Variant { l.Load(a.Opt(0, "").Str()); return {}; }},

@@ -101,7 +101,9 @@ int32_t ICList::ExportData(const Variant& Export) {
     }
     if (g) vb::TryRun([&] { com::Let(Export, "Rows", g->State().rows - g->State().fixedRows); });
     Variant name = m_RptName;
-    return com::Call(Export, "Export", com::ByRef(name)).ToLong();
+    int32_t result = 0;
+    vb::TryRun([&] { result = com::Call(Export, "Export", com::ByRef(name)).ToLong(); });
+    return result;
 }
 
 Variant ICList::GetSet(const std::string& Section, const std::string& Key, const Variant& Defaultsetting) {

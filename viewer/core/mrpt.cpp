@@ -86,9 +86,10 @@ std::string OpenJetConnectString(const std::string& source) {
     return {};
 }
 
-com::Variant GetPlanValue(const com::Ptr<ado::Recordset>& rs, const std::string& key, const com::Variant& def) {
+com::Variant GetPlanValue(const com::Variant& set, const std::string& key, const com::Variant& def) {
     com::Variant value;
     const vb::Error e = vb::TryRun([&] {
+        auto rs = com::QueryInterface<ado::Recordset>(set);
         if (!rs) vb::Raise(vb::errObjectVariableNotSet);
         // The key is quoted, so a key with an apostrophe still names itself.
         rs->SetFilter(com::Variant("FKey=" + ado::Quote(key)));

@@ -19,7 +19,7 @@ std::string GetLocalConnectString(const std::optional<std::string>& path = std::
 // the first that opens. "" (with a message) when neither does.
 std::string OpenJetConnectString(const std::string& source);
 // The field FValue of the row whose FKey is key; def on any error.
-com::Variant GetPlanValue(const com::Ptr<ado::Recordset>& rs, const std::string& key, const com::Variant& def);
+com::Variant GetPlanValue(const com::Variant& rs, const std::string& key, const com::Variant& def);
 // The chart-plan store's plan; nothing on any error.
 com::Variant GetChartPlan(int32_t RptID, int32_t TypeID, const std::string& plan);
 // Deletes a chart plan; errors are swallowed.

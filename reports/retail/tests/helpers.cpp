@@ -41,6 +41,10 @@ std::string Day(int offset) {
     return vb::Format(vb::DateAdd("d", offset, Variant(vb::Date())), "YYYY-MM-DD");
 }
 
+Variant DateValue(int offset, int hour, int minute) {
+    return Variant(vb::DateTime{vb::Date().serial + offset + vb::TimeSerial(hour, minute, 0).serial});
+}
+
 double Sum(const Variant& rs, const std::string& field) {
     double total = 0;
     if (com::Get(rs, "RecordCount").ToLong() == 0) return 0;

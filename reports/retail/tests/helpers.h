@@ -23,6 +23,8 @@ com::Variant ServerRows(int rptID, const com::Variant& filter, const std::string
 std::pair<int, std::string> ErrorOf(const std::function<void()>& call);
 // A day relative to today as "YYYY-MM-DD".
 std::string Day(int offset = 0);
+// Today, moved by offset days, at a time of day, as a date value.
+com::Variant DateValue(int offset, int hour = 0, int minute = 0);
 // The sum of a numeric field over every row of a record set.
 double Sum(const com::Variant& rs, const std::string& field);
 // The number of rows of a record set.

@@ -6,7 +6,10 @@
 #include "platform/com/names.h"
 #include "platform/ui/form.h"
 #include "platform/vb/error.h"
+#include "platform/ui/interaction.h"
+#include "platform/ui/tests/harness.h"
 #include "viewer/core/application.h"
+#include "viewer/core/mrpt.h"
 #include "viewer/core/viewerstate.h"
 
 namespace {
@@ -77,6 +80,41 @@ TEST(ViewerApplication, ShowReportLoadsAndShowsTheWindowThenHandsItTheReport) {
     EXPECT_EQ(g_calls.back(), "ShowReport 库存查询 -1 loaded");
     for (const auto& f : ui::Forms()) f->Unload();
     viewer::SetReportWindowFactory(nullptr);
+}
+
+TEST(ViewerApplication, InDesignTheWindowGetsTheReportFirstAndShowsModal) {
+    ui::test::Script script;
+    g_calls.clear();
+    viewer::SetReportWindowFactory([] { return com::Ptr<ui::Form>(new RecordingWindow()); });
+    viewer::SetEditionIndex(2);
+    ui::script::OnModal("frmReportData", [](ui::Form& f) {
+        g_calls.push_back("modal");
+        f.Unload();
+    });
+    auto app = com::New<viewer::Application>();
+    app->PropsString("ProductID=R7R002R001");
+    app->IsDesign(true);
+    EXPECT_FALSE(app->ShowReport("P=1", Variant(com::New<NamedReport>())));
+    app->IsDesign(false);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"ShowReport 库存查询 2", "Load", "modal"}));
+    EXPECT_TRUE(ui::Forms().empty());
+    viewer::SetReportWindowFactory(nullptr);
+}
+
+TEST(ViewerApplication, LedgerObjectsOfTheEdition) {
+    for (int16_t edition : {0, 1, 2}) {
+        viewer::SetEditionIndex(edition);
+        viewer::MRpt::ReleaseObjects();
+        const Variant view = viewer::MRpt::GLView();
+        ASSERT_TRUE(view.IsObject() && !view.IsNothing()) << edition;
+        EXPECT_TRUE(view.RawObject()->HasMember("itemlookup"));
+        EXPECT_TRUE(vb::Same(view, viewer::MRpt::GLView()));   // kept for later calls
+        viewer::MRpt::ReleaseObjects();
+        EXPECT_FALSE(vb::Same(view, viewer::MRpt::GLView()));
+    }
+    viewer::SetEditionIndex(-1);
+    viewer::MRpt::ReleaseObjects();
+    EXPECT_TRUE(viewer::MRpt::GLView().IsNothing());
 }
 
 TEST(ViewerApplication, ServedByItsProgID) {

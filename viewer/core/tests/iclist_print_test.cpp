@@ -27,6 +27,7 @@ public:
     std::map<int32_t, std::string> names;
     std::map<int32_t, int32_t> types, sizes;
     std::string exportedAs;
+    bool refuse = false;
     Variant Invoke(std::string_view name, com::CallType type, com::Args& a) override {
         if (type == com::PropLet && com::SameName(name, "Cols")) cols = a.Value().ToLong();
         else if (type == com::PropLet && com::SameName(name, "Rows")) rows = a.Value().ToLong();
@@ -34,6 +35,7 @@ public:
         else if (type == com::PropLet && com::SameName(name, "ColType")) types[a[0].ToLong()] = a.Value().ToLong();
         else if (type == com::PropLet && com::SameName(name, "ColSize")) sizes[a[0].ToLong()] = a.Value().ToLong();
         else if (type == com::Method && com::SameName(name, "Export")) {
+            if (refuse) vb::Raise(vb::errInvalidProcedureCall, "Export", "磁盘已满");
             exportedAs = a[0].ToString();
             return 42;
         } else
@@ -67,6 +69,12 @@ TEST(ICListExport, ColumnNamesForTheExport) {
     EXPECT_EQ(ex->types, types);
     EXPECT_EQ(ex->sizes.size(), 6u);
     EXPECT_EQ(ex->sizes[6], 255);
+
+    // The export's own failure is passed over: nothing was exported.
+    auto refusing = com::New<RecordingExport>();
+    refusing->refuse = true;
+    EXPECT_EQ(g.list->ExportData(Variant(refusing)), 0);
+    EXPECT_EQ(refusing->cols, 6);
 }
 
 class ICListPrinter : public ::testing::Test {

@@ -276,3 +276,26 @@ TEST(ICListRows, ColumnLocksAndFreeing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ICListRows, ReachedByName) {
+    ListGrid g;
+    const Variant list(g.list);
+    com::Let(list, "m_RptID", 1302);
+    com::Let(list, "m_ZeroShowNull", 0);
+    com::Set(list, "Header", Variant(VectorOf({Column("名称", "", 1, "FName"), Column("数量", "", 2, "FQty")})));
+    com::Set(list, "VectRs", Variant(VectorOf({Row({{"FName", "合计"}, {"FQty", 0}})})));
+    com::Set(list, "ldg", Variant(g.grid));
+    com::Call(list, "SetListInfo", true);
+    Variant color = 0;
+    EXPECT_EQ(com::Call(list, "DRowData", 3, com::ByRef(color)).Str(), "合计|0|");
+    EXPECT_EQ(color.ToLong(), Rgb(251, 233, 138));
+    EXPECT_EQ(com::Call(list, "TRowData", 1).Str(), "名称|数量|");
+    EXPECT_EQ(com::Get(list, "m_RptID").ToLong(), 1302);
+    EXPECT_EQ(g.grid->State().rows, 3);
+    const Variant info = com::Call(list, "GetColInfo");
+    EXPECT_EQ(com::Get(info, "Count").ToLong(), 2);
+}
+
+}  // namespace

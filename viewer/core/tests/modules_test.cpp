@@ -5,7 +5,20 @@
 #include <array>
 #include <functional>
 
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include "platform/ado/ado.h"
+#include "platform/com/factory.h"
+#include "platform/com/names.h"
+#include "platform/com/tests/raised.h"
+#include "platform/ui/grid/grid_print.h"
+#include "platform/ui/interaction.h"
+#include "platform/ui/msgbox.h"
+#include "platform/ui/small/common.h"
+#include "platform/ui/tests/harness.h"
 
 #include "platform/ui/grid/grid_state.h"
 #include "platform/ui/grid/gridmere.h"
@@ -21,14 +34,7 @@ namespace {
 using com::Variant;
 using namespace viewer;
 
-int ErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const vb::Error& e) {
-        return e.Number();
-    }
-    return 0;
-}
+int ErrorOf(const std::function<void()>& f) { return RaisedBy(f).number; }
 
 std::vector<std::array<int, 4>> Merges(const ui::Gridmere& g) {
     std::vector<std::array<int, 4>> r;
@@ -182,7 +188,7 @@ TEST(MRpt, PlanValuesAndMissingObjects) {
     EXPECT_EQ(MRpt::GetPlanValue(rs, "Title", "无").Str(), "销售");
     EXPECT_EQ(MRpt::GetPlanValue(rs, "O'Key", "无").Str(), "引号");
     EXPECT_EQ(MRpt::GetPlanValue(rs, "Chart", "无").Str(), "无");
-    EXPECT_EQ(MRpt::GetPlanValue(nullptr, "Chart", 3).ToLong(), 3);
+    EXPECT_EQ(MRpt::GetPlanValue(Variant::Nothing(), "Chart", 3).ToLong(), 3);
 
     SetEditionIndex(-1);
     MRpt::ReleaseObjects();
@@ -211,6 +217,86 @@ TEST(ModDBFunc, AFailedConnectionIsLoggedWithoutItsTextAndGivesNothing) {
         EXPECT_FALSE(line.empty());
         EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The chart-plan store: records its calls.
+std::vector<std::string> g_storeCalls;
+class PlanStore : public com::Object {
+public:
+    Variant Invoke(std::string_view name, com::CallType, com::Args& a) override {
+        std::string call(name);
+        for (size_t i = 0; i < a.size(); ++i) call += " " + a[i].ToString();
+        g_storeCalls.push_back(call);
+        if (com::SameName(name, "GetChartPlan")) return Variant(com::New<ado::Recordset>());
+        return {};
+    }
+};
+
+TEST(MRpt, ChartPlansGoToTheStoreWithTheViewerPropertyString) {
+    com::RegisterClass("TEVMCaculateRpt.Profile", [] { return com::Ptr<com::Object>(new PlanStore()); });
+    SetPropsStr("UserID=7;");
+    g_storeCalls.clear();
+    EXPECT_TRUE(MRpt::GetChartPlan(1302, 2, "月度").IsObject());
+    MRpt::DelChartPlan(1302, 2, "月度");
+    EXPECT_EQ(g_storeCalls,
+              (std::vector<std::string>{"GetChartPlan UserID=7; 1302 2 月度", "DelChartPlan UserID=7; 1302 2 月度"}));
+    SetPropsStr("");
+}
+
+TEST(MRpt, LocalSwitchDatabase) {
+    ui::test::Script script;
+    namespace fs = std::filesystem;
+    const fs::path folder = ViewerFolder();
+    const fs::path sub = folder / "erpSystem";
+    fs::create_directories(sub);
+    const std::string file = (sub / "ErpSwitch.sss").string();
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open(file.c_str(), &db);
+        sqlite3_exec(db, "CREATE TABLE t(a int)", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    fs::permissions(file, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    // Found below the viewer's folder, made writable, opened by the first provider.
+    const std::string text = MRpt::GetLocalConnectString();
+    EXPECT_NE(text.find("Microsoft.Jet.OLEDB.3.51"), std::string::npos) << text;
+    EXPECT_NE(text.find("ErpSwitch.sss"), std::string::npos) << text;
+    EXPECT_TRUE((fs::status(file).permissions() & fs::perms::owner_write) != fs::perms::none);
+    fs::remove_all(sub);
+    EXPECT_EQ(MRpt::GetLocalConnectString(), "");
+
+    // A file no provider opens: the message, and an empty text.
+    const std::string bad = (folder / "not-a-database.sss").string();
+    {
+        std::ofstream f(bad);
+        f << "this is no database file, only text that goes on for a while........";
+    }
+    ui::script::OnMsgBox("由于你的ODBC有误，系统不能与文件:'" + bad + "'建立连接。", ui::vbOK);
+    EXPECT_EQ(MRpt::GetLocalConnectString(bad), "");
+    ASSERT_FALSE(ui::script::Messages().empty());
+    EXPECT_EQ(ui::script::Messages().back().title, "程序提示");
+    fs::remove(bad);
+}
+
+TEST(MParse, PrinterSlotsTakeTheFontFace) {
+    auto g = com::New<ui::Gridmere>();
+    auto& printer = g->Printer();
+    printer.headers[4]->font->Name("黑体");
+    printer.footers[9]->font->Charset(0);
+    MParse::SetPrinterFonts(*g);
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(printer.headers[size_t(i)]->font->Name(), "宋体");
+        EXPECT_EQ(printer.footers[size_t(i)]->font->Charset(), 134);
+    }
+    // Forms keep their captions: the language is always "chs".
+    com::Ptr<trellis::Dictionary> options;
+    MParse::LoadFormRes(Variant::Nothing(), options, "frmReportData");
+    EXPECT_FALSE(options);
 }
 
 }  // namespace
