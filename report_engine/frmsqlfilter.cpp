@@ -90,6 +90,7 @@ void frmSQLFilter::FillGrid() {
     if (!list) vb::Raise(vb::errObjectVariableNotSet, "frmSQLFilter", "Object variable or With block variable not set");
     g.SetMaxRows(list->Count());
     g.SetMaxCols(9);
+    com::Let(Variant(static_cast<com::Object*>(&g)), "DisplayRowHeaders", false);
     auto width = [&](int col, int twips) {
         Variant chars;
         com::Args a;

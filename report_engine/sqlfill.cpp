@@ -61,7 +61,11 @@ std::string FillValue(std::string_view text, std::string_view placeholder, std::
         if (text.compare(i, placeholder.size(), placeholder) == 0) {
             if (at == At::Literal) out += Doubled(value);
             else if (IsPlainNumber(value)) out += value;
-            else out += "'" + Doubled(value) + "'";
+            else {
+                out += '\'';
+                out += Doubled(value);
+                out += '\'';
+            }
             i += placeholder.size();
             continue;
         }

@@ -155,10 +155,7 @@ TEST_F(ConditionTest, ASlashInADefinitionValueDoesNotShiftTheTag) {
 
 TEST_F(ConditionTest, ConditionsTitlesAndSavedValues) {
     test::Script s;
-    try {
-        win::DeleteSetting("TEVReportCenter", "CV");
-    } catch (const vb::Error&) {
-    }
+    Forget("CV");
     win::SaveSetting("TEVReportCenter", "CV", "DtpBDate", "2024-03-01");
     win::SaveSetting("TEVReportCenter", "CV", "DtpEDate", "not a date");
     Row grouped = kItem;

@@ -2,6 +2,8 @@
 // platform report bridge calls the engine.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/com/factory.h"
 #include "platform/trellis/dictionary.h"
 #include "platform/trellis/vector.h"
@@ -10,6 +12,7 @@
 #include "platform/ui/tests/harness.h"
 #include "platform/win/settings.h"
 #include "report_engine/frmcondition.h"
+#include "report_engine/frmsqlfilter.h"
 #include "report_engine/modglobal.h"
 #include "report_engine/tests/fixture.h"
 
@@ -21,26 +24,14 @@ using com::Variant;
 namespace script = ui::script;
 namespace test = ui::test;
 
-int Shown(const std::string& form) {
-    int n = 0;
-    for (const auto& m : script::Messages())
-        if (m.kind == "Modal" && m.text == form) ++n;
-    return n;
-}
-
 struct DemoTest : ::testing::Test {
     void SetUp() override {
         cn = Open(DemoFile());
         obj = Variant(static_cast<com::Object*>(com::CreateObject("VOSKReportEngine.rptX").get()));
     }
     bool Run(const std::string& key) {
-        Variant k(key), data = AsVariant(cn), loc = Variant::Nothing(), type(-1);
-        Args a;
-        a.AddRef(k);
-        a.AddRef(data);
-        a.AddRef(loc);
-        a.AddRef(type);
-        return com::Invoke(obj, "getReportdata", com::Method, a).ToBool();
+        Variant loc = Variant::Nothing();
+        return RunReport(obj, key, AsVariant(cn), loc).ToBool();
     }
     static std::string Cell(const Variant& rows, int i, const char* key) {
         return com::Get(com::Get(rows, "Item", i), "Item", key).Str();
@@ -107,9 +98,99 @@ TEST_F(DemoTest, TypedTextStaysTextInTheStatement) {
         ASSERT_TRUE(Run("QEL_GOODSMOVE")) << typed;
         EXPECT_TRUE(com::Get(obj, "Result", "OK").ToBool());
         // No item number lies at or above the quoted text.
-        if (std::string(typed).rfind("x'", 0) == 0) EXPECT_TRUE(com::Get(obj, "VectRs").IsNothing());
+        if (std::string(typed).rfind("x'", 0) == 0) {
+            EXPECT_TRUE(com::Get(obj, "VectRs").IsNothing());
+        }
     }
     EXPECT_EQ(TableCounts(*cn), before);
+}
+
+// The keyword dialog of QEL_STORESALES: dates, shop code and title marks.
+void AnswerStoreSales(const std::string& shop, std::function<void(eng::frmSQLFilter&)> check = {}) {
+    script::OnModalAs<eng::frmSQLFilter>("frmSQLFilter", [shop, check](eng::frmSQLFilter& f) {
+        if (check) check(f);
+        ui::vaSpread& g = *f.vaKeywords;
+        ASSERT_EQ(g.MaxRows(), 3);
+        g.SetText(2, 1, "2024-03-01");
+        g.SetText(2, 2, "2024-03-31");
+        g.SetText(2, 3, QString::fromStdString(shop));
+        g.SetText(3, 1, "1");
+        g.SetText(3, 2, "1");
+        test::Click(*f.cmdOK);
+    });
+}
+
+TEST_F(DemoTest, StoreSalesRunsFromTheKeywordDialog) {
+    test::Script s;
+    Forget("QEL_STORESALES");
+    const std::string where = " from t_POS_Salelist where FOperDate>='2024-03-01' and FOperDate<'2024-04-01'";
+    ASSERT_NE(Scalar(*cn, "select count(*) from t_POS_Salelist where FOperDate>='2024-03-31' and "
+                          "FOperDate<'2024-04-01'"), "0");
+    AnswerStoreSales("");
+    ASSERT_TRUE(Run("QEL_STORESALES"));
+    EXPECT_EQ(com::Get(obj, "RptID").ToLong(), 1);
+    Variant rows = com::Get(obj, "VectRs");
+    const int n = com::Get(rows, "Count").ToLong();
+    EXPECT_EQ(n, std::stoi(Scalar(*cn, "select count(distinct FBranchShopID)" + where)) + 1);
+    EXPECT_EQ(Cell(rows, n, "FShopNo"), "合计：");
+    // The sales of the end date are in.
+    EXPECT_NEAR(com::Get(com::Get(rows, "Item", n), "Item", "FAmount").ToDouble(),
+                std::stod(Scalar(*cn, "select sum(FAmount)" + where)), 0.005);
+    EXPECT_EQ(Cell(rows, 1, "FShopNo"), Scalar(*cn, "select min(s.FNumber) from t_ls_branchshop s where s.FItemID in "
+                                                   "(select FBranchShopID" + where + ")"));
+    Variant title = com::Get(obj, "Title");
+    ASSERT_EQ(com::Get(title, "Count").ToLong(), 2);
+    EXPECT_EQ(Cell(title, 1, "FCaption"), "起始日期: 2024/03/01");
+    EXPECT_EQ(Cell(title, 2, "FCaption"), "截止日期: 2024/03/31");
+    EXPECT_EQ(Cell(title, 2, "FIndex"), "1");
+    EXPECT_EQ(win::GetSetting("TEVReportCenter", "QEL_STORESALES", "#截止日期#"), "2024/03/31|1");
+    EXPECT_EQ(win::GetSetting("TEVReportCenter", "QEL_STORESALES", "#门店代码#"), "|0");
+    EXPECT_EQ(com::Get(com::Get(obj, "Header"), "Count").ToLong(), 6);
+
+    // The next run starts from the saved values; one shop only.
+    std::string restored;
+    AnswerStoreSales("02", [&](eng::frmSQLFilter& f) {
+        restored = f.vaKeywords->Text(2, 2).toStdString() + "/" + f.vaKeywords->Text(3, 2).toStdString();
+    });
+    ASSERT_TRUE(Run("QEL_STORESALES"));
+    EXPECT_EQ(restored, "2024-03-31/1");
+    rows = com::Get(obj, "VectRs");
+    ASSERT_EQ(com::Get(rows, "Count").ToLong(), 2);
+    EXPECT_EQ(Cell(rows, 1, "FShopNo"), "02");
+}
+
+TEST_F(DemoTest, AShopCodeWithQuotesStaysLiteral) {
+    test::Script s;
+    const std::string before = TableCounts(*cn);
+    AnswerStoreSales("01' or '1'='1");
+    ASSERT_TRUE(Run("QEL_STORESALES"));
+    EXPECT_TRUE(com::Get(obj, "VectRs").IsNothing());
+    EXPECT_TRUE(com::Get(obj, "Result", "OK").ToBool());
+    AnswerStoreSales("1;drop table t_Item");
+    ASSERT_TRUE(Run("QEL_STORESALES"));
+    EXPECT_TRUE(com::Get(obj, "VectRs").IsNothing());
+    EXPECT_EQ(TableCounts(*cn), before);
+}
+
+TEST_F(DemoTest, TheTwinClassRunsTheKeywordReportInOneCall) {
+    test::Script s;
+    Variant func(static_cast<com::Object*>(com::CreateObject("VOSKReportEngine.FuncReport").get()));
+    AnswerStoreSales("03");
+    Variant loc = AsVariant(cn);
+    ASSERT_TRUE(RunReport(func, "QEL_STORESALES", AsVariant(cn), loc).ToBool());
+    EXPECT_EQ(com::Get(func, "RptID").ToLong(),
+              std::stoi(Scalar(*cn, "select id from T_RepList where FRepKey='QEL_STORESALES'")));
+    Variant rows = com::Get(func, "VectRs");
+    ASSERT_EQ(com::Get(rows, "Count").ToLong(), 2);
+    EXPECT_EQ(Cell(rows, 1, "FShopNo"), "03");
+    EXPECT_EQ(com::Get(com::Get(func, "Title"), "Count").ToLong(), 2);
+}
+
+TEST_F(DemoTest, CancellingTheKeywordDialogEndsTheRun) {
+    test::Script s;
+    script::OnModalAs<eng::frmSQLFilter>("frmSQLFilter", [](eng::frmSQLFilter& f) { test::Click(*f.cmdCacel); });
+    EXPECT_FALSE(Run("QEL_STORESALES"));
+    EXPECT_FALSE(com::Get(obj, "Result", "OK").ToBool());
 }
 
 }  // namespace

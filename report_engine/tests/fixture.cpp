@@ -9,6 +9,8 @@
 #include "accountset/accountset.h"
 #include "platform/com/factory.h"
 #include "platform/com/names.h"
+#include "platform/ui/interaction.h"
+#include "platform/win/settings.h"
 #include "platform/vb/error.h"
 
 namespace enginetest {
@@ -25,8 +27,8 @@ std::filesystem::path Folder() {
 
 const std::string& DemoFile() {
     static const std::string file = [] {
-        std::filesystem::remove_all(Folder());
-        const std::string f = (Folder() / "demo.db").string();
+        std::filesystem::remove_all(Folder() / "demo");
+        const std::string f = (Folder() / "demo" / "demo.db").string();
         accountset::CreateOptions o;
         o.today = "2024-04-10";
         accountset::Create(f, o);
@@ -79,6 +81,29 @@ std::string TableCounts(ado::Connection& c) {
         names->MoveNext();
     }
     return r;
+}
+
+int Shown(const std::string& form) {
+    int n = 0;
+    for (const auto& m : ui::script::Messages())
+        if (m.kind == "Modal" && m.text == form) ++n;
+    return n;
+}
+
+void Forget(const std::string& section) {
+    try {
+        win::DeleteSetting("TEVReportCenter", section);
+    } catch (const vb::Error&) {
+    }
+}
+
+Variant RunReport(const Variant& report, const std::string& key, const Variant& data, Variant& loc) {
+    Variant k(key), d = data;
+    com::Args a;
+    a.AddRef(k);
+    a.AddRef(d);
+    a.AddRef(loc);
+    return com::Invoke(report, "getReportdata", com::Method, a);
 }
 
 Variant Plugin::Invoke(std::string_view name, com::CallType, com::Args& args) {

@@ -24,6 +24,14 @@ std::string Scalar(ado::Connection& c, const std::string& sql);
 // Every table name of the account set with its row count.
 std::string TableCounts(ado::Connection& c);
 
+// How often a modal form of that name was shown since the script began.
+int Shown(const std::string& form);
+// Forgets the saved filter values of a report.
+void Forget(const std::string& section);
+// GetReportData(key, data connection, definition connection) by name, the
+// arguments by reference, as the bridge and the report window call it.
+Variant RunReport(const Variant& report, const std::string& key, const Variant& data, Variant& loc);
+
 // A test plug-in: every late-bound call is recorded ("Name/argument count")
 // and answered by the handler given for its name (438 without one).
 class Plugin : public com::Object {

@@ -68,13 +68,7 @@ struct RoadsTest : ::testing::Test {
     }
     // getReportdata(key, connection, definition connection) as the bridge calls it.
     bool Run(const std::string& key, Variant& loc) {
-        Variant k(key), data = AsVariant(cn);
-        Args a;
-        a.AddRef(k);
-        a.AddRef(data);
-        a.AddRef(loc);
-        a.Add(-1);
-        return com::Invoke(Variant(static_cast<com::Object*>(obj.get())), "getReportdata", com::Method, a).ToBool();
+        return RunReport(Variant(static_cast<com::Object*>(obj.get())), key, AsVariant(cn), loc).ToBool();
     }
     bool Run(const std::string& key) {
         Variant loc = Variant::Nothing();

@@ -16,9 +16,9 @@ std::string SplitItem(std::string_view text, std::string_view delimiter, int16_t
     if (text.empty()) return {};
     if (delimiter.empty()) return index == 0 ? std::string(text) : std::string();
     size_t start = 0;
-    for (int16_t piece = 0;; ++piece) {
+    for (int16_t n = 0;; ++n) {
         const size_t at = text.find(delimiter, start);
-        if (piece == index) return std::string(text.substr(start, at == std::string_view::npos ? at : at - start));
+        if (n == index) return std::string(text.substr(start, at == std::string_view::npos ? at : at - start));
         if (at == std::string_view::npos) return {};
         start = at + delimiter.size();
     }

@@ -9,7 +9,9 @@
 #include "platform/vb/error.h"
 #include "platform/vb/strings.h"
 #include "viewer/dialogs/pictures.h"
-#include "viewer/dialogs/viewerlinks.h"
+#include "viewer/core/mrpt.h"
+#include "viewer/core/viewerstate.h"
+#include "viewer/dialogs/dlgcommon.h"
 
 using com::Variant;
 
@@ -70,6 +72,9 @@ frmCustomChart::frmCustomChart() : Form("frmCustomChart") {
 }
 
 void frmCustomChart::Form_Load() {
+    auto options = trellis::Dictionary::New();
+    options->Set("frmCustomChart_lvwProject_NeedMLColumnHeaders", true);
+    LoadFormRes(*this, options);
     m_Result = trellis::Dictionary::New();
     FillChartListView();
     m_Result->Set("OK", false);
@@ -77,7 +82,7 @@ void frmCustomChart::Form_Load() {
 
 void frmCustomChart::FillChartListView() {
     Ignoring([&] {
-        Variant props = link::PropsString(), rpt = RptID, type = TypeID;
+        Variant props = PropsStr(), rpt = RptID, type = TypeID;
         Variant list = com::Call(com::CreateObject(kStore), "GetChartList", com::ByRef(props), com::ByRef(rpt),
                                  com::ByRef(type));
         lvwProject->ClearItems();
@@ -132,7 +137,7 @@ void frmCustomChart::cmdFun_Click(int Index) {
             // The changed plan is stored first; the old one goes only once the
             // new one is safe and carries another name.
             if (SavePlan() && !com::SameName(m_Result->Item("Title").ToString(), old)) {
-                Ignoring([&] { link::DelChartPlan(RptID, TypeID, old); });
+                Ignoring([&] { MRpt::DelChartPlan(RptID, TypeID, old); });
                 const std::string title = m_Result->Item("Title").ToString();
                 FillChartListView();
                 if (auto item = lvwProject->FindItem(title)) lvwProject->SelectedItem(item);
@@ -156,14 +161,14 @@ bool frmCustomChart::RunWizard(const std::string& func) {
 void frmCustomChart::OpenPlan() {
     Ignoring([&] {
         const std::string name = Selected();
-        Variant rs = link::GetChartPlan(RptID, TypeID, name);
+        Variant rs = MRpt::GetChartPlan(RptID, TypeID, name);
         m_Result->Set("Title", name);
-        m_Result->Set("Chart", int32_t(std::trunc(vb::Val(link::GetPlanValue(rs, "Chart", "0")))) % 7);
+        m_Result->Set("Chart", int32_t(std::trunc(vb::Val(MRpt::GetPlanValue(rs, "Chart", "0")))) % 7);
         const int32_t columns = com::Get(ColInfo, "Count").ToLong();
-        int32_t rowKey = int32_t(vb::Val(link::GetPlanValue(rs, "RowKey", "1")));
+        int32_t rowKey = int32_t(vb::Val(MRpt::GetPlanValue(rs, "RowKey", "1")));
         m_Result->Set("RowKey", rowKey > columns ? 1 : rowKey);
-        m_Result->Set("Series", vb::Val(link::GetPlanValue(rs, "Series", "0")) == 0);
-        const std::string selCol = link::GetPlanValue(rs, "SelCol", std::string()).ToString();
+        m_Result->Set("Series", vb::Val(MRpt::GetPlanValue(rs, "Series", "0")) == 0);
+        const std::string selCol = MRpt::GetPlanValue(rs, "SelCol", std::string()).ToString();
         m_Result->Set("SelCol", selCol);
         auto cVec = trellis::Vector::New();
         const vb::Array numbers = vb::Split(selCol, ";");
@@ -183,7 +188,7 @@ void frmCustomChart::OpenPlan() {
 void frmCustomChart::DeletePlan() {
     Ignoring([&] {
         if (lvwProject->ItemCount() == 0) return;
-        link::DelChartPlan(RptID, TypeID, Selected());
+        MRpt::DelChartPlan(RptID, TypeID, Selected());
         FillChartListView();
         if (lvwProject->ItemCount() > 0) lvwProject->SelectedItem(lvwProject->Item(1));
     });
@@ -198,7 +203,7 @@ bool frmCustomChart::SavePlan() {
         AddPlanRow(title, "RowKey", m_Result->Item("RowKey").ToString());
         AddPlanRow(title, "Series", m_Result->Item("Series").ToBool() ? "0" : "1");
         AddPlanRow(title, "SelCol", m_Result->Item("SelCol").ToString());
-        Variant props = link::PropsString(), rows = Variant(m_PlanRows);
+        Variant props = PropsStr(), rows = Variant(m_PlanRows);
         com::Call(com::CreateObject(kStore), "SaveChartProfile", com::ByRef(props), com::ByRef(rows));
         saved = true;
         FillChartListView();

@@ -12,7 +12,8 @@
 #include "platform/vb/convert.h"
 #include "platform/vb/error.h"
 #include "platform/vb/strings.h"
-#include "viewer/dialogs/viewerlinks.h"
+#include "viewer/core/mrpt.h"
+#include "viewer/dialogs/dlgcommon.h"
 
 using com::Variant;
 
@@ -96,6 +97,7 @@ frmFilterWithBOM::frmFilterWithBOM() : Form("frmFilterWithBOM") {
 }
 
 void frmFilterWithBOM::Form_Load() {
+    LoadFormRes(*this);
     VectBatch = trellis::Vector::New();
     if (!ItemNumber.empty()) txtItem->Text(ItemNumber);
 }
@@ -129,7 +131,7 @@ void frmFilterWithBOM::cmdItem_Click() {
         auto options = trellis::Dictionary::New();
         options->Set("GetDataType", 1);
         Variant opts = Variant(options);
-        Variant found = com::Call(link::GLView(), "ItemLookUp", com::ByRef(cls), com::ByRef(omitted),
+        Variant found = com::Call(MRpt::GLView(), "ItemLookUp", com::ByRef(cls), com::ByRef(omitted),
                                   com::ByRef(condition), com::ByRef(opts));
         if (found.IsObject() && !found.IsNothing() && com::Get(found, "ReturnOK").ToBool()) {
             Variant item = com::Get(found, "ReturnObject");

@@ -4,7 +4,8 @@
 #include "platform/ui/app.h"
 #include "platform/vb/error.h"
 #include "platform/vb/strings.h"
-#include "viewer/dialogs/viewerlinks.h"
+#include "viewer/core/mrpt.h"
+#include "viewer/dialogs/dlgcommon.h"
 
 using com::Variant;
 
@@ -49,6 +50,8 @@ frmFind::frmFind() : Form("frmFind") {
     };
 }
 
+void frmFind::Form_Load() { LoadFormRes(*this); }
+
 void frmFind::txtItem_KeyDown(int& KeyCode, int&) {
     if (KeyCode == kF7 || KeyCode == kF8) {
         m_Key = KeyCode;
@@ -68,7 +71,7 @@ void frmFind::cmdItem_Click() {
             Variant row = com::Call(list, "Show", 0, com::ByRef(cls));
             if (row.IsObject() && !row.IsNothing()) txtItem->Text(row("FNumber").ToString());
         } else {
-            Variant found = com::Call(link::GLView(), "ItemLookUp", com::ByRef(cls));
+            Variant found = com::Call(MRpt::GLView(), "ItemLookUp", com::ByRef(cls));
             if (found.IsObject() && !found.IsNothing() && com::Get(found, "ReturnOK").ToBool()) {
                 Variant item = com::Get(found, "ReturnObject");
                 txtItem->Text(gbLongNumber ? com::Get(item, "Number").ToString()

@@ -22,6 +22,7 @@ public:
     com::Ptr<ui::CommandButton> cmdItem, cmdOK, cmdCancel;
 
 private:
+    void Form_Load() override;
     void txtItem_KeyDown(int& KeyCode, int& Shift);
     void cmdItem_Click();
     int m_Key = 0;   // the function key of the pending look-up: 0, 118 (F7) or 119 (F8)

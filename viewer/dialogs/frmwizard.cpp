@@ -3,7 +3,7 @@
 #include "platform/vb/strings.h"
 #include "viewer/dialogs/chartplans.h"
 #include "viewer/dialogs/pictures.h"
-#include "viewer/dialogs/viewerlinks.h"
+#include "viewer/dialogs/dlgcommon.h"
 
 using com::Variant;
 
@@ -109,6 +109,7 @@ frmWizard::frmWizard() : Form("frmWizard") {
 }
 
 void frmWizard::Form_Load() {
+    LoadFormRes(*this);
     m_Orders = trellis::Dictionary::New();
     Result->Set("Yes", false);
     for (const auto& name : ChartTypeNames()) lstChart->AddItem(name);

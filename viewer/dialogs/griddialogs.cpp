@@ -1,5 +1,6 @@
 #include "viewer/dialogs/griddialogs.h"
-#include "viewer/dialogs/viewerlinks.h"
+#include "viewer/core/mparse.h"
+#include "viewer/dialogs/dlgcommon.h"
 
 #include "platform/vb/convert.h"
 #include "platform/vb/error.h"
@@ -48,6 +49,7 @@ frmSetColume::frmSetColume() : Form("frmSetColume") {
 }
 
 void frmSetColume::Form_Load() {
+    LoadFormRes(*this);
     const int cols = com::Get(Face(Ledger), "Cols").ToLong();
     if (com::Get(Face(Ledger), "FixedRows").ToLong() == 1) {
         for (int c = 1; c <= cols; ++c) AddColumn(c, CellText(Ledger, 1, c));
@@ -132,6 +134,7 @@ frmSetDecimal& frmSetDecimal::Shared() {
 }
 
 void frmSetDecimal::Form_Load() {
+    LoadFormRes(*this);
     for (auto* combo : {cmbQtyDecimal(0), cmbPricedecimal(0)}) {
         combo->Clear();
         combo->AddItem("自动");
@@ -167,10 +170,11 @@ frmFrozenColumn::frmFrozenColumn() : Form("frmFrozenColumn") {
 }
 
 void frmFrozenColumn::Form_Load() {
-    Ignoring([&] { Caption("冻结列设置"); });
-    Ignoring([&] { cmdCancel->Caption("取消(&C)"); });
-    Ignoring([&] { cmdOK->Caption("确定(&O)"); });
-    Ignoring([&] { lblNote->Caption("冻结列数："); });
+    Ignoring([&] { Caption(MParse::GetLocalText("冻结列设置")); });
+    Ignoring([&] { cmdCancel->Caption(MParse::GetLocalText("取消(&C)")); });
+    Ignoring([&] { cmdOK->Caption(MParse::GetLocalText("确定(&O)")); });
+    Ignoring([&] { lblNote->Caption(MParse::GetLocalText("冻结列数：")); });
+    Ignoring([&] { MParse::SetFormFont(Variant(static_cast<com::Object*>(this))); });
     Ignoring([&] {
         cobColNumber->Clear();
         for (int32_t i = 0; i <= lColumnTotalNumber; ++i) cobColNumber->AddItem(std::to_string(i));
@@ -206,10 +210,11 @@ frmDlg::frmDlg() : Form("frmDlg") {
 }
 
 void frmDlg::Form_Load() {
+    LoadFormRes(*this);
     x = 2;
     KeyWord.clear();
     lstKeyWord->Clear();
-    for (const char* k : {"当前日期", "当前操作员", "页", "总页"}) lstKeyWord->AddItem(k);
+    for (const char* k : {"当前日期", "当前操作员", "页", "总页"}) lstKeyWord->AddItem(MParse::GetLocalText(k));
     for (int i = 1; i <= 11; ++i) lstKeyWord->AddItem("FTitle" + std::to_string(i));
 }
 

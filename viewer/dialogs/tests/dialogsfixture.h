@@ -1,8 +1,7 @@
 #pragma once
 // The dialogs' tests: a demo account set with the administrator logged in,
-// the viewer's links wired as the viewer's modules wire them (the property
-// string, the general-ledger view object of edition 0 and the chart-plan
-// routines over the chart-plan store), and helpers to drive the forms.
+// the viewer's module-wide values of a report shown in the edition-0 product,
+// and helpers to drive the forms.
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
@@ -19,7 +18,9 @@
 #include "platform/ui/interaction.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/tests/harness.h"
-#include "viewer/dialogs/viewerlinks.h"
+#include "viewer/core/mrpt.h"
+#include "viewer/core/viewerstate.h"
+#include "viewer/dialogs/dlgcommon.h"
 
 namespace viewer::test {
 
@@ -27,37 +28,12 @@ using com::Variant;
 using outside::test::Demo;
 using outside::test::Find;
 
-inline void WireLinks() {
-    auto& l = Links();
-    l.PropsString = [] { return Demo().AdminProps(); };
-    l.GLView = [] { return Variant(com::CreateObject("TEVJOCGLView.GLView")); };
-    l.GetChartPlan = [](int32_t rpt, int32_t type, const std::string& plan) -> Variant {
-        try {
-            Variant props = Demo().AdminProps(), r = rpt, t = type, p = plan;
-            return com::Call(com::CreateObject("TEVMCaculateRpt.Profile"), "GetChartPlan", com::ByRef(props),
-                             com::ByRef(r), com::ByRef(t), com::ByRef(p));
-        } catch (const vb::Error&) {
-            return Variant::Nothing();
-        }
-    };
-    l.DelChartPlan = [](int32_t rpt, int32_t type, const std::string& plan) {
-        try {
-            Variant props = Demo().AdminProps(), r = rpt, t = type, p = plan;
-            com::Call(com::CreateObject("TEVMCaculateRpt.Profile"), "DelChartPlan", com::ByRef(props), com::ByRef(r),
-                      com::ByRef(t), com::ByRef(p));
-        } catch (const vb::Error&) {
-        }
-    };
-    l.GetPlanValue = [](const Variant& rs, const std::string& key, const Variant& def) -> Variant {
-        try {
-            auto set = com::QueryInterface<ado::Recordset>(rs);
-            if (!set) vb::Raise(vb::errObjectRequired);
-            set->SetFilter("FKey='" + key + "'");
-            return set->Value("FValue");
-        } catch (const vb::Error&) {
-            return def;
-        }
-    };
+// The viewer's module-wide values as its entry class sets them for a report
+// of the demo account set in the edition-0 product.
+inline void ShowReportValues() {
+    SetPropsStr(Demo().AdminProps());
+    SetEditionIndex(0);
+    MRpt::ReleaseObjects();
 }
 
 class DialogTest : public ::testing::Test {
@@ -65,7 +41,7 @@ protected:
     void SetUp() override {
         Demo();
         outside::AppContextHolder::Instance()->NewContext(Demo().AdminProps());
-        WireLinks();
+        ShowReportValues();
     }
     void TearDown() override { outside::test::NoContext(); }
 
