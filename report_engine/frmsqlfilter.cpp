@@ -1,6 +1,9 @@
 #include "report_engine/frmsqlfilter.h"
 
 #include <QHeaderView>
+#include <QPainter>
+#include <QPixmap>
+#include <QPolygon>
 #include <QTableView>
 
 #include "platform/com/factory.h"
@@ -28,6 +31,19 @@ namespace {
 constexpr const char* kApp = "TEVReportCenter";
 constexpr int kF7 = 118;
 constexpr int kTwipsPerPixel = 15;
+
+// The drop-down button's 16 x 16 picture: a small arrow pointing down.
+ui::PicturePtr DropPicture() {
+    QPixmap pix(16, 16);
+    pix.fill(QColor(0xF0, 0xF0, 0xF0));
+    QPainter p(&pix);
+    p.setPen(QColor(0x80, 0x80, 0x80));
+    p.drawRect(0, 0, 15, 15);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    p.drawPolygon(QPolygon({QPoint(4, 6), QPoint(12, 6), QPoint(8, 11)}));
+    return com::New<ui::Picture>(pix);
+}
 
 // A keyword record's entry as text; a Null entry reads as empty text.
 std::string Entry(const Variant& rec, const char* name) { return com::Get(rec, "Item", name).Str(); }
@@ -58,6 +74,7 @@ frmSQLFilter::frmSQLFilter() : Form("frmSQLFilter") {
     picShow->Visible(false);
     Drop = Add<ui::Image>("Drop", ui::Where(picShow));
     Drop->Move(0, 0, 240, 240);
+    Drop->Picture(DropPicture());
     cmdOK = Add<ui::CommandButton>("cmdOK");
     cmdOK->Move(2790, 5370, 1125, 315);
     cmdOK->Caption("确定(&O)");

@@ -216,6 +216,7 @@ TEST(KeywordDialog, TheLookUpOnlyInTheValueColumnOfARowWithASource) {
     const QRect cell = g.View()->visualRect(g.View()->model()->index(0, 1));
     EXPECT_EQ(f->picShow->Left() + f->picShow->Width(),
               g.Left() + (g.View()->viewport()->mapTo(g.View(), cell.topLeft()).x() + cell.width()) * 15);
+    test::Screenshot(*f, "dropdown");
     f7();
     EXPECT_EQ(CellText(*f, 2, 1), "01");
     // A look-up answering "" clears the cell; the drop-down button does the same as F7.

@@ -253,8 +253,10 @@ void frmWizard::MoveColumn(ui::ListBox& from, ui::ListBox& to) {
 
 std::string frmWizard::GetSelectedColumns() const {
     std::string joined;
-    for (int i = 0; i < lstTarget->ListCount(); ++i)
-        joined += (i ? ";" : "") + std::to_string(lstTarget->ItemData(i));
+    for (int i = 0; i < lstTarget->ListCount(); ++i) {
+        if (i > 0) joined += ';';
+        joined += std::to_string(lstTarget->ItemData(i));
+    }
     return joined;
 }
 
