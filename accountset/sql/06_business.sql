@@ -21,7 +21,9 @@ CREATE TABLE t_cc_stock (
 GO
 CREATE INDEX IX_t_cc_stock ON t_cc_stock (FStockID, FItemID)
 GO
-CREATE INDEX IX_t_cc_stock_Item ON t_cc_stock (FItemID)
+-- Covers the balances: goods, warehouse and property in order, with the
+-- figures that are summed, so a stock query groups without sorting.
+CREATE INDEX IX_t_cc_stock_Item ON t_cc_stock (FItemID, FStockID, FAuxPropID, FQty, FAmount)
 GO
 
 -- Stock bills. FClassTypeID names the kind (t_cc_BillType); FBranchID is the

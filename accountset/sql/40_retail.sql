@@ -19,11 +19,6 @@ CREATE TABLE t_ls_TransferCheck (
 )
 GO
 
--- How a salesperson's commission is reckoned: 1 on the sale amount, 2 on the
--- gross profit; the rate is FCommissionRate.
-ALTER TABLE t_ls_salesman ADD FDivideType int NOT NULL DEFAULT (1)
-GO
-
 INSERT t_ItemClass VALUES (47, '47', N'POS机')
 INSERT t_ItemClass VALUES (50, '50', N'会员卡')
 INSERT t_ItemClass VALUES (622, '622', N'营业员')
@@ -44,7 +39,8 @@ SELECT 50000 + m.FMemberID, 50, c.FCardNo, m.FName, c.FCardNo, c.FCardNo, 0, 1, 
 FROM t_Vip_Card c INNER JOIN t_Vip_Member m ON m.FMemberID = c.FMemberID
 GO
 
-UPDATE t_ls_salesman SET FDivideType = 2, FCommissionRate = 0.05 WHERE FNumber IN ('0202', '0302', '0402')
+-- The salespeople's commission: a rate of the sale amount.
+UPDATE t_ls_salesman SET FCommissionRate = 0.05 WHERE FNumber IN ('0202', '0302', '0402')
 GO
 
 -- Data rights: branch shops and cashiers are authorised per user. The

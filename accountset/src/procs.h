@@ -54,16 +54,22 @@ public:
     explicit Table(std::vector<Column> columns);
     // Appends an empty row (Null in every column) and returns its index.
     size_t AddRow();
-    void Set(size_t row, std::string_view column, vb::Variant value);
-    const vb::Variant& Get(size_t row, std::string_view column) const;
+    void Set(size_t row, std::string_view column, const vb::Variant& value) { rows_.Set(row, Index(column), value); }
+    // By the column's place, for rows set in bulk.
+    void Set(size_t row, size_t column, const vb::Variant& value) { rows_.Set(row, column, value); }
+    vb::Variant Get(size_t row, std::string_view column) const { return rows_.Get(row, Index(column)); }
     bool Has(std::string_view column) const;
+    size_t Index(std::string_view column) const;   // raises std::logic_error for an unknown column
     size_t Rows() const { return rows_.size(); }
     ado::tsql::ResultSet ToResultSet() &&;
 private:
-    size_t Index(std::string_view column) const;
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>()(s); }
+    };
     std::vector<Column> columns_;
-    std::unordered_map<std::string, size_t> index_;
-    std::vector<std::vector<vb::Variant>> rows_;
+    std::unordered_map<std::string, size_t, NameHash, std::equal_to<>> index_;   // by lower-case name
+    ado::tsql::Rows rows_;
 };
 
 double Round(double v, int digits);

@@ -155,22 +155,27 @@ std::string IdList(const std::vector<int>& ids) {
 
 Table::Table(std::vector<Column> columns) : columns_(std::move(columns)) {
     for (size_t i = 0; i < columns_.size(); ++i) index_[Lower(columns_[i].name)] = i;
+    rows_.SetWidth(columns_.size());
 }
 
 size_t Table::AddRow() {
-    rows_.emplace_back(columns_.size(), vb::Variant::Null());
+    rows_.push_back({});
     return rows_.size() - 1;
 }
 
 size_t Table::Index(std::string_view column) const {
-    auto it = index_.find(Lower(column));
+    // Folded on the stack: procedures set a million cells by name.
+    char folded[64];
+    auto it = index_.end();
+    if (column.size() <= sizeof folded) {
+        for (size_t i = 0; i < column.size(); ++i) folded[i] = char(std::tolower(static_cast<unsigned char>(column[i])));
+        it = index_.find(std::string_view(folded, column.size()));
+    } else {
+        it = index_.find(Lower(column));
+    }
     if (it == index_.end()) throw std::logic_error("no column " + std::string(column));
     return it->second;
 }
-
-void Table::Set(size_t row, std::string_view column, vb::Variant value) { rows_[row][Index(column)] = std::move(value); }
-
-const vb::Variant& Table::Get(size_t row, std::string_view column) const { return rows_[row][Index(column)]; }
 
 bool Table::Has(std::string_view column) const { return index_.count(Lower(column)) > 0; }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <tuple>
 
 #include "accountset/src/procs.h"
 #include "accountset/src/sqlite_util.h"
@@ -17,29 +18,57 @@ struct Position {
     double qty = 0, amount = 0;
 };
 
-// Balances per warehouse, goods and auxiliary property: now, or at the end
-// of the given day (now less the entries dated after it).
-std::vector<Position> LoadPositions(sqlite3* db, const std::vector<int>& whs, const QDate& asOf) {
-    std::map<std::tuple<int, int, int>, Position> map;
-    Stmt s(db, "SELECT FStockID, FItemID, FAuxPropID, SUM(FQty), SUM(FAmount) FROM t_cc_stock WHERE FStockID IN " +
-                   IdList(whs) + " GROUP BY FStockID, FItemID, FAuxPropID");
-    while (s.Step()) map[{s.Int(0), s.Int(1), s.Int(2)}] = {s.Int(0), s.Int(1), s.Int(2), s.Dbl(3), s.Dbl(4)};
-    if (asOf.isValid()) {
-        Stmt m(db, "SELECT e.FStockID, e.FItemID, e.FAuxPropID, SUM(e.FDirection * e.FQty), "
-                   "SUM(e.FDirection * e.FCostAmt) FROM t_cc_stockbillentry e "
-                   "JOIN t_cc_stockbill b ON b.FInterID = e.FInterID WHERE b.FDate >= ?1 AND e.FDirection <> 0 "
-                   "AND e.FStockID IN " + IdList(whs) + " GROUP BY e.FStockID, e.FItemID, e.FAuxPropID");
-        m.Bind(1, DayStart(asOf.addDays(1)));
-        while (m.Step()) {
-            Position& p = map[{m.Int(0), m.Int(1), m.Int(2)}];
-            p.wh = m.Int(0); p.item = m.Int(1); p.aux = m.Int(2);
-            p.qty -= m.Dbl(3);
-            p.amount -= m.Dbl(4);
+// Balances by goods, and by warehouse and auxiliary property when asked for
+// (0 where not): now, or at the end of the given day (now less the entries
+// dated after it). SQLite groups and sums over the index that covers the
+// stock rows in goods order; the result comes in (goods, warehouse, property)
+// order.
+std::vector<Position> LoadPositions(sqlite3* db, const std::vector<int>& whs, const QDate& asOf, bool byWh = true,
+                                    bool byAux = true) {
+    auto keys = [&](const char* p) {
+        std::string k = std::string(p) + "FItemID";
+        k += byWh ? std::string(", ") + p + "FStockID" : std::string(", 0");
+        k += byAux ? std::string(", ") + p + "FAuxPropID" : std::string(", 0");
+        return k;
+    };
+    auto order = [&](const char* p) {
+        std::string k = std::string(p) + "FItemID";
+        if (byWh) k += std::string(", ") + p + "FStockID";
+        if (byAux) k += std::string(", ") + p + "FAuxPropID";
+        return k;
+    };
+    std::vector<Position> out;
+    Stmt s(db, "SELECT " + keys("") + ", SUM(FQty), SUM(FAmount) FROM t_cc_stock WHERE FStockID IN " + IdList(whs) +
+                   " GROUP BY " + order("") + " ORDER BY " + order(""));
+    while (s.Step()) out.push_back({s.Int(1), s.Int(0), s.Int(2), s.Dbl(3), s.Dbl(4)});
+    if (!asOf.isValid()) return out;
+    // The entries after the day are few: found through the bills' dates (the
+    // CROSS JOIN keeps the bills outside, as a goods-ordered walk of every
+    // entry would be far slower), then put in the order of the balances, so
+    // one walk takes them off.
+    Stmt m(db, "SELECT " + keys("e.") + ", SUM(e.FDirection * e.FQty), SUM(e.FDirection * e.FCostAmt) "
+               "FROM t_cc_stockbill b CROSS JOIN t_cc_stockbillentry e ON e.FInterID = b.FInterID "
+               "WHERE b.FDate >= ?1 AND e.FDirection <> 0 AND e.FStockID IN " + IdList(whs) +
+               " GROUP BY " + order("e."));
+    m.Bind(1, DayStart(asOf.addDays(1)));
+    std::vector<Position> later;
+    while (m.Step()) later.push_back({m.Int(1), m.Int(0), m.Int(2), m.Dbl(3), m.Dbl(4)});
+    auto before = [](const Position& a, const Position& b) {
+        return std::tie(a.item, a.wh, a.aux) < std::tie(b.item, b.wh, b.aux);
+    };
+    std::sort(later.begin(), later.end(), before);
+    size_t at = 0;
+    const size_t held = out.size();
+    for (const Position& l : later) {
+        while (at < held && before(out[at], l)) ++at;
+        if (at < held && !before(l, out[at])) {
+            out[at].qty -= l.qty;
+            out[at].amount -= l.amount;
+        } else {
+            out.push_back({l.wh, l.item, l.aux, -l.qty, -l.amount});
         }
     }
-    std::vector<Position> out;
-    out.reserve(map.size());
-    for (auto& [k, p] : map) out.push_back(p);
+    if (out.size() > held) std::sort(out.begin(), out.end(), before);
     return out;
 }
 
@@ -72,38 +101,58 @@ std::vector<int> SelectedWarehouses(const Catalog& c, const Filter& f) {
     return c.Warehouses(branches, f.Str("BStock"), f.Str("EStock"));
 }
 
-// The goods, place and quantity fields that the stock reports share.
-void SetStockLine(Table& t, size_t r, const Catalog& c, const GoodsInfo& g, int branch, int wh, int aux, bool byAux,
-                  double qty) {
-    t.Set(r, "FNumber", g.number);
-    t.Set(r, "FName", g.name);
-    t.Set(r, "FModel", g.model);
-    if (branch) {
-        if (t.Has("FBranchNumber")) t.Set(r, "FBranchNumber", c.Place(branch)->number);
-        t.Set(r, "FBranchName", c.Place(branch)->name);
+// The goods, place and quantity fields that the stock reports share, found
+// once per table.
+struct StockLine {
+    explicit StockLine(const Table& t)
+        : number(t.Index("FNumber")), name(t.Index("FName")), model(t.Index("FModel")),
+          branchNumber(t.Has("FBranchNumber") ? int(t.Index("FBranchNumber")) : -1),
+          branchName(t.Index("FBranchName")), auxName(t.Index("FAuxPropName")), stockNumber(t.Index("FStockNumber")),
+          stockName(t.Index("FStockName")), unitName(t.Index("FUnitName")), qty(t.Index("FQty")),
+          showUnitName(t.Index("FShowUnitName")), showQty(t.Index("FShowQty")), supNumber(t.Index("FSupNumber")),
+          supName(t.Index("FSupName")), brandName(t.Index("FBrandName")), saleFlagName(t.Index("FSaleFlagName")),
+          itemId(t.Index("FItemID")), sumSort(t.Index("FSumSort")) {}
+    size_t number, name, model;
+    int branchNumber;
+    size_t branchName, auxName, stockNumber, stockName, unitName, qty, showUnitName, showQty, supNumber, supName,
+        brandName, saleFlagName, itemId, sumSort;
+
+    void Set(Table& t, size_t r, const Catalog& c, const GoodsInfo& g, int branch, int wh, int aux, bool byAux,
+             double q) const {
+        t.Set(r, number, g.number);
+        t.Set(r, name, g.name);
+        t.Set(r, model, g.model);
+        if (branch) {
+            if (branchNumber >= 0) t.Set(r, size_t(branchNumber), c.Place(branch)->number);
+            t.Set(r, branchName, c.Place(branch)->name);
+        }
+        if (byAux) t.Set(r, auxName, c.AuxName(aux));
+        if (wh) {
+            t.Set(r, stockNumber, c.Place(wh)->number);
+            t.Set(r, stockName, c.Place(wh)->name);
+        }
+        t.Set(r, unitName, g.unitName);
+        t.Set(r, qty, Round(q, 4));
+        t.Set(r, showUnitName, g.secUnitName);
+        t.Set(r, showQty, Round(q / g.coef, 4));
+        t.Set(r, supNumber, g.supplierNumber);
+        t.Set(r, supName, g.supplierName);
+        t.Set(r, brandName, g.brandName);
+        t.Set(r, saleFlagName, SaleFlagName(g.saleFlag));
+        t.Set(r, itemId, g.id);
+        t.Set(r, sumSort, 0);
     }
-    if (byAux) t.Set(r, "FAuxPropName", c.AuxName(aux));
-    if (wh) {
-        t.Set(r, "FStockNumber", c.Place(wh)->number);
-        t.Set(r, "FStockName", c.Place(wh)->name);
-    }
-    t.Set(r, "FUnitName", g.unitName);
-    t.Set(r, "FQty", Round(qty, 4));
-    t.Set(r, "FShowUnitName", g.secUnitName);
-    t.Set(r, "FShowQty", Round(qty / g.coef, 4));
-    t.Set(r, "FSupNumber", g.supplierNumber);
-    t.Set(r, "FSupName", g.supplierName);
-    t.Set(r, "FBrandName", g.brandName);
-    t.Set(r, "FSaleFlagName", SaleFlagName(g.saleFlag));
-    t.Set(r, "FItemID", g.id);
-    t.Set(r, "FSumSort", 0);
-}
+};
 
 // ---- 302, 3021, 303
 
 struct Group {
-    std::string levelKey, levelName, sortKey;
-    int item = 0, branch = 0, wh = 0, aux = 0;
+    const GoodsInfo* g = nullptr;
+    const PlaceInfo* branch = nullptr;   // when the report splits by branch
+    const PlaceInfo* wh = nullptr;       // when it splits by warehouse
+    int aux = 0;
+    int level = 0;                       // the place of the level key among the keys, in their order
+    std::string levelName;
     double qty = 0, amount = 0;
 };
 
@@ -122,34 +171,81 @@ void StockQuery(sqlite3* db, const Filter& f, std::vector<ado::tsql::ResultSet>&
     const bool sumOnly = levelBase != 0 && f.Int("DisSumOnly") == 1;
     const bool showZero = f.Int("DisZeroStock") == 1 || f.Int("DisUnusedGoods") == 1;
     const bool onlyNegative = prices && f.Int("OnlyDisNegative") == 1;
+    const bool splitBranch = byBranch || levelBase == 5, splitWh = byStock || levelBase == 2;
 
     Catalog c(db);
     const GoodsMatch match = StockGoodsMatch(f, prices ? "FBarcode" : nullptr);
-    std::map<std::string, Group> groups;
-    for (const Position& p : LoadPositions(db, SelectedWarehouses(c, f), asOf)) {
-        const GoodsInfo* g = c.Goods(p.item);
-        const PlaceInfo* w = c.Place(p.wh);
-        if (!g || !w || !match.Matches(*g)) continue;
-        const PlaceInfo* b = c.Place(w->branchId);
-        Group key;
-        key.item = p.item;
-        key.branch = byBranch || levelBase == 5 ? w->branchId : 0;
-        key.wh = byStock || levelBase == 2 ? p.wh : 0;
-        key.aux = byAux ? p.aux : 0;
-        switch (levelBase) {
-            case 1: key.levelKey = c.ClassKey(*g, disLevel); key.levelName = c.ClassName(*g, disLevel); break;
-            case 2: key.levelKey = w->number; key.levelName = w->name; break;
-            case 3: key.levelKey = g->supplierNumber; key.levelName = g->supplierName; break;
-            case 4: key.levelKey = g->brandNumber; key.levelName = g->brandName; break;
-            case 5: key.levelKey = b ? b->number : ""; key.levelName = b ? b->name : ""; break;
-            default: break;
+    // SQLite sums at the grain of the report's lines; warehouses of one
+    // branch meet here when the report splits by branch alone.
+    std::vector<Group> groups;
+    std::vector<std::string> levelKeys;
+    int matchedItem = -1;
+    const GoodsInfo* g = nullptr;
+    size_t firstOfItem = 0;
+    for (const Position& p : LoadPositions(db, SelectedWarehouses(c, f), asOf, splitBranch || splitWh, byAux)) {
+        if (p.item != matchedItem) {
+            matchedItem = p.item;
+            g = c.Goods(p.item);
+            if (g && !match.Matches(*g)) g = nullptr;
+            firstOfItem = groups.size();
         }
-        const std::string sort = key.levelKey + '\x01' + g->number + '\x01' + (b && key.branch ? b->number : "") +
-                                 '\x01' + (key.wh ? w->number : "") + '\x01' + std::to_string(key.aux);
-        Group& grp = groups.try_emplace(sort, key).first->second;
-        grp.qty += p.qty;
-        grp.amount += p.amount;
+        if (!g) continue;
+        const PlaceInfo* w = p.wh ? c.Place(p.wh) : nullptr;
+        if ((splitBranch || splitWh) && !w) continue;
+        const PlaceInfo* b = w ? c.Place(w->branchId) : nullptr;
+        Group key;
+        key.g = g;
+        key.branch = splitBranch ? b : nullptr;
+        key.wh = splitWh ? w : nullptr;
+        key.aux = p.aux;
+        auto same = [&](const Group& x) { return x.branch == key.branch && x.wh == key.wh && x.aux == key.aux; };
+        auto it = std::find_if(groups.begin() + std::ptrdiff_t(firstOfItem), groups.end(), same);
+        if (it == groups.end()) {
+            std::string levelKey;
+            switch (levelBase) {
+                case 1: levelKey = c.ClassKey(*g, disLevel); key.levelName = c.ClassName(*g, disLevel); break;
+                case 2: levelKey = w->number; key.levelName = w->name; break;
+                case 3: levelKey = g->supplierNumber; key.levelName = g->supplierName; break;
+                case 4: levelKey = g->brandNumber; key.levelName = g->brandName; break;
+                case 5: levelKey = b ? b->number : ""; key.levelName = b ? b->name : ""; break;
+                default: break;
+            }
+            key.level = int(levelKeys.size());
+            levelKeys.push_back(std::move(levelKey));
+            groups.push_back(std::move(key));
+            it = groups.end() - 1;
+        }
+        it->qty += p.qty;
+        it->amount += p.amount;
     }
+    // Lines in the order of level, goods number, branch and warehouse number
+    // and property (as text), compared as numbers where they can be: the
+    // level keys and goods by their ranks.
+    {
+        std::vector<int> byKey(levelKeys.size());
+        for (size_t i = 0; i < byKey.size(); ++i) byKey[i] = int(i);
+        std::sort(byKey.begin(), byKey.end(), [&](int a, int b) { return levelKeys[size_t(a)] < levelKeys[size_t(b)]; });
+        std::vector<int> rank(levelKeys.size());
+        for (size_t i = 0, r = 0; i < byKey.size(); ++i) {
+            if (i && levelKeys[size_t(byKey[i])] != levelKeys[size_t(byKey[i - 1])]) ++r;
+            rank[size_t(byKey[i])] = int(r);
+        }
+        for (Group& grp : groups) grp.level = rank[size_t(grp.level)];
+    }
+    auto placeNumber = [](const PlaceInfo* p) -> const std::string& {
+        static const std::string none;
+        return p ? p->number : none;
+    };
+    std::sort(groups.begin(), groups.end(), [&](const Group& a, const Group& b) {
+        if (a.level != b.level) return a.level < b.level;
+        if (a.g != b.g) {
+            const int n = a.g->number.compare(b.g->number);
+            if (n != 0) return n < 0;
+        }
+        if (int n = placeNumber(a.branch).compare(placeNumber(b.branch))) return n < 0;
+        if (int n = placeNumber(a.wh).compare(placeNumber(b.wh))) return n < 0;
+        return a.aux != b.aux && std::to_string(a.aux) < std::to_string(b.aux);
+    });
 
     std::vector<Table::Column> cols = {{"FItemLevelName", Kind::Text}, {"FNumber", Kind::Text}, {"FBarcode", Kind::Text},
         {"FName", Kind::Text}, {"FModel", Kind::Text}, {"FBranchName", Kind::Text}, {"FAuxPropName", Kind::Text},
@@ -160,46 +256,53 @@ void StockQuery(sqlite3* db, const Filter& f, std::vector<ado::tsql::ResultSet>&
                              {"FSaleFlagName", Kind::Text}, {"FItemID", Kind::Int}, {"FBranchID", Kind::Int},
                              {"FStockID", Kind::Int}, {"FSumSort", Kind::Int}});
     Table t(std::move(cols));
+    const StockLine line(t);
+    const size_t cLevelName = t.Index("FItemLevelName"), cBarcode = t.Index("FBarcode"), cBranchId = t.Index("FBranchID"),
+                 cStockId = t.Index("FStockID");
+    const size_t cPrice = prices ? t.Index("FPrice") : 0, cShowPrice = prices ? t.Index("FShowPrice") : 0,
+                 cAmount = prices ? t.Index("FAmount") : 0;
     auto totalRow = [&](const std::string& levelName, const char* label, int sumSort, double qty, double amount) {
         size_t r = t.AddRow();
-        t.Set(r, "FItemLevelName", levelName);
-        t.Set(r, "FNumber", label);
-        t.Set(r, "FQty", Round(qty, 4));
+        t.Set(r, cLevelName, levelName);
+        t.Set(r, line.number, label);
+        t.Set(r, line.qty, Round(qty, 4));
         if (prices) {
-            t.Set(r, "FAmount", Round(amount, 2));
-            t.Set(r, "FPrice", Round(Ratio(amount, qty), 4));
+            t.Set(r, cAmount, Round(amount, 2));
+            t.Set(r, cPrice, Round(Ratio(amount, qty), 4));
         }
-        t.Set(r, "FSumSort", sumSort);
+        t.Set(r, line.sumSort, sumSort);
     };
     double levelQty = 0, levelAmt = 0, allQty = 0, allAmt = 0;
-    std::string currentLevel, currentLevelName;
+    int currentLevel = -1;
+    std::string currentLevelName;
     bool anyInLevel = false;
-    for (const auto& [sort, grp] : groups) {
+    for (const Group& grp : groups) {
         if (!showZero && grp.qty == 0) continue;
         if (onlyNegative && grp.qty >= 0) continue;
-        if (levelBase && anyInLevel && grp.levelKey != currentLevel) {
+        if (levelBase && anyInLevel && grp.level != currentLevel) {
             totalRow(currentLevelName, "小计", 101, levelQty, levelAmt);
             levelQty = levelAmt = 0;
         }
-        currentLevel = grp.levelKey;
+        currentLevel = grp.level;
         currentLevelName = grp.levelName;
         anyInLevel = true;
         levelQty += grp.qty; levelAmt += grp.amount;
         allQty += grp.qty; allAmt += grp.amount;
         if (sumOnly) continue;
-        const GoodsInfo& g = *c.Goods(grp.item);
+        const GoodsInfo& gi = *grp.g;
+        const int branch = grp.branch ? grp.branch->id : 0, wh = grp.wh ? grp.wh->id : 0;
         size_t r = t.AddRow();
-        if (levelBase) t.Set(r, "FItemLevelName", grp.levelName);
-        SetStockLine(t, r, c, g, grp.branch, grp.wh, grp.aux, byAux, grp.qty);
-        t.Set(r, "FBarcode", g.barcode);
+        if (levelBase) t.Set(r, cLevelName, grp.levelName);
+        line.Set(t, r, c, gi, branch, wh, grp.aux, byAux, grp.qty);
+        t.Set(r, cBarcode, gi.barcode);
         if (prices) {
-            const double price = grp.qty != 0 ? grp.amount / grp.qty : g.pp;
-            t.Set(r, "FPrice", Round(price, 4));
-            t.Set(r, "FShowPrice", Round(price * g.coef, 4));
-            t.Set(r, "FAmount", Round(grp.amount, 2));
+            const double price = grp.qty != 0 ? grp.amount / grp.qty : gi.pp;
+            t.Set(r, cPrice, Round(price, 4));
+            t.Set(r, cShowPrice, Round(price * gi.coef, 4));
+            t.Set(r, cAmount, Round(grp.amount, 2));
         }
-        t.Set(r, "FBranchID", grp.branch);
-        t.Set(r, "FStockID", grp.wh);
+        t.Set(r, cBranchId, branch);
+        t.Set(r, cStockId, wh);
     }
     if (levelBase && anyInLevel) totalRow(currentLevelName, "小计", 101, levelQty, levelAmt);
     totalRow("", "合计", 102, allQty, allAmt);
@@ -254,6 +357,7 @@ void Proc304(sqlite3* db, const Filter& f, std::vector<ado::tsql::ResultSet>& re
              {"Fperioddate", Kind::Date}, {"FOverDay", Kind::Int}, {"FNote", Kind::Text}, {"FSupNumber", Kind::Text},
              {"FSupName", Kind::Text}, {"FBrandName", Kind::Text}, {"FSaleFlagName", Kind::Text},
              {"FItemID", Kind::Int}, {"FSumSort", Kind::Int}});
+    const StockLine line(t);
     double total = 0;
     for (const auto& [key, b] : batches) {
         if (b.qty == 0) continue;
@@ -261,7 +365,7 @@ void Proc304(sqlite3* db, const Filter& f, std::vector<ado::tsql::ResultSet>& re
         const QDate expires = b.made.addDays(b.period);
         const int over = int(expires.daysTo(today));
         size_t r = t.AddRow();
-        SetStockLine(t, r, c, g, b.branch, b.wh, b.aux, byAux, b.qty);
+        line.Set(t, r, c, g, b.branch, b.wh, b.aux, byAux, b.qty);
         t.Set(r, "FBatchNo", b.batch);
         t.Set(r, "FKFdate", DateValue(b.made));
         t.Set(r, "FKFperiod", std::to_string(b.period) + "天");

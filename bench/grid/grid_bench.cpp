@@ -4,9 +4,11 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QImage>
+#include <QScrollBar>
 #include <QTableView>
 #include <benchmark/benchmark.h>
 
+#include "platform/ui/grid/grid_state.h"
 #include "platform/ui/grid/gridmere.h"
 
 namespace {
@@ -74,6 +76,85 @@ void BM_Gridmere(benchmark::State& state) {
     state.counters["rows_asked"] = benchmark::Counter(double(asked), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_Gridmere)->Unit(benchmark::kMillisecond);
+
+// A refresh of a grid small enough to be asked every row (the control's rule
+// up to 50,000 rows), against a table view whose model is asked the same
+// texts, row by row, and then paints its first screen.
+constexpr int kEagerRows = ui::Gridmere::kEagerRowLimit - kFixed;
+
+void BM_EagerRefresh_PlainTableView(benchmark::State& state) {
+    for (auto _ : state) {
+        PlainModel model;
+        QTableView view;
+        view.verticalHeader()->hide();
+        view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        view.verticalHeader()->setDefaultSectionSize(19);
+        view.setModel(&model);
+        view.resize(kScreen);
+        int64_t chars = 0;
+        for (int r = 0; r < kEagerRows; ++r)
+            for (int c = 0; c < kCols; ++c) chars += model.data(model.index(r, c), Qt::DisplayRole).toString().size();
+        benchmark::DoNotOptimize(chars);
+        QImage image(kScreen, QImage::Format_ARGB32_Premultiplied);
+        view.render(&image);
+        benchmark::DoNotOptimize(image.bits());
+    }
+}
+BENCHMARK(BM_EagerRefresh_PlainTableView)->Unit(benchmark::kMillisecond);
+
+void BM_EagerRefresh_Gridmere(benchmark::State& state) {
+    for (auto _ : state) {
+        auto grid = com::New<ui::Gridmere>();
+        grid->Advise([](std::string_view ev, com::Args& a) {
+            if (ev != ui::Gridmere::kRowTextEvent) return;
+            const int r = a[0].ToLong();
+            QString t;
+            for (int c = 1; c <= kCols; ++c) t += CellText(r, c) + u'|';
+            a[1] = com::Variant(t.toStdString());
+        });
+        grid->SetFixedRows(kFixed);
+        grid->SetCols(kCols);
+        grid->SetRows(kFixed + kEagerRows);
+        grid->Widget()->resize(kScreen);
+        grid->RefreshRows();
+        QImage image(kScreen, QImage::Format_ARGB32_Premultiplied);
+        grid->Widget()->render(&image);
+        benchmark::DoNotOptimize(image.bits());
+    }
+}
+BENCHMARK(BM_EagerRefresh_Gridmere)->Unit(benchmark::kMillisecond);
+
+// Scrolling a million-row grid from top to end: the answers it keeps stay
+// few (counter rows_kept, the most at any time).
+void BM_ScrollMillionRows_Gridmere(benchmark::State& state) {
+    int most = 0;
+    for (auto _ : state) {
+        auto grid = com::New<ui::Gridmere>();
+        grid->Advise([](std::string_view ev, com::Args& a) {
+            if (ev != ui::Gridmere::kRowTextEvent) return;
+            const int r = a[0].ToLong();
+            QString t;
+            for (int c = 1; c <= kCols; ++c) t += CellText(r, c) + u'|';
+            a[1] = com::Variant(t.toStdString());
+        });
+        grid->SetFixedRows(kFixed);
+        grid->SetCols(kCols);
+        grid->SetRows(kFixed + kRows);
+        grid->Widget()->resize(kScreen);
+        grid->RefreshRows();
+        QImage image(kScreen, QImage::Format_ARGB32_Premultiplied);
+        const int steps = 400;
+        for (int i = 1; i <= steps; ++i) {
+            QScrollBar* bar = grid->BodyView()->verticalScrollBar();
+            bar->setValue(int(int64_t(bar->maximum()) * i / steps));
+            grid->Widget()->render(&image);
+            most = std::max(most, int(grid->State().cache.size()));
+        }
+        benchmark::DoNotOptimize(image.bits());
+    }
+    state.counters["rows_kept"] = most;
+}
+BENCHMARK(BM_ScrollMillionRows_Gridmere)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

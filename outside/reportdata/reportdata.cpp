@@ -213,6 +213,14 @@ Query& Query::AndRights() {
 
 com::Ptr<ado::Recordset> Query::Open() { return ado::Query(cn_, sql_, values_); }
 
+Query Query::Aside() const { return Query(cn_, filter_, userID_, report_, source_); }
+
+std::vector<std::string> Query::Texts() {
+    std::vector<std::string> out;
+    for (com::Ptr<ado::Recordset> rs = Open(); !rs->Eof(); rs->MoveNext()) out.push_back(rs->Value(0).Str());
+    return out;
+}
+
 // ---------------------------------------------------------------- GLData
 
 Variant GLData::GetRptData(const std::string& props, Variant& filter) {

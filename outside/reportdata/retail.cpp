@@ -1,5 +1,6 @@
 // QELMRetailRpt.GLData: the rows of the retail reports, one query per
 // report id over the account set's till, transfer and base-data tables.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,8 @@
 #include "platform/ado/ado.h"
 #include "platform/ado/sqlsafe.h"
 #include "platform/com/component.h"
+#include "platform/vb/dates.h"
+#include "platform/vb/error.h"
 
 namespace reportdata {
 namespace {
@@ -17,13 +20,10 @@ namespace {
 // their total.
 void Query10818(Query& q) {
     // The pay ways of the range, as the report reads them for its columns.
-    const ReportQuery self{q.RptID(), nullptr};
-    Query ways(q.Db(), q.Filter(), 0, self, q.Source());
+    Query ways = q.Aside();
     ways.Sql("SELECT DISTINCT a.FPayWay FROM t_pos_casherdaysum a WHERE 1 = 1");
     ways.AndDates("a.FOperDate", "BDate", "EDate").AndRange("a.FBranchNo", "BBranchNum", "EBranchNum");
-    ways.Sql(" ORDER BY a.FPayWay");
-    std::vector<std::string> codes;
-    for (com::Ptr<ado::Recordset> rs = ways.Open(); !rs->Eof(); rs->MoveNext()) codes.push_back(rs->Value(0).Str());
+    const std::vector<std::string> codes = ways.Sql(" ORDER BY a.FPayWay").Texts();
 
     q.Sql("SELECT bs.FNumber AS FBranchShop, bs.FName AS FBranchName, d.FDay AS FOperDate, "
           "ISNULL((SELECT SUM(l.FAmount) FROM t_Vip_CardLog l WHERE l.FType = 1 AND l.FBranchShopID = d.FBranchShopID "
@@ -42,8 +42,11 @@ void Query10818(Query& q) {
 }
 
 // ---------------------------------------------------------------- sale lines
-// The till's sale lines (sl) with their branch shop (under the alias given), warehouse, till, cashier,
-// salesperson, goods, unit, auxiliary property, brand, supplier and member.
+// The till's sale lines (sl) with their branch shop (under the alias given),
+// the goods' class (pc), the member's type (vt), the promotion (pr), the
+// salesperson's shop
+// (branchshop), warehouse, till, cashier, salesperson, goods, unit,
+// auxiliary property, brand, supplier and member.
 std::string SaleLines(const std::string& shop) {
     return " FROM t_POS_Salelist sl"
            " INNER JOIN t_ls_branchshop " + shop + " ON " + shop + ".FItemID = sl.FBranchShopID"
@@ -58,6 +61,10 @@ std::string SaleLines(const std::string& shop) {
            " LEFT JOIN t_Supplier sp ON sp.FItemID = i.FSupplyID"
            " LEFT JOIN t_Vip_Card vc ON vc.FCardNo = sl.FVipCardNo"
            " LEFT JOIN t_Vip_Member vm ON vm.FMemberID = vc.FMemberID"
+           " LEFT JOIN T_Pos_VipType vt ON vt.Ftypeid = vc.FTypeID"
+           " LEFT JOIN t_Item pc ON pc.FItemID = i.FParentID"
+           " LEFT JOIN t_ls_Promotion pr ON pr.FPromotionID = sl.FPromotionID"
+           " LEFT JOIN t_ls_branchshop branchshop ON branchshop.FItemID = sm.FBranchShopID"
            " WHERE 1 = 1";
 }
 
@@ -169,7 +176,7 @@ void Query10801(Query& q) {
     q.AndDates("sl.FOperDate", "BDate", "EDate")
         .AndContains("sl.FFlowNo", "BLowNo")
         .AndRange("i.FNumber", "BItemNumber", "EItemNumber")
-        .AndRange("cashier.FNumber", "BCashier", "ECashier")
+        .AndKey("cashier.FNumber", "=", "BCashier")
         .AndKey("sm.FNumber", "=", "BSaler")
         .AndKey("pos.FPosNo", "=", "BPos")
         .AndKey("sl.FVipCardNo", "=", "BMCNumber")
@@ -181,9 +188,297 @@ void Query10801(Query& q) {
     q.Sql(" ORDER BY sl.FOperDate, sl.FFlowNo, sl.FLineNo");
 }
 
+// ---------------------------------------------------------------- 10802
+// The payment lines of the till receipts.
+void Query10802(Query& q) {
+    q.Sql("SELECT bs.FName AS FStockName, p.FFlowNo AS FID, p.FOperDate AS FOperDate, "
+          "CASE WHEN bill.FAmount < 0 THEN '退货' ELSE '销售' END AS FSaleWay, ISNULL(bill.FAmount, 0) AS FSaleAmount, "
+          "ISNULL(pt.FPayName, p.FPayWay) AS FPayWay, 1 AS FExchangeRate, p.FAmount AS FPayAmount, "
+          "p.FAmount AS FPayRmbAmount, p.FCardNo AS FPayCardNo, p.FVipCardNo AS FMemCardID, "
+          "ISNULL(vm.FName, '') AS FMemName, cashier.FNumber AS FCashierID, cashier.FName AS FCashier, "
+          "pos.FPosNo AS FPosID, pos.FName AS FPos, '' AS FMemo, '' AS FVoucherNo, 0 AS FSumSort"
+          " FROM t_POS_Paylist p"
+          " INNER JOIN t_ls_branchshop bs ON bs.FItemID = p.FBranchShopID"
+          " LEFT JOIN (SELECT FFlowNo, SUM(FAmount) AS FAmount FROM t_POS_Salelist GROUP BY FFlowNo) bill"
+          " ON bill.FFlowNo = p.FFlowNo"
+          " LEFT JOIN t_pos_paymenttype pt ON pt.FPayWay = p.FPayWay"
+          " LEFT JOIN t_Pos_RegPos pos ON pos.FPosID = p.FPosID"
+          " LEFT JOIN t_ls_cashier cashier ON cashier.FItemID = p.FCashierID"
+          " LEFT JOIN t_Vip_Card vc ON vc.FCardNo = p.FVipCardNo"
+          " LEFT JOIN t_Vip_Member vm ON vm.FMemberID = vc.FMemberID"
+          " WHERE 1 = 1");
+    q.AndDates("p.FOperDate", "BDate", "EDate")
+        .AndRange("cashier.FNumber", "BCashier", "ECashier")
+        .AndKey("pos.FPosNo", "=", "BPos")
+        .AndKey("p.FPayWay", "=", "BPayWay")
+        .AndKey("p.FVipCardNo", "=", "BMCNumber")
+        .AndKey("p.FCardNo", "=", "BCardNumber")
+        .AndRange("bs.FNumber", "BBranchNum", "EBranchNum");
+    q.Sql(" ORDER BY p.FOperDate, p.FFlowNo, p.FID");
+}
+
+// ---------------------------------------------------------------- 10804
+// The payments per cashier within branch (GroupBy 0) or per branch (1),
+// optionally by day, a column per pay way of the day sums, and a total row.
+void Query10804(Query& q) {
+    const std::string group = q.Text("GroupBy").empty() ? "0" : q.Text("GroupBy");
+    const bool byCashier = group == "0", byBranch = byCashier || group == "1";
+    const bool byDay = q.Number("ShowByDay") != 0;
+    // Every pay way of the day sums, as the report reads them for its columns.
+    const std::vector<std::string> codes =
+        q.Aside().Sql("SELECT DISTINCT FPayWay FROM t_pos_casherdaysum ORDER BY FPayWay").Texts();
+    const char* day = "CONVERT(varchar(10), p.FOperDate, 120)";
+    // One part of the statement: the grouped rows, or the total row.
+    auto part = [&](bool total) {
+        auto key = [&](bool on, const std::string& expr, const char* name) {
+            q.Sql(on && !total ? expr : std::string("''")).Sql(" AS ").Sql(name).Sql(", ");
+        };
+        q.Sql("SELECT ");
+        key(byCashier, "cashier.FNumber", "FID");
+        key(byCashier, "cashier.FName", "FCashierName");
+        key(byCashier, "cashier.FNumber", "FCashierNumber");
+        key(byBranch, "bs.FNumber", "FBranchShop");
+        key(byBranch, "bs.FName", "FBranchName");
+        key(byDay, day, "FOperDate");
+        for (const std::string& code : codes) {
+            q.Sql("SUM(CASE WHEN p.FPayWay = ").Bind(code).Sql(" THEN p.FAmount ELSE 0 END) AS ");
+            q.Sql(ado::QuoteName("Col" + code)).Sql(", ");
+        }
+        q.Sql("SUM(p.FAmount) AS FRmbTotal, MIN(p.FOperDate) AS FBDate, MAX(p.FOperDate) AS FEDate, ");
+        q.Sql(total ? "102" : "0").Sql(" AS FSumSort FROM t_POS_Paylist p"
+                                       " INNER JOIN t_ls_branchshop bs ON bs.FItemID = p.FBranchShopID"
+                                       " LEFT JOIN t_ls_cashier cashier ON cashier.FItemID = p.FCashierID"
+                                       " WHERE 1 = 1");
+        q.AndDates("p.FOperDate", "BDate", "EDate")
+            .AndRange("cashier.FNumber", "BCashier", "ECashier")
+            .AndRange("bs.FNumber", "BBranchNum", "EBranchNum");
+        if (total || !(byBranch || byDay)) return;
+        std::string by;
+        if (byCashier) by += ", cashier.FNumber, cashier.FName";
+        if (byBranch) by += ", bs.FNumber, bs.FName";
+        if (byDay) by += std::string(", ") + day;
+        q.Sql(" GROUP BY ").Sql(by.substr(2));
+    };
+    q.Sql("SELECT * FROM (");
+    part(false);
+    q.Sql(" UNION ALL ");
+    part(true);
+    q.Sql(") t WHERE t.FRmbTotal IS NOT NULL ORDER BY FSumSort, FBranchShop, FID, FOperDate");
+}
+
+// ---------------------------------------------------------------- 10803
+// Sales, returns and gifts per goods item and auxiliary property, grouped by
+// GroupBy (FNo the group's name, FID its code, which the drill-down hands to
+// the retail flow), with a subtotal per group (101) and a total (102);
+// SumOnly leaves the goods rows out.
+struct Grouping {
+    const char* code;   // the group's code (FID)
+    const char* name;   // its name (FNo)
+};
+
+void Query10803(Query& q) {
+    const int32_t g = q.Number("GroupBy", -1);
+    if (g < 0 || g > 9) vb::Raise(vb::errInvalidProcedureCall, q.Source(), "汇总依据无效，请重新过滤！");
+    // The goods class of the class level (two code characters a level; 0:
+    // the goods' own class).
+    const int32_t level = q.Number("ClassLevel", 0);
+    std::string classCode = "pc.FNumber", className = "pc.FName";
+    if (level > 0 && (g == 6 || g == 9)) {
+        classCode = "LEFT(pc.FNumber, " + std::to_string(2 * level) + ")";
+        className = "ISNULL((SELECT MAX(k.FName) FROM t_Item k WHERE k.FItemClassID = 4 AND k.FDetail = 0 AND "
+                    "k.FNumber = " + classCode + "), pc.FName)";
+    }
+    const Grouping groups[] = {
+        {"''", "''"},
+        {"ISNULL(sm.FNumber, '')", "ISNULL(sm.FName, '')"},
+        {"ISNULL(cashier.FNumber, '')", "ISNULL(cashier.FName, '')"},
+        {"ISNULL(sl.FVipCardNo, '')", "ISNULL(sl.FVipCardNo, '')"},
+        {"ISNULL(sp.FNumber, '')", "ISNULL(sp.FName, '')"},
+        {"ISNULL(br.FNumber, '')", "ISNULL(br.FName, '')"},
+        {classCode.c_str(), className.c_str()},
+        {"ISNULL(CAST(vt.Ftypeid AS varchar(10)), '')", "ISNULL(vt.type_name, '')"},
+        {"bs.FNumber", "bs.FName"},
+        {"bs.FNumber", "bs.FName"},
+    };
+    const Grouping& group = groups[g];
+    const std::string parent = g == 9 ? className : "''";
+    // The days of the range, for the daily averages.
+    int32_t days = 1;
+    const std::string b = q.Date("BDate", false), e = q.Date("EDate", true);
+    vb::DateTime bd, ed;
+    if (!b.empty() && !e.empty() && vb::ParseDate(b.substr(0, 10), bd) && vb::ParseDate(e.substr(0, 10), ed))
+        days = std::max<int32_t>(1, int32_t(ed.serial - bd.serial) + 1);
+    const char* sums =
+        "SUM(CASE WHEN sl.FSaleType = 1 THEN sl.FQty ELSE 0 END) AS FSaleQty, "
+        "CASE WHEN SUM(CASE WHEN sl.FSaleType = 1 THEN sl.FQty ELSE 0 END) = 0 THEN 0 ELSE "
+        "ROUND(SUM(CASE WHEN sl.FSaleType = 1 THEN sl.FAmount ELSE 0 END) / "
+        "SUM(CASE WHEN sl.FSaleType = 1 THEN sl.FQty ELSE 0 END), 2) END AS FSalePrice, "
+        "SUM(CASE WHEN sl.FSaleType = 1 THEN sl.FAmount ELSE 0 END) AS FSaleAmt, "
+        "SUM(CASE WHEN sl.FSaleType = -1 THEN -sl.FQty ELSE 0 END) AS FRetQty, "
+        "SUM(CASE WHEN sl.FSaleType = -1 THEN -sl.FAmount ELSE 0 END) AS FRetAmt, "
+        "SUM(CASE WHEN sl.FPrice = 0 THEN sl.FQty ELSE 0 END) AS FGivQty, "
+        "SUM(sl.FQty) AS FTotalQty, SUM(sl.FAmount) AS FTotalAmt, ";
+    // level: 0 goods rows, 101 group rows, 102 the total.
+    auto part = [&](int sort) {
+        const bool goods = sort == 0, grouped = sort != 102;
+        q.Sql("SELECT ").Sql(grouped ? group.name : "'合计'").Sql(" AS FNo, ").Sql(grouped ? group.code : "''")
+            .Sql(" AS FID, ").Sql(grouped ? parent : "''").Sql(" AS FParentName, ");
+        if (goods)
+            q.Sql("i.FNumber AS FNumber, i.FName AS FName, i.FModel AS FModel, ax.FName AS FAuxPropName, "
+                  "i.FBarcode AS FBrNo, u.FName AS FUnitName, br.FName AS FBrandName, sp.FName AS FSupplyName, ");
+        else
+            q.Sql("'' AS FNumber, ").Sql(sort == 101 ? "'小计'" : "''").Sql(" AS FName, '' AS FModel, "
+                  "NULL AS FAuxPropName, '' AS FBrNo, '' AS FUnitName, '' AS FBrandName, '' AS FSupplyName, ");
+        q.Sql(sums).Bind(days).Sql(" AS FTotalDay, ROUND(SUM(sl.FQty) / ").Bind(days)
+            .Sql(", 2) AS FAvgDaySaleQty, ROUND(SUM(sl.FAmount) / ").Bind(days).Sql(", 2) AS FAvgDaySaleAmt, ")
+            .Sql(std::to_string(sort)).Sql(" AS FSumSort");
+        q.Sql(SaleLines("bs"));
+        q.AndDates("sl.FOperDate", "BDate", "EDate")
+            .AndRange("i.FNumber", "BItemNumber", "EItemNumber")
+            .AndRange("w.FNumber", "BStock", "EStock")
+            .AndContains("i.FName", "ItemName")
+            .AndKey("sp.FNumber", "=", "BSupply")
+            .AndKey("br.FNumber", "=", "BBrand")
+            .AndRange("bs.FNumber", "BBranchNum", "EBranchNum");
+        std::string by;
+        if (grouped && g != 0) by = std::string(group.code) + ", " + group.name + (g == 9 ? ", " + parent : "");
+        if (goods) {
+            by += by.empty() ? "" : ", ";
+            by += "i.FNumber, i.FName, i.FModel, ax.FName, i.FBarcode, u.FName, br.FName, sp.FName";
+        }
+        if (!by.empty()) q.Sql(" GROUP BY ").Sql(by);
+    };
+    const bool sumOnly = q.Number("SumOnly") == 1;
+    q.Sql("SELECT * FROM (");
+    if (!sumOnly) {
+        part(0);
+        q.Sql(" UNION ALL ");
+    }
+    if (g != 0) {
+        part(101);
+        q.Sql(" UNION ALL ");
+    }
+    part(102);
+    q.Sql(") t WHERE t.FTotalQty IS NOT NULL "
+          "ORDER BY CASE WHEN FSumSort = 102 THEN 1 ELSE 0 END, FID, FParentName, FSumSort, FNumber, FAuxPropName");
+}
+
+// ---------------------------------------------------------------- 10805
+// The commission of the salespeople on the sale lines: the line amount by
+// the salesperson's rate. GroupBy 1 sums per salesperson and goods,
+// DisSumOnly per salesperson.
+void Query10805(Query& q) {
+    const bool perSalesman = q.Number("DisSumOnly") == 1;
+    const bool perGoods = !perSalesman && q.Number("GroupBy") == 1;
+    const bool lines = !perSalesman && !perGoods;
+    auto text = [&](bool keep, const char* expr, const char* name) {
+        q.Sql(keep ? expr : "''").Sql(" AS ").Sql(name).Sql(", ");
+    };
+    q.Sql("SELECT '' AS FEmpNo, '' AS FEmpName, sm.FNumber AS Fsalemanno, sm.FName AS Fsalemanname, ");
+    text(!perSalesman, "i.FNumber", "Fitemno");
+    text(!perSalesman, "i.FName", "Fitemname");
+    text(!perSalesman, "i.FBarcode", "Fbarcode");
+    text(!perSalesman, "u.FName", "FunitName");
+    q.Sql("'按销售金额' AS FdivideType, sm.FCommissionRate AS FreturnRate, ");
+    text(lines, "bs.FNumber", "Fbranchno");
+    text(lines, "bs.FName", "Fbranchname");
+    text(lines, "sl.FFlowNo", "Fbillno");
+    q.Sql(lines ? "sl.FQty AS FQty, sl.FAmount AS FSalemoney, ROUND(sl.FAmount * sm.FCommissionRate, 2) AS FdivideAmt, "
+                : "SUM(sl.FQty) AS FQty, SUM(sl.FAmount) AS FSalemoney, "
+                  "SUM(ROUND(sl.FAmount * sm.FCommissionRate, 2)) AS FdivideAmt, ");
+    q.Sql("'' AS FcustomerNo, '' AS FcustomerName, ");
+    text(lines, "sl.FVipCardNo", "FVipNo");
+    text(lines, "ISNULL(vm.FName, '')", "FVipName");
+    q.Sql("'' AS FbusinessmanNo, '' AS FbusinessmanName, ");
+    text(!perSalesman, "i.FSalePrice", "Fretailprice");
+    text(!perSalesman, "i.FRetailPrice", "Fsaleprice");
+    text(!perSalesman, "i.FVipPrice", "FVipprice");
+    q.Sql(perSalesman ? "101" : "0").Sql(" AS FSumSort");
+    q.Sql(SaleLines("bs")).Sql(" AND sm.FItemID IS NOT NULL");
+    // No till line has a business staff member: a business range keeps none.
+    q.AndDates("sl.FOperDate", "BDate", "EDate")
+        .AndRange("sm.FNumber", "BSaleMan", "ESaleMan")
+        .AndRange("''", "BBusinessMan", "EBusinessMan")
+        .AndRange("i.FNumber", "BItemNumber", "EItemNumber")
+        .AndRange("bs.FNumber", "BBranch", "EBranch")
+        .AndKey("sl.FBarcode", "=", "BarCode")
+        .AndRights();
+    if (perSalesman) q.Sql(" GROUP BY sm.FNumber, sm.FName, sm.FCommissionRate ORDER BY sm.FNumber");
+    else if (perGoods)
+        q.Sql(" GROUP BY sm.FNumber, sm.FName, sm.FCommissionRate, i.FNumber, i.FName, i.FBarcode, u.FName, "
+              "i.FSalePrice, i.FRetailPrice, i.FVipPrice ORDER BY sm.FNumber, i.FNumber");
+    else q.Sql(" ORDER BY sm.FNumber, sl.FOperDate, sl.FFlowNo");
+}
+
+// ---------------------------------------------------------------- 10808
+// The sale lines sold under a promotion: line by line (ByLevel 0) or summed
+// per goods within the promotion kind, brand or main supplier (Groupby 0, 1,
+// 2); SumOnly keeps the group rows alone.
+void Query10808(Query& q) {
+    const bool grouped = q.Number("ByLevel", 1) != 0;
+    const int32_t g = q.Number("Groupby", 1);
+    const bool groupsOnly = grouped && q.Number("SumOnly") == 1;
+    const char* kind = "CASE pr.FType WHEN 1 THEN '特价促销' WHEN 2 THEN '满减促销' ELSE '其他促销' END";
+    const char* groupExpr = g == 0 ? kind : g == 1 ? "ISNULL(br.FName, '')" : g == 2 ? "ISNULL(sp.FName, '')" : "''";
+    auto text = [&](bool keep, const std::string& expr, const char* name) {
+        q.Sql(keep ? expr : std::string("''")).Sql(" AS ").Sql(name).Sql(", ");
+    };
+    const bool goods = !groupsOnly;
+    q.Sql("SELECT ");
+    text(!grouped, "pr.FNumber", "FBillNo");
+    text(!grouped || g == 0, !grouped ? std::string(kind) : groupExpr, "FDiscType");
+    text(!grouped, "bs.FName", "FStock");
+    text(!grouped, "sl.FFlowNo", "FFlowNo");
+    text(!grouped, "sl.FOperDate", "FOperDate");
+    text(goods, "i.FNumber", "FNumber");
+    text(goods, "i.FName", "FName");
+    text(goods, "i.FModel", "FModel");
+    text(goods, "ISNULL(ax.FName, '')", "FAuxiName");
+    text(goods, "i.FBarcode", "FBarcode");
+    text(goods, "u.FName", "FUnitName");
+    if (!grouped)
+        q.Sql("sl.FQty AS FQty, sl.FPrice AS FSalePrice, sl.FAmount AS FSaleAmount, sl.FRetailPrice AS FOldPrice, "
+              "ROUND(sl.FQty * sl.FRetailPrice, 2) AS FAmount, sl.FDiscountAmt AS FDiscAmt, ");
+    else
+        q.Sql("SUM(sl.FQty) AS FQty, CASE WHEN SUM(sl.FQty) = 0 THEN 0 ELSE ROUND(SUM(sl.FAmount) / SUM(sl.FQty), 2) "
+              "END AS FSalePrice, SUM(sl.FAmount) AS FSaleAmount, NULL AS FOldPrice, "
+              "SUM(ROUND(sl.FQty * sl.FRetailPrice, 2)) AS FAmount, SUM(sl.FDiscountAmt) AS FDiscAmt, ");
+    text(!grouped, "CASE WHEN sl.FSaleType = -1 THEN '退货' ELSE '销售' END", "FSaleWay");
+    text(!grouped, "cashier.FName", "FCashier");
+    text(!grouped, "ISNULL(sm.FName, '')", "FSaleman");
+    text(!grouped, "pos.FPosNo", "FPosNo");
+    text(!grouped, "sl.FVipCardNo", "FVipNo");
+    text(!grouped, "ISNULL(vm.FName, '')", "FVipName");
+    text(!grouped || g == 2, !grouped ? std::string("sp.FName") : groupExpr, "FSupply");
+    text(!grouped || g == 1, !grouped ? std::string("br.FName") : groupExpr, "FBrand");
+    q.Sql(groupsOnly ? "101" : "0").Sql(" AS FSumSort");
+    q.Sql(SaleLines("bs")).Sql(" AND sl.FPromotionID <> 0");
+    // The promotion bill of the line.
+    q.Sql(" AND pr.FPromotionID IS NOT NULL");
+    q.AndDates("sl.FOperDate", "BDate", "EDate")
+        .AndRange("bs.FNumber", "BBranchNum", "EBranchNum")
+        .AndContains("pr.FNumber", "FPriceBillNo")
+        .AndRange("i.FNumber", "BItemNumber", "EItemNumber")
+        .AndKey("sp.FNumber", "=", "FSupNum")
+        .AndKey("br.FNumber", "=", "BBrand")
+        .AndRights();
+    if (!grouped) {
+        q.Sql(" ORDER BY sl.FOperDate, sl.FFlowNo, sl.FLineNo");
+        return;
+    }
+    std::string by = groupExpr;
+    if (goods) by += ", i.FNumber, i.FName, i.FModel, ax.FName, i.FBarcode, u.FName";
+    q.Sql(" GROUP BY ").Sql(by).Sql(" ORDER BY ").Sql(by);
+}
+
 const ReportQuery kRetail[] = {
     {10601, Query10601, {"bs", "branchshop", "cashier"}},
     {10801, Query10801},
+    {10802, Query10802},
+    {10803, Query10803},
+    {10804, Query10804},
+    {10805, Query10805, {"bs", "branchshop", "cashier"}},
+    {10808, Query10808, {"bs", "branchshop", "cashier"}},
     {10809, Query10809, {"S"}},
     {10818, Query10818},
 };

@@ -7,4 +7,5 @@
 QEL_COMPONENT("QELRetailRpt",
     {"Application", rpt::CreateApplication<retailrpt::kRetailRpt>},
     {"Rpt10601", com::Create<retailrpt::Rpt10601>},
+    {"Rpt10808", com::Create<retailrpt::Rpt10808>},
     {"Rpt10818", com::Create<retailrpt::Rpt10818>})

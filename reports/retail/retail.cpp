@@ -15,6 +15,12 @@ Variant TextOrEmpty(const Variant& v) { return v.IsNull() ? Variant("") : v; }
 const rpt::ReportEntry kReports[] = {
     {10601, "Rpt10601", rpt::MakeReport<Rpt10601>, "frmFilter10601", rpt::MakeForm<frmFilter10601>, "店间调拨监控表"},
     {10801, "Rpt10801", rpt::MakeReport<Rpt10801>, "frmFilter10801", rpt::MakeForm<frmFilter10801>, "零售流水"},
+    {10802, "Rpt10802", rpt::MakeReport<Rpt10802>, "frmFilter10802", rpt::MakeForm<frmFilter10802>, "收银流水"},
+    {10803, "Rpt10803", rpt::MakeReport<Rpt10803>, "frmFilter10803", rpt::MakeForm<frmFilter10803>, "零售汇总表"},
+    {10804, "Rpt10804", rpt::MakeReport<Rpt10804>, "frmFilter10804", rpt::MakeForm<frmFilter10804>, "收银汇总表"},
+    {10805, "Rpt10805", rpt::MakeReport<Rpt10805>, "frmFilter10805", rpt::MakeForm<frmFilter10805>, "营业员提成表"},
+    {10808, "Rpt10808", rpt::MakeReport<Rpt10808>, "frmFilter10808", rpt::MakeForm<frmFilter10808>,
+     "促销销售查询表"},
     {10809, "rpt10809", rpt::MakeReport<rpt10809>, "frmFilter10809", rpt::MakeForm<frmFilter10809>, "收银员让利查询表"},
     {10818, "Rpt10818", rpt::MakeReport<Rpt10818>, "frmFilter10818", rpt::MakeForm<frmFilter10818>, "销售收款统计表"},
 };

@@ -32,14 +32,14 @@ std::string Today() { return vb::Format(Variant(vb::Now()), "YYYY-MM-DD"); }
 
 // The design settings of the filter-scheme control on every retail form:
 // its date and condition frames and its one visible filter page.
-void DesignSettings(ui::filter::ReportFilter& f, int32_t reportID) {
+void DesignSettings(ui::filter::ReportFilter& f, int32_t reportID, const char* dateFrame, const char* itemFrame) {
     const std::array<std::pair<const char*, Variant>, 21> settings = {{
         {"reportid", reportID}, {"versiontype", 2}, {"moduletype", 0},
         {"limitmindate", true}, {"autofilter", true}, {"autosave", true},
         {"filtervisible0", true}, {"filtervisible1", false}, {"filtervisible2", false},
         {"filtervisible3", false}, {"filtervisible4", false}, {"filtervisible5", false},
-        {"date:control", true}, {"date:controlname", "fraPeriod"},
-        {"ccode:control", true}, {"ccode:controlname", "fraItem"},
+        {"date:control", true}, {"date:controlname", dateFrame},
+        {"ccode:control", true}, {"ccode:controlname", itemFrame},
         {"period:control", false}, {"summary:control", false}, {"acode:control", false},
         {"query:control", false}, {"activetab", 0},
     }};
@@ -72,7 +72,7 @@ void RetailFilterForm::Build() {
     int top = 120;
     const std::string pickerFormat = def_.dateMode == DateMode::Day ? "yyyy-MM-dd" : "yyyy-MM-dd HH:mm:ss";
     const int pickerWidth = def_.dateMode == DateMode::Day ? 1800 : 2400;
-    fraPeriod = Placed(Add<ui::Frame>("fraPeriod"), kFrameLeft, top, kFrameWidth, 720);
+    fraPeriod = Placed(Add<ui::Frame>(def_.dateFrame), kFrameLeft, top, kFrameWidth, 720);
     auto period = Placed(Add<ui::Label>("lblPeriod", fraPeriod), 240, 315, 900, 255);
     period->Caption("日期范围");
     auto picker = [&](const char* name, int left) {
@@ -93,7 +93,7 @@ void RetailFilterForm::Build() {
     cmdItem = Array<ui::CommandButton>("cmdItem");
     Line2 = Array<ui::Line>("Line2");
     const int rows = int(def_.rows.size());
-    fraItem = Placed(Add<ui::Frame>("fraItem"), kFrameLeft, top, kFrameWidth, 360 + rows * kRowHeight);
+    fraItem = Placed(Add<ui::Frame>(def_.itemFrame), kFrameLeft, top, kFrameWidth, 360 + rows * kRowHeight);
     for (int r = 0; r < rows; ++r) {
         const ItemRow& row = def_.rows[size_t(r)];
         const int y = 240 + r * kRowHeight;
@@ -130,10 +130,21 @@ void RetailFilterForm::Build() {
         int y = 240;
         for (const OptionDef& o : def_.options) {
             if (o.kind == OptionKind::Check) {
-                Placed(Add<ui::CheckBox>(o.name, Frame1), 240, y, 3000, 300)->Caption(o.caption);
+                auto check = Placed(Add<ui::CheckBox>(o.name, Frame1), 240, y, 3000, 300);
+                check->Caption(o.caption);
+                check->Click = [this] { OptionsChanged(); };
             } else {
                 Placed(Add<ui::Label>(std::string("lbl") + o.name, Frame1), 240, y + 45, 900, 255)->Caption(o.caption);
-                Placed(Add<ui::ComboBox>(o.name, Frame1), 1140, y, 2400, 315);
+                if (o.kind == OptionKind::Combo) {
+                    auto combo = Placed(Add<ui::ComboBox>(o.name, Frame1), 1140, y, 2400, 315);
+                    combo->Click = [this] { OptionsChanged(); };
+                } else {
+                    auto number = Placed(Add<ui::small::IntText3D>(o.name, Frame1), 1140, y, 900, 315);
+                    number->Min(1);
+                    number->Max(o.max);
+                    number->Value(o.def);
+                    number->Enabled(false);
+                }
             }
             y += 420;
         }
@@ -161,6 +172,10 @@ ui::CheckBox* RetailFilterForm::Check(std::string_view name) const {
     return dynamic_cast<ui::CheckBox*>(FindControl(name));
 }
 
+ui::small::IntText3D* RetailFilterForm::Number(std::string_view name) const {
+    return dynamic_cast<ui::small::IntText3D*>(FindControl(name));
+}
+
 const OptionDef* RetailFilterForm::Option(std::string_view name) const {
     for (const OptionDef& o : def_.options)
         if (name == o.name) return &o;
@@ -178,10 +193,12 @@ Variant RetailFilterForm::Result() const { return m_Result ? Variant(m_Result) :
 // ---------------------------------------------------------------- load
 
 void RetailFilterForm::Form_Load() {
+    const bool atBranch = rpt::ISBranch();
     for (const OptionDef& o : def_.options)
-        if (o.kind == OptionKind::Combo) rpt::FillCombo(Variant(Combo(o.name)), o.rows, o.def);
+        if (o.kind == OptionKind::Combo)
+            rpt::FillCombo(Variant(Combo(o.name)), atBranch && !o.branchRows.empty() ? o.branchRows : o.rows, o.def);
     RptFilter->ReportID(m_RptID);
-    DesignSettings(*RptFilter, m_RptID);
+    DesignSettings(*RptFilter, m_RptID, def_.dateFrame, def_.itemFrame);
     RptFilter->LookupConnection = rpt::LoginConnection();
     m_Result = trellis::Dictionary::New();
     m_Result->Set("OK", false);
@@ -195,6 +212,10 @@ void RetailFilterForm::Form_Load() {
     case DateOpen::DayToNow:
         DtpBDate->Value(today + " 00:00");
         DtpEDate->Value(vb::Format(Variant(vb::Now()), "YYYY-MM-DD hh:nn"));
+        break;
+    case DateOpen::DayToNowSecond:
+        DtpBDate->Value(today + " 00:00:00");
+        DtpEDate->Value(vb::Format(Variant(vb::Now()), "YYYY-MM-DD hh:nn:ss"));
         break;
     }
     if (BranchFixed()) {
@@ -211,6 +232,7 @@ void RetailFilterForm::Form_Load() {
             }
         }
     }
+    OptionsChanged();
 }
 
 // ---------------------------------------------------------------- the control's events
@@ -220,11 +242,17 @@ void RetailFilterForm::ResetControls() {
     switch (def_.dateReset) {
     case DateReset::None: break;
     case DateReset::EndToday: DtpEDate->Value(today); break;
+    case DateReset::EndLastMinute: DtpEDate->Value(today + " 23:59"); break;
+    case DateReset::BothToday:
+        DtpBDate->Value(today);
+        DtpEDate->Value(today);
+        break;
     case DateReset::WholeDay:
         DtpEDate->Value(today + " 23:59");
         DtpBDate->Value(today + " 00:00");
         break;
     }
+    if (def_.resetCombo && Combo(def_.resetCombo)->ListCount() > 0) Combo(def_.resetCombo)->ListIndex(0);
 }
 
 void RetailFilterForm::FilterOK(bool& Cancel) {
@@ -233,6 +261,7 @@ void RetailFilterForm::FilterOK(bool& Cancel) {
         m_FilterString = RptFilter->FilterText(0);
         m_Result = rpt::DictPtr(RptFilter->GetSchemeDict());
         m_Result->Set("OK", true);
+        if (def_.openNewFalse) m_Result->Set("OpenNew", false);
     } catch (const vb::Error&) {
         if (m_Result) m_Result->Set("OK", false);
     }
@@ -266,6 +295,7 @@ void RetailFilterForm::SaveKey(trellis::Dictionary& dict, const KeyDef& k) {
         break;
     }
     case KeyKind::Check: dict.Set(k.key, Variant::Integer(int16_t(Check(k.control)->Value()))); break;
+    case KeyKind::Number: dict.Set(k.key, Variant::Long(Number(k.control)->Value())); break;
     }
 }
 
@@ -298,6 +328,7 @@ void RetailFilterForm::LoadKey(trellis::Dictionary& dict, const KeyDef& k) {
         break;
     }
     case KeyKind::Check: Check(k.control)->Value(dict.GetValue(k.key, k.loadDefault).ToInteger()); break;
+    case KeyKind::Number: Number(k.control)->Value(dict.GetValue(k.key, k.loadDefault).ToLong()); break;
     }
 }
 
@@ -311,6 +342,7 @@ void RetailFilterForm::LoadScheme(trellis::Dictionary& dict) {
         if (k.kind == KeyKind::BeginDate) LoadKey(dict, k);
     for (const KeyDef& k : def_.keys)
         if (k.kind != KeyKind::BeginDate) LoadKey(dict, k);
+    OptionsChanged();
 }
 
 void RetailFilterForm::GetLookupInfo(ui::Control* ctl, int& lItemClass, std::string& sCondition) {

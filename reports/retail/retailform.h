@@ -31,7 +31,7 @@
 #include "report_framework/rptfunctions.h"
 
 namespace ui::filter { class ReportFilter; }
-namespace ui::small { class Chameleon; }
+namespace ui::small { class Chameleon; class IntText3D; }
 namespace ui { class DTPicker; }
 
 namespace retailrpt {
@@ -45,12 +45,15 @@ enum class DateMode {
 enum class DateOpen {
     Today,        // both pickers today
     DayToNow,     // today 00:00 to the current minute
+    DayToNowSecond,  // today 00:00:00 to the current second
 };
 
 enum class DateReset {
-    None,         // a reset leaves the dates
-    EndToday,     // the end picker becomes today
-    WholeDay,     // today 00:00 to today 23:59
+    None,           // a reset leaves the dates
+    EndToday,       // the end picker becomes today
+    EndLastMinute,  // the end picker becomes today 23:59
+    BothToday,      // both pickers become today
+    WholeDay,       // today 00:00 to today 23:59
 };
 
 // One row of the condition frame.
@@ -66,15 +69,17 @@ struct ItemRow {
     int line = -1;                  // the index of the separator Line2 under it (-1: none)
 };
 
-enum class OptionKind { Combo, Check };
+enum class OptionKind { Combo, Check, Number };
 
 // One option of Frame1.
 struct OptionDef {
     OptionKind kind;
-    const char* name;                        // "cboGroup", "chkShowSumOnly"
-    const char* caption;                     // the check box's caption, or the combo's label
+    const char* name;                        // "cboGroup", "chkShowSumOnly", "itClassLevel"
+    const char* caption;                     // the check box's caption, or the label before the control
     std::span<const rpt::ComboRow> rows = {};
-    int32_t def = 0;                         // the combo's default item data
+    int32_t def = 0;                         // the combo's default item data; the number box's value
+    std::span<const rpt::ComboRow> branchRows = {};   // the combo's rows at a branch (empty: rows)
+    int32_t max = 0;                         // the number box's maximum (its minimum is 1)
 };
 
 enum class KeyKind {
@@ -84,6 +89,7 @@ enum class KeyKind {
     BranchText,  // txtItem(index); at a branch the branch's own number
     Combo,       // the item data of the selected entry of the option control
     Check,       // the option check box's value (16-bit); read back with loadDefault
+    Number,      // the option number box's value (32-bit); read back with loadDefault
 };
 
 struct KeyDef {
@@ -105,6 +111,10 @@ struct RetailFormDef {
     std::span<const ItemRow> rows;
     std::span<const OptionDef> options;
     std::span<const KeyDef> keys;
+    const char* resetCombo = nullptr;        // a reset selects the first entry of this combo
+    bool openNewFalse = false;               // OK adds "OpenNew" = False
+    const char* dateFrame = "fraPeriod";     // the frames the filter-scheme control names
+    const char* itemFrame = "fraItem";
 };
 
 class RetailFilterForm : public ui::Form {
@@ -132,6 +142,7 @@ public:
     // An option control by name (null when the form has none of that name).
     ui::ComboBox* Combo(std::string_view name) const;
     ui::CheckBox* Check(std::string_view name) const;
+    ui::small::IntText3D* Number(std::string_view name) const;
 
 protected:
     void Form_Load() override;
@@ -144,6 +155,9 @@ protected:
     virtual void GetLookupInfo(ui::Control* ctl, int& lItemClass, std::string& sCondition);
 
     bool BranchFixed() const;
+    // The options changed (loaded, clicked, read from a scheme): a form whose
+    // controls depend on each other puts their states right.
+    virtual void OptionsChanged() {}
 
 private:
     void Build();

@@ -47,6 +47,7 @@ Variant RetailReport::GetRptList(VectorPtr& m_header, com::Ptr<rpt::Bar>& m_Prog
         if (!m_ProgBar) vb::Raise(vb::errObjectVariableNotSet);
         rpt::SetColumns(m_header);
         Run run(m_dctFilter);
+        LeadColumns(run);
         rpt::AddColumns(def_.columns, run);
         MoreColumns(run);
         if (!def_.rights.empty()) m_dctFilter->Set("DataRightWhere", DataRightWhere());

@@ -62,6 +62,9 @@ public:
     std::string DataRightWhere() const;
 
 protected:
+    // Columns of the report's own code, added before the column table; it may
+    // refuse the filter by raising.
+    virtual void LeadColumns(Run& run) { (void)run; }
     // Columns of the report's own code, added after the column table.
     virtual void MoreColumns(Run& run) { (void)run; }
     // Columns that follow from the rows, added after the data call.

@@ -16,8 +16,10 @@
 
 namespace retailrpt {
 
-extern const RetailReportDef kRpt10818, kRpt10601, kRpt10809, kRpt10801;
-extern const RetailFormDef kFilter10818, kFilter10601, kFilter10809, kFilter10801;
+extern const RetailReportDef kRpt10818, kRpt10601, kRpt10809, kRpt10801, kRpt10802, kRpt10803, kRpt10804,
+    kRpt10805, kRpt10808;
+extern const RetailFormDef kFilter10818, kFilter10601, kFilter10809, kFilter10801, kFilter10802, kFilter10803,
+    kFilter10804, kFilter10805, kFilter10808;
 
 // Collections by pay way: the pay ways of the range's day sums become columns.
 class Rpt10818 : public RetailReport {
@@ -48,6 +50,37 @@ protected:
     void RowColumns(const com::Variant& rs) override;
 };
 
+class Rpt10802 : public RetailReport {
+public:
+    Rpt10802() : RetailReport(kRpt10802) {}
+};
+// The retail summary: the group columns by GroupBy, which must be 0 to 9.
+class Rpt10803 : public RetailReport {
+public:
+    Rpt10803() : RetailReport(kRpt10803) {}
+
+protected:
+    void LeadColumns(Run& run) override;
+};
+// The cashier summary: a column per pay way of the day sums.
+class Rpt10804 : public RetailReport {
+public:
+    Rpt10804() : RetailReport(kRpt10804) {}
+    // The pay-way query, as sent.
+    static const char* const kPayWaySql;
+
+protected:
+    void MoreColumns(Run& run) override;
+};
+class Rpt10805 : public RetailReport {
+public:
+    Rpt10805() : RetailReport(kRpt10805) {}
+};
+class Rpt10808 : public RetailReport {
+public:
+    Rpt10808() : RetailReport(kRpt10808) {}
+};
+
 class frmFilter10818 : public RetailFilterForm {
 public:
     frmFilter10818() : RetailFilterForm(kFilter10818) {}
@@ -63,6 +96,36 @@ public:
 class frmFilter10801 : public RetailFilterForm {
 public:
     frmFilter10801() : RetailFilterForm(kFilter10801) {}
+};
+
+class frmFilter10802 : public RetailFilterForm {
+public:
+    frmFilter10802() : RetailFilterForm(kFilter10802) {}
+};
+// The class-level box follows the grouping: a goods-class grouping offers
+// the levels of the goods classes, the member classes one level.
+class frmFilter10803 : public RetailFilterForm {
+public:
+    frmFilter10803() : RetailFilterForm(kFilter10803) {}
+
+protected:
+    void OptionsChanged() override;
+};
+class frmFilter10804 : public RetailFilterForm {
+public:
+    frmFilter10804() : RetailFilterForm(kFilter10804) {}
+};
+class frmFilter10805 : public RetailFilterForm {
+public:
+    frmFilter10805() : RetailFilterForm(kFilter10805) {}
+};
+// The grouping and summary-only controls act only when grouping is ticked.
+class frmFilter10808 : public RetailFilterForm {
+public:
+    frmFilter10808() : RetailFilterForm(kFilter10808) {}
+
+protected:
+    void OptionsChanged() override;
 };
 
 // The drill-down from a summary row into its flow: the detail report's

@@ -152,8 +152,9 @@ GridPrinter::Layout GridPrinter::Measure(QPrinter& printer) const {
 
 GridPrinter::Layout GridPrinter::PaginateInto(QPrinter& printer) {
     Gridmere& g = Grid();
-    // Printing shows every row: the rows not asked yet are asked now, in order.
-    g.EnsureRows(1, g.State().rows);
+    // Printing shows every row: the rows not asked yet are asked now, in
+    // order. A grid too large for that has each page ask its own rows.
+    if (g.State().rows <= Gridmere::kEagerRowLimit) g.EnsureRows(1, g.State().rows);
     const GridState& s = g.State();
     Layout l = Measure(printer);
     pages.clear();
@@ -288,7 +289,9 @@ void GridPrinter::RenderPage(QPainter& p, const Layout& l, size_t index) {
     }
     y += l.gap;
 
-    // The rows of the page.
+    // The rows of the page (asked now when the grid asks rows as they are shown).
+    g.EnsureRows(1, l.fixedRows);
+    g.EnsureRows(page.vFrom, page.vTo);
     std::vector<PrintRow> rows;
     for (int r = 1; r <= l.fixedRows; ++r) rows.push_back({r, {}});
     const bool carry = Switch(kPrintCarryLines);
@@ -367,7 +370,7 @@ void GridPrinter::RenderPage(QPainter& p, const Layout& l, size_t index) {
                     int endRow = row.gridRow;
                     while (endRow < m->row2 && rowIndexOf(endRow + 1) >= 0) ++endRow;
                     cell = QRectF(xs[k], top, xs[endCol] - xs[k], (endRow - row.gridRow + 1) * l.rowH);
-                    text = s.CellText(m->row1, m->col1);
+                    text = g.CellText(m->row1, m->col1);
                     bottomRow = endRow;
                 } else {
                     text = s.CellText(row.gridRow, c);

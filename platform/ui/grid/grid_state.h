@@ -57,9 +57,39 @@ struct RowFlags {
 
 // One answered row: its cells from column 1 on and its colour.
 struct RowData {
-    QStringList cells;
+    // The answer as given, cells ended by "|", split only when a cell is read:
+    // one text per row instead of one per cell.
+    QString text;
+    QStringList cells;              // once a cell is set on its own (set): the cells one by one
     QString head;                   // column 0
     int32_t color = Rgb(255, 255, 255);
+    bool set = false;               // texts set by the owner: kept, as they cannot be asked again
+
+    // The text of body column col (1-based); empty past the last cell.
+    QString Cell(int col) const {
+        if (set) return col - 1 < cells.size() ? cells.at(col - 1) : QString();
+        qsizetype from = 0;
+        for (int c = 1; c < col; ++c) {
+            from = text.indexOf(QLatin1Char('|'), from);
+            if (from < 0) return {};
+            ++from;
+        }
+        if (from >= text.size()) return {};
+        const qsizetype end = text.indexOf(QLatin1Char('|'), from);
+        return end < 0 ? text.mid(from) : text.mid(from, end - from);
+    }
+    // Marks the row as set by the owner, its cells held one by one.
+    void Keep() {
+        if (set) return;
+        cells = SplitRowText(text);
+        text.clear();
+        set = true;
+    }
+    void SetCell(int col, const QString& value) {
+        Keep();
+        while (cells.size() < col) cells.append(QString());
+        cells[col - 1] = value;
+    }
 };
 
 struct MergeRange {
@@ -121,7 +151,7 @@ struct GridState {
         auto it = cache.constFind(row);
         if (it == cache.constEnd()) return {};
         if (col == 0) return it->head;
-        return col - 1 < it->cells.size() ? it->cells.at(col - 1) : QString();
+        return it->Cell(col);
     }
     const MergeRange* MergeAt(int r, int c) const {
         for (const auto& m : merges)

@@ -107,6 +107,11 @@ struct Gridmere::Impl {
     void RepaintAll();
     void AskRow(int r);
     void EnsureRows(int first, int last);
+    // A grid too large to ask every row keeps the answers of the painted
+    // rows and a window around them, of the rows asked last, and the texts
+    // the owner set; the others are asked again when needed.
+    void TrimCache(int keepFrom, int keepTo);
+    int ensuringFrom = 0, ensuringTo = -1;   // the rows an EnsureRows in progress asks
     void EnsureVisible();
     bool BeforePaint();
     std::pair<int, int> VisibleBody() const;
@@ -382,7 +387,7 @@ void Gridmere::Impl::AskRow(int r) {
     if (r > s.rows) return;   // the owner shrank the grid meanwhile
     grid::RowData row;
     try {
-        row.cells = grid::SplitRowText(QString::fromStdString(text.Str()));
+        row.text = QString::fromStdString(text.Str());
     } catch (...) {
     }
     try {
@@ -392,12 +397,31 @@ void Gridmere::Impl::AskRow(int r) {
     }
     auto old = s.cache.constFind(r);
     if (old != s.cache.constEnd()) row.head = old->head;
+    TrimCache(ensuringFrom, ensuringTo);   // this row goes in after
     s.cache.insert(r, row);
 }
 
 void Gridmere::Impl::EnsureRows(int first, int last) {
+    TrimCache(first, last);
+    const int outerFrom = ensuringFrom, outerTo = ensuringTo;
+    ensuringFrom = first;
+    ensuringTo = last;
     for (int r = std::max(1, first); r <= std::min(last, s.rows); ++r)
         if (!s.cache.contains(r)) AskRow(r);
+    ensuringFrom = outerFrom;
+    ensuringTo = outerTo;
+}
+
+void Gridmere::Impl::TrimCache(int keepFrom, int keepTo) {
+    if (s.rows <= kEagerRowLimit || s.cache.size() < kCachedRows) return;
+    const auto [first, last] = VisibleBody();
+    const int margin = std::max(kCachedRows / 4, last - first + 1);
+    for (auto it = s.cache.begin(); it != s.cache.end();) {
+        const int r = it.key();
+        const bool keep = r <= s.fixedRows || it->set || (r >= keepFrom && r <= keepTo) ||
+                          (r >= first - margin && r <= last + margin);
+        it = keep ? std::next(it) : s.cache.erase(it);
+    }
 }
 
 std::pair<int, int> Gridmere::Impl::VisibleBody() const {
@@ -926,9 +950,9 @@ void Gridmere::SetCellText(int row, int col, const QString& text) {
     grid::RowData& r = d->s.cache[row];
     if (col == 0) {
         r.head = text;
+        r.Keep();
     } else {
-        while (r.cells.size() < col) r.cells.append(QString());
-        r.cells[col - 1] = text;
+        r.SetCell(col, text);
     }
     d->RepaintAll();
 }

@@ -69,6 +69,8 @@ public:
     // Up to this many rows a refresh asks every row, in ascending order; a
     // larger grid asks only the rows it paints (and prints).
     static constexpr int kEagerRowLimit = 50000;
+    // Rows whose answers a larger grid keeps before it lets go of those far from view.
+    static constexpr int kCachedRows = 2048;
 
     Gridmere();
     ~Gridmere() override;

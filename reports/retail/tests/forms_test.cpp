@@ -27,53 +27,9 @@ using stocktest::Keys;
 
 namespace {
 
-using Action = std::function<void(RetailFilterForm&)>;
-
-std::string Str(const Variant& v) { return v.Str("<null>"); }
-std::string Shown(const Variant& date, const char* pattern = "YYYY-MM-DD hh:nn:ss") {
-    return vb::Format(date, pattern);
-}
-
-void Press(RetailFilterForm& f, const char* button) {
-    ui::test::Click(f.RptFilter->widget()->findChild<QPushButton*>(button));
-}
-
-// Shows the report's filter form through a new Application, with the action as the user.
-Variant ShowFilter(int id, Action action, bool showFilter = true) {
-    ui::script::OnModalAs<RetailFilterForm>("frmFilter" + std::to_string(id), std::move(action));
-    Variant app = NewApp();
-    com::Let(app, "RptID", id);
-    com::Call(app, "ShowFilter", showFilter);
-    return app;
-}
-
-// The item class and condition the form's look-up gives for a text box.
-std::pair<int, std::string> Lookup(RetailFilterForm& f, int index) {
-    int itemClass = -1;
-    std::string condition = "unchanged";
-    Variant extra;
-    f.RptFilter->GetLookupInfo(f.txtItem(index), itemClass, condition, extra);
-    return {itemClass, condition};
-}
-
 class RetailForms : public ::testing::Test {
 protected:
-    void SetUp() override {
-        for (int id : {10601, 10801, 10809, 10818}) {
-            try {
-                win::DeleteSetting("TEV_ZIRV", "Report" + std::to_string(id));
-            } catch (const vb::Error&) {
-                // nothing saved yet
-            }
-        }
-    }
-    void ExpectRuns(const Variant& app, const char* what) {
-        com::Call(app, "GetReportData");
-        const Variant result = com::Get(app, "Result");
-        EXPECT_TRUE(result("OK").ToBool()) << what << ": " << Str(result("Error"));
-        stocktest::ExpectHeaderInRs(app, what);
-        for (const auto& f : ui::Forms()) ADD_FAILURE() << "still loaded: " << f->Name();
-    }
+    void SetUp() override { ForgetSchemes({10601, 10801, 10809, 10818}); }
     stocktest::Session session;
     ui::test::Script script;
 };

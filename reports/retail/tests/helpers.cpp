@@ -1,6 +1,14 @@
 #include "reports/retail/tests/helpers.h"
 
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+
 #include "platform/com/factory.h"
+#include "platform/ui/filterscheme/reportfilter.h"
+#include "platform/ui/interaction.h"
+#include "platform/ui/tests/harness.h"
+#include "platform/win/settings.h"
 #include "platform/vb/dates.h"
 #include "platform/vb/error.h"
 #include "platform/vb/format.h"
@@ -56,5 +64,62 @@ double Sum(const Variant& rs, const std::string& field) {
 }
 
 int Rows(const Variant& rs) { return com::Get(rs, "RecordCount").ToLong(); }
+
+std::string Str(const Variant& v) { return v.Str("<null>"); }
+
+Variant Field(const Variant& rs, const char* name) { return com::Get(com::Get(rs, "Fields", name), "Value"); }
+
+std::set<std::string> Values(const Variant& rs, const char* name) {
+    std::set<std::string> out;
+    if (Rows(rs) == 0) return out;
+    for (com::Call(rs, "MoveFirst"); !com::Get(rs, "EOF").ToBool(); com::Call(rs, "MoveNext"))
+        out.insert(Str(Field(rs, name)));
+    return out;
+}
+
+void ExpectOK(const Variant& app) {
+    const Variant result = com::Get(app, "Result");
+    EXPECT_TRUE(result("OK").ToBool()) << Str(result("Error"));
+}
+
+std::string Shown(const Variant& date, const char* pattern) { return vb::Format(date, pattern); }
+
+void Press(retailrpt::RetailFilterForm& f, const char* button) {
+    ui::test::Click(f.RptFilter->widget()->findChild<QPushButton*>(button));
+}
+
+Variant ShowFilter(int id, std::function<void(retailrpt::RetailFilterForm&)> action, bool showFilter) {
+    ui::script::OnModalAs<retailrpt::RetailFilterForm>("frmFilter" + std::to_string(id), std::move(action));
+    Variant app = NewApp();
+    com::Let(app, "RptID", id);
+    com::Call(app, "ShowFilter", showFilter);
+    return app;
+}
+
+std::pair<int, std::string> Lookup(retailrpt::RetailFilterForm& f, int index) {
+    int itemClass = -1;
+    std::string condition = "unchanged";
+    Variant extra;
+    f.RptFilter->GetLookupInfo(f.txtItem(index), itemClass, condition, extra);
+    return {itemClass, condition};
+}
+
+void ForgetSchemes(std::initializer_list<int> ids) {
+    for (int id : ids) {
+        try {
+            win::DeleteSetting("TEV_ZIRV", "Report" + std::to_string(id));
+        } catch (const vb::Error&) {
+            // nothing saved yet
+        }
+    }
+}
+
+void ExpectRuns(const Variant& app, const char* what) {
+    com::Call(app, "GetReportData");
+    const Variant result = com::Get(app, "Result");
+    EXPECT_TRUE(result("OK").ToBool()) << what << ": " << Str(result("Error"));
+    stocktest::ExpectHeaderInRs(app, what);
+    for (const auto& f : ui::Forms()) ADD_FAILURE() << "still loaded: " << f->Name();
+}
 
 }  // namespace retailtest

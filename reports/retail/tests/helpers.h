@@ -2,11 +2,15 @@
 // Running the retail reports as the component's caller does, with the stock
 // tests' helpers for reading a run's Header, Title and rows.
 #include <functional>
+#include <initializer_list>
+#include <set>
 #include <string>
 #include <utility>
 
 #include "platform/com/object.h"
 #include "reports/stock/tests/helpers.h"
+
+namespace retailrpt { class RetailFilterForm; }
 
 namespace retailtest {
 
@@ -29,5 +33,29 @@ com::Variant DateValue(int offset, int hour = 0, int minute = 0);
 double Sum(const com::Variant& rs, const std::string& field);
 // The number of rows of a record set.
 int Rows(const com::Variant& rs);
+// A value as text ("<null>" for Null).
+std::string Str(const com::Variant& v);
+// The value of a field in the current row.
+com::Variant Field(const com::Variant& rs, const char* name);
+// The values of a field over every row.
+std::set<std::string> Values(const com::Variant& rs, const char* name);
+// The run ended with "OK".
+void ExpectOK(const com::Variant& app);
+
+// --- Filter forms
+// A date as the pickers show it.
+std::string Shown(const com::Variant& date, const char* pattern = "YYYY-MM-DD hh:nn:ss");
+// Presses a button of the form's filter-scheme control ("OK", "Cancel").
+void Press(retailrpt::RetailFilterForm& f, const char* button);
+// Shows the report's filter form through a new Application, with the action as the user.
+com::Variant ShowFilter(int id, std::function<void(retailrpt::RetailFilterForm&)> action, bool showFilter = true);
+// The item class and condition the form's look-up gives for a text box
+// (-1 and "unchanged" when it sets none).
+std::pair<int, std::string> Lookup(retailrpt::RetailFilterForm& f, int index);
+// Forgets the schemes earlier runs confirmed for the reports.
+void ForgetSchemes(std::initializer_list<int> ids);
+// Runs the report the form's filter chose; its header names fields of its
+// rows and no form stays loaded.
+void ExpectRuns(const com::Variant& app, const char* what);
 
 }  // namespace retailtest

@@ -23,24 +23,6 @@ using stocktest::Keys;
 
 namespace {
 
-std::string Str(const Variant& v) { return v.Str("<null>"); }
-
-Variant Field(const Variant& rs, const char* name) { return com::Get(com::Get(rs, "Fields", name), "Value"); }
-
-// The values of a field over every row.
-std::set<std::string> Values(const Variant& rs, const char* name) {
-    std::set<std::string> out;
-    if (Rows(rs) == 0) return out;
-    for (com::Call(rs, "MoveFirst"); !com::Get(rs, "EOF").ToBool(); com::Call(rs, "MoveNext"))
-        out.insert(Str(Field(rs, name)));
-    return out;
-}
-
-void ExpectOK(const Variant& app) {
-    const Variant result = com::Get(app, "Result");
-    ASSERT_TRUE(result("OK").ToBool()) << Str(result("Error"));
-}
-
 // The properties in order, "key=value".
 stocktest::Strings Properties(const Variant& app) {
     stocktest::Strings out;

@@ -168,6 +168,36 @@ TEST_F(GridTest, AMillionRowGridAsksOnlyForTheRowsItPaints) {
     EXPECT_EQ(owner.asked.size(), before + 1);
 }
 
+TEST_F(GridTest, AMillionRowGridKeepsOnlyTheAnswersNearTheViewWhileScrolling) {
+    Setup(2, 1000000, 3);
+    Show();
+    // Texts the owner set cannot be asked again: they stay.
+    g->SetCellText(700000, 2, "kept");
+    QScrollBar* bar = g->BodyView()->verticalScrollBar();
+    int most = 0;
+    for (int step = 0; step <= 300; ++step) {
+        bar->setValue(int(int64_t(bar->maximum()) * step / 300));
+        Settle();
+        most = std::max(most, int(g->State().cache.size()));
+    }
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_GT(owner.asked.size(), size_t(ui::Gridmere::kCachedRows));
+    const auto [lastFirst, lastLast] = g->VisibleBodyRows();
+    EXPECT_LE(most, ui::Gridmere::kCachedRows + (lastLast - lastFirst + 1) + 2);
+
+    // Back at the top the painted rows are asked again and painted.
+    const size_t before = owner.asked.size();
+    bar->setValue(0);
+    Settle();
+    const auto [first, last] = g->VisibleBodyRows();
+    const std::vector<int> again(owner.asked.begin() + std::ptrdiff_t(before), owner.asked.end());
+    EXPECT_EQ(again, Range(first, last));
+    EXPECT_EQ(g->State().CellText(first, 3), QStringLiteral("R%1C3").arg(first));
+    const size_t settled = owner.asked.size();
+    EXPECT_EQ(g->CellText(700000, 2), "kept");
+    EXPECT_EQ(owner.asked.size(), settled);
+}
+
 TEST_F(GridTest, ARefreshFromInsideAnAnswerStartsNoSecondRound) {
     // The report window ends every answer with a refresh of the grid.
     owner.rowText = [&](int r, Variant&) -> std::string {
