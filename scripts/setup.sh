@@ -6,7 +6,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 BUILD_TYPE="${BUILD_TYPE:-Release}"
 
-PACKAGES=(cmake ninja-build g++ ccache pkg-config qt6-base-dev qt6-charts-dev
+PACKAGES=(cmake ninja-build g++ ccache pkg-config qt6-base-dev qt6-charts-dev libqt6opengl6-dev
           libsqlite3-dev libzip-dev libxlsxwriter-dev libgtest-dev libgmock-dev
           libbenchmark-dev fonts-wqy-microhei poppler-utils xvfb xauth
           clang libclang-rt-14-dev)

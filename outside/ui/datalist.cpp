@@ -41,10 +41,15 @@ void frmDataList::Fill(ado::Connection& cn) {
         lblInfo->Caption("本账套没有" + spec_.title + "资料。");
         return;
     }
-    auto rs = ado::Query(cn, spec_.sql, spec_.params);
-    for (; !rs->Eof(); rs->MoveNext()) {
-        auto item = lvwRows->AddItem(rs->FieldCount() > 0 ? rs->Value(0).Str() : std::string());
-        for (int i = 1; i < rs->FieldCount() && i < int(spec_.columns.size()); ++i) item->SubItems(i, rs->Value(i).Str());
+    Fill(*ado::Query(cn, spec_.sql, spec_.params));
+}
+
+void frmDataList::Fill(ado::Recordset& rs) {
+    lvwRows->ClearItems();
+    keys_.clear();
+    for (; !rs.Eof(); rs.MoveNext()) {
+        auto item = lvwRows->AddItem(rs.FieldCount() > 0 ? rs.Value(0).Str() : std::string());
+        for (int i = 1; i < rs.FieldCount() && i < int(spec_.columns.size()); ++i) item->SubItems(i, rs.Value(i).Str());
         keys_.push_back(item->Text());
     }
     lblInfo->Caption(keys_.empty() ? "本账套没有" + spec_.title + "资料。"

@@ -37,6 +37,8 @@ public:
 
     // Fills the list from the query.
     void Fill(ado::Connection& cn);
+    // Fills the list from rows already read (a field per column, in order).
+    void Fill(ado::Recordset& rs);
     // The first field of the chosen row, once OK was pressed on one.
     const std::optional<std::string>& Chosen() const { return chosen_; }
 

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "interfaces/ibizconsole.h"
+#include "outside/common/recordrows.h"
 #include "outside/common/shared.h"
 #include "platform/ado/ado.h"
-#include "platform/ado/recordset_data.h"
 #include "platform/com/component.h"
 #include "platform/com/factory.h"
 #include "platform/com/names.h"
@@ -28,50 +28,22 @@ namespace {
 
 constexpr const char* kSource = "QELRpt.Application";
 
-// The rows of a record set as a row list (Count, Item(i) from 1): element i
-// is a new dictionary of record i - 1 in the set's current order, field name
-// to value, read when asked. The set's cursor does not move, and the rows
-// are never copied as a whole.
-class RecordRows : public com::Object {
-    COM_DECLARE_MEMBERS(RecordRows)
-public:
-    explicit RecordRows(com::Ptr<ado::Recordset> rs) : rs_(std::move(rs)) {}
-    int32_t Count() const {
-        const auto& d = *rs_->Data();
-        return d.open ? int32_t(d.view.size()) : 0;
-    }
-    com::Ptr<trellis::Dictionary> Item(int32_t index) const {
-        auto& d = *rs_->Data();
-        d.SyncDeletions();
-        if (!d.open || index < 1 || size_t(index) > d.view.size()) vb::Raise(vb::errSubscript, kSource);
-        const auto& store = *d.store;
-        const auto& values = store.rows[d.view[size_t(index) - 1]];
-        auto row = trellis::Dictionary::New();
-        for (size_t f = 0; f < store.fields.size() && f < values.size(); ++f) row->Set(store.fields[f].name, values[f]);
-        return row;
-    }
-
-private:
-    com::Ptr<ado::Recordset> rs_;
-};
-
-const com::Members* RecordRows::GetMembers() const {
-    static const com::Members m = com::MakeMembers<RecordRows>({
-        {"Count", com::PropGet, [](RecordRows& r, Args&) -> Variant { return r.Count(); }},
-        {"Item", com::PropGet | com::Method | com::Default,
-         [](RecordRows& r, Args& a) -> Variant { return Variant(r.Item(a[0].ToLong())); }},
-    });
-    return &m;
-}
-
 // The report object the viewer is given: VectRs from the Application's
-// record set, everything else from the Application itself.
+// record set; the members a report window calls that an Application serves
+// otherwise (RptKey, LocDBConn, the three-argument GetReportData of a new
+// filter); everything else from the Application itself, so a member that
+// neither serves raises 438.
 class RptReport : public com::Object {
 public:
     explicit RptReport(Variant app) : app_(std::move(app)) {}
     std::string TypeName() const override { return "RptReport"; }
     Variant Invoke(std::string_view name, com::CallType type, Args& args) override {
         if (com::SameName(name, "VectRs") && type == com::PropGet) return VectRs();
+        if (com::SameName(name, "RptKey") && (type & com::PropGet)) return com::Get(app_, "RptID");
+        if (com::SameName(name, "LocDBConn") && (type & com::PropGet)) return Variant::Nothing();
+        if (com::SameName(name, "GetReportData") && args.size() == 3) return Refilter();
+        for (const char* move : {"FirstItem", "PreviousItem", "NextItem", "LastItem"})
+            if (com::SameName(name, move) && args.size() == 0) return MoveItem(move);
         return com::Invoke(app_, name, type, args);
     }
     const Variant& App() const { return app_; }
@@ -80,7 +52,30 @@ private:
     Variant VectRs() {
         auto rs = com::QueryInterface<ado::Recordset>(com::Get(app_, "rs"));
         if (!rs) return Variant::Nothing();
-        return Variant(com::New<RecordRows>(rs));
+        return Variant(com::New<outside::RecordRows>(rs));
+    }
+    // The report window's filter: the Application's filter form, then its
+    // run when the user confirmed; Result tells how it went.
+    Variant Refilter() {
+        Variant show = true;
+        com::Call(app_, "ShowFilter", com::ByRef(show));
+        if (!com::Get(app_, "Result")("OK").Bool()) return false;
+        com::Call(app_, "GetReportData");
+        return com::Get(app_, "Result")("OK").Bool();
+    }
+    // An item move of the Application, answered as the report window reads
+    // it: -1 no item, 1 at the first (moving back) or the last (moving on)
+    // item, 2 between them.
+    Variant MoveItem(const char* move) {
+        com::Call(app_, move);
+        Variant items = com::Get(app_, "RsItem");
+        if (!items.IsObject() || items.IsNothing()) return -1;
+        const int32_t count = com::Get(items, "RecordCount").ToLong();
+        if (count <= 0) return -1;
+        const int32_t at = com::Get(items, "AbsolutePosition").ToLong();
+        const bool back = com::SameName(move, "FirstItem") || com::SameName(move, "PreviousItem");
+        if (back ? at <= 1 : at >= count) return 1;
+        return 2;
     }
     Variant app_;
 };

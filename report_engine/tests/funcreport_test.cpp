@@ -10,6 +10,7 @@
 #include "platform/ui/tests/harness.h"
 #include "platform/vb/error.h"
 #include "report_engine/frmcondition.h"
+#include "report_engine/frmsqlfilter.h"
 #include "report_engine/funcreport.h"
 #include "report_engine/modglobal.h"
 #include "report_engine/tests/fixture.h"
@@ -47,6 +48,12 @@ struct FuncTest : ::testing::Test {
                      "'select FNumber from t_ItemClass where {FItemClassID>0}')");
             Exec(*c, "INSERT T_RepFilter (FRepKey, FCaption, FIndex) VALUES ('KN', N'#起始日期#', 1)");
             Exec(*c, "INSERT T_RepHeadCaption (FIndex, FRepKey, FRepColName, FRepColVisible) VALUES (1, 'KN', 'FNumber', 1)");
+            // A keyword report whose SQL fails its test run.
+            Exec(*c, "INSERT T_RepList (Findex, FRepKey, FRepName, FRepSub, FDefaultFilter, FMulti) "
+                     "VALUES (1, 'KB', N'坏报表', '2', 0, 0)");
+            Exec(*c, "INSERT T_RepSql (FRepKey, FIndex, FRepSql) VALUES ('KB', 1, "
+                     "'select * from no_table where {FDate>=''#起始日期#''}')");
+            Exec(*c, "INSERT T_RepFilter (FRepKey, FCaption, FIndex) VALUES ('KB', N'#起始日期#', 1)");
             Exec(*c, "INSERT T_RepConfig (FRepKey, FIndex, FRepConfig) VALUES ('CQ', 2, 'second')");
             Exec(*c, "INSERT T_RepConfig (FRepKey, FIndex, FRepConfig) VALUES ('CQ', 1, 'first')");
             return f;
@@ -139,6 +146,21 @@ TEST_F(FuncTest, AKeywordReportWithoutItsKeywordsInTheSql) {
     EXPECT_EQ(com::Get(com::Get(rpt, "VectRs"), "Count").ToLong(),
               std::stoi(Scalar(*cn, "select count(*) from t_ItemClass")));
     EXPECT_EQ(Shown("frmSQLFilter"), 0);
+}
+
+TEST_F(FuncTest, AKeywordReportWhoseSqlFailsItsTestRun) {
+    test::Script s;
+    Forget("KB");
+    Exec(*cn, "INSERT INTO ICReportKeywords (FInterID, FKeyword, FCaption, FValueType, FSourceField) "
+              "SELECT 1, N'#起始日期#', N'起始日期', 0, NULL WHERE NOT EXISTS "
+              "(SELECT 1 FROM ICReportKeywords WHERE FKeyword=N'#起始日期#')");
+    Variant rpt(static_cast<com::Object*>(com::CreateObject("VOSKReportEngine.rptX").get()));
+    script::OnModalAs<eng::frmSQLFilter>("frmSQLFilter", [](eng::frmSQLFilter& f) { test::Click(*f.cmdOK); });
+    script::OnMsgBox("no_table", ui::vbOK);
+    Variant loc = Variant::Nothing();
+    EXPECT_FALSE(RunReport(rpt, "KB", AsVariant(cn), loc).ToBool());
+    EXPECT_FALSE(com::Get(rpt, "Result", "OK").Bool(true));
+    EXPECT_TRUE(com::Get(rpt, "VectRs").IsNothing());
 }
 
 TEST_F(FuncTest, SumControlsAndConfiguration) {

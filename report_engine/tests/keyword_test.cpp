@@ -95,6 +95,7 @@ TEST(KeywordDialog, ValueCellsFollowTheValueTypeAndSavedValues) {
     const int kinds[] = {1, 1, 2, 0, 3, 3, 1, 1, 0};
     for (int r = 1; r <= 9; ++r) EXPECT_EQ(g.CellTypeAt(2, r), kinds[r - 1]) << r;
     EXPECT_EQ(g.DecimalsAt(2, 3), 4);
+    for (int r = 1; r <= 9; ++r) EXPECT_EQ(g.CellTypeAt(3, r), ui::vaSpread::CellTypeCheckBox) << r;
     EXPECT_EQ(CellText(*f, 2, 1), "2024-03-05");
     EXPECT_EQ(CellText(*f, 2, 2), Today());
     EXPECT_EQ(CellText(*f, 2, 4), "a|b");

@@ -1,0 +1,262 @@
+// The report window over a list object: building a report, the row texts,
+// frozen columns, the layout timers, the dispatcher's commands that change
+// the list's options, publishing, cost bills, filter and find.
+#include <gtest/gtest.h>
+
+#include "platform/ui/app.h"
+#include "platform/ui/bars/activebar.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/grid/grid_state.h"
+#include "platform/ui/grid/gridmere.h"
+#include "platform/ui/interaction.h"
+#include "platform/ui/msgbox.h"
+#include "platform/ui/tests/harness.h"
+#include "stock_data/tests/stockfixture.h"
+#include "viewer/core/mrpt.h"
+#include "viewer/core/viewerstate.h"
+#include "viewer/window/frmreportdata.h"
+#include "viewer/window/tests/fakereport.h"
+#include "viewer/window/tests/windowfixture.h"
+
+namespace viewer {
+struct ReportDataProbe {
+    static void SetSaving(frmReportData& f, bool on) { f.m_Saving = on; }
+};
+}  // namespace viewer
+
+namespace {
+
+using com::Variant;
+using viewer::frmReportData;
+using viewertest::Dict;
+using viewertest::FakeReport;
+using viewertest::Rows;
+using viewertest::SampleReport;
+using viewertest::Vec;
+using viewertest::WindowTest;
+
+TEST_F(WindowTest, ShowReportBuildsGridTitleAndList) {
+    auto report = SampleReport(Rows(3));
+    auto f = Open(report);
+    EXPECT_EQ(f->Caption(), "测试报表");
+    EXPECT_EQ(f->lblTitle->Caption(), "测试报表");
+    EXPECT_EQ(f->ldgMain->State().rows, 5);
+    EXPECT_EQ(f->ldgMain->State().cols, 3);
+    EXPECT_EQ(f->ldgMain->CellText(1, 1).toStdString(), "代码");
+    EXPECT_EQ(f->ldgMain->CellText(3, 1).toStdString(), "A1");
+    EXPECT_EQ(f->ldgMain->CellText(5, 1).toStdString(), "A3");
+    EXPECT_EQ(com::Get(f->List(), "m_RptID").ToLong(), 1007);
+    EXPECT_EQ(com::Get(f->List(), "m_PreSection").ToString(), "");
+    EXPECT_EQ(com::Get(f->List(), "m_IniFileName").ToString(), "测试报表.ini");
+    EXPECT_TRUE(f->lblCpt(0)->Visible());
+    EXPECT_EQ(f->PicTop->Height(), 945);
+    EXPECT_TRUE(f->ldgMain->State().FaceSwitch(ui::grid::kSwitchRowSelect));
+    ui::test::Screenshot(*f, "sample");
+    f->Unload();
+}
+
+TEST_F(WindowTest, WithoutRptIdTheSectionsCarryTheName) {
+    auto f = Open(SampleReport(Rows(1), Variant()));
+    EXPECT_EQ(com::Get(f->List(), "m_PreSection").ToString(), "测试报表");
+    EXPECT_EQ(com::Get(f->List(), "m_RptID").ToLong(), 0);
+    f->Unload();
+}
+
+TEST_F(WindowTest, NameThatCannotBeReadReachesTheCaller) {
+    auto report = SampleReport(Rows(1));
+    report->Properties->Remove("Name");
+    report->Prop("Name", Variant::Null());
+    auto f = com::New<frmReportData>();
+    f->Load();
+    EXPECT_THROW(f->ShowReport(Variant(report.get())), vb::Error);
+    f->Unload();
+}
+
+TEST_F(WindowTest, EmptyReportRepaintsOnceAndSettles) {
+    auto f = com::New<frmReportData>();
+    int asked = 0;
+    f->ldgMain->Advise([&](std::string_view ev, com::Args&) { asked += ev == ui::Gridmere::kRowTextEvent; });
+    f->Load();
+    f->Show();
+    f->ShowReport(Variant(SampleReport({}).get()));
+    ui::test::Process(300);
+    const int settled = asked;
+    EXPECT_GT(settled, 0);
+    EXPECT_FALSE(f->Timer1->Enabled());
+    ui::test::Process(300);
+    EXPECT_EQ(asked, settled);
+    f->Unload();
+}
+
+TEST_F(WindowTest, FrozenColumns) {
+    auto f = Open(SampleReport(Rows(2)));
+    // Two frozen with the first column hidden: three fixed columns.
+    f->ldgMain->ChangeColumn(1, [](ui::grid::ColumnState& c) { c.switches[ui::grid::kColHidden] = true; });
+    com::Let(f->List(), "m_FrozenColumn", 2);
+    f->ApplyFrozenColumns();
+    EXPECT_EQ(f->ldgMain->State().fixedCols, 3);
+    EXPECT_TRUE(f->TimerSave->Enabled());
+    // More than the visible columns: unchanged.
+    com::Let(f->List(), "m_FrozenColumn", 5);
+    f->ApplyFrozenColumns();
+    EXPECT_EQ(f->ldgMain->State().fixedCols, 3);
+    com::Let(f->List(), "m_FrozenColumn", 0);
+    f->ApplyFrozenColumns();
+    EXPECT_EQ(f->ldgMain->State().fixedCols, 0);
+    // Visible columns minus one, 0 for none and for one.
+    EXPECT_EQ(f->VisibleColumnCount(), 1);
+    f->ldgMain->ChangeColumn(2, [](ui::grid::ColumnState& c) { c.switches[ui::grid::kColHidden] = true; });
+    EXPECT_EQ(f->VisibleColumnCount(), 0);
+    f->ldgMain->ChangeColumn(3, [](ui::grid::ColumnState& c) { c.switches[ui::grid::kColHidden] = true; });
+    EXPECT_EQ(f->VisibleColumnCount(), 0);
+    f->Unload();
+}
+
+TEST_F(WindowTest, ThreeWidthChangesOneSave) {
+    auto f = Open(SampleReport(Rows(2)));
+    ui::test::Process(300);
+    const int before = f->LayoutSaves();
+    for (int i = 0; i < 3; ++i) f->ldgMain->RaiseNotify(1, "ColWidthChanged", 1, 1200 + i * 100);
+    ui::test::Process(400);
+    EXPECT_EQ(f->LayoutSaves(), before + 1);
+    f->Unload();
+}
+
+TEST_F(WindowTest, TickDuringASaveWaitsForTheNextTick) {
+    auto f = Open(SampleReport(Rows(2)));
+    ui::test::Process(300);
+    const int before = f->LayoutSaves();
+    f->TimerSave->Enabled(true);
+    viewer::ReportDataProbe::SetSaving(*f, true);
+    f->TimerSave_Timer();
+    EXPECT_EQ(f->LayoutSaves(), before);
+    EXPECT_TRUE(f->TimerSave->Enabled());   // tries again
+    viewer::ReportDataProbe::SetSaving(*f, false);
+    f->TimerSave_Timer();
+    EXPECT_EQ(f->LayoutSaves(), before + 1);
+    EXPECT_FALSE(f->TimerSave->Enabled());
+    f->Unload();
+}
+
+TEST_F(WindowTest, SwitchesAreStoredAndShownAfterReopening) {
+    auto report = SampleReport(Rows(2));
+    auto f = Open(report);
+    auto* tools = f->BarList->GetTools();
+    ASSERT_TRUE(tools->Item("iZeroShowNull")->Checked());
+    f->BarList_ToolClick(tools->Item("iZeroShowNull"));
+    f->BarList_ToolClick(tools->Item("iNumWarnBound"));
+    tools->Item("UnShowZero")->Visible(true);
+    const bool unShowZero = tools->Item("UnShowZero")->Checked();
+    f->BarList_ToolClick(tools->Item("UnShowZero"));
+    EXPECT_NE(tools->Item("UnShowZero")->Checked(), unShowZero);
+    EXPECT_FALSE(tools->Item("iZeroShowNull")->Checked());
+    EXPECT_TRUE(tools->Item("iNumWarnBound")->Checked());
+    EXPECT_TRUE(f->ldgMain->State().FaceSwitch(ui::grid::kSwitchWidthWarning));
+    f->Unload();
+
+    auto g = Open(report);
+    auto* again = g->BarList->GetTools();
+    EXPECT_FALSE(again->Item("iZeroShowNull")->Checked());
+    EXPECT_TRUE(again->Item("iNumWarnBound")->Checked());
+    EXPECT_NE(again->Item("UnShowZero")->Checked(), unShowZero);
+    EXPECT_EQ(com::Get(g->List(), "m_ZeroShowNull").ToLong(), 0);
+    EXPECT_TRUE(g->ldgMain->State().FaceSwitch(ui::grid::kSwitchWidthWarning));
+    g->Unload();
+}
+
+TEST_F(WindowTest, PublishingMessages) {
+    struct Case {
+        const char* what;
+        Variant subSysID;   // Empty: no member
+        std::string props;
+        const char* message;
+    };
+    const std::string& login = session.PropsString();
+    const std::string noSubID = login.substr(0, login.find('}') + 2) + "UserName=administrator;UserID=1";
+    const Case cases[] = {
+        {"subsystem looked up by SubID", Variant(), noSubID + ";SubID=lsbhtzd", "没有安装报表发布服务"},
+        {"no SubID in the property string", Variant(), noSubID, "子系统登记表(t_SubSystem)里没有记录"},
+        {"the report's own subsystem", 2, noSubID, "没有安装报表发布服务"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto report = SampleReport(Rows(1));
+        if (!c.subSysID.IsEmpty()) report->Value("SubSysID", c.subSysID);
+        auto f = Open(report);
+        viewer::SetPropsStr(c.props);
+        ui::script::OnMsgBox(c.message, ui::vbOK);
+        auto* tool = f->BarList->GetTools()->Item("ReportDistribute");
+        tool->Visible(true);
+        std::vector<std::string> notices;
+        f->Advise([&](std::string_view ev, com::Args&) { if (ev == "MenuClickEx") notices.push_back("x"); });
+        f->BarList_ToolClick(tool);
+        EXPECT_EQ(notices.size(), 1u);
+        EXPECT_EQ(ui::script::Messages().back().title, "程序提示");
+        f->Unload();
+    }
+}
+
+TEST_F(WindowTest, CostBillNeedsTheRight) {
+    auto report = SampleReport(Rows(2), 2168);
+    report->On("OutBill", [](com::Args&) -> Variant { return Variant(); });
+    auto f = Open(report);
+    ASSERT_TRUE(f->BarList->GetTools()->Item("iOutBill")->Visible());
+    // The administrator holds every right: the rows go to the report, which is shown again.
+    const int builds = report->CallCount("Header");
+    f->BarList_ToolClick(f->BarList->GetTools()->Item("iOutBill"));
+    EXPECT_EQ(report->CallCount("OutBill"), 1);
+    EXPECT_GT(report->CallCount("Header"), builds);
+    f->Unload();
+
+    session.SwitchUser(false);
+    viewer::SetPropsStr(session.PropsString());
+    viewer::MRpt::ReleaseObjects();
+    auto g = Open(report);
+    ui::script::OnMsgBox("您没有相应的权限！", ui::vbOK);
+    g->BarList_ToolClick(g->BarList->GetTools()->Item("iOutBill"));
+    EXPECT_EQ(report->CallCount("OutBill"), 1);
+    g->Unload();
+}
+
+TEST_F(WindowTest, CostBillWithoutRowsOnlyChecks) {
+    auto report = SampleReport({}, 2168);
+    report->On("OutBill", [](com::Args&) -> Variant { return Variant(); });
+    auto f = Open(report);
+    f->BarList_ToolClick(f->BarList->GetTools()->Item("iOutBill"));
+    EXPECT_EQ(report->CallCount("OutBill"), 0);
+    f->Unload();
+}
+
+TEST_F(WindowTest, FilterCancelledLeavesEverything) {
+    auto report = SampleReport(Rows(2));
+    report->Value("RptKey", "KEY1").Value("LocDBConn", Variant::Nothing());
+    report->On("GetReportData", [&](com::Args& a) -> Variant {
+        EXPECT_EQ(a.size(), 3u);
+        EXPECT_EQ(a[0].ToString(), "KEY1");
+        EXPECT_TRUE(a[1].IsObject());
+        report->Value("Result", Variant(Dict({{"OK", false}}).get()));
+        report->Value("VectRs", Variant(trellis::Vector::New().get()));
+        return Variant();
+    });
+    auto f = Open(report);
+    const Variant list = f->List();
+    f->BarList->GetTools()->Item("iExport")->Visible(false);   // SetupMenus would not touch it anyway
+    f->BarList->GetTools()->Item("iViewBillUp")->Visible(true);
+    f->BarList_ToolClick(f->BarList->GetTools()->Item("iFilter"));
+    EXPECT_EQ(report->CallCount("GetReportData"), 1);
+    EXPECT_EQ(f->List().RawObject().get(), list.RawObject().get());
+    EXPECT_EQ(f->ldgMain->State().rows, 4);
+    EXPECT_TRUE(f->BarList->GetTools()->Item("iViewBillUp")->Visible());
+    f->Unload();
+}
+
+TEST_F(WindowTest, FilterOnAnObjectWithoutRptKeyShowsTheError) {
+    auto report = SampleReport(Rows(2));
+    auto f = Open(report);
+    ui::script::OnMsgBox("对象不支持该属性或方法", ui::vbOK);
+    f->BarList_ToolClick(f->BarList->GetTools()->Item("iFilter"));
+    EXPECT_EQ(ui::script::Messages().back().title, "程序提示");
+    f->Unload();
+}
+
+}  // namespace
