@@ -156,7 +156,9 @@ void Query10809(Query& q) {
     sumRow("''", "''", "'合计'");
     q.Sql(", 102");
     Discounts10809(q);
-    q.Sql(") t ORDER BY CASE WHEN FSumSort = 102 THEN 1 ELSE 0 END, FCashierNo, FSumSort, FOperDate, FFlowNo");
+    // No discounts: no rows, not an empty total.
+    q.Sql(") t WHERE t.FQty IS NOT NULL "
+          "ORDER BY CASE WHEN FSumSort = 102 THEN 1 ELSE 0 END, FCashierNo, FSumSort, FOperDate, FFlowNo");
 }
 
 // ---------------------------------------------------------------- 10801

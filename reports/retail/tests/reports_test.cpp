@@ -60,6 +60,14 @@ TEST_F(RetailReports, CollectionsHaveAColumnPerPayWayAndAddUp) {
     for (size_t i = 5; i < 5 + ways; ++i) EXPECT_EQ(seconds[i], payName[names[i]]) << names[i];
     for (size_t i = 6; i < 5 + ways; ++i) EXPECT_EQ(captions[i], "") << names[i];
     EXPECT_EQ(names.back(), "FRmbTotal");
+    // The report and the server find the same pay ways, the range's last day included.
+    size_t serverWays = 0;
+    for (const std::string& f : stocktest::Fields(com::Get(app, "rs"))) serverWays += f.rfind("Col", 0) == 0;
+    EXPECT_EQ(serverWays, ways);
+    Variant oneDay = RunReport(10818, {{"BDate", Day(-3)}, {"EDate", Day(-3)}});
+    ExpectOK(oneDay);
+    EXPECT_GT(Columns(oneDay).size(), 6u);
+    stocktest::ExpectHeaderInRs(oneDay, "10818 one day");
     EXPECT_EQ(seconds.back(), "收款金额(折合人民币)");
 
     // Each row's pay-way columns add up to its total; the totals to the till payments.
@@ -268,6 +276,11 @@ TEST_F(RetailReports, CashierDiscountsWithSubtotalsPerCashier) {
     EXPECT_EQ(Values(com::Get(app, "rs"), "FSumSort"), (std::set<std::string>{"101", "102"}));
     // A subtotal row has no detail.
     EXPECT_TRUE(com::Call(app, "GetDetailReport", 0).IsNothing());
+    // A range without discounts: no rows, but every field.
+    app = RunReport(10809, {{"BDate", DateValue(5)}, {"EDate", DateValue(6)}, {"SumOnly", 0}});
+    ExpectOK(app);
+    EXPECT_EQ(Rows(com::Get(app, "rs")), 0);
+    stocktest::ExpectHeaderInRs(app, "10809 empty");
 }
 
 // ---------------------------------------------------------------- 10801

@@ -310,4 +310,40 @@ TEST_F(RetailSummaries, PromotionSalesInDetailAndGrouped) {
     EXPECT_EQ(com::Get(app, "Property")("DetailRptID").ToLong(), 10808);
 }
 
+// ---------------------------------------------------------------- properties
+
+TEST_F(RetailSummaries, EveryReportsProperties) {
+    struct Case {
+        int id;
+        Strings properties;
+    };
+    const Case cases[] = {
+        {10802, {"Name=收银流水", "RptProperty=6", "FrozenColumn=0", "DetailRptID=0", "LongTime=True",
+                 "HasDefaultFilterOption=True", "EnableSort=True"}},
+        {10803, {"Name=零售汇总表", "RptProperty=2", "FrozenColumn=0", "DetailRptID=10801", "LongTime=True",
+                 "HasDefaultFilterOption=True", "EnableSort=False"}},
+        {10804, {"Name=收银汇总表", "RptProperty=2", "FrozenColumn=0", "LongTime=True", "DetailRptID=10802",
+                 "HasDefaultFilterOption=True", "EnableSort=False"}},
+        {10805, {"Name=营业员提成表", "RptProperty=6", "FrozenColumn=0", "LongTime=False", "DetailRptID=10805",
+                 "HasDefaultFilterOption=True", "EnableSort=False"}},
+        {10808, {"Name=促销销售查询表", "RptProperty=6", "FrozenColumn=0", "DetailRptID=10808", "LongTime=True",
+                 "HasDefaultFilterOption=True", "EnableSort=False"}},
+    };
+    for (const Case& c : cases) {
+        Variant app = RunReport(c.id, Week({{"GroupBy", 0}}));
+        ExpectOK(app);
+        Variant p = com::Get(app, "Property");
+        Strings got;
+        for (const std::string& k : Keys(p))
+            if (k != "ShowInPreview") got.push_back(k + "=" + Str(p(k)));
+        EXPECT_EQ(got, c.properties) << c.id;
+        // The 16-bit numbers the viewer reads.
+        EXPECT_EQ(p("DetailRptID").Type(), vb::vbInteger) << c.id;
+        EXPECT_EQ(p("RptProperty").Type(), vb::vbInteger) << c.id;
+        // The date range of the title object, as the filter holds it.
+        EXPECT_EQ(Str(com::Get(app, "Result")("RptTitleObject")("ShowDateDiff")),
+                  "BDate," + com::Get(app, "Filter")("BDate").Str() + "|EDate," + com::Get(app, "Filter")("EDate").Str());
+    }
+}
+
 }  // namespace
