@@ -48,18 +48,26 @@ bool Run::AtBranch() {
 
 bool Run::StockRight(int32_t objectID) {
     if (AtBranch()) return false;
-    auto it = rights_.find(objectID);
+    return Right(kStockObjectType, objectID, kStockRightMask);
+}
+
+bool Run::Right(int32_t objectType, int32_t objectID, int32_t mask) {
+    const auto key = std::make_tuple(objectType, objectID, mask);
+    auto it = rights_.find(key);
     if (it != rights_.end()) return it->second;
-    const bool right = com::Call(GLData(), "AccessCheck", kStockObjectType, objectID, kStockRightMask).ToBool();
-    rights_.emplace(objectID, right);
+    const bool right = com::Call(GLData(), "AccessCheck", Variant::Integer(int16_t(objectType)),
+                                 Variant::Integer(int16_t(objectID)), Variant::Integer(int16_t(mask)))
+                           .ToBool();
+    rights_.emplace(key, right);
     return right;
 }
 
-void AddColumns(std::span<const ColumnDef> columns, Run& run) {
+void AddColumns(std::span<const ColumnDef> columns, Run& run, ColumnWriter write) {
     for (const ColumnDef& c : columns) {
         if (c.when && !c.when(run)) continue;
-        rpt::AddColumn(c.captionFn ? c.captionFn(run) : std::string(c.caption), c.headSecond, c.colType, c.colName,
-                       c.visible, c.mask);
+        const std::string caption = c.captionFn ? c.captionFn(run) : std::string(c.caption);
+        if (write) write(c, caption);
+        else rpt::AddColumn(caption, c.headSecond, c.colType, c.colName, c.visible, c.mask);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <span>
 #include <string>
+#include <tuple>
 
 #include "report_framework/records.h"
 
@@ -31,12 +32,15 @@ public:
     // The logged-in user's right to see the stock figures of an object id
     // (AccessCheck(23, id, 1024)); never asked at a branch, where it is False.
     bool StockRight(int32_t objectID);
+    // The logged-in user's right AccessCheck(objectType, objectID, mask),
+    // asked once per run.
+    bool Right(int32_t objectType, int32_t objectID, int32_t mask);
     const DictPtr& Filter() const { return filter_; }
 
 private:
     DictPtr filter_;
     std::map<std::string, int32_t> items_, values_;
-    std::map<int32_t, bool> rights_;
+    std::map<std::tuple<int32_t, int32_t, int32_t>, bool> rights_;
     int atBranch_ = -1;
 };
 
@@ -64,8 +68,10 @@ struct PropertyDef {
     const char* text = nullptr;
 };
 
-// Adds the columns of a table whose conditions hold.
-void AddColumns(std::span<const ColumnDef> columns, Run& run);
+// Adds the columns of a table whose conditions hold, through the framework's
+// AddColumn or the component's own writer.
+using ColumnWriter = void (*)(const ColumnDef& column, const std::string& caption);
+void AddColumns(std::span<const ColumnDef> columns, Run& run, ColumnWriter write = nullptr);
 // Writes a property table into a report's PropertyDict, in order.
 void WriteProperties(std::span<const PropertyDef> properties, const DictPtr& property);
 

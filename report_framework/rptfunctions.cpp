@@ -28,10 +28,13 @@ void SetColumns(const VectorPtr& list) { CurrentColumns() = list; }
 
 void AddColumn(const std::string& caption, const std::string& headSecond, const std::string& colType,
                const std::string& colName, bool visible, int16_t mask) {
-    DictPtr column = NewColumnRecord(caption, headSecond, colType, colName, visible, !EditionAdmits(mask));
+    AppendColumnRecord(NewColumnRecord(caption, headSecond, colType, colName, visible, !EditionAdmits(mask)));
+}
+
+void AppendColumnRecord(const DictPtr& record) {
     VectorPtr& list = CurrentColumns();
     if (!list) list = trellis::Vector::New();
-    list->Add(Variant(column));
+    list->Add(Variant(record));
 }
 
 int32_t IsStartDateLimitedRpt(std::string_view rptID) {

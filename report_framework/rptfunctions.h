@@ -23,6 +23,9 @@ void SetColumns(const VectorPtr& list);
 // edition mask does not admit the running edition (mask AND AppType <> AppType).
 void AddColumn(const std::string& caption, const std::string& headSecond, const std::string& colType,
                const std::string& colName, bool visible, int16_t mask);
+// Appends a column record a component builds itself (its own variant of the
+// ColumnRecord) to the current column list, as AddColumn does.
+void AppendColumnRecord(const DictPtr& record);
 
 // --- Filter-title builder -----------------------------------------------------
 // The filter-summary lines of a report ("仓库编码从[01]到[05]", "收银员编码[全部]" ...)

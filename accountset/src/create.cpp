@@ -130,6 +130,7 @@ void Create(const std::string& file, const CreateOptions& options) {
         gen.now = today == QDate::currentDate() ? QDateTime::currentDateTime() : QDateTime(today, QTime(20, 0));
         detail::GenerateDemoData(db, gen);
         detail::DeriveRetailData(db, gen);
+        detail::DeriveSalesData(db, gen);
         detail::Exec(db, "COMMIT");
         detail::Exec(db, "ANALYZE");
         detail::Exec(db, "PRAGMA journal_mode = DELETE");

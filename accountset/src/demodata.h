@@ -29,5 +29,7 @@ void GenerateDemoData(sqlite3* db, const GenOptions& options);
 // Derives what the retail reports read from the generated rows (after
 // GenerateDemoData).
 void DeriveRetailData(sqlite3* db, const GenOptions& options);
+// Derives what the sales reports read (after GenerateDemoData).
+void DeriveSalesData(sqlite3* db, const GenOptions& options);
 
 }  // namespace accountset::detail

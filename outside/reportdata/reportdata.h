@@ -82,6 +82,8 @@ public:
     trellis::Dictionary& Filter() { return filter_; }
     ado::Connection& Db() { return cn_; }
     int32_t RptID() const { return report_.rptID; }
+    // The logged-in user's id (from the login property string).
+    int32_t UserID() const { return userID_; }
     const std::string& Source() const { return source_; }
 
     // --- the statement

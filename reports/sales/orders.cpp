@@ -1,0 +1,274 @@
+// 10301 批发订单执行情况表 and 10302 批发单查询表: wholesale orders with what
+// was delivered, and the wholesale bills, line by line or summarised.
+#include "reports/sales/frmshowbill.h"
+#include "reports/sales/salesreports.h"
+
+#include "platform/ui/comctl.h"
+#include "platform/vb/strings.h"
+
+namespace salesrpt {
+
+using retailrpt::DateMode;
+using retailrpt::DateOpen;
+using retailrpt::DateReset;
+using retailrpt::ItemRow;
+using retailrpt::KeyDef;
+using retailrpt::KeyKind;
+using retailrpt::OptionDef;
+using retailrpt::OptionKind;
+
+namespace {
+
+// ---------------------------------------------------------------- conditions
+
+bool GroupClass(Run& r) { return Summary(r) && r.Item("GroupBy") == 0; }
+bool GroupCust(Run& r) { return Summary(r) && r.Item("GroupBy") == 2; }
+bool GroupEmp(Run& r) { return Summary(r) && r.Item("GroupBy") == 3; }
+bool GroupStock(Run& r) { return Summary(r) && r.Item("GroupBy") == 4; }
+bool GroupEmpCust(Run& r) { return Summary(r) && r.Item("GroupBy") == 5; }
+// 10302's item block: every grouping of 0 to 4.
+bool ItemBlock(Run& r) {
+    const int32_t g = r.Item("GroupBy");
+    return Summary(r) && g >= 0 && g <= 4;
+}
+bool OrderPrice(Run& r) { return r.Right(22, 100, 1024); }
+bool SumPrice301(Run& r) { return Summary(r) && OrderPrice(r); }
+bool SumNoPrice301(Run& r) { return Summary(r) && !OrderPrice(r); }
+bool DetPrice301(Run& r) { return Detail(r) && OrderPrice(r); }
+bool DetNoPrice301(Run& r) { return Detail(r) && !OrderPrice(r); }
+bool BillPrice(Run& r) { return r.Right(22, 200, 1024); }
+bool SumPrice302(Run& r) { return Summary(r) && BillPrice(r); }
+bool SumNoPrice302(Run& r) { return Summary(r) && !BillPrice(r); }
+bool DetPrice302(Run& r) { return Detail(r) && BillPrice(r); }
+
+// ---------------------------------------------------------------- 10301
+
+const ColumnDef k10301Columns[] = {
+    // Summary.
+    {"", "1", "FClassName", true, GroupClass, ClassLevelCaption},
+    {"客户名称$", "1", "FCustName", true, GroupCust},
+    {"业务员$", "1", "FEmpName", true, GroupEmp},
+    {"交货日期$", "0", "FFetchDate", true, Summary},
+    {"商品编码$", "1", "FItemNum", true, Summary},
+    {"商品名称$", "1", "FItemName", true, Summary},
+    {"规格型号$", "1", "FModel", false, Summary},
+    {"辅助属性$", "1", "FAuxProp", false, Summary},
+    {"单位(基本)$", "1", "FUnitBase", true, Summary},
+    {"签订+|+|", "2", "FQty", true, SumPrice301, nullptr, "数量"},
+    {"", "6", "FPrice", true, SumPrice301, nullptr, "单价"},
+    {"", "6", "FAmount", true, SumPrice301, nullptr, "金额"},
+    {"出库+|+|", "2", "FSendQtyBase", true, SumPrice301, nullptr, "数量"},
+    {"", "6", "FSendPrice", true, SumPrice301, nullptr, "单价"},
+    {"", "6", "FSendAmt", true, SumPrice301, nullptr, "金额"},
+    {"未出库+|+|", "2", "FUnSendQtyBase", true, SumPrice301, nullptr, "数量"},
+    {"", "6", "FUnSendPrice", true, SumPrice301, nullptr, "单价"},
+    {"", "6", "FUnSendAmt", true, SumPrice301, nullptr, "金额"},
+    {"签订数量", "2", "FQty", true, SumNoPrice301},
+    {"出库数量", "2", "FSendQtyBase", true, SumNoPrice301},
+    {"未出库数量", "2", "FUnSendQtyBase", true, SumNoPrice301},
+    // Detail.
+    {"订单日期$", "0", "FDate", true, Detail},
+    {"订单编号$", "1", "FBillNo", true, Detail},
+    {"客户编码$", "1", "FCustNum", true, Detail},
+    {"客户名称$", "1", "FCustName", true, Detail},
+    {"交货日期$", "0", "FFetchDate", true, Detail},
+    {"商品编码$", "1", "FItemNum", true, Detail},
+    {"商品名称$", "1", "FItemName", true, Detail},
+    {"规格型号$", "1", "FModel", false, Detail},
+    {"辅助属性$", "1", "FAuxProp", false, Detail},
+    {"单位$", "1", "FUnit", true, Detail},
+    {"单位(基本)$", "1", "FUnitBase", false, Detail},
+    {"签订+|+|+|", "2", "FShowQty", true, DetPrice301, nullptr, "数量"},
+    {"", "6", "FQty", false, DetPrice301, nullptr, "数量(基本)"},
+    {"", "6", "FPrice", true, DetPrice301, nullptr, "单价"},
+    {"", "6", "FAmount", true, DetPrice301, nullptr, "金额"},
+    {"出库+|+|+|", "2", "FSendQty", true, DetPrice301, nullptr, "数量"},
+    {"", "6", "FSendPrice", true, DetPrice301, nullptr, "单价"},
+    {"", "6", "FSendQtyBase", false, DetPrice301, nullptr, "数量(基本)"},
+    {"", "6", "FSendAmt", true, DetPrice301, nullptr, "金额"},
+    {"未出库+|+|+|", "2", "FUnSendQty", true, DetPrice301, nullptr, "数量"},
+    {"", "6", "FUnSendPrice", true, DetPrice301, nullptr, "单价"},
+    {"", "6", "FUnSendQtyBase", false, DetPrice301, nullptr, "数量(基本)"},
+    {"", "6", "FUnSendAmt", true, DetPrice301, nullptr, "金额"},
+    {"签订+|", "2", "FShowQty", true, DetNoPrice301, nullptr, "数量"},
+    {"", "6", "FQty", false, DetNoPrice301, nullptr, "数量(基本)"},
+    {"出库+|", "2", "FSendQty", true, DetNoPrice301, nullptr, "数量"},
+    {"", "6", "FSendQtyBase", false, DetNoPrice301, nullptr, "数量(基本)"},
+    {"未出库+|", "2", "FUnSendQty", true, DetNoPrice301, nullptr, "数量"},
+    {"", "6", "FUnSendQtyBase", false, DetNoPrice301, nullptr, "数量(基本)"},
+    {"业务员$", "1", "FEmpName", false, Detail},
+};
+
+const PropertyDef k10301Properties[] = {
+    {PropertyDef::Int16, "FrozenColumn", 2},
+    {PropertyDef::Int16, "DetailRptID", 0},
+    {PropertyDef::Bool, "HasDefaultFilterOption", 1},
+};
+
+// ---------------------------------------------------------------- 10302
+
+#define SALES_GROUP(first, firstNoPrice, f1, f2, f3, f4, f5, f6)                             \
+    {first, "2", f1, true, SumPrice302, nullptr, "数量(基本)"},                               \
+    {firstNoPrice, "2", f1, true, SumNoPrice302, nullptr, "数量(基本)"},                      \
+    {"", "2", f2, true, Summary, nullptr, "非赠品数量(基本)"},                                 \
+    {"", "2", f3, true, Summary, nullptr, "赠品数量(基本)"},                                   \
+    {"", "2", f4, true, Summary, nullptr, "数量"},                                             \
+    {"", "2", f5, true, Summary, nullptr, "非赠品数量"},                                       \
+    {"", "2", f6, true, Summary, nullptr, "赠品数量"}
+
+const ColumnDef k10302Columns[] = {
+    // Summary: the grouping, the item block, then sales, returns and net.
+    {"", "1", "FClassName", true, GroupClass, ClassLevelCaption},
+    {"客户$", "1", "FCustName", true, GroupCust},
+    {"业务员$", "1", "FEmpName", true, GroupEmp},
+    {"仓库$", "1", "FStockName", true, GroupStock},
+    {"业务员$", "1", "FEmpName", true, GroupEmpCust},
+    {"客户$", "1", "FCustName", true, GroupEmpCust},
+    {"商品编码$", "1", "FItemNum", true, ItemBlock},
+    {"商品名称$", "1", "FItemName", true, ItemBlock},
+    {"规格型号$", "1", "FModel", false, ItemBlock},
+    {"辅助属性$", "1", "FAuxProp", false, ItemBlock},
+    {"单位(基本)$", "1", "FUnitBase", true, ItemBlock},
+    {"单位$", "1", "FUnit", true, ItemBlock},
+    SALES_GROUP("批发销售+|+|+|+|+|+|+|+|", "批发销售+|+|+|+|+|", "FQty", "FQtyNotFree", "FQtyFree", "FshowQty",
+                "FshowQtynotFree", "FshowQtyFree"),
+    {"", "6", "FAmount", true, SumPrice302, nullptr, "金额"},
+    {"", "6", "FTaxAmount", true, SumPrice302, nullptr, "税额"},
+    {"", "6", "FInTaxAmount", true, SumPrice302, nullptr, "价税合计"},
+    SALES_GROUP("批发退货+|+|+|+|+|+|+|+|", "批发退货+|+|+|+|+|", "FRetJBQty", "FRetJBQtyNotFree", "FRetJBQtyFree",
+                "FRejectQty", "FRetShowQtyNotFree", "FRetShowQtyFree"),
+    {"", "6", "FRejectAmt", true, SumPrice302, nullptr, "金额"},
+    {"", "6", "FRejectTaxAmt", true, SumPrice302, nullptr, "税额"},
+    {"", "6", "FRejectInTaxAmt", true, SumPrice302, nullptr, "价税合计"},
+    SALES_GROUP("小计+|+|+|+|+|+|", "小计+|+|+|+|+|", "FSubJBQty", "FSubJBQtyNotFree", "FSubJBQtyFree",
+                "FUnRejectQty", "FSubShowQtyNotFree", "FSubShowQtyFree"),
+    {"", "6", "FUnRejectInTaxAmt", true, SumPrice302, nullptr, "价税合计"},
+    // Detail.
+    {"日期$", "0", "FDate", true, Detail},
+    {"商品编码$", "1", "FItemNum", true, Detail},
+    {"商品名称$", "1", "FItemName", true, Detail},
+    {"规格型号$", "1", "FModel", false, Detail},
+    {"辅助属性$", "1", "FAuxProp", false, Detail},
+    {"客户编码$", "1", "FCustNum", true, Detail},
+    {"客户名称$", "1", "FCustName", true, Detail},
+    {"单据类型$", "1", "FClassTypeName", true, Detail},
+    {"单据编号$", "1", "FBillNo", true, Detail},
+    {"单位$", "1", "FUnit", true, Detail},
+    {"数量$", "2", "FShowQty", true, Detail},
+    {"非赠品数量$", "2", "FShowQtyNotFree", true, Detail},
+    {"赠品数量$", "2", "FShowQtyFree", true, Detail},
+    {"折后不含税单价$", "6", "FDiscountPrice", true, DetPrice302},
+    {"单位(基本)$", "1", "FUnitBase", false, Detail},
+    {"数量(基本)$", "2", "FQty", false, Detail},
+    {"非赠品数量(基本)$", "2", "FQtyNotFree", false, Detail},
+    {"赠品数量(基本)$", "2", "FQtyFree", false, Detail},
+    {"折后不含税单价(基本)$", "6", "FDiscountPriceBase", false, DetPrice302},
+    {"折扣额$", "6", "FDiscountAmount", true, DetPrice302},
+    {"金额$", "6", "FAmount", true, DetPrice302},
+    {"税额$", "6", "FTaxAmount", true, DetPrice302},
+    {"价税合计$", "6", "FInTaxAmount", true, DetPrice302},
+    {"仓库$", "1", "FStockName", true, Detail},
+    {"备注$", "1", "FNote", false, Detail},
+};
+#undef SALES_GROUP
+
+const PropertyDef k10302Properties[] = {
+    {PropertyDef::Int16, "RptProperty", 1},
+    {PropertyDef::Int16, "FrozenColumn", 2},
+    {PropertyDef::Int16, "DetailRptID", 0},
+    {PropertyDef::Bool, "HasDefaultFilterOption", 1},
+};
+
+// ---------------------------------------------------------------- forms
+
+const ItemRow k10301Rows[] = {
+    {"商    品", 0, {0, 1}, true, 4},
+    {"客    户", 1, {2, 3}, true, 1},
+    {"业 务 员", 2, {4, -1}, true, 3},
+};
+const rpt::ComboRow kCloseStates[] = {{0, "全部", 7}, {1, "关闭", 7}, {2, "未关闭", 7}};
+const rpt::ComboRow k10301Groups[] = {{0, "商品类别", 7}, {1, "商品", 7}, {2, "客户", 7}, {3, "业务员", 7}};
+const OptionDef k10301Options[] = {
+    {OptionKind::Combo, "cboCloseStatus", "是否关闭", kCloseStates, 0},
+    {OptionKind::Check, "chkMultiLevel", "分类汇总"},
+    {OptionKind::Combo, "cboGroup", "汇总依据", k10301Groups, 0},
+    {OptionKind::Combo, "cboSumLevel", "显示级别", {}, 0},
+    {OptionKind::Check, "chkShowSumOnly", "仅显示汇总行"},
+};
+const KeyDef k10301Keys[] = {
+    {"BDate", KeyKind::BeginDate},
+    {"EDate", KeyKind::EndDate},
+    {"BItemNum", KeyKind::Text, 0},
+    {"EItemNum", KeyKind::Text, 1},
+    {"BCustNum", KeyKind::Text, 2},
+    {"ECustNum", KeyKind::Text, 3},
+    {"EmpNum", KeyKind::Text, 4},
+    {"CloseStatus", KeyKind::Combo, -1, "cboCloseStatus"},
+    {"GroupBy", KeyKind::Combo, -1, "cboGroup"},
+    {"ShowSumOnly", KeyKind::Check, -1, "chkShowSumOnly"},
+    {"MultiLevel", KeyKind::Check, -1, "chkMultiLevel"},
+    {"Level", KeyKind::Combo, -1, "cboSumLevel"},
+};
+
+const ItemRow k10302Rows[] = {
+    {"商    品", 0, {0, 1}, true, 4},
+    {"客    户", 1, {2, 3}, true, 1},
+    {"业 务 员", 2, {4, -1}, true, 3},
+    {"仓    库", 3, {5, -1}, true, 5, " x2.FParentID>0 "},
+    {"单据编号", 4, {6, -1}, true, 0},
+};
+const rpt::ComboRow k10302Groups[] = {{0, "商品类别", 7}, {1, "商品", 7}, {2, "客户", 7},
+                                      {3, "业务员", 7},   {4, "仓库", 7}, {5, "业务员-客户", 7}};
+const rpt::ComboRow kFiveLevels[] = {{0, "1级", 7}, {1, "2级", 7}, {2, "3级", 7}, {3, "4级", 7}, {4, "5级", 7}};
+const OptionDef k10302Options[] = {
+    {OptionKind::Check, "chkMultiLevel", "分级汇总"},
+    {OptionKind::Combo, "cboGroup", "汇总依据", k10302Groups, 0},
+    {OptionKind::Combo, "cboSumLevel", "显示级别", kFiveLevels, 0},
+    {OptionKind::Check, "chkShowSumOnly", "仅显示汇总行"},
+};
+const KeyDef k10302Keys[] = {
+    {"BDate", KeyKind::BeginDate},
+    {"EDate", KeyKind::EndDate},
+    {"BItemNum", KeyKind::Text, 0},
+    {"EItemNum", KeyKind::Text, 1},
+    {"BCustNum", KeyKind::Text, 2},
+    {"ECustNum", KeyKind::Text, 3},
+    {"EmpNum", KeyKind::Text, 4},
+    {"StockNum", KeyKind::Text, 5},
+    {"GroupBy", KeyKind::Combo, -1, "cboGroup"},
+    {"ShowSumOnly", KeyKind::Check, -1, "chkShowSumOnly"},
+    {"MultiLevel", KeyKind::Check, -1, "chkMultiLevel"},
+    {"Level", KeyKind::Combo, -1, "cboSumLevel"},
+};
+
+}  // namespace
+
+const SalesReportDef kRpt10301{10301, "Rpt10301", "批发订单执行情况表", 100, k10301Columns, k10301Properties, true};
+const SalesReportDef kRpt10302{10302, "Rpt10302", "批发单查询表", 200, k10302Columns, k10302Properties, true};
+
+const retailrpt::RetailFormDef kFilter10301{"frmFilter10301", "过滤", "ReportFilter", "Chameleon1", DateMode::DateTime,
+                                            DateOpen::Today, DateReset::None, k10301Rows, k10301Options, k10301Keys};
+const retailrpt::RetailFormDef kFilter10302{"frmFilter10302", "过滤", "ReportFilter", "Chameleon1", DateMode::DateTime,
+                                            DateOpen::Today, DateReset::None, k10302Rows, k10302Options, k10302Keys};
+
+void frmFilter10301::LoadLists() { FillLevels(GetMaxItemClassLevel(4)); }
+
+frmFilter10302::frmFilter10302() : SalesFilterForm(kFilter10302, false) {
+    cmdItem(6)->Click = [this] { PickBills(); };
+}
+
+void frmFilter10302::SaveScheme(trellis::Dictionary& dict) {
+    SalesFilterForm::SaveScheme(dict);
+    const std::string bills = vb::Trim(txtItem(6)->Text());
+    if (!bills.empty()) dict.Set("BillNo", bills);
+}
+
+void frmFilter10302::PickBills() {
+    auto picker = com::New<FrmShowBill>();
+    picker->Startdate(DtpBDate->Value());
+    picker->Enddate(DtpEDate->Value());
+    picker->Show(ui::vbModal);
+    if (!picker->FilterBillNo().empty()) txtItem(6)->Text(picker->FilterBillNo());
+}
+
+}  // namespace salesrpt

@@ -1,0 +1,20 @@
+// The sales component's report-id table: each id's report class and filter
+// form. The filter step hands the form's "OpenNew" on; no report drills down.
+#include "reports/sales/salesreports.h"
+
+namespace salesrpt {
+
+namespace {
+
+const rpt::ReportEntry kReports[] = {
+    {10301, "Rpt10301", rpt::MakeReport<Rpt10301>, "frmFilter10301", rpt::MakeForm<frmFilter10301>, "批发订单执行情况表"},
+    {10302, "Rpt10302", rpt::MakeReport<Rpt10302>, "frmFilter10302", rpt::MakeForm<frmFilter10302>, "批发单查询表"},
+};
+
+std::string LocalText(std::string_view text) { return GetLocalText(text); }
+
+}  // namespace
+
+const rpt::ComponentSpec kSaleRpt{"QELSaleRpt", kReports, false, true, nullptr, LocalText};
+
+}  // namespace salesrpt

@@ -1,0 +1,121 @@
+#pragma once
+// The sales component's variants of the framework's routines, which the
+// member and purchase components link too: the text hook, the sales column
+// record (FWidth, FShowTime, no FForceHide), the filter-summary builder, the
+// item-class level query; and the frame of every sales report class and
+// sales filter form.
+//
+// A sales report is a SalesReportDef: its id, class name and title, the
+// price right it asks before its columns (object type 22 and its object id,
+// mask 1024; none when 0), its column table, its display properties and
+// whether "MultiLevel" 1 turns it into a summary (RptProperty 6, no sorting).
+// SalesReport runs any definition through IQueryReport; a report whose
+// columns need code derives from it.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "interfaces/ireport.h"
+#include "report_framework/records.h"
+#include "report_framework/reportdefs.h"
+#include "reports/retail/retailform.h"
+
+namespace salesrpt {
+
+using rpt::ColumnDef;
+using rpt::DictPtr;
+using rpt::PropertyDef;
+using rpt::Run;
+using rpt::VectorPtr;
+
+// The text hook: texts pass unchanged.
+std::string GetLocalText(std::string_view text);
+
+// Appends a sales ColumnRecord to the current column list: FColCaption,
+// FHeadSecond, FColType, FColName, FVisible (16-bit 1 or 0), FWidth (double),
+// FShowTime; the edition mask is accepted and ignored.
+void AddColumn(const std::string& caption, const std::string& headSecond, const std::string& colType,
+               const std::string& colName, bool visible, int32_t appTypeMask = 7, double width = 0,
+               bool showTime = false);
+// Adds the columns of a table whose conditions hold, as sales records.
+void AddColumns(std::span<const ColumnDef> columns, Run& run);
+
+// The filter-summary lines of a sales, member or purchase report; sets
+// "ShowInPreview" 1 in prop (made when null). Never raises.
+VectorPtr BuildFilterHeader(const DictPtr& filter, DictPtr& prop);
+
+// The number of levels of the item classes (class 4: the goods' categories,
+// from t_icitem_cls); 1 for every other class.
+int16_t GetMaxItemClassLevel(int32_t classID);
+
+// The data server of the sales reports.
+inline constexpr const char* kSaleDataServer = "QELMSaleRpt.GLData";
+
+struct SalesReportDef {
+    int32_t rptID;
+    const char* className;                   // "Rpt10301"
+    const char* title;                       // the "Name" property
+    int32_t priceRightID;                    // AccessCheck(22, id, 1024) before the columns; 0 none
+    std::span<const ColumnDef> columns;
+    std::span<const PropertyDef> properties; // after "Name"
+    bool multiLevel = false;                 // "MultiLevel" 1: RptProperty 6 and EnableSort False
+    const char* dataServer = kSaleDataServer;
+};
+
+class SalesReport : public rpt::IQueryReport {
+public:
+    explicit SalesReport(const SalesReportDef& def);
+    ~SalesReport() override;
+    std::string TypeName() const override { return def_.className; }
+
+    void BuiltRptTitleObject(DictPtr& dctResult, VectorPtr& dctTitle, DictPtr& dctProperty) override;
+    com::Variant GetRptList(VectorPtr& m_header, com::Ptr<rpt::Bar>& m_ProgBar, com::Variant& m_Rs,
+                            DictPtr& m_Result) override;
+    com::Variant SetRptProperty(DictPtr& m_Property) override;
+    DictPtr Filter() override { return m_dctFilter; }
+    void Filter(const DictPtr& filter) override { m_dctFilter = filter; }
+    // The rows of a run reach the caller through GetRptList only.
+    com::Variant rs() override { return com::Variant::Nothing(); }
+
+    const SalesReportDef& Def() const { return def_; }
+
+protected:
+    // Columns of the report's own code, added after the column table.
+    virtual void MoreColumns(Run& run) { (void)run; }
+
+    DictPtr m_dctFilter;
+
+private:
+    const SalesReportDef& def_;
+};
+
+// Conditions of the sales column tables: the summary ("MultiLevel" true)
+// and the detail layout, and the grouping ("GroupBy").
+bool Summary(Run& run);
+bool Detail(Run& run);
+// "类别级次<Level + 1>$": the caption of a summary's item-class column.
+std::string ClassLevelCaption(Run& run);
+
+// The frame of the sales filter forms: the shared filter-form frame with the
+// scheme control named as the sales forms name it, plus the summary rule of
+// forms with a "分类汇总" box: with chkMultiLevel ticked the summary-only box
+// and the grouping are enabled, the level list only for the grouping by item
+// class (else back at its first entry); unticked, all three are disabled.
+class SalesFilterForm : public retailrpt::RetailFilterForm {
+public:
+    explicit SalesFilterForm(const retailrpt::RetailFormDef& def, bool groupClickRule = true);
+
+    // The level list "1级" .. "<n>级", item data the list index.
+    void FillLevels(int16_t n);
+    void SetMultiLevelControls();
+
+protected:
+    void Form_Load() override;
+    // Every list back at its first entry; dates, boxes and ticks stay.
+    void ResetControls() override;
+    // Called after the shared load; a form fills its own lists here.
+    virtual void LoadLists() {}
+};
+
+}  // namespace salesrpt

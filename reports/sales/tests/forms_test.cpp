@@ -1,0 +1,131 @@
+// The sales filter forms driven offscreen from Load to OK through the
+// component's filter switch, the summary rule, a saved scheme loaded back,
+// and the bill picker.
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+
+#include "platform/ui/comctl.h"
+#include "platform/ui/grid/grid_state.h"
+#include "platform/ui/filterscheme/reportfilter.h"
+#include "platform/ui/tests/harness.h"
+#include "platform/vb/format.h"
+#include "platform/win/settings.h"
+#include "report_framework/application.h"
+#include "reports/retail/tests/helpers.h"
+#include "reports/sales/frmshowbill.h"
+#include "reports/sales/salesreports.h"
+#include "stock_data/tests/stockfixture.h"
+
+using com::Variant;
+using retailtest::Day;
+using salesrpt::SalesFilterForm;
+using stocktest::Keys;
+using stocktest::Strings;
+
+namespace {
+
+void Press(SalesFilterForm& f, const char* button) {
+    ui::test::Click(f.RptFilter->widget()->findChild<QPushButton*>(button));
+}
+
+Variant ShowFilter(int id, std::function<void(SalesFilterForm&)> action, bool showFilter = true) {
+    ui::script::OnModalAs<SalesFilterForm>("frmFilter" + std::to_string(id), std::move(action));
+    Variant app = Variant(rpt::CreateApplication<salesrpt::kSaleRpt>());
+    com::Let(app, "RptID", id);
+    com::Call(app, "ShowFilter", showFilter);
+    return app;
+}
+
+class SalesForms : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (int id : {10301, 10302}) {
+            try {
+                win::DeleteSetting("TEV_ZIRV", "Report" + std::to_string(id));
+            } catch (const vb::Error&) {
+                // nothing saved yet
+            }
+        }
+    }
+    stocktest::Session session;
+    ui::test::Script script;
+};
+
+TEST_F(SalesForms, OrderExecutionFromLoadToOKWithTheSummaryRule) {
+    Variant app = ShowFilter(10301, [&](SalesFilterForm& f) {
+        ui::ComboBox* levels = f.Combo("cboSumLevel");
+        ui::ComboBox* group = f.Combo("cboGroup");
+        ui::CheckBox* multi = f.Check("chkMultiLevel");
+        ASSERT_TRUE(levels && group && multi);
+        ASSERT_EQ(levels->ListCount(), 2);   // the demo's goods have two category levels
+        EXPECT_EQ(levels->List(1), "2级");
+        // Unticked: grouping, level and summary-only are off.
+        EXPECT_FALSE(group->Enabled());
+        EXPECT_FALSE(levels->Enabled());
+        multi->Value(1);
+        EXPECT_TRUE(group->Enabled());
+        group->ListIndex(0);
+        EXPECT_TRUE(levels->Enabled());
+        levels->ListIndex(1);
+        group->ListIndex(2);
+        EXPECT_FALSE(levels->Enabled());
+        EXPECT_EQ(levels->ListIndex(), 0);
+        group->ListIndex(0);
+        levels->ListIndex(1);
+        f.DtpBDate->Value(Day(-30));
+        ui::test::Type(*f.txtItem(2), " 01 ");
+        ui::test::Screenshot(f, "frmFilter10301");
+        Press(f, "OK");
+    });
+    Variant filter = com::Get(app, "Filter");
+    ASSERT_TRUE(filter.IsObject());
+    EXPECT_EQ(Keys(filter), (Strings{"BDate", "EDate", "BItemNum", "EItemNum", "BCustNum", "ECustNum", "EmpNum",
+                                     "CloseStatus", "GroupBy", "ShowSumOnly", "MultiLevel", "Level", "OK"}));
+    EXPECT_EQ(filter("BCustNum").Str(), "01");
+    EXPECT_EQ(filter("Level").ToLong(), 1);
+    EXPECT_EQ(filter("MultiLevel").ToLong(), 1);
+    EXPECT_EQ(vb::Format(filter("BDate"), "YYYY-MM-DD"), Day(-30));
+    EXPECT_FALSE(com::Get(app, "Result")("OpenNew").ToBool());
+    com::Call(app, "GetReportData");
+    EXPECT_TRUE(com::Get(app, "Result")("OK").ToBool()) << com::Get(app, "Result")("Error").Str();
+
+    // The saved scheme comes back: level "2级" after the rule ran; a range in
+    // the past ends today.
+    ShowFilter(10301, [&](SalesFilterForm& f) {
+        EXPECT_EQ(f.Check("chkMultiLevel")->Value(), 1);
+        EXPECT_EQ(f.Combo("cboGroup")->ListIndex(), 0);
+        EXPECT_EQ(f.Combo("cboSumLevel")->ListIndex(), 1);
+        EXPECT_EQ(f.txtItem(2)->Text(), "01");
+        EXPECT_EQ(vb::Format(f.DtpBDate->Value(), "YYYY-MM-DD"), Day(-30));
+        EXPECT_EQ(vb::Format(f.DtpEDate->Value(), "YYYY-MM-DD"), Day());
+        Press(f, "Cancel");
+    }, false);
+}
+
+TEST_F(SalesForms, TheBillPickerHandsBackTheSelectedBills) {
+    auto picker = com::New<salesrpt::FrmShowBill>();
+    picker->Startdate(Variant(Day(-60)));
+    picker->Enddate(Variant(Day()));
+    picker->Show();
+    ui::test::Process();
+    ui::Gridmere& grid = *picker->Ldg;
+    ASSERT_GT(grid.State().rows, 4);
+    EXPECT_EQ(grid.CellText(1, 1).toStdString(), "单据编号");
+    const std::string a = grid.CellText(2, 1).toStdString(), b = grid.CellText(3, 1).toStdString(),
+                      c = grid.CellText(5, 1).toStdString();
+    // Rows asked out of order still show their own records.
+    EXPECT_EQ(grid.CellText(2, 1).toStdString(), a);
+    // Three rows selected as the user picks them, and one past the records.
+    grid.ClearSelection();
+    for (int row : {2, 3, 5, grid.State().rows + 3}) {
+        grid.State().selected.push_back(row);
+        grid.State().selectedSet.insert(row);
+    }
+    picker->GetReturnString();
+    EXPECT_EQ(picker->FilterBillNo(), a + " " + b + " " + c);
+    picker->CmdCancel->Fire(picker->CmdCancel->Click, "Click");
+    EXPECT_FALSE(picker->IsLoaded());
+}
+
+}  // namespace
