@@ -16,9 +16,14 @@
 //   const reportdata::Area kRetailArea{"QELMRetailRpt.GLData", kRetail};
 //   QEL_COMPONENT("QELMRetailRpt", {"GLData", reportdata::CreateServer<kRetailArea>})
 //
+// and one line in outside/CMakeLists.txt:
+//   outside_component(QELMRetailRpt SOURCES reportdata/retail.cpp LIBS qel_reportdata)
+//
 // A builder writes T-SQL through Query: fixed text from code, every value of
-// the filter bound as a parameter, dates normalised to date-time text, and
-// the row-level rights of the login through Rights(). An unknown id, a
+// the filter bound as a parameter (AndKey, AndRange, AndContains), dates of
+// text or date values normalised to date-time text (AndDates, Date), the
+// row-level rights of the login through AndRights, and statements read
+// before its own (the columns it will have) through Aside. An unknown id, a
 // filter that is no dictionary, a date that is no date or a rights condition
 // that is not the login's own raise an error with a clear text.
 #include <cstdint>

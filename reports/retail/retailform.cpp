@@ -283,7 +283,7 @@ void RetailFilterForm::SaveKey(trellis::Dictionary& dict, const KeyDef& k) {
     }
     case KeyKind::BranchText:
         if (BranchFixed()) {
-            dict.Set(k.key, vb::Trim(rpt::BranchNum()));
+            dict.Set(k.key, k.untrimmed ? rpt::BranchNum() : vb::Trim(rpt::BranchNum()));
             break;
         }
         [[fallthrough]];

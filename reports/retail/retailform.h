@@ -98,6 +98,7 @@ struct KeyDef {
     int index = -1;                 // txtItem index
     const char* control = nullptr;  // Combo, Check: the option's name
     int32_t loadDefault = 0;        // Check: the value when the scheme lacks the key
+    bool untrimmed = false;         // BranchText: the branch number as the session holds it
 };
 
 struct RetailFormDef {

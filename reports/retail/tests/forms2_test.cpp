@@ -265,6 +265,15 @@ TEST_F(RetailForms2, PromotionSalesFromLoadToOKUntrimmedDetail) {
     EXPECT_TRUE(com::Call(filter, "Exists", "DataRightWhere").ToBool());
 }
 
+TEST_F(RetailForms2, PromotionSalesTakeTheBranchNumberAsItStands) {
+    session.AtBranch("03 ", session.BranchID("03"));
+    Variant app = ShowFilter(10808, [&](RetailFilterForm& f) { Press(f, "OK"); });
+    EXPECT_EQ(Str(com::Get(app, "Filter")("BBranchNum")), "03 ");
+    // The other forms trim it.
+    app = ShowFilter(10802, [&](RetailFilterForm& f) { Press(f, "OK"); });
+    EXPECT_EQ(Str(com::Get(app, "Filter")("EBranchNum")), "03");
+}
+
 TEST_F(RetailForms2, PromotionSalesAtABranch) {
     session.AtBranch("02", session.BranchID("02"));
     Variant app = ShowFilter(10808, [&](RetailFilterForm& f) {
