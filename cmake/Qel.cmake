@@ -18,7 +18,7 @@ function(qel_test name)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
     TIMEOUT 300
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QEL_CONFIG_DIR=${QEL_TEST_HOME}/${name};QEL_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output;LANG=zh_CN.UTF-8;LC_ALL=C.UTF-8")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QEL_CONFIG_DIR=${QEL_TEST_HOME}/${name};QEL_DATA_DIR=${QEL_TEST_HOME}/${name}/data;QEL_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output;LANG=zh_CN.UTF-8;LC_ALL=C.UTF-8")
 endfunction()
 
 # qel_component(<target> SOURCES <files...> LIBS <targets...>)

@@ -48,7 +48,9 @@ void RunBuiltinFunc(const std::string& code);
 void DoShellAction(const std::string& action, com::Variant& context);
 void ShowHelp(const com::Variant& context);
 void ShowAbout();
-bool CloseHelpWindows();
+// Closes the help windows whose caption contains the text (the console's
+// help viewer's caption part when none is given).
+bool CloseHelpWindows(const std::string& captionPart = {});
 void RunExternalTool(const std::string& name);
 std::string GetSystemDir();
 void EnsureTrailingBackslash(std::string& path);

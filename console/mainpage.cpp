@@ -24,7 +24,7 @@ void LinkPage() {
             return NewCacheWrapper(0)->GetItem(category, key);
         };
     if (!link.closeHelpWindows)
-        link.closeHelpWindows = [] { CallFunc::CloseHelpWindows(); };
+        link.closeHelpWindows = [](const std::string& part) { CallFunc::CloseHelpWindows(part); };
     if (!link.searchKeyWord)
         link.searchKeyWord = [](const std::string& text) {
             auto search = com::New<frmSearch>();

@@ -90,9 +90,9 @@ const DesignedTool kDesignedTools[] = {
     {"", "mnuSaleHisPrice", "销售历史价格资料", ""},
     {"", "mnuItemPriceData", "商品价格资料", ""},
     {"", "mnuFuncPeriodEnd", "业务期末结账", "211703,Opt21103,业务期末结账,0,0,0,Opt21103,PAZStock.Application"},
-    {"", "mnuFuncCalCost", "计算成本", ""},
-    {"", "mnuFuncReCalCost", "重算本期成本", ""},
-    {"", "mnuFuncPeriodReturn", "业务反结帐", ""},
+    {"", "mnuFuncCalCost", "计算成本", "211704,Opt21104,计算成本,0,0,0,Opt21104,PAZStock.Application"},
+    {"", "mnuFuncReCalCost", "重算本期成本", "211705,Opt21105,重算本期成本,0,0,0,Opt21105,PAZStock.Application"},
+    {"", "mnuFuncPeriodReturn", "业务反结帐", "211706,Opt21106,业务反结帐,0,0,0,Opt21106,PAZStock.Application"},
 };
 
 }  // namespace

@@ -259,6 +259,9 @@ void DesignMenuBands(ActiveBar& bar) {
                id);
     if (Tool* center = bar.GetBands()->Item("mnuReport")->GetTools()->Find("mnuReportCenter"))
         center->Tag("mnuReportCenter");
+    // Nine fields, the flag, the document and the help title left empty.
+    if (Tool* list = bar.GetBands()->Item("mnuReport")->GetTools()->Find("mnuReportList"))
+        list->Tag("211800,VchCenter,序时簿中心,0,,,VchCenter,QELVchCenter.Application,");
     for (const char* name : {"mnuReportView", "mnuReportCG", "mnuReportXS", "mnuReportLS", "mnuReportCC",
                              "mnuReportHY", "mnuReportArAp", "mnuReportGL", "mnuReportLSPS", "mnuReportJC",
                              "mnuReportInit", "mnuWindow", "mnuService", "mnuHelp",

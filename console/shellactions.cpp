@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/callfunc.h"
+#include "console/page/helpviewer.h"
 #include "console/publics.h"
 #include "console/mdllanguage.h"
 #include "console/tevpublic.h"
@@ -61,11 +62,12 @@ void DoShellAction(const std::string& action, Variant& context) {
 
 void ShowHelp(const Variant& context) {
     vb::TryRun([&] {
-        std::string file = TEVPublic::ISBranch() ? "TEVRetailB.chm" : "TEVRetail.chm";
-        if (context.IsObject() && !context.IsNothing()) file += context("HelpFile").Str();
+        const std::string file = TEVPublic::ISBranch() ? "TEVRetailB.chm" : "TEVRetail.chm";
+        const std::string topic = context.IsObject() && !context.IsNothing() ? context("HelpFile").Str() : std::string();
         ui::DoEvents();
         CloseHelpWindows();
-        win::Shell("hh.exe " + ui::App::Path() + "\\" + file, 1);
+        const std::string target = page::JoinHelpTopic(ui::App::Path() + "\\" + file, topic);
+        if (page::HelpFileInstalled(target)) win::Shell("hh.exe " + target, 1);
     });
 }
 
@@ -74,9 +76,9 @@ void ShowAbout() {
     com::Call(about, "Show", Variant(com::New<Application>()));
 }
 
-bool CloseHelpWindows() {
+bool CloseHelpWindows(const std::string& captionPart) {
     // The console's own help windows: other programs' windows are theirs.
-    const QString caption = QString::fromUtf8(kHelpWindowCaption);
+    const QString caption = QString::fromStdString(captionPart.empty() ? std::string(kHelpWindowCaption) : captionPart);
     // Closing lets events run, which may end other windows of the list.
     std::vector<QPointer<QWidget>> windows;
     for (QWidget* w : QApplication::topLevelWidgets()) windows.emplace_back(w);

@@ -26,6 +26,7 @@
 #include "platform/ui/platframe/platframe.h"
 #include "platform/ui/small/common.h"
 #include "platform/vb/convert.h"
+#include "platform/win/paths.h"
 #include "platform/vb/format.h"
 
 namespace console {
@@ -164,8 +165,10 @@ void MDIMain::MergeToolBar(const Variant& toolbar) {
             if (band->Type() == ui::bars::BandNormal) continue;
             if (!m_dctBandTools->Exists(band->Name())) {
                 // A band the main window does not have is copied whole
-                // through the layout file.
-                const std::string file = mainwin::LocalPath(ui::App::Path() + "\\TemptbBend.tb3");
+                // through the layout file, in the user's own data folder:
+                // the program folder is not the user's to write.
+                const std::string file = win::DataDir() + "/TemptbBend.tb3";
+                win::EnsureDir(win::DataDir());
                 std::error_code ec;
                 if (std::filesystem::exists(file, ec))
                     std::filesystem::permissions(file,

@@ -109,7 +109,7 @@ Bar::~Bar() {
 ui::Form* Bar::Window() const { return m_frm.get(); }
 
 clsPass& Bar::Relay() const {
-    if (!m_clsPass) vb::Raise(vb::errObjectVariableNotSet, "Bar", "Object variable or With block variable not set");
+    if (!m_clsPass) vb::Raise(vb::errObjectVariableNotSet, "Bar");
     return *m_clsPass;
 }
 

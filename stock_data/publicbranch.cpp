@@ -1,6 +1,7 @@
 #include "stock_data/publicbranch.h"
 
 #include "platform/ado/ado.h"
+#include "platform/ado/dataerrors.h"
 #include "platform/com/factory.h"
 #include "platform/vb/error.h"
 #include "platform/vb/strings.h"
@@ -13,17 +14,6 @@ namespace {
 
 constexpr std::string_view kPasswordItem = ";Password=";
 constexpr std::string_view kAfterPassword = ";Data Source=";
-constexpr const char* kHidden = "******";
-
-// The password part of the kept connection text ("" when none is kept).
-std::string KnownPassword() {
-    const std::string& text = PosSavingConnStr();
-    const size_t at = text.find(kPasswordItem);
-    if (at == std::string::npos) return {};
-    const size_t from = at + kPasswordItem.size();
-    const size_t to = text.find(kAfterPassword, from);
-    return text.substr(from, to == std::string::npos ? std::string::npos : to - from);
-}
 
 }  // namespace
 
@@ -71,10 +61,6 @@ com::Ptr<ado::Connection> GetPosSavingConnection() {
     }
 }
 
-std::string HidePassword(const std::string& text) {
-    const std::string password = KnownPassword();
-    if (password.empty()) return text;
-    return vb::Replace(text, password, kHidden);
-}
+std::string HidePassword(const std::string& text) { return ado::MaskPasswords(text); }
 
 }  // namespace stockdata::modPublicBranch

@@ -3,8 +3,8 @@
 // Its connection is built from the account set's system-profile row
 // VIP/PosSavingServerDb ("server/database/user/password"), read through the
 // card-management server. The password lives only in the connection text
-// kept in memory: it is never logged, and HidePassword takes it out of any
-// text that is shown.
+// kept in memory: it is never logged, and HidePassword takes a connection
+// text's password out of any text that is shown.
 #include <string>
 
 #include "platform/com/object.h"
@@ -30,7 +30,8 @@ void BuildPosSavingConnStr();
 com::Variant GetFieldValue(const std::string& sql, const std::string& fieldName);
 // The rows of the query from the card-management server.
 com::Variant ExecQuery(const std::string& sql);
-// The text with the POS password (when one is known) replaced by asterisks.
+// The text with the value of each password item ("Password=", "Pwd=") of a
+// connection text in it replaced by asterisks; the rest stays as it is.
 std::string HidePassword(const std::string& text);
 
 }  // namespace stockdata::modPublicBranch

@@ -1,5 +1,6 @@
 #include "accountset/src/sqlite_util.h"
 
+#include "platform/ado/dataerrors.h"
 #include "platform/vb/error.h"
 
 namespace accountset::detail {
@@ -8,7 +9,12 @@ namespace accountset::detail {
 constexpr int32_t kErrSql = -2147217900;
 
 void RaiseSqlite(sqlite3* db, std::string_view what) {
-    throw vb::Error(kErrSql, "accountset", std::string(sqlite3_errmsg(db)) + " (" + std::string(what) + ")");
+    // A procedure's failure reaches the user: the statement goes to the
+    // error log only.
+    const char* file = sqlite3_db_filename(db, "main");
+    const std::string message = sqlite3_errmsg(db);
+    ado::LogDataError(file ? file : "", message, std::string(what));
+    throw vb::Error(kErrSql, "accountset", message);
 }
 
 void Exec(sqlite3* db, const char* sql) {

@@ -57,8 +57,8 @@ void SearchKeyWord(const std::string& text) {
     TheLink().searchKeyWord(text);
 }
 
-void CloseHelpWindows() {
-    if (TheLink().closeHelpWindows) TheLink().closeHelpWindows();
+void CloseHelpWindows(const std::string& captionPart) {
+    if (TheLink().closeHelpWindows) TheLink().closeHelpWindows(captionPart);
 }
 
 Session CurrentSession() { return TheLink().session ? TheLink().session() : SessionOfHolder(); }

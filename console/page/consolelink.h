@@ -48,9 +48,9 @@ struct ConsoleLink {
     // The folder of the console's program files. Unset: the running
     // program's folder.
     std::function<std::string()> programFolder;
-    // Closes the console's own help windows. Unset: the page closes only
-    // the help viewers it started itself.
-    std::function<void()> closeHelpWindows;
+    // Closes the console's own help windows whose caption contains the
+    // text. Unset: the page closes only the help viewers it started itself.
+    std::function<void(const std::string& captionPart)> closeHelpWindows;
 };
 
 // Installs the console's services (replacing those installed before).
@@ -62,7 +62,7 @@ void RunFuncItem(ui::frame::ViewItem& item);
 vb::Variant CachedItem(const std::string& category, const std::string& key);
 void SearchKeyWord(const std::string& text);
 Session CurrentSession();
-void CloseHelpWindows();
+void CloseHelpWindows(const std::string& captionPart);
 
 // AppEnvironment, read through the desktop window's property named by the
 // decimal process id. Value gives Empty for a missing key or when nothing is

@@ -386,7 +386,8 @@ void frmMainConsole::ShowModulePeriod(ViewItem& Item) {
     const Variant id = Item.Data()->Item("FID");
     const std::string code = PeriodCode(id.Lng(-1));
     std::string period;
-    if (code != "plat") period = CachedItem("Sys_PeriodStringList", code).Str();
+    // A module without a period code shows no period ("plat" has none either).
+    if (!code.empty() && code != "plat") period = CachedItem("Sys_PeriodStringList", code).Str();
     ui::MDIForm* main = ui::MDIForm::Instance();
     if (!main) vb::Raise(vb::errObjectVariableNotSet, "frmMainConsole", "主窗口未加载");
     com::Call(Obj(main), "SetModuleAndPeriod", vb::Concat(vb::Concat(id, "/"), Item.Caption()), period, 1);

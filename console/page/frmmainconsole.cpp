@@ -86,6 +86,9 @@ frmMainConsole::frmMainConsole() : Form("frmMainConsole") {
     Caption("主控台");
     KeyPreview(true);
     ClientSize(TwX(1024), TwY(700));
+    // Smaller than its design (the main window's least size, a tiled
+    // window), the page scrolls rather than cut off the diagram and lists.
+    ui::ScrollWhenSmaller(*this, TwX(1024), TwY(700));
 
     picTitle = Add<ui::PictureBox>("picTitle");
     picTitle->BorderStyle(0);

@@ -8,6 +8,8 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/ui/msgbox.h"
+#include "platform/vb/strings.h"
 #include "platform/win/shell.h"
 
 namespace console::page {
@@ -57,6 +59,24 @@ int CloseHelpViewers() {
     }
     Viewers().clear();
     return closed;
+}
+
+std::string JoinHelpTopic(const std::string& file, const std::string& topic) {
+    std::string t = vb::Trim(topic);
+    size_t skip = 0;
+    while (skip < t.size() && (t[skip] == ':' || t[skip] == '/')) ++skip;
+    t.erase(0, skip);
+    return t.empty() ? file : file + "::/" + t;
+}
+
+bool HelpFileInstalled(const std::string& fileAndTopic) {
+    const std::string file = fileAndTopic.substr(0, fileAndTopic.find("::"));
+    if (ui::MessageHelper::FileExists(file)) return true;
+    std::string shown = file;
+    for (char& c : shown)
+        if (c == '\\') c = '/';
+    ui::MsgBox("没有找到帮助文件：" + shown + "。请确认帮助文件已安装在程序文件夹中。", ui::vbInformation, "信息提示");
+    return false;
 }
 
 }  // namespace console::page

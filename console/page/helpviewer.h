@@ -13,4 +13,13 @@ void StartHelpViewer(const std::string& commandLine);
 // Ends the help viewers started here that still run; returns how many.
 int CloseHelpViewers();
 
+// A help file and a topic as the viewer takes them: the file, "::/" and the
+// topic (a topic given with its own "::" or "::/" keeps one); the file
+// alone when there is no topic.
+std::string JoinHelpTopic(const std::string& file, const std::string& topic);
+
+// Whether the help file (its part before "::") is installed; when it is
+// not, the user is told which file is missing.
+bool HelpFileInstalled(const std::string& fileAndTopic);
+
 }  // namespace console::page

@@ -33,15 +33,13 @@ int HimetricToPixels(int himetric) {
     return int(std::nearbyint(float(himetric) * perInch / 2540.0f));
 }
 
-// The help topic as the viewer takes it behind the help file: the topic
-// part of the page's help text, which may begin with a module's own help
-// file name; a bare page name becomes a topic of the help file.
+// The topic part of the page's help text, which may begin with a module's
+// own help file name.
 std::string HelpTopic(const std::string& helpText) {
     std::string topic = vb::Trim(helpText);
     const std::string lower = vb::LCase(topic);
     if (const size_t chm = lower.find(".chm"); chm != std::string::npos && lower.find("::") > chm)
         topic = vb::Trim(topic.substr(chm + 4));
-    if (!topic.empty() && topic.rfind("::", 0) != 0) topic = "::/" + topic;
     return topic;
 }
 
@@ -139,7 +137,8 @@ void frmMainConsole::ShowHelp(std::string& sHelpTitle) {
     });
     steps.Step([&] {
         const std::string file = ProgramFolder() + (Env::ISBranch() ? "/TEVRetailB.chm" : "/TEVRetail.chm");
-        StartHelpViewer("hh.exe " + file + HelpTopic(sHelpTitle));
+        const std::string target = JoinHelpTopic(file, HelpTopic(sHelpTitle));
+        if (HelpFileInstalled(target)) StartHelpViewer("hh.exe " + target);
     });
 }
 
@@ -162,7 +161,7 @@ std::string frmMainConsole::GetHelpFile() {
 
 bool frmMainConsole::CloseHelpWindow() {
     CloseHelpViewers();
-    CloseHelpWindows();
+    CloseHelpWindows("TEV零售版联机帮助");
     ui::DoEvents();
     return true;
 }

@@ -52,7 +52,7 @@ public:
 
     Variant Invoke(std::string_view name, com::CallType, Args& args) override {
         auto it = handlers_.find(com::FoldName(name));
-        if (it == handlers_.end()) vb::Raise(vb::errNoSuchMember, typeName_, "Object doesn't support this property or method");
+        if (it == handlers_.end()) vb::Raise(vb::errNoSuchMember, typeName_);
         Call c{std::string(name), {}, {}};
         for (size_t i = 0; i < args.size(); ++i) {
             c.args.push_back(args[i]);
@@ -63,7 +63,7 @@ public:
     }
     Variant InvokeId(int dispid, com::CallType, Args& args) override {
         auto it = idHandlers_.find(dispid);
-        if (it == idHandlers_.end()) vb::Raise(vb::errNoSuchMember, typeName_, "Object doesn't support this property or method");
+        if (it == idHandlers_.end()) vb::Raise(vb::errNoSuchMember, typeName_);
         Call c;
         c.member = "#";
         c.member += std::to_string(dispid);
@@ -99,7 +99,7 @@ inline com::Ptr<FakeObject> Serve(const std::string& progid) {
 // Makes a ProgID fail to create, as a component that is not installed.
 inline void Uninstall(const std::string& progid) {
     com::RegisterClass(progid, [progid]() -> com::Ptr<com::Object> {
-        vb::Raise(vb::errCantCreateObject, "", "ActiveX component can't create object: " + progid);
+        vb::Raise(vb::errCantCreateObject, "", vb::ErrorText(vb::errCantCreateObject) + ": " + std::string(progid));
     });
 }
 

@@ -8,6 +8,7 @@
 #include "console/tests/mainwin_fixture.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/small/common.h"
+#include "platform/win/paths.h"
 
 namespace console::test {
 namespace {
@@ -141,7 +142,9 @@ TEST_F(ChildWindows, AChildsBandsMergeOnActivationAndLeaveAgain) {
     EXPECT_TRUE(file->GetTools()->Item("cmdOpen")->Visible());
     EXPECT_FALSE(file->GetTools()->Item("cmdClose")->Visible());
     EXPECT_FALSE(file->GetTools()->Item("cmdClose")->Enabled());
-    EXPECT_TRUE(std::filesystem::exists(LocalPath(ui::App::Path() + "\\TemptbBend.tb3")));
+    // The layout file is in the user's data folder, never the program folder.
+    EXPECT_TRUE(std::filesystem::exists(win::DataDir() + "/TemptbBend.tb3"));
+    EXPECT_FALSE(std::filesystem::exists(LocalPath(ui::App::Path() + "\\TemptbBend.tb3")));
     // Into an empty band of the main window a tool is appended.
     EXPECT_EQ(Names(MainBand("mnuReportCY")), (std::vector<std::string>{"cmdOftenX"}));
     // The toolbar is not merged; the main window's own menus are hidden.
@@ -224,9 +227,9 @@ TEST_F(ChildWindows, AFailedMergeLeavesPaintingAndTheBandEventWorking) {
     EXPECT_EQ(main_->sb->Tag(), "");
     EXPECT_TRUE(main_->Bar->OpenBand(MainBand("mnuHelp")));
     EXPECT_TRUE(script::Messages().empty());
-    // A band the layout file cannot carry (the program folder's file is a
-    // folder): the merge stops there, and still everything comes back.
-    const std::string layout = LocalPath(ui::App::Path() + "\\TemptbBend.tb3");
+    // A band the layout file cannot carry (the layout file is a folder):
+    // the merge stops there, and still everything comes back.
+    const std::string layout = win::DataDir() + "/TemptbBend.tb3";
     std::filesystem::remove(layout);
     std::filesystem::create_directory(layout);
     main_->sb->Tag("Cancel");

@@ -9,6 +9,8 @@
 #include "platform/com/factory.h"
 #include "platform/trellis/vector.h"
 #include "platform/ui/form.h"
+#include "platform/ui/interaction.h"
+#include "platform/ui/msgbox.h"
 
 namespace console::test {
 namespace {
@@ -86,6 +88,39 @@ TEST_F(MenusDispatch, AClickedMenuToolReachesItsComponentWithItsTagsDictionary) 
             EXPECT_EQ(calls->items().back().Str(), std::string("CallFunc:") + c.funcID);
         }
         CloseFunctionWindows();
+    }
+}
+
+// The designed tools that name a component this installation does not have:
+// each reaches the no-service component, which names the function; none
+// fails on a short tag.
+TEST_F(MenusDispatch, DesignedToolsNameTheirFunctionAsNotProvided) {
+    ui::test::Script script;
+    Open();
+    struct Designed {
+        const char* band;   // "" for a tool of the bar that no band shows
+        const char* tool;
+        const char* function;
+    };
+    const Designed designed[] = {
+        {"mnuReport", "mnuReportList", "序时簿中心"},
+        {"", "mnuFuncPeriodEnd", "业务期末结账"},
+        {"", "mnuFuncCalCost", "计算成本"},
+        {"", "mnuFuncReCalCost", "重算本期成本"},
+        {"", "mnuFuncPeriodReturn", "业务反结帐"},
+    };
+    for (const Designed& d : designed) {
+        SCOPED_TRACE(d.tool);
+        ui::bars::Tool* tool = *d.band ? ToolOf(d.band, d.tool) : main_->Bar->GetTools()->Find(d.tool);
+        ASSERT_TRUE(tool);
+        const std::string text = std::string("本系统未提供“") + d.function + "”功能，未作任何更改。";
+        ui::script::OnMsgBox(text, ui::vbOK);
+        const size_t before = ui::script::Messages().size();
+        ASSERT_TRUE(main_->Bar->ClickTool(tool));
+        ui::test::Process();
+        ASSERT_EQ(ui::script::Messages().size(), before + 1);
+        EXPECT_EQ(ui::script::Messages().back().text, text);
+        EXPECT_EQ(ui::script::Messages().back().title, "信息提示");
     }
 }
 

@@ -81,7 +81,8 @@ TEST_F(MenusTest, EveryTagTheBuildersWriteSplitsBackIntoItsFunction) {
     for (const auto& band : bar_->GetBands()->items()) {
         for (const auto& t : band->GetTools()->items()) {
             std::string tag = t->Tag().Str();
-            if (tag.empty() || tag == "mnuReportCenter") continue;
+            // The designed tools carry tags of the form's design, of no function row.
+            if (tag.empty() || tag == "mnuReportCenter" || t->Name() == "mnuReportList") continue;
             SCOPED_TRACE(band->Name() + " " + t->Name() + " " + tag);
             ++tags;
             auto d = trellis::Dictionary::New();

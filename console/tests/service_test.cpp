@@ -234,6 +234,11 @@ TEST_F(ShellActions, HelpOpensTheHelpFileOfTheInstallationWithItsTopic) {
         f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
     }
     EnvGuard viewer("QEL_HELP_COMMAND", script.toStdString() + " %f %t");
+    // Both help files are installed in the program folder.
+    for (const char* name : {"/TEVRetail.chm", "/TEVRetailB.chm"}) {
+        QFile help(QString::fromStdString(ui::App::Path() + name));
+        if (!help.exists()) ASSERT_TRUE(help.open(QIODevice::WriteOnly));
+    }
     TEVPublic::InitAppEnvironment(0);
     auto read = [&]() -> std::string {
         QElapsedTimer clock;

@@ -547,6 +547,11 @@ TEST_F(HostWindow, HelpAndKeys) {
         out.setPermissions(out.permissions() | QFileDevice::ExeOwner);
     }
     QFile::remove(script + ".out");
+    {
+        // The help file is installed in the program folder.
+        QFile help(QString::fromStdString(ui::App::Path() + "/TEVRetail.chm"));
+        if (!help.exists()) ASSERT_TRUE(help.open(QIODevice::WriteOnly));
+    }
     ::setenv("QEL_HELP_COMMAND", (script.toStdString() + " %f %t").c_str(), 1);
     // The help file depends on the edition: the environment says head office.
     console::TEVPublic::InitAppEnvironment(0);

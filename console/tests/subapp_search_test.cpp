@@ -577,7 +577,7 @@ TEST_F(SearchWindow, OpenerRoads) {
     // A component that cannot be created is passed over, silently.
     shown = false;
     com::RegisterClass("QELUDAGL.Application", []() -> com::Ptr<com::Object> {
-        vb::Raise(vb::errCantCreateObject, "QELUDAGL.Application", "ActiveX component can't create object");
+        vb::Raise(vb::errCantCreateObject, "QELUDAGL.Application");
     });
     Journal().clear();
     console::OpenResult("ClassTypeID=5000|BillID=1", shown);

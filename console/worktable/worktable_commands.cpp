@@ -1,6 +1,7 @@
 // What the user does on the work table: clicking an item (with the guard
 // against double runs), the panels' pop-up commands and title buttons,
 // removing an item, F1, and the item order saved when the page closes.
+#include "console/page/helpviewer.h"
 #include "console/worktable/frmworktable.h"
 #include "console/worktable/worktable_detail.h"
 #include "platform/ado/ado.h"
@@ -90,7 +91,7 @@ void frmWorkTable::dfTable_PopupCommand(FramePanel* Panel, ui::frame::PopupComma
         } else if (name == "mnuHelp") {
             if (!current) return;
             trellis::Dictionary* d = current->Data();
-            std::string topic = d->GetValue("FHelpFile").Str() + d->GetValue("FHelpTitle").Str();
+            std::string topic = page::JoinHelpTopic(d->GetValue("FHelpFile").Str(), d->GetValue("FHelpTitle").Str());
             ShowHelpFile("ShowHelp", topic);
         } else if (name == "mnuRefresh") {
             Panel->Refresh(false);

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "console/page/helpviewer.h"
 #include "console/worktable/frmworktable.h"
 #include "console/worktable/worktable_detail.h"
 #include "platform/ado/ado.h"
@@ -133,7 +134,10 @@ void frmWorkTable::ShowHelpFile(const std::string& action, std::string& topic) {
     vb::StepRunner steps;
     steps.Step([&] { CloseHelpWindow(); });
     if (topic.empty()) steps.Step([&] { topic = GetHelpTopic(); });
-    steps.Step([&] { win::Shell("hh.exe " + ui::App::Path() + "\\" + topic, 1); });
+    steps.Step([&] {
+        const std::string target = ui::App::Path() + "\\" + topic;
+        if (page::HelpFileInstalled(target)) win::Shell("hh.exe " + target, 1);
+    });
 }
 
 std::string frmWorkTable::GetHelpTopic() {
@@ -149,9 +153,9 @@ std::string frmWorkTable::GetHelpTopic() {
             }
         if (help) break;
     }
-    if (!help) return "TEVRetail.chm::我的工作台.htm";
+    if (!help) return page::JoinHelpTopic("TEVRetail.chm", "我的工作台.htm");
     trellis::Dictionary* d = help->Data();
-    return d->GetValue("FHelpFile").Str() + d->GetValue("FHelpTitle").Str();
+    return page::JoinHelpTopic(d->GetValue("FHelpFile").Str(), d->GetValue("FHelpTitle").Str());
 }
 
 bool frmWorkTable::CloseHelpWindow() {

@@ -6,6 +6,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "platform/ado/dataerrors.h"
 #include "platform/com/names.h"
 #include "platform/trellis/dictionary.h"
 #include "platform/trellis/vector.h"
@@ -108,7 +109,9 @@ void FuncView::Fill() {
         table_->insertRow(row);
         table_->setItem(row, 0, new QTableWidgetItem(Q(dict->Key(i))));
         const Variant& v = dict->ItemAt(i);
-        table_->setItem(row, 1, new QTableWidgetItem(Q(v.IsObject() ? "(对象)" : v.Str())));
+        // The login property string and the connection text are shown
+        // without their passwords.
+        table_->setItem(row, 1, new QTableWidgetItem(Q(v.IsObject() ? "(对象)" : ado::MaskPasswords(v.Str()))));
     }
 }
 

@@ -61,6 +61,13 @@ void frmLogin::Form_Load() {
     cboAcct->Enabled(acctID_ == 0);
 }
 
+void frmLogin::Form_Activate() {
+    // With the account set chosen, the user name is what is typed first.
+    if (focused_) return;
+    focused_ = true;
+    if (cboAcct->ListIndex() >= 0) vb::TryRun([this] { txtUser->SetFocus(); });
+}
+
 void frmLogin::cmdOK_Click() {
     const int i = cboAcct->ListIndex();
     if (i < 0 || size_t(i) >= sets_.size()) {

@@ -27,10 +27,12 @@ public:
 
 private:
     void Form_Load() override;
+    void Form_Activate() override;
     void cmdOK_Click();
     void cmdCancel_Click();
 
     int32_t acctID_;
+    bool focused_ = false;   // the first activation has placed the focus
     std::vector<AcctSet> sets_;
     std::optional<Session> result_;
 };

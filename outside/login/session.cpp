@@ -1,5 +1,6 @@
 #include "outside/login/session.h"
 
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <QHostAddress>
@@ -13,6 +14,7 @@
 #include "outside/common/props.h"
 #include "platform/ado/ado.h"
 #include "platform/ado/sqlsafe.h"
+#include "platform/vb/error.h"
 #include "platform/win/station.h"
 
 namespace outside::login {
@@ -52,6 +54,14 @@ std::optional<AcctSet> FindAcctSet(int32_t id) {
 
 std::optional<Session> Authenticate(const AcctSet& acct, std::string_view user, std::string_view password) {
     auto cn = OpenConnection(acct.connection);
+    // A database without the account set's users is no account set: an
+    // empty file or another program's database chosen by mistake.
+    if (ado::Query(*cn, "SELECT OBJECT_ID(N't_User')", {})->Value(0).IsNull()) {
+        const char* file = sqlite3_db_filename(cn->Db(), "main");
+        vb::Raise(kNotAnAccountSet, "QELLogin",
+                  "账套“" + acct.name + "”的数据库" + (file && *file ? std::string("（") + file + "）" : std::string()) +
+                      "不是有效的账套数据库。");
+    }
     auto rs = ado::Query(*cn, "SELECT FUserID, FName, FPwdHash, FForbidden FROM t_User WHERE FName = ?",
                          {std::string(user)});
     if (rs->Eof()) {

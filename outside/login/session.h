@@ -13,6 +13,9 @@ namespace outside::login {
 // password was wrong.
 inline constexpr const char* kRefused = "用户名或密码错误，请重新输入。";
 
+// The error of a database that is no account set (it has no users table).
+inline constexpr int32_t kNotAnAccountSet = -2147217865;
+
 // An account set the login offers.
 struct AcctSet {
     int32_t id = 0;

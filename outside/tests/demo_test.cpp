@@ -5,6 +5,8 @@
 
 #include <QTableWidget>
 
+#include <map>
+
 #include "interfaces/ibizconsole.h"
 #include "outside/tests/acctfixture.h"
 #include "platform/com/factory.h"
@@ -128,6 +130,30 @@ TEST(DemoBizApp, OpensItsFunctionThroughTheServiceObject) {
     EXPECT_EQ(std::vector<std::string>(calls.end() - 3, calls.end()),
               (std::vector<std::string>{"SubID", "OneTimeAlert", "CallFunc:1000018"}));
     EXPECT_TRUE(vb::Same(com::Get(rec, "LastParams"), Variant(params)));
+    service->host->Unload();
+}
+
+// The call values are listed with every password value masked: the login
+// property string and the connection text carry the account set's.
+TEST(DemoBizApp, ListsTheCallValuesWithoutPasswords) {
+    ui::test::Script s;
+    auto comp = com::QueryInterface<IBizConsole>(Variant(com::CreateObject("QELDemo.BizApp")));
+    ASSERT_TRUE(comp);
+    auto service = com::New<TestService>();
+    auto params = Params();
+    params->Set("ConnectString", "UserName=administrator;UserID=16394;ConnectString={Provider=SQLite;"
+                                 "Data Source=/srv/demo.db;Password=Geheim-7};PropsString=");
+    params->Set("PropsString", "Provider=SQLite;Data Source=/srv/demo.db;pwd=Geheim-7");
+    comp->CallFunc(params, service);
+    auto* table = service->host->widget()->findChild<QTableWidget*>();
+    ASSERT_NE(table, nullptr);
+    std::map<std::string, std::string> shown;
+    for (int row = 0; row < table->rowCount(); ++row)
+        shown[table->item(row, 0)->text().toStdString()] = table->item(row, 1)->text().toStdString();
+    EXPECT_EQ(shown["ConnectString"], "UserName=administrator;UserID=16394;ConnectString={Provider=SQLite;"
+                                      "Data Source=/srv/demo.db;Password=******};PropsString=");
+    EXPECT_EQ(shown["PropsString"], "Provider=SQLite;Data Source=/srv/demo.db;pwd=******");
+    EXPECT_EQ(shown["FFuncName"], "调价单");
     service->host->Unload();
 }
 

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "outside/common/appcontext.h"
 #include "outside/common/props.h"
 #include "outside/common/shared.h"
@@ -219,3 +222,72 @@ TEST_F(Login, BranchStartsOnlyWithItsInitialData) {
 }
 
 }  // namespace
+
+// With the account set chosen, the user name has the focus when the dialog opens.
+TEST_F(Login, TheUserNameHasTheFocusWhenTheAccountSetIsChosen) {
+    ui::test::Script s;
+    bool userFocused = false;
+    script::OnModal("frmLogin", [&](ui::Form& f) {
+        ui::test::Process();
+        userFocused = f.ActiveControl() == &Find<ui::TextBox>(f, "txtUser");
+        ui::test::Click(Find<ui::CommandButton>(f, "cmdCancel"));
+    });
+    Variant login = NewLogin();
+    Variant number = Demo().id;
+    EXPECT_FALSE(com::Call(login, "LoginStraight", "super", "主控台", com::ByRef(number)).ToBool());
+    EXPECT_TRUE(userFocused);
+}
+
+// Account sets that are no account sets, or files that cannot serve as one:
+// the user reads what is wrong with the file, never a statement.
+TEST_F(Login, ABrokenAccountSetIsNamedWithoutSql) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(Demo().file).parent_path();
+    const std::string empty = (dir / "empty.db").string();
+    std::ofstream(empty).close();
+    const std::string foreign = (dir / "foreign.db").string();
+    {
+        auto cn = com::New<ado::Connection>();
+        std::ofstream(foreign).close();
+        cn->Open(accountset::ConnectionText(foreign));
+        cn->Execute("CREATE TABLE Notes (Id int, Text nvarchar(40))");
+    }
+    const std::string text = (dir / "text.db").string();
+    std::ofstream(text) << std::string(4096, 'x');
+    const std::string damaged = (dir / "damaged.db").string();
+    fs::copy_file(Demo().file, damaged, fs::copy_options::overwrite_existing);
+    {
+        std::fstream f(damaged, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(100);
+        const std::string garbage(3900, '\x5A');
+        f.write(garbage.data(), std::streamsize(garbage.size()));
+    }
+    struct Case {
+        std::string name, file, says;
+    } cases[] = {
+        {"空账套", empty, "账套“空账套”的数据库（" + empty + "）不是有效的账套数据库。"},
+        {"其他数据库", foreign, "账套“其他数据库”的数据库（" + foreign + "）不是有效的账套数据库。"},
+        {"文本文件", text, "文件不是数据库文件，或已损坏：" + text},
+        {"损坏的账套", damaged, "数据库文件已损坏：" + damaged},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::test::Script s;
+        const int id = accountset::RegisterAccountSet(c.name, c.file);
+        script::OnMsgBox(c.says, ui::vbOK);
+        script::OnModal("frmLogin", [&](ui::Form& f) {
+            Enter(f, "administrator", outside::test::kAdminPassword);
+            ui::test::Click(Find<ui::CommandButton>(f, "cmdCancel"));
+        });
+        Variant login = NewLogin();
+        Variant number = id;
+        EXPECT_FALSE(com::Call(login, "LoginStraight", "super", "主控台", com::ByRef(number)).ToBool());
+        std::string shown = "(no message)";
+        for (const auto& m : script::Messages())
+            if (m.kind == "MsgBox") shown = m.text;
+        EXPECT_EQ(shown, "无法登录账套“" + c.name + "”：" + c.says);
+        for (const char* sql : {"SELECT", "select", "SQL", "t_User"})
+            EXPECT_EQ(shown.find(sql), std::string::npos) << shown;
+        accountset::UnregisterAccountSet(id);
+    }
+}

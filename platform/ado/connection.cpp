@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "platform/ado/ado.h"
+#include "platform/ado/dataerrors.h"
 #include "platform/ado/messages.h"
 #include "platform/ado/recordset_data.h"
 #include "platform/ado/sqlsafe.h"
@@ -228,6 +229,7 @@ struct Connection::Impl {
     int commandTimeout = 30;
     int connectionTimeout = 15;
     sqlite3* db = nullptr;
+    std::string file;   // the database file, as the connection text names it
     std::unique_ptr<tsql::Session> session;
     com::Ptr<ado::Errors> errors = com::New<ado::Errors>();
     bool began = false;   // BeginTrans was called and its transaction not yet ended
@@ -250,9 +252,17 @@ struct Connection::Impl {
     void OpenFile(const std::string& dataSource) {
         const std::string path = LocalPath(dataSource);
         sqlite3* h = nullptr;
+        // A file marked read-only for everyone stays unwritten, whoever opens it.
+        std::error_code ec;
+        const auto perms = std::filesystem::status(path, ec).permissions();
+        const bool readOnly = !ec && std::filesystem::exists(path, ec) &&
+                              (perms & (std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                        std::filesystem::perms::others_write)) == std::filesystem::perms::none;
         // A missing file is an error, never a new empty database. A connection
         // is used by one thread at a time, so SQLite need not lock for it.
-        int rc = sqlite3_open_v2(path.c_str(), &h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        int rc = sqlite3_open_v2(path.c_str(), &h,
+                                 (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX,
+                                 nullptr);
         // Another program writing the file holds it for a moment: wait for it
         // (the connection's time-out) before the first read, not only later.
         const int wait = connectionTimeout;
@@ -262,12 +272,15 @@ struct Connection::Impl {
         if (rc != SQLITE_OK) {
             std::string why = h ? sqlite3_errmsg(h) : sqlite3_errstr(rc);
             if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
-                why = "another program kept it locked for more than " + std::to_string(wait) + " seconds";
+                why = "另一个程序占用该文件已超过 " + std::to_string(wait) + " 秒";
             const int native = h ? sqlite3_extended_errcode(h) : rc;
             sqlite3_close_v2(h);
-            Fail(adErrProviderFailed, "Cannot open the database file '" + dataSource + "': " + why, kSource,
-                 "08001", native);
+            std::string text = FileFailureText(native, dataSource);
+            if (text.empty()) text = "无法打开数据库文件：" + dataSource + "（" + why + "）";
+            LogDataError(dataSource, why, {});
+            Fail(adErrProviderFailed, text, kSource, "08001", native);
         }
+        file = dataSource;
         sqlite3_extended_result_codes(h, 1);
         db = h;
         session = std::make_unique<tsql::Session>(db);
@@ -341,17 +354,22 @@ auto Connection::Guarded(std::string_view text, int timeout, F&& call) -> declty
         // (a native procedure may raise an error of its own).
         const tsql::SqlError& last = d_->session->LastError();
         const bool fromSql = !last.message.empty() && e.Description().find(last.message) != std::string::npos;
+        // A user reads the failure without SQL text; the error log keeps it.
         std::string description = e.Description();
-        if (fromSql && !last.statement.empty() && description.find(last.statement) == std::string::npos)
-            description += "\n" + last.statement;
+        if (fromSql) {
+            description = last.message;
+            const std::string fileText = FileFailureText(last.nativeError, d_->file);
+            if (!fileText.empty()) description = fileText;
+        }
+        LogDataError(d_->file, fromSql ? last.message : e.Description(), fromSql ? last.statement : std::string(text));
         if (deadline.Expired())
-            d_->Fail(adErrTimeout, "Query timeout expired\n" + std::string(text), e.Source(), "HYT00",
-                     SQLITE_INTERRUPT);
+            d_->Fail(adErrTimeout, "Query timeout expired", e.Source(), "HYT00", SQLITE_INTERRUPT);
         // The adapter's own refusals (syntax, unknown procedure) are statement errors too.
         const std::string state = !fromSql ? "HY000" : last.nativeError ? SqlStateOf(last.nativeError) : "42000";
         d_->Fail(e.Number(), description, e.Source(), state, fromSql ? last.nativeError : 0);
     } catch (const std::exception& e) {
-        d_->Fail(adErrProviderFailed, std::string(e.what()) + "\n" + std::string(text), kSource, "HY000", 0);
+        LogDataError(d_->file, e.what(), std::string(text));
+        d_->Fail(adErrProviderFailed, e.what(), kSource, "HY000", 0);
     }
 }
 

@@ -141,7 +141,7 @@ void Object::Release() const noexcept {
 namespace {
 
 [[noreturn]] void NoSuchMember(const Object& o) {
-    vb::Raise(vb::errNoSuchMember, o.TypeName(), "Object doesn't support this property or method");
+    vb::Raise(vb::errNoSuchMember, o.TypeName());
 }
 
 // Calls the member that resolve(type) finds for a call of that type.

@@ -750,8 +750,8 @@ void RichTextBox::LoadFile(const std::string& path, int type) {
     QString p = Q(path);
     p.replace('\\', '/');
     QFile f(p);
-    if (!f.exists()) vb::Raise(vb::errFileNotFound, Name(), "File not found: " + path);
-    if (!f.open(QIODevice::ReadOnly)) vb::Raise(75, Name(), "Path/File access error");
+    if (!f.exists()) vb::Raise(vb::errFileNotFound, Name(), vb::ErrorText(vb::errFileNotFound) + ": " + path);
+    if (!f.open(QIODevice::ReadOnly)) vb::Raise(75, Name(), vb::ErrorText(75) + ": " + path);
     QByteArray data = f.readAll();
     if (type == 0 && data.startsWith("{\\rtf")) vb::Raise(321, Name(), "Invalid file format");
     Text(data.toStdString());
@@ -761,7 +761,7 @@ void RichTextBox::SaveFile(const std::string& path, int) const {
     QString p = Q(path);
     p.replace('\\', '/');
     QFile f(p);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) vb::Raise(75, Name(), "Path/File access error");
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) vb::Raise(75, Name(), vb::ErrorText(75) + ": " + path);
     f.write(QByteArray::fromStdString(Text()));
 }
 

@@ -264,7 +264,7 @@ void Control::MouseIcon(const com::Ptr<Picture>& p) {
 void Control::SetFocus() {
     QWidget* w = widget();
     if (!w->isVisibleTo(w->window()) || !w->isEnabled() || (d_->form && !d_->form->Visible()))
-        vb::Raise(vb::errInvalidProcedureCall, d_->name, "Invalid procedure call or argument");
+        vb::Raise(vb::errInvalidProcedureCall, d_->name);
     w->setFocus(Qt::OtherFocusReason);
     if (d_->form) d_->form->ControlFocused(this);
 }
@@ -613,7 +613,7 @@ std::vector<int> ControlArrayCore::Indexes() const {
 Control* ControlArrayCore::Place(Control* c, int index, Where where, bool runtime) {
     com::Ptr<Control> p(c);
     if (!form_) vb::Raise(364, name_, "Object was unloaded");
-    if (index < 0 || index > 32767) vb::Raise(vb::errSubscript, name_, "Subscript out of range");
+    if (index < 0 || index > 32767) vb::Raise(vb::errSubscript, name_);
     if (Find(index)) vb::Raise(360, name_, "Object already loaded");
     form_->Attach(c, name_, index, where);
     auto pos = std::lower_bound(items_.begin(), items_.end(), index,

@@ -614,7 +614,7 @@ void ListControl::AddItem(const std::string& item, int index) {
     int count = RawCount();
     int pos;
     if (index >= 0) {
-        if (index > count) vb::Raise(vb::errInvalidProcedureCall, Name(), "Invalid procedure call or argument");
+        if (index > count) vb::Raise(vb::errInvalidProcedureCall, Name());
         pos = index;
     } else if (sorted_) {
         QString t = Q(item);
@@ -631,7 +631,7 @@ void ListControl::AddItem(const std::string& item, int index) {
 }
 
 void ListControl::RemoveItem(int index) {
-    if (index < 0 || index >= RawCount()) vb::Raise(vb::errInvalidProcedureCall, Name(), "Invalid procedure call or argument");
+    if (index < 0 || index >= RawCount()) vb::Raise(vb::errInvalidProcedureCall, Name());
     CodeSet cs(*this);
     RawRemove(index);
 }

@@ -9,10 +9,14 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
+#include <QIcon>
+#include <QPixmap>
 #include <QPainter>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
@@ -213,6 +217,38 @@ private:
     }
 };
 
+// The frame of an MDI child that scrolls when it is smaller than its form's
+// design: closing the frame is closing the form.
+class ScrollFrame : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+protected:
+    void closeEvent(QCloseEvent* e) override {
+        QWidget* w = widget();
+        if (!w || w->close()) e->accept();
+        else e->ignore();
+    }
+};
+
+// The least client size (pixels) of a child that scrolls in a smaller frame.
+constexpr const char* kScrollMinimum = "qelScrollMinimum";
+
+// An MDI child's icon: the form's, else the program's; never the toolkit's own.
+QIcon ChildIcon(const PicturePtr& picture) {
+    QIcon icon = picture ? picture->Icon() : QApplication::windowIcon();
+    if (!icon.isNull()) return icon;
+    QPixmap blank(16, 16);
+    blank.fill(Qt::transparent);
+    return QIcon(blank);
+}
+
+// The form window an MDI child frame shows, inside its scrolling frame or not.
+FormWindow* WindowIn(QMdiSubWindow* s) {
+    QWidget* w = s ? s->widget() : nullptr;
+    if (auto* scroll = dynamic_cast<ScrollFrame*>(w)) w = scroll->widget();
+    return dynamic_cast<FormWindow*>(w);
+}
+
 // ---------------------------------------------------------------- Form
 
 struct Form::Impl {
@@ -329,7 +365,10 @@ void Form::MDIChild(bool v) {
 // ---- properties
 
 std::string Form::Caption() const { return S(d_->window->windowTitle()); }
-void Form::Caption(const std::string& v) { d_->window->setWindowTitle(Q(v)); }
+void Form::Caption(const std::string& v) {
+    d_->window->setWindowTitle(Q(v));
+    if (d_->sub) d_->sub->setWindowTitle(Q(v));
+}
 
 namespace {
 QWidget* Outer(QMdiSubWindow* sub, QWidget* window) { return sub ? static_cast<QWidget*>(sub) : window; }
@@ -409,7 +448,7 @@ void Form::Icon(const PicturePtr& p) {
     d_->icon = p;
     QIcon icon = p ? p->Icon() : QIcon();
     d_->window->setWindowIcon(icon);
-    if (d_->sub) d_->sub->setWindowIcon(icon);
+    if (d_->sub) d_->sub->setWindowIcon(ChildIcon(p));
 }
 
 int Form::WindowState() const {
@@ -745,7 +784,7 @@ Qt::WindowFlags FlagsFor(int border, bool modal, bool controlBox, bool minButton
 }  // namespace
 
 void Form::Show(int modal, Form* owner) {
-    if (modal != vbModeless && modal != vbModal) vb::Raise(vb::errInvalidProcedureCall, d_->name, "Invalid procedure call or argument");
+    if (modal != vbModeless && modal != vbModal) vb::Raise(vb::errInvalidProcedureCall, d_->name);
     if (modal == vbModal && d_->mdiChild) vb::Raise(vb::errInvalidProcedureCall, d_->name, "Can't show an MDI child form modally");
     if (modal == vbModal && Visible()) vb::Raise(400, d_->name, "Form already displayed; can't show modally");
     com::Ptr<Form> keep(this);
@@ -886,7 +925,7 @@ void Form::FinishUnload() {
 }
 
 void Form::SetFocus() {
-    if (!Visible() || !Enabled()) vb::Raise(vb::errInvalidProcedureCall, d_->name, "Invalid procedure call or argument");
+    if (!Visible() || !Enabled()) vb::Raise(vb::errInvalidProcedureCall, d_->name);
     if (d_->sub) {
         if (auto* area = d_->sub->mdiArea()) area->setActiveSubWindow(d_->sub);
         return;
@@ -1000,7 +1039,7 @@ MDIForm::MDIForm(std::string name) : Form(std::move(name), Kind::MDI), m_(std::m
     QObject::connect(area, &QMdiArea::subWindowActivated, &m_->context, [this](QMdiSubWindow* s) {
         Form* child = nullptr;
         if (s) {
-            if (auto* fw = dynamic_cast<FormWindow*>(s->widget())) child = fw->form;
+            if (auto* fw = WindowIn(s)) child = fw->form;
         }
         detail::Guarded([&] { ChildActivated(child); });
     });
@@ -1010,6 +1049,10 @@ MDIForm::MDIForm(std::string name) : Form(std::move(name), Kind::MDI), m_(std::m
 MDIForm::~MDIForm() {
     if (g_mdi == this) g_mdi = nullptr;
     for (Form* c : m_->children) c->d_->mdi = nullptr;
+}
+
+void ScrollWhenSmaller(Form& child, int scaleWidth, int scaleHeight) {
+    child.widget()->setProperty(kScrollMinimum, QSize(TwipsToPixelsX(scaleWidth), TwipsToPixelsY(scaleHeight)));
 }
 
 MDIForm* MDIForm::Instance() { return g_mdi; }
@@ -1030,13 +1073,25 @@ void MDIForm::ShowChild(Form* child) {
     Form::Impl& cd = *child->d_;
     if (!cd.sub) {
         QSize client = cd.window->size();
-        cd.sub = area->addSubWindow(cd.window);
+        QWidget* content = cd.window;
+        const QSize scrollMin = cd.window->property(kScrollMinimum).toSize();
+        if (scrollMin.isValid()) {
+            auto* scroll = new ScrollFrame();
+            scroll->setFrameShape(QFrame::NoFrame);
+            scroll->setWidgetResizable(true);
+            cd.window->setMinimumSize(scrollMin);
+            scroll->setWidget(cd.window);
+            scroll->resize(client);
+            content = scroll;
+        }
+        cd.sub = area->addSubWindow(content);
         cd.sub->setAttribute(Qt::WA_DeleteOnClose, false);
-        if (cd.icon) cd.sub->setWindowIcon(cd.icon->Icon());
+        cd.sub->setWindowTitle(cd.window->windowTitle());
+        cd.sub->setWindowIcon(ChildIcon(cd.icon));
         // The frame around the child's window: its caption bar and borders.
         cd.sub->resize(client + QSize(64, 64));
         if (cd.sub->layout()) cd.sub->layout()->activate();
-        QSize frame = cd.sub->size() - cd.window->size();
+        QSize frame = cd.sub->size() - content->size();
         // Geometry set before the child had its window inside the frame.
         QRect g = cd.sub->geometry();
         int w = cd.width.px != INT_MIN ? cd.width.px : client.width() + frame.width();
@@ -1053,6 +1108,12 @@ void MDIForm::ShowChild(Form* child) {
     else if (cd.windowState == vbMaximized) cd.sub->showMaximized();
     else cd.sub->show();
     area->setActiveSubWindow(cd.sub);
+    // Inside a scrolling frame the window took its size before it was
+    // shown; the form lays itself out once more now that it is.
+    if (dynamic_cast<ScrollFrame*>(cd.sub->widget()) && child->IsLoaded()) {
+        com::Ptr<Form> keep(child);
+        detail::Guarded([&] { child->RaiseResize(); });
+    }
     if (m_->activeChild != child && area->activeSubWindow() == cd.sub) ChildActivated(child);
 }
 
@@ -1079,7 +1140,7 @@ void MDIForm::ChildGone(Form* child) {
     QMdiArea* area = d_->window->area;
     QList<QMdiSubWindow*> order = area->subWindowList(QMdiArea::ActivationHistoryOrder);
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
-        auto* fw = dynamic_cast<FormWindow*>((*it)->widget());
+        auto* fw = WindowIn(*it);
         if (!fw || !fw->form || fw->form == child || !fw->form->IsLoaded() || !(*it)->isVisible()) continue;
         area->setActiveSubWindow(*it);
         if (m_->activeChild != fw->form) ChildActivated(fw->form);
@@ -1099,9 +1160,27 @@ void MDIForm::Arrange(int arrangement) {
         if (s->isVisible() && !s->isMinimized()) subs.push_back(s);
     QRect r = area->viewport()->rect();
     switch (arrangement) {
-        case vbCascade:
-            area->cascadeSubWindows();
+        case vbCascade: {
+            // Each child three quarters of the client area, one caption
+            // bar further down and to the right than the one before; the
+            // active child ends on top.
+            QMdiSubWindow* active = area->activeSubWindow();
+            const int step = std::max(20, area->style()->pixelMetric(QStyle::PM_TitleBarHeight));
+            const int w = std::max(r.width() * 3 / 4, 1), h = std::max(r.height() * 3 / 4, 1);
+            int offset = 0;
+            for (QMdiSubWindow* s : subs) {
+                s->showNormal();
+                if (offset + w > r.width() || offset + h > r.height()) offset = 0;
+                s->setGeometry(offset, offset, w, h);
+                s->raise();
+                offset += step;
+            }
+            if (active && std::find(subs.begin(), subs.end(), active) != subs.end()) {
+                active->raise();
+                area->setActiveSubWindow(active);
+            }
             break;
+        }
         case vbTileHorizontal:
         case vbTileVertical: {
             int n = int(subs.size());
@@ -1127,7 +1206,7 @@ void MDIForm::Arrange(int arrangement) {
             break;
         }
         default:
-            vb::Raise(vb::errInvalidProcedureCall, Name(), "Invalid procedure call or argument");
+            vb::Raise(vb::errInvalidProcedureCall, Name());
     }
 }
 

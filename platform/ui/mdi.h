@@ -53,4 +53,8 @@ private:
     std::unique_ptr<Impl> m_;
 };
 
+// Shown in the MDI frame, the child keeps at least this client size (twips)
+// and scrolls inside a smaller frame. Set before the child is first shown.
+void ScrollWhenSmaller(Form& child, int scaleWidth, int scaleHeight);
+
 }  // namespace ui

@@ -55,7 +55,7 @@ PicturePtr LoadPicture(const std::string& path) {
     if (path.empty()) return com::New<Picture>();
     QString file = detail::Q(path);
     file.replace('\\', '/');
-    if (!QFileInfo::exists(file)) vb::Raise(vb::errFileNotFound, "LoadPicture", "File not found: " + path);
+    if (!QFileInfo::exists(file)) vb::Raise(vb::errFileNotFound, "LoadPicture", vb::ErrorText(vb::errFileNotFound) + ": " + path);
     QImageReader reader(file);
     reader.setDecideFormatFromContent(true);
     QImage img = reader.read();

@@ -492,8 +492,8 @@ std::string ChannelDir() {
     if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
         (st.st_mode & 077) != 0)
         vb::Raise(70, "win.channel",
-                  "Permission denied: the channel folder " + dir.toStdString() +
-                      " must be a folder of the current user that no one else may enter");
+                  vb::ErrorText(70) + ": " + dir.toStdString() +
+                      "（必须是当前用户自己的、他人无法进入的文件夹）");
     return dir.toStdString();
 }
 

@@ -40,6 +40,13 @@ std::string ConfigDir() {
     return HomeDir() + "/.config/qel";
 }
 
+std::string DataDir() {
+    std::string dir = Env("QEL_DATA_DIR");
+    if (!dir.empty()) return dir;
+    const std::string xdg = Env("XDG_DATA_HOME");
+    return (xdg.empty() ? HomeDir() + "/.local/share" : xdg) + "/qel";
+}
+
 std::string ClassesDir() {
     std::string dir = Env("QEL_CLASSES_DIR");
     if (!dir.empty()) return dir;

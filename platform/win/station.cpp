@@ -50,6 +50,11 @@ int GetACP() {
         locale = Env("LC_ALL");
     if (locale.isEmpty())
         locale = Env("LC_CTYPE");
+    // A machine without a language of its own (the C or POSIX locale) runs
+    // the system in its own language, Chinese.
+    const QString name = locale.section(u'.', 0, 0).section(u'@', 0, 0);
+    if (name.isEmpty() || name == QLatin1String("C") || name == QLatin1String("POSIX"))
+        return 936;
     return locale.startsWith(QLatin1String("zh_CN"), Qt::CaseInsensitive) ? 936 : 1252;
 }
 

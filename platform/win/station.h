@@ -17,7 +17,7 @@ uint32_t GetSessionId();
 // True when the user works from another machine (an SSH login).
 bool IsRemoteSession();
 // The ANSI code page of the system's language: 936 under a Chinese
-// (zh_CN) locale, 1252 otherwise. The system language is LANG; LC_ALL and
+// (zh_CN) locale and under the C or POSIX locale (or none), 1252 otherwise. The system language is LANG; LC_ALL and
 // LC_CTYPE count only when LANG is unset, as a session may override them
 // for its number formats without changing its language.
 int GetACP();

@@ -96,7 +96,7 @@ const KeyDef kKeys10419[] = {
     {"BBranchNumber", KeyKind::BranchText, "txtItem", 0},
     {"EBranchNumber", KeyKind::BranchText, "txtItem", 1},
     {"BDate", KeyKind::Date, "DtpBDate"},
-    {"EDate", KeyKind::Date, "DtpEDate"},
+    {"EDate", KeyKind::EndDate, "DtpEDate"},
     {"OtherInOut", KeyKind::Custom, "chkOtherInOut"},
     {"SumOnly", KeyKind::Check, "chkSumOnly"},
 };
@@ -107,7 +107,7 @@ const KeyDef kKeys10421[] = {
     {"BItemNum", KeyKind::Text, "txtItem", 3},
     {"EItemNum", KeyKind::Text, "txtItem", 2},
     {"BDate", KeyKind::Date, "DtpBDate"},
-    {"EDate", KeyKind::Date, "DtpEDate"},
+    {"EDate", KeyKind::EndDate, "DtpEDate"},
     {"GroupBy", KeyKind::Custom, "cboGroupBy"},
     {"SumOnly", KeyKind::Check, "chkSumOnly"},
 };

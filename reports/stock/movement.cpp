@@ -169,7 +169,7 @@ constexpr std::array<KeyDef, A + B> Join(const std::array<KeyDef, A>& a, const s
 // switches; at a branch the range is the branch's own.
 constexpr std::array<KeyDef, 13> kMovementKeys = {{
     {"BDate", KeyKind::Date, "DtpBDate"},
-    {"EDate", KeyKind::Date, "DtpEDate"},
+    {"EDate", KeyKind::EndDate, "DtpEDate"},
     {"BBranchNumber", KeyKind::BranchText, "txtItem", 0},
     {"EBranchNumber", KeyKind::BranchText, "txtItem", 1},
     {"BItemNumber", KeyKind::Text, "txtItem", 2},

@@ -33,7 +33,7 @@ const ConditionRow kRows10416[] = {
 
 const KeyDef kKeys10416[] = {
     {"BDate", KeyKind::Date, "DtpBDate"},
-    {"EDate", KeyKind::Date, "DtpEDate"},
+    {"EDate", KeyKind::EndDate, "DtpEDate"},
     {"BillNo", KeyKind::Text, "txtItem", 2},
     // A combo's item data, read back with the default 1 as the level base
     // is: a scheme without the key selects wholesale.

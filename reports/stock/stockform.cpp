@@ -387,7 +387,8 @@ void StockFilterForm::SaveKey(trellis::Dictionary& dict, const KeyDef& k) {
     ui::Control* c = KeyControl(k);
     switch (k.kind) {
     case KeyKind::Custom: break;
-    case KeyKind::Date: dict.Set(k.key, vb::Format(static_cast<ui::DTPicker*>(c)->Value(), kDateFormat)); break;
+    case KeyKind::Date:
+    case KeyKind::EndDate: dict.Set(k.key, vb::Format(static_cast<ui::DTPicker*>(c)->Value(), kDateFormat)); break;
     case KeyKind::BranchText:
         if (BranchFixed()) {
             dict.Set(k.key, rpt::BranchNum());
@@ -417,6 +418,14 @@ void StockFilterForm::LoadKey(trellis::Dictionary& dict, const KeyDef& k) {
     case KeyKind::Date: {
         const Variant v = dict.GetValue(key, "");
         if (vb::IsDate(v)) static_cast<ui::DTPicker*>(c)->Value(v);
+        break;
+    }
+    case KeyKind::EndDate: {
+        // A scheme keeps "from this date on": a range that has begun runs to
+        // the end date already on the form (today after opening or resetting).
+        const bool begunLater = DtpBDate && vb::Format(DtpBDate->Value(), kDateFormat) > Today();
+        const Variant v = dict.GetValue(key, "");
+        if (begunLater && vb::IsDate(v)) static_cast<ui::DTPicker*>(c)->Value(v);
         break;
     }
     case KeyKind::BranchText:

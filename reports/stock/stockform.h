@@ -58,6 +58,8 @@ struct SwitchDef {
 // How a filter key is written from its control and read back.
 enum class KeyKind {
     Date,        // date picker: "YYYY-MM-DD"; read back only when the saved value is a date
+    EndDate,     // the range's end picker: as Date, read back only while the begin date on the form
+                 // (restored just before, or kept) is later than today
     Text,        // text box: trimmed text; read back with the default ""
     BranchText,  // a box of the branch range: at a branch, where the form fixes the range, the branch number
     Check,       // check box: Value (Integer 0 or 1); read back with the default 0

@@ -4,6 +4,10 @@
 // at a branch.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -301,10 +305,30 @@ TEST_F(PosSavingServer, ThePasswordIsNeverShown) {
     const vb::Error e = ErrorOf([&] { RunReport(3021, session.PropsString(), Filter({})); });
     EXPECT_EQ(e.Number(), -7000);
     EXPECT_EQ(e.Description().find("Pw-9x"), std::string::npos) << e.Description();
-    // Any text that carries it has it masked.
-    EXPECT_EQ(pb::HidePassword("Login failed: password Pw-9x refused"), "Login failed: password ****** refused");
+    // A connection text in a message has its password's value masked, with
+    // or without the kept connection text.
+    const char* conn = "无法连接：Provider=SQLOLEDB.1;User ID=posuser;Password=Pw-9x;Data Source=srv01";
+    const char* masked = "无法连接：Provider=SQLOLEDB.1;User ID=posuser;Password=******;Data Source=srv01";
+    EXPECT_EQ(pb::HidePassword(conn), masked);
     pb::PosSavingConnStr().clear();
-    EXPECT_EQ(pb::HidePassword("Login failed: Pw-9x"), "Login failed: Pw-9x");
+    EXPECT_EQ(pb::HidePassword(conn), masked);
+    EXPECT_EQ(pb::HidePassword("pwd=x;PASSWORD=y}"), "pwd=******;PASSWORD=******}");
+    EXPECT_EQ(pb::HidePassword("Password=;Data Source=s"), "Password=;Data Source=s");
+}
+
+// The password's letters elsewhere in a message are the message's own.
+TEST_F(PosSavingServer, APasswordLikeAWordOfAMessageLeavesTheMessageAsItIs) {
+    SetSetting("srv01/posdb/posuser/日期");
+    session.AtBranch("02", "102");
+    EXPECT_EQ(ErrorOf([&] { RunReport(3021, session.PropsString(), Filter({})); }).Number(), -7000);
+    ASSERT_NE(pb::PosSavingConnStr().find("Password=日期"), std::string::npos);
+    // A later report of the same thread refuses its dates in its own words.
+    const vb::Error e = ErrorOf([&] {
+        RunReport(10412, session.PropsString(), Filter({{"BDate", "2024-03-31"}, {"EDate", "2024-03-01"}}));
+    });
+    EXPECT_EQ(e.Number(), -7000);
+    EXPECT_EQ(e.Description(), "起始日期不能晚于截止日期！");
+    EXPECT_EQ(pb::HidePassword("起始日期不能晚于截止日期！"), "起始日期不能晚于截止日期！");
 }
 
 // ---------------------------------------------------------------- pass-through members
@@ -324,4 +348,57 @@ TEST(DemoAccountSet, GetdataAsksTheClassDataServerInTheCurrentContext) {
     // The class-update server runs the statement; its errors reach the caller.
     EXPECT_NO_THROW(com::Call(data, "ExecuteSQLNoReturn", "update t_Stock set FName = FName where 1 = 0"));
     EXPECT_THROW(com::Call(data, "ExecuteSQLNoReturn", "update t_NoSuchTable set FName = 1"), vb::Error);
+}
+
+// A report on an account set whose file is damaged, empty or read-only: the
+// user reads what is wrong with the file, never a statement; a read-only
+// account set still answers its reports.
+TEST(DemoAccountSet, ABrokenAccountSetFailsItsReportWithoutSql) {
+    namespace fs = std::filesystem;
+    stocktest::Session session;
+    const std::string props = session.PropsString();
+    const size_t from = props.find("Data Source=") + std::string("Data Source=").size();
+    const std::string file = props.substr(from, props.find_first_of(";}", from) - from);
+    ASSERT_TRUE(fs::exists(file)) << props;
+    const fs::path dir = fs::temp_directory_path() / ("qel-broken-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string damaged = (dir / "damaged.db").string(), empty = (dir / "empty.db").string(),
+                      readOnly = (dir / "readonly.db").string();
+    fs::copy_file(file, damaged, fs::copy_options::overwrite_existing);
+    {
+        std::fstream f(damaged, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(100);
+        const std::string garbage(3900, '\x5A');
+        f.write(garbage.data(), std::streamsize(garbage.size()));
+    }
+    std::ofstream(empty).close();
+    fs::copy_file(file, readOnly, fs::copy_options::overwrite_existing);
+    fs::permissions(readOnly, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    auto on = [&](const std::string& other) {
+        std::string p = props;
+        p.replace(from, file.size(), other);
+        return p;
+    };
+    auto noSql = [](const std::string& text) {
+        for (const char* sql : {"SELECT", "select", "SQL", "EXEC", "pr_GetReportData"})
+            if (text.find(sql) != std::string::npos) return false;
+        return true;
+    };
+
+    vb::Error e = ErrorOf([&] { RunReport(302, on(damaged), Filter({{"Stock", Variant::Integer(1)}})); });
+    EXPECT_EQ(e.Number(), -7000);
+    EXPECT_NE(e.Description().find("数据库文件已损坏：" + damaged), std::string::npos) << e.Description();
+    EXPECT_TRUE(noSql(e.Description())) << e.Description();
+
+    e = ErrorOf([&] { RunReport(302, on(empty), Filter({{"Stock", Variant::Integer(1)}})); });
+    EXPECT_EQ(e.Number(), -7000);
+    EXPECT_FALSE(e.Description().empty());
+    EXPECT_TRUE(noSql(e.Description())) << e.Description();
+
+    Variant rs;
+    e = ErrorOf([&] { rs = RunReport(302, on(readOnly), Filter({{"Stock", Variant::Integer(1)}})); });
+    EXPECT_EQ(e.Number(), 0) << e.Description();
+    EXPECT_TRUE(noSql(e.Description())) << e.Description();
+    fs::permissions(readOnly, fs::perms::owner_write, fs::perm_options::add);
+    fs::remove_all(dir);
 }

@@ -155,7 +155,7 @@ void PageTest::SetUp() {
                {"jc", "基础资料"}, {"ls", "零售期间：2024年第3期"}, {"mc", "会员期间：2024年第3期"}};
 
     console::page::ConsoleLink link;
-    link.closeHelpWindows = [] { console::CallFunc::CloseHelpWindows(); };
+    link.closeHelpWindows = [](const std::string& part) { console::CallFunc::CloseHelpWindows(part); };
     link.programFolder = [] { return ProgramFolder(); };
     link.session = [this] {
         console::page::Session s;

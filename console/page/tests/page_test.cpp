@@ -449,3 +449,21 @@ TEST_F(PageTest, TheConsoleConnectsThePageToItsServices) {
     search->Unload();
 
 }
+
+// Modules that have no period code of their own show no period, and no error.
+TEST_F(PageTest, ModulesWithoutAPeriodCodeShowNoPeriod) {
+    ui::test::Script script;
+    Exec("update t_UserMainIsShow set FSubFNCString = '(0,9,10,12,13)' where FUserID = 16394");
+    ShowPage();
+    for (const char* module : {"常用功能", "明细序时簿", "生鲜加工", "返利管理"}) {
+        SCOPED_TRACE(module);
+        ClickModule(module);
+        ui::test::Process();
+        const std::string id = ModuleItem(module).Data()->Item("FID").Str();
+        EXPECT_EQ(main->calls.back(), "SetModuleAndPeriod:" + id + "/" + module + "||1");
+    }
+    // A module with a code still shows its period.
+    ClickModule("采购管理");
+    EXPECT_EQ(main->calls.back(), "SetModuleAndPeriod:0/采购管理|采购期间：2024年第3期|1");
+    EXPECT_TRUE(ui::script::Messages().empty());
+}

@@ -211,6 +211,7 @@ TEST_F(PageTest, TheHelpTopicFollowsThePagesState) {
 
 TEST_F(PageTest, HelpOpensTheConsolesHelpFileAndClosesOnlyItsOwnViewers) {
     const Env command("QEL_HELP_COMMAND", RecordingProgram("viewer", true) + " %f %t");
+    for (const char* name : {"/TEVRetail.chm", "/TEVRetailB.chm"}) std::ofstream(ProgramFolder() + name);
     ShowPage();
     // A program of someone else and a window of another kind stay.
     qint64 other = 0;
@@ -288,4 +289,21 @@ TEST_F(PageTest, ALinkThatCannotOpenIsShown) {
     ui::script::OnMsgBox("无法打开网址", ui::vbOK);
     std::string action = "TevLink";
     page->ActionTool(&action);
+}
+
+// Without the help file installed, the help button says which file is
+// missing and starts no viewer.
+TEST_F(PageTest, HelpWithoutTheHelpFileSaysWhichFileIsMissing) {
+    ui::test::Script script;
+    const Env command("QEL_HELP_COMMAND", RecordingProgram("absent-viewer", false) + " %f %t");
+    QFile::remove(QString::fromStdString(ProgramFolder() + "/TEVRetail.chm"));
+    ShowPage();
+    const std::string text = "没有找到帮助文件：" + ProgramFolder() + "/TEVRetail.chm";
+    ui::script::OnMsgBox(text, ui::vbOK);
+    std::string action = "ShowHelp", title;
+    page->ActionTool(&action, nullptr, &title);
+    ASSERT_EQ(ui::script::Messages().size(), 1u);
+    EXPECT_EQ(ui::script::Messages()[0].text.rfind(text, 0), 0u) << ui::script::Messages()[0].text;
+    EXPECT_EQ(ui::script::Messages()[0].title, "信息提示");
+    EXPECT_TRUE(Recorded("absent-viewer", 1, 300).empty());
 }

@@ -53,6 +53,9 @@ public:
         f.close();
         f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         env_ = std::make_unique<EnvGuard>("QEL_HELP_COMMAND", (program + " --file %f --topic %t").toUtf8());
+        // The help file is installed in the program folder.
+        QFile help(QString::fromStdString(ui::App::Path() + "/TEVRetail.chm"));
+        if (!help.exists()) help.open(QIODevice::WriteOnly);
     }
     // The arguments of the viewer's starts so far.
     QStringList Lines() const {
@@ -142,7 +145,7 @@ TEST_F(WorkTableJobs, F1OpensTheWorkTableTopicAfterClosingOlderHelpWindows) {
     page->SetFocus();
     ui::test::Process();
     ui::SendKeys("{F1}", true);
-    EXPECT_EQ(help.Start(1), std::make_pair(ui::App::Path() + "/TEVRetail.chm", std::string("我的工作台.htm")));
+    EXPECT_EQ(help.Start(1), std::make_pair(ui::App::Path() + "/TEVRetail.chm", std::string("/我的工作台.htm")));
 
     // Help windows of the product carry AppName 联机帮助 in their titles;
     // the comparison keeps to letter case.
@@ -155,25 +158,25 @@ TEST_F(WorkTableJobs, F1OpensTheWorkTableTopicAfterClosingOlderHelpWindows) {
     int key = 112, shift = 0;
     page->RaiseKeyDown(key, shift);
     EXPECT_EQ(key, 0);   // F1 is consumed
-    EXPECT_EQ(help.Start(2), std::make_pair(ui::App::Path() + "/TEVRetail.chm", std::string("我的工作台.htm")));
+    EXPECT_EQ(help.Start(2), std::make_pair(ui::App::Path() + "/TEVRetail.chm", std::string("/我的工作台.htm")));
     EXPECT_FALSE(windows[0]->isVisible());
     EXPECT_FALSE(windows[1]->isVisible());
     EXPECT_TRUE(windows[2]->isVisible());
     EXPECT_TRUE(windows[3]->isVisible());
 }
 
-TEST_F(WorkTableJobs, TheHelpTopicOfAnItemIsItsHelpFileFollowedByItsTitle) {
+TEST_F(WorkTableJobs, TheHelpTopicOfAnItemIsItsHelpFileAndItsTitleJoined) {
     HelpRecorder help;
-    EXPECT_EQ(Probe().GetHelpTopic(), "TEVRetail.chm::我的工作台.htm");
+    EXPECT_EQ(Probe().GetHelpTopic(), "TEVRetail.chm::/我的工作台.htm");
     // An item under the pointer or selected is the help item.
     ItemByCaption("SeqBook", "批发销售单序时簿")->Active(true);
-    EXPECT_EQ(Probe().GetHelpTopic(), "TEVRetail.chm批发销售单序时簿.htm");
+    EXPECT_EQ(Probe().GetHelpTopic(), "TEVRetail.chm::/批发销售单序时簿.htm");
     ItemByCaption("BaseInfo", "仓库")->Selected(true);
-    EXPECT_EQ(Probe().GetHelpTopic(), "TEVRetail.chm仓库.htm");   // BaseInfo comes before SeqBook
+    EXPECT_EQ(Probe().GetHelpTopic(), "TEVRetail.chm::/仓库.htm");   // BaseInfo comes before SeqBook
 
     auto button = com::New<ui::frame::TitleButton>("TableHelp");
     page->dfTable->RaiseEvent("TitleButtonClick", Obj(Panel("Report")), Obj(button.get()));
-    EXPECT_EQ(help.Start(1), std::make_pair(ui::App::Path() + "/TEVRetail.chm仓库.htm", std::string()));
+    EXPECT_EQ(help.Start(1), std::make_pair(ui::App::Path() + "/TEVRetail.chm", std::string("/仓库.htm")));
 
     // mnuHelp: the current item's topic; nothing without a current item.
     FramePanel* report = Panel("Report");
@@ -181,7 +184,7 @@ TEST_F(WorkTableJobs, TheHelpTopicOfAnItemIsItsHelpFileFollowedByItsTitle) {
     PopupCommand(report, "mnuHelp");
     report->View()->Items()->CurrentItem(ItemByCaption("Report", "零售汇总表"));
     PopupCommand(report, "mnuHelp");
-    EXPECT_EQ(help.Start(2), std::make_pair(ui::App::Path() + "/TEVRetail.chm零售汇总表.htm", std::string()));
+    EXPECT_EQ(help.Start(2), std::make_pair(ui::App::Path() + "/TEVRetail.chm", std::string("/零售汇总表.htm")));
     ui::test::Process(200);
     EXPECT_EQ(help.Lines().size(), 8);
 }

@@ -153,7 +153,7 @@ TEST(ConnectionOpenTest, ALockHeldPastTheWaitGivesAClearMessage) {
     cn->SetConnectionTimeout(1);
     vb::Error e = ErrorOf([&] { cn->Open("Provider=SQLite;Data Source=" + file); });
     EXPECT_NE(e.Number(), 0);
-    EXPECT_NE(e.Description().find("locked for more than 1 seconds"), std::string::npos) << e.Description();
+    EXPECT_NE(e.Description().find("占用该文件已超过 1 秒"), std::string::npos) << e.Description();
     EXPECT_EQ(cn->State(), ado::adStateClosed);
 }
 
@@ -193,13 +193,14 @@ TEST_F(AdoTest, ExecuteGivesRowsAffectedAndAClosedSetWithoutRows) {
     EXPECT_EQ(rs->RecordCount(), 2);
 }
 
-TEST_F(AdoTest, MalformedStatementGivesErrorWithSQLiteMessageAndStatement) {
+TEST_F(AdoTest, MalformedStatementGivesErrorWithSQLiteMessageWithoutTheStatement) {
     Exec("CREATE TABLE T_Item (FItemID int)");
     const std::string bad = "SELEC FItemID FRM T_Item";
     vb::Error e = ErrorOf([&] { cn->Execute(bad); });
     EXPECT_EQ(e.Number(), ado::adErrCommandFailed);
     EXPECT_NE(e.Description().find("syntax error"), std::string::npos) << e.Description();
-    EXPECT_NE(e.Description().find(bad), std::string::npos) << e.Description();
+    // The statement goes to the error log, never to the user.
+    EXPECT_EQ(e.Description().find(bad), std::string::npos) << e.Description();
     ASSERT_EQ(cn->Errors()->Count(), 1);
     com::Ptr<ado::Error> err = cn->Errors()->Item(0);
     EXPECT_EQ(err->Number(), ado::adErrCommandFailed);

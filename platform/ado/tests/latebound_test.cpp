@@ -84,7 +84,8 @@ TEST_F(LateBound, ConnectionAndErrorsByName) {
     Variant first = com::Get(other, "Errors", 0);
     EXPECT_EQ(com::Get(first, "Number").Lng(), ado::adErrCommandFailed);
     EXPECT_EQ(com::Get(first, "SQLState").Str(), "42000");
-    EXPECT_NE(com::Get(first, "Description").Str().find("SELEKT 1"), std::string::npos);
+    EXPECT_FALSE(com::Get(first, "Description").Str().empty());
+    EXPECT_EQ(com::Get(first, "Description").Str().find("SELEKT 1"), std::string::npos);
 
     EXPECT_EQ(com::Call(other, "BeginTrans").Lng(), 1);
     com::Call(other, "Execute", "DELETE FROM t_MF_FuncInfo");

@@ -184,8 +184,8 @@ int main(int argc, char** argv) {
         batches.push_back(statement);
     }
 
+    auto cn = com::New<ado::Connection>();
     try {
-        auto cn = com::New<ado::Connection>();
         cn->Open(ConnectionText(target));
         for (const auto& batch : batches) {
             if (Blank(batch)) continue;
@@ -199,6 +199,9 @@ int main(int argc, char** argv) {
     } catch (const vb::Error& e) {
         std::cout.flush();
         std::cerr << "Msg " << e.Number() << ": " << e.Description() << "\n";
+        // An administrator's tool names the failing statement as well.
+        if (cn->State() == ado::adStateOpen && !cn->Session().LastError().statement.empty())
+            std::cerr << "SQL: " << cn->Session().LastError().statement << "\n";
         return 1;
     } catch (const std::exception& e) {
         std::cout.flush();

@@ -151,7 +151,7 @@ TEST(ComObject, MissingMemberIs438AndInnerErrorsPassUnchanged) {
     } catch (const vb::Error& e) {
         EXPECT_EQ(e.Number(), 438);
         EXPECT_EQ(e.Source(), "Counter");
-        EXPECT_EQ(e.Description(), "Object doesn't support this property or method");
+        EXPECT_EQ(e.Description(), "对象不支持该属性或方法");
     }
     try {
         com::Call(o, "Fail");

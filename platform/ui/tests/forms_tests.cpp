@@ -591,7 +591,7 @@ class frmBadLoad : public Form {
 public:
     frmBadLoad() : Form("frmBadLoad") {}
 private:
-    void Form_Load() override { vb::Raise(429, "frmSub", "ActiveX component can't create object: QELVBF.ZQF"); }
+    void Form_Load() override { vb::Raise(429, "frmSub", vb::ErrorText(429) + ": " + std::string("QELVBF.ZQF")); }
 };
 
 TEST(Load, AnErrorInFormLoadReachesTheCallerAndLeavesNoLoadedForm) {

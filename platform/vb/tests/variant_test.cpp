@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -303,13 +304,33 @@ TEST(VbArray, BoundsCopyAndRedim) {
     EXPECT_EQ(a.UBound(), -1);
 }
 
+TEST(VbError, MessagesAreTheChineseRuntimes) {
+    const std::pair<int, const char*> cases[] = {
+        {429, "ActiveX 部件不能创建对象"}, {9, "下标越界"}, {13, "类型不匹配"},
+        {5, "无效的过程调用或参数"}, {6, "溢出"}, {11, "除数为零"},
+        {91, "对象变量或 With 块变量未设置"}, {94, "无效使用 Null"}, {438, "对象不支持该属性或方法"},
+        {53, "文件未找到"}, {70, "没有权限"}, {75, "路径/文件访问错误"},
+        {65000, "应用程序定义或对象定义错误"},
+    };
+    for (const auto& [number, text] : cases) {
+        EXPECT_EQ(vb::ErrorText(number), text) << number;
+        try {
+            vb::Raise(number);
+            ADD_FAILURE() << number;
+        } catch (const vb::Error& e) {
+            EXPECT_EQ(e.Description(), text) << number;
+        }
+    }
+    EXPECT_EQ(vb::ErrorText(0), "");
+}
+
 TEST(VbError, RaiseStepRunnerTryRun) {
     try {
         vb::Raise(13);
         FAIL();
     } catch (const vb::Error& e) {
         EXPECT_EQ(e.Number(), 13);
-        EXPECT_EQ(e.Description(), "Type mismatch");
+        EXPECT_EQ(e.Description(), "类型不匹配");
     }
     // Re-raising keeps number, source and description.
     vb::Error kept = vb::TryRun([] {

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include "platform/win/fileversion.h"
+#include "platform/win/paths.h"
 #include "platform/win/station.h"
 #include "util.h"
 
@@ -43,10 +44,13 @@ TEST(Station, CodePageFollowsTheSystemLanguage) {
         {"zh_CN.UTF-8", "C.UTF-8", nullptr, 936},    // a session's LC_ALL does not change the language
         {"zh_CN.GB18030", nullptr, nullptr, 936},
         {"en_US.UTF-8", nullptr, nullptr, 1252},
-        {"C", "zh_CN.UTF-8", nullptr, 1252},
+        {"C", "en_US.UTF-8", nullptr, 936},          // no language of its own: the system's, Chinese
+        {"POSIX", nullptr, nullptr, 936},
+        {"C.UTF-8", nullptr, nullptr, 936},
         {nullptr, "zh_CN.UTF-8", nullptr, 936},
         {nullptr, nullptr, "zh_CN.UTF-8", 936},
-        {nullptr, nullptr, nullptr, 1252},
+        {nullptr, nullptr, nullptr, 936},
+        {nullptr, "C", "en_US.UTF-8", 936},
         {"zh_TW.UTF-8", nullptr, nullptr, 1252},
     };
     for (const Case& c : cases) {
@@ -113,3 +117,22 @@ TEST(FileVersion, WordsAreShownAsSigned16BitNumbers) {
 }
 
 }  // namespace
+
+TEST(Station, TheDataFolderIsTheUsersOwn) {
+    {
+        EnvGuard a("QEL_DATA_DIR", "/srv/qel-data");
+        EnvGuard b("XDG_DATA_HOME", "/home/u/.data");
+        EXPECT_EQ(win::DataDir(), "/srv/qel-data");
+    }
+    {
+        EnvGuard a("QEL_DATA_DIR", nullptr);
+        EnvGuard b("XDG_DATA_HOME", "/home/u/.data");
+        EXPECT_EQ(win::DataDir(), "/home/u/.data/qel");
+    }
+    {
+        EnvGuard a("QEL_DATA_DIR", nullptr);
+        EnvGuard b("XDG_DATA_HOME", nullptr);
+        EnvGuard c("HOME", "/home/u");
+        EXPECT_EQ(win::DataDir(), "/home/u/.local/share/qel");
+    }
+}

@@ -424,11 +424,13 @@ TEST_F(StockForms, BranchColumnsFormAtABranch) {
     EXPECT_FALSE(filter("OpenNew").ToBool());
 }
 
-// A saved date range comes back whole, whatever its begin date; a form's
-// own key (here the session's branch flag) goes through its own code.
-TEST_F(StockForms, ASavedDateRangeIsRestoredWithItsEndDate) {
+// A saved range keeps "from this date on": its end date comes back only
+// while its begin date is later than today; otherwise the range runs to the
+// end date already on the form. A form's own key (here the session's branch
+// flag) goes through its own code.
+TEST_F(StockForms, ASavedRangeEndsWhereTheFormEndsOnceItHasBegun) {
     static const stockrpt::KeyDef keys[] = {{"BDate", stockrpt::KeyKind::Date, "DtpBDate"},
-                                            {"EDate", stockrpt::KeyKind::Date, "DtpEDate"},
+                                            {"EDate", stockrpt::KeyKind::EndDate, "DtpEDate"},
                                             {"ISBranch", stockrpt::KeyKind::Custom, nullptr}};
     static const stockrpt::ConditionRow rows[] = {{"分    店", true, true, nullptr, 5, " x2.FParentID=0 "}};
     static const stockrpt::FormDef def{"frmFilterRange", "", "Chameleon1", stockrpt::DateFrame::Range, rows, {},
@@ -448,13 +450,32 @@ TEST_F(StockForms, ASavedDateRangeIsRestoredWithItsEndDate) {
     auto f = com::New<frmFilterRange>();
     f->Load();
     EXPECT_EQ(vb::Format(f->DtpEDate->Value(), "YYYY-MM-DD"), Today());
+    auto day = [](int offset) { return vb::Format(vb::DateAdd("d", offset, Variant(vb::Date())), "YYYY-MM-DD"); };
+    auto shown = [&] {
+        return vb::Format(f->DtpBDate->Value(), "YYYY-MM-DD") + ".." + vb::Format(f->DtpEDate->Value(), "YYYY-MM-DD");
+    };
+    // A past month loaded later (03-01..03-31 on 04-15 gives 03-01..04-15):
+    // the end date on the form stays.
     f->LoadScheme(*Dict({{"BDate", "2024-01-05"}, {"EDate", "2024-01-20"}}));
-    EXPECT_EQ(vb::Format(f->DtpBDate->Value(), "YYYY-MM-DD"), "2024-01-05");
-    EXPECT_EQ(vb::Format(f->DtpEDate->Value(), "YYYY-MM-DD"), "2024-01-20");
+    EXPECT_EQ(shown(), "2024-01-05.." + Today());
+    // A range beginning today has begun too.
+    f->LoadScheme(*Dict({{"BDate", day(0)}, {"EDate", day(5)}}));
+    EXPECT_EQ(shown(), day(0) + ".." + Today());
+    // A range still to come (03-01..03-31 on 02-20) comes back whole.
+    f->LoadScheme(*Dict({{"BDate", day(10)}, {"EDate", day(40)}}));
+    EXPECT_EQ(shown(), day(10) + ".." + day(40));
     // Not a date: the picker keeps its value.
     f->LoadScheme(*Dict({{"EDate", "no date"}}));
-    EXPECT_EQ(vb::Format(f->DtpEDate->Value(), "YYYY-MM-DD"), "2024-01-20");
-    EXPECT_EQ(f->loaded, 2);
+    EXPECT_EQ(shown(), day(10) + ".." + day(40));
+    // Without a begin date in the scheme, the begin date on the form decides.
+    f->DtpEDate->Value(day(60));
+    f->LoadScheme(*Dict({{"EDate", day(50)}}));
+    EXPECT_EQ(shown(), day(10) + ".." + day(50));
+    f->DtpBDate->Value(day(-1));
+    f->LoadScheme(*Dict({{"EDate", day(70)}}));
+    EXPECT_EQ(shown(), day(-1) + ".." + day(50));
+    f->DtpEDate->Value("2024-01-20");
+    EXPECT_EQ(f->loaded, 6);
     session.AtBranch("02", BranchID("02"));
     auto saved = trellis::Dictionary::New();
     f->SaveScheme(*saved);

@@ -155,9 +155,10 @@ TEST_F(BusinessForms, SummaryFormReadsItsSchemeBack) {
         f.cboLevelBase->ListIndex(3);
         f.intDisLevel->Value(2);
         SaveResetLoad(f);
-        // A saved past range comes back whole, its end date included.
+        // A saved range that has begun runs to the end date on the form:
+        // today, after the reset.
         EXPECT_EQ(Shown(*f.DtpBDate), "2024-03-01");
-        EXPECT_EQ(Shown(*f.DtpEDate), "2024-03-31");
+        EXPECT_EQ(Shown(*f.DtpEDate), Day());
         EXPECT_EQ(f.txtItem(5)->Text(), "02002");   // written "eStock", read "EStock"
         EXPECT_EQ(f.Switch("CHKUnIncludeIO")->Value(), 1);
         EXPECT_EQ(f.cboLevelBase->ListIndex(), 3);
@@ -369,7 +370,7 @@ TEST_F(BusinessForms, ProfitFormFromLoadToOK) {
         ui::test::Type(*f.txtItem(9), "03");
         f.cboInClude->ListIndex(2);
         SaveResetLoad(f);
-        EXPECT_EQ(Shown(*f.DtpEDate), "2024-03-31");
+        EXPECT_EQ(Shown(*f.DtpEDate), Day());   // the range has begun
         EXPECT_EQ(f.cboInClude->ListIndex(), 2);
         // A reset: today and "全部"; the boxes keep their text.
         f.TEVRptFilter->ApplyScheme("");
@@ -481,7 +482,7 @@ TEST_F(BusinessForms, DailyOverviewFormFromLoadToOK) {
         ui::test::Click(*f.Switch("chkSumOnly"));
         SaveResetLoad(f);
         EXPECT_EQ(Shown(*f.DtpBDate), "2024-03-01");
-        EXPECT_EQ(Shown(*f.DtpEDate), "2024-03-31");
+        EXPECT_EQ(Shown(*f.DtpEDate), Day());   // the range has begun
         EXPECT_EQ(f.Switch("chkOtherInOut")->Value(), 0);
         // Without the key, other receipts and issues are shown.
         f.TEVRptFilter->LoadScheme(*Dict({}));
@@ -533,7 +534,7 @@ TEST_F(BusinessForms, GoodsDailyFormFromLoadToOK) {
         f.DtpBDate->Value("2024-03-01");
         f.DtpEDate->Value("2024-03-31");
         SaveResetLoad(f);
-        EXPECT_EQ(Shown(*f.DtpEDate), "2024-03-31");
+        EXPECT_EQ(Shown(*f.DtpEDate), Day());   // the range has begun
         EXPECT_EQ(f.txtItem(3)->Text(), "0101");
         EXPECT_EQ(f.cboGroupBy->ListIndex(), 1);
         f.DtpBDate->Value(Day(-7));
@@ -571,4 +572,27 @@ TEST_F(BusinessForms, GoodsDailyFormFromLoadToOK) {
     ASSERT_TRUE(com::Get(app, "Result")("OK").ToBool()) << Str(com::Get(app, "Result")("Error"));
     EXPECT_EQ(Columns(app).size(), 15u);
     ExpectNothingLoaded();
+}
+
+// Each form with a date range restores a saved end date only while the
+// saved range has not begun: 03-01..03-31 loaded on 04-15 ends on 04-15,
+// loaded on 02-20 it ends on 03-31 (here: a month ago, and a month ahead).
+TEST_F(BusinessForms, EachRangeFormRestoresTheEndDateOnlyBeforeTheRangeBegins) {
+    const std::string pastBegin = Day(-45), pastEnd = Day(-15), nextBegin = Day(15), nextEnd = Day(45);
+    auto check = [&](StockFilterForm& f) {
+        f.DtpBDate->Value(pastBegin);
+        f.DtpEDate->Value(pastEnd);
+        SaveResetLoad(f);
+        EXPECT_EQ(Shown(*f.DtpBDate) + ".." + Shown(*f.DtpEDate), pastBegin + ".." + Day());
+        f.DtpBDate->Value(nextBegin);
+        f.DtpEDate->Value(nextEnd);
+        SaveResetLoad(f);
+        EXPECT_EQ(Shown(*f.DtpBDate) + ".." + Shown(*f.DtpEDate), nextBegin + ".." + nextEnd);
+        Press(f, "Cancel");
+    };
+    for (int id : {10412, 10413, 10416, 10419, 10421}) {
+        SCOPED_TRACE(id);
+        ShowFilter<StockFilterForm>(id, [&](StockFilterForm& f) { check(f); });
+        ExpectNothingLoaded();
+    }
 }

@@ -1,0 +1,194 @@
+// The real main window as a new user meets it: the menu bar after a function
+// opened from a menu and from the console page, the window arrangement, the
+// children's icons, the console page at the window's least size, and help
+// without a help file. The test program has a program folder of its own
+// without help files.
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
+#include "console/callfunc.h"
+#include "console/frmsub.h"
+#include "console/page/frmmainconsole.h"
+#include "console/tests/mainwin_fixture.h"
+#include "console/zqmainservice.h"
+#include "platform/ui/interaction.h"
+#include "platform/ui/mdi.h"
+#include "platform/ui/msgbox.h"
+#include "platform/ui/platframe/platframe.h"
+
+namespace console::test {
+namespace {
+
+class MainWindowAsAUserMeetsIt : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        InstallSubHostWindow();
+    }
+    void CloseFunctionWindows() {
+        for (const ui::FormPtr& f : ui::Forms())
+            if (dynamic_cast<frmSub*>(f.get())) f->Unload();
+        ui::test::Process();
+    }
+    // The captions the menu bar shows, in order.
+    std::vector<std::string> MenuBar() {
+        std::vector<std::string> shown;
+        for (const auto& t : main_->Bar->GetBands()->Item("Menu")->GetTools()->items())
+            if (t->Visible()) shown.push_back(t->Caption());
+        return shown;
+    }
+    frmMainConsole& Page() {
+        for (const ui::FormPtr& f : ui::Forms())
+            if (auto* p = dynamic_cast<frmMainConsole*>(f.get())) return *p;
+        throw std::runtime_error("no console page");
+    }
+    ui::frame::ViewItem* PageItem(const char* panel, const std::string& caption) {
+        for (const auto& it : Page().dfConsole->Item(panel)->View()->Items()->items())
+            if (it->Caption() == caption) return it.get();
+        return nullptr;
+    }
+    ui::bars::Tool* MenuTool(const char* band, const std::string& caption) {
+        for (const auto& t : main_->Bar->GetBands()->Item(band)->GetTools()->items())
+            if (t->Caption() == caption) return t.get();
+        return nullptr;
+    }
+    std::vector<QMdiSubWindow*> Children() {
+        std::vector<QMdiSubWindow*> out;
+        for (QMdiSubWindow* s : main_->widget()->findChild<QMdiArea*>()->subWindowList(QMdiArea::CreationOrder))
+            if (s->isVisible()) out.push_back(s);
+        return out;
+    }
+    // Opens a demo function as the function runner does.
+    void OpenFunction(int funcID, const std::string& name, const std::string& param) {
+        auto params = trellis::Dictionary::New();
+        params->Set("FUNCID", funcID);
+        params->Set("FFuncName", name);
+        params->Set("FClassParam", param);
+        com::Variant dct(params);
+        CallFunc::GetMainService()->DoCallFunc("QELDemo.BizApp", dct);
+        ui::test::Process();
+    }
+};
+
+TEST_F(MainWindowAsAUserMeetsIt, AFunctionFromAMenuOrFromThePageLeavesTheSameMenuBar) {
+    ui::test::Script script;
+    Open();
+    const std::vector<std::string> own = MenuBar();
+    ASSERT_EQ(std::count(own.begin(), own.end(), "功能(&F)"), 1);
+
+    // From the system menu.
+    ui::bars::Tool* user = MenuTool("mnuSystem", "用户管理");
+    ASSERT_NE(user, nullptr);
+    ASSERT_TRUE(main_->Bar->ClickTool(user));
+    ui::test::Process();
+    const std::vector<std::string> fromMenu = MenuBar();
+    ui::test::Screenshot(*main_, "user-management-from-the-menu");
+    CloseFunctionWindows();
+    EXPECT_EQ(MenuBar(), own);
+
+    // From the console page: the system module's function.
+    ui::frame::ViewItem* module = PageItem("MainFunction", "系统管理");
+    ASSERT_NE(module, nullptr);
+    module->Selected(true);
+    Page().dfConsole->RaiseEvent("ItemClick", com::Variant(static_cast<com::Object*>(Page().dfConsole->Item("MainFunction"))),
+                                 com::Variant(static_cast<com::Object*>(module)));
+    ui::test::Process();
+    ui::frame::ViewItem* item = PageItem("SubFunction", "用户管理");
+    ASSERT_NE(item, nullptr);
+    CallFunc::RunFuncItem(com::Variant(static_cast<com::Object*>(item)));
+    ui::test::Process();
+    const std::vector<std::string> fromPage = MenuBar();
+    ui::test::Screenshot(*main_, "user-management-from-the-page");
+
+    EXPECT_EQ(fromMenu, fromPage);
+    EXPECT_EQ(std::count(fromMenu.begin(), fromMenu.end(), "功能(&F)"), 1);
+    CloseFunctionWindows();
+    EXPECT_TRUE(ui::script::Unused().empty());
+}
+
+TEST_F(MainWindowAsAUserMeetsIt, CascadeLeavesEveryChildAtAUsableSize) {
+    Open();
+    main_->WindowState(ui::vbNormal);
+    main_->Move(0, 0, ui::PixelsToTwipsX(1280), ui::PixelsToTwipsY(900));
+    ui::test::Process();
+    OpenFunction(1000018, "调价单", "EditPrice");
+    OpenFunction(1000022, "采购订单", "CG_Order");
+    main_->Arrange(0);
+    ui::test::Process();
+    const QRect client = main_->widget()->findChild<QMdiArea*>()->viewport()->rect();
+    const std::vector<QMdiSubWindow*> children = Children();
+    ASSERT_GE(children.size(), 3u);   // the console page and the two functions
+    std::set<int> lefts;
+    for (QMdiSubWindow* s : children) {
+        EXPECT_FALSE(s->isMaximized());
+        EXPECT_NEAR(s->width(), client.width() * 3 / 4, 2) << s->windowTitle().toStdString();
+        EXPECT_NEAR(s->height(), client.height() * 3 / 4, 2) << s->windowTitle().toStdString();
+        lefts.insert(s->x());
+    }
+    EXPECT_EQ(lefts.size(), children.size());   // each one further along
+    ui::test::Screenshot(*main_, "cascade");
+    CloseFunctionWindows();
+}
+
+TEST_F(MainWindowAsAUserMeetsIt, ChildrenShowTheFormsOrTheProgramsIconNeverTheToolkits) {
+    Open();
+    OpenFunction(1000018, "调价单", "EditPrice");
+    const QImage toolkit =
+        QApplication::style()->standardIcon(QStyle::SP_TitleBarMenuButton).pixmap(16, 16).toImage();
+    for (QMdiSubWindow* s : Children()) {
+        SCOPED_TRACE(s->windowTitle().toStdString());
+        EXPECT_FALSE(s->windowIcon().isNull());
+        EXPECT_NE(s->windowIcon().pixmap(16, 16).toImage(), toolkit);
+    }
+    CloseFunctionWindows();
+}
+
+TEST_F(MainWindowAsAUserMeetsIt, ThePageScrollsAtTheWindowsLeastSize) {
+    Open();
+    main_->WindowState(ui::vbNormal);
+    main_->Move(0, 0, ui::PixelsToTwipsX(1024), ui::PixelsToTwipsY(734));
+    ui::test::Process(20);
+    auto* scroll = Page().widget()->parentWidget() ? dynamic_cast<QScrollArea*>(
+                                                        Page().widget()->parentWidget()->parentWidget())
+                                                  : nullptr;
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    // The page keeps its design size inside the smaller frame.
+    EXPECT_GE(Page().widget()->width(), 1024);
+    EXPECT_GE(Page().widget()->height(), 700);
+    ui::test::Screenshot(*main_, "console-1024x734");
+    // Tiled with a function window, it scrolls both ways.
+    OpenFunction(1000018, "调价单", "EditPrice");
+    main_->Arrange(1);
+    ui::test::Process(20);
+    EXPECT_TRUE(scroll->horizontalScrollBar()->isVisible() || scroll->verticalScrollBar()->isVisible());
+    EXPECT_GE(Page().widget()->height(), 700);
+    ui::test::Screenshot(*main_, "console-tiled");
+    CloseFunctionWindows();
+}
+
+TEST_F(MainWindowAsAUserMeetsIt, HelpWithoutAHelpFileSaysWhichFileIsMissing) {
+    ui::test::Script script;
+    Open();
+    const std::string missing = LocalPath(ui::App::Path() + "\\TEVRetail.chm");
+    ASSERT_FALSE(std::filesystem::exists(missing));
+    ui::script::OnMsgBox("没有找到帮助文件：" + missing, ui::vbOK);
+    ASSERT_TRUE(main_->Bar->ClickTool(ToolOf("mnuHelp", "miHContents")));
+    ui::test::Process();
+    int shown = 0;
+    for (const auto& m : ui::script::Messages())
+        if (m.kind == "MsgBox" && m.text.rfind("没有找到帮助文件：" + missing, 0) == 0) ++shown;
+    EXPECT_EQ(shown, 1);
+}
+
+}  // namespace
+}  // namespace console::test
