@@ -119,7 +119,8 @@ public:
     // The helpers of the property string and the definition tables.
     com::Ptr<ado::Connection> OpenSessionConnection();
     bool ParseConnectProps(std::string text);
-    com::Ptr<ado::Recordset> GetCustomReportRow(ado::Connection& cn, const std::string& key);
+    // The ICReport rows of a custom report key (the report bridges read them too).
+    static com::Ptr<ado::Recordset> GetCustomReportRow(ado::Connection& cn, const std::string& key);
 
     // Printing, header and footer, export.
     void PrintReport(bool preview);

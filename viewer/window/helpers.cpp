@@ -65,18 +65,4 @@ bool frmReportData::ParseConnectProps(std::string text) {
     return true;
 }
 
-com::Ptr<ado::Recordset> frmReportData::GetCustomReportRow(ado::Connection& cn, const std::string& key) {
-    const std::string sql =
-        "Select FProcedure,FTemplateID,FNote,Fsum,FRptType,FRptGrpID,FRptProperty,FRptStyle,FObjectType,"
-        "FObjectID,FBillType,FInterID,FVis,FCountPriceType,FMergeCol,FEObjectType,FEObjectID "
-        "From ICReport "
-        "Where cast(FProcedure as varchar(5000))=" + ado::Quote("VOSKReportEngine.rptX/" + key) +
-        " Order by FInterID ";
-    auto rs = com::New<ado::Recordset>();
-    rs->SetCursorLocation(ado::adUseClient);
-    rs->Open(sql, Variant(&cn), ado::adOpenStatic, ado::adLockBatchOptimistic);
-    rs->SetActiveConnection(Variant::Nothing());
-    return rs;
-}
-
 }  // namespace viewer
