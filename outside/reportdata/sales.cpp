@@ -6,6 +6,7 @@
 
 #include "outside/common/acctdb.h"
 #include "outside/reportdata/reportdata.h"
+#include "outside/reportdata/sales_parts.h"
 #include "platform/ado/ado.h"
 #include "platform/com/component.h"
 
@@ -199,6 +200,8 @@ void Query10302(Query& q) {
 const ReportQuery kSales[] = {
     {10301, Query10301},
     {10302, Query10302},
+    {10303, Query10303},
+    {10304, Query10304},
 };
 
 }  // namespace

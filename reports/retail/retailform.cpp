@@ -296,6 +296,8 @@ void RetailFilterForm::SaveKey(trellis::Dictionary& dict, const KeyDef& k) {
     }
     case KeyKind::Check: dict.Set(k.key, Variant::Integer(int16_t(Check(k.control)->Value()))); break;
     case KeyKind::Number: dict.Set(k.key, Variant::Long(Number(k.control)->Value())); break;
+    case KeyKind::NumberText: dict.Set(k.key, Number(k.control)->Text()); break;
+    case KeyKind::Position: dict.Set(k.key, Variant::Integer(int16_t(Combo(k.control)->ListIndex()))); break;
     }
 }
 
@@ -329,6 +331,14 @@ void RetailFilterForm::LoadKey(trellis::Dictionary& dict, const KeyDef& k) {
     }
     case KeyKind::Check: Check(k.control)->Value(dict.GetValue(k.key, k.loadDefault).ToInteger()); break;
     case KeyKind::Number: Number(k.control)->Value(dict.GetValue(k.key, k.loadDefault).ToLong()); break;
+    case KeyKind::NumberText: Number(k.control)->Text(dict.GetValue(k.key, k.loadDefault).ToString()); break;
+    case KeyKind::Position: {
+        ui::ComboBox* combo = Combo(k.control);
+        int32_t index = dict.GetValue(k.key, Option(k.control)->def).ToLong();
+        if (index < 0 || index >= combo->ListCount()) index = Option(k.control)->def;
+        if (index >= 0 && index < combo->ListCount()) combo->ListIndex(index);
+        break;
+    }
     }
 }
 

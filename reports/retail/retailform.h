@@ -90,6 +90,9 @@ enum class KeyKind {
     Combo,       // the item data of the selected entry of the option control
     Check,       // the option check box's value (16-bit); read back with loadDefault
     Number,      // the option number box's value (32-bit); read back with loadDefault
+    NumberText,  // the option number box's text; read back with loadDefault
+    Position,    // the position of the option combo's selected entry (16-bit, -1 none);
+                 // a saved position the list lacks selects the entry at the option's default
 };
 
 struct KeyDef {

@@ -9,6 +9,8 @@ namespace {
 const rpt::ReportEntry kReports[] = {
     {10301, "Rpt10301", rpt::MakeReport<Rpt10301>, "frmFilter10301", rpt::MakeForm<frmFilter10301>, "批发订单执行情况表"},
     {10302, "Rpt10302", rpt::MakeReport<Rpt10302>, "frmFilter10302", rpt::MakeForm<frmFilter10302>, "批发单查询表"},
+    {10303, "Rpt10303", rpt::MakeReport<Rpt10303>, "frmFilter10303", rpt::MakeForm<frmFilter10303>, "销售毛利表"},
+    {10304, "Rpt10304", rpt::MakeReport<Rpt10304>, "frmFilter10304", rpt::MakeForm<frmFilter10304>, "销售排行榜"},
 };
 
 std::string LocalText(std::string_view text) { return GetLocalText(text); }

@@ -1,0 +1,215 @@
+// QELMSaleRpt.GLData, gross profit (10303) and ranking (10304): the sale
+// lines of wholesale bills (returns negative) and of the tills, each with its
+// cost, tax, branch, goods, customer and salesperson, summed by the chosen
+// breakdown. Till lines carry no tax and no customer.
+#include <chrono>
+#include <string>
+
+#include "outside/reportdata/reportdata.h"
+#include "outside/reportdata/sales_parts.h"
+#include "platform/ado/ado.h"
+
+namespace reportdata {
+namespace {
+
+// The sale lines of the range, from wholesale bills (source 1) and tills
+// (source 2) as "include" asks (0 both). levelChars: the code characters of
+// the goods' category level named in FLevelName.
+void SaleLines(Query& q, int32_t include, int32_t levelChars) {
+    auto common = [&] {
+        q.Sql("i.FNumber AS FItemNum, i.FName AS FItemName, ISNULL(i.FModel, '') AS FModel, "
+              "ISNULL(a.FName, '') AS FAuxPropName, ISNULL(br.FNumber, '') AS FBrandNum, ISNULL(br.FName, '') AS FBrandName, "
+              "ISNULL(u.FName, '') AS FUnitName, ISNULL(sup.FNumber, '') AS FSupNO, ISNULL(sup.FName, '') AS FSupName, "
+              "ISNULL((SELECT cc.FName FROM t_icItem_cls cc WHERE cc.FNumber = LEFT(c.FNumber, ")
+            .Bind(levelChars)
+            .Sql(")), ISNULL(c.FName, '')) AS FLevelName, ");
+    };
+    auto joins = [&](const char* line) {
+        q.Sql(" JOIN t_ICItem i ON i.FItemID = ").Sql(line).Sql(".FItemID LEFT JOIN t_icItem_cls c ON c.FItemID = i.FParentID"
+              " LEFT JOIN t_AuxItem a ON a.FItemID = ").Sql(line).Sql(".FAuxPropID LEFT JOIN t_Brand br ON br.FItemID = i.FBrandID"
+              " LEFT JOIN t_MeasureUnit u ON u.FMeasureUnitID = i.FUnitID LEFT JOIN t_Supplier sup ON sup.FItemID = i.FSupplyID");
+    };
+    bool first = true;
+    if (include != 2) {
+        first = false;
+        const char* sign = "(CASE WHEN b.FClassTypeID = 1030003 THEN -1 ELSE 1 END)";
+        q.Sql("SELECT 1 AS FSource, ISNULL(st.FNumber, '') AS FBranchNum, ISNULL(st.FName, '') AS FStock, ");
+        common();
+        q.Sql("ISNULL(o.FNumber, '') AS FCustNum, ISNULL(o.FName, '') AS FCustName, ISNULL(ct.FNumber, '') AS FCustTypeNum, "
+              "ISNULL(emp.FNumber, '') AS FEmpNum, ISNULL(emp.FName, '') AS FEmpName, ")
+            .Sql(sign).Sql(" * e.FQty AS FQty, ").Sql(sign).Sql(" * e.FAmount AS FInTaxAmt, ").Sql(sign)
+            .Sql(" * (e.FAmount - ROUND(e.FAmount / (1 + e.FTaxRate), 2)) AS FTaxAmt, ").Sql(sign)
+            .Sql(" * e.FCostAmt AS FCostAmt FROM t_cc_stockbill b JOIN t_cc_stockbillentry e ON e.FInterID = b.FInterID");
+        joins("e");
+        q.Sql(" LEFT JOIN t_Stock st ON st.FItemID = b.FBranchID LEFT JOIN t_Organization o ON o.FItemID = b.FCustID"
+              " LEFT JOIN t_Item ct ON ct.FItemID = o.FParentID AND ct.FItemClassID = 19"
+              " LEFT JOIN t_Item emp ON emp.FItemID = b.FEmpID"
+              " WHERE b.FClassTypeID IN (1030002, 1030003)");
+        q.AndDates("b.FDate", "BDate", "EDate");
+    }
+    if (include != 1) {
+        if (!first) q.Sql(" UNION ALL ");
+        q.Sql("SELECT 2 AS FSource, ISNULL(st.FNumber, '') AS FBranchNum, ISNULL(st.FName, '') AS FStock, ");
+        common();
+        q.Sql("'' AS FCustNum, '' AS FCustName, '' AS FCustTypeNum, ISNULL(sm.FNumber, '') AS FEmpNum, "
+              "ISNULL(sm.FName, '') AS FEmpName, s.FQty AS FQty, s.FAmount AS FInTaxAmt, 0 AS FTaxAmt, "
+              "s.FCostAmt AS FCostAmt FROM t_POS_Salelist s");
+        joins("s");
+        q.Sql(" LEFT JOIN t_ls_branchshop bs ON bs.FItemID = s.FBranchShopID LEFT JOIN t_Stock st ON st.FItemID = bs.FStockID"
+              " LEFT JOIN t_ls_salesman sm ON sm.FItemID = s.FSalesmanID WHERE 1 = 1");
+        q.AndDates("s.FOperDate", "BDate", "EDate");
+    }
+}
+
+// The sale lines with the form's ranges, as a derived table "x".
+void FilteredLines(Query& q, int32_t include, int32_t levelChars, const SalesKeys& k) {
+    q.Sql("(SELECT * FROM (");
+    SaleLines(q, include, levelChars);
+    q.Sql(") l WHERE 1 = 1");
+    q.AndRange("l.FItemNum", k.bItem, k.eItem).AndRange("l.FSupNO", k.bSup, k.eSup);
+    q.AndRange("l.FCustNum", k.bCust, k.eCust).AndRange("l.FBranchNum", "BBranchNum", "EBranchNum");
+    if (k.bCustType) q.AndRange("l.FCustTypeNum", k.bCustType, k.eCustType);
+    if (k.bEmp) q.AndRange("l.FEmpNum", k.bEmp, k.eEmp);
+    q.Sql(") x");
+}
+
+// The figures of a group: net sales = amount less tax; margins in percent.
+constexpr const char* kProfit = "SUM(x.FInTaxAmt) - SUM(x.FTaxAmt) - SUM(x.FCostAmt)";
+constexpr const char* kNet = "(SUM(x.FInTaxAmt) - SUM(x.FTaxAmt))";
+
+const SalesKeys k10303Keys{"BItem", "EItem", "BSup", "ESup", "BCust", "ECust"};
+const SalesKeys k10304Keys{"BItemNum", "EItemNum", "BSupNum", "ESupNum", "BCustNum", "ECustNum",
+                           "BCustTypeNum", "ECustTypeNum", "BEmpNum", "EEmpNum"};
+
+// The number of days of the range (1 when a date is missing).
+int32_t DayCount(Query& q) {
+    const std::string b = q.Date("BDate", false), e = q.Date("EDate", false);
+    if (b.size() < 10 || e.size() < 10) return 1;
+    auto dayNumber = [](const std::string& t) {
+        const std::chrono::year_month_day ymd{std::chrono::year{std::stoi(t.substr(0, 4))},
+                                              std::chrono::month{unsigned(std::stoi(t.substr(5, 2)))},
+                                              std::chrono::day{unsigned(std::stoi(t.substr(8, 2)))}};
+        return std::chrono::sys_days(ymd).time_since_epoch().count();
+    };
+    const auto n = dayNumber(e) - dayNumber(b) + 1;
+    return n > 0 ? int32_t(n) : 1;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- 10303
+void Query10303(Query& q) {
+    const int32_t base = q.Number("LevelBase", 1);
+    const int32_t level = q.Number("DisLevel", 1);
+    std::string group = "x.FStock";
+    switch (base) {
+        case 0: group += ", x.FLevelName"; [[fallthrough]];
+        case 1: group += ", x.FItemNum, x.FItemName, x.FModel, x.FAuxPropName, x.FBrandName, x.FUnitName"; break;
+        case 2: group += ", x.FCustName"; break;
+        case 3: group += ", x.FBrandNum, x.FBrandName"; break;
+        case 4: group += ", x.FCustName, x.FItemNum, x.FItemName, x.FModel, x.FAuxPropName, x.FBrandName, x.FUnitName"; break;
+        case 5: group += ", x.FSupNO, x.FSupName"; break;
+        default: break;
+    }
+    // A field outside the breakdown is blank.
+    auto field = [&](const char* column, const char* name) {
+        const std::string col = std::string("x.") + column;
+        const bool grouped = group.find(col + ",") != std::string::npos ||
+                             (group.size() >= col.size() && group.compare(group.size() - col.size(), col.size(), col) == 0);
+        return grouped ? col + " AS " + name : std::string("'' AS ") + name;
+    };
+    q.Sql("SELECT x.FStock");
+    for (const char* f : {"FLevelName", "FCustName", "FModel", "FAuxPropName", "FBrandName", "FUnitName", "FBrandNum",
+                          "FSupNO", "FSupName"})
+        q.Sql(", ").Sql(field(f, f));
+    q.Sql(", ").Sql(field("FItemNum", "FNumber")).Sql(", ").Sql(field("FItemName", "FName"));
+    q.Sql(", SUM(x.FQty) AS FQty, CASE WHEN SUM(x.FQty) <> 0 THEN ROUND(SUM(x.FInTaxAmt) / SUM(x.FQty), 4) ELSE 0 END "
+          "AS FPrice, SUM(x.FInTaxAmt) AS FInTaxAmt, CASE WHEN SUM(x.FQty) <> 0 THEN ROUND(SUM(x.FCostAmt) / "
+          "SUM(x.FQty), 4) ELSE 0 END AS FCostPrice, SUM(x.FCostAmt) AS FCostAmt, ")
+        .Sql(kProfit).Sql(" AS FProfitAmt, CASE WHEN ").Sql(kNet).Sql(" <> 0 THEN ROUND((").Sql(kProfit).Sql(") * 100 / ")
+        .Sql(kNet).Sql(", 2) ELSE 0 END AS FProfitRate, CASE WHEN ").Sql(kNet).Sql(" <> 0 THEN ROUND(SUM(x.FTaxAmt) * 100 / ")
+        .Sql(kNet).Sql(", 2) ELSE 0 END AS FSaleTaxRate, SUM(x.FTaxAmt) AS FSaleTaxAmt FROM ");
+    FilteredLines(q, q.Number("InCludeData"), 2 * level, k10303Keys);
+    q.Sql(" GROUP BY ").Sql(group).Sql(" ORDER BY ").Sql(group);
+}
+
+// ---------------------------------------------------------------- 10304
+void Query10304(Query& q) {
+    const int32_t rank = q.Number("Rank");
+    const int32_t level = q.Number("Level", 1);
+    // The subject's fields by rank; the last one carries "合计" on the total row.
+    struct Subject {
+        const char* fields;   // grouped fields of x
+        const char* total;    // the field that names the total row
+    };
+    static const Subject kSubjects[] = {
+        {"x.FItemNum, x.FItemName, x.FSupName, x.FBrandName, x.FModel, x.FAuxPropName, x.FUnitName", "FItemName"},
+        {"x.FLevelName, x.FItemNum, x.FItemName, x.FSupName, x.FBrandName, x.FModel, x.FAuxPropName, x.FUnitName",
+         "FItemName"},
+        {"x.FSupNO, x.FSupName", "FSupName"},
+        {"x.FBrandNum, x.FBrandName", "FBrandName"},
+        {"x.FCustNum, x.FCustName", "FCustName"},
+        {"x.FEmpNum, x.FEmpName", "FEmpName"},
+        {"x.FEmpNum, x.FEmpName, x.FCustNum, x.FCustName", "FEmpName"},
+        {"x.FEmpNum, x.FEmpName", "FEmpName"},
+        {"x.FBranchNum, x.FStock", "FStockName"},
+    };
+    const Subject* subject = rank >= 0 && rank <= 8 ? &kSubjects[rank] : nullptr;
+    const std::string grouped = subject ? subject->fields : "";
+    // Customers and salespersons are wholesale only; shop assistants till only.
+    int32_t include = q.Number("Source");
+    if (rank >= 4 && rank <= 6) include = 1;
+    if (rank == 7) include = 2;
+    if (include < 0 || include > 2) include = 0;
+    const int32_t days = DayCount(q);
+
+    // The totals first, for the shares.
+    Query totals = q.Aside();
+    totals.Sql("SELECT SUM(x.FQty), SUM(x.FInTaxAmt) FROM ");
+    FilteredLines(totals, include, 2 * level, k10304Keys);
+    auto rs = totals.Open();
+    const double totalQty = rs->Eof() || rs->Value(0).IsNull() ? 0 : rs->Value(0).ToDouble();
+    const double totalAmt = rs->Eof() || rs->Value(1).IsNull() ? 0 : rs->Value(1).ToDouble();
+
+    struct Out {
+        const char* name;
+        const char* expr;
+    };
+    static const Out kText[] = {
+        {"FItemNum", "x.FItemNum"},     {"FItemName", "x.FItemName"},     {"FSupName", "x.FSupName"},
+        {"FBrandName", "x.FBrandName"}, {"FModel", "x.FModel"},           {"FAuxProp", "x.FAuxPropName"},
+        {"FUnit", "x.FUnitName"},       {"FItemTypeName", "x.FLevelName"}, {"FBrandNum", "x.FBrandNum"},
+        {"FCustNum", "x.FCustNum"},     {"FCustName", "x.FCustName"},     {"FEmpNum", "x.FEmpNum"},
+        {"FEmpName", "x.FEmpName"},     {"FStockNum", "x.FBranchNum"},    {"FStockName", "x.FStock"},
+    };
+    // One part of the result: the groups (total false) or the total row.
+    auto part = [&](bool total) {
+        q.Sql("SELECT ").Sql(total ? "1" : "0").Sql(" AS FTotalRow");
+        for (const Out& o : kText) {
+            const bool inGroup = !total && grouped.find(std::string(o.expr) + ",") != std::string::npos;
+            const bool lastInGroup = !total && grouped.size() >= std::string(o.expr).size() &&
+                                     grouped.compare(grouped.size() - std::string(o.expr).size(),
+                                                     std::string(o.expr).size(), o.expr) == 0;
+            if (inGroup || lastInGroup) q.Sql(", ").Sql(o.expr).Sql(" AS ").Sql(o.name);
+            else if (total && subject && std::string(subject->total) == o.name) q.Sql(", '合计' AS ").Sql(o.name);
+            else q.Sql(", '' AS ").Sql(o.name);
+        }
+        q.Sql(", SUM(x.FQty) AS FQty, CASE WHEN ").Bind(totalQty).Sql(" <> 0 THEN ROUND(SUM(x.FQty) * 100 / ").Bind(totalQty)
+            .Sql(", 2) ELSE 0 END AS FQtyRate, CASE WHEN SUM(x.FQty) <> 0 THEN ROUND(SUM(x.FInTaxAmt) / SUM(x.FQty), 4) "
+                 "ELSE 0 END AS FAvgPrice, SUM(x.FInTaxAmt) AS FAmount, CASE WHEN ")
+            .Bind(totalAmt).Sql(" <> 0 THEN ROUND(SUM(x.FInTaxAmt) * 100 / ").Bind(totalAmt)
+            .Sql(", 2) ELSE 0 END AS FAmountRate, ").Sql(kProfit).Sql(" AS FGrossProfit, CASE WHEN ").Sql(kNet)
+            .Sql(" <> 0 THEN ROUND((").Sql(kProfit).Sql(") * 100 / ").Sql(kNet).Sql(", 2) ELSE 0 END AS FProfitRate, ")
+            .Bind(days).Sql(" AS FDayCount, ROUND(SUM(x.FQty) / ").Bind(days).Sql(", 4) AS FAvgVolume, ROUND(SUM(x.FInTaxAmt) / ")
+            .Bind(days).Sql(", 2) AS FAvgAmount FROM ");
+        FilteredLines(q, include, 2 * level, k10304Keys);
+        if (!total && !grouped.empty()) q.Sql(" GROUP BY ").Sql(grouped);
+    };
+    q.Sql("SELECT * FROM (");
+    part(false);
+    q.Sql(" UNION ALL ");
+    part(true);
+    q.Sql(") r ORDER BY r.FTotalRow, r.FAmount DESC");
+}
+
+}  // namespace reportdata

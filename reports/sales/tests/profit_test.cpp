@@ -1,0 +1,394 @@
+// 10303 (gross profit) and 10304 (ranking) on the demo account set: their
+// columns by breakdown and rank at head office and at a branch, the
+// properties, the sums against the bills and till lines, and their filter
+// forms driven offscreen.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "platform/ado/sqlsafe.h"
+#include "platform/ui/comctl.h"
+#include "platform/ui/filterscheme/reportfilter.h"
+#include "platform/ui/small/smallcontrols.h"
+#include "platform/ui/tests/harness.h"
+#include "platform/vb/format.h"
+#include "report_framework/application.h"
+#include "reports/retail/tests/helpers.h"
+#include "reports/sales/salesreports.h"
+#include "stock_data/tests/stockfixture.h"
+
+using com::Variant;
+using retailrpt::RetailFilterForm;
+using retailtest::Day;
+using retailtest::Press;
+using retailtest::Rows;
+using retailtest::Str;
+using retailtest::Sum;
+using stocktest::Columns;
+using stocktest::Dict;
+using stocktest::Entries;
+using stocktest::Keys;
+using stocktest::Strings;
+
+namespace {
+
+Variant RunSales(int rptID, const Entries& filter) {
+    Variant app = Variant(rpt::CreateApplication<salesrpt::kSaleRpt>());
+    com::Let(app, "RptID", rptID);
+    com::Set(app, "Filter", Variant(Dict(filter)));
+    com::Call(app, "GetReportData");
+    const Variant result = com::Get(app, "Result");
+    EXPECT_TRUE(result("OK").ToBool()) << result("Error").Str();
+    return app;
+}
+
+Variant ShowFilter(int id, std::function<void(RetailFilterForm&)> action, bool showFilter = true) {
+    ui::script::OnModalAs<RetailFilterForm>("frmFilter" + std::to_string(id), std::move(action));
+    Variant app = Variant(rpt::CreateApplication<salesrpt::kSaleRpt>());
+    com::Let(app, "RptID", id);
+    com::Call(app, "ShowFilter", showFilter);
+    return app;
+}
+
+double Scalar(stocktest::Session& s, const std::string& sql) {
+    auto rs = ado::Query(*s.Db(), sql, {});
+    return rs->Eof() || rs->Value(0).IsNull() ? 0 : rs->Value(0).ToDouble();
+}
+
+// The sales of the last sixty days: wholesale less returns, and the tills.
+constexpr const char* kWholesaleAmount =
+    "SELECT SUM(CASE WHEN b.FClassTypeID = 1030003 THEN -e.FAmount ELSE e.FAmount END) FROM t_cc_stockbill b "
+    "JOIN t_cc_stockbillentry e ON e.FInterID = b.FInterID WHERE b.FClassTypeID IN (1030002, 1030003) "
+    "AND b.FDate >= date('now', 'localtime', '-60 days')";
+constexpr const char* kTillAmount =
+    "SELECT SUM(FAmount) FROM t_POS_Salelist WHERE FOperDate >= date('now', 'localtime', '-60 days')";
+
+class SalesProfit : public ::testing::Test {
+protected:
+    void SetUp() override { retailtest::ForgetSchemes({10303, 10304}); }
+    stocktest::Session session;
+    ui::test::Script script;
+};
+
+// ---------------------------------------------------------------- 10303
+
+TEST_F(SalesProfit, GrossProfitColumnsByBreakdownAtHeadOfficeAndBranch) {
+    struct Case {
+        int base;
+        Strings head;   // the columns before the value columns, after "FStock"
+        bool costPrice;
+    };
+    const Strings items = {"FNumber", "FName", "FModel", "FAuxPropName", "FBrandName", "FUnitName", "FQty", "FPrice"};
+    auto with = [&](Strings first) {
+        first.insert(first.end(), items.begin(), items.end());
+        return first;
+    };
+    const Case cases[] = {
+        {0, with({"FLevelName"}), true},          {1, items, true},
+        {2, {"FCustName"}, false},                {3, {"FBrandNum", "FBrandName"}, true},
+        {4, with({"FCustName"}), true},           {5, {"FSupNO", "FSupName"}, true},
+        {7, {}, true},
+    };
+    for (bool branch : {false, true}) {
+        if (branch) session.AtBranch("02", session.BranchID("02"));
+        for (const Case& c : cases) {
+            Variant app = RunSales(10303, {{"BDate", Day(-60)}, {"EDate", Day()}, {"LevelBase", c.base},
+                                           {"DisLevel", "2"}, {"InCludeData", 0}});
+            stocktest::ExpectHeaderInRs(app, "10303 by " + std::to_string(c.base));
+            Strings expected = branch ? Strings{} : Strings{"FStock"};
+            expected.insert(expected.end(), c.head.begin(), c.head.end());
+            expected.push_back("FInTaxAmt");
+            if (c.costPrice) expected.push_back("FCostPrice");
+            for (const char* f : {"FCostAmt", "FProfitAmt", "FProfitRate", "FSaleTaxRate", "FSaleTaxAmt"})
+                expected.push_back(f);
+            EXPECT_EQ(Columns(app), expected) << c.base << (branch ? " at a branch" : "");
+            if (c.base == 0) EXPECT_EQ(Columns(app, "FColCaption")[branch ? 0 : 1], "类别级次2$");
+        }
+    }
+    Variant prop = com::Get(RunSales(10303, {{"BDate", Day()}, {"EDate", Day()}}), "Property");
+    EXPECT_EQ(prop("Name").Str(), "销售毛利表");
+    EXPECT_EQ(prop("RptProperty").ToLong(), 6);
+    EXPECT_EQ(prop("FrozenColumn").ToLong(), 0);
+    EXPECT_EQ(prop("DetailRptID").ToLong(), 10303);
+    EXPECT_TRUE(prop("EnableSort").ToBool());
+}
+
+TEST_F(SalesProfit, GrossProfitAddsUpOverWholesaleAndTills) {
+    const double wholesale = Scalar(session, kWholesaleAmount), till = Scalar(session, kTillAmount);
+    ASSERT_GT(wholesale, 0);
+    ASSERT_GT(till, 0);
+    struct Case { int include; double amount; };
+    for (const Case& c : {Case{0, wholesale + till}, Case{1, wholesale}, Case{2, till}}) {
+        Variant app = RunSales(10303, {{"BDate", Day(-60)}, {"EDate", Day()}, {"LevelBase", 1}, {"InCludeData", c.include}});
+        Variant rs = com::Get(app, "rs");
+        ASSERT_GT(Rows(rs), 0);
+        EXPECT_NEAR(Sum(rs, "FInTaxAmt"), c.amount, 0.05) << c.include;
+        // Every row: profit = income - tax - cost.
+        for (com::Call(rs, "MoveFirst"); !com::Get(rs, "EOF").ToBool(); com::Call(rs, "MoveNext")) {
+            const double in = retailtest::Field(rs, "FInTaxAmt").ToDouble(), tax = retailtest::Field(rs, "FSaleTaxAmt").ToDouble(),
+                         cost = retailtest::Field(rs, "FCostAmt").ToDouble();
+            EXPECT_NEAR(retailtest::Field(rs, "FProfitAmt").ToDouble(), in - tax - cost, 0.005);
+        }
+        EXPECT_NE(Sum(rs, "FCostAmt"), 0);
+        if (c.include == 2) EXPECT_EQ(Sum(rs, "FSaleTaxAmt"), 0);   // till lines carry no tax
+        if (c.include == 1) EXPECT_GT(Sum(rs, "FSaleTaxAmt"), 0);
+    }
+    // By customer: wholesale only has customers; the totals still agree.
+    Variant byCust = RunSales(10303, {{"BDate", Day(-60)}, {"EDate", Day()}, {"LevelBase", 2}, {"InCludeData", 1}});
+    EXPECT_NEAR(Sum(com::Get(byCust, "rs"), "FInTaxAmt"), wholesale, 0.05);
+    EXPECT_GT(retailtest::Values(com::Get(byCust, "rs"), "FCustName").size(), 1u);
+}
+
+// ---------------------------------------------------------------- 10304
+
+TEST_F(SalesProfit, RankingColumnsAndChartByRankAtHeadOfficeAndBranch) {
+    const Strings itemList = {"FItemNum", "FItemName", "FSupName", "FBrandName", "FModel", "FAuxProp", "FUnit", "FQty",
+                              "FQtyRate", "FAvgPrice", "FAmount", "FAmountRate", "FGrossProfit", "FProfitRate",
+                              "FDayCount", "FAvgVolume", "FAvgAmount"};
+    const Strings values = {"FAmount", "FAmountRate", "FGrossProfit", "FProfitRate", "FDayCount", "FAvgAmount"};
+    struct Case {
+        int rank;
+        Strings subject;   // empty: the item list
+        const char* chartColumn;
+        const char* chartFilter;
+    };
+    const Case cases[] = {
+        {0, {}, "FItemNum", "FItemName<>'合计'"},
+        {1, {"FItemTypeName"}, "FItemNum", "FItemName<>'合计'"},
+        {2, {"FSupName"}, "FSupName", "FSupName<>'合计'"},
+        {3, {"FBrandNum", "FBrandName"}, "FBrandName", "FBrandName<>'合计'"},
+        {4, {"FCustNum", "FCustName"}, "FCustName", "FCustName<>'合计'"},
+        {5, {"FEmpNum", "FEmpName"}, "FEmpName", "FEmpName<>'合计'"},
+        {6, {"FEmpNum", "FEmpName", "FCustNum", "FCustName"}, "FEmpName", "FEmpName<>'合计'"},
+        {7, {"FEmpNum", "FEmpName"}, "FEmpName", "FEmpName<>'合计'"},
+        {8, {"FStockNum", "FStockName"}, "FStockName", "FStockName<>'合计'"},
+    };
+    for (bool branch : {false, true}) {
+        if (branch) session.AtBranch("02", session.BranchID("02"));
+        for (const Case& c : cases) {
+            Variant app = RunSales(10304, {{"BDate", Day(-60)}, {"EDate", Day()}, {"Rank", c.rank}, {"Level", "2"},
+                                           {"Source", 0}});
+            stocktest::ExpectHeaderInRs(app, "10304 rank " + std::to_string(c.rank));
+            Strings expected = c.subject;
+            const Strings& tail = c.rank <= 1 ? itemList : values;
+            if (c.rank == 1) expected = {"FItemTypeName"};
+            for (const std::string& f : tail)
+                if (!branch || (f != "FGrossProfit" && f != "FProfitRate")) expected.push_back(f);
+            EXPECT_EQ(Columns(app), expected) << c.rank << (branch ? " at a branch" : "");
+            Variant prop = com::Get(app, "Property");
+            EXPECT_EQ(prop("PriColName").Str(), c.chartColumn) << c.rank;
+            EXPECT_EQ(prop("ChartFilter").Str(), c.chartFilter) << c.rank;
+            // The total row names itself in the chart's filter column.
+            const std::string totalColumn = std::string(c.chartFilter).substr(0, std::string(c.chartFilter).find('<'));
+            EXPECT_TRUE(retailtest::Values(com::Get(app, "rs"), totalColumn.c_str()).count("合计")) << c.rank;
+        }
+    }
+    Variant app = RunSales(10304, {{"BDate", Day()}, {"EDate", Day()}, {"Rank", 1}, {"Level", "2"}});
+    EXPECT_EQ(Columns(app, "FColCaption")[0], "类别级次2$");
+    Variant prop = com::Get(app, "Property");
+    EXPECT_EQ(prop("Name").Str(), "销售排行榜");
+    EXPECT_EQ(prop("RptProperty").ToLong(), 6);
+    EXPECT_EQ(prop("FrozenColumn").ToLong(), 2);
+    EXPECT_TRUE(prop("EnableSort").ToBool());
+    // A rank past the list: no columns, the data still comes.
+    EXPECT_TRUE(Columns(RunSales(10304, {{"BDate", Day()}, {"EDate", Day()}, {"Rank", 9}})).empty());
+}
+
+TEST_F(SalesProfit, RankingSharesAndTotalRowAddUp) {
+    const double wholesale = Scalar(session, kWholesaleAmount), till = Scalar(session, kTillAmount);
+    for (int rank : {0, 3, 4, 8}) {
+        Variant rs = com::Get(RunSales(10304, {{"BDate", Day(-60)}, {"EDate", Day()}, {"Rank", rank}, {"Source", 0}}), "rs");
+        double amount = 0, share = 0, qtyShare = 0, totalAmount = 0, totalProfit = 0, profit = 0;
+        int totals = 0;
+        for (com::Call(rs, "MoveFirst"); !com::Get(rs, "EOF").ToBool(); com::Call(rs, "MoveNext")) {
+            if (retailtest::Field(rs, "FTotalRow").ToLong() == 1) {
+                ++totals;
+                totalAmount = retailtest::Field(rs, "FAmount").ToDouble();
+                totalProfit = retailtest::Field(rs, "FGrossProfit").ToDouble();
+                EXPECT_NEAR(retailtest::Field(rs, "FAmountRate").ToDouble(), 100, 0.001);
+                continue;
+            }
+            amount += retailtest::Field(rs, "FAmount").ToDouble();
+            profit += retailtest::Field(rs, "FGrossProfit").ToDouble();
+            share += retailtest::Field(rs, "FAmountRate").ToDouble();
+            qtyShare += retailtest::Field(rs, "FQtyRate").ToDouble();
+            EXPECT_EQ(retailtest::Field(rs, "FDayCount").ToLong(), 61);
+        }
+        EXPECT_EQ(totals, 1) << rank;
+        EXPECT_NEAR(amount, totalAmount, 0.05) << rank;
+        EXPECT_NEAR(profit, totalProfit, 0.05) << rank;
+        EXPECT_NEAR(share, 100, 0.5) << rank;
+        // Customers are wholesale only; the other ranks take both sources.
+        EXPECT_NEAR(totalAmount, rank == 4 ? wholesale : wholesale + till, 0.05) << rank;
+        if (rank == 0) EXPECT_NEAR(qtyShare, 100, 0.5);
+    }
+    // An item's amount is its wholesale plus its till sales.
+    Variant rs = com::Get(RunSales(10304, {{"BDate", Day(-60)}, {"EDate", Day()}, {"Rank", 0}}), "rs");
+    com::Call(rs, "MoveFirst");
+    const std::string item = Str(retailtest::Field(rs, "FItemNum"));
+    const double top = retailtest::Field(rs, "FAmount").ToDouble();
+    const std::string id = "(SELECT FItemID FROM t_ICItem WHERE FNumber = '" + item + "')";
+    const double own = Scalar(session, std::string(kWholesaleAmount) + " AND e.FItemID = " + id) +
+                       Scalar(session, std::string(kTillAmount) + " AND FItemID = " + id);
+    EXPECT_NEAR(top, own, 0.05);
+}
+
+// ---------------------------------------------------------------- forms
+
+TEST_F(SalesProfit, GrossProfitFormLevelRuleAndKeys) {
+    const int groups = int(Scalar(session, "SELECT MAX(FLevel) FROM t_Item WHERE FDetail = 0 AND FItemClassID = 4"));
+    ASSERT_GT(groups, 1);
+    Variant app = ShowFilter(10303, [&](RetailFilterForm& f) {
+        ui::ComboBox& base = *f.Combo("cboLevelBase");
+        ui::small::IntText3D& level = *f.Number("intDisLevel");
+        EXPECT_EQ(base.ListIndex(), 1);
+        EXPECT_EQ(f.Combo("cboInClude")->ListIndex(), 0);
+        EXPECT_FALSE(level.Enabled());
+        EXPECT_FALSE(f.Check("chkDisSumOnly")->Enabled());
+        base.ListIndex(0);
+        EXPECT_TRUE(level.Enabled());
+        EXPECT_TRUE(f.Check("chkDisSumOnly")->Enabled());
+        EXPECT_EQ(level.Max(), groups);
+        level.Value(groups);
+        f.Check("chkDisSumOnly")->Value(1);
+        f.Combo("cboInClude")->ListIndex(2);
+        f.DtpBDate->Value(Day(-20));
+        ui::test::Type(*f.txtItem(2), " 01 ");
+        Press(f, "OK");
+    });
+    Variant filter = com::Get(app, "Filter");
+    ASSERT_TRUE(filter.IsObject());
+    EXPECT_EQ(Keys(filter), (Strings{"BDate", "EDate", "BItem", "EItem", "BCust", "ECust", "BSup", "ESup", "InCludeData",
+                                     "DisSumOnly", "LevelBase", "DisLevel", "BBranchNum", "EBranchNum", "OK", "OpenNew"}));
+    EXPECT_EQ(Str(filter("BDate")), Day(-20));
+    EXPECT_EQ(Str(filter("BCust")), "01");
+    EXPECT_EQ(Str(filter("DisLevel")), std::to_string(groups));
+    EXPECT_EQ(filter("InCludeData").ToLong(), 2);
+    EXPECT_EQ(filter("DisSumOnly").ToLong(), 1);
+    retailtest::ExpectRuns(app, "10303 from its form");
+
+    // The scheme comes back; a past range ends today. Another breakdown
+    // disables the level and puts it back to 1.
+    ShowFilter(10303, [&](RetailFilterForm& f) {
+        EXPECT_EQ(f.Combo("cboLevelBase")->ListIndex(), 0);
+        EXPECT_EQ(f.Number("intDisLevel")->Value(), groups);
+        EXPECT_EQ(f.Combo("cboInClude")->ListIndex(), 2);
+        EXPECT_EQ(f.txtItem(2)->Text(), "01");
+        EXPECT_EQ(vb::Format(f.DtpBDate->Value(), "YYYY-MM-DD"), Day(-20));
+        EXPECT_EQ(vb::Format(f.DtpEDate->Value(), "YYYY-MM-DD"), Day());
+        f.Combo("cboLevelBase")->ListIndex(3);
+        EXPECT_FALSE(f.Number("intDisLevel")->Enabled());
+        EXPECT_EQ(f.Number("intDisLevel")->Value(), 1);
+        // A saved value the lists lack selects the default rows.
+        f.RptFilter->LoadScheme(*Dict({{"InCludeData", 7}, {"LevelBase", 9}}));
+        EXPECT_EQ(f.Combo("cboInClude")->ListIndex(), 1);
+        EXPECT_EQ(f.Combo("cboLevelBase")->ListIndex(), 1);
+        Press(f, "Cancel");
+    }, false);
+}
+
+TEST_F(SalesProfit, GrossProfitFormAtABranchGivesTheBranchNumber) {
+    session.AtBranch("02", session.BranchID("02"));
+    Variant app = ShowFilter(10303, [&](RetailFilterForm& f) {
+        for (ui::Control* c : std::initializer_list<ui::Control*>{f.lbl(2), f.Line2(3), f.txtItem(8), f.cmdItem(8),
+                                                                  f.txtItem(9), f.cmdItem(9)})
+            EXPECT_FALSE(c->Visible()) << c->Name();
+        f.txtItem(8)->Text("05");
+        EXPECT_EQ(retailtest::Lookup(f, 2).first, 1);
+        EXPECT_EQ(retailtest::Lookup(f, 4).first, 8);
+        Press(f, "OK");
+    });
+    Variant filter = com::Get(app, "Filter");
+    ASSERT_TRUE(filter.IsObject());
+    EXPECT_EQ(Str(filter("BBranchNum")), "02");
+    EXPECT_EQ(Str(filter("EBranchNum")), "02");
+    retailtest::ExpectRuns(app, "10303 at a branch");
+}
+
+TEST_F(SalesProfit, RankingFormRankSourceAndSalesmanRules) {
+    Variant app = ShowFilter(10304, [&](RetailFilterForm& f) {
+        ui::ComboBox& rank = *f.Combo("cboRank");
+        ui::ComboBox& source = *f.Combo("cboSource");
+        EXPECT_EQ(vb::Format(f.DtpBDate->Value(), "YYYY-MM-DD"), Day());
+        struct Case { int rank; int source; bool sourceEnabled; bool empEnabled; bool levelEnabled; };
+        const Case cases[] = {
+            {4, 1, false, true, false}, {5, 1, false, true, false}, {6, 1, false, true, false},
+            {1, 1, true, true, true},   {0, 1, true, true, false},  {7, 1, true, true, false},
+        };
+        for (const Case& c : cases) {
+            rank.ListIndex(c.rank);
+            EXPECT_EQ(source.ListIndex(), c.source) << c.rank;
+            EXPECT_EQ(source.Enabled(), c.sourceEnabled) << c.rank;
+            EXPECT_EQ(f.txtItem(10)->Enabled(), c.empEnabled) << c.rank;
+            EXPECT_EQ(f.Number("intDisLevel")->Enabled(), c.levelEnabled) << c.rank;
+            EXPECT_EQ(f.Check("chkDisSumOnly")->Enabled(), c.levelEnabled) << c.rank;
+        }
+        // Another source by hand empties the salesman range.
+        ui::test::Type(*f.txtItem(10), "001");
+        source.ListIndex(2);
+        EXPECT_EQ(f.txtItem(10)->Text(), "");
+        EXPECT_FALSE(f.cmdItem(11)->Enabled());
+        source.ListIndex(1);
+        ui::test::Type(*f.txtItem(10), "001");
+        rank.ListIndex(1);
+        f.Number("intDisLevel")->Value(2);
+        f.Check("chkDisSumOnly")->Value(1);
+        EXPECT_EQ(retailtest::Lookup(f, 6).first, 19);
+        EXPECT_EQ(retailtest::Lookup(f, 10).first, 3);
+        Press(f, "OK");
+    });
+    Variant filter = com::Get(app, "Filter");
+    ASSERT_TRUE(filter.IsObject());
+    EXPECT_EQ(Keys(filter), (Strings{"BDate", "EDate", "BItemNum", "EItemNum", "BSupNum", "ESupNum", "BCustNum",
+                                     "ECustNum", "BCustTypeNum", "ECustTypeNum", "BEmpNum", "EEmpNum", "Source", "Rank",
+                                     "Level", "SumOnly", "BBranchNum", "EBranchNum", "OK"}));
+    EXPECT_EQ(filter("BDate").Type(), vb::vbDate);
+    EXPECT_EQ(filter("Rank").ToLong(), 1);
+    EXPECT_EQ(filter("Source").ToLong(), 1);
+    EXPECT_EQ(Str(filter("Level")), "2");
+    EXPECT_EQ(filter("SumOnly").ToLong(), 1);
+    EXPECT_EQ(Str(filter("BEmpNum")), "001");
+    EXPECT_FALSE(com::Get(app, "Result")("OpenNew").ToBool());
+    retailtest::ExpectRuns(app, "10304 from its form");
+
+    ShowFilter(10304, [&](RetailFilterForm& f) {
+        // The saved scheme: category rank, wholesale, level 2.
+        EXPECT_EQ(f.Combo("cboRank")->ListIndex(), 1);
+        EXPECT_EQ(f.Combo("cboSource")->ListIndex(), 1);
+        EXPECT_EQ(f.Number("intDisLevel")->Value(), 2);
+        EXPECT_EQ(f.txtItem(10)->Text(), "001");
+        // Nothing chosen when saved: both lists come back at their first row.
+        f.RptFilter->LoadScheme(*Dict({{"Rank", -1}, {"Source", -1}, {"Level", "2"}}));
+        EXPECT_EQ(f.Combo("cboRank")->ListIndex(), 0);
+        EXPECT_EQ(f.Combo("cboSource")->ListIndex(), 0);
+        EXPECT_EQ(f.Number("intDisLevel")->Value(), 1);
+        // A customer rank forces wholesale whatever was saved.
+        f.RptFilter->LoadScheme(*Dict({{"Rank", 4}, {"Source", 2}}));
+        EXPECT_EQ(f.Combo("cboSource")->ListIndex(), 1);
+        Press(f, "Cancel");
+    }, false);
+}
+
+TEST_F(SalesProfit, RankingFormAtABranch) {
+    session.AtBranch("02", session.BranchID("02"));
+    Variant app = ShowFilter(10304, [&](RetailFilterForm& f) {
+        EXPECT_FALSE(f.txtItem(8)->Visible());
+        EXPECT_FALSE(f.txtItem(9)->Visible());
+        EXPECT_EQ(f.txtItem(8)->Text(), "02");
+        // A reset at a branch takes the tills.
+        f.RptFilter->ResetControls();
+        EXPECT_EQ(f.Combo("cboSource")->ListIndex(), 2);
+        EXPECT_EQ(f.Combo("cboRank")->ListIndex(), 0);
+        f.Combo("cboRank")->ListIndex(8);
+        Press(f, "OK");
+    });
+    Variant filter = com::Get(app, "Filter");
+    ASSERT_TRUE(filter.IsObject());
+    EXPECT_EQ(Str(filter("BBranchNum")), "02");
+    EXPECT_EQ(Str(filter("EBranchNum")), "02");
+    EXPECT_EQ(filter("Source").ToLong(), 2);
+    retailtest::ExpectRuns(app, "10304 at a branch");
+}
+
+}  // namespace
