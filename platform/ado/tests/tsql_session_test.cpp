@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 #include <sqlite3.h>
 
 #include "platform/ado/tests/tsql_test_support.h"
@@ -239,7 +241,8 @@ TEST_F(SessionTest, TableMadeInTheSameBatchIsTranslatedWithItsTypes) {
 }
 
 TEST(SessionFile, TemporaryTablesBelongToTheirConnection) {
-    std::string path = (std::filesystem::temp_directory_path() / "tsql_temp_test.db").string();
+    std::string path = (std::filesystem::temp_directory_path() /
+                        ("tsql_temp_test_" + std::to_string(::getpid()) + ".db")).string();
     std::remove(path.c_str());
     sqlite3 *a = nullptr, *b = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &a), SQLITE_OK);
@@ -259,7 +262,8 @@ TEST(SessionFile, TemporaryTablesBelongToTheirConnection) {
 }
 
 TEST(SessionFile, SchemaChangedByAnotherConnectionIsReadAgain) {
-    std::string path = (std::filesystem::temp_directory_path() / "tsql_schema_test.db").string();
+    std::string path = (std::filesystem::temp_directory_path() /
+                        ("tsql_schema_test_" + std::to_string(::getpid()) + ".db")).string();
     std::remove(path.c_str());
     sqlite3 *a = nullptr, *b = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &a), SQLITE_OK);
