@@ -31,5 +31,7 @@ void GenerateDemoData(sqlite3* db, const GenOptions& options);
 void DeriveRetailData(sqlite3* db, const GenOptions& options);
 // Derives what the sales reports read (after GenerateDemoData).
 void DeriveSalesData(sqlite3* db, const GenOptions& options);
+// Derives what the member reports read (after GenerateDemoData).
+void DeriveMemberData(sqlite3* db, const GenOptions& options);
 
 }  // namespace accountset::detail

@@ -3,7 +3,14 @@
 // reports serve them): opening it and painting its first screen, against a
 // plain table view over a model that formats the same record set's values
 // into the same texts; and scrolling a screen further.
+#include <sqlite3.h>
+
+#include <filesystem>
+
 #include <QAbstractTableModel>
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
 #include <QApplication>
 #include <QHeaderView>
 #include <QImage>
@@ -15,7 +22,10 @@
 #include "platform/ado/ado.h"
 #include "platform/trellis/dictionary.h"
 #include "platform/trellis/vector.h"
+#include "platform/com/factory.h"
+#include "platform/ui/grid/grid_print.h"
 #include "platform/ui/grid/gridmere.h"
+#include "platform/ui/form.h"
 #include "platform/ui/interaction.h"
 #include "platform/vb/format.h"
 #include "viewer/window/frmreportdata.h"
@@ -206,6 +216,108 @@ void BM_PlainTableView_ScrollScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainTableView_ScrollScreen)->Unit(benchmark::kMillisecond);
 
+// ---------------------------------------------------------------- export and print
+
+// The same rows in a SQLite file, for the sqlite3 program.
+const std::string& RowsFile() {
+    static const std::string file = [] {
+        const std::string path = QDir::temp().filePath(QStringLiteral("qel-bench-rows-%1.db")
+                                                           .arg(QCoreApplication::applicationPid())).toStdString();
+        std::filesystem::remove(path);
+        sqlite3* db = nullptr;
+        sqlite3_open(path.c_str(), &db);
+        sqlite3_exec(db, "CREATE TABLE rows (FNumber TEXT, FName TEXT, FModel TEXT, FUnit TEXT, FQty REAL, "
+                         "FPrice REAL, FAmount REAL, FStock TEXT); BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO rows VALUES (?,?,?,?,?,?,?,?)", -1, &st, nullptr);
+        auto rs = Rows();
+        for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
+            for (int c = 0; c < kColCount; ++c) {
+                const Variant& v = rs->Value(c);
+                if (kCols[c].type == 1) {
+                    const std::string t = v.Str();
+                    sqlite3_bind_text(st, c + 1, t.c_str(), int(t.size()), SQLITE_TRANSIENT);
+                } else {
+                    sqlite3_bind_double(st, c + 1, v.ToDouble());
+                }
+            }
+            sqlite3_step(st);
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        rs->MoveFirst();
+        return path;
+    }();
+    return file;
+}
+
+std::string OutFile(const char* ext) {
+    return QDir::temp().filePath(QStringLiteral("qel-bench-out-%1.%2").arg(QCoreApplication::applicationPid()).arg(ext))
+        .toStdString();
+}
+
+// The anchor: the sqlite3 program writing the same rows as CSV.
+void BM_Sqlite3Csv(benchmark::State& state) {
+    const std::string db = RowsFile(), out = OutFile("csv");
+    for (auto _ : state) {
+        QProcess p;
+        p.setStandardOutputFile(QString::fromStdString(out));
+        p.start(QStringLiteral("sqlite3"), {QStringLiteral("-csv"), QStringLiteral("-header"), QString::fromStdString(db),
+                                            QStringLiteral("SELECT * FROM rows")});
+        p.waitForFinished(-1);
+    }
+    state.counters["bytes"] = double(std::filesystem::file_size(out));
+    std::filesystem::remove(out);
+    std::filesystem::remove(db);
+}
+BENCHMARK(BM_Sqlite3Csv)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The report window's export of the same rows to CSV.
+void BM_ReportWindow_ExportCsv(benchmark::State& state) {
+    const std::string out = OutFile("csv");
+    auto report = com::New<BenchReport>();
+    auto f = com::New<viewer::frmReportData>();
+    f->Load();
+    f->ShowReport(Variant(report.get()));
+    for (auto _ : state) {
+        ui::script::OnFileDialog("引出报表", out);
+        Variant exporter = com::CreateObject("VOSKExpImp80.Export");
+        exporter.RawObject()->Advise([&](std::string_view event, com::Args& a) {
+            if (event == "LoadData") f->Export_LoadData(a[0].ToLong(), a[1]);
+        });
+        const int32_t written = com::Call(f->List(), "ExportData", exporter).ToLong();
+        if (written != kRows) state.SkipWithError("not every row was written");
+    }
+    state.counters["bytes"] = double(std::filesystem::file_size(out));
+    std::filesystem::remove(out);
+    f->Unload();
+}
+BENCHMARK(BM_ReportWindow_ExportCsv)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// A hundred printed pages of the report to PDF.
+void BM_ReportWindow_Pdf100Pages(benchmark::State& state) {
+    const std::string out = OutFile("pdf");
+    auto report = com::New<BenchReport>();
+    auto f = com::New<viewer::frmReportData>();
+    f->Load();
+    f->ShowReport(Variant(report.get()));
+    auto& printer = f->ldgMain->Printer();
+    printer.pageMode = ui::grid::kPageFitWidth;
+    // The rows of 100 pages: the grid shows the first ones only.
+    const int perPage = [&] {
+        printer.Print(QString::fromStdString(out));
+        return printer.pages.empty() ? 50 : printer.pages.front().vTo - printer.pages.front().vFrom + 1;
+    }();
+    f->ldgMain->SetRows(2 + perPage * 100);
+    for (auto _ : state) printer.Print(QString::fromStdString(out));
+    state.counters["pages"] = double(printer.pages.size());
+    std::filesystem::remove(out);
+    f->Unload();
+}
+BENCHMARK(BM_ReportWindow_Pdf100Pages)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -215,5 +327,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    ui::ReleaseForms();   // the windows go before the application object
     return 0;
 }

@@ -11,9 +11,13 @@
 #include <string>
 
 #include "interfaces/ibizconsole.h"
+#include "outside/common/acctdb.h"
+#include "outside/common/props.h"
 #include "outside/common/recordrows.h"
 #include "outside/common/shared.h"
 #include "platform/ado/ado.h"
+#include "platform/ado/ado.h"
+#include "platform/ado/sqlsafe.h"
 #include "platform/com/component.h"
 #include "platform/com/factory.h"
 #include "platform/com/names.h"
@@ -35,13 +39,15 @@ constexpr const char* kSource = "QELRpt.Application";
 // neither serves raises 438.
 class RptReport : public com::Object {
 public:
-    explicit RptReport(Variant app) : app_(std::move(app)) {}
+    RptReport(Variant app, std::string props) : app_(std::move(app)), props_(std::move(props)) {}
     std::string TypeName() const override { return "RptReport"; }
     Variant Invoke(std::string_view name, com::CallType type, Args& args) override {
         if (com::SameName(name, "VectRs") && type == com::PropGet) return VectRs();
         if (com::SameName(name, "RptKey") && (type & com::PropGet)) return com::Get(app_, "RptID");
         if (com::SameName(name, "LocDBConn") && (type & com::PropGet)) return Variant::Nothing();
         if (com::SameName(name, "GetReportData") && args.size() == 3) return Refilter();
+        if (com::SameName(name, "CheckAccess") && args.size() == 1) return CheckAccess(args[0].ToLong());
+        if (com::SameName(name, "GetDetailReport") && args.size() == 1) return DetailReport(args[0]);
         for (const char* move : {"FirstItem", "PreviousItem", "NextItem", "LastItem"})
             if (com::SameName(name, move) && args.size() == 0) return MoveItem(move);
         return com::Invoke(app_, name, type, args);
@@ -77,7 +83,27 @@ private:
         if (back ? at <= 1 : at >= count) return 1;
         return 2;
     }
+    // The user's right to print or export the report: the account set's
+    // rights for the report's own rights object (found by the report's name
+    // in t_ObjectType); administrators always pass, and a report without a
+    // rights object of its own asks none.
+    Variant CheckAccess(int32_t mask) {
+        auto cn = outside::ConnectionFor(props_, kSource);
+        const std::string name = com::Get(app_, "Property")("Name").Str();
+        auto rs = ado::Query(*cn, "SELECT FObjectType, FObjectID FROM t_ObjectType WHERE FName = ? AND FObjectID <> 0",
+                             {name});
+        const int32_t user = outside::PropsUserID(props_);
+        if (rs->Eof()) return true;
+        return outside::AccessCheck(*cn, user, rs->Value(0).Lng(), rs->Value(1).Lng(), mask);
+    }
+    // The Application's drill-down, handed on as a report object of ours.
+    Variant DetailReport(const Variant& row) {
+        Variant detail = com::Call(app_, "GetDetailReport", row);
+        if (!detail.IsObject() || detail.IsNothing()) return Variant::Nothing();
+        return Variant(com::New<RptReport>(detail, props_));
+    }
     Variant app_;
+    std::string props_;
 };
 
 // The report component that serves a report id.
@@ -139,7 +165,7 @@ public:
         Variant viewer = com::CreateObject("VOSKClientReport.Application");
         com::Let(viewer, "PropsString", props);
         Variant p = props;
-        com::Call(viewer, "ShowReport", com::ByRef(p), Variant(com::New<RptReport>(report)));
+        com::Call(viewer, "ShowReport", com::ByRef(p), Variant(com::New<RptReport>(report, props)));
     }
 
 private:

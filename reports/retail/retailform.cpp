@@ -70,8 +70,9 @@ RetailFilterForm::~RetailFilterForm() = default;
 
 void RetailFilterForm::Build() {
     int top = 120;
-    const std::string pickerFormat = def_.dateMode == DateMode::Day ? "yyyy-MM-dd" : "yyyy-MM-dd HH:mm:ss";
-    const int pickerWidth = def_.dateMode == DateMode::Day ? 1800 : 2400;
+    const bool dayOnly = def_.dateMode == DateMode::Day || def_.dateMode == DateMode::DayTime;
+    const std::string pickerFormat = dayOnly ? "yyyy-MM-dd" : "yyyy-MM-dd HH:mm:ss";
+    const int pickerWidth = dayOnly ? 1800 : 2400;
     fraPeriod = Placed(Add<ui::Frame>(def_.dateFrame), kFrameLeft, top, kFrameWidth, 720);
     auto period = Placed(Add<ui::Label>("lblPeriod", fraPeriod), 240, 315, 900, 255);
     period->Caption("日期范围");
@@ -217,6 +218,14 @@ void RetailFilterForm::Form_Load() {
         DtpBDate->Value(today + " 00:00:00");
         DtpEDate->Value(vb::Format(Variant(vb::Now()), "YYYY-MM-DD hh:nn:ss"));
         break;
+    case DateOpen::NowMinute:
+    case DateOpen::NowSecond: {
+        const std::string now =
+            vb::Format(Variant(vb::Now()), def_.dateOpen == DateOpen::NowMinute ? "YYYY-MM-DD hh:nn" : "YYYY-MM-DD hh:nn:ss");
+        DtpBDate->Value(now);
+        DtpEDate->Value(now);
+        break;
+    }
     }
     if (BranchFixed()) {
         for (size_t r = 0; r < def_.rows.size(); ++r) {
@@ -278,6 +287,8 @@ void RetailFilterForm::SaveKey(trellis::Dictionary& dict, const KeyDef& k) {
         case DateMode::Minutes:
             dict.Set(k.key, vb::Format(v, "YYYY-MM-DD hh:nn") + (k.kind == KeyKind::BeginDate ? ":00" : ":59"));
             break;
+        case DateMode::Seconds:
+        case DateMode::DayTime: dict.Set(k.key, vb::Format(v, "YYYY-MM-DD hh:nn:ss")); break;
         }
         break;
     }

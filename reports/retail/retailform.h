@@ -40,12 +40,16 @@ enum class DateMode {
     Day,       // pickers "yyyy-MM-dd"; keys "YYYY-MM-DD" text
     DateTime,  // pickers "yyyy-MM-dd HH:mm:ss"; keys the pickers' date values
     Minutes,   // pickers "yyyy-MM-dd HH:mm:ss"; keys "YYYY-MM-DD HH:MM:00" and "... HH:MM:59"
+    Seconds,   // pickers "yyyy-MM-dd HH:mm:ss"; keys "YYYY-MM-DD HH:MM:SS" text
+    DayTime,   // pickers "yyyy-MM-dd"; keys "YYYY-MM-DD HH:MM:SS" text (the time as set)
 };
 
 enum class DateOpen {
     Today,        // both pickers today
     DayToNow,     // today 00:00 to the current minute
     DayToNowSecond,  // today 00:00:00 to the current second
+    NowMinute,    // both pickers the current minute
+    NowSecond,    // both pickers the current second
 };
 
 enum class DateReset {

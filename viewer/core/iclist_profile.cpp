@@ -259,10 +259,18 @@ void ICList::LoadHeadFoot(const Variant& lblTitle, int32_t TitleLines) {
             auto& slot = *printer.headers[size_t(i)];
             if (i == 1) {
                 slot.text = QString::fromStdString(com::Get(lblTitle, "Caption").Str());
-                const Variant font = com::Get(lblTitle, "Font");
-                slot.font->Name(com::Get(font, "Name").Str());
-                slot.font->Size(com::Get(font, "Size").ToDouble());
-                slot.font->Bold(com::Get(font, "Bold").ToBool());
+                // A label of the forms layer has no Font object, only its parts.
+                const vb::Error noFont = vb::TryRun([&] {
+                    const Variant font = com::Get(lblTitle, "Font");
+                    slot.font->Name(com::Get(font, "Name").Str());
+                    slot.font->Size(com::Get(font, "Size").ToDouble());
+                    slot.font->Bold(com::Get(font, "Bold").ToBool());
+                });
+                if (noFont.Number() != 0) {
+                    slot.font->Name(com::Get(lblTitle, "FontName").Str());
+                    slot.font->Size(com::Get(lblTitle, "FontSize").ToDouble());
+                    slot.font->Bold(com::Get(lblTitle, "FontBold").ToBool());
+                }
             } else {
                 slot.text = QString::fromStdString(
                     ProfileValue(p, "Head" + std::to_string(i), headDefaults[size_t(i)], kHeadFootSep));

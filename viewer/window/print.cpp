@@ -158,12 +158,21 @@ void frmReportData::ldgMain_Notify(int Kind, const std::string& Name, const Vari
 void frmReportData::Export_LoadData(int32_t nRow, Variant& ColData) {
     const auto& s = ldgMain->State();
     const int row = nRow + s.fixedRows;
+    // The row's cells as the grid shows them, asked of the list object once
+    // per row: the export passes every row once, and the grid need not
+    // keep them all.
+    Variant color = 0;
+    const std::string line = com::Call(m_List, "DRowData", Variant::Long(row), com::ByRef(color)).ToString();
+    const char sep = line.empty() ? '|' : line.back();
+    size_t start = 0;
     int16_t pos = 0;
     for (int c = 1; c <= s.cols; ++c) {
+        const size_t end = start < line.size() ? line.find(sep, start) : std::string::npos;
+        const std::string cell = start < line.size() ? line.substr(start, end - start) : std::string();
+        start = end == std::string::npos ? line.size() : end + 1;
         if (s.Column(c).Hidden()) continue;
         ++pos;
-        Variant text = ldgMain->CellText(row, c).toStdString();
-        com::Args args = com::Args::Of(Variant::Integer(pos), text);
+        com::Args args = com::Args::Of(Variant::Integer(pos), Variant(cell));
         com::Invoke(ColData, "", com::PropLet, args);
     }
 }

@@ -3,7 +3,13 @@
 // the report window.
 #include <gtest/gtest.h>
 
+#include <QProcess>
 #include <QPushButton>
+#include <zip.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 
 #include "accountset/accountset.h"
 #include "console/callfunc.h"
@@ -21,7 +27,12 @@
 #include "platform/ui/bars/activebar.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/grid/grid_state.h"
+#include "platform/ui/grid/grid_print.h"
 #include "platform/ui/grid/gridmere.h"
+#include "platform/ui/interaction.h"
+#include "platform/com/factory.h"
+#include "platform/trellis/vector.h"
+#include "platform/vb/convert.h"
 #include "platform/ui/tests/harness.h"
 
 namespace {
@@ -177,6 +188,173 @@ TEST_F(ConsoleToViewer, ReportWithoutItemsDisablesNavigation) {
     first->Visible(true);
     EXPECT_TRUE(bar.ClickTool(first));
     EXPECT_EQ(NavStates(bar), "0000");   // -1: no item
+}
+
+// ---------------------------------------------------------------- printing, export, drill-down
+
+std::string RunTool(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(60000);
+    return p.readAllStandardOutput().toStdString();
+}
+
+std::string ZipEntry(const std::string& file, const char* entry) {
+    int err = 0;
+    zip_t* z = zip_open(file.c_str(), ZIP_RDONLY, &err);
+    if (!z) return {};
+    std::string text;
+    if (zip_file_t* f = zip_fopen(z, entry, 0)) {
+        char buf[65536];
+        for (zip_int64_t n; (n = zip_fread(f, buf, sizeof buf)) > 0;) text.append(buf, size_t(n));
+        zip_fclose(f);
+    }
+    zip_close(z);
+    return text;
+}
+
+class ConsolePrintExport : public ConsoleToViewer {
+protected:
+    ui::Form* OpenStockQuery() {
+        ui::script::OnModal("frmFilter302", [](ui::Form& f) {
+            ui::test::Click(f.widget()->findChild<QPushButton*>("OK"));
+        });
+        console::CallFunc::RunFuncItem(Variant(FunctionRow("Rpt302").get()));
+        return ReportWindow();
+    }
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("qel-v3-" + std::to_string(::getpid()));
+    void SetUp() override {
+        ConsoleToViewer::SetUp();
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override {
+        ConsoleToViewer::TearDown();
+        if (!HasFailure()) std::filesystem::remove_all(dir);
+    }
+};
+
+TEST_F(ConsolePrintExport, PreviewAndPrintToPdf) {
+    ui::Form* w = OpenStockQuery();
+    ASSERT_NE(w, nullptr);
+    auto& bar = Control<ui::bars::ActiveBar>(*w, "BarList");
+    auto& grid = Control<ui::Gridmere>(*w, "ldgMain");
+    ui::script::OnDialog("PrintPreview", "", 0);
+    EXPECT_TRUE(bar.ClickTool(bar.GetTools()->Item("iPrintPreView")));
+    EXPECT_GT(grid.Printer().pages.size(), 0u);
+    const std::string pdf = (dir / "库存查询表.pdf").string();
+    ui::script::OnFileDialog("打印到PDF文件", pdf);
+    EXPECT_TRUE(bar.ClickTool(bar.GetTools()->Item("iPrint")));
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    const std::string info = RunTool("pdfinfo", {QString::fromStdString(pdf)});
+    const auto at = info.find("Pages:");
+    ASSERT_NE(at, std::string::npos);
+    const int pages = std::stoi(info.substr(at + 6));
+    EXPECT_EQ(size_t(pages), grid.Printer().pages.size());
+    EXPECT_GE(pages, 2);
+    const std::string title = Control<ui::Label>(*w, "lblCpt", 0).Caption();
+    for (int page = 1; page <= pages; ++page) {
+        SCOPED_TRACE(page);
+        const std::string text = RunTool("pdftotext", {"-f", QString::number(page), "-l", QString::number(page), "-layout",
+                                                   QString::fromStdString(pdf), "-"});
+        EXPECT_NE(text.find("库存查询表"), std::string::npos);
+        // Sheets that continue a page's columns carry that page's number.
+        const auto& printed = grid.Printer().pages[size_t(page) - 1];
+        EXPECT_NE(text.find("第" + std::to_string(printed.number) + "页/共" + std::to_string(grid.Printer().pageTotal) +
+                            "页"),
+                  std::string::npos);
+        if (!title.empty()) EXPECT_NE(text.find(title.substr(0, title.find("["))), std::string::npos);
+    }
+}
+
+TEST_F(ConsolePrintExport, ExportToCsvAndXlsx) {
+    ui::Form* w = OpenStockQuery();
+    ASSERT_NE(w, nullptr);
+    auto& bar = Control<ui::bars::ActiveBar>(*w, "BarList");
+    auto& grid = Control<ui::Gridmere>(*w, "ldgMain");
+    // The second column hidden through the column dialog: it stays out of the files.
+    const std::string hidden = grid.CellText(1, 2).toStdString();
+    ui::script::OnModal("frmSetColume", [](ui::Form& d) {
+        auto& list = Control<ui::ListBox>(d, "ColList");
+        for (int i = 0; i < list.ListCount(); ++i)
+            if (list.ItemData(i) == 2) list.Selected(i, false);
+        Control<ui::CommandButton>(d, "Command", 0).Value(true);
+    });
+    EXPECT_TRUE(bar.ClickTool(bar.GetTools()->Item("iHideCol")));
+    ui::test::Process(300);   // the layout is saved
+    ASSERT_TRUE(grid.State().Column(2).Hidden());
+    const std::string csv = (dir / "库存.csv").string();
+    ui::script::OnFileDialog("引出报表", csv);
+    EXPECT_TRUE(bar.ClickTool(bar.GetTools()->Item("iExport")));
+    std::ifstream in(csv);
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l.substr(0, l.find('\r')));
+    const int rows = grid.State().rows - grid.State().fixedRows;
+    ASSERT_EQ(int(lines.size()), rows + 1);
+    EXPECT_EQ(lines[0].find(hidden), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[1].rfind(grid.CellText(3, 1).toStdString(), 0), 0u) << lines[1];
+    EXPECT_EQ(lines[1].find(grid.CellText(3, 2).toStdString()), std::string::npos);
+
+    const std::string xlsx = (dir / "库存.xlsx").string();
+    ui::script::OnFileDialog("引出报表", xlsx);
+    EXPECT_TRUE(bar.ClickTool(bar.GetTools()->Item("iExport")));
+    const std::string sheet = ZipEntry(xlsx, "xl/worksheets/sheet1.xml");
+    ASSERT_FALSE(sheet.empty());
+    EXPECT_NE(sheet.find(grid.CellText(3, 1).toStdString()), std::string::npos);
+    EXPECT_NE(sheet.find("<v>"), std::string::npos);   // numbers written as numbers
+    // The file is whole: no temporary file is left behind.
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        EXPECT_EQ(e.path().extension(), e.path().extension() == ".part" ? ".none" : e.path().extension());
+}
+
+TEST_F(ConsolePrintExport, ChartFromSelectedRows) {
+    ui::Form* w = OpenStockQuery();
+    ASSERT_NE(w, nullptr);
+    auto& grid = Control<ui::Gridmere>(*w, "ldgMain");
+    grid.SetSelectionMode(2);
+    for (int r = 3; r < 9; ++r) grid.SetCurrentRow(r);
+    // The chart component draws what the window hands it: names and numbers of the rows.
+    Variant chart = com::CreateObject("ReportChart.PublicFunction");
+    vb::Array values({{0, 5}, {0, 0}});
+    auto names = trellis::Vector::New();
+    auto cols = trellis::Vector::New();
+    cols->Add(Variant(trellis::Dictionary::New().get()));
+    for (int i = 0; i < 6; ++i) {
+        values.At({i, 0}) = vb::Val(std::string_view(grid.CellText(3 + i, 6).remove(',').toStdString()));
+        auto d = trellis::Dictionary::New();
+        d->Set("FTitle", grid.CellText(3 + i, 3).toStdString());
+        names->Add(Variant(d.get()));
+    }
+    Variant v(values), c(names.get());
+    com::Call(chart, "DrawView", "库存数量", com::ByRef(v), com::ByRef(c), Variant(cols.get()), 2, false);
+    ui::Form* shown = nullptr;
+    for (const ui::FormPtr& f : ui::Forms())
+        if (f->Name() == "frmChart") shown = f.get();
+    ASSERT_NE(shown, nullptr);
+    ui::test::Process(100);
+    ui::test::Screenshot(*shown, "库存数量图表");
+}
+
+TEST_F(ConsolePrintExport, SummaryDrillsDownToItsDetail) {
+    auto item = FunctionRow("Rpt10412");
+    const std::string from = vb::Format(Variant(vb::DateAdd("d", -30, vb::Date())), "YYYY-MM-DD");
+    ui::script::OnModal("frmFilter10412", [from](ui::Form& f) {
+        Control<ui::DTPicker>(f, "DtpBDate").Value(from);
+        ui::test::Click(f.widget()->findChild<QPushButton*>("OK"));
+    });
+    console::CallFunc::RunFuncItem(Variant(item.get()));
+    ui::Form* w = ReportWindow();
+    ASSERT_NE(w, nullptr);
+    auto& grid = Control<ui::Gridmere>(*w, "ldgMain");
+    ASSERT_GT(grid.State().rows, 3);
+    grid.SetCurrentRow(3);
+    grid.Fire(grid.DblClick, "DblClick");
+    ui::Form* detail = nullptr;
+    for (const ui::FormPtr& f : ui::Forms())
+        if (f->Name() == "frmReportData" && f.get() != w) detail = f.get();
+    ASSERT_NE(detail, nullptr) << "no detail window";
+    EXPECT_EQ(detail->Caption(), "商品收发明细表");
+    EXPECT_GT(Control<ui::Gridmere>(*detail, "ldgMain").State().rows, 2);
+    ui::test::Screenshot(*detail, "商品收发明细表");
 }
 
 }  // namespace

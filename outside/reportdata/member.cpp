@@ -1,0 +1,188 @@
+// QELMVipRpt.GLData: the rows of the member reports, over the member cards,
+// their log of stored value and points and the till lines paid by members.
+#include <cstdio>
+#include <string>
+
+#include "outside/reportdata/reportdata.h"
+#include "platform/ado/ado.h"
+#include "platform/com/component.h"
+#include "platform/vb/error.h"
+
+namespace reportdata {
+namespace {
+
+// A card with its member, type and holding customer: c, m, t, o.
+constexpr const char* kCardJoins =
+    " JOIN t_Vip_Card c ON c.FCardNo = {card} JOIN t_Vip_Member m ON m.FMemberID = c.FMemberID"
+    " LEFT JOIN T_Pos_VipType t ON t.Ftypeid = c.FTypeID LEFT JOIN t_Organization o ON o.FItemID = c.FCustID";
+
+std::string CardJoins(const std::string& card) {
+    std::string s = kCardJoins;
+    s.replace(s.find("{card}"), 6, card);
+    return s;
+}
+
+// The log's change of stored value: a purchase's points line carries the
+// amount bought, not a change of the balance.
+constexpr const char* kValueChange = "(CASE WHEN l.FType = 3 THEN 0.0 ELSE l.FAmount END)";
+
+// The branch of a log or till row (bs: the branch shop, st: its branch).
+constexpr const char* kBranchJoins =
+    " LEFT JOIN t_ls_branchshop bs ON bs.FItemID = {shop} LEFT JOIN t_Stock st ON st.FItemID = bs.FStockID";
+
+std::string BranchJoins(const std::string& shop) {
+    std::string s = kBranchJoins;
+    s.replace(s.find("{shop}"), 6, shop);
+    return s;
+}
+
+// ---------------------------------------------------------------- 10901
+// Every change of a card's stored value or points in the month: the value
+// before it, the change and the value after it.
+void Query10901(Query& q) {
+    const std::string year = q.Date("Year", false);
+    const int32_t month = q.Number("Month");
+    if (year.size() < 4 || month < 1 || month > 12)
+        throw vb::Error(5, q.Source(), "查询期间无效：" + q.Text("Year") + " " + q.Text("Month"));
+    char from[32], until[32];
+    std::snprintf(from, sizeof from, "%s-%02d-01 00:00:00", year.substr(0, 4).c_str(), int(month));
+    const int nextYear = std::stoi(year.substr(0, 4)) + (month == 12 ? 1 : 0);
+    std::snprintf(until, sizeof until, "%04d-%02d-01 00:00:00", nextYear, int(month == 12 ? 1 : month + 1));
+    q.Sql("SELECT l.FDate, st.FName AS FBranchName, c.FCardNo AS FCardId, t.type_name AS FCardType, "
+          "m.FName AS FVipName, ISNULL(o.FNumber, '') AS Fcustnum, ISNULL(o.FName, '') AS Fcustname, "
+          "CASE l.FType WHEN 1 THEN '充值' WHEN 2 THEN '消费' WHEN 3 THEN '积分' WHEN 4 THEN '礼品兑换' "
+          "ELSE '调整' END AS DoType, "
+          "CASE WHEN ISNULL(l.FBillNo, '') <> '' THEN l.FBillNo ELSE ISNULL(l.FFlowNo, '') END AS FBillNo, ")
+        .Sql("CAST(l.FBalance - ").Sql(kValueChange).Sql(" AS decimal(18,2)) AS FCardAmount, ")
+        .Sql("CAST(l.FPointBalance - l.FPoints AS decimal(18,2)) AS FVipNum, ")
+        .Sql("CAST(CASE WHEN ").Sql(kValueChange).Sql(" > 0 THEN ").Sql(kValueChange)
+        .Sql(" ELSE 0.0 END AS decimal(18,2)) AS FAdjustCardAmountAdd, CAST(CASE WHEN ").Sql(kValueChange)
+        .Sql(" < 0 THEN -").Sql(kValueChange)
+        .Sql(" ELSE 0.0 END AS decimal(18,2)) AS FAdjustCardAmountDec, CAST(l.FPoints AS decimal(18,2)) AS FAdjustVipNum, "
+             "CAST(l.FBalance AS decimal(18,2)) AS FResidualCardAmount, "
+             "CAST(l.FPointBalance AS decimal(18,2)) AS FResidualVipNum, ISNULL(ca.FName, u.FName) AS FCashierName "
+             "FROM t_Vip_CardLog l")
+        .Sql(CardJoins("l.FCardNo")).Sql(BranchJoins("l.FBranchShopID"))
+        .Sql(" LEFT JOIN t_ls_cashier ca ON ca.FItemID = l.FOperatorID LEFT JOIN t_User u ON u.FUserID = l.FOperatorID"
+             " WHERE l.FDate >= ").Bind(std::string(from)).Sql(" AND l.FDate < ").Bind(std::string(until));
+    // A change of neither value is no change.
+    q.Sql(" AND (").Sql(kValueChange).Sql(" <> 0 OR l.FPoints <> 0)");
+    q.AndRange("st.FNumber", "BBranchNum", "EBranchNum").AndRange("c.FCardNo", "BVipNum", "EVipNum");
+    q.AndRange("t.FNumber", "BVipTypeNum", "EVipTypeNum").AndContains("m.FName", "VipName");
+    // In the order the changes were booked, which is the order of the balances.
+    q.Sql(" ORDER BY c.FCardNo, l.FID");
+}
+
+// ---------------------------------------------------------------- 10902 and 10903
+// The till lines paid with a member card: s the line, the card's joins, the
+// branch, goods and staff.
+constexpr const char* kLineJoins =
+    " JOIN t_ICItem i ON i.FItemID = s.FItemID LEFT JOIN t_MeasureUnit un ON un.FMeasureUnitID = i.FUnitID"
+    " LEFT JOIN t_AuxItem a ON a.FItemID = s.FAuxPropID LEFT JOIN t_ls_cashier ca ON ca.FItemID = s.FCashierID"
+    " LEFT JOIN t_ls_salesman sm ON sm.FItemID = s.FSalesmanID LEFT JOIN t_Pos_RegPos p ON p.FPosID = s.FPosID"
+    " LEFT JOIN t_Supplier su ON su.FItemID = i.FSupplyID LEFT JOIN t_Brand br ON br.FItemID = i.FBrandID";
+
+void LineSource(Query& q) {
+    q.Sql(" FROM t_POS_Salelist s").Sql(CardJoins("s.FVipCardNo")).Sql(BranchJoins("s.FBranchShopID")).Sql(kLineJoins);
+    q.Sql(" WHERE ISNULL(s.FVipCardNo, '') <> ''");
+}
+
+// Member consumption summed by the grouping; the end of the range is the
+// first moment after it.
+void Query10902(Query& q) {
+    const int32_t group = q.Number("GroupBy");
+    std::string keys;
+    switch (group) {
+        case 0: keys = "c.FCardNo, st.FName"; q.Sql("SELECT c.FCardNo AS FNo, "); break;
+        case 1: keys = "st.FName, c.FCardNo"; q.Sql("SELECT st.FName AS FNo, "); break;
+        case 2: keys = "t.type_name, st.FName, c.FCardNo"; q.Sql("SELECT t.type_name AS FNo, "); break;
+        case 3: keys = "sm.FName, st.FName, c.FCardNo"; q.Sql("SELECT ISNULL(sm.FName, '') AS FNo, "); break;
+        default: throw vb::Error(5, q.Source(), "汇总依据无效：" + q.Text("GroupBy"));
+    }
+    q.Sql("c.FCardNo AS FVipNo, MAX(m.FName) AS FVipName, MAX(t.type_name) AS Ftype_name, "
+          "MAX(st.FName) AS FBranchName, SUM(s.FAmount + s.FDiscountAmt) AS FAmount, SUM(s.FAmount) AS FpayAmount, "
+          "SUM(s.FDiscountAmt) AS FDiscountAmount, COUNT(DISTINCT s.FFlowNo) AS ftimes, "
+          "MAX(m.FBirthday) AS vip_birthday, MAX(m.FMobile) AS vip_mobile, MAX(m.FTel) AS FVipTel, "
+          "MAX(m.FAddress) AS FVipAdd, MAX(sm.FName) AS FEmpName");
+    LineSource(q);
+    const std::string b = q.Date("BDate", false), e = q.Date("EDate", false);
+    if (!b.empty()) q.Sql(" AND s.FOperDate >= ").Bind(b);
+    if (!e.empty()) q.Sql(" AND s.FOperDate < ").Bind(e);
+    q.AndRange("c.FCardNo", "BVipNum", "EVipNum").AndContains("m.FName", "VipName");
+    q.AndRange("st.FNumber", "BBranchNum", "EBranchNum");
+    q.Sql(" GROUP BY ").Sql(keys).Sql(" ORDER BY ").Sql(keys);
+}
+
+// The member's till lines one by one.
+void Query10903(Query& q) {
+    q.Sql("SELECT c.FCardNo AS FMemCardID, m.FName AS FMemName, s.FOperDate, st.FName AS FStock, s.FFlowNo AS FID, "
+          "i.FNumber, i.FName, i.FModel, s.FBarcode AS FBrNo, ISNULL(a.FName, '') AS FAuxiName, un.FName AS FUnitName, "
+          "s.FQty, s.FPrice AS FSalePrice, s.FAmount AS FSaleAmount, s.FRetailPrice AS FPrice, "
+          "s.FAmount + s.FDiscountAmt AS FAmount, s.FDiscountAmt AS FDiscountAmount, "
+          "CASE WHEN s.FSaleType = -1 THEN '退货' ELSE '销售' END AS FSaleWay, ISNULL(o.FNumber, '') AS Fcustnum, "
+          "ISNULL(o.FName, '') AS Fcustname, "
+          "CASE s.FDiscountType WHEN 1 THEN '会员折扣' WHEN 2 THEN '促销' ELSE '' END AS FDiscountType, "
+          "ca.FName AS FCashier, ISNULL(sm.FName, '') AS FSaler, p.FPosNo AS FPos, ISNULL(su.FName, '') AS FSupply, "
+          "ISNULL(br.FName, '') AS FBrand");
+    LineSource(q);
+    q.AndDates("s.FOperDate", "BDate", "EDate");
+    q.AndRange("c.FCardNo", "BVipNum", "EVipNum").AndRange("i.FNumber", "BItemNum", "EItemNum");
+    q.AndRange("o.FNumber", "Bcustnum", "Ecustnum");
+    q.AndKey("ca.FNumber", "=", "Cashier").AndKey("p.FPosNo", "=", "Pos").AndKey("br.FNumber", "=", "Brand");
+    q.AndContains("s.FFlowNo", "Billnumber").AndRange("st.FNumber", "BBranchNum", "EBranchNum");
+    q.Sql(" ORDER BY c.FCardNo, s.FOperDate, s.FFlowNo, s.FLineNo");
+}
+
+// ---------------------------------------------------------------- 10904 and 10905
+// Log rows of one kind with their card, type and branch.
+void LogSource(Query& q, int32_t type) {
+    q.Sql(" FROM t_Vip_CardLog l").Sql(CardJoins("l.FCardNo")).Sql(BranchJoins("l.FBranchShopID"));
+    q.Sql(" LEFT JOIN t_ICItem i ON i.FItemID = l.FItemID LEFT JOIN t_MeasureUnit un ON un.FMeasureUnitID = i.FUnitID"
+          " LEFT JOIN t_User u ON u.FUserID = l.FOperatorID LEFT JOIN t_ls_cashier ca ON ca.FItemID = l.FOperatorID");
+    q.Sql(" WHERE l.FType = ").Sql(std::to_string(type));
+    q.AndDates("l.FDate", "BDate", "EDate");
+    q.AndRange("c.FCardNo", "BCardID", "ECardID").AndRange("t.FNumber", "BTypeID", "ETypeID");
+    q.AndRange("st.FNumber", "BStockNo", "EStockNo");
+}
+
+std::string GroupOrder(Query& q, const char* const* orders, int32_t count) {
+    const int32_t group = q.Number("GroupBy");
+    if (group < 0 || group >= count) throw vb::Error(5, q.Source(), "汇总依据无效：" + q.Text("GroupBy"));
+    return orders[group];
+}
+
+// Gifts taken for points: the goods and quantity, the points used.
+void Query10904(Query& q) {
+    static const char* const kOrders[] = {"i.FNumber, l.FDate", "c.FCardNo, l.FDate", "st.FNumber, l.FDate"};
+    const std::string order = GroupOrder(q, kOrders, 3);
+    q.Sql("SELECT ISNULL(i.FNumber, '') AS FNumber, ISNULL(i.FName, l.FGiftName) AS FName, "
+          "ISNULL(i.FModel, '') AS FModel, '' AS FAuxiName, ISNULL(un.FName, '') AS FUnitName, l.FQty, "
+          "-l.FPoints AS FVipNum, l.FDate AS FOperDate, c.FCardNo AS FCardID, m.FName AS FVipName, "
+          "t.type_name AS FTypeName, st.FNumber AS FStockNo, st.FName AS FStockName");
+    LogSource(q, 4);
+    q.AndRange("i.FNumber", "BItemNum", "EItemNum");
+    q.Sql(" ORDER BY ").Sql(order);
+}
+
+// Top-ups: the amount credited and the amount paid.
+void Query10905(Query& q) {
+    static const char* const kOrders[] = {"c.FCardNo, l.FDate", "st.FNumber, l.FDate"};
+    const std::string order = GroupOrder(q, kOrders, 2);
+    q.Sql("SELECT c.FCardNo AS FCardID, m.FName AS FVipName, t.type_name AS FTypeName, l.FAmount AS FPlusAmt, "
+          "l.FRealAmount AS FPlusRealAmt, l.FDate AS FOperDate, ISNULL(ca.FName, u.FName) AS FOperman, "
+          "st.FNumber AS FStockNo, st.FName AS FStockName");
+    LogSource(q, 1);
+    q.Sql(" ORDER BY ").Sql(order);
+}
+
+const ReportQuery kMember[] = {
+    {10901, Query10901}, {10902, Query10902}, {10903, Query10903}, {10904, Query10904}, {10905, Query10905},
+};
+
+}  // namespace
+
+const Area kMemberArea{"QELMVipRpt.GLData", kMember};
+
+}  // namespace reportdata
+
+QEL_COMPONENT("QELMVipRpt", {"GLData", reportdata::CreateServer<reportdata::kMemberArea>})

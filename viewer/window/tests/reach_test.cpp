@@ -1,0 +1,533 @@
+// The report window's commands that reach beyond the grid: the rights
+// check, the drill-down into documents, charts, the customer-BOM filter,
+// printing with its header and footer, and the export's row hand-over.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/ado/ado.h"
+#include "platform/ui/bars/activebar.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/grid/grid_print.h"
+#include "platform/ui/grid/grid_state.h"
+#include "platform/ui/grid/gridmere.h"
+#include "platform/ui/interaction.h"
+#include "platform/ui/msgbox.h"
+#include "platform/vb/dates.h"
+#include "platform/vb/format.h"
+#include "viewer/core/mrpt.h"
+#include "viewer/dialogs/chartplans.h"
+#include "viewer/dialogs/frmfilterwithbom.h"
+#include "viewer/window/tests/windowfixture.h"
+
+namespace {
+
+using com::Variant;
+using viewertest::Dict;
+using viewertest::FakeReport;
+using viewertest::Rows;
+using viewertest::SampleReport;
+using viewertest::Vec;
+using viewertest::WindowTest;
+
+std::string Last() { return ui::script::Messages().empty() ? "" : ui::script::Messages().back().text; }
+
+// ---------------------------------------------------------------- rights
+
+class RightsTest : public WindowTest {
+protected:
+    // The cashier, the ledger object of the demo's edition, and a table-defined
+    // report registered under the key QEL_STORESALES (rights object 81/1).
+    void AsCashier(const std::string& appID) {
+        session.SwitchUser(false);
+        std::string props = session.PropsString();
+        if (!appID.empty()) props += "AppID=" + appID + ";";
+        viewer::SetPropsStr(props);
+        viewer::MRpt::ReleaseObjects();
+    }
+};
+
+TEST_F(RightsTest, TableDefinedReportByItsRegistryRow) {
+    auto report = SampleReport(Rows(2));
+    report->On("CheckAccess", [](com::Args&) -> Variant { return true; });   // never asked
+    auto f = Open(report);
+    // The cashier holds 81/1 with the mask 1048577 only: neither print nor export.
+    AsCashier("QEL_STORESALES");
+    ui::script::OnMsgBox("对不起，你没有相应的权限！", ui::vbOK);
+    const int builds = report->CallCount("Header");
+    EXPECT_FALSE(f->CheckRight(0x4000));
+    EXPECT_GT(report->CallCount("Header"), builds);   // the grid is built first
+    EXPECT_EQ(report->CallCount("CheckAccess"), 0);
+    // Allowed by its row: the right given to the rights object.
+    session.Db()->Execute("UPDATE t_AccessControl SET FAccessMask = 16384 WHERE FUserID = 16395 AND FObjectType = 81");
+    EXPECT_TRUE(f->CheckRight(0x4000));
+    f->Unload();
+}
+
+TEST_F(RightsTest, FoundByTheReportsOwnKey) {
+    auto report = SampleReport(Rows(2));
+    report->Value("RptKey", "QEL_STORESALES");
+    report->On("CheckAccess", [](com::Args&) -> Variant { return true; });
+    auto f = Open(report);
+    AsCashier("");   // the property string names no report
+    ui::script::OnMsgBox("对不起，你没有相应的权限！", ui::vbOK);
+    EXPECT_FALSE(f->CheckRight(8192));
+    EXPECT_EQ(report->CallCount("CheckAccess"), 0);
+    f->Unload();
+}
+
+TEST_F(RightsTest, OtherReportsAreAskedThemselves) {
+    auto report = SampleReport(Rows(2));
+    std::vector<int32_t> masks;
+    report->On("CheckAccess", [&](com::Args& a) -> Variant {
+        masks.push_back(a[0].ToLong());
+        return masks.size() == 1;
+    });
+    auto f = Open(report);
+    EXPECT_TRUE(f->CheckRight(8192));
+    ui::script::OnMsgBox("对不起，你没有相应的权限！", ui::vbOK);
+    EXPECT_FALSE(f->CheckRight(0x4000));
+    EXPECT_EQ(masks, (std::vector<int32_t>{8192, 0x4000}));
+    // Without CheckAccess: the error's description.
+    auto bare = SampleReport(Rows(1));
+    auto g = Open(bare);
+    ui::script::OnMsgBox("对象不支持", ui::vbOK);
+    EXPECT_FALSE(g->CheckRight(8192));
+    f->Unload();
+    g->Unload();
+}
+
+TEST_F(RightsTest, FailingConnectionRefusesWithItsDescription) {
+    auto report = SampleReport(Rows(2));
+    report->On("CheckAccess", [](com::Args&) -> Variant { return true; });
+    auto f = Open(report);
+    viewer::SetPropsStr("ConnectString={Provider=SQLite;Data Source=/nonexistent/dir/none.db};UserID=1");
+    ui::script::OnMsgBox("", ui::vbOK);
+    EXPECT_FALSE(f->CheckRight(8192));
+    EXPECT_EQ(ui::script::Messages().back().title, "程序提示");
+    EXPECT_EQ(report->CallCount("CheckAccess"), 0);
+    f->Unload();
+}
+
+TEST_F(RightsTest, PrintToolsRefusedLeaveTheMultiPageSwitch) {
+    auto report = SampleReport(Rows(2));
+    report->On("CheckAccess", [](com::Args&) -> Variant { return false; });
+    auto f = Open(report);
+    ui::script::OnMsgBox("对不起，你没有相应的权限！", ui::vbOK, 2);
+    f->BarList->GetTools()->Item("iMutilPagePrint")->Visible(true);
+    f->BarList_ToolClick(f->BarList->GetTools()->Item("iMutilPagePrint"));
+    f->BarList_ToolClick(f->BarList->GetTools()->Item("iExport"));
+    EXPECT_FALSE(f->MultiPage());
+    f->Unload();
+}
+
+// ---------------------------------------------------------------- drill-down
+
+Variant DocRow(Variant interID, Variant tranType) {
+    auto d = Dict({{"FNumber", "A"}, {"FName", "x"}, {"FQty", 1.0}});
+    if (!interID.IsEmpty()) d->Set("FInterID", interID);
+    if (!tranType.IsEmpty()) d->Set("FTranType", tranType);
+    return Variant(d.get());
+}
+
+TEST_F(WindowTest, DoubleClickOpensTheDocumentByItsType) {
+    struct Case {
+        int type;
+        int interID;
+        const char* expect;   // the window or message that shows it; "" for nothing
+    };
+    const Case cases[] = {
+        {1000201, 7, "类别单据：类别 1000201，内码 7"},
+        {51, 8, "往来对账单：内码 8"},
+        {71, 1001, "POORD000001"},
+        {75, 1011, "CGFP000001"},
+        {80, 1021, "XSFP000001"},
+        {86, 1022, "XSFP000002"},
+        {81, 1031, "SEORD000001"},
+        {21, 1042, "XOUT000001"},
+        {71, 9999, ""},   // no such document: no list
+        {80, 0, ""},      // no document
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + "/" + std::to_string(c.interID));
+        auto report = SampleReport({DocRow(c.interID, c.type)});
+        auto f = Open(report);
+        std::string listed;
+        if (std::string(c.expect).find("：") != std::string::npos) {
+            ui::script::OnMsgBox(c.expect, ui::vbOK);
+        } else if (*c.expect) {
+            ui::script::OnModal("frmDataList", [&](ui::Form& list) {
+                auto* lv = dynamic_cast<ui::ListView*>(list.FindControl("lvwRows"));
+                ASSERT_NE(lv, nullptr);
+                listed = lv->ItemCount() > 0 ? lv->Item(1)->SubItems(2) : "";
+                list.Unload();
+            });
+        }
+        const size_t before = ui::script::Messages().size();
+        f->CallBills(3);
+        if (!*c.expect) EXPECT_EQ(ui::script::Messages().size(), before);
+        else if (std::string(c.expect).find("：") == std::string::npos) EXPECT_EQ(listed, c.expect);
+        f->Unload();
+    }
+}
+
+TEST_F(WindowTest, DoubleClickOnRowsWithoutDocumentKeysOpensNothing) {
+    auto report = SampleReport({DocRow(5, Variant()), DocRow(Variant(), 71)});
+    auto f = Open(report);
+    const size_t before = ui::script::Messages().size();
+    for (int row : {1, 2, 3, 4}) f->CallBills(row);
+    EXPECT_EQ(ui::script::Messages().size(), before);
+    f->Unload();
+}
+
+// A report whose rs holds the rows of the drill-down tools.
+com::Ptr<FakeReport> RecordReport(std::vector<std::vector<Variant>> rows) {
+    auto rs = com::New<ado::Recordset>();
+    for (const char* f : {"FInterID", "FTranType", "FSumSort", "FClassTypeID", "FAdjustBeginDate", "FAdjustEndDate"})
+        rs->Fields()->Append(f, ado::adVariant, 0);
+    rs->Open();
+    for (auto& r : rows) {
+        rs->AddNew();
+        for (size_t i = 0; i < r.size(); ++i) rs->SetValue(int(i), r[i]);
+        rs->Update();
+    }
+    rs->MoveFirst();
+    auto report = SampleReport(Rows(int(rows.size())));
+    report->Value("rs", Variant(rs.get()));
+    return report;
+}
+
+TEST_F(WindowTest, LinkedDocumentsByDirectionAndKind) {
+    auto report = RecordReport({{1041, 1, 0}, {5001, 500, 200}, {1042, 21, 100}, {0, 21, 0}, {1043, Variant::Null(), 0}});
+    auto f = Open(report);
+    auto at = [&](int row) { f->ldgMain->SetCurrentRow(row); };
+    at(3);
+    ui::script::OnMsgBox("单据上查：单据类型 -1，内码 1041", ui::vbOK);
+    f->BarList_ToolClick(f->BarList->GetTools()->Item("iViewBillUp")) ;   // hidden: nothing
+    f->ViewLinkedBill(0);
+    at(4);
+    ui::script::OnMsgBox("单据下查：单据类型 -500，内码 5001", ui::vbOK);
+    f->ViewLinkedBill(1);   // a plan row, whatever its FSumSort
+    const size_t before = ui::script::Messages().size();
+    for (int row : {5, 6, 7, 2}) {
+        at(row);
+        f->ViewLinkedBill(0);
+    }
+    EXPECT_EQ(ui::script::Messages().size(), before);
+    f->Unload();
+}
+
+TEST_F(WindowTest, ProductionOrderMessages) {
+    auto report = RecordReport({{1001, 71, 0}, {5001, 500, 0}, {1041, 1, 0, 0, "2024-03-01", "2024-03-09"}});
+    auto f = Open(report);
+    viewer::SetEditionIndex(2);
+    f->ldgMain->SetCurrentRow(3);
+    ui::script::OnMsgBox("请到采购订单序时簿执行采购订单的变更！", ui::vbOK);
+    f->AppendProductionOrder();
+    f->ldgMain->SetCurrentRow(4);
+    ui::script::OnMsgBox("计划订单：内码 5001（MRP计划）", ui::vbOK);
+    f->AppendProductionOrder();
+    f->ldgMain->SetCurrentRow(5);
+    ui::script::OnMsgBox("生产任务单追加：单据类型 1，内码 1041，2024-03-01 至 2024-03-09", ui::vbOK);
+    f->AppendProductionOrder();
+    viewer::SetEditionIndex(-1);
+    ui::script::OnMsgBox("获取产品版本发生错误", ui::vbOK);
+    f->AppendProductionOrder();
+    EXPECT_NE(ui::script::Messages().back().title, "程序提示");   // no title of its own
+    f->Unload();
+}
+
+TEST_F(WindowTest, DrillDownByClassType) {
+    auto report = RecordReport({{7, 1, 0, -91314}, {1042, 21, 0, 0}, {9, 1, 0, 1000202}});
+    report->On("ShowAdjustAccount", [](com::Args&) -> Variant { return Variant(); });
+    auto rows = trellis::Vector::New();
+    for (auto& r : {DocRow(7, 1), DocRow(1042, 21), DocRow(9, 1)}) rows->Add(r);
+    report->Value("VectRs", Variant(rows.get()));
+    auto f = Open(report);
+    f->CallBillsFromLYR(3);
+    ASSERT_EQ(report->CallCount("ShowAdjustAccount"), 1);
+    EXPECT_EQ(report->CallArgs[report->Calls.size() - 1][0].ToLong(), 0);
+    std::string listed;
+    ui::script::OnModal("frmDataList", [&](ui::Form& list) {
+        listed = dynamic_cast<ui::ListView*>(list.FindControl("lvwRows"))->Item(1)->SubItems(2);
+        list.Unload();
+    });
+    f->CallBillsFromLYR(4);
+    EXPECT_EQ(listed, "XOUT000001");
+    ui::script::OnMsgBox("类别单据：类别 1000202，内码 9", ui::vbOK);
+    f->CallBillsFromLYR(5);
+    f->Unload();
+}
+
+// ---------------------------------------------------------------- charts
+
+// A chart plan as the plan dialog gives it.
+com::Ptr<trellis::Dictionary> Plan(int rowKey, const char* selCol) {
+    return Dict({{"OK", true}, {"Title", "方案"}, {"Chart", 2}, {"RowKey", rowKey}, {"Series", false},
+                 {"SelCol", selCol}, {"cVec", Variant(trellis::Vector::New().get())}});
+}
+
+// Answers the plan dialog with the plans in turn, then closes it.
+void AnswerPlans(std::vector<com::Ptr<trellis::Dictionary>> plans) {
+    plans.push_back(Dict({{"OK", false}}));
+    for (auto& p : plans)
+        ui::script::OnModalAs<viewer::frmCustomChart>("frmCustomChart", [p](viewer::frmCustomChart& d) {
+            d.m_Result = p;
+            d.Hide();
+        });
+}
+
+int ChartWindows() {
+    int n = 0;
+    for (const ui::FormPtr& f : ui::Forms()) n += f->Name() == "frmChart";
+    return n;
+}
+
+void CloseCharts() {
+    for (const ui::FormPtr& f : ui::Forms())
+        if (f->Name() == "frmChart") f->Unload();
+}
+
+// Six columns of numbers; a row's first cell is its name.
+com::Ptr<FakeReport> ChartReport(int rows) {
+    auto r = com::New<FakeReport>();
+    r->Prop("Name", "图表报表").Prop("RptProperty", 1).Value("RptID", 5);
+    auto header = trellis::Vector::New();
+    for (int c = 0; c < 6; ++c)
+        header->Add(viewertest::Column(("C" + std::to_string(c)).c_str(), ("F" + std::to_string(c)).c_str(), 1));
+    r->Value("Header", Variant(header.get()));
+    auto v = trellis::Vector::New();
+    for (int i = 0; i < rows; ++i) {
+        auto d = trellis::Dictionary::New();
+        d->Set("F0", "行" + std::to_string(i));
+        d->Set("F1", i % 2 ? "1,234.50" : "-7");
+        for (int c = 2; c < 6; ++c) d->Set("F" + std::to_string(c), i % 3 ? std::to_string(c) : "");
+        v->Add(Variant(d.get()));
+    }
+    r->Value("VectRs", Variant(v.get()));
+    return r;
+}
+
+TEST_F(WindowTest, ChartsFromSelectedRows) {
+    auto f = Open(ChartReport(260));
+    f->ldgMain->SetSelectionMode(2);
+    // None selected: no dialog.
+    f->ShowReportChart();
+    for (int r = 3; r < 3 + 250; ++r) f->ldgMain->SetCurrentRow(r);   // toggling selects
+    ASSERT_GE(f->ldgMain->SelectedRows().size(), 1u);
+    AnswerPlans({Plan(1, "2;3")});
+    f->ShowReportChart();
+    EXPECT_EQ(ChartWindows(), 1);
+    CloseCharts();
+    f->Unload();
+}
+
+TEST_F(WindowTest, ChartPlansCheckedAgainstTheGrid) {
+    auto f = Open(ChartReport(4));
+    f->ldgMain->SetSelectionMode(2);
+    f->ldgMain->SetCurrentRow(3);
+    f->ldgMain->SetCurrentRow(4);
+    // RowKey beyond the columns; then 2;5;9 (asked: Cancel, then OK); then 8;9.
+    ui::script::OnMsgBox("方案中的行关键字在报表中不存在，请修改方案", ui::vbOK);
+    ui::script::OnMsgBox("方案中存在与报表不符的数据列，是否继续？", ui::vbCancel);
+    ui::script::OnMsgBox("方案中存在与报表不符的数据列，是否继续？", ui::vbOK);
+    ui::script::OnMsgBox("方案中存在与报表不符的数据列，是否继续？", ui::vbOK);
+    ui::script::OnMsgBox("方案中的数据列与报表全部不符，请修改方案", ui::vbOK);
+    AnswerPlans({Plan(7, "2"), Plan(1, "2;5;9"), Plan(1, "2;5;9"), Plan(1, "8;9")});
+    f->ShowReportChart();
+    EXPECT_EQ(ChartWindows(), 1);   // only the plan answered OK with columns 2 and 5
+    CloseCharts();
+    f->Unload();
+}
+
+TEST_F(WindowTest, ReportWithItsOwnChart) {
+    auto report = ChartReport(3);
+    report->Prop("ShowChart", 1);
+    report->On("ShowChart", [](com::Args&) -> Variant { return Variant(); });
+    auto f = Open(report);
+    f->ldgMain->SetCurrentRow(2);
+    f->ShowReportChart();
+    EXPECT_EQ(report->CallCount("ShowChart"), 0);
+    f->ldgMain->SetCurrentRow(3);
+    f->ShowReportChart();
+    ASSERT_EQ(report->CallCount("ShowChart"), 1);
+    EXPECT_EQ(report->CallArgs.back()[0].ToLong(), 1);
+    f->Unload();
+}
+
+// ---------------------------------------------------------------- customer BOM
+
+TEST_F(WindowTest, BomFilterHandsTheBatchesToTheReport) {
+    for (int id : {-900, -895}) {
+        SCOPED_TRACE(id);
+        auto report = SampleReport(Rows(2), id);
+        std::vector<std::string> order;
+        report->On("DictBatch", [&](com::Args& a) -> Variant {
+            order.push_back("DictBatch");
+            EXPECT_EQ(a.Value()("ItemID").ToLong(), 2901);
+            EXPECT_EQ(com::Get(a.Value()("VectBat"), "Count").ToLong(), 2);
+            return Variant();
+        });
+        report->On("GetReportData", [&](com::Args& a) -> Variant {
+            EXPECT_EQ(a.size(), 0u);
+            order.push_back("GetReportData");
+            vb::Raise(5, "FakeReport", "运行失败");
+        });
+        auto items = com::New<ado::Recordset>();
+        items->Fields()->Append("FItemID", ado::adInteger, 4);
+        items->Fields()->Append("FNumber", ado::adVarWChar, 50);
+        items->Open();
+        items->AddNew();
+        items->SetValue(0, 2901);
+        items->SetValue(1, Variant("0302901"));
+        items->Update();
+        items->MoveFirst();
+        report->Value("RsItem", Variant(items.get())).Value("rs", Variant(items.get()));
+        auto f = Open(report);
+        f->ldgMain->SetCurrentRow(3);
+        const int builds = report->CallCount("Header");
+        ui::script::OnModalAs<viewer::frmFilterWithBOM>("frmFilterWithBOM", [](viewer::frmFilterWithBOM& d) {
+            EXPECT_EQ(d.ItemNumber, "0302901");
+            EXPECT_TRUE(d.ISPZL);
+            d.txtBOM->Text("KHBOM-001");
+            d.cmdOK->Value(true);
+        });
+        f->FilterWithBOM();
+        EXPECT_EQ(order, (std::vector<std::string>{"DictBatch", "GetReportData"}));
+        EXPECT_GT(report->CallCount("Header"), builds);   // rebuilt although the run raised
+        // Cancelled: no batch, no run, no rebuild.
+        ui::script::OnModalAs<viewer::frmFilterWithBOM>("frmFilterWithBOM", [](viewer::frmFilterWithBOM& d) {
+            d.cmdCancel->Value(true);
+        });
+        const int after = report->CallCount("Header");
+        f->FilterWithBOM();
+        EXPECT_EQ(order.size(), 2u);
+        EXPECT_EQ(report->CallCount("Header"), after);
+        f->Unload();
+    }
+}
+
+TEST_F(WindowTest, BomFilterOnlyForItsTwoReports) {
+    auto report = SampleReport(Rows(2), 7);
+    auto f = Open(report);
+    const size_t before = ui::script::Messages().size();
+    f->FilterWithBOM();
+    EXPECT_EQ(ui::script::Messages().size(), before);
+    f->Unload();
+}
+
+// ---------------------------------------------------------------- printing
+
+TEST_F(WindowTest, DefaultHeaderAndFooterFollowTheTitlePanel) {
+    auto report = SampleReport(Rows(2));
+    auto f = Open(report);
+    f->RestoreHeadFoot();
+    auto& p = f->ldgMain->Printer();
+    EXPECT_EQ(p.headers[1]->text.toStdString(), "测试报表");
+    EXPECT_EQ(p.headers[3]->text.toStdString(), "&[FTitle1]|&[FTitle2]");   // one caption row
+    EXPECT_EQ(p.headers[4]->text.toStdString(), "");
+    EXPECT_EQ(p.footers[1]->text.toStdString(), "第&[页]页/共&[总页]页");
+    // The window's keywords.
+    EXPECT_EQ(f->ldgMain->RaiseNotify(3, "CustomKey", "FTitle1", 3).ToString(), "日期：2024-01-01");
+    EXPECT_EQ(f->ldgMain->RaiseNotify(3, "CustomKey", "FTitle11", 3).ToString(), "");
+    EXPECT_EQ(f->ldgMain->RaiseNotify(3, "CustomKey", "当前日期", 3).ToString(),
+              vb::Format(Variant(vb::Date()), "yyyy年mm月dd日"));
+    EXPECT_EQ(f->ldgMain->RaiseNotify(3, "CustomKey", "当前操作员", 3).ToString(), "administrator");
+    EXPECT_TRUE(f->ldgMain->RaiseNotify(3, "CustomKey", "别的", 3, "原样").ToString() == "原样");
+    EXPECT_TRUE(f->ldgMain->RaiseNotify(3, "HeadFoot_Keyword", "", 0).ToBool());
+    f->Unload();
+}
+
+TEST_F(WindowTest, MultiPagePrintWithTheReportsPaperRows) {
+    auto report = SampleReport(Rows(3));
+    report->On("GetMutilPageData", [&](com::Args&) -> Variant {
+        auto rs = com::New<ado::Recordset>();
+        // The paper rows carry the title fields the header asks for.
+        rs->Fields()->Append("FNumber", ado::adVarWChar, 20);
+        rs->Fields()->Append("FTitle1", ado::adVarWChar, 20);
+        rs->Fields()->Append("FTitle2", ado::adVarWChar, 20);
+        rs->Open();
+        for (int i = 0; i < 5; ++i) {
+            rs->AddNew();
+            rs->SetValue(0, Variant("P" + std::to_string(i)));
+            rs->SetValue(1, Variant("单号NO" + std::to_string(i)));
+            rs->SetValue(2, Variant(""));
+            rs->Update();
+        }
+        rs->MoveFirst();
+        report->Value("MutilPageRs", Variant(rs.get()));
+        report->Value("RowBreakRs", Variant::Nothing());
+        return Variant();
+    });
+    report->Value("MutilPageRs", Variant::Nothing());
+    report->On("CheckAccess", [](com::Args&) -> Variant { return true; });
+    auto f = Open(report);
+    int rowsWhilePrinting = 0;
+    std::string keyword;
+    f->ldgMain->Advise([&](std::string_view ev, com::Args& a) {
+        if (ev != ui::Gridmere::kNotifyEvent) return;
+        if (a[1].ToString() == "CustomKey" && a[2].ToString() == "FTitle1") {
+            rowsWhilePrinting = f->ldgMain->State().rows;
+            keyword = a[4].ToString();
+        }
+    });
+    ui::script::OnDialog("PrintPreview", "", 0);
+    f->BarList->GetTools()->Item("iMutilPagePrintView")->Visible(true);
+    f->BarList_ToolClick(f->BarList->GetTools()->Item("iMutilPagePrintView"));
+    EXPECT_EQ(report->CallCount("GetMutilPageData"), 1);
+    EXPECT_FALSE(f->MultiPage());
+    EXPECT_EQ(f->ldgMain->State().rows, 5);   // the single-page form again
+    EXPECT_EQ(rowsWhilePrinting, 7);          // the paper rows while printing
+    EXPECT_EQ(keyword, "单号NO0");   // from the paper rows, not the title panel
+    f->Unload();
+}
+
+TEST_F(WindowTest, MultiPageDataThatCannotBeHad) {
+    auto report = SampleReport(Rows(3));
+    report->Value("MutilPageRs", Variant::Nothing());
+    report->On("GetMutilPageData", [&](com::Args&) -> Variant {
+        report->Value("Result", Variant(Dict({{"OK", false}, {"Error", "没有连续打印数据"}}).get()));
+        return Variant();
+    });
+    auto f = Open(report);
+    f->MultiPage(true);
+    ui::script::OnMsgBox("没有连续打印数据", ui::vbOK);
+    f->PrintReport(true);
+    EXPECT_FALSE(f->MultiPage());
+    f->Unload();
+}
+
+TEST_F(WindowTest, PageBalancesAnsweredByPage) {
+    auto f = Open(SampleReport(Rows(3)));
+    f->ldgMain->RaiseNotify(5, "Paging_OK", 0, 0);   // the balances are computed
+    auto bal = com::QueryInterface<trellis::Dictionary>(com::Get(f->List(), "PageBal"));
+    ASSERT_TRUE(bal);
+    bal->Set("3CQ", "12.50");
+    bal->Set("3GC", "99.00");
+    EXPECT_EQ(f->ldgMain->RaiseNotify(5, "Prev", 3, 0).ToString(), "12.50");
+    EXPECT_EQ(f->ldgMain->RaiseNotify(5, "Next", "3", 0).ToString(), "99.00");
+    f->Unload();
+}
+
+TEST_F(WindowTest, ExportHandsOverTheVisibleCells) {
+    auto f = Open(SampleReport(Rows(3)));
+    f->ldgMain->ChangeColumn(2, [](ui::grid::ColumnState& c) { c.switches[ui::grid::kColHidden] = true; });
+    class Cells : public com::Object {
+    public:
+        Variant Invoke(std::string_view, com::CallType, com::Args& a) override {
+            got.push_back(a[0].ToString() + "=" + a[1].ToString());
+            return Variant();
+        }
+        std::vector<std::string> got;
+    };
+    auto data = com::New<Cells>();
+    Variant v(data.get());
+    f->Export_LoadData(2, v);
+    const std::string qty = f->ldgMain->CellText(4, 3).toStdString();
+    EXPECT_FALSE(qty.empty());
+    EXPECT_EQ(data->got, (std::vector<std::string>{"1=A2", "2=" + qty}));
+    f->Unload();
+}
+
+}  // namespace
