@@ -1,7 +1,9 @@
 // QELMVipRpt.GLData: the rows of the member reports, over the member cards,
 // their log of stored value and points and the till lines paid by members.
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "outside/reportdata/reportdata.h"
 #include "platform/ado/ado.h"
@@ -36,9 +38,35 @@ std::string BranchJoins(const std::string& shop) {
     return s;
 }
 
+// The total rows only ("SumOnly" 1): the rows of the report's own query
+// summed per the grouping's key fields; the other fields stay empty.
+struct Totals {
+    std::vector<std::string> fields, keys, sums;
+};
+
+bool TotalsOnly(Query& q, const char* key) { return q.Number(key) != 0; }
+
+void BeginTotals(Query& q, const Totals& t) {
+    std::string select;
+    for (const std::string& f : t.fields) {
+        if (!select.empty()) select += ", ";
+        if (std::find(t.keys.begin(), t.keys.end(), f) != t.keys.end()) select += "x." + f + " AS " + f;
+        else if (std::find(t.sums.begin(), t.sums.end(), f) != t.sums.end()) select += "SUM(x." + f + ") AS " + f;
+        else select += "'' AS " + f;
+    }
+    q.Sql("SELECT ").Sql(select).Sql(" FROM (");
+}
+
+void EndTotals(Query& q, const Totals& t) {
+    std::string keys;
+    for (const std::string& k : t.keys) keys += (keys.empty() ? "x." : ", x.") + k;
+    q.Sql(") x GROUP BY ").Sql(keys).Sql(" ORDER BY ").Sql(keys);
+}
+
 // ---------------------------------------------------------------- 10901
 // Every change of a card's stored value or points in the month: the value
-// before it, the change and the value after it.
+// before it, the change and the value after it; with "ShowVipDo" 0 also one
+// row for each card without a change, at the value it holds.
 void Query10901(Query& q) {
     const std::string year = q.Date("Year", false);
     const int32_t month = q.Number("Month");
@@ -48,6 +76,12 @@ void Query10901(Query& q) {
     std::snprintf(from, sizeof from, "%s-%02d-01 00:00:00", year.substr(0, 4).c_str(), int(month));
     const int nextYear = std::stoi(year.substr(0, 4)) + (month == 12 ? 1 : 0);
     std::snprintf(until, sizeof until, "%04d-%02d-01 00:00:00", nextYear, int(month == 12 ? 1 : month + 1));
+    const bool unchanged = q.Number("ShowVipDo", 1) == 0;
+    auto filters = [&q] {
+        q.AndRange("st.FNumber", "BBranchNum", "EBranchNum").AndRange("c.FCardNo", "BVipNum", "EVipNum");
+        q.AndRange("t.FNumber", "BVipTypeNum", "EVipTypeNum").AndContains("m.FName", "VipName");
+    };
+    if (unchanged) q.Sql("SELECT * FROM (");
     q.Sql("SELECT l.FDate, st.FName AS FBranchName, c.FCardNo AS FCardId, t.type_name AS FCardType, "
           "m.FName AS FVipName, ISNULL(o.FNumber, '') AS Fcustnum, ISNULL(o.FName, '') AS Fcustname, "
           "CASE l.FType WHEN 1 THEN '充值' WHEN 2 THEN '消费' WHEN 3 THEN '积分' WHEN 4 THEN '礼品兑换' "
@@ -60,15 +94,40 @@ void Query10901(Query& q) {
         .Sql(" < 0 THEN -").Sql(kValueChange)
         .Sql(" ELSE 0.0 END AS decimal(18,2)) AS FAdjustCardAmountDec, CAST(l.FPoints AS decimal(18,2)) AS FAdjustVipNum, "
              "CAST(l.FBalance AS decimal(18,2)) AS FResidualCardAmount, "
-             "CAST(l.FPointBalance AS decimal(18,2)) AS FResidualVipNum, ISNULL(ca.FName, u.FName) AS FCashierName "
-             "FROM t_Vip_CardLog l")
+             "CAST(l.FPointBalance AS decimal(18,2)) AS FResidualVipNum, ISNULL(ca.FName, u.FName) AS FCashierName, "
+             "l.FID AS FSeq FROM t_Vip_CardLog l")
         .Sql(CardJoins("l.FCardNo")).Sql(BranchJoins("l.FBranchShopID"))
         .Sql(" LEFT JOIN t_ls_cashier ca ON ca.FItemID = l.FOperatorID LEFT JOIN t_User u ON u.FUserID = l.FOperatorID"
              " WHERE l.FDate >= ").Bind(std::string(from)).Sql(" AND l.FDate < ").Bind(std::string(until));
     // A change of neither value is no change.
     q.Sql(" AND (").Sql(kValueChange).Sql(" <> 0 OR l.FPoints <> 0)");
-    q.AndRange("st.FNumber", "BBranchNum", "EBranchNum").AndRange("c.FCardNo", "BVipNum", "EVipNum");
-    q.AndRange("t.FNumber", "BVipTypeNum", "EVipTypeNum").AndContains("m.FName", "VipName");
+    filters();
+    if (unchanged) {
+        // The value of the card's last booking before the month's end.
+        auto held = [&](const char* field) {
+            q.Sql("CAST(ISNULL((SELECT l2.").Sql(field).Sql(" FROM t_Vip_CardLog l2 WHERE l2.FID = (SELECT MAX(l3.FID) "
+                                                             "FROM t_Vip_CardLog l3 WHERE l3.FCardNo = c.FCardNo AND l3.FDate < ")
+                .Bind(std::string(until)).Sql(")), 0) AS decimal(18,2))");
+        };
+        q.Sql(" UNION ALL SELECT NULL, st.FName, c.FCardNo, t.type_name, m.FName, ISNULL(o.FNumber, ''), "
+              "ISNULL(o.FName, ''), '', '', ");
+        held("FBalance");
+        q.Sql(", ");
+        held("FPointBalance");
+        q.Sql(", 0.0, 0.0, 0.0, ");
+        held("FBalance");
+        q.Sql(", ");
+        held("FPointBalance");
+        q.Sql(", '', 0 FROM t_Vip_Card c JOIN t_Vip_Member m ON m.FMemberID = c.FMemberID "
+              "LEFT JOIN T_Pos_VipType t ON t.Ftypeid = c.FTypeID LEFT JOIN t_Organization o ON o.FItemID = c.FCustID")
+            .Sql(BranchJoins("c.FBranchShopID"))
+            .Sql(" WHERE NOT EXISTS (SELECT 1 FROM t_Vip_CardLog l WHERE l.FCardNo = c.FCardNo AND l.FDate >= ")
+            .Bind(std::string(from)).Sql(" AND l.FDate < ").Bind(std::string(until)).Sql(" AND (").Sql(kValueChange)
+            .Sql(" <> 0 OR l.FPoints <> 0))");
+        filters();
+        q.Sql(") x ORDER BY x.FCardId, x.FSeq");
+        return;
+    }
     // In the order the changes were booked, which is the order of the balances.
     q.Sql(" ORDER BY c.FCardNo, l.FID");
 }
@@ -91,6 +150,12 @@ void LineSource(Query& q) {
 // first moment after it.
 void Query10902(Query& q) {
     const int32_t group = q.Number("GroupBy");
+    const bool totals = TotalsOnly(q, "SumOnly");
+    const Totals t{{"FNo", "FVipNo", "FVipName", "Ftype_name", "FBranchName", "FAmount", "FpayAmount", "FDiscountAmount",
+                    "ftimes", "vip_birthday", "vip_mobile", "FVipTel", "FVipAdd", "FEmpName"},
+                   group == 0 ? std::vector<std::string>{"FNo", "FVipName", "Ftype_name"} : std::vector<std::string>{"FNo"},
+                   {"FAmount", "FpayAmount", "FDiscountAmount", "ftimes"}};
+    if (totals) BeginTotals(q, t);
     std::string keys;
     switch (group) {
         case 0: keys = "c.FCardNo, st.FName"; q.Sql("SELECT c.FCardNo AS FNo, "); break;
@@ -110,7 +175,9 @@ void Query10902(Query& q) {
     if (!e.empty()) q.Sql(" AND s.FOperDate < ").Bind(e);
     q.AndRange("c.FCardNo", "BVipNum", "EVipNum").AndContains("m.FName", "VipName");
     q.AndRange("st.FNumber", "BBranchNum", "EBranchNum");
-    q.Sql(" GROUP BY ").Sql(keys).Sql(" ORDER BY ").Sql(keys);
+    q.Sql(" GROUP BY ").Sql(keys);
+    if (totals) EndTotals(q, t);
+    else q.Sql(" ORDER BY ").Sql(keys);
 }
 
 // The member's till lines one by one.
@@ -155,24 +222,40 @@ std::string GroupOrder(Query& q, const char* const* orders, int32_t count) {
 void Query10904(Query& q) {
     static const char* const kOrders[] = {"i.FNumber, l.FDate", "c.FCardNo, l.FDate", "st.FNumber, l.FDate"};
     const std::string order = GroupOrder(q, kOrders, 3);
+    static const std::vector<std::string> kKeys[] = {
+        {"FNumber", "FName", "FModel", "FAuxiName", "FUnitName"}, {"FCardID", "FVipName", "FTypeName"},
+        {"FStockNo", "FStockName"}};
+    const bool totals = TotalsOnly(q, "SumOnly");
+    const Totals t{{"FNumber", "FName", "FModel", "FAuxiName", "FUnitName", "FQty", "FVipNum", "FOperDate", "FCardID",
+                    "FVipName", "FTypeName", "FStockNo", "FStockName"},
+                   kKeys[q.Number("GroupBy")], {"FQty", "FVipNum"}};
+    if (totals) BeginTotals(q, t);
     q.Sql("SELECT ISNULL(i.FNumber, '') AS FNumber, ISNULL(i.FName, l.FGiftName) AS FName, "
           "ISNULL(i.FModel, '') AS FModel, '' AS FAuxiName, ISNULL(un.FName, '') AS FUnitName, l.FQty, "
           "-l.FPoints AS FVipNum, l.FDate AS FOperDate, c.FCardNo AS FCardID, m.FName AS FVipName, "
           "t.type_name AS FTypeName, st.FNumber AS FStockNo, st.FName AS FStockName");
     LogSource(q, 4);
     q.AndRange("i.FNumber", "BItemNum", "EItemNum");
-    q.Sql(" ORDER BY ").Sql(order);
+    if (totals) EndTotals(q, t);
+    else q.Sql(" ORDER BY ").Sql(order);
 }
 
 // Top-ups: the amount credited and the amount paid.
 void Query10905(Query& q) {
     static const char* const kOrders[] = {"c.FCardNo, l.FDate", "st.FNumber, l.FDate"};
     const std::string order = GroupOrder(q, kOrders, 2);
+    static const std::vector<std::string> kKeys[] = {{"FCardID", "FVipName", "FTypeName"}, {"FStockNo", "FStockName"}};
+    const bool totals = TotalsOnly(q, "SumOnly");
+    const Totals t{{"FCardID", "FVipName", "FTypeName", "FPlusAmt", "FPlusRealAmt", "FOperDate", "FOperman", "FStockNo",
+                    "FStockName"},
+                   kKeys[q.Number("GroupBy")], {"FPlusAmt", "FPlusRealAmt"}};
+    if (totals) BeginTotals(q, t);
     q.Sql("SELECT c.FCardNo AS FCardID, m.FName AS FVipName, t.type_name AS FTypeName, l.FAmount AS FPlusAmt, "
           "l.FRealAmount AS FPlusRealAmt, l.FDate AS FOperDate, ISNULL(ca.FName, u.FName) AS FOperman, "
           "st.FNumber AS FStockNo, st.FName AS FStockName");
     LogSource(q, 1);
-    q.Sql(" ORDER BY ").Sql(order);
+    if (totals) EndTotals(q, t);
+    else q.Sql(" ORDER BY ").Sql(order);
 }
 
 const ReportQuery kMember[] = {

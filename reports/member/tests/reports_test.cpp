@@ -287,6 +287,72 @@ TEST_F(MemberReports, RedemptionsAndTopUpsCarryTheirGoodsAndPayments) {
     EXPECT_EQ(retailtest::Values(own, "FStockNo"), (std::set<std::string>{"02"}));
 }
 
+TEST_F(MemberReports, CardsWithoutChangesAreListedOnlyWhenAsked) {
+    // Two months ago few cards moved; every card has its row when asked.
+    const Variant month = vb::DateAdd("m", Variant(-2), Variant(vb::Date()));
+    const Entries period = {{"Year", vb::Format(month, "YYYY-MM-DD")},
+                            {"Month", double(std::stoi(vb::Format(month, "M")))}};
+    Entries changes = period;
+    changes.push_back({"ShowVipDo", 1});
+    Entries every = period;
+    every.push_back({"ShowVipDo", 0});
+    Variant moved = com::Get(RunOK(10901, changes), "rs");
+    Variant app = RunOK(10901, every);
+    stocktest::ExpectHeaderInRs(app, "every card");
+    Variant all = com::Get(app, "rs");
+    auto db = session.Db();
+    auto cards = ado::Query(*db, "SELECT COUNT(*) FROM t_Vip_Card", {});
+    const auto byCard = SumBy(all, "FCardId", "FAdjustCardAmountAdd");
+    EXPECT_EQ(int(byCard.size()), cards->Value(0).ToLong());
+    EXPECT_NEAR(Sum(all, "FAdjustCardAmountAdd"), Sum(moved, "FAdjustCardAmountAdd"), 0.005);
+    EXPECT_NEAR(Sum(all, "FAdjustCardAmountDec"), Sum(moved, "FAdjustCardAmountDec"), 0.005);
+    // A card without a change stands at the value it holds: opening and closing alike.
+    com::Call(all, "MoveFirst");
+    int still = 0;
+    while (!com::Get(all, "EOF").ToBool()) {
+        if (Str(Field(all, "DoType")).empty()) {
+            ++still;
+            EXPECT_NEAR(Field(all, "FCardAmount").ToDouble(), Field(all, "FResidualCardAmount").ToDouble(), 0.005);
+            EXPECT_NEAR(Field(all, "FVipNum").ToDouble(), Field(all, "FResidualVipNum").ToDouble(), 0.005);
+        }
+        com::Call(all, "MoveNext");
+    }
+    EXPECT_EQ(still, Rows(all) - Rows(moved));
+    EXPECT_GT(still, 0);
+}
+
+TEST_F(MemberReports, TotalsOnlySumTheRowsPerGroupValue) {
+    const Entries range = {{"BDate", Day(-60) + " 00:00:00"}, {"EDate", Day() + " 23:59:59"}};
+    struct Case {
+        int rptID, group;
+        const char* key;
+        const char* amount;
+    };
+    const Case cases[] = {
+        {10902, 2, "FNo", "FpayAmount"},
+        {10904, 0, "FNumber", "FVipNum"},
+        {10904, 1, "FCardID", "FQty"},
+        {10905, 1, "FStockNo", "FPlusAmt"},
+        {10905, 0, "FCardID", "FPlusRealAmt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rptID) + " GroupBy " + std::to_string(c.group));
+        Entries all = range;
+        all.push_back({"GroupBy", c.group});
+        Entries totals = all;
+        totals.push_back({"SumOnly", 1});
+        Variant rows = com::Get(RunOK(c.rptID, all), "rs");
+        Variant app = RunOK(c.rptID, totals);
+        stocktest::ExpectHeaderInRs(app, "totals");
+        Variant sums = com::Get(app, "rs");
+        const auto expected = SumBy(rows, c.key, c.amount);
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(Rows(sums), int(expected.size()));
+        const auto got = SumBy(sums, c.key, c.amount);
+        for (const auto& [key, amount] : expected) EXPECT_NEAR(got.at(key), amount, 0.005) << key;
+    }
+}
+
 TEST_F(MemberReports, UnknownIdsRunNothing) {
     for (int id : {10900, 10906}) {
         Variant app = RunVip(id, {{"GroupBy", 0}});
