@@ -1,0 +1,67 @@
+#pragma once
+// The import component's shared state and its basic module: the account-set
+// connection, message boxes, SQL shortcuts, folders and the sub-system table.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/ado/ado.h"
+#include "platform/vb/error.h"
+#include "platform/vb/variant.h"
+
+namespace report_import {
+
+// Component-wide state: once per process, shared by every object of the
+// component.
+struct ImportState {
+    std::string connText;                 // account connection text
+    com::Ptr<ado::Connection> cn;         // the account-set connection
+    int16_t edition = 0;                  // 0 professional, 1 commerce, 2 retail
+    vb::Variant hostFrame = vb::Variant::Nothing();
+    std::string appCode;                  // app code of the last app-store import
+    bool changed = false;                 // a report was deleted
+    int16_t whichImport = 0;
+};
+ImportState& State();
+
+constexpr const char* kMsgTitle = "Orvane提示";
+constexpr const char* kCrLf = "\r\n";
+// The window message that tells the host a menu entry went away.
+constexpr uint32_t kMsgMenuChanged = 0x0400 + 17;
+
+namespace modBasic {
+
+void ShowMsg(const std::string& text);
+// The error number, ":" and the description.
+std::string ErrorText(const vb::Error& e);
+
+// The account-set connection opened from the account connection text;
+// Nothing when the text holds no "ConnectString=".
+com::Ptr<ado::Connection> OpenAccountConnection();
+// The ADO connection string inside an account connection text.
+std::string ConnectionStringOf(const std::string& connText);
+void CloseConnection(com::Ptr<ado::Connection>& cn);
+// The component-wide connection; raises 3704 when none is open.
+ado::Connection& Cn();
+
+com::Ptr<ado::Recordset> OpenRecordset(ado::Connection& cn, std::string_view sql);
+bool HasRows(ado::Connection& cn, std::string_view sql);
+// The field of the first row (Null and empty text give def); no row: Empty.
+vb::Variant GetFirstValue(ado::Connection& cn, std::string_view sql, int field = 0,
+                          const vb::Variant& def = vb::Variant(""));
+vb::Variant NullToValue(const vb::Variant& v, const vb::Variant& def = vb::Variant(""));
+
+bool TableExists(ado::Connection& cn, std::string_view table);
+bool ColumnExists(ado::Connection& cn, std::string_view table, std::string_view column);
+
+// A text literal with apostrophes doubled ('a''b').
+std::string Q(std::string_view text);
+
+std::string GetSubSysComponent(int id);
+std::string GetCommonFolder();
+
+// Sends the menu-changed message to the parent of the host frame's window.
+void NotifyHost();
+
+}  // namespace modBasic
+}  // namespace report_import

@@ -1,0 +1,82 @@
+#include "report_import/tests/importfixture.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+
+#include <sqlite3.h>
+
+#include "accountset/accountset.h"
+#include "report_import/modbasic.h"
+
+namespace importtest {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path Dir() {
+    // Kept for the whole run: the clean-up at exit still needs it.
+    static const fs::path* d = [] {
+        auto* p = new fs::path(fs::temp_directory_path() / ("qel-import-" + std::to_string(::getpid())));
+        fs::remove_all(*p);
+        fs::create_directories(*p);
+        std::atexit([] { fs::remove_all(Dir()); });
+        return p;
+    }();
+    return *d;
+}
+
+const std::string& Template(bool demo) {
+    static std::string full = [] {
+        std::string f = (Dir() / "demo.db").string();
+        accountset::Create(f);
+        return f;
+    }();
+    static std::string bare = [] {
+        std::string f = (Dir() / "bare.db").string();
+        sqlite3* db = nullptr;
+        sqlite3_open(f.c_str(), &db);
+        accountset::RunScripts(db);
+        sqlite3_close(db);
+        return f;
+    }();
+    return demo ? full : bare;
+}
+
+}  // namespace
+
+std::string ConnText(const std::string& file) {
+    return "ConnectString={" + accountset::ConnectionText(file) + "};UserName=administrator;UserID=16394;DBMS Name=SQLite";
+}
+
+AcctSet::AcctSet(bool demo) {
+    static std::atomic<int> n{0};
+    file_ = (Dir() / ("set" + std::to_string(++n) + ".db")).string();
+    fs::copy_file(Template(demo), file_);
+    auto& s = report_import::State();
+    s = report_import::ImportState();
+    s.connText = ConnText(file_);
+    s.cn = report_import::modBasic::OpenAccountConnection();
+}
+
+AcctSet::~AcctSet() {
+    auto& s = report_import::State();
+    report_import::modBasic::CloseConnection(s.cn);
+    s = report_import::ImportState();
+    fs::remove(file_);
+}
+
+ado::Connection& AcctSet::Cn() { return report_import::modBasic::Cn(); }
+
+vb::Variant AcctSet::Value(const std::string& sql) {
+    auto rs = Cn().Execute(sql);
+    if (rs->State() != 1 || rs->Eof()) return vb::Variant();
+    return rs->Value(0);
+}
+
+int AcctSet::Count(const std::string& sql) { return Value("select count(*) from (" + sql + ") q").Lng(); }
+
+}  // namespace importtest
