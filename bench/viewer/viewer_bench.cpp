@@ -305,11 +305,10 @@ void BM_ReportWindow_Pdf100Pages(benchmark::State& state) {
     f->ShowReport(Variant(report.get()));
     auto& printer = f->ldgMain->Printer();
     printer.pageMode = ui::grid::kPageFitWidth;
-    // The rows of 100 pages: the grid shows the first ones only.
-    const int perPage = [&] {
-        printer.Print(QString::fromStdString(out));
-        return printer.pages.empty() ? 50 : printer.pages.front().vTo - printer.pages.front().vFrom + 1;
-    }();
+    // The rows of 100 pages: a page's rows are measured on a short grid first.
+    f->ldgMain->SetRows(2 + 200);
+    printer.Print(QString::fromStdString(out));
+    const int perPage = printer.pages.empty() ? 50 : printer.pages.front().vTo - printer.pages.front().vFrom + 1;
     f->ldgMain->SetRows(2 + perPage * 100);
     for (auto _ : state) printer.Print(QString::fromStdString(out));
     state.counters["pages"] = double(printer.pages.size());

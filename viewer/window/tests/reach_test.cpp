@@ -3,6 +3,11 @@
 // printing with its header and footer, and the export's row hand-over.
 #include <gtest/gtest.h>
 
+#include <QChart>
+#include <QChartView>
+#include <QtCharts/QAbstractBarSeries>
+#include <QtCharts/QBarSet>
+
 #include <filesystem>
 #include <fstream>
 
@@ -278,6 +283,17 @@ void AnswerPlans(std::vector<com::Ptr<trellis::Dictionary>> plans) {
         });
 }
 
+// Selects grid rows in this order, as clicks with Ctrl would.
+void SelectRows(ui::Gridmere& grid, int from, int to) {
+    auto& st = grid.State();
+    st.selected.clear();
+    st.selectedSet.clear();
+    for (int r = from; r <= to; ++r) {
+        st.selected.push_back(r);
+        st.selectedSet.insert(r);
+    }
+}
+
 int ChartWindows() {
     int n = 0;
     for (const ui::FormPtr& f : ui::Forms()) n += f->Name() == "frmChart";
@@ -311,23 +327,34 @@ com::Ptr<FakeReport> ChartReport(int rows) {
 
 TEST_F(WindowTest, ChartsFromSelectedRows) {
     auto f = Open(ChartReport(260));
-    f->ldgMain->SetSelectionMode(2);
     // None selected: no dialog.
+    f->ldgMain->ClearSelection();
     f->ShowReportChart();
-    for (int r = 3; r < 3 + 250; ++r) f->ldgMain->SetCurrentRow(r);   // toggling selects
-    ASSERT_GE(f->ldgMain->SelectedRows().size(), 1u);
+    SelectRows(*f->ldgMain, 3, 3 + 249);
+    ASSERT_EQ(f->ldgMain->SelectedRows().size(), 250u);
     AnswerPlans({Plan(1, "2;3")});
     f->ShowReportChart();
-    EXPECT_EQ(ChartWindows(), 1);
+    ASSERT_EQ(ChartWindows(), 1);
+    // One bar set per data column, one value per selected row: the first 200.
+    QChartView* view = nullptr;
+    for (const ui::FormPtr& w : ui::Forms())
+        if (w->Name() == "frmChart") view = w->widget()->findChild<QChartView*>();
+    ASSERT_NE(view, nullptr);
+    auto* bars = qobject_cast<QAbstractBarSeries*>(view->chart()->series().value(0));
+    ASSERT_NE(bars, nullptr);
+    ASSERT_EQ(bars->count(), 2);
+    const QBarSet* first = bars->barSets().value(0);
+    EXPECT_EQ(first->count(), 200);
+    EXPECT_EQ(first->at(0), -7.0);       // "-7"
+    EXPECT_EQ(first->at(1), 1234.5);     // "1,234.50"
+    EXPECT_EQ(bars->barSets().value(1)->at(0), 0.0);   // an empty cell
     CloseCharts();
     f->Unload();
 }
 
 TEST_F(WindowTest, ChartPlansCheckedAgainstTheGrid) {
     auto f = Open(ChartReport(4));
-    f->ldgMain->SetSelectionMode(2);
-    f->ldgMain->SetCurrentRow(3);
-    f->ldgMain->SetCurrentRow(4);
+    SelectRows(*f->ldgMain, 3, 4);
     // RowKey beyond the columns; then 2;5;9 (asked: Cancel, then OK); then 8;9.
     ui::script::OnMsgBox("方案中的行关键字在报表中不存在，请修改方案", ui::vbOK);
     ui::script::OnMsgBox("方案中存在与报表不符的数据列，是否继续？", ui::vbCancel);
