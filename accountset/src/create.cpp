@@ -131,7 +131,9 @@ void Create(const std::string& file, const CreateOptions& options) {
         detail::GenerateDemoData(db, gen);
         detail::DeriveRetailData(db, gen);
         detail::DeriveSalesData(db, gen);
+        detail::DeriveSales2Data(db, gen);
         detail::DeriveMemberData(db, gen);
+        detail::DerivePurchaseData(db, gen);
         detail::Exec(db, "COMMIT");
         detail::Exec(db, "ANALYZE");
         detail::Exec(db, "PRAGMA journal_mode = DELETE");

@@ -31,7 +31,11 @@ void GenerateDemoData(sqlite3* db, const GenOptions& options);
 void DeriveRetailData(sqlite3* db, const GenOptions& options);
 // Derives what the sales reports read (after GenerateDemoData).
 void DeriveSalesData(sqlite3* db, const GenOptions& options);
+// Derives what the receivables and fund reports read (after DeriveSalesData).
+void DeriveSales2Data(sqlite3* db, const GenOptions& options);
 // Derives what the member reports read (after GenerateDemoData).
 void DeriveMemberData(sqlite3* db, const GenOptions& options);
+// Derives what the purchase reports read (after GenerateDemoData).
+void DerivePurchaseData(sqlite3* db, const GenOptions& options);
 
 }  // namespace accountset::detail

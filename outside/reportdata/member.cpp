@@ -81,7 +81,27 @@ void Query10901(Query& q) {
         q.AndRange("st.FNumber", "BBranchNum", "EBranchNum").AndRange("c.FCardNo", "BVipNum", "EVipNum");
         q.AndRange("t.FNumber", "BVipTypeNum", "EVipTypeNum").AndContains("m.FName", "VipName");
     };
-    if (unchanged) q.Sql("SELECT * FROM (");
+    // The total rows only: one row per card, from the value before its first
+    // change to the value after its last.
+    const bool totals = q.Number("ShowSumOnly") != 0;
+    if (totals)
+        q.Sql("SELECT NULL AS FDate, '' AS FBranchName, y.FCardId, y.FCardType, y.FVipName, y.Fcustnum, y.Fcustname, "
+              "'' AS DoType, '' AS FBillNo, "
+              "CAST(ISNULL((SELECT f.FBalance - (CASE WHEN f.FType = 3 THEN 0.0 ELSE f.FAmount END) FROM t_Vip_CardLog f "
+              "WHERE f.FID = y.FFirst), y.FHeld) AS decimal(18,2)) AS FCardAmount, "
+              "CAST(ISNULL((SELECT f.FPointBalance - f.FPoints FROM t_Vip_CardLog f WHERE f.FID = y.FFirst), y.FHeldPoints) "
+              "AS decimal(18,2)) AS FVipNum, y.FAdjustCardAmountAdd, y.FAdjustCardAmountDec, y.FAdjustVipNum, "
+              "CAST(ISNULL((SELECT f.FBalance FROM t_Vip_CardLog f WHERE f.FID = y.FLast), y.FHeld) AS decimal(18,2)) "
+              "AS FResidualCardAmount, "
+              "CAST(ISNULL((SELECT f.FPointBalance FROM t_Vip_CardLog f WHERE f.FID = y.FLast), y.FHeldPoints) "
+              "AS decimal(18,2)) AS FResidualVipNum, '' AS FCashierName, 0 AS FSeq FROM ("
+              "SELECT x.FCardId, MAX(x.FCardType) AS FCardType, MAX(x.FVipName) AS FVipName, MAX(x.Fcustnum) AS Fcustnum, "
+              "MAX(x.Fcustname) AS Fcustname, MIN(CASE WHEN x.FSeq > 0 THEN x.FSeq END) AS FFirst, MAX(x.FSeq) AS FLast, "
+              "MAX(x.FCardAmount) AS FHeld, MAX(x.FVipNum) AS FHeldPoints, "
+              "CAST(SUM(x.FAdjustCardAmountAdd) AS decimal(18,2)) AS FAdjustCardAmountAdd, "
+              "CAST(SUM(x.FAdjustCardAmountDec) AS decimal(18,2)) AS FAdjustCardAmountDec, "
+              "CAST(SUM(x.FAdjustVipNum) AS decimal(18,2)) AS FAdjustVipNum FROM (");
+    else if (unchanged) q.Sql("SELECT * FROM (");
     q.Sql("SELECT l.FDate, st.FName AS FBranchName, c.FCardNo AS FCardId, t.type_name AS FCardType, "
           "m.FName AS FVipName, ISNULL(o.FNumber, '') AS Fcustnum, ISNULL(o.FName, '') AS Fcustname, "
           "CASE l.FType WHEN 1 THEN '充值' WHEN 2 THEN '消费' WHEN 3 THEN '积分' WHEN 4 THEN '礼品兑换' "
@@ -125,11 +145,11 @@ void Query10901(Query& q) {
             .Bind(std::string(from)).Sql(" AND l.FDate < ").Bind(std::string(until)).Sql(" AND (").Sql(kValueChange)
             .Sql(" <> 0 OR l.FPoints <> 0))");
         filters();
-        q.Sql(") x ORDER BY x.FCardId, x.FSeq");
-        return;
     }
     // In the order the changes were booked, which is the order of the balances.
-    q.Sql(" ORDER BY c.FCardNo, l.FID");
+    if (totals) q.Sql(") x GROUP BY x.FCardId) y ORDER BY y.FCardId");
+    else if (unchanged) q.Sql(") x ORDER BY x.FCardId, x.FSeq");
+    else q.Sql(" ORDER BY c.FCardNo, l.FID");
 }
 
 // ---------------------------------------------------------------- 10902 and 10903

@@ -202,6 +202,10 @@ const ReportQuery kSales[] = {
     {10302, Query10302},
     {10303, Query10303},
     {10304, Query10304},
+    {10503, Query10503},
+    {10504, Query10504},
+    {10505, Query10505},
+    {10507, Query10507},
 };
 
 }  // namespace

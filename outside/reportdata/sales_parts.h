@@ -13,5 +13,9 @@ struct SalesKeys {
 
 void Query10303(Query& q);
 void Query10304(Query& q);
+void Query10503(Query& q);
+void Query10504(Query& q);
+void Query10505(Query& q);
+void Query10507(Query& q);
 
 }  // namespace reportdata

@@ -48,13 +48,17 @@ const std::string& Template(bool demo) {
 
 }  // namespace
 
+std::string TempFile(const std::string& stem) {
+    static std::atomic<int> n{0};
+    return (Dir() / (stem + std::to_string(++n) + ".db")).string();
+}
+
 std::string ConnText(const std::string& file) {
     return "ConnectString={" + accountset::ConnectionText(file) + "};UserName=administrator;UserID=16394;DBMS Name=SQLite";
 }
 
 AcctSet::AcctSet(bool demo) {
-    static std::atomic<int> n{0};
-    file_ = (Dir() / ("set" + std::to_string(++n) + ".db")).string();
+    file_ = TempFile("set");
     fs::copy_file(Template(demo), file_);
     auto& s = report_import::State();
     s = report_import::ImportState();

@@ -8,6 +8,8 @@
 
 namespace importtest {
 
+// A new file name in the test program's temporary folder.
+std::string TempFile(const std::string& stem);
 // The connection text a host hands over for an account-set file.
 std::string ConnText(const std::string& file);
 

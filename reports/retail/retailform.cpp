@@ -312,7 +312,9 @@ void RetailFilterForm::SaveKey(trellis::Dictionary& dict, const KeyDef& k) {
     }
 }
 
-void RetailFilterForm::LoadKey(trellis::Dictionary& dict, const KeyDef& k) {
+void RetailFilterForm::LoadKey(trellis::Dictionary& dict, const KeyDef& def) {
+    KeyDef k = def;
+    if (def.loadKey) k.key = def.loadKey;
     switch (k.kind) {
     case KeyKind::BeginDate: {
         const Variant v = dict.GetValue(k.key, "");

@@ -106,6 +106,7 @@ struct KeyDef {
     const char* control = nullptr;  // Combo, Check: the option's name
     int32_t loadDefault = 0;        // Check: the value when the scheme lacks the key
     bool untrimmed = false;         // BranchText: the branch number as the session holds it
+    const char* loadKey = nullptr;  // the key a scheme is read back from (nullptr: key)
 };
 
 struct RetailFormDef {

@@ -202,7 +202,7 @@ Variant SalesReport::GetRptList(VectorPtr& m_header, com::Ptr<rpt::Bar>& m_ProgB
         if (!m_ProgBar) vb::Raise(vb::errObjectVariableNotSet);
         Run run(m_dctFilter);
         // The price right is asked before any column.
-        if (def_.priceRightID) run.Right(22, def_.priceRightID, 1024);
+        if (def_.priceRightID) run.Right(def_.priceRightType, def_.priceRightID, 1024);
         rpt::SetColumns(m_header);
         salesrpt::AddColumns(def_.columns, run);
         MoreColumns(run);

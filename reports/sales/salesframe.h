@@ -61,6 +61,7 @@ struct SalesReportDef {
     std::span<const PropertyDef> properties; // after "Name"
     bool multiLevel = false;                 // "MultiLevel" 1: RptProperty 6 and EnableSort False
     const char* dataServer = kSaleDataServer;
+    int32_t priceRightType = 22;             // the object type of the price right (purchase: 21)
 };
 
 class SalesReport : public rpt::IQueryReport {

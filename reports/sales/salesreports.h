@@ -7,8 +7,9 @@
 
 namespace salesrpt {
 
-extern const SalesReportDef kRpt10301, kRpt10302, kRpt10303, kRpt10304;
-extern const retailrpt::RetailFormDef kFilter10301, kFilter10302, kFilter10303, kFilter10304;
+extern const SalesReportDef kRpt10301, kRpt10302, kRpt10303, kRpt10304, kRpt10503, kRpt10504, kRpt10505, kRpt10507;
+extern const retailrpt::RetailFormDef kFilter10301, kFilter10302, kFilter10303, kFilter10304, kFilter10503,
+    kFilter10504, kFilter10505, kFilter10507;
 
 // The deepest level of the group (non-detail) items of an item class; 0 without groups.
 int32_t GetMaxLevelofBaseItem(int32_t lItemClass);
@@ -31,6 +32,25 @@ class Rpt10304 : public SalesReport {
 public:
     Rpt10304() : SalesReport(kRpt10304) {}
     com::Variant SetRptProperty(DictPtr& m_Property) override;
+};
+
+// Receivables: the summary layout is RptProperty 6.
+class Rpt10503 : public SalesReport {
+public:
+    Rpt10503() : SalesReport(kRpt10503) {}
+    com::Variant SetRptProperty(DictPtr& m_Property) override;
+};
+class Rpt10504 : public SalesReport {
+public:
+    Rpt10504() : SalesReport(kRpt10504) {}
+};
+class Rpt10505 : public SalesReport {
+public:
+    Rpt10505() : SalesReport(kRpt10505) {}
+};
+class Rpt10507 : public SalesReport {
+public:
+    Rpt10507() : SalesReport(kRpt10507) {}
 };
 
 // Order execution: the level list from the goods' categories.
@@ -83,6 +103,44 @@ private:
     void EnableRule();
     void RankRules();
     void SourceClick();
+};
+
+// A form whose customer look-ups list, at a branch, the customers that
+// settle there.
+class CustomerFilterForm : public SalesFilterForm {
+public:
+    CustomerFilterForm(const retailrpt::RetailFormDef& def, int firstBox, int lastBox)
+        : SalesFilterForm(def), customerBoxes_{firstBox, lastBox} {}
+protected:
+    void GetLookupInfo(ui::Control* ctl, int& lItemClass, std::string& sCondition) override;
+private:
+    int customerBoxes_[2];
+};
+
+// Receivables: the summary options follow "按类汇总".
+class frmFilter10503 : public CustomerFilterForm {
+public:
+    frmFilter10503();
+protected:
+    void LoadLists() override;
+private:
+    void SummaryRule();
+};
+
+class frmFilter10504 : public CustomerFilterForm {
+public:
+    frmFilter10504();
+protected:
+    void LoadLists() override;
+};
+
+class frmFilter10505 : public SalesFilterForm {
+public:
+    frmFilter10505() : SalesFilterForm(kFilter10505) {}
+};
+class frmFilter10507 : public SalesFilterForm {
+public:
+    frmFilter10507() : SalesFilterForm(kFilter10507) {}
 };
 
 // The component's report-id table and its Application's choices.

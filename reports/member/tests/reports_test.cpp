@@ -319,6 +319,34 @@ TEST_F(MemberReports, CardsWithoutChangesAreListedOnlyWhenAsked) {
     }
     EXPECT_EQ(still, Rows(all) - Rows(moved));
     EXPECT_GT(still, 0);
+
+    // The total rows only: one per card, from its first opening to its last closing.
+    for (int showVipDo : {1, 0}) {
+        SCOPED_TRACE(showVipDo);
+        Entries totals = period;
+        totals.push_back({"ShowVipDo", showVipDo});
+        totals.push_back({"ShowSumOnly", 1});
+        Variant rows = com::Get(RunOK(10901, showVipDo ? changes : every), "rs");
+        Variant sums = com::Get(RunOK(10901, totals), "rs");
+        std::map<std::string, std::pair<double, double>> span;   // card: first opening, last closing
+        com::Call(rows, "MoveFirst");
+        while (!com::Get(rows, "EOF").ToBool()) {
+            const std::string card = Str(Field(rows, "FCardId"));
+            if (!span.count(card)) span[card].first = Field(rows, "FCardAmount").ToDouble();
+            span[card].second = Field(rows, "FResidualCardAmount").ToDouble();
+            com::Call(rows, "MoveNext");
+        }
+        ASSERT_EQ(Rows(sums), int(span.size()));
+        const auto adds = SumBy(rows, "FCardId", "FAdjustCardAmountAdd");
+        com::Call(sums, "MoveFirst");
+        while (!com::Get(sums, "EOF").ToBool()) {
+            const std::string card = Str(Field(sums, "FCardId"));
+            EXPECT_NEAR(Field(sums, "FCardAmount").ToDouble(), span.at(card).first, 0.005) << card;
+            EXPECT_NEAR(Field(sums, "FResidualCardAmount").ToDouble(), span.at(card).second, 0.005) << card;
+            EXPECT_NEAR(Field(sums, "FAdjustCardAmountAdd").ToDouble(), adds.at(card), 0.005) << card;
+            com::Call(sums, "MoveNext");
+        }
+    }
 }
 
 TEST_F(MemberReports, TotalsOnlySumTheRowsPerGroupValue) {

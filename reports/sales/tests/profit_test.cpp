@@ -16,9 +16,13 @@
 #include "report_framework/application.h"
 #include "reports/retail/tests/helpers.h"
 #include "reports/sales/salesreports.h"
+#include "reports/sales/tests/saleshelpers.h"
 #include "stock_data/tests/stockfixture.h"
 
 using com::Variant;
+using salestest::RunSales;
+using salestest::Scalar;
+using salestest::ShowFilter;
 using retailrpt::RetailFilterForm;
 using retailtest::Day;
 using retailtest::Press;
@@ -32,29 +36,6 @@ using stocktest::Keys;
 using stocktest::Strings;
 
 namespace {
-
-Variant RunSales(int rptID, const Entries& filter) {
-    Variant app = Variant(rpt::CreateApplication<salesrpt::kSaleRpt>());
-    com::Let(app, "RptID", rptID);
-    com::Set(app, "Filter", Variant(Dict(filter)));
-    com::Call(app, "GetReportData");
-    const Variant result = com::Get(app, "Result");
-    EXPECT_TRUE(result("OK").ToBool()) << result("Error").Str();
-    return app;
-}
-
-Variant ShowFilter(int id, std::function<void(RetailFilterForm&)> action, bool showFilter = true) {
-    ui::script::OnModalAs<RetailFilterForm>("frmFilter" + std::to_string(id), std::move(action));
-    Variant app = Variant(rpt::CreateApplication<salesrpt::kSaleRpt>());
-    com::Let(app, "RptID", id);
-    com::Call(app, "ShowFilter", showFilter);
-    return app;
-}
-
-double Scalar(stocktest::Session& s, const std::string& sql) {
-    auto rs = ado::Query(*s.Db(), sql, {});
-    return rs->Eof() || rs->Value(0).IsNull() ? 0 : rs->Value(0).ToDouble();
-}
 
 // The sales of the last sixty days: wholesale less returns, and the tills.
 constexpr const char* kWholesaleAmount =

@@ -11,9 +11,12 @@
 #include "report_framework/application.h"
 #include "reports/retail/tests/helpers.h"
 #include "reports/sales/salesreports.h"
+#include "reports/sales/tests/saleshelpers.h"
 #include "stock_data/tests/stockfixture.h"
 
 using com::Variant;
+using salestest::RunSales;
+using salestest::Scalar;
 using retailtest::Day;
 using retailtest::Rows;
 using retailtest::Sum;
@@ -25,25 +28,10 @@ using stocktest::Strings;
 
 namespace {
 
-Variant RunSales(int rptID, const Entries& filter) {
-    Variant app = Variant(rpt::CreateApplication<salesrpt::kSaleRpt>());
-    com::Let(app, "RptID", rptID);
-    com::Set(app, "Filter", Variant(Dict(filter)));
-    com::Call(app, "GetReportData");
-    const Variant result = com::Get(app, "Result");
-    EXPECT_TRUE(result("OK").ToBool()) << result("Error").Str();
-    return app;
-}
-
 bool Has(const Strings& list, const std::string& name) {
     for (const std::string& s : list)
         if (vb::UCase(s) == vb::UCase(name)) return true;
     return false;
-}
-
-double Scalar(stocktest::Session& s, const std::string& sql) {
-    auto rs = ado::Query(*s.Db(), sql, {});
-    return rs->Eof() ? 0 : rs->Value(0).ToDouble();
 }
 
 class SalesReports : public ::testing::Test {

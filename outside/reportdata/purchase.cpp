@@ -1,0 +1,302 @@
+// QELMPurchaseRpt.GLData: the rows of the purchase reports, one query per
+// report id over the purchase orders and bills, the suppliers' fund bills
+// and the write-offs of payments against receipts. Price and amount fields
+// of 10211 and 10212 are left out for a user without the report's price
+// right.
+#include <string>
+
+#include "outside/common/acctdb.h"
+#include "outside/reportdata/reportdata.h"
+#include "platform/ado/ado.h"
+#include "platform/com/component.h"
+
+namespace reportdata {
+namespace {
+
+bool PriceRight(Query& q, int32_t objectID) { return outside::AccessCheck(q.Db(), q.UserID(), 21, objectID, 1024); }
+
+// The goods, unit, auxiliary property, supplier, salesperson and branch of a
+// bill entry e of bill b.
+constexpr const char* kLineJoins =
+    " JOIN t_ICItem i ON i.FItemID = e.FItemID LEFT JOIN t_icItem_cls c ON c.FItemID = i.FParentID"
+    " LEFT JOIN t_MeasureUnit u ON u.FMeasureUnitID = e.FUnitID LEFT JOIN t_AuxItem a ON a.FItemID = e.FAuxPropID"
+    " LEFT JOIN t_Supplier sup ON sup.FItemID = b.FSupplyID LEFT JOIN t_Item emp ON emp.FItemID = b.FEmpID"
+    " LEFT JOIN t_Stock br ON br.FItemID = b.FBranchID";
+
+constexpr const char* kLineFields =
+    "b.FDate, b.FBillNo, sup.FNumber AS FSupplyNum, sup.FName AS FSupplyName, i.FNumber AS FItemNum, "
+    "i.FName AS FItemName, i.FModel, ISNULL(a.FName, '') AS FAuxProp, u.FName AS FUnit, emp.FName AS FEmpName, ";
+
+// The line filters both bill reports share: goods, supplier and salesperson.
+void LineFilters(Query& q) {
+    q.AndRange("i.FNumber", "BItemNum", "EItemNum").AndRange("sup.FNumber", "BSupplyNum", "ESupplyNum");
+    q.AndKey("emp.FNumber", "=", "EmpNum");
+}
+
+// The name of the goods' category at the summary's level (Level 0 is the first).
+void ClassAtLevel(Query& q) {
+    q.Sql("ISNULL((SELECT cc.FName FROM t_icItem_cls cc WHERE cc.FNumber = LEFT(c.FNumber, ")
+        .Bind(2 * (q.Number("Level") + 1))
+        .Sql(")), c.FName) AS FClassName");
+}
+
+// The summary's grouping columns: the group (by GroupBy) and the goods.
+struct Grouping {
+    std::string select, groupBy;
+};
+Grouping GroupColumns(Query& q, bool withStock) {
+    std::string group;
+    switch (q.Number("GroupBy")) {
+        case 0: group = "x.FClassName"; break;
+        case 2: group = "x.FSupplyName"; break;
+        case 3: group = "x.FEmpName"; break;
+        case 4: if (withStock) group = "x.FStockName"; break;
+        case 5: if (withStock) return {"x.FEmpName, x.FSupplyName, ", "x.FEmpName, x.FSupplyName"}; break;
+        default: break;
+    }
+    const std::string items = "x.FItemNum, x.FItemName, x.FModel, x.FAuxProp, x.FUnit";
+    std::string select = group.empty() ? "" : group + ", ";
+    select += "x.FItemNum, x.FItemName, x.FModel, x.FAuxProp, x.FUnit AS FUnitBase, x.FUnit, ";
+    return {select, group.empty() ? items : group + ", " + items};
+}
+
+// ---------------------------------------------------------------- 10211
+// Purchase order lines with what the receipts naming them brought in.
+void Query10211(Query& q) {
+    const bool price = PriceRight(q, 100);
+    const bool summary = q.Number("MultiLevel") != 0;
+    const Grouping g = summary ? GroupColumns(q, false) : Grouping{};
+    q.Sql("SELECT ");
+    if (summary) {
+        q.Sql(g.select).Sql("MAX(x.FJHDate) AS FJHDate, SUM(x.FQty) AS FQty, SUM(x.FInQty) AS FStockInQtyBase, "
+                            "SUM(x.FQty - x.FInQty) AS FUnStockInQtyBase");
+        if (price)
+            q.Sql(", CASE WHEN SUM(x.FQty) <> 0 THEN SUM(x.FAmount) / SUM(x.FQty) ELSE 0 END AS FPrice, "
+                  "SUM(x.FAmount) AS FAmount, "
+                  "CASE WHEN SUM(x.FInQty) <> 0 THEN SUM(x.FInAmt) / SUM(x.FInQty) ELSE 0 END AS FStockInPrice, "
+                  "SUM(x.FInAmt) AS FStockInAmt, "
+                  "CASE WHEN SUM(x.FQty - x.FInQty) <> 0 THEN SUM(x.FUnInAmt) / SUM(x.FQty - x.FInQty) ELSE 0 END "
+                  "AS FUnStockInPrice, SUM(x.FUnInAmt) AS FUnStockInAmt");
+    } else {
+        q.Sql("x.FDate, x.FBillNo, x.FSupplyNum, x.FSupplyName, x.FJHDate, x.FItemNum, x.FItemName, x.FModel, "
+              "x.FAuxProp, x.FUnit, x.FUnit AS FUnitBase, x.FQty AS FShowQty, x.FQty, x.FInQty AS FStockInQty, "
+              "x.FInQty AS FStockInQtyBase, x.FQty - x.FInQty AS FUnStockInQty, "
+              "x.FQty - x.FInQty AS FUnStockInQtyBase, x.FEmpName");
+        if (price)
+            q.Sql(", x.FPrice, x.FAmount, CASE WHEN x.FInQty <> 0 THEN x.FInAmt / x.FInQty ELSE 0 END "
+                  "AS FStockInPrice, x.FInAmt AS FStockInAmt, x.FPrice AS FUnStockInPrice, "
+                  "x.FUnInAmt AS FUnStockInAmt");
+    }
+    // What the receipts naming the order line brought in.
+    const std::string received =
+        "FROM t_cc_stockbill rb JOIN t_cc_stockbillentry re ON re.FInterID = rb.FInterID "
+        "WHERE rb.FClassTypeID = 1020002 AND rb.FSourceInterID = b.FInterID AND re.FSourceEntryID = e.FEntryID), 0)";
+    q.Sql(" FROM (SELECT ").Sql(kLineFields).Sql("b.FFetchDate AS FJHDate, e.FQty, e.FPrice, e.FAmount, ");
+    q.Sql("ISNULL((SELECT SUM(re.FQty) ").Sql(received).Sql(" AS FInQty, ");
+    q.Sql("ISNULL((SELECT SUM(re.FAmount) ").Sql(received).Sql(" AS FInAmt, ");
+    q.Sql("ROUND((e.FQty - ISNULL((SELECT SUM(re.FQty) ").Sql(received).Sql(") * e.FPrice, 2) AS FUnInAmt, ");
+    ClassAtLevel(q);
+    q.Sql(" FROM t_cc_stockbill b JOIN t_cc_stockbillentry e ON e.FInterID = b.FInterID").Sql(kLineJoins);
+    q.Sql(" WHERE b.FClassTypeID = 1020001");
+    q.AndDates("b.FDate", "BDate", "EDate");
+    LineFilters(q);
+    switch (q.Number("CloseStatus")) {
+        case 1: q.Sql(" AND b.FClosed = 1"); break;
+        case 2: q.Sql(" AND b.FClosed = 0"); break;
+        default: break;
+    }
+    q.Sql(") x");
+    if (summary) q.Sql(" GROUP BY ").Sql(g.groupBy).Sql(" ORDER BY ").Sql(g.groupBy);
+    else q.Sql(" ORDER BY x.FDate, x.FBillNo, x.FItemNum");
+}
+
+// ---------------------------------------------------------------- 10212
+// Purchase receipts and returns, line by line or summarised with receipts
+// less returns. A line's amount includes its tax and is after its discount.
+void Query10212(Query& q) {
+    const bool price = PriceRight(q, 200);
+    const bool summary = q.Number("MultiLevel") != 0;
+    const Grouping g = summary ? GroupColumns(q, true) : Grouping{};
+    auto sum = [](const char* cls, const char* field) {
+        return std::string("SUM(CASE WHEN x.FClassTypeID = ") + cls + " THEN x." + field + " ELSE 0 END)";
+    };
+    const char* in = "1020002";
+    const char* ret = "1020003";
+    q.Sql("SELECT ");
+    if (summary) {
+        q.Sql(g.select).Sql(sum(in, "FQty")).Sql(" AS FQty, ").Sql(sum(ret, "FQty")).Sql(" AS FRejectQty, ")
+            .Sql(sum(in, "FQty")).Sql(" - ").Sql(sum(ret, "FQty")).Sql(" AS FUnRejectQty");
+        if (price)
+            q.Sql(", ").Sql(sum(in, "FAmount")).Sql(" AS FAmount, ").Sql(sum(in, "FTaxAmount")).Sql(" AS FTaxAmount, ")
+                .Sql(sum(in, "FInTaxAmount")).Sql(" AS FInTaxAmount, ").Sql(sum(ret, "FAmount")).Sql(" AS FRejectAmt, ")
+                .Sql(sum(ret, "FTaxAmount")).Sql(" AS FRejectTaxAmt, ").Sql(sum(ret, "FInTaxAmount"))
+                .Sql(" AS FRejectInTaxAmt, ").Sql(sum(in, "FInTaxAmount")).Sql(" - ").Sql(sum(ret, "FInTaxAmount"))
+                .Sql(" AS FUnRejectInTaxAmt");
+    } else {
+        q.Sql("x.FDate, x.FItemNum, x.FItemName, x.FModel, x.FAuxProp, x.FSupplyNum, x.FSupplyName, "
+              "x.FClassTypeName, x.FBillNo, x.FUnit, x.FQty AS FShowQty, x.FUnit AS FUnitBase, x.FQty, x.FStockName, "
+              "x.FBranchName, x.FNote");
+        if (price)
+            q.Sql(", CASE WHEN x.FQty <> 0 THEN ROUND(x.FAmount / x.FQty, 4) ELSE 0 END AS FDiscountPrice, "
+                  "CASE WHEN x.FQty <> 0 THEN ROUND(x.FAmount / x.FQty, 4) ELSE 0 END AS FDiscountPriceBase, "
+                  "x.FDiscountAmount, x.FAmount, x.FTaxAmount, x.FInTaxAmount");
+    }
+    q.Sql(" FROM (SELECT ").Sql(kLineFields)
+        .Sql("b.FClassTypeID, bt.FName AS FClassTypeName, e.FQty, e.FAmount AS FInTaxAmount, "
+             "ROUND(e.FAmount / (1 + e.FTaxRate), 2) AS FAmount, e.FAmount - ROUND(e.FAmount / (1 + e.FTaxRate), 2) "
+             "AS FTaxAmount, ISNULL(d.FDiscountAmt, 0) AS FDiscountAmount, s.FName AS FStockName, "
+             "br.FName AS FBranchName, b.FNote, ");
+    ClassAtLevel(q);
+    q.Sql(" FROM t_cc_stockbill b JOIN t_cc_stockbillentry e ON e.FInterID = b.FInterID").Sql(kLineJoins);
+    q.Sql(" LEFT JOIN t_cc_BillType bt ON bt.FClassTypeID = b.FClassTypeID LEFT JOIN t_Stock s ON s.FItemID = e.FStockID"
+          " LEFT JOIN t_cc_purchasediscount d ON d.FInterID = e.FInterID AND d.FEntryID = e.FEntryID");
+    q.Sql(" WHERE b.FClassTypeID IN (1020002, 1020003)");
+    q.AndDates("b.FDate", "BDate", "EDate");
+    LineFilters(q);
+    q.AndKey("s.FNumber", "=", "StockNum").AndRange("br.FNumber", "BBranchNum", "EBranchNum");
+    q.Sql(") x");
+    if (summary) q.Sql(" GROUP BY ").Sql(g.groupBy).Sql(" ORDER BY ").Sql(g.groupBy);
+    else q.Sql(" ORDER BY x.FDate, x.FBillNo, x.FItemNum");
+}
+
+// ---------------------------------------------------------------- 10501
+// What moves a supplier's payable, bill by bill: receipts are payable,
+// payments pay (with the discounts written off with them), returns and, with
+// "SupFee", the supplier's expense bills offset it. Branch and salesperson
+// filters apply to the bills.
+void Movements(Query& q) {
+    q.Sql("(SELECT mm.*, br.FName AS FBranchName, emp.FName AS FEmpName FROM ("
+          "SELECT b.FSupplyID, b.FDate, bt.FName AS FClassTypeName, b.FBillNo, b.FBranchID, b.FEmpID, b.FNote, "
+          "CASE WHEN b.FClassTypeID = 1020002 THEN b.FAllAmount ELSE 0 END AS FRec, 0 AS FNet, "
+          "CASE WHEN b.FClassTypeID = 1020003 THEN b.FAllAmount ELSE 0 END AS FOff, 0 AS FDis "
+          "FROM t_cc_stockbill b JOIN t_cc_BillType bt ON bt.FClassTypeID = b.FClassTypeID "
+          "WHERE b.FClassTypeID IN (1020002, 1020003) AND b.FSupplyID > 0 "
+          "UNION ALL "
+          "SELECT f.FSupplyID, f.FDate, bt.FName, f.FBillNo, f.FBranchID, ISNULL(fe.FEmpID, 0), f.FNote, 0, "
+          "CASE WHEN f.FClassTypeID = 2010002 THEN f.FAmount ELSE 0 END, "
+          "CASE WHEN f.FClassTypeID = 2010003 THEN f.FAmount ELSE 0 END, "
+          "ISNULL((SELECT SUM(pc.FDisAmt) FROM t_cc_paycheck pc WHERE pc.FFundInterID = f.FInterID), 0) "
+          "FROM t_cc_fundbill f JOIN t_cc_BillType bt ON bt.FClassTypeID = f.FClassTypeID "
+          "LEFT JOIN t_cc_fundbillemp fe ON fe.FInterID = f.FInterID WHERE f.FSupplyID > 0 AND f.FClassTypeID IN "
+          "(2010002");
+    if (q.Number("SupFee", 1) != 0) q.Sql(", 2010003");
+    q.Sql(")) mm LEFT JOIN t_Stock br ON br.FItemID = mm.FBranchID LEFT JOIN t_Item emp ON emp.FItemID = mm.FEmpID "
+          "WHERE 1 = 1");
+    q.AndRange("br.FNumber", "BBranchNum", "EBranchNum").AndKey("emp.FNumber", "=", "Employee");
+    q.Sql(")");
+}
+
+// One opening row per supplier (its opening payable and what moved before
+// the period) and one row per bill of the period; FEndAmt is what the row
+// adds to the payable, so a supplier's rows add up to its closing payable.
+void PayableRows(Query& q) {
+    q.Sql("(SELECT s.FItemID AS FSupplyID, ").Bind(q.Date("BDate", false))
+        .Sql(" AS FDate, '期初余额' AS FClassTypeName, '' AS FID, 0 AS FSort, '' AS FBranchName, '' AS FEmpName, "
+             "'' AS FNote, s.FBegPayable + ISNULL((SELECT SUM(m.FRec - m.FNet - m.FOff - m.FDis) FROM ");
+    Movements(q);
+    q.Sql(" m WHERE m.FSupplyID = s.FItemID");
+    if (q.Has("BDate")) q.Sql(" AND m.FDate < ").Bind(q.Date("BDate", false));
+    else q.Sql(" AND 1 = 0");
+    q.Sql("), 0) AS FBegAmt, 0 AS FRecAmt, 0 AS FNetAmt, 0 AS FOffsetAmt, 0 AS FDisAmt FROM t_Supplier s "
+          "UNION ALL SELECT m.FSupplyID, m.FDate, m.FClassTypeName, m.FBillNo, 1, m.FBranchName, m.FEmpName, m.FNote, "
+          "0, m.FRec, m.FNet, m.FOff, m.FDis FROM ");
+    Movements(q);
+    q.Sql(" m WHERE 1 = 1");
+    q.AndDates("m.FDate", "BDate", "EDate");
+    q.Sql(")");
+}
+
+void Query10501(Query& q) {
+    const bool byLevel = q.Number("ByLevel") != 0;
+    const char* end = "x.FBegAmt + x.FRecAmt - x.FNetAmt - x.FOffsetAmt - x.FDisAmt";
+    if (byLevel)
+        q.Sql("SELECT s.FName AS FSupName, SUM(x.FBegAmt) AS FBegAmt, 0 AS FadAmt, SUM(x.FRecAmt) AS FRecAmt, "
+              "SUM(x.FNetAmt) AS FNetAmt, SUM(x.FOffsetAmt) AS FOffsetAmt, SUM(x.FDisAmt) AS FDisAmt, SUM(")
+            .Sql(end).Sql(") AS FEndAmt");
+    else
+        q.Sql("SELECT x.FDate, s.FName AS FSupName, x.FClassTypeName, x.FID, x.FBegAmt, 0 AS FadAmt, x.FRecAmt, "
+              "x.FNetAmt, x.FOffsetAmt, x.FDisAmt, ")
+            .Sql(end).Sql(" AS FEndAmt, d.FName AS FDeptName, x.FBranchName, x.FEmpName, x.FNote");
+    q.Sql(" FROM ");
+    PayableRows(q);
+    q.Sql(" x JOIN t_Supplier s ON s.FItemID = x.FSupplyID LEFT JOIN t_Item d ON d.FItemID = s.FDeptID WHERE 1 = 1");
+    q.AndRange("s.FNumber", "BSup", "ESup");
+    // A supplier whose closing payable is zero, or that nothing moved in the
+    // period, is left out when the switches ask so.
+    if (q.Number("UnDisZeroBal") != 0) {
+        q.Sql(" AND x.FSupplyID IN (SELECT z.FSupplyID FROM ");
+        PayableRows(q);
+        q.Sql(" z GROUP BY z.FSupplyID HAVING ROUND(SUM(z.FBegAmt + z.FRecAmt - z.FNetAmt - z.FOffsetAmt - z.FDisAmt), "
+              "2) <> 0)");
+    }
+    if (q.Number("UnDisZeroAmt") != 0) {
+        q.Sql(" AND x.FSupplyID IN (SELECT z.FSupplyID FROM ");
+        PayableRows(q);
+        q.Sql(" z WHERE z.FSort = 1 GROUP BY z.FSupplyID)");
+    }
+    if (byLevel) q.Sql(" GROUP BY s.FNumber, s.FName ORDER BY s.FNumber");
+    else q.Sql(" ORDER BY s.FNumber, x.FSort, x.FDate, x.FID");
+}
+
+// ---------------------------------------------------------------- 10506
+// A subquery over the write-offs of a bill up to the period's end.
+void WrittenOff(Query& q, const char* what, const char* join, const char* link) {
+    q.Sql("(SELECT ").Sql(what).Sql(" FROM t_cc_paycheck pc").Sql(join).Sql(" WHERE ").Sql(link);
+    if (q.Has("EDate")) q.Sql(" AND pc.FDate <= ").Bind(q.Date("EDate", true));
+    q.Sql(")");
+}
+
+// One side of the report: receipts with what payments wrote off of them, or
+// payments with what they wrote off.
+void CheckedBills(Query& q, bool payments) {
+    const char* alias = payments ? "f" : "b";
+    const char* link = payments ? "pc.FFundInterID = f.FInterID" : "pc.FBillInterID = b.FInterID";
+    const char* checked = payments ? "SUM(pc.FAmount)" : "SUM(pc.FAmount + pc.FDisAmt)";
+    const char* amount = payments ? "f.FAmount" : "b.FAllAmount";
+    q.Sql("SELECT ").Sql(alias).Sql(".FDate, sup.FNumber AS Fsupno, sup.FName AS Fsupname, bt.FName AS Fbilltypename, ")
+        .Sql(alias).Sql(".FBillNo AS Fbillno, ISNULL(");
+    if (payments) WrittenOff(q, "MAX(rb.FBillNo)", " JOIN t_cc_stockbill rb ON rb.FInterID = pc.FBillInterID", link);
+    else WrittenOff(q, "MAX(pf.FBillNo)", " JOIN t_cc_fundbill pf ON pf.FInterID = pc.FFundInterID", link);
+    q.Sql(", '') AS Fcheckbillno, ").Sql(amount).Sql(" AS Fbillamt, ISNULL(");
+    WrittenOff(q, checked, "", link);
+    q.Sql(", 0) AS Fbillcheckamt, ").Sql(amount).Sql(" - ISNULL(");
+    WrittenOff(q, checked, "", link);
+    q.Sql(", 0) AS Fbillyueamt, ");
+    WrittenOff(q, "MAX(pc.FDate)", "", link);
+    q.Sql(" AS Fcheckdate FROM ").Sql(payments ? "t_cc_fundbill" : "t_cc_stockbill").Sql(" ").Sql(alias)
+        .Sql(" JOIN t_cc_BillType bt ON bt.FClassTypeID = ").Sql(alias).Sql(".FClassTypeID JOIN t_Supplier sup ON "
+             "sup.FItemID = ").Sql(alias).Sql(".FSupplyID LEFT JOIN t_Stock br ON br.FItemID = ").Sql(alias)
+        .Sql(".FBranchID WHERE ").Sql(alias).Sql(payments ? ".FClassTypeID = 2010002" : ".FClassTypeID = 1020002");
+    const std::string date = std::string(alias) + ".FDate", no = std::string(alias) + ".FBillNo";
+    q.AndDates(date, "BDate", "EDate").AndRange("sup.FNumber", "BSupNo", "ESupNo");
+    q.AndRange("br.FNumber", "BBranchNum", "EBranchNum").AndContains(no, "BillNo");
+}
+
+// The receipts of the period with their write-offs up to the period's end;
+// with "IncludeCheckbill" also the payments that wrote them off.
+void Query10506(Query& q) {
+    q.Sql("SELECT y.* FROM (");
+    CheckedBills(q, false);
+    if (q.Number("IncludeCheckbill") != 0) {
+        q.Sql(" UNION ALL ");
+        CheckedBills(q, true);
+    }
+    q.Sql(") y");
+    if (q.Number("NoDisplayZero") != 0) q.Sql(" WHERE ROUND(y.Fbillyueamt, 2) <> 0");
+    q.Sql(" ORDER BY y.Fsupno, y.FDate, y.Fbillno");
+}
+
+const ReportQuery kPurchase[] = {
+    {10211, Query10211},
+    {10212, Query10212},
+    {10501, Query10501},
+    {10506, Query10506},
+};
+
+}  // namespace
+
+const Area kPurchaseArea{"QELMPurchaseRpt.GLData", kPurchase};
+
+}  // namespace reportdata
+
+QEL_COMPONENT("QELMPurchaseRpt", {"GLData", reportdata::CreateServer<reportdata::kPurchaseArea>})

@@ -1,0 +1,190 @@
+// QELMSaleRpt.GLData, receivables (10503), receivable balances (10504),
+// income and expenditure by settlement account (10505) and fund flow by
+// settlement method (10507), over the customers' opening receivables, the
+// wholesale bills, the fund bills and the write-offs of receipts.
+#include <string>
+
+#include "outside/reportdata/reportdata.h"
+#include "outside/reportdata/sales_parts.h"
+
+namespace reportdata {
+namespace {
+
+// The range's ends as date-time text; an open end reaches every date.
+std::string From(Query& q) {
+    const std::string d = q.Date("BDate", false);
+    return d.empty() ? "1900-01-01 00:00:00" : d;
+}
+std::string To(Query& q) {
+    const std::string d = q.Date("EDate", true);
+    return d.empty() ? "9999-12-31 23:59:59" : d;
+}
+
+// ---------------------------------------------------------------- 10503
+// A customer's movements: receivable (sales less returns, expense bills when
+// asked), received and received in advance; with its department and salesperson.
+void Movements(Query& q) {
+    const bool fees = q.Number("CustFee", 1) != 0;
+    q.Sql("(SELECT * FROM (SELECT b.FCustID, b.FDate, b.FInterID, bt.FName AS FClassTypeName, b.FBillNo, "
+          "(CASE WHEN b.FClassTypeID = 1030003 THEN -1 ELSE 1 END) * ISNULL((SELECT SUM(e.FAmount) FROM "
+          "t_cc_stockbillentry e WHERE e.FInterID = b.FInterID), 0) AS FRec, 0 AS FNet, 0 AS FAd, b.FDeptID, b.FEmpID, "
+          "ISNULL(b.FNote, '') AS FNote FROM t_cc_stockbill b JOIN t_cc_BillType bt ON bt.FClassTypeID = b.FClassTypeID "
+          "WHERE b.FClassTypeID IN (1030002, 1030003) AND b.FCustID > 0 "
+          "UNION ALL SELECT f.FCustID, f.FDate, f.FInterID, bt.FName, f.FBillNo, "
+          "CASE WHEN f.FClassTypeID = 2010005 THEN f.FAmount ELSE 0 END, "
+          "CASE WHEN f.FClassTypeID = 2010001 THEN f.FAmount ELSE 0 END, "
+          "CASE WHEN f.FClassTypeID = 2010004 THEN f.FAmount ELSE 0 END, f.FDeptID, f.FEmpID, ISNULL(f.FNote, '') "
+          "FROM t_cc_fundbill f JOIN t_cc_BillType bt ON bt.FClassTypeID = f.FClassTypeID WHERE f.FCustID > 0 AND "
+          "f.FClassTypeID IN (2010001, 2010004");
+    q.Sql(fees ? ", 2010005)" : ")");
+    q.Sql(") mv LEFT JOIN (SELECT FItemID AS FEmpKey, FNumber AS FEmpNum, FName AS FEmpName FROM t_Item) emp "
+          "ON emp.FEmpKey = mv.FEmpID LEFT JOIN (SELECT FItemID AS FDeptKey, FName AS FDeptName FROM t_Item) dept "
+          "ON dept.FDeptKey = mv.FDeptID WHERE 1 = 1");
+    q.AndKey("emp.FEmpNum", "=", "Employee");
+    q.Sql(")");
+}
+
+// One row per customer: opening, the range's movements and closing.
+void CustomerBalances(Query& q) {
+    const std::string from = From(q), to = To(q);
+    q.Sql("(SELECT o.FItemID AS FCustID, o.FNumber AS FCustNumber, o.FName AS FCustName, "
+          "o.FBegBalance + ISNULL(SUM(CASE WHEN m.FDate < ").Bind(from)
+        .Sql(" THEN m.FRec - m.FNet - m.FAd ELSE 0 END), 0) AS FBegAmt, ISNULL(SUM(CASE WHEN m.FDate >= ").Bind(from)
+        .Sql(" AND m.FDate <= ").Bind(to).Sql(" THEN m.FAd ELSE 0 END), 0) AS FadAmt, ISNULL(SUM(CASE WHEN m.FDate >= ")
+        .Bind(from).Sql(" AND m.FDate <= ").Bind(to).Sql(" THEN m.FRec ELSE 0 END), 0) AS FRecAmt, "
+                        "ISNULL(SUM(CASE WHEN m.FDate >= ").Bind(from).Sql(" AND m.FDate <= ").Bind(to)
+        .Sql(" THEN m.FNet ELSE 0 END), 0) AS FNetAmt, o.FBegBalance + ISNULL(SUM(CASE WHEN m.FDate <= ").Bind(to)
+        .Sql(" THEN m.FRec - m.FNet - m.FAd ELSE 0 END), 0) AS FEndAmt FROM t_Organization o LEFT JOIN ");
+    Movements(q);
+    q.Sql(" m ON m.FCustID = o.FItemID WHERE 1 = 1");
+    q.AndRange("o.FNumber", "BCust", "ECust");
+    q.Sql(" GROUP BY o.FItemID, o.FNumber, o.FName, o.FBegBalance) s WHERE 1 = 1");
+    if (q.Number("UnDisZeroAmt") != 0) q.Sql(" AND (s.FadAmt <> 0 OR s.FRecAmt <> 0 OR s.FNetAmt <> 0)");
+    if (q.Number("UnDisZeroBal") != 0) q.Sql(" AND s.FEndAmt <> 0");
+}
+
+}  // namespace
+
+void Query10503(Query& q) {
+    bool byLevel = q.Number("ByLevel") != 0;
+    if (byLevel) {
+        q.Sql("SELECT s.FCustNumber, s.FCustName, s.FBegAmt, s.FadAmt, s.FRecAmt, s.FNetAmt, s.FEndAmt FROM ");
+        CustomerBalances(q);
+        q.Sql(" ORDER BY s.FCustNumber");
+        return;
+    }
+    // Each customer's opening row, then its documents of the range; a row's
+    // closing figure is its own change, so a customer's rows add up to its
+    // closing balance.
+    const std::string from = From(q), to = To(q);
+    q.Sql("SELECT * FROM (SELECT ").Bind(from.substr(0, 10))
+        .Sql(" AS FDate, s.FCustNumber, s.FCustName, '期初余额' AS FClassTypeName, '' AS FID, s.FBegAmt, 0 AS FadAmt, "
+             "0 AS FRecAmt, 0 AS FNetAmt, s.FBegAmt AS FEndAmt, '' AS FDeptName, '' AS FEmpName, '' AS FNote, "
+             "0 AS FSort, 0 AS FInterID FROM ");
+    CustomerBalances(q);
+    q.Sql(" UNION ALL SELECT m.FDate, o.FNumber, o.FName, m.FClassTypeName, m.FBillNo, 0, m.FAd, m.FRec, m.FNet, "
+          "m.FRec - m.FNet - m.FAd, ISNULL(m.FDeptName, ''), ISNULL(m.FEmpName, ''), m.FNote, 1, m.FInterID FROM ");
+    Movements(q);
+    q.Sql(" m JOIN t_Organization o ON o.FItemID = m.FCustID WHERE m.FDate >= ").Bind(from).Sql(" AND m.FDate <= ").Bind(to);
+    q.AndRange("o.FNumber", "BCust", "ECust");
+    // Customers the switches hide in the summary stay out here too.
+    q.Sql(" AND m.FCustID IN (SELECT s.FCustID FROM ");
+    CustomerBalances(q);
+    q.Sql(")) r ORDER BY r.FCustNumber, r.FSort, r.FDate, r.FInterID");
+}
+
+// ---------------------------------------------------------------- 10504
+// Sale bills with what receipts settled of them, and (when asked) the
+// receipts with the bills they settled; a row's balance is its amount less
+// what was settled.
+void Query10504(Query& q) {
+    q.Sql("SELECT * FROM (SELECT b.FDate, o.FNumber AS Fsupno, o.FName AS Fsupname, bt.FName AS Fbilltypename, "
+          "b.FBillNo AS Fbillno, ISNULL((SELECT MAX(f.FBillNo) FROM t_cc_fundcheck k JOIN t_cc_fundbill f ON "
+          "f.FInterID = k.FFundInterID WHERE k.FBillInterID = b.FInterID), '') AS Fcheckbillno, b.FAllAmount AS Fbillamt, "
+          "ISNULL((SELECT SUM(k.FAmount) FROM t_cc_fundcheck k WHERE k.FBillInterID = b.FInterID), 0) AS Fbillcheckamt, "
+          "b.FAllAmount - ISNULL((SELECT SUM(k.FAmount) FROM t_cc_fundcheck k WHERE k.FBillInterID = b.FInterID), 0) "
+          "AS Fbillyueamt, (SELECT MAX(k.FDate) FROM t_cc_fundcheck k WHERE k.FBillInterID = b.FInterID) AS Fcheckdate "
+          "FROM t_cc_stockbill b JOIN t_Organization o ON o.FItemID = b.FCustID JOIN t_cc_BillType bt ON "
+          "bt.FClassTypeID = b.FClassTypeID LEFT JOIN t_Stock st ON st.FItemID = b.FBranchID WHERE b.FClassTypeID = 1030002");
+    q.AndDates("b.FDate", "BDate", "EDate").AndRange("o.FNumber", "BCustNo", "ECustNo");
+    q.AndRange("st.FNumber", "BBranchNum", "EBranchNum").AndContains("b.FBillNo", "BillNo");
+    if (q.Number("IncludeCheckbill", 1) != 0) {
+        q.Sql(" UNION ALL SELECT f.FDate, o.FNumber, o.FName, bt.FName, f.FBillNo, ISNULL((SELECT MAX(b.FBillNo) FROM "
+              "t_cc_fundcheck k JOIN t_cc_stockbill b ON b.FInterID = k.FBillInterID WHERE k.FFundInterID = f.FInterID), "
+              "''), f.FAmount, ISNULL((SELECT SUM(k.FAmount) FROM t_cc_fundcheck k WHERE k.FFundInterID = f.FInterID), 0), "
+              "f.FAmount - ISNULL((SELECT SUM(k.FAmount) FROM t_cc_fundcheck k WHERE k.FFundInterID = f.FInterID), 0), "
+              "(SELECT MAX(k.FDate) FROM t_cc_fundcheck k WHERE k.FFundInterID = f.FInterID) "
+              "FROM t_cc_fundbill f JOIN t_Organization o ON o.FItemID = f.FCustID JOIN t_cc_BillType bt ON "
+              "bt.FClassTypeID = f.FClassTypeID LEFT JOIN t_Stock st ON st.FItemID = f.FBranchID "
+              "WHERE f.FClassTypeID = 2010001");
+        q.AndDates("f.FDate", "BDate", "EDate").AndRange("o.FNumber", "BCustNo", "ECustNo");
+        q.AndRange("st.FNumber", "BBranchNum", "EBranchNum").AndContains("f.FBillNo", "BillNo");
+    }
+    q.Sql(") r WHERE 1 = 1");
+    if (q.Number("NoDisplayZero") != 0) q.Sql(" AND r.Fbillyueamt <> 0");
+    q.Sql(" ORDER BY r.FDate, r.Fbillno");
+}
+
+// ---------------------------------------------------------------- 10505 and 10507
+namespace {
+
+// What the money of a fund bill is kept under: an account or a settlement method.
+struct FundKey {
+    const char* nameField;   // "FAcctName"
+    const char* keys;        // the table of keys: FKey, FNumber, FName, FBegin
+    const char* billKey;     // the fund bill's field naming the key
+};
+const FundKey kByAccount{"FAcctName", "(SELECT FAccountID AS FKey, FNumber, FName, FBegBalance AS FBegin FROM t_cc_Account)",
+                         "FAccountID"};
+const FundKey kByMethod{"FStyleName",
+                        "(SELECT FItemID AS FKey, FNumber, FName, 0 AS FBegin FROM t_Item WHERE FItemClassID = 13)",
+                        "FStyleID"};
+
+// Receipts and advance receipts come in; payments and expenses go out.
+constexpr const char* kSigned =
+    "CASE WHEN FClassTypeID IN (2010001, 2010004) THEN FAmount WHEN FClassTypeID IN (2010002, 2010003) THEN -FAmount "
+    "ELSE 0 END";
+
+void FundFlow(Query& q, const FundKey& k) {
+    const std::string from = From(q), to = To(q);
+    const std::string bills = std::string("(SELECT FInterID, FDate, FAmount, FClassTypeID, ") + k.billKey +
+                              " AS FKey FROM t_cc_fundbill WHERE FClassTypeID IN (2010001, 2010002, 2010003, 2010004))";
+    // The key's balance before the range.
+    auto opening = [&](const char* key) {
+        q.Sql("(g.FBegin + ISNULL((SELECT SUM(").Sql(kSigned).Sql(") FROM ").Sql(bills).Sql(" p WHERE p.FKey = ")
+            .Sql(key).Sql(" AND p.FDate < ").Bind(from).Sql("), 0))");
+    };
+    q.Sql("SELECT * FROM (SELECT g.FNumber AS FKeyNumber, g.FName AS ").Sql(k.nameField).Sql(", ").Bind(from)
+        .Sql(" AS Fdate, '' AS FBillNo, '期初余额' AS FClassType, ");
+    opening("g.FKey");
+    q.Sql(" AS FInitAmt, 0 AS FInCome, 0 AS FExpenditure, ");
+    opening("g.FKey");
+    q.Sql(" AS FBalAmt, '' AS Fbranchname, '' AS FNote, '' AS FArApName, '' AS FDptName, '' AS FEmpName, 0 AS FSort, "
+          "0 AS FInterID FROM ").Sql(k.keys).Sql(" g WHERE 1 = 1");
+    q.AndRange("g.FNumber", "BAcctNumber", "EAcctNumber");
+    // The range's bills, each with the balance after it.
+    q.Sql(" UNION ALL SELECT g.FNumber, g.FName, f.FDate, f.FBillNo, bt.FName, 0, "
+          "CASE WHEN f.FClassTypeID IN (2010001, 2010004) THEN f.FAmount ELSE 0 END, "
+          "CASE WHEN f.FClassTypeID IN (2010002, 2010003) THEN f.FAmount ELSE 0 END, ");
+    opening("g.FKey");
+    q.Sql(" + ISNULL((SELECT SUM(").Sql(kSigned).Sql(") FROM ").Sql(bills).Sql(" p WHERE p.FKey = g.FKey AND p.FDate >= ")
+        .Bind(from).Sql(" AND (p.FDate < f.FDate OR (p.FDate = f.FDate AND p.FInterID <= f.FInterID))), 0), "
+                        "ISNULL(st.FName, ''), ISNULL(f.FNote, ''), ISNULL(o.FName, ISNULL(sp.FName, '')), "
+                        "ISNULL(d.FName, ''), ISNULL(emp.FName, ''), 1, f.FInterID FROM t_cc_fundbill f JOIN ")
+        .Sql(k.keys).Sql(" g ON g.FKey = f.").Sql(k.billKey)
+        .Sql(" JOIN t_cc_BillType bt ON bt.FClassTypeID = f.FClassTypeID LEFT JOIN t_Stock st ON st.FItemID = f.FBranchID "
+             "LEFT JOIN t_Organization o ON o.FItemID = f.FCustID LEFT JOIN t_Supplier sp ON sp.FItemID = f.FSupplyID "
+             "LEFT JOIN t_Item d ON d.FItemID = f.FDeptID LEFT JOIN t_Item emp ON emp.FItemID = f.FEmpID "
+             "WHERE f.FClassTypeID IN (2010001, 2010002, 2010003, 2010004) AND f.FDate >= ")
+        .Bind(from).Sql(" AND f.FDate <= ").Bind(to);
+    q.AndRange("g.FNumber", "BAcctNumber", "EAcctNumber").AndRange("d.FNumber", "BDept", "eDept");
+    q.AndKey("emp.FNumber", "=", "Emp");
+    q.Sql(") r ORDER BY r.FKeyNumber, r.FSort, r.Fdate, r.FInterID");
+}
+
+}  // namespace
+
+void Query10505(Query& q) { FundFlow(q, kByAccount); }
+void Query10507(Query& q) { FundFlow(q, kByMethod); }
+
+}  // namespace reportdata

@@ -1,0 +1,36 @@
+#include "reports/purchase/purchaseframe.h"
+
+#include "platform/ui/controls.h"
+#include "platform/vb/error.h"
+#include "report_framework/session.h"
+
+namespace purchaserpt {
+
+bool ByLevel(Run& run) { return run.Item("ByLevel") != 0; }
+
+com::Variant PurchaseReport::SetRptProperty(rpt::DictPtr& m_Property) {
+    SalesReport::SetRptProperty(m_Property);
+    if (byLevel_ && m_dctFilter) {
+        Run run(m_dctFilter);
+        if (ByLevel(run)) m_Property->Set("RptProperty", com::Variant::Integer(6));
+    }
+    return {};
+}
+
+void PurchaseFilterForm::LoadLists() {
+    for (const retailrpt::OptionDef& o : Def().options)
+        if (o.kind == retailrpt::OptionKind::Check && o.def != 0)
+            vb::TryRun([&] { Check(o.name)->Value(o.def); });
+}
+
+void PurchaseFilterForm::GetLookupInfo(ui::Control* ctl, int& lItemClass, std::string& sCondition) {
+    SalesFilterForm::GetLookupInfo(ctl, lItemClass, sCondition);
+    if (!supplierAtBranch_ || !ctl || !ctl->IsInArray() || !rpt::ISBranch()) return;
+    const int index = ctl->Index();
+    for (const retailrpt::ItemRow& row : Def().rows)
+        if ((index == row.boxes[0] || index == row.boxes[1]) &&
+            row.itemClass == kLookupKinds[int(Lookup::Supplier)].itemClass)
+            sCondition = " FSettleBranch=" + rpt::BranchID();
+}
+
+}  // namespace purchaserpt

@@ -1,0 +1,45 @@
+#pragma once
+// Runs of the sales component for its tests: a report with a filter given by
+// the test, a filter form through the component's filter switch, and one
+// figure read from the demo account set.
+#include <functional>
+#include <string>
+
+#include "platform/ado/sqlsafe.h"
+#include "platform/ui/tests/harness.h"
+#include "report_framework/application.h"
+#include "reports/retail/retailform.h"
+#include "reports/sales/salesreports.h"
+#include "stock_data/tests/stockfixture.h"
+#include "reports/stock/tests/helpers.h"
+
+namespace salestest {
+
+// The report run through the component's Application; the run must succeed.
+inline com::Variant RunSales(int rptID, const stocktest::Entries& filter) {
+    com::Variant app = com::Variant(rpt::CreateApplication<salesrpt::kSaleRpt>());
+    com::Let(app, "RptID", rptID);
+    com::Set(app, "Filter", com::Variant(stocktest::Dict(filter)));
+    com::Call(app, "GetReportData");
+    const com::Variant result = com::Get(app, "Result");
+    EXPECT_TRUE(result("OK").ToBool()) << result("Error").Str();
+    return app;
+}
+
+// Shows the report's filter form through a new Application, with the action as the user.
+inline com::Variant ShowFilter(int id, std::function<void(retailrpt::RetailFilterForm&)> action,
+                               bool showFilter = true) {
+    ui::script::OnModalAs<retailrpt::RetailFilterForm>("frmFilter" + std::to_string(id), std::move(action));
+    com::Variant app = com::Variant(rpt::CreateApplication<salesrpt::kSaleRpt>());
+    com::Let(app, "RptID", id);
+    com::Call(app, "ShowFilter", showFilter);
+    return app;
+}
+
+// The first field of the first row (0 when none or Null).
+inline double Scalar(stocktest::Session& s, const std::string& sql) {
+    auto rs = ado::Query(*s.Db(), sql, {});
+    return rs->Eof() || rs->Value(0).IsNull() ? 0 : rs->Value(0).ToDouble();
+}
+
+}  // namespace salestest
