@@ -99,6 +99,7 @@ frmAdd::frmAdd() : Form("frmAdd") {
     cmdSave->Click = [this] { cmdSave_Click(); };
     cmdRefresh->Click = [this] { cmdRefresh_Click(); };
     cmdExit->Click = [this] { Unload(); };
+    cmdOpen->Click = [this] { txtAIS->Text(import_->FileName()); };
 }
 
 frmAdd::~frmAdd() = default;
@@ -124,10 +125,15 @@ bool frmAdd::HasChanged() const { return State().changed; }
 void frmAdd::Form_Load() {
     Init("");
     SetUpGrid();
+    import_ = com::New<clsImport>();
+    import_->m_dlgX = vb::Variant(static_cast<com::Object*>(dlgX.get()));
     cmdRefresh_Click();
 }
 
-void frmAdd::Form_Unload(int&) { modBasic::CloseConnection(State().cn); }
+void frmAdd::Form_Unload(int&) {
+    modBasic::CloseConnection(State().cn);
+    import_ = {};
+}
 
 void frmAdd::SetUpGrid() {
     ui::vaSpread& g = *fpReport;

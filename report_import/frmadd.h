@@ -10,6 +10,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/form.h"
 #include "platform/ui/grid/spread.h"
+#include "report_import/clsimport.h"
 #include "report_import/editions.h"
 
 namespace report_import {
@@ -56,6 +57,7 @@ private:
 
     std::unique_ptr<ClsLyrReport> lyr_;
     std::unique_ptr<IClsReportInterface> edition_;
+    com::Ptr<clsImport> import_;
 };
 
 }  // namespace report_import

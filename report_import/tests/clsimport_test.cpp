@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/ui/interaction.h"
+#include "platform/ui/msgbox.h"
+#include "platform/ui/tests/harness.h"
+#include "report_import/clsimport.h"
+#include "report_import/frmadd.h"
+#include "report_import/modbasic.h"
+#include "report_import/tests/importfixture.h"
+
+namespace {
+
+using report_import::EditionOfProduct;
+using report_import::State;
+
+TEST(ClsImport, EditionsByProductID) {
+    State().edition = 2;
+    struct { const char* id; int edition; } known[] = {
+        {"R7R002R001", 0}, {"R7R005R001", 1}, {"R7R005R003", 1}, {"R7R005R005", 1},
+        {"R7R005R002X", 1},   // sorts between the first and the last commerce id
+        {"R7R008R001", 2}, {"", 2}};
+    for (auto& k : known) EXPECT_EQ(EditionOfProduct(k.id).value_or(-1), k.edition) << k.id;
+    for (const char* id : {"R7R005R0051", "R7R005R000", "R7R009R001", "r7r002r001"})
+        EXPECT_FALSE(EditionOfProduct(id)) << id;
+    State() = report_import::ImportState();
+    EXPECT_EQ(EditionOfProduct("").value_or(-1), 0);   // without a Version: professional
+}
+
+TEST(ClsImport, CheckDataNamesWhatIsWrong) {
+    ui::test::Script script;
+    auto imp = com::New<report_import::clsImport>();
+    imp->m_filepath = "   ";
+    ui::script::OnMsgBox("导入文件路径不可为空！", ui::vbOK);
+    EXPECT_FALSE(imp->CheckData());
+    imp->m_filepath = importtest::TempFile("none") + ".zip";
+    ui::script::OnMsgBox("选定的导入文件不存在！", ui::vbOK);
+    EXPECT_FALSE(imp->CheckData());
+    imp->m_filepath = importtest::TempFile("pkg") + ".zip";
+    std::ofstream(imp->m_filepath) << "x";
+    EXPECT_TRUE(imp->CheckData());
+}
+
+TEST(ClsImport, FileNameOffersZipFilesAndGivesAnExistingOne) {
+    importtest::AcctSet set;
+    auto form = com::New<report_import::frmAdd>();
+    form->Load();
+    auto imp = com::New<report_import::clsImport>();
+    com::Let(com::Variant(static_cast<com::Object*>(imp.get())), "Dlg",
+             com::Variant(static_cast<com::Object*>(form->dlgX.get())));
+    const std::string zip = importtest::TempFile("chosen") + ".zip";
+    std::ofstream(zip) << "x";
+    ui::test::Script script;
+    ui::script::OnFileDialog("请选择报表文件", zip);
+    EXPECT_EQ(imp->FileName(), zip);
+    EXPECT_EQ(form->dlgX->Filter(), "压缩文件(*.zip)|*.zip");
+    EXPECT_TRUE(imp->m_filepath.empty());   // choosing sets no path
+    ui::script::OnFileDialog("请选择报表文件", std::nullopt);
+    EXPECT_EQ(imp->FileName(), "");
+    ui::script::OnFileDialog("请选择报表文件", zip + ".gone");
+    EXPECT_EQ(imp->FileName(), "");
+    // The dialog's open button puts the choice into the path box.
+    ui::script::OnFileDialog("请选择报表文件", zip);
+    form->cmdOpen->Click();
+    EXPECT_EQ(form->txtAIS->Text(), zip);
+    form->Unload();
+}
+
+}  // namespace
