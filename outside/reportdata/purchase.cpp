@@ -33,39 +33,12 @@ void LineFilters(Query& q) {
     q.AndKey("emp.FNumber", "=", "EmpNum");
 }
 
-// The name of the goods' category at the summary's level (Level 0 is the first).
-void ClassAtLevel(Query& q) {
-    q.Sql("ISNULL((SELECT cc.FName FROM t_icItem_cls cc WHERE cc.FNumber = LEFT(c.FNumber, ")
-        .Bind(2 * (q.Number("Level") + 1))
-        .Sql(")), c.FName) AS FClassName");
-}
-
-// The summary's grouping columns: the group (by GroupBy) and the goods.
-struct Grouping {
-    std::string select, groupBy;
-};
-Grouping GroupColumns(Query& q, bool withStock) {
-    std::string group;
-    switch (q.Number("GroupBy")) {
-        case 0: group = "x.FClassName"; break;
-        case 2: group = "x.FSupplyName"; break;
-        case 3: group = "x.FEmpName"; break;
-        case 4: if (withStock) group = "x.FStockName"; break;
-        case 5: if (withStock) return {"x.FEmpName, x.FSupplyName, ", "x.FEmpName, x.FSupplyName"}; break;
-        default: break;
-    }
-    const std::string items = "x.FItemNum, x.FItemName, x.FModel, x.FAuxProp, x.FUnit";
-    std::string select = group.empty() ? "" : group + ", ";
-    select += "x.FItemNum, x.FItemName, x.FModel, x.FAuxProp, x.FUnit AS FUnitBase, x.FUnit, ";
-    return {select, group.empty() ? items : group + ", " + items};
-}
-
 // ---------------------------------------------------------------- 10211
 // Purchase order lines with what the receipts naming them brought in.
 void Query10211(Query& q) {
     const bool price = PriceRight(q, 100);
     const bool summary = q.Number("MultiLevel") != 0;
-    const Grouping g = summary ? GroupColumns(q, false) : Grouping{};
+    const BillGrouping g = summary ? BillGroupColumns(q, "x.FSupplyName", false) : BillGrouping{};
     q.Sql("SELECT ");
     if (summary) {
         q.Sql(g.select).Sql("MAX(x.FJHDate) AS FJHDate, SUM(x.FQty) AS FQty, SUM(x.FInQty) AS FStockInQtyBase, "
@@ -116,7 +89,7 @@ void Query10211(Query& q) {
 void Query10212(Query& q) {
     const bool price = PriceRight(q, 200);
     const bool summary = q.Number("MultiLevel") != 0;
-    const Grouping g = summary ? GroupColumns(q, true) : Grouping{};
+    const BillGrouping g = summary ? BillGroupColumns(q, "x.FSupplyName", true) : BillGrouping{};
     auto sum = [](const char* cls, const char* field) {
         return std::string("SUM(CASE WHEN x.FClassTypeID = ") + cls + " THEN x." + field + " ELSE 0 END)";
     };

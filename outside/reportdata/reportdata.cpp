@@ -260,4 +260,26 @@ const com::Members* GLData::GetMembers() const {
     return &m;
 }
 
+void ClassAtLevel(Query& q) {
+    q.Sql("ISNULL((SELECT cc.FName FROM t_icItem_cls cc WHERE cc.FNumber = LEFT(c.FNumber, ")
+        .Bind(2 * (q.Number("Level") + 1))
+        .Sql(")), c.FName) AS FClassName");
+}
+
+BillGrouping BillGroupColumns(Query& q, const std::string& party, bool withStock) {
+    std::string group;
+    switch (q.Number("GroupBy")) {
+        case 0: group = "x.FClassName"; break;
+        case 2: group = party; break;
+        case 3: group = "x.FEmpName"; break;
+        case 4: if (withStock) group = "x.FStockName"; break;
+        case 5: if (withStock) return {"x.FEmpName, " + party + ", ", "x.FEmpName, " + party}; break;
+        default: break;
+    }
+    const std::string items = "x.FItemNum, x.FItemName, x.FModel, x.FAuxProp, x.FUnit";
+    std::string select = group.empty() ? "" : group + ", ";
+    select += "x.FItemNum, x.FItemName, x.FModel, x.FAuxProp, x.FUnit AS FUnitBase, x.FUnit, ";
+    return {select, group.empty() ? items : group + ", " + items};
+}
+
 }  // namespace reportdata

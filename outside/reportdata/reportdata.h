@@ -135,6 +135,18 @@ private:
     std::vector<com::Variant> values_;
 };
 
+// The bill reports' shared pieces over their lines (alias x; goods c the
+// category, in the inner select). ClassAtLevel writes "... AS FClassName",
+// the goods' category at the summary's "Level" (0 the first).
+void ClassAtLevel(Query& q);
+// A summary's grouping columns by "GroupBy": 0 the category, 2 the
+// counterparty (party: "x.FCustName"), 3 the salesperson, with withStock 4
+// the warehouse and 5 salesperson and counterparty (no goods); then the goods.
+struct BillGrouping {
+    std::string select, groupBy;
+};
+BillGrouping BillGroupColumns(Query& q, const std::string& party, bool withStock);
+
 // The server: RptID (let, get) and GetRptData(props, filter).
 class GLData : public com::Object {
     COM_DECLARE_MEMBERS(GLData)

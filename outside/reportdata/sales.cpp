@@ -29,33 +29,6 @@ void LineFilters(Query& q) {
     q.AndKey("emp.FNumber", "=", "EmpNum");
 }
 
-// The name of the goods' category at the summary's level (Level 0 is the first).
-void ClassAtLevel(Query& q) {
-    q.Sql("ISNULL((SELECT cc.FName FROM t_icItem_cls cc WHERE cc.FNumber = LEFT(c.FNumber, ")
-        .Bind(2 * (q.Number("Level") + 1))
-        .Sql(")), c.FName) AS FClassName");
-}
-
-// The summary's grouping columns: the group (by GroupBy) and the goods.
-struct Grouping {
-    std::string select, groupBy;
-};
-Grouping GroupColumns(Query& q, bool withStock) {
-    std::string group;
-    switch (q.Number("GroupBy")) {
-        case 0: group = "x.FClassName"; break;
-        case 2: group = "x.FCustName"; break;
-        case 3: group = "x.FEmpName"; break;
-        case 4: if (withStock) group = "x.FStockName"; break;
-        case 5: if (withStock) return {"x.FEmpName, x.FCustName, ", "x.FEmpName, x.FCustName"}; break;
-        default: break;
-    }
-    const std::string items = "x.FItemNum, x.FItemName, x.FModel, x.FAuxProp, x.FUnit";
-    std::string select = group.empty() ? "" : group + ", ";
-    select += "x.FItemNum, x.FItemName, x.FModel, x.FAuxProp, x.FUnit AS FUnitBase, x.FUnit, ";
-    return {select, group.empty() ? items : group + ", " + items};
-}
-
 // ---------------------------------------------------------------- 10301
 // Wholesale order lines with what the wholesale bills naming them delivered.
 void Query10301(Query& q) {
@@ -71,7 +44,7 @@ void Query10301(Query& q) {
         "ISNULL((SELECT SUM(se.FAmount) FROM t_cc_stockbill sb JOIN t_cc_stockbillentry se ON se.FInterID = sb.FInterID "
         "WHERE sb.FClassTypeID = 1030002 AND sb.FSourceInterID = b.FInterID AND se.FSourceEntryID = e.FEntryID), 0) "
         "AS FSendAmt, ";
-    const Grouping g = summary ? GroupColumns(q, false) : Grouping{};
+    const BillGrouping g = summary ? BillGroupColumns(q, "x.FCustName", false) : BillGrouping{};
     q.Sql("SELECT ");
     if (summary) {
         q.Sql(g.select).Sql("MAX(x.FFetchDate) AS FFetchDate, SUM(x.FQty) AS FQty, SUM(x.FSendQty) AS FSendQtyBase, "
@@ -118,7 +91,7 @@ void Query10302(Query& q) {
     const bool price = PriceRight(q, 200);
     const bool summary = q.Number("MultiLevel") != 0;
     q.Sql("SELECT ");
-    const Grouping g = summary ? GroupColumns(q, true) : Grouping{};
+    const BillGrouping g = summary ? BillGroupColumns(q, "x.FCustName", true) : BillGrouping{};
     auto qty = [](const char* cls, const char* cond) {
         return std::string("SUM(CASE WHEN x.FClassTypeID = ") + cls + cond + " THEN x.FQty ELSE 0 END)";
     };
