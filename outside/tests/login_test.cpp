@@ -291,3 +291,22 @@ TEST_F(Login, ABrokenAccountSetIsNamedWithoutSql) {
         accountset::UnregisterAccountSet(id);
     }
 }
+
+// An account set on a read-only file is read as it is: the login, which
+// only reads, goes through.
+TEST_F(Login, AReadOnlyAccountSetLogsIn) {
+    namespace fs = std::filesystem;
+    ui::test::Script s;
+    const std::string readOnly = (fs::path(Demo().file).parent_path() / "readonly.db").string();
+    fs::copy_file(Demo().file, readOnly, fs::copy_options::overwrite_existing);
+    fs::permissions(readOnly, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const int id = accountset::RegisterAccountSet("只读账套", readOnly);
+    script::OnModal("frmLogin", [&](ui::Form& f) { Enter(f, "administrator", outside::test::kAdminPassword); });
+    Variant login = NewLogin();
+    Variant number = id;
+    EXPECT_TRUE(com::Call(login, "LoginStraight", "super", "主控台", com::ByRef(number)).ToBool());
+    for (const auto& m : script::Messages()) EXPECT_NE(m.kind, "MsgBox") << m.text;
+    accountset::UnregisterAccountSet(id);
+    fs::permissions(readOnly, fs::perms::owner_write, fs::perm_options::add);
+    outside::test::NoContext();
+}
