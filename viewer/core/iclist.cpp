@@ -95,6 +95,16 @@ int32_t ICList::RowCount() const {
 
 com::Ptr<trellis::Dictionary> ICList::RowAt(int32_t index) const {
     if (index < 1) return nullptr;
+    if (!rowCache_.on) return FetchRow(index);
+    const size_t slot = size_t(index & 1);
+    if (rowCache_.index[slot] != index || !rowCache_.row[slot]) {
+        rowCache_.row[slot] = FetchRow(index);
+        rowCache_.index[slot] = index;
+    }
+    return rowCache_.row[slot];
+}
+
+com::Ptr<trellis::Dictionary> ICList::FetchRow(int32_t index) const {
     if (m_MutilPageState) {
         // Multi-page mode: record index - 1 of the multi-page set, by field name.
         auto set = com::QueryInterface<ado::Recordset>(mutilPageRs_);
@@ -193,7 +203,9 @@ std::string ICList::DRowData(int32_t lRow, int32_t& SColor) {
     bool subtotal = false, total = false;
     for (const Column& c : columns_) {
         if (subtotal || total) break;
-        const std::string text = vb::Trim(Text(Value(*row, c.name)));
+        const Variant value = Value(*row, c.name);
+        if (value.IsNumericType()) continue;   // a number's text names no total
+        const std::string text = vb::Trim(Text(value));
         if (text.find("小计") != std::string::npos) subtotal = true;
         else if (text.find("总计") != std::string::npos || text.find("合计") != std::string::npos ||
                  text.find("累计") != std::string::npos)

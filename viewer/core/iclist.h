@@ -118,6 +118,7 @@ private:
     // A row of the report: element i (from 1) of the row list, or record
     // i - 1 of the multi-page record set; nothing past the end.
     com::Ptr<trellis::Dictionary> RowAt(int32_t index) const;
+    com::Ptr<trellis::Dictionary> FetchRow(int32_t index) const;
     int32_t RowCount() const;
     std::string CellText(const Column& c, const com::Variant& value) const;
     std::string MateCellText(const Column& c, const com::Variant& value, int qty, int price, int amount) const;
@@ -133,6 +134,15 @@ private:
     int32_t megerCol_ = 0;
     int16_t megerType_ = 0;
     int16_t amountDecimalsFallback_ = 10;
+    // While an export runs the rows cannot change, and each row is asked for
+    // twice in a row (as itself, then as the one before the next): the last
+    // two rows read are kept for that time only.
+    struct RowCache {
+        bool on = false;
+        int32_t index[2] = {0, 0};
+        com::Ptr<trellis::Dictionary> row[2];
+    };
+    mutable RowCache rowCache_;
 };
 
 }  // namespace viewer

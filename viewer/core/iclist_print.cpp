@@ -102,6 +102,11 @@ int32_t ICList::ExportData(const Variant& Export) {
     if (g) vb::TryRun([&] { com::Let(Export, "Rows", g->State().rows - g->State().fixedRows); });
     Variant name = m_RptName;
     int32_t result = 0;
+    struct CacheScope {
+        RowCache& c;
+        explicit CacheScope(RowCache& cache) : c(cache) { c = RowCache{true}; }
+        ~CacheScope() { c = RowCache{}; }
+    } scope(rowCache_);
     vb::TryRun([&] { result = com::Call(Export, "Export", com::ByRef(name)).ToLong(); });
     return result;
 }

@@ -874,6 +874,12 @@ void Gridmere::ChangeColumn(int col, const std::function<void(grid::ColumnState&
 
 void Gridmere::SetRowFlag(int row, bool pageBreak, bool on) {
     if (row < 0) vb::Raise(vb::errSubscript);
+    // The list object sets a flag for every row it hands over (an export
+    // passes a million): an unchanged flag neither grows the table nor
+    // repaints.
+    const auto found = d->s.rowFlags.constFind(row);
+    const grid::RowFlags current = found == d->s.rowFlags.cend() ? grid::RowFlags() : *found;
+    if ((pageBreak ? current.forcePageBreak : current.hideBaseLine) == on) return;
     auto& f = d->s.rowFlags[row];
     (pageBreak ? f.forcePageBreak : f.hideBaseLine) = on;
     if (!pageBreak) d->RepaintAll();
