@@ -23,9 +23,13 @@ struct CreateOptions {
 // schema and static data of every script, the dated profile rows, the users'
 // passwords and the generated business data, all in one transaction. An
 // existing file is never overwritten. Raises vb::Error (75 for the file, or
-// the failing statement's error); a failed creation leaves no file behind.
+// the failing statement's error). The account set is made in a temporary
+// file beside `file` and moved to it whole, so a failed or killed creation
+// leaves no file under the name.
 void Create(const std::string& file, const CreateOptions& options = {});
 void Create(const std::string& file, int scale);
+// "" when `file` opens as an undamaged account set with users, else why not.
+std::string CheckAccountSet(const std::string& file);
 
 // Runs the schema and static-data scripts only (no generated data, no
 // passwords), on an open database; for tests that build small account sets.

@@ -1,7 +1,15 @@
 // Making an account set: schema and static data through the dialect adapter,
 // then the dated rows, the users' passwords and the generated business data,
-// in one transaction on a new file.
+// in one transaction on a new file that takes the account set's name when it
+// is complete.
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <QDate>
 #include <QDir>
@@ -33,6 +41,59 @@ void Create(const std::string& file, int scale) {
     Create(file, o);
 }
 
+namespace {
+
+// The file an account set is made in, beside its target, removed unless it
+// was moved into place. Only this creation's own file is ever removed.
+class TempFile {
+public:
+    explicit TempFile(const QFileInfo& target) {
+        std::string name =
+            (target.absolutePath() + "/." + target.fileName() + ".creating-XXXXXX").toStdString();
+        fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd_ < 0) FileError("无法创建临时文件 " + name + "：" + std::strerror(errno));
+        path_ = name;
+    }
+    ~TempFile() {
+        if (fd_ >= 0) ::close(fd_);
+        if (!path_.empty()) ::unlink(path_.c_str());
+    }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+    const std::string& Path() const { return path_; }
+
+    // Writes the file through to the disk (it was made without a journal or
+    // syncs) and moves it to target, only while no file of that name exists.
+    void MoveTo(const std::string& target, const QFileInfo& info) {
+        if (::fsync(fd_) != 0) FileError("无法写入账套文件 " + path_ + "：" + std::strerror(errno));
+        ::close(fd_);
+        fd_ = -1;
+        int rc = ::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
+        if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+            // A file system without that rename: a new link fails just the same
+            // when the name is taken.
+            rc = ::link(path_.c_str(), target.c_str());
+            if (rc == 0) ::unlink(path_.c_str());
+        }
+        if (rc != 0) {
+            if (errno == EEXIST) FileError("账套文件已存在，不会覆盖：" + target);
+            FileError("无法创建账套文件 " + target + "：" + std::strerror(errno));
+        }
+        path_.clear();
+        const int dir = ::open(info.absolutePath().toStdString().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
+    }
+
+private:
+    int fd_ = -1;
+    std::string path_;
+};
+
+}  // namespace
+
 void Create(const std::string& file, const CreateOptions& options) {
     if (options.scale < 1 || options.scale > 10000) throw vb::Error(5, "accountset", "规模必须在 1 到 10000 之间");
     QDate today = QDate::currentDate();
@@ -42,17 +103,21 @@ void Create(const std::string& file, const CreateOptions& options) {
     }
     const QString path = QString::fromStdString(file);
     const QFileInfo info(path);
-    if (info.exists()) FileError("账套文件已存在，不会覆盖：" + file);
+    if (info.exists() || info.isSymLink()) FileError("账套文件已存在，不会覆盖：" + file);
     if (!QDir().mkpath(info.absolutePath())) FileError("无法创建文件夹：" + info.absolutePath().toStdString());
 
+    // The account set is made whole in a file of its own and only then takes
+    // the name: a create that fails or is killed leaves no half-made account
+    // set under it, and two creates of one name cannot spoil each other.
+    TempFile temp(info);
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(temp.Path().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         std::string msg = db ? sqlite3_errmsg(db) : "out of memory";
         sqlite3_close(db);
         FileError("无法创建账套文件 " + file + "：" + msg);
     }
     try {
-        // A new file that is removed on failure needs no journal while it is made.
+        // The file is not yet anyone's, so it needs no journal while it is made.
         detail::Exec(db, "PRAGMA journal_mode = OFF");
         detail::Exec(db, "PRAGMA synchronous = OFF");
         detail::Exec(db, "BEGIN");
@@ -75,10 +140,43 @@ void Create(const std::string& file, const CreateOptions& options) {
     } catch (...) {
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close(db);
-        QFile::remove(path);
         throw;
     }
     if (sqlite3_close(db) != SQLITE_OK) FileError("无法关闭账套文件 " + file);
+    temp.MoveTo(file, info);
+}
+
+std::string CheckAccountSet(const std::string& file) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        std::string msg = db ? sqlite3_errmsg(db) : "out of memory";
+        sqlite3_close(db);
+        return "无法打开：" + msg;
+    }
+    sqlite3_busy_timeout(db, 15000);
+    std::string why;
+    auto first = [&](const char* sql) {
+        std::string value;
+        sqlite3_stmt* st = nullptr;
+        int rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW) {
+            const unsigned char* t = sqlite3_column_text(st, 0);
+            value = t ? reinterpret_cast<const char*>(t) : "";
+        } else if (why.empty()) {
+            why = sqlite3_errmsg(db);
+        }
+        sqlite3_finalize(st);
+        return value;
+    };
+    const std::string check = first("PRAGMA quick_check");
+    if (why.empty() && check != "ok") why = "文件已损坏（" + check + "）";
+    if (why.empty()) {
+        const std::string users = first("SELECT count(*) FROM t_User");
+        if (why.empty() && users == "0") why = "账套中没有用户";
+    }
+    sqlite3_close(db);
+    return why.empty() ? std::string() : "不是有效的账套：" + why;
 }
 
 }  // namespace accountset

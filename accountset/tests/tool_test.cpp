@@ -2,8 +2,10 @@
 // the tsql tool as an administrator would.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 
 #include "accountset/accountset.h"
 #include "accountset/tests/demo_fixture.h"
@@ -62,6 +64,69 @@ TEST(AcctsetTool, RegisterListsAnExistingAccountSetAgainOnce) {
     r = Start(ACCTSET, {"register", QString::fromStdString(TempDir()) + "/tool/没有.db"});
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("文件不存在"), std::string::npos);
+}
+
+// Temporary files of creations left in a folder.
+QStringList Leftovers(const QString& dir) { return QDir(dir).entryList({".*.creating-*"}, QDir::Files | QDir::Hidden); }
+
+TEST(AcctsetTool, TwoCreatesOfOneFileLeaveOneValidAccountSet) {
+    const QString dir = QString::fromStdString(TempDir()) + "/race";
+    const QString file = dir + "/同名.db";
+    QProcess a, b;
+    a.start(ACCTSET, {"create", file});
+    b.start(ACCTSET, {"create", file});
+    ASSERT_TRUE(a.waitForFinished(180000));
+    ASSERT_TRUE(b.waitForFinished(180000));
+    const std::string errs = a.readAllStandardError().toStdString() + b.readAllStandardError().toStdString();
+    EXPECT_EQ(a.exitCode() + b.exitCode(), 1) << errs;
+    EXPECT_NE(errs.find("已存在"), std::string::npos) << errs;
+    EXPECT_EQ(CheckAccountSet(file.toStdString()), "");
+    EXPECT_TRUE(VerifyPassword(file.toStdString(), "administrator", "admin123"));
+    EXPECT_EQ(Leftovers(dir), QStringList());
+}
+
+TEST(AcctsetTool, AKilledCreateLeavesNoAccountSetBehind) {
+    const QString dir = QString::fromStdString(TempDir()) + "/killed";
+    const QString file = dir + "/中断.db";
+    QDir().mkpath(dir);
+    QProcess p;
+    p.start(ACCTSET, {"create", file});
+    ASSERT_TRUE(p.waitForStarted());
+    // Killed while it writes its temporary file.
+    for (int i = 0; i < 3000 && Leftovers(dir).isEmpty() && p.state() == QProcess::Running; ++i) QThread::msleep(10);
+    ASSERT_FALSE(Leftovers(dir).isEmpty()) << "the creation made no temporary file";
+    QThread::msleep(100);
+    p.kill();
+    ASSERT_TRUE(p.waitForFinished(60000));
+    if (QFile::exists(file)) {
+        // It was done before the kill: then the file is whole.
+        EXPECT_EQ(CheckAccountSet(file.toStdString()), "");
+    } else {
+        Outcome again = Start(ACCTSET, {"create", file});
+        EXPECT_EQ(again.code, 0) << again.err;
+        EXPECT_EQ(CheckAccountSet(file.toStdString()), "");
+    }
+}
+
+TEST(AcctsetTool, CheckTellsAValidAccountSetFromADamagedFile) {
+    EXPECT_EQ(Start(ACCTSET, {"check", QString::fromStdString(DemoFile())}).code, 0);
+    const QString dir = QString::fromStdString(TempDir()) + "/check";
+    QDir().mkpath(dir);
+    QFile::copy(QString::fromStdString(DemoFile()), dir + "/cut.db");
+    QFile(dir + "/cut.db").resize(QFile(dir + "/cut.db").size() / 2);
+    QFile empty(dir + "/empty.db");
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    QFile text(dir + "/text.db");
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a database at all, just some text that is long enough to have a header");
+    text.close();
+    for (const char* name : {"cut.db", "empty.db", "text.db"}) {
+        Outcome r = Start(ACCTSET, {"check", dir + "/" + name});
+        EXPECT_EQ(r.code, 1) << name;
+        EXPECT_FALSE(r.err.empty()) << name;
+        EXPECT_NE(CheckAccountSet((dir + "/" + name).toStdString()), "") << name;
+    }
 }
 
 TEST(AcctsetTool, RefusesBadArguments) {

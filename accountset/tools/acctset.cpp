@@ -2,6 +2,7 @@
 // the account sets.
 //   acctset create <file> [--scale N]
 //   acctset register <file>     (lists an existing account set for the login again)
+//   acctset check <file>        (exit 0 when the file is a valid account set)
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -19,8 +20,10 @@ int Usage() {
     std::fprintf(stderr,
                  "用法: acctset create <账套文件> [--scale N]\n"
                  "      acctset register <账套文件>\n"
+                 "      acctset check <账套文件>\n"
                  "  --scale N  商品、库存行和零售销售按 N 倍生成（1 到 10000，默认 1）\n"
-                 "  register   把已有的账套文件重新登记到登录界面的账套列表\n");
+                 "  register   把已有的账套文件重新登记到登录界面的账套列表\n"
+                 "  check      检查文件是否为有效的账套\n");
     return 2;
 }
 
@@ -42,6 +45,12 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "登记账套失败：%s\n", e.what());
             return 1;
         }
+    }
+    if (argc == 3 && std::string(argv[1]) == "check") {
+        const std::string why = accountset::CheckAccountSet(argv[2]);
+        if (why.empty()) return 0;
+        std::fprintf(stderr, "%s：%s\n", argv[2], why.c_str());
+        return 1;
     }
     if (argc < 3 || std::string(argv[1]) != "create") return Usage();
     std::string file;

@@ -61,6 +61,7 @@ const com::Members* ColData::GetMembers() const {
 
 // A number cell: the text without thousands separators, when it is a number.
 bool NumberOf(const std::string& text, double& value) {
+    if (text.empty()) return false;
     std::string plain;
     plain.reserve(text.size());
     for (char c : text)

@@ -263,10 +263,16 @@ struct Connection::Impl {
         int rc = sqlite3_open_v2(path.c_str(), &h,
                                  (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX,
                                  nullptr);
+        // Another program writing the file holds it for a moment: wait for it
+        // (the connection's time-out) before the first read, not only later.
+        const int wait = connectionTimeout;
+        if (rc == SQLITE_OK) sqlite3_busy_timeout(h, wait > 0 ? std::min(wait, INT_MAX / 1000) * 1000 : INT_MAX);
         // A file that is really a database answers a look at its schema.
         if (rc == SQLITE_OK) rc = sqlite3_exec(h, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) {
             std::string why = h ? sqlite3_errmsg(h) : sqlite3_errstr(rc);
+            if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
+                why = "另一个程序占用该文件已超过 " + std::to_string(wait) + " 秒";
             const int native = h ? sqlite3_extended_errcode(h) : rc;
             sqlite3_close_v2(h);
             std::string text = FileFailureText(native, dataSource);

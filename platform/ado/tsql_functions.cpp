@@ -356,6 +356,13 @@ bool NumberOfText(std::string_view text, bool wantInteger, sqlite3_context* ctx,
     return true;
 }
 
+// l ^ r: each operand read as an integer, as SQLite's | and & read them.
+void FnBitXor(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]) ^ sqlite3_value_int64(argv[1]));
+}
+
 void FnAdd(sqlite3_context* ctx, int, sqlite3_value** argv) {
     int ta = sqlite3_value_type(argv[0]), tb = sqlite3_value_type(argv[1]);
     if (ta == SQLITE_NULL || tb == SQLITE_NULL) return sqlite3_result_null(ctx);
@@ -1148,6 +1155,7 @@ void RegisterFunctions(sqlite3* db) {
     };
     static const Fn fns[] = {
         {"tsql_add", 2, FnAdd, true},
+        {"tsql_bitxor", 2, FnBitXor, true},
         {"tsql_dt", 1, FnDt, true},
         {"tsql_convert", 4, FnConvert, true},
         {"tsql_datepart", 2, FnDatePart, true},

@@ -45,6 +45,13 @@ struct SyntaxError : std::runtime_error {
     uint32_t pos;
 };
 
+// How deep statements, expressions and queries may nest. Deeper texts are
+// refused before parsing or translating them could exhaust the stack.
+constexpr int kMaxNesting = 128;
+struct NestingError : SyntaxError {
+    explicit NestingError(uint32_t p);
+};
+
 std::vector<Token> Tokenize(std::string_view src);
 
 // ---------------------------------------------------------------- static types
@@ -79,9 +86,11 @@ struct Expr {
     bool hasOperand = false; // CASE x WHEN ...
     bool hasElse = false;
     uint32_t pos = 0;
-    std::string s;                    // literal, operator, function name (upper case), variable name
+    std::string s;                    // literal, operator, function name (upper case), variable name;
+                                      // a Binary's first operator
     std::vector<std::string> parts;   // column or star qualifier parts
     std::vector<Expr> a;              // operands
+    std::vector<std::string> ops;     // Binary: the operator before each operand after the first
     std::shared_ptr<Query> q;         // subquery
     SType castTo;                     // CAST/CONVERT target
     int paramIndex = 0;               // ? numbered through the batch from 1

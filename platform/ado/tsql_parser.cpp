@@ -2,6 +2,7 @@
 // its grammar ends, and the next keyword starts the next one. A line that
 // reads GO ends a batch.
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <unordered_set>
 
@@ -191,29 +192,65 @@ private:
         return e;
     }
     Expr Binary(std::string op, Expr l, Expr r) {
-        Expr e = Make(EK::Binary, l.pos);
-        e.s = std::move(op);
-        e.a.push_back(std::move(l));
-        e.a.push_back(std::move(r));
+        std::vector<Expr> terms;
+        terms.push_back(std::move(l));
+        terms.push_back(std::move(r));
+        return Chain(std::move(terms), {std::move(op)});
+    }
+    // Operators of one precedence read left to right: one node for the whole
+    // chain, so a + b + c + ... stays flat however long it is.
+    Expr Chain(std::vector<Expr> terms, std::vector<std::string> ops) {
+        if (terms.size() == 1) return std::move(terms[0]);
+        Expr e = Make(EK::Binary, terms[0].pos);
+        e.s = ops[0];
+        e.a = std::move(terms);
+        e.ops = std::move(ops);
         return e;
     }
 
+    // One level of nesting for as long as it lives; More() adds levels.
+    class Nest {
+    public:
+        explicit Nest(Parser& p, int levels = 1) : p_(p), n_(levels) { p_.Deeper(levels); }
+        ~Nest() { p_.depth_ -= n_; }
+        void More() {
+            p_.Deeper(1);
+            ++n_;
+        }
+        Nest(const Nest&) = delete;
+        Nest& operator=(const Nest&) = delete;
+    private:
+        Parser& p_;
+        int n_;
+    };
+    void Deeper(int levels) {
+        depth_ += levels;
+        if (depth_ > kMaxNesting) throw NestingError(Peek().begin);
+    }
+
 public:
-    Expr ParseExpr() { return ParseOr(); }
+    Expr ParseExpr() {
+        Nest nest(*this);
+        return ParseOr();
+    }
 
 private:
-    Expr ParseOr() {
-        Expr l = ParseAnd();
-        while (Accept("or")) l = Binary("OR", std::move(l), ParseAnd());
-        return l;
+    // operand OR operand OR ..., and the same for AND.
+    Expr WordChain(std::string_view word, const char* op, Expr (Parser::*operand)()) {
+        std::vector<Expr> terms;
+        std::vector<std::string> ops;
+        terms.push_back((this->*operand)());
+        while (Accept(word)) {
+            ops.emplace_back(op);
+            terms.push_back((this->*operand)());
+        }
+        return Chain(std::move(terms), std::move(ops));
     }
-    Expr ParseAnd() {
-        Expr l = ParseNot();
-        while (Accept("and")) l = Binary("AND", std::move(l), ParseNot());
-        return l;
-    }
+    Expr ParseOr() { return WordChain("or", "OR", &Parser::ParseAnd); }
+    Expr ParseAnd() { return WordChain("and", "AND", &Parser::ParseNot); }
     Expr ParseNot() {
         if (Peek().Is("not")) {
+            Nest nest(*this);
             uint32_t pos = Next().begin;
             Expr e = Make(EK::Unary, pos);
             e.s = "NOT";
@@ -225,6 +262,7 @@ private:
     Expr ParsePredicate() {
         if (Peek().Is("exists")) return ParsePrimary();
         Expr l = ParseAdd();
+        Nest nest(*this, 0);   // each predicate applied to l nests it once more
         for (;;) {
             const Token& t = Peek();
             if (t.kind == T::Op && (t.text == "=" || t.text == "<>" || t.text == "!=" || t.text == "<" ||
@@ -236,6 +274,7 @@ private:
                 if (op == "!<") op = ">=";
                 if (op == "!>") op = "<=";
                 if (Peek().Is("all") || Peek().Is("any") || Peek().Is("some")) Unsupported(Peek(), "ALL/ANY/SOME");
+                nest.More();
                 l = Binary(op, std::move(l), ParseAdd());
                 continue;
             }
@@ -245,6 +284,7 @@ private:
                 neg = true;
             }
             if (Accept("like")) {
+                nest.More();
                 Expr e = Make(EK::Like, l.pos);
                 e.neg = neg;
                 e.a.push_back(std::move(l));
@@ -254,6 +294,7 @@ private:
                 continue;
             }
             if (Accept("in")) {
+                nest.More();
                 Expr e = Make(EK::In, l.pos);
                 e.neg = neg;
                 e.a.push_back(std::move(l));
@@ -268,6 +309,7 @@ private:
                 continue;
             }
             if (Accept("between")) {
+                nest.More();
                 Expr e = Make(EK::Between, l.pos);
                 e.neg = neg;
                 e.a.push_back(std::move(l));
@@ -279,6 +321,7 @@ private:
             }
             if (neg) Fail(Peek());
             if (t.Is("is")) {
+                nest.More();
                 ++p_;
                 Expr e = Make(EK::IsNull, l.pos);
                 e.neg = Accept("not");
@@ -291,35 +334,40 @@ private:
         }
     }
     Expr ParseAdd() {
-        Expr l = ParseMul();
+        std::vector<Expr> terms;
+        std::vector<std::string> ops;
+        terms.push_back(ParseMul());
         for (;;) {
             const Token& t = Peek();
             if (t.kind == T::Op && (t.text == "+" || t.text == "-" || t.text == "&" || t.text == "|" ||
                                     t.text == "^" || t.text == "||")) {
-                std::string op = t.text;
+                ops.push_back(t.text);
                 ++p_;
-                l = Binary(op, std::move(l), ParseMul());
+                terms.push_back(ParseMul());
                 continue;
             }
-            return l;
+            return Chain(std::move(terms), std::move(ops));
         }
     }
     Expr ParseMul() {
-        Expr l = ParseUnary();
+        std::vector<Expr> terms;
+        std::vector<std::string> ops;
+        terms.push_back(ParseUnary());
         for (;;) {
             const Token& t = Peek();
             if (t.kind == T::Op && (t.text == "*" || t.text == "/" || t.text == "%")) {
-                std::string op = t.text;
+                ops.push_back(t.text);
                 ++p_;
-                l = Binary(op, std::move(l), ParseUnary());
+                terms.push_back(ParseUnary());
                 continue;
             }
-            return l;
+            return Chain(std::move(terms), std::move(ops));
         }
     }
     Expr ParseUnary() {
         const Token& t = Peek();
         if (t.kind == T::Op && (t.text == "-" || t.text == "+" || t.text == "~")) {
+            Nest nest(*this);
             ++p_;
             Expr e = Make(EK::Unary, t.begin);
             e.s = t.text;
@@ -327,7 +375,9 @@ private:
             return e;
         }
         Expr e = ParsePrimary();
+        Nest nest(*this, 0);
         while (Peek().Is("collate")) {
+            nest.More();
             ++p_;
             Expr c = Make(EK::Collate, e.pos);
             c.s = Name();
@@ -497,6 +547,7 @@ private:
     // ------------------------------------------------------------ queries
 public:
     Query ParseQuery() {
+        Nest nest(*this);
         Query q;
         q.terms.push_back(ParseQueryTerm(""));
         for (;;) {
@@ -613,6 +664,7 @@ private:
     }
     TableRef ParseJoined() {
         TableRef left = ParseTablePrimary();
+        Nest nest(*this, 0);   // every join nests the tables before it
         for (;;) {
             std::string kind;
             if (Peek().Is("join")) { ++p_; kind = "INNER"; }
@@ -630,6 +682,7 @@ private:
             } else {
                 break;
             }
+            nest.More();
             TableRef j;
             j.kind = TableRef::Join;
             j.join = kind;
@@ -676,6 +729,7 @@ private:
                 if (!OptionalAlias(r.alias, false)) Fail(Peek());
                 return r;
             }
+            Nest nest(*this);
             ++p_;
             TableRef inner = ParseJoined();
             ExpectOp(")");
@@ -710,6 +764,7 @@ private:
 
 public:
     Stmt ParseStatement() {
+        Nest nest(*this);
         const Token& t = Peek();
         if (t.IsOp("(") && LooksLikeQueryAfterParen()) return ParseSelectStatement();
         if (t.kind != T::Word) Fail(t);
@@ -995,6 +1050,24 @@ private:
         return Peek().Is("constraint") || Peek().Is("primary") || Peek().Is("unique") || Peek().Is("foreign") ||
                Peek().Is("check");
     }
+    // A seed is a whole number within bigint; anything else would start the
+    // column at a value nobody wrote.
+    static int64_t IdentitySeed(const Token& s, bool neg) {
+        const std::string& d = s.text;
+        if (d.empty() || d.find_first_not_of("0123456789") != std::string::npos)
+            throw SyntaxError("The IDENTITY seed " + std::string(neg ? "-" : "") + d + " is not a whole number.",
+                              s.begin);
+        uint64_t v = 0;
+        for (char c : d) {
+            uint64_t digit = uint64_t(c - '0');
+            if (v > (uint64_t(INT64_MAX) - digit) / 10)
+                throw SyntaxError("Arithmetic overflow error converting the IDENTITY seed " +
+                                      std::string(neg ? "-" : "") + d + " to data type bigint.",
+                                  s.begin);
+            v = v * 10 + digit;
+        }
+        return neg ? -int64_t(v) : int64_t(v);
+    }
     ColumnDef ParseColumnDef() {
         ColumnDef c;
         c.name = Name();
@@ -1008,7 +1081,7 @@ private:
                     bool neg = AcceptOp("-");
                     const Token& s = Next();
                     if (s.kind != T::Num) Fail(s);
-                    c.seed = std::stoll(s.text) * (neg ? -1 : 1);
+                    c.seed = IdentitySeed(s, neg);
                     ExpectOp(",");
                     AcceptOp("-");
                     if (Next().kind != T::Num) Fail(t_[p_ - 1]);
@@ -1279,6 +1352,7 @@ private:
     size_t p_;
     size_t stop_;
     int& params_;
+    int depth_ = 0;
 };
 
 // GO on a line of its own (optionally with a count) ends a batch.
@@ -1291,6 +1365,9 @@ bool IsGoLine(const std::vector<Token>& toks, size_t i) {
 }
 
 }  // namespace
+
+NestingError::NestingError(uint32_t p)
+    : SyntaxError("语句嵌套层次过深（最多 " + std::to_string(kMaxNesting) + " 层）。", p) {}
 
 std::vector<Batch> ParseText(std::string_view text) {
     std::vector<Token> toks = Tokenize(text);

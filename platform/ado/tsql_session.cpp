@@ -4,6 +4,7 @@
 // variables itself, and returns every result set typed from declared types.
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
 #include <filesystem>
@@ -15,6 +16,7 @@
 
 #include "platform/ado/tsql.h"
 #include "platform/ado/tsql_internal.h"
+#include "platform/com/library.h"
 #include "platform/vb/error.h"
 #include "platform/win/paths.h"
 
@@ -63,9 +65,13 @@ void LoadProviders() {
         const std::string file = entry.path().filename().string();
         if (file.rfind("libqelprocs_", 0) != 0 || entry.path().extension() != ".so")
             continue;
-        void* lib = ::dlopen(entry.path().c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!lib)
+        // A damaged provider is left out: loading it would kill the process.
+        std::string why;
+        void* lib = com::OpenLibrary(entry.path().string(), why);
+        if (!lib) {
+            std::fprintf(stderr, "%s\n", why.c_str());
             continue;
+        }
         using RegisterFn = void (*)();
         if (auto fn = reinterpret_cast<RegisterFn>(::dlsym(lib, "QelRegisterProcedures")))
             fn();
@@ -646,6 +652,7 @@ struct Session::Impl {
     // The message of a text the adapter cannot read: SQLite's own complaint
     // when SQLite cannot read it either, else the adapter's.
     std::string SyntaxMessage(const SyntaxError& e, const std::string& text) {
+        if (dynamic_cast<const NestingError*>(&e)) return e.what();
         sqlite3_stmt* st = nullptr;
         int rc = sqlite3_prepare_v2(db, text.c_str(), int(text.size()), &st, nullptr);
         sqlite3_finalize(st);
@@ -1364,11 +1371,23 @@ Session::Session(sqlite3* db) : db_(db), impl_(std::make_unique<Impl>()) {
 
 Session::~Session() { sqlite3_set_authorizer(db_, nullptr, nullptr); }
 
+// A NUL inside a text or a value cuts it short on its way to SQLite or to a
+// procedure: it is refused before anything is translated or run.
+static bool HasNul(std::string_view text, const std::vector<Param>& params) {
+    if (text.find('\0') != std::string_view::npos) return true;
+    for (const Param& p : params)
+        if (p.value.IsString() && p.value.Str().find('\0') != std::string::npos) return true;
+    return false;
+}
+static const char* const kNulRefused = "查询条件中含有空字符（NUL），不能执行。";
+
 BatchResult Session::Execute(std::string_view tsql, std::vector<Param>& params) {
+    if (HasNul(tsql, params)) impl_->Raise(kNulRefused, "");
     return impl_->Execute(tsql, params);
 }
 
 BatchResult Session::ExecProc(std::string_view name, std::vector<Param>& params) {
+    if (HasNul(name, params)) impl_->Raise(kNulRefused, "");
     std::string bare = BareName(name);
     NativeProc proc = FindProc(bare);
     if (!proc) impl_->Raise("Could not find stored procedure '" + bare + "'.", std::string(name));

@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <cstring>
 #include <sqlite3.h>
+#include <map>
+#include <tuple>
 #include <unordered_map>
 
 #include "platform/ado/tsql_internal.h"
@@ -180,6 +182,62 @@ SType Wider(const SType& a, const SType& b) {
 
 bool IsStrLit(const Expr& e) { return e.k == EK::Str; }
 
+bool IsLogical(const std::string& op) { return op == "AND" || op == "OR"; }
+bool IsComparison(const std::string& op) {
+    return op == "=" || op == "<>" || op == "<" || op == ">" || op == "<=" || op == ">=";
+}
+// The operator between operands i-1 and i of a Binary chain.
+const std::string& OpBefore(const Expr& e, size_t i) { return e.ops.empty() ? e.s : e.ops[i - 1]; }
+
+// The type of l op r for the arithmetic, bitwise and joining operators.
+SType BinaryType(const std::string& op, const SType& l, const SType& r) {
+    if (op == "+") {
+        if (l.ty == Ty::Text && r.ty == Ty::Text) return Simple(Ty::Text, "varchar");
+        if (l.ty == Ty::DateTime && r.IsNumeric()) return l;
+        if (r.ty == Ty::DateTime && l.IsNumeric()) return r;
+        if (l.IsNumeric() && r.IsNumeric()) return Wider(l, r);
+        if (l.IsNumeric() && r.ty == Ty::Text) return l;
+        if (r.IsNumeric() && l.ty == Ty::Text) return r;
+        return SType{};
+    }
+    if (op == "-" && l.ty == Ty::DateTime && r.IsNumeric()) return l;
+    if (l.IsNumeric() && r.IsNumeric()) return Wider(l, r);
+    return SType{};
+}
+
+// The SQL of l op r for the same operators, from the operands' types and the
+// right one's SQL: the text before and after the left operand's SQL, or NULL
+// for the whole. Each operand is written once, so a chain's text grows with
+// its length.
+// infix: SQLite's own operator (then before and after are empty).
+struct Around {
+    std::string before, after;
+    std::string infix;
+    bool null = false;
+};
+Around BinarySql(const std::string& op, const SType& lt, const std::string& rs, const SType& rt) {
+    if (op == "+") {
+        if (lt.ty == Ty::Text && rt.ty == Ty::Text) return {"", "", "||"};
+        if (lt.ty == Ty::Null || rt.ty == Ty::Null) return {"", "", "", true};
+        if (lt.IsNumeric() && rt.IsNumeric()) return {"", "", "+"};
+        if (lt.ty == Ty::DateTime && rt.IsNumeric()) return {"tsql_dateadd('day', " + rs + ", ", ")"};
+        if (rt.ty == Ty::DateTime && lt.IsNumeric()) return {"tsql_dateadd('day', ", ", " + rs + ")"};
+        return {"tsql_add(", ", " + rs + ")"};
+    }
+    if (op == "-" && lt.ty == Ty::DateTime && rt.IsNumeric()) return {"tsql_dateadd('day', -(" + rs + "), ", ")"};
+    if (op == "^") return {"tsql_bitxor(", ", " + rs + ")"};
+    return {"", "", op};
+}
+
+// SQLite's precedence level of an infix operator: a run of one level reads
+// left to right without parentheses of its own.
+int InfixLevel(const std::string& op) {
+    if (op == "||") return 0;
+    if (op == "*" || op == "/" || op == "%") return 1;
+    if (op == "+" || op == "-") return 2;
+    return 3;
+}
+
 // T-SQL's data type precedence: date-times, then numbers, then texts.
 SType UnionType(const SType& a, const SType& b) {
     auto rank = [](Ty t) {
@@ -206,9 +264,20 @@ struct ScopeTable {
     bool isDerived = false;
 };
 
+// Every scope gets a number never given again, so a translation remembered
+// for a query in one scope is never taken for another scope.
+uint64_t NextScopeSerial() {
+    static thread_local uint64_t last = 0;
+    return ++last;
+}
+
 struct Scope {
+    Scope() = default;
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
     std::vector<ScopeTable> tables;
     const Scope* parent = nullptr;
+    uint64_t serial = NextScopeSerial();
 };
 
 struct QueryOut {
@@ -224,6 +293,9 @@ struct Translator::Impl {
     std::function<SType(const std::string&)> varType;
     std::vector<std::string> procs;
     TableSchema sysobjects, syscolumns;
+    // Queries translated during one statement, by query, outer scope and
+    // hints: a subquery's type and its text come from one translation.
+    std::map<std::tuple<const Query*, uint64_t, bool>, QueryOut> emitted;
 
     Impl(SchemaLookup s, std::function<SType(const std::string&)> v, std::vector<std::string> p)
         : schema(std::move(s)), varType(std::move(v)), procs(std::move(p)) {
@@ -364,26 +436,10 @@ struct Translator::Impl {
             if (e.s == "NOT") return Simple(Ty::Bit, "bit");
             return TypeOf(e.a[0], sc);
         case EK::Binary: {
-            const std::string& op = e.s;
-            if (op == "AND" || op == "OR" || op == "=" || op == "<>" || op == "<" || op == ">" || op == "<=" ||
-                op == ">=")
-                return Simple(Ty::Bit, "bit");
-            SType l = TypeOf(e.a[0], sc), r = TypeOf(e.a[1], sc);
-            if (op == "+") {
-                if (l.ty == Ty::Text && r.ty == Ty::Text) {
-                    SType t = Simple(Ty::Text, "varchar");
-                    return t;
-                }
-                if (l.ty == Ty::DateTime && r.IsNumeric()) return l;
-                if (r.ty == Ty::DateTime && l.IsNumeric()) return r;
-                if (l.IsNumeric() && r.IsNumeric()) return Wider(l, r);
-                if (l.IsNumeric() && r.ty == Ty::Text) return l;
-                if (r.IsNumeric() && l.ty == Ty::Text) return r;
-                return SType{};
-            }
-            if (op == "-" && l.ty == Ty::DateTime && r.IsNumeric()) return l;
-            if (l.IsNumeric() && r.IsNumeric()) return Wider(l, r);
-            return SType{};
+            if (IsLogical(e.s) || IsComparison(e.s)) return Simple(Ty::Bit, "bit");
+            SType t = TypeOf(e.a[0], sc);
+            for (size_t i = 1; i < e.a.size(); ++i) t = BinaryType(OpBefore(e, i), t, TypeOf(e.a[i], sc));
+            return t;
         }
         case EK::Func: return FuncType(e, sc);
         case EK::Cast: return e.castTo;
@@ -492,15 +548,55 @@ struct Translator::Impl {
         return "(" + ls + " " + op + " " + rs + ")";
     }
 
-    std::string Plus(const Expr& l, const Expr& r, const Scope& sc) {
-        SType lt = TypeOf(l, sc), rt = TypeOf(r, sc);
-        std::string ls = E(l, sc), rs = E(r, sc);
-        if (lt.ty == Ty::Text && rt.ty == Ty::Text) return "(" + ls + " || " + rs + ")";
-        if (lt.ty == Ty::Null || rt.ty == Ty::Null) return "NULL";
-        if (lt.IsNumeric() && rt.IsNumeric()) return "(" + ls + " + " + rs + ")";
-        if (lt.ty == Ty::DateTime && rt.IsNumeric()) return "tsql_dateadd('day', " + rs + ", " + ls + ")";
-        if (rt.ty == Ty::DateTime && lt.IsNumeric()) return "tsql_dateadd('day', " + ls + ", " + rs + ")";
-        return "tsql_add(" + ls + ", " + rs + ")";
+    // AND/OR chains are grouped in halves: the same truth, and SQLite's
+    // expression depth stays the logarithm of the chain's length.
+    std::string Logical(const Expr& e, size_t from, size_t to, const Scope& sc) {
+        if (to - from == 1) return E(e.a[from], sc);
+        size_t mid = from + (to - from) / 2;
+        return "(" + Logical(e, from, mid, sc) + " " + e.s + " " + Logical(e, mid, to, sc) + ")";
+    }
+
+    // A chain of arithmetic operators, folded left to right as T-SQL reads it:
+    // the text around the first operand grows on both sides, step by step.
+    // Operators SQLite reads alike follow each other inside one pair of
+    // parentheses: SQLite's parser takes only so many open ones.
+    std::string Arithmetic(const Expr& e, const Scope& sc) {
+        std::string first = E(e.a[0], sc), after;
+        std::vector<std::string> before;   // innermost first
+        int run = -1;                      // level of the open run of infix operators
+        auto closeRun = [&] {
+            if (run >= 0) after += ")";
+            run = -1;
+        };
+        SType lt = TypeOf(e.a[0], sc);
+        for (size_t i = 1; i < e.a.size(); ++i) {
+            const std::string& op = OpBefore(e, i);
+            SType rt = TypeOf(e.a[i], sc);
+            const std::string rs = E(e.a[i], sc);
+            Around w = BinarySql(op, lt, rs, rt);
+            if (w.null) {
+                first = "NULL";
+                before.clear();
+                after.clear();
+                run = -1;
+            } else if (!w.infix.empty()) {
+                if (run != InfixLevel(w.infix)) {
+                    closeRun();
+                    before.emplace_back("(");
+                    run = InfixLevel(w.infix);
+                }
+                after += " " + w.infix + " " + rs;
+            } else {
+                closeRun();
+                before.push_back(std::move(w.before));
+                after += w.after;
+            }
+            lt = BinaryType(op, lt, rt);
+        }
+        closeRun();
+        std::string out;
+        for (auto it = before.rbegin(); it != before.rend(); ++it) out += *it;
+        return out + first + after;
     }
 
     static std::string TypeTag(const SType& t) {
@@ -682,24 +778,10 @@ struct Translator::Impl {
             if (e.s == "NOT") return "(NOT " + E(e.a[0], sc) + ")";
             if (e.s == "+") return E(e.a[0], sc);
             return "(" + e.s + E(e.a[0], sc) + ")";
-        case EK::Binary: {
-            const std::string& op = e.s;
-            if (op == "AND" || op == "OR") return "(" + E(e.a[0], sc) + " " + op + " " + E(e.a[1], sc) + ")";
-            if (op == "=" || op == "<>" || op == "<" || op == ">" || op == "<=" || op == ">=")
-                return Compare(e.a[0], op, e.a[1], sc);
-            if (op == "+") return Plus(e.a[0], e.a[1], sc);
-            if (op == "||") return "(" + E(e.a[0], sc) + " || " + E(e.a[1], sc) + ")";
-            if (op == "-") {
-                SType lt = TypeOf(e.a[0], sc), rt = TypeOf(e.a[1], sc);
-                if (lt.ty == Ty::DateTime && rt.IsNumeric())
-                    return "tsql_dateadd('day', -(" + E(e.a[1], sc) + "), " + E(e.a[0], sc) + ")";
-            }
-            if (op == "^") {
-                std::string l = E(e.a[0], sc), r = E(e.a[1], sc);
-                return "((" + l + " | " + r + ") - (" + l + " & " + r + "))";
-            }
-            return "(" + E(e.a[0], sc) + " " + op + " " + E(e.a[1], sc) + ")";
-        }
+        case EK::Binary:
+            if (IsLogical(e.s)) return Logical(e, 0, e.a.size(), sc);
+            if (IsComparison(e.s)) return Compare(e.a[0], e.s, e.a[1], sc);
+            return Arithmetic(e, sc);
         case EK::Func: return Func(e, sc);
         case EK::Cast: return Cast(e, sc);
         case EK::Case: {
@@ -884,6 +966,15 @@ struct Translator::Impl {
     }
 
     QueryOut EmitQuery(const Query& q, const Scope* outer, bool wantHints) {
+        auto key = std::make_tuple(&q, outer ? outer->serial : 0, wantHints);
+        auto it = emitted.find(key);
+        if (it != emitted.end()) return it->second;
+        QueryOut out = EmitQueryOnce(q, outer, wantHints);
+        emitted.emplace(key, out);
+        return out;
+    }
+
+    QueryOut EmitQueryOnce(const Query& q, const Scope* outer, bool wantHints) {
         QueryOut out;
         if (q.terms.size() == 1 && q.terms[0].spec) {
             out.sql = EmitSpec(*q.terms[0].spec, outer, &q.orderBy, &out, wantHints);
@@ -1405,6 +1496,18 @@ Translator::Translator(SchemaLookup schema, std::function<SType(const std::strin
                        std::vector<std::string> procedures)
     : impl_(std::make_shared<Impl>(std::move(schema), std::move(varType), std::move(procedures))) {}
 
-Translation Translator::Translate(const Stmt& st) { return impl_->Translate(st); }
+Translation Translator::Translate(const Stmt& st) {
+    // The statement's queries are remembered by address while it is translated only.
+    impl_->emitted.clear();
+    Translation tr;
+    try {
+        tr = impl_->Translate(st);
+    } catch (...) {
+        impl_->emitted.clear();
+        throw;
+    }
+    impl_->emitted.clear();
+    return tr;
+}
 
 }  // namespace ado::tsql::detail

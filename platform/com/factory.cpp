@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "platform/com/component.h"
+#include "platform/com/library.h"
 #include "platform/com/names.h"
 #include "platform/vb/error.h"
 #include "platform/win/registry.h"
@@ -66,12 +67,8 @@ CreateFn LoadServer(const std::string& library, std::string& why) {
     std::lock_guard<std::mutex> g(mu);
     auto it = loaded.find(library);
     if (it != loaded.end()) return it->second;
-    void* h = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!h) {
-        const char* e = ::dlerror();
-        why = e ? e : ("cannot load " + library);
-        return nullptr;
-    }
+    void* h = OpenLibrary(library, why);
+    if (!h) return nullptr;
     auto fn = reinterpret_cast<CreateFn>(::dlsym(h, QEL_COMPONENT_CREATE));
     if (!fn) {
         why = library + " is no component library";

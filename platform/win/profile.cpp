@@ -8,7 +8,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QString>
+#include <QStringDecoder>
 
+#include "platform/win/filelock.h"
 #include "platform/win/station.h"
 
 namespace win {
@@ -24,6 +26,32 @@ struct Line {
     QString name;       // section name or key, trimmed
     QByteArray value;   // key lines: the raw text after '='
 };
+
+// The file's text as UTF-8. Files the original wrote are in the ANSI code
+// page (936) or, from some tools, UTF-16 with a byte-order mark; such a file
+// is read in its encoding and written back as UTF-8.
+QByteArray AsUtf8(const QByteArray& data) {
+    if (data.startsWith("\xFF\xFE") || data.startsWith("\xFE\xFF")) {
+        QStringDecoder utf16(data.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
+        const QString text = utf16.decode(data.mid(2));
+        return text.toUtf8();
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString asUtf8 = utf8.decode(data);   // decoding is lazy until it becomes a QString
+    if (!utf8.hasError())
+        return data;
+    QStringDecoder gbk("GBK");
+    if (!gbk.isValid())
+        return data;
+    const QString text = gbk.decode(data);
+    return text.toUtf8();
+}
+
+// A section or key name that would make lines of its own, or read back as a
+// section header, cannot be written.
+bool WritableName(std::string_view name) {
+    return name.find_first_of("\r\n[]") == std::string_view::npos;
+}
 
 QByteArray StripEol(const QByteArray& raw) {
     QByteArray s = raw;
@@ -68,7 +96,7 @@ struct Profile {
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly))
             return false;
-        const QByteArray data = f.readAll();
+        const QByteArray data = AsUtf8(f.readAll());
         qsizetype start = 0;
         while (start < data.size()) {
             qsizetype nl = data.indexOf('\n', start);
@@ -214,7 +242,13 @@ int32_t GetPrivateProfileInt(std::string_view section, std::string_view key, int
 bool WritePrivateProfileString(std::string_view section, std::optional<std::string_view> key,
                                std::optional<std::string_view> value, std::string_view file) {
     const QString path = QString::fromStdString(ProfilePath(file));
-    if (path.isEmpty() || ToQ(section).trimmed().isEmpty())
+    if (path.isEmpty() || ToQ(section).trimmed().isEmpty() || !WritableName(section) ||
+        (key && !WritableName(*key)))
+        return false;
+    // Writers of one file take turns, and the file is replaced whole, so no
+    // change is lost and no reader sees half a file.
+    FileLock lock(path.toStdString());
+    if (!lock.Held())
         return false;
     Profile p;
     const bool exists = QFileInfo::exists(path);
@@ -263,7 +297,6 @@ bool WritePrivateProfileString(std::string_view section, std::optional<std::stri
     if (exists)
         MakeWritable(path);
     QSaveFile out(path);
-    out.setDirectWriteFallback(true);
     if (!out.open(QIODevice::WriteOnly))
         return false;
     const QByteArray text = p.Text();

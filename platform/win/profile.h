@@ -3,7 +3,9 @@
 // and keys ignore letter case, a missing file, section or key gives the
 // default, a write creates the file and the section and leaves every other
 // line of the file as it was. Files are UTF-8 text; CRLF line ends are read
-// and kept. A file name without a folder lies in the Windows folder.
+// and kept. A file that is not UTF-8 is read as code page 936 (GBK), one with
+// a UTF-16 byte-order mark as UTF-16; either is written back as UTF-8. A file
+// name without a folder lies in the Windows folder.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -28,7 +30,10 @@ int32_t GetPrivateProfileInt(std::string_view section, std::string_view key, int
 
 // WritePrivateProfileString: sets the key; a missing value (nullopt) deletes
 // the key, a missing key deletes the whole section. A read-only file of ours
-// is made writable first. False when the file cannot be written.
+// is made writable first. Writers of one file, in any process, take turns
+// (a lock file "<file>.lock" beside it) and the file is replaced whole. False
+// when the file cannot be written, or when the section or key name holds a
+// line break or a bracket.
 bool WritePrivateProfileString(std::string_view section, std::optional<std::string_view> key,
                                std::optional<std::string_view> value, std::string_view file);
 

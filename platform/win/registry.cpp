@@ -21,6 +21,7 @@
 
 #include "platform/com/names.h"
 #include "platform/vb/error.h"
+#include "platform/win/filelock.h"
 #include "platform/win/paths.h"
 
 namespace win {
@@ -325,27 +326,6 @@ void Save(const std::string& file, const RegNode& root) {
     }
 }
 
-// Holds the cross-process lock of one hive file for a read-modify-write.
-class FileLock {
-public:
-    explicit FileLock(const std::string& file) {
-        const std::string lock = file + ".lock";
-        fd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (fd_ < 0) RaiseIo("Cannot lock the registry file", lock);
-        while (::flock(fd_, LOCK_EX) != 0) {
-            if (errno != EINTR) {
-                ::close(fd_);
-                RaiseIo("Cannot lock the registry file", lock);
-            }
-        }
-    }
-    ~FileLock() { ::close(fd_); }   // closing releases the lock
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
-private:
-    int fd_ = -1;
-};
-
 // The in-memory copy of one hive file.
 struct Cached {
     std::mutex mu;
@@ -404,6 +384,7 @@ void RegEdit(Hive hive, const std::function<void(RegNode& root)>& edit) {
     Cached& c = CacheOf(file);
     std::lock_guard<std::mutex> g(c.mu);
     FileLock lock(file);
+    if (!lock.Held()) RaiseIo("Cannot lock the registry file", file + ".lock");
     Refresh(c, file);
     // Edit a copy: an edit that raises, or a write that fails, leaves the
     // cached hive as the file has it.

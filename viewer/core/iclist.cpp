@@ -222,7 +222,8 @@ std::string ICList::DRowData(int32_t lRow, int32_t& SColor) {
             else if (c.hasMergerType && c.mergerType == 1) cell.clear();
             else if (c.hasMergerType && c.mergerType == 2 && !itemChanged) cell.clear();
         }
-        line += cell + "|";
+        line += cell;
+        line += '|';
     }
     SColor = subtotal ? kSubtotal : total ? kTotal : kWhite;
     return line;

@@ -168,11 +168,12 @@ void frmReportData::Export_LoadData(int32_t nRow, Variant& ColData) {
     int16_t pos = 0;
     for (int c = 1; c <= s.cols; ++c) {
         const size_t end = start < line.size() ? line.find(sep, start) : std::string::npos;
-        const std::string cell = start < line.size() ? line.substr(start, end - start) : std::string();
+        const size_t from = start;
         start = end == std::string::npos ? line.size() : end + 1;
         if (s.Column(c).Hidden()) continue;
         ++pos;
-        com::Args args = com::Args::Of(Variant::Integer(pos), Variant(cell));
+        std::string cell = from < line.size() ? line.substr(from, end - from) : std::string();
+        com::Args args = com::Args::Of(Variant::Integer(pos), Variant(std::move(cell)));
         com::Invoke(ColData, "", com::PropLet, args);
     }
 }

@@ -1,5 +1,7 @@
 // Connection: connection texts, statements, errors and transactions.
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "platform/ado/tests/ado_fixture.h"
 #include "platform/ado/tsql.h"
@@ -107,6 +109,52 @@ TEST(ConnectionTextTest, BadTextsGiveClearErrors) {
     }
     // A missing file is never created by opening it.
     EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+// Another program writing the account set holds its lock for a moment.
+class HeldFile {
+public:
+    explicit HeldFile(const std::string& file) {
+        sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+        ok_ = sqlite3_exec(db_, "CREATE TABLE t (a int); BEGIN EXCLUSIVE; INSERT INTO t VALUES (1)", nullptr,
+                           nullptr, nullptr) == SQLITE_OK;
+    }
+    ~HeldFile() {
+        Release();
+        sqlite3_close(db_);
+    }
+    bool Held() const { return ok_; }
+    void Release() { sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr); }
+private:
+    sqlite3* db_ = nullptr;
+    bool ok_ = false;
+};
+
+TEST(ConnectionOpenTest, AFileHeldByAWriterOpensWhenTheWriterIsDone) {
+    const std::string file = adotest::NewDatabaseFile("held");
+    HeldFile writer(file);
+    ASSERT_TRUE(writer.Held());
+    std::thread done([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        writer.Release();
+    });
+    auto cn = com::New<ado::Connection>();
+    vb::Error e = ErrorOf([&] { cn->Open("Provider=SQLite;Data Source=" + file); });
+    done.join();
+    EXPECT_EQ(e.Number(), 0) << e.Description();
+    EXPECT_EQ(cn->State(), ado::adStateOpen);
+}
+
+TEST(ConnectionOpenTest, ALockHeldPastTheWaitGivesAClearMessage) {
+    const std::string file = adotest::NewDatabaseFile("held");
+    HeldFile writer(file);
+    ASSERT_TRUE(writer.Held());
+    auto cn = com::New<ado::Connection>();
+    cn->SetConnectionTimeout(1);
+    vb::Error e = ErrorOf([&] { cn->Open("Provider=SQLite;Data Source=" + file); });
+    EXPECT_NE(e.Number(), 0);
+    EXPECT_NE(e.Description().find("占用该文件已超过 1 秒"), std::string::npos) << e.Description();
+    EXPECT_EQ(cn->State(), ado::adStateClosed);
 }
 
 TEST(ConnectionTextTest, OpenUsesConnectionStringAndRefusesASecondOpen) {

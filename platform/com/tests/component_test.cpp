@@ -13,6 +13,7 @@
 
 #include "platform/com/component.h"
 #include "platform/com/factory.h"
+#include "platform/com/library.h"
 #include "platform/com/tests/raised.h"
 #include "platform/com/tests/testcomp.h"
 #include "platform/trellis/dictionary.h"
@@ -226,6 +227,24 @@ TEST_F(Registration, RegsvrRegistersAndUnregisters) {
 
     EXPECT_NE(Regsvr({"/nonexistent/libnothing.so"}), 0);
     EXPECT_NE(Regsvr({}), 0);
+}
+
+TEST_F(Registration, ATruncatedLibraryRaises429NamingTheFile) {
+    ASSERT_EQ(Regsvr({TESTCOMP_LIBRARY}), 0);
+    const std::string clsid = com::ClassIdOf("QelTestComp.Widget");
+    const auto whole = fs::file_size(TESTCOMP_LIBRARY);
+    for (const uintmax_t size : {uintmax_t(1000), whole / 4, whole / 2}) {
+        const std::string cut = dir_ + "/libcut" + std::to_string(size) + ".so";
+        fs::copy_file(TESTCOMP_LIBRARY, cut);
+        fs::resize_file(cut, size);
+        win::RegSetValue(win::Hive::ClassesRoot, "CLSID\\" + clsid + "\\InprocServer32", "", win::RegValue::Sz(cut));
+        Raised e = RaisedBy([] { com::CreateObject("QelTestComp.Widget"); });
+        EXPECT_EQ(e.number, 429) << size;
+        EXPECT_NE(e.description.find(cut), std::string::npos) << e.description;
+        EXPECT_NE(com::LibraryFault(cut), "") << size;
+    }
+    EXPECT_EQ(com::LibraryFault(TESTCOMP_LIBRARY), "");
+    EXPECT_NE(Regsvr({QString::fromStdString(dir_ + "/libcut1000.so")}), 0);
 }
 
 TEST_F(Registration, RegistrationsAlongsideOtherWritersAllSurvive) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/com/component.h"
+#include "platform/com/library.h"
 
 namespace {
 
@@ -23,10 +24,10 @@ int Usage() {
 int Run(const std::string& library, bool unregister) {
     std::error_code ec;
     const std::string path = std::filesystem::absolute(library, ec).lexically_normal().string();
-    void* h = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    std::string why;
+    void* h = com::OpenLibrary(path, why);
     if (!h) {
-        const char* e = ::dlerror();
-        std::fprintf(stderr, "regsvr: cannot load %s: %s\n", path.c_str(), e ? e : "unknown error");
+        std::fprintf(stderr, "regsvr: cannot load %s: %s\n", path.c_str(), why.c_str());
         return 1;
     }
     const char* name = unregister ? QEL_COMPONENT_UNREGISTER : QEL_COMPONENT_REGISTER;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -143,6 +145,71 @@ TEST_F(ProfileTest, ValueLineBreaksCannotMakeNewLines) {
     EXPECT_EQ(win::GetPrivateProfileString("Other", "Key", "", File()), "a  [Evil] b");
     EXPECT_EQ(win::GetPrivateProfileSectionNames(File()),
               (std::vector<std::string>{"ReportView", "Other", "Spaced Section", "reportview"}));
+}
+
+TEST_F(ProfileTest, NamesThatWouldMakeLinesOrSectionsAreRefused) {
+    struct Case {
+        const char* section;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"Other\r\n[Evil]", "Key"}, {"Other", "Key\nEvil=1"}, {"Ev]il", "Key"},
+        {"[Evil", "Key"},           {"Other", "[Evil]"},       {"Other", "a\rb"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(win::WritePrivateProfileString(c.section, c.key, "v", File())) << c.section << "/" << c.key;
+        EXPECT_EQ(ReadBytes(file_), kFixture) << c.section << "/" << c.key;
+    }
+    EXPECT_FALSE(win::WritePrivateProfileString("Evil]\n[x", std::nullopt, std::nullopt, File()));
+    EXPECT_EQ(ReadBytes(file_), kFixture);
+}
+
+TEST_F(ProfileTest, WritersInManyProcessesLoseNothing) {
+    constexpr int kWriters = 6, kKeys = 30;
+    std::vector<pid_t> children;
+    for (int w = 0; w < kWriters; ++w) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            bool ok = true;
+            for (int k = 0; k < kKeys; ++k) {
+                const std::string key = "w" + std::to_string(w) + "k" + std::to_string(k);
+                ok &= win::WritePrivateProfileString("Many", key, std::to_string(w * 100 + k), File());
+            }
+            ::_exit(ok ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const auto keys = win::GetPrivateProfileSection("Many", File());
+    EXPECT_EQ(keys.size(), size_t(kWriters * kKeys));
+    for (int w = 0; w < kWriters; ++w)
+        for (int k = 0; k < kKeys; ++k)
+            EXPECT_EQ(win::GetPrivateProfileInt("Many", "w" + std::to_string(w) + "k" + std::to_string(k), -1, File()),
+                      w * 100 + k);
+    // The rest of the file came through every write.
+    EXPECT_EQ(win::GetPrivateProfileString("Other", "Key", "", File()), "中文值");
+}
+
+TEST_F(ProfileTest, FilesInTheAnsiCodePageAndUtf16AreRead) {
+    // [打印] 标题=中文值 其他=1, as code page 936 writes it.
+    WriteBytes(file_, "\x5B\xB4\xF2\xD3\xA1\x5D\x0D\x0A\xB1\xEA\xCC\xE2\x3D\xD6\xD0\xCE\xC4\xD6\xB5\x0D\x0A"
+                      "\xC6\xE4\xCB\xFB\x3D\x31\x0D\x0A");
+    EXPECT_EQ(win::GetPrivateProfileString("打印", "标题", "", File()), "中文值");
+    EXPECT_EQ(win::GetPrivateProfileSectionNames(File()), std::vector<std::string>{"打印"});
+    // A write keeps what was there, now as UTF-8.
+    ASSERT_TRUE(win::WritePrivateProfileString("打印", "其他", "2", File()));
+    EXPECT_EQ(ReadBytes(file_), QByteArray("[打印]\r\n标题=中文值\r\n其他=2\r\n"));
+
+    QByteArray utf16("\xFF\xFE", 2);
+    const QString text = QStringLiteral("[打印]\r\n标题=中文值\r\n");
+    utf16.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    WriteBytes(file_, utf16);
+    EXPECT_EQ(win::GetPrivateProfileString("打印", "标题", "", File()), "中文值");
 }
 
 TEST_F(ProfileTest, ReadOnlyFileIsMadeWritableForAWrite) {

@@ -1,0 +1,1 @@
+create table x (id int identity(1.5e3,1), a int)

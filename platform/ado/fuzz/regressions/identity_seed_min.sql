@@ -1,0 +1,1 @@
+create table x (id bigint identity(-9223372036854775808,1), a int)

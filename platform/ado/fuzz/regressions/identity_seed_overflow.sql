@@ -1,0 +1,1 @@
+create table x (id int identity(99999999999999999999,1), a int)
