@@ -1,7 +1,9 @@
 #include "report_import/clsimport.h"
 
 #include <filesystem>
+#include <fstream>
 
+#include "platform/ado/ado.h"
 #include "platform/vb/error.h"
 #include "platform/vb/strings.h"
 #include "report_import/modbasic.h"
@@ -54,6 +56,32 @@ bool clsImport::CheckData() {
         return false;
     } catch (const vb::Error& e) {
         modBasic::ShowMsg(modBasic::ErrorText(e));
+        return false;
+    }
+}
+
+bool clsImport::ExecuteScript(const std::string& path) {
+    if (!IsFile(path)) return false;
+    std::ifstream in(path, std::ios::binary);
+    ado::Connection* cn = nullptr;
+    try {
+        cn = &modBasic::Cn();
+        cn->BeginTrans();
+        std::string batch, line;
+        while (std::getline(in, line)) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (line.empty()) continue;
+            if (vb::UCase(vb::Trim(line)) == "GO") {
+                if (!batch.empty()) cn->Execute(batch);
+                batch.clear();
+            } else {
+                batch += batch.empty() ? line + kCrLf : kCrLf + line;
+            }
+        }
+        cn->CommitTrans();
+        return true;
+    } catch (const vb::Error&) {
+        if (cn && cn->InTransaction()) cn->RollbackTrans();
         return false;
     }
 }

@@ -24,6 +24,10 @@ public:
     std::string FileName();
     // Whether m_filepath names an existing file (with a message when not).
     bool CheckData();
+    // Runs a package's SQL script on the account set in one transaction,
+    // batch by batch (lines "GO" end a batch; text after the last is not
+    // run). False for a missing file or a failing batch (all rolled back).
+    bool ExecuteScript(const std::string& path);
 };
 
 }  // namespace report_import

@@ -68,3 +68,40 @@ TEST(ClsImport, FileNameOffersZipFilesAndGivesAnExistingOne) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string Script(const std::string& text) {
+    const std::string path = importtest::TempFile("script") + ".sql";
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+TEST(ClsImportScripts, BatchesEndAtGoLinesAndTheRestIsNotRun) {
+    importtest::AcctSet set;
+    auto imp = com::New<report_import::clsImport>();
+    const std::string path = Script(
+        "create table T_PkgA (FID int NULL)\r\n"
+        "GO\r\n"
+        "\r\n"
+        "insert into T_PkgA values (1)\r\n"
+        "insert into T_PkgA values (2)\r\n"
+        " go \r\n"
+        "insert into T_PkgA values (3)\r\n");
+    EXPECT_TRUE(imp->ExecuteScript(path));
+    EXPECT_EQ(set.Count("select * from T_PkgA"), 2);
+    EXPECT_FALSE(set.Cn().InTransaction());
+}
+
+TEST(ClsImportScripts, AFailingBatchRollsTheWholeScriptBack) {
+    importtest::AcctSet set;
+    auto imp = com::New<report_import::clsImport>();
+    const std::string path = Script(
+        "create table T_PkgB (FID int NULL)\nGO\ninsert into T_PkgB values (1)\nGO\ninsert into T_NoSuch values (1)\nGO\n");
+    EXPECT_FALSE(imp->ExecuteScript(path));
+    EXPECT_FALSE(report_import::modBasic::TableExists(set.Cn(), "T_PkgB"));
+    EXPECT_FALSE(set.Cn().InTransaction());
+    EXPECT_FALSE(imp->ExecuteScript(path + ".gone"));
+}
+
+}  // namespace
