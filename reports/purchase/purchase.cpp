@@ -25,17 +25,14 @@ namespace {
 
 // ---------------------------------------------------------------- conditions
 
-bool GroupClass(Run& r) { return Summary(r) && r.Item("GroupBy") == 0; }
-bool GroupSupplier(Run& r) { return Summary(r) && r.Item("GroupBy") == 2; }
-bool GroupEmp(Run& r) { return Summary(r) && r.Item("GroupBy") == 3; }
-bool GroupStock(Run& r) { return Summary(r) && r.Item("GroupBy") == 4; }
-bool GroupEmpSupplier(Run& r) { return Summary(r) && r.Item("GroupBy") == 5; }
+constexpr auto GroupClass = salesrpt::SummaryGroup<0>;
+constexpr auto GroupSupplier = salesrpt::SummaryGroup<2>;
+constexpr auto GroupEmp = salesrpt::SummaryGroup<3>;
+constexpr auto GroupStock = salesrpt::SummaryGroup<4>;
+constexpr auto GroupEmpSupplier = salesrpt::SummaryGroup<5>;
 // 10212's item block: every grouping of 0 to 4; its unit is the bill's unit
 // only when grouped by salesman.
-bool ItemBlock(Run& r) {
-    const int32_t g = r.Item("GroupBy");
-    return Summary(r) && g >= 0 && g <= 4;
-}
+constexpr auto ItemBlock = salesrpt::SummaryItemBlock;
 bool ItemBlockBaseUnit(Run& r) { return ItemBlock(r) && r.Item("GroupBy") != 3; }
 bool OrderPrice(Run& r) { return r.Right(kPurchaseRight, 100, 1024); }
 bool SumPrice211(Run& r) { return Summary(r) && OrderPrice(r); }

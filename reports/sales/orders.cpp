@@ -21,16 +21,13 @@ namespace {
 
 // ---------------------------------------------------------------- conditions
 
-bool GroupClass(Run& r) { return Summary(r) && r.Item("GroupBy") == 0; }
-bool GroupCust(Run& r) { return Summary(r) && r.Item("GroupBy") == 2; }
-bool GroupEmp(Run& r) { return Summary(r) && r.Item("GroupBy") == 3; }
-bool GroupStock(Run& r) { return Summary(r) && r.Item("GroupBy") == 4; }
-bool GroupEmpCust(Run& r) { return Summary(r) && r.Item("GroupBy") == 5; }
+constexpr auto GroupClass = salesrpt::SummaryGroup<0>;
+constexpr auto GroupCust = salesrpt::SummaryGroup<2>;
+constexpr auto GroupEmp = salesrpt::SummaryGroup<3>;
+constexpr auto GroupStock = salesrpt::SummaryGroup<4>;
+constexpr auto GroupEmpCust = salesrpt::SummaryGroup<5>;
 // 10302's item block: every grouping of 0 to 4.
-bool ItemBlock(Run& r) {
-    const int32_t g = r.Item("GroupBy");
-    return Summary(r) && g >= 0 && g <= 4;
-}
+constexpr auto ItemBlock = salesrpt::SummaryItemBlock;
 bool OrderPrice(Run& r) { return r.Right(22, 100, 1024); }
 bool SumPrice301(Run& r) { return Summary(r) && OrderPrice(r); }
 bool SumNoPrice301(Run& r) { return Summary(r) && !OrderPrice(r); }

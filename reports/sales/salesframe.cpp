@@ -180,6 +180,10 @@ int16_t GetMaxItemClassLevel(int32_t classID) {
 
 bool Summary(Run& run) { return run.Item("MultiLevel") != 0; }
 bool Detail(Run& run) { return run.Item("MultiLevel") == 0; }
+bool SummaryItemBlock(Run& run) {
+    const int32_t g = run.Item("GroupBy");
+    return Summary(run) && g >= 0 && g <= 4;
+}
 std::string ClassLevelCaption(Run& run) { return "类别级次" + std::to_string(int16_t(run.Item("Level")) + 1) + "$"; }
 
 SalesReport::SalesReport(const SalesReportDef& def) : def_(def) {}

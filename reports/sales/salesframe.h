@@ -95,6 +95,11 @@ private:
 // and the detail layout, and the grouping ("GroupBy").
 bool Summary(Run& run);
 bool Detail(Run& run);
+// The summary grouped by "GroupBy" value G.
+template <int32_t G>
+bool SummaryGroup(Run& run) { return Summary(run) && run.Item("GroupBy") == G; }
+// The summary's goods block: the groupings 0 to 4 (not 5, two subjects).
+bool SummaryItemBlock(Run& run);
 // "类别级次<Level + 1>$": the caption of a summary's item-class column.
 std::string ClassLevelCaption(Run& run);
 
