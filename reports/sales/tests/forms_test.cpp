@@ -103,6 +103,57 @@ TEST_F(SalesForms, OrderExecutionFromLoadToOKWithTheSummaryRule) {
     }, false);
 }
 
+TEST_F(SalesForms, WholesaleBillsFromLoadToOKWithPickedBillsAndTheSwitchsOpenNew) {
+    std::string picked;
+    Variant app = ShowFilter(10302, [&](SalesFilterForm& f) {
+        ui::ComboBox* levels = f.Combo("cboSumLevel");
+        ASSERT_TRUE(levels);
+        ASSERT_EQ(levels->ListCount(), 5);   // a fixed list
+        EXPECT_EQ(f.Combo("cboGroup")->ListCount(), 6);
+        // The grouping has no rule of its own: only the summary box runs it.
+        f.Check("chkMultiLevel")->Value(1);
+        EXPECT_TRUE(levels->Enabled());
+        f.Combo("cboGroup")->ListIndex(4);
+        EXPECT_TRUE(levels->Enabled());
+        // The bill picker: three bills chosen go into the bill-number box.
+        f.DtpBDate->Value(Day(-60));
+        ui::script::OnModalAs<salesrpt::FrmShowBill>("FrmShowBill", [&](salesrpt::FrmShowBill& p) {
+            ui::Gridmere& grid = *p.Ldg;
+            for (int row : {2, 3, 4}) {
+                grid.State().selected.push_back(row);
+                grid.State().selectedSet.insert(row);
+                picked += (picked.empty() ? "" : " ") + grid.CellText(row, 1).toStdString();
+            }
+            ui::test::Click(*p.CmdOk);
+        });
+        ui::test::Click(*f.cmdItem(6));
+        EXPECT_EQ(f.txtItem(6)->Text(), picked);
+        // The summary box's rule after a scheme load.
+        f.RptFilter->LoadScheme(*stocktest::Dict({{"MultiLevel", 0}, {"GroupBy", 5}, {"Level", 2}}));
+        EXPECT_FALSE(levels->Enabled());
+        EXPECT_EQ(levels->ListIndex(), 2);
+        f.Check("chkMultiLevel")->Value(1);
+        Press(f, "OK");
+    });
+    Variant filter = com::Get(app, "Filter");
+    ASSERT_TRUE(filter.IsObject());
+    EXPECT_EQ(Keys(filter), (Strings{"BDate", "EDate", "BItemNum", "EItemNum", "BCustNum", "ECustNum", "EmpNum",
+                                     "StockNum", "GroupBy", "ShowSumOnly", "MultiLevel", "Level", "BillNo", "OK"}));
+    EXPECT_EQ(filter("BillNo").Str(), picked);
+    // The sales switch hands the form's "OpenNew" on (False when the form wrote none).
+    EXPECT_FALSE(com::Get(app, "Result")("OpenNew").ToBool());
+    EXPECT_EQ(com::Get(app, "Result")("OpenNew").Type(), vb::vbBoolean);
+    com::Call(app, "GetReportData");
+    EXPECT_TRUE(com::Get(app, "Result")("OK").ToBool()) << com::Get(app, "Result")("Error").Str();
+
+    // An empty bill-number box writes no key at all.
+    Variant plain = ShowFilter(10302, [&](SalesFilterForm& f) {
+        f.txtItem(6)->Text("");
+        Press(f, "OK");
+    });
+    EXPECT_FALSE(com::Call(com::Get(plain, "Filter"), "Exists", "BillNo").ToBool());
+}
+
 TEST_F(SalesForms, TheBillPickerHandsBackTheSelectedBills) {
     auto picker = com::New<salesrpt::FrmShowBill>();
     picker->Startdate(Variant(Day(-60)));
