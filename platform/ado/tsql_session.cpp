@@ -137,6 +137,7 @@ struct Snippet {
     std::vector<Bind> binds;
     bool metaReady = false;
     size_t lastRows = 0;   // rows the last run gave: the next run reserves room for them
+    size_t lastText = 0;   // and the bytes of their texts
     int reprepares = 0;    // times SQLite made the statement again for a changed schema
     std::vector<ColumnInfo> columns;
     std::vector<VK> kinds;
@@ -851,7 +852,7 @@ struct Session::Impl {
         const VK* kinds = sn.kinds.data();
         tsql::Rows& rows = rs.rows;
         rows.SetWidth(n);
-        rows.reserve(sn.lastRows);
+        rows.reserve(sn.lastRows, sn.lastText);
         int rc = sqlite3_step(sn.st);
         if (Reprepared(sn)) {
             // Made again for a changed schema: nothing is read yet, so a
@@ -871,6 +872,7 @@ struct Session::Impl {
         }
         if (rc != SQLITE_DONE) RaiseSqlite(statement);
         sn.lastRows = rows.size();
+        sn.lastText = rows.TextBytes();
         for (size_t i = 0; i < n; ++i) {
             if (rs.columns[i].adoType != 0) continue;
             int type = SQLITE_TEXT;
