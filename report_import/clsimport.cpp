@@ -19,6 +19,7 @@
 #include "platform/ui/msgbox.h"
 #include "platform/vb/error.h"
 #include "platform/vb/strings.h"
+#include "platform/win/station.h"
 #include "report_import/defcopy.h"
 #include "report_import/frmadd.h"
 #include "report_import/modbasic.h"
@@ -165,6 +166,8 @@ bool clsImport::ExecuteScript(const std::string& path) {
     try {
         cn = &modBasic::Cn();
         own = modBasic::BeginUnlessOpen(*cn);
+        std::optional<CommitGuard> guard;
+        if (own) guard.emplace(*cn);
         const int level = cn->Session().TranCount();
         std::string batch, line;
         auto run = [&] {
@@ -190,7 +193,10 @@ bool clsImport::ExecuteScript(const std::string& path) {
         if (!batch.empty()) run();
         if (cn->Session().TranCount() != level)
             vb::Raise(3033, "VOSKImportReport", "脚本结束时仍有未提交的事务（BEGIN TRAN 多于 COMMIT）");
-        if (own) cn->CommitTrans();
+        if (own) {
+            guard->Allow();
+            cn->CommitTrans();
+        }
         return true;
     } catch (const vb::Error& e) {
         scriptFailure_ = "执行脚本[" + FileNameOf(path) + "]的第" + std::to_string(batchNo) + "批语句失败：" +
@@ -204,7 +210,7 @@ bool clsImport::ExecuteScript(const std::string& path) {
 
 std::string clsImport::TargetFolder() const {
     const PackageState& p = State().package;
-    std::string folder = modBasic::LocalPath(modBasic::GetCommonFolder() + "TevLyrZipFiles\\");
+    std::string folder = win::LocalPath(modBasic::GetCommonFolder() + "TevLyrZipFiles\\");
     if (!p.lastName.empty()) return folder + SafeFileName(p.lastName) + "/";
     if (!State().appCode.empty()) return folder + SafeFileName(State().appCode) + "/";
     return folder;
@@ -214,7 +220,7 @@ std::string clsImport::StagingFolder() const { return State().package.unpackFold
 
 bool clsImport::Unzip(const std::string& zipPath, std::string& refusal) {
     try {
-        const std::string base = modBasic::LocalPath(modBasic::GetCommonFolder() + "TevLyrZipFiles\\");
+        const std::string base = win::LocalPath(modBasic::GetCommonFolder() + "TevLyrZipFiles\\");
         std::string folder = base + Timestamp();
         // Two imports within one second get folders of their own.
         std::error_code ec;

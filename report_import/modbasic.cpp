@@ -167,12 +167,6 @@ std::string GetCommonFolder() {
     return ProductValue("Path") + "\\Common\\";
 }
 
-std::string LocalPath(std::string path) {
-    for (char& c : path)
-        if (c == '\\') c = '/';
-    return path;
-}
-
 void NotifyHost() {
     const Variant& frame = State().hostFrame;
     if (!frame.IsObject() || frame.IsNothing()) return;

@@ -86,8 +86,6 @@ std::string Q(std::string_view text);
 
 std::string GetSubSysComponent(int id);
 std::string GetCommonFolder();
-// A folder or file path written the Windows way, as a path of this system.
-std::string LocalPath(std::string path);
 
 // Sends the menu-changed message to the parent of the host frame's window.
 void NotifyHost();
