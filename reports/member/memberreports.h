@@ -2,7 +2,7 @@
 // The member report component QELVipRpt: stored value and points changes,
 // member consumption and its detail, gift redemption and top-ups, by report
 // id. Each report is data on the sales report frame; the forms are the
-// retail filter-form frame with the member forms' branch rules. Code only
+// framework's filter-form frame with the member forms' branch rules. Code only
 // where a report truly differs: 10902's end date, the branch row that the
 // first two forms close up, and 10901's year and month.
 #include <cstdint>
@@ -87,9 +87,9 @@ public:
 // unless the form keeps its row's own condition. IsShowBranch hides the
 // branch row, writes the own branch number into its boxes and closes the
 // rows below it up, once per form, when the form's rule lets it.
-class MemberFilterForm : public retailrpt::RetailFilterForm {
+class MemberFilterForm : public rpt::FilterForm {
 public:
-    MemberFilterForm(const retailrpt::RetailFormDef& def, bool sharedLookup);
+    MemberFilterForm(const rpt::FilterFormDef& def, bool sharedLookup);
     void IsShowBranch();
     bool BranchRowClosed() const { return closed_; }
 
@@ -103,7 +103,7 @@ private:
     bool closed_ = false;
 };
 
-extern const retailrpt::RetailFormDef kFilter10901, kFilter10902, kFilter10903, kFilter10904, kFilter10905;
+extern const rpt::FilterFormDef kFilter10901, kFilter10902, kFilter10903, kFilter10904, kFilter10905;
 
 // Year and month: the year picker and the month box; the branch range is
 // saved empty at a branch with shared cards; a begin box left with an empty

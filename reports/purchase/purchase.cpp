@@ -9,14 +9,14 @@
 
 namespace purchaserpt {
 
-using retailrpt::DateMode;
-using retailrpt::DateOpen;
-using retailrpt::DateReset;
-using retailrpt::ItemRow;
-using retailrpt::KeyDef;
-using retailrpt::KeyKind;
-using retailrpt::OptionDef;
-using retailrpt::OptionKind;
+using rpt::DateMode;
+using rpt::DateOpen;
+using rpt::DateReset;
+using rpt::ItemRow;
+using rpt::KeyDef;
+using rpt::KeyKind;
+using rpt::OptionDef;
+using rpt::OptionKind;
 using salesrpt::ClassLevelCaption;
 using salesrpt::Detail;
 using salesrpt::Summary;
@@ -350,14 +350,14 @@ const salesrpt::SalesReportDef kRpt10501{10501, "Rpt10501", "应付账款查询�
 const salesrpt::SalesReportDef kRpt10506{10506, "Rpt10506", "应付余额查询表", 0, k10506Columns,
                                          k10506Properties, false, kPurchaseDataServer, kPurchaseRight};
 
-const retailrpt::RetailFormDef kFilter10211{"frmFilter10211", "过滤", "TEVRptFilter", "Chameleon1", DateMode::DateTime,
+const rpt::FilterFormDef kFilter10211{"frmFilter10211", "过滤", "TEVRptFilter", "Chameleon1", DateMode::DateTime,
                                             DateOpen::Today, DateReset::None, k10211Rows, k10211Options, k10211Keys};
-const retailrpt::RetailFormDef kFilter10212{"frmFilter10212", "过滤", "TEVRptFilter", "Chameleon1", DateMode::DateTime,
+const rpt::FilterFormDef kFilter10212{"frmFilter10212", "过滤", "TEVRptFilter", "Chameleon1", DateMode::DateTime,
                                             DateOpen::Today, DateReset::None, k10212Rows, k10212Options, k10212Keys};
-const retailrpt::RetailFormDef kFilter10501{"frmFilter10501", "过滤", "TEVRptFilter", "Chameleon1", DateMode::Day,
+const rpt::FilterFormDef kFilter10501{"frmFilter10501", "过滤", "TEVRptFilter", "Chameleon1", DateMode::Day,
                                             DateOpen::Today, DateReset::EndToday, k10501Rows, k10501Options,
                                             k10501Keys};
-const retailrpt::RetailFormDef kFilter10506{"frmFilter10506", "过滤", "TEVRptFilter", "Chameleon1", DateMode::Day,
+const rpt::FilterFormDef kFilter10506{"frmFilter10506", "过滤", "TEVRptFilter", "Chameleon1", DateMode::Day,
                                             DateOpen::Today, DateReset::BothToday, k10506Rows, k10506Options,
                                             k10506Keys, nullptr, true};
 

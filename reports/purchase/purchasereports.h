@@ -8,7 +8,7 @@
 namespace purchaserpt {
 
 extern const salesrpt::SalesReportDef kRpt10211, kRpt10212, kRpt10501, kRpt10506;
-extern const retailrpt::RetailFormDef kFilter10211, kFilter10212, kFilter10501, kFilter10506;
+extern const rpt::FilterFormDef kFilter10211, kFilter10212, kFilter10501, kFilter10506;
 
 class Rpt10211 : public PurchaseReport {
 public:

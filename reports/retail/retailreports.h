@@ -3,22 +3,34 @@
 // forms by report id, for the framework's Application.
 //
 // Each report is an entry of the component's table: its class made from its
-// RetailReportDef and its filter form made from its RetailFormDef. Reports
-// whose rules are all data are RetailReport and RetailFilterForm with their
+// RetailReportDef and its filter form made from its FilterFormDef. Reports
+// whose rules are all data are RetailReport and FilterForm with their
 // definitions; the collections report (a column per pay way of the range)
 // and the retail flow (a column per period field of the rows) have code of
 // their own.
 #include <string>
 
 #include "report_framework/component.h"
-#include "reports/retail/retailform.h"
+#include "report_framework/filterform.h"
 #include "reports/retail/retailreport.h"
 
 namespace retailrpt {
 
+// The retail forms are the framework's data-driven filter form.
+using rpt::DateMode;
+using rpt::DateOpen;
+using rpt::DateReset;
+using rpt::FilterForm;
+using rpt::FilterFormDef;
+using rpt::ItemRow;
+using rpt::KeyDef;
+using rpt::KeyKind;
+using rpt::OptionDef;
+using rpt::OptionKind;
+
 extern const RetailReportDef kRpt10818, kRpt10601, kRpt10809, kRpt10801, kRpt10802, kRpt10803, kRpt10804,
     kRpt10805, kRpt10808;
-extern const RetailFormDef kFilter10818, kFilter10601, kFilter10809, kFilter10801, kFilter10802, kFilter10803,
+extern const FilterFormDef kFilter10818, kFilter10601, kFilter10809, kFilter10801, kFilter10802, kFilter10803,
     kFilter10804, kFilter10805, kFilter10808;
 
 // Collections by pay way: the pay ways of the range's day sums become columns.
@@ -81,48 +93,48 @@ public:
     Rpt10808() : RetailReport(kRpt10808) {}
 };
 
-class frmFilter10818 : public RetailFilterForm {
+class frmFilter10818 : public FilterForm {
 public:
-    frmFilter10818() : RetailFilterForm(kFilter10818) {}
+    frmFilter10818() : FilterForm(kFilter10818) {}
 };
-class frmFilter10601 : public RetailFilterForm {
+class frmFilter10601 : public FilterForm {
 public:
-    frmFilter10601() : RetailFilterForm(kFilter10601) {}
+    frmFilter10601() : FilterForm(kFilter10601) {}
 };
-class frmFilter10809 : public RetailFilterForm {
+class frmFilter10809 : public FilterForm {
 public:
-    frmFilter10809() : RetailFilterForm(kFilter10809) {}
+    frmFilter10809() : FilterForm(kFilter10809) {}
 };
-class frmFilter10801 : public RetailFilterForm {
+class frmFilter10801 : public FilterForm {
 public:
-    frmFilter10801() : RetailFilterForm(kFilter10801) {}
+    frmFilter10801() : FilterForm(kFilter10801) {}
 };
 
-class frmFilter10802 : public RetailFilterForm {
+class frmFilter10802 : public FilterForm {
 public:
-    frmFilter10802() : RetailFilterForm(kFilter10802) {}
+    frmFilter10802() : FilterForm(kFilter10802) {}
 };
 // The class-level box follows the grouping: a goods-class grouping offers
 // the levels of the goods classes, the member classes one level.
-class frmFilter10803 : public RetailFilterForm {
+class frmFilter10803 : public FilterForm {
 public:
-    frmFilter10803() : RetailFilterForm(kFilter10803) {}
+    frmFilter10803() : FilterForm(kFilter10803) {}
 
 protected:
     void OptionsChanged() override;
 };
-class frmFilter10804 : public RetailFilterForm {
+class frmFilter10804 : public FilterForm {
 public:
-    frmFilter10804() : RetailFilterForm(kFilter10804) {}
+    frmFilter10804() : FilterForm(kFilter10804) {}
 };
-class frmFilter10805 : public RetailFilterForm {
+class frmFilter10805 : public FilterForm {
 public:
-    frmFilter10805() : RetailFilterForm(kFilter10805) {}
+    frmFilter10805() : FilterForm(kFilter10805) {}
 };
 // The grouping and summary-only controls act only when grouping is ticked.
-class frmFilter10808 : public RetailFilterForm {
+class frmFilter10808 : public FilterForm {
 public:
-    frmFilter10808() : RetailFilterForm(kFilter10808) {}
+    frmFilter10808() : FilterForm(kFilter10808) {}
 
 protected:
     void OptionsChanged() override;

@@ -8,14 +8,14 @@
 
 namespace salesrpt {
 
-using retailrpt::DateMode;
-using retailrpt::DateOpen;
-using retailrpt::DateReset;
-using retailrpt::ItemRow;
-using retailrpt::KeyDef;
-using retailrpt::KeyKind;
-using retailrpt::OptionDef;
-using retailrpt::OptionKind;
+using rpt::DateMode;
+using rpt::DateOpen;
+using rpt::DateReset;
+using rpt::ItemRow;
+using rpt::KeyDef;
+using rpt::KeyKind;
+using rpt::OptionDef;
+using rpt::OptionKind;
 
 namespace {
 
@@ -243,9 +243,9 @@ const KeyDef k10302Keys[] = {
 const SalesReportDef kRpt10301{10301, "Rpt10301", "批发订单执行情况表", 100, k10301Columns, k10301Properties, true};
 const SalesReportDef kRpt10302{10302, "Rpt10302", "批发单查询表", 200, k10302Columns, k10302Properties, true};
 
-const retailrpt::RetailFormDef kFilter10301{"frmFilter10301", "过滤", "ReportFilter", "Chameleon1", DateMode::DateTime,
+const rpt::FilterFormDef kFilter10301{"frmFilter10301", "过滤", "ReportFilter", "Chameleon1", DateMode::DateTime,
                                             DateOpen::Today, DateReset::None, k10301Rows, k10301Options, k10301Keys};
-const retailrpt::RetailFormDef kFilter10302{"frmFilter10302", "过滤", "ReportFilter", "Chameleon1", DateMode::DateTime,
+const rpt::FilterFormDef kFilter10302{"frmFilter10302", "过滤", "ReportFilter", "Chameleon1", DateMode::DateTime,
                                             DateOpen::Today, DateReset::None, k10302Rows, k10302Options, k10302Keys};
 
 void frmFilter10301::LoadLists() { FillLevels(GetMaxItemClassLevel(4)); }

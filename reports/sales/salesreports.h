@@ -8,7 +8,7 @@
 namespace salesrpt {
 
 extern const SalesReportDef kRpt10301, kRpt10302, kRpt10303, kRpt10304, kRpt10503, kRpt10504, kRpt10505, kRpt10507;
-extern const retailrpt::RetailFormDef kFilter10301, kFilter10302, kFilter10303, kFilter10304, kFilter10503,
+extern const rpt::FilterFormDef kFilter10301, kFilter10302, kFilter10303, kFilter10304, kFilter10503,
     kFilter10504, kFilter10505, kFilter10507;
 
 // The deepest level of the group (non-detail) items of an item class; 0 without groups.
@@ -109,7 +109,7 @@ private:
 // settle there.
 class CustomerFilterForm : public SalesFilterForm {
 public:
-    CustomerFilterForm(const retailrpt::RetailFormDef& def, int firstBox, int lastBox)
+    CustomerFilterForm(const rpt::FilterFormDef& def, int firstBox, int lastBox)
         : SalesFilterForm(def), customerBoxes_{firstBox, lastBox} {}
 protected:
     void GetLookupInfo(ui::Control* ctl, int& lItemClass, std::string& sCondition) override;

@@ -84,19 +84,19 @@ void ExpectOK(const Variant& app) {
 
 std::string Shown(const Variant& date, const char* pattern) { return vb::Format(date, pattern); }
 
-void Press(retailrpt::RetailFilterForm& f, const char* button) {
+void Press(rpt::FilterForm& f, const char* button) {
     ui::test::Click(f.RptFilter->widget()->findChild<QPushButton*>(button));
 }
 
-Variant ShowFilter(int id, std::function<void(retailrpt::RetailFilterForm&)> action, bool showFilter) {
-    ui::script::OnModalAs<retailrpt::RetailFilterForm>("frmFilter" + std::to_string(id), std::move(action));
+Variant ShowFilter(int id, std::function<void(rpt::FilterForm&)> action, bool showFilter) {
+    ui::script::OnModalAs<rpt::FilterForm>("frmFilter" + std::to_string(id), std::move(action));
     Variant app = NewApp();
     com::Let(app, "RptID", id);
     com::Call(app, "ShowFilter", showFilter);
     return app;
 }
 
-std::pair<int, std::string> Lookup(retailrpt::RetailFilterForm& f, int index) {
+std::pair<int, std::string> Lookup(rpt::FilterForm& f, int index) {
     int itemClass = -1;
     std::string condition = "unchanged";
     Variant extra;

@@ -8,7 +8,7 @@
 #include "platform/ado/sqlsafe.h"
 #include "platform/ui/tests/harness.h"
 #include "report_framework/application.h"
-#include "reports/retail/retailform.h"
+#include "report_framework/filterform.h"
 #include "reports/sales/salesreports.h"
 #include "stock_data/tests/stockfixture.h"
 #include "reports/stock/tests/helpers.h"
@@ -27,9 +27,9 @@ inline com::Variant RunSales(int rptID, const stocktest::Entries& filter) {
 }
 
 // Shows the report's filter form through a new Application, with the action as the user.
-inline com::Variant ShowFilter(int id, std::function<void(retailrpt::RetailFilterForm&)> action,
+inline com::Variant ShowFilter(int id, std::function<void(rpt::FilterForm&)> action,
                                bool showFilter = true) {
-    ui::script::OnModalAs<retailrpt::RetailFilterForm>("frmFilter" + std::to_string(id), std::move(action));
+    ui::script::OnModalAs<rpt::FilterForm>("frmFilter" + std::to_string(id), std::move(action));
     com::Variant app = com::Variant(rpt::CreateApplication<salesrpt::kSaleRpt>());
     com::Let(app, "RptID", id);
     com::Call(app, "ShowFilter", showFilter);
