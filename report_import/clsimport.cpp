@@ -336,10 +336,7 @@ bool clsImport::RunSqlScripts() {
     fs::create_directories(staging);
     for (const std::string& path : State().package.scripts) {
         if (!IsFile(path)) continue;
-        if (!ExecuteScript(path)) {
-            modBasic::ShowMsg(scriptFailure_);
-            return false;
-        }
+        if (!ExecuteScript(path)) return false;   // scriptFailure_ says why
         // The copy waits beside the unpack folder until the commit.
         fs::copy_file(path, staging + "/" + FileNameOf(path), fs::copy_options::overwrite_existing);
     }
@@ -375,19 +372,26 @@ void clsImport::ReleaseHiddenDialog() {
     hidden_ = {};
 }
 
-bool clsImport::ImportData() {
+bool clsImport::CopyDefinitions(std::string& failure) {
     const PackageState& p = State().package;
     try {
         auto pkg = modBasic::OpenJetConnection(p.dbPath);
         std::vector<std::string> keys;
         for (const PackageReport& r : p.reports) keys.push_back(r.key);
-        const bool ok = modBasic::CopyReportTables(*pkg, modBasic::Cn(), keys, p.marks);
+        const bool ok = modBasic::CopyReportTables(*pkg, modBasic::Cn(), keys, p.marks, &failure);
         pkg->Close();
         return ok;
     } catch (const vb::Error& e) {
-        modBasic::ShowMsg(modBasic::ErrorText(e));
+        failure = modBasic::ErrorText(e);
         return false;
     }
+}
+
+bool clsImport::ImportData() {
+    std::string failure;
+    if (CopyDefinitions(failure)) return true;
+    if (!failure.empty()) modBasic::ShowMsg(failure);
+    return false;
 }
 
 bool clsImport::ImportFile(std::string& sProductID, std::string& sAppCode, std::string& sConnStr,
@@ -450,13 +454,17 @@ bool clsImport::ImportFile(std::string& sProductID, std::string& sAppCode, std::
                 cn->Execute(std::string("delete from ") + table + " where FRepKey=" + modBasic::Q(State().appCode));
         }
         testhook::ImportKillPoint("deleted");
-        auto rollback = [&](const char* message) {
+        // Messages wait for the roll-back: the account set stays locked
+        // while the transaction is open.
+        auto rollback = [&](const std::string& why, const char* message) {
             if (cn->InTransaction()) cn->RollbackTrans();
+            if (!why.empty()) modBasic::ShowMsg(why);
             return fail(message);
         };
-        if (!p.scripts.empty() && !RunSqlScripts()) return rollback("写入SQL语句失败！");
+        if (!p.scripts.empty() && !RunSqlScripts()) return rollback(scriptFailure_, "写入SQL语句失败！");
         testhook::ImportKillPoint("scripts");
-        if (!ImportData()) return rollback("源数据导入到目标数据库失败！");
+        std::string copyFailure;
+        if (!CopyDefinitions(copyFailure)) return rollback(copyFailure, "源数据导入到目标数据库失败！");
         testhook::ImportKillPoint("copied");
         if (appFlag && !p.lastKey.empty()) {
             IClsReportInterface* ed = hidden_ ? hidden_->EditionObject() : nullptr;

@@ -71,6 +71,9 @@ private:
     // The components are never installed: the user is told which.
     void NameSkippedComponents();
     bool RunSqlScripts();
+    // The copy of ImportData inside the import's transaction: a failure's
+    // message is kept in failure, to be shown after the roll-back.
+    bool CopyDefinitions(std::string& failure);
     void RemoveTempFolder();
     std::string TargetFolder() const;
     std::string StagingFolder() const;

@@ -85,7 +85,7 @@ void UpgradeTables(ado::Connection& cn) {
 }  // namespace
 
 bool CopyReportTables(ado::Connection& source, ado::Connection& target, const std::vector<std::string>& reportKeys,
-                      const std::vector<std::string>& marks) {
+                      const std::vector<std::string>& marks, std::string* errorText) {
     if (reportKeys.empty()) return false;
     // Inside an import's transaction the copy is part of it: the import
     // rolls back or commits.
@@ -117,7 +117,10 @@ bool CopyReportTables(ado::Connection& source, ado::Connection& target, const st
         return true;
     } catch (const vb::Error& e) {
         if (begun && target.InTransaction()) target.RollbackTrans();
-        ShowMsg(ErrorText(e));
+        if (errorText)
+            *errorText = ErrorText(e);
+        else
+            ShowMsg(ErrorText(e));
         return false;
     }
 }

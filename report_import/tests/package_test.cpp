@@ -293,3 +293,16 @@ TEST_F(DialogImport, AnEmptyPathIsNamedBeforeAnyImport) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PackageSettings, ThePackagePasswordIsASettingWithTheSameValue) {
+    using report_import::kPackageCapsKey;
+    win::RegDeleteKey(win::Hive::LocalMachine, kPackageCapsKey);
+    EXPECT_EQ(report_import::modBasic::PackagePassword(), "MOBQUXWGIC");
+    win::RegSetValue(win::Hive::LocalMachine, kPackageCapsKey, "PackagePassword", win::RegValue::Sz("ZXCVBNMASD"));
+    EXPECT_EQ(report_import::modBasic::PackagePassword(), "ZXCVBNMASD");
+    win::RegDeleteKey(win::Hive::LocalMachine, kPackageCapsKey);
+}
+
+}  // namespace
