@@ -408,7 +408,14 @@ bool clsImport::ImportFile(std::string& sProductID, std::string& sAppCode, std::
     State().package = PackageState();
     unpacked_.clear();
     ado::Connection* cn = nullptr;
-    bool unpacked = false;
+    // Any other error: nothing stays written and the unpack folder goes too.
+    auto abort = [&](const std::string& description) {
+        if (cn && cn->InTransaction()) cn->RollbackTrans();
+        modBasic::ShowMsg("导入TEVLYR报表失败:" + description + "0");
+        RemoveTempFolder();
+        ReleaseHiddenDialog();
+        return false;
+    };
     try {
         // The app store's import has a connection of its own; so does a
         // host that hands over a connection text while none is open.
@@ -424,7 +431,6 @@ bool clsImport::ImportFile(std::string& sProductID, std::string& sAppCode, std::
             ReleaseHiddenDialog();
             return false;
         }
-        unpacked = true;
         auto fail = [&](const char* message) {
             RemoveTempFolder();
             if (message) modBasic::ShowMsg(message);
@@ -475,17 +481,9 @@ bool clsImport::ImportFile(std::string& sProductID, std::string& sAppCode, std::
         guard.Allow();
         cn->CommitTrans();
     } catch (const vb::Error& e) {
-        if (cn && cn->InTransaction()) cn->RollbackTrans();
-        modBasic::ShowMsg("导入TEVLYR报表失败:" + e.Description() + "0");
-        if (unpacked) RemoveTempFolder();
-        ReleaseHiddenDialog();
-        return false;
+        return abort(e.Description());
     } catch (const std::exception& e) {
-        if (cn && cn->InTransaction()) cn->RollbackTrans();
-        modBasic::ShowMsg(std::string("导入TEVLYR报表失败:") + e.what() + "0");
-        if (unpacked) RemoveTempFolder();
-        ReleaseHiddenDialog();
-        return false;
+        return abort(e.what());
     }
     InstallStagedScripts();
     RemoveTempFolder();

@@ -178,6 +178,20 @@ TEST_F(PackageImport, AFailingCopyUndoesTheScriptsEvenTheirOwnCommittedTransacti
     EXPECT_TRUE(AnyFiles().empty());
 }
 
+TEST_F(PackageImport, AFailingRegistrationUndoesTheCopyAndTheScripts) {
+    State().edition = 3;   // an edition without an edition object: the registration fails
+    OldAppRows("APP9");
+    const std::string zip = Package({
+        {"a.sys", PackageDatabase({{"QEL_PKGG", "无版本报表"}})},
+        {"1.sql", "create table T_PkgReg (FID int NULL)"},
+    });
+    ui::script::OnMsgBox("导入TEVLYR报表失败:", ui::vbOK);
+    EXPECT_FALSE(Import(zip, "APP9"));
+    EXPECT_FALSE(Table("T_PkgReg"));
+    EXPECT_EQ(set.Value("select FRepName from T_RepList where FRepKey='APP9'").Str(), "旧应用报表");
+    EXPECT_TRUE(AnyFiles().empty());
+}
+
 TEST_F(PackageImport, AScriptThatCouldUndoTheImportIsRefusedBeforeAnythingRuns) {
     OldAppRows("APP9");
     const std::string zip = Package({
@@ -280,6 +294,23 @@ TEST_F(DialogImport, CancelOnTheSecondOfThreeQuestionsCopiesNothing) {
     form->CmdImport->Click();   // no success message
     EXPECT_EQ(set.Value("select FRepName from T_RepList where FRepKey='QEL_GOODSMOVE'").Str(), "商品进销存查询（自定义）");
     EXPECT_EQ(set.Value("select FRepName from T_RepList where FRepKey='QEL_THIRD'").Str(), "第三张");
+    EXPECT_FALSE(Table("T_PkgDlg"));
+    EXPECT_TRUE(AnyFiles().empty());
+}
+
+TEST_F(DialogImport, NoToEveryQuestionEndsQuietlyWithNothingRun) {
+    const std::string zip = Package({
+        {"rpt.sys", PackageDatabase({{"QEL_GOODSMOVE", "新进销存"}, {"QEL_STORESALES", "新门店销售"}})},
+        {"t.sql", "create table T_PkgDlg (FID int NULL)"},
+        {"plug.dll", "MZ"},   // not even named: the import ends before
+    });
+    Open();
+    form->txtAIS->Text(zip);
+    ui::script::OnMsgBox("[新进销存]", ui::vbNo);
+    ui::script::OnMsgBox("[新门店销售]", ui::vbNo);
+    form->CmdImport->Click();
+    EXPECT_EQ(ui::script::Messages().size(), 2u);
+    EXPECT_EQ(set.Value("select FRepName from T_RepList where FRepKey='QEL_STORESALES'").Str(), "门店销售汇总（自定义）");
     EXPECT_FALSE(Table("T_PkgDlg"));
     EXPECT_TRUE(AnyFiles().empty());
 }
