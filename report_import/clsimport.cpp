@@ -1,12 +1,29 @@
 #include "report_import/clsimport.h"
 
+#include <signal.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+
+#include <QByteArray>
+#include <QStringDecoder>
 
 #include "platform/ado/ado.h"
+#include "platform/ado/tsql.h"
+#include "platform/ui/msgbox.h"
 #include "platform/vb/error.h"
 #include "platform/vb/strings.h"
+#include "platform/win/station.h"
+#include "report_import/defcopy.h"
+#include "report_import/frmadd.h"
 #include "report_import/modbasic.h"
+#include "report_import/pkgunzip.h"
 
 namespace report_import {
 
@@ -30,6 +47,9 @@ bool IsFile(const std::string& path) {
 }
 
 }  // namespace
+
+clsImport::clsImport() = default;
+clsImport::~clsImport() = default;
 
 std::string clsImport::FileName() {
     // Each step on its own: a cancelled dialog raises, and that is no error here.
@@ -60,30 +80,415 @@ bool clsImport::CheckData() {
     }
 }
 
-bool clsImport::ExecuteScript(const std::string& path) {
-    if (!IsFile(path)) return false;
+std::string ScriptText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
+    std::stringstream buf;
+    buf << in.rdbuf();
+    QByteArray data = QByteArray::fromStdString(buf.str());
+    if (data.startsWith("\xEF\xBB\xBF")) data.remove(0, 3);
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString asUtf8 = utf8.decode(data);
+    if (!utf8.hasError()) return data.toStdString();
+    QStringDecoder gbk("GBK");
+    if (!gbk.isValid()) return data.toStdString();
+    return QString(gbk.decode(data)).toStdString();
+}
+
+bool HoldsRollback(const std::string& text) {
+    const std::string upper = vb::UCase(text);
+    auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '@' || c == '#'; };
+    for (size_t p = upper.find("ROLLBACK"); p != std::string::npos; p = upper.find("ROLLBACK", p + 1)) {
+        const bool before = p > 0 && word(upper[p - 1]);
+        const bool after = p + 8 < upper.size() && word(upper[p + 8]);
+        if (!before && !after) return true;
+    }
+    return false;
+}
+
+std::string SafeFileName(const std::string& name) {
+    std::string out;
+    for (unsigned char c : vb::Trim(name)) out += c < 0x20 || std::string_view("/\\:*?\"<>|").find(char(c)) != std::string_view::npos ? '_' : char(c);
+    if (out.find_first_not_of(". ") == std::string::npos) out = std::string(out.empty() ? 1 : out.size(), '_');
+    return out;
+}
+
+namespace testhook {
+void ImportKillPoint(const char* step) {
+    const char* at = std::getenv("QEL_TEST_IMPORT_KILL_AT");
+    if (at && std::string_view(at) == step) ::kill(::getpid(), SIGKILL);
+}
+}  // namespace testhook
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// No statement of a package script can commit the import's transaction
+// while it lives: a COMMIT that would end it turns into a rollback, and
+// the import fails instead of going on without a transaction.
+class CommitGuard {
+public:
+    explicit CommitGuard(ado::Connection& cn) : db_(cn.Db()) { sqlite3_commit_hook(db_, &Hook, this); }
+    ~CommitGuard() { sqlite3_commit_hook(db_, nullptr, nullptr); }
+    CommitGuard(const CommitGuard&) = delete;
+    CommitGuard& operator=(const CommitGuard&) = delete;
+    void Allow() { allowed_ = true; }
+
+private:
+    static int Hook(void* self) { return static_cast<CommitGuard*>(self)->allowed_ ? 0 : 1; }
+    sqlite3* db_;
+    bool allowed_ = false;
+};
+
+std::string FileNameOf(const std::string& path) { return fs::path(path).filename().string(); }
+
+std::string Timestamp() {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[16];
+    std::strftime(buf, sizeof buf, "%Y%m%d%H%M%S", &tm);
+    return buf;
+}
+
+}  // namespace
+
+bool clsImport::ExecuteScript(const std::string& path) {
+    scriptFailure_.clear();
+    if (!IsFile(path)) {
+        scriptFailure_ = "脚本文件[" + FileNameOf(path) + "]不存在";
+        return false;
+    }
+    std::istringstream in(ScriptText(path));
     ado::Connection* cn = nullptr;
+    bool own = false;
+    int batchNo = 0;
     try {
         cn = &modBasic::Cn();
-        cn->BeginTrans();
+        own = modBasic::BeginUnlessOpen(*cn);
+        std::optional<CommitGuard> guard;
+        if (own) guard.emplace(*cn);
+        const int level = cn->Session().TranCount();
         std::string batch, line;
+        auto run = [&] {
+            ++batchNo;
+            cn->Execute(batch);
+            // The script's own transactions nest inside this one; a COMMIT
+            // past them would end this one.
+            if (cn->Session().TranCount() < level)
+                vb::Raise(3033, "VOSKImportReport", "脚本中的COMMIT多于BEGIN TRAN");
+            batch.clear();
+        };
         while (std::getline(in, line)) {
             if (!line.empty() && line.back() == '\r') line.pop_back();
             if (line.empty()) continue;
             if (vb::UCase(vb::Trim(line)) == "GO") {
-                if (!batch.empty()) cn->Execute(batch);
+                if (!batch.empty()) run();
                 batch.clear();
             } else {
                 batch += batch.empty() ? line + kCrLf : kCrLf + line;
             }
         }
-        cn->CommitTrans();
+        // Text after the last GO is a batch too, as every T-SQL tool runs it.
+        if (!batch.empty()) run();
+        if (cn->Session().TranCount() != level)
+            vb::Raise(3033, "VOSKImportReport", "脚本结束时仍有未提交的事务（BEGIN TRAN 多于 COMMIT）");
+        if (own) {
+            guard->Allow();
+            cn->CommitTrans();
+        }
         return true;
-    } catch (const vb::Error&) {
-        if (cn && cn->InTransaction()) cn->RollbackTrans();
+    } catch (const vb::Error& e) {
+        scriptFailure_ = "执行脚本[" + FileNameOf(path) + "]的第" + std::to_string(batchNo) + "批语句失败：" +
+                         e.Description();
+        if (own && cn && cn->InTransaction()) cn->RollbackTrans();
         return false;
     }
+}
+
+// ---------------------------------------------------------------- package road
+
+std::string clsImport::TargetFolder() const {
+    const PackageState& p = State().package;
+    std::string folder = win::LocalPath(modBasic::GetCommonFolder() + "TevLyrZipFiles\\");
+    if (!p.lastName.empty()) return folder + SafeFileName(p.lastName) + "/";
+    if (!State().appCode.empty()) return folder + SafeFileName(State().appCode) + "/";
+    return folder;
+}
+
+std::string clsImport::StagingFolder() const { return State().package.unpackFolder + ".staged"; }
+
+bool clsImport::Unzip(const std::string& zipPath, std::string& refusal) {
+    try {
+        const std::string base = win::LocalPath(modBasic::GetCommonFolder() + "TevLyrZipFiles\\");
+        std::string folder = base + Timestamp();
+        // Two imports within one second get folders of their own.
+        std::error_code ec;
+        for (int n = 1; fs::exists(folder, ec) || fs::exists(folder + ".staged", ec); ++n)
+            folder = base + Timestamp() + "_" + std::to_string(n);
+        State().package.unpackFolder = folder;
+        UnzipResult r = UnpackPackage(zipPath, folder, PackageCapsFromSettings());
+        if (!r.ok) {
+            refusal = r.message;
+            return false;
+        }
+        unpacked_ = std::move(r.files);
+        return true;
+    } catch (const vb::Error& e) {
+        modBasic::ShowMsg(modBasic::ErrorText(e));
+        return false;
+    }
+}
+
+bool clsImport::ScanPackage() {
+    PackageState& p = State().package;
+    for (const std::string& path : unpacked_) {
+        const std::string name = FileNameOf(path);
+        if (vb::UCase(name) == "TEVPROPLUGINMENU.INI") continue;   // set aside; nothing reads it
+        const auto dot = name.find('.');
+        const std::string ext = dot == std::string::npos ? "" : vb::UCase(name.substr(dot + 1));
+        if (ext == "SYS")
+            p.dbPath = path;   // the last one in name order
+        else if (ext == "SQL")
+            p.scripts.push_back(path);
+        else if (ext == "DLL" || ext == "OCX")
+            p.components.push_back(path);
+    }
+    return true;
+}
+
+bool clsImport::LoadPackageReports() {
+    PackageState& p = State().package;
+    if (p.dbPath.empty()) return false;
+    try {
+        auto pkg = modBasic::OpenJetConnection(p.dbPath);
+        auto rs = pkg->Execute("Select * from T_RepList order by FRepKey");
+        if (rs->FieldIndex("FRepKey") < 0 || rs->FieldIndex("FRepName") < 0) return false;
+        if (!rs->Eof()) {
+            p.reports.clear();
+            for (; !rs->Eof(); rs->MoveNext()) {
+                PackageReport r{vb::Trim(modBasic::NullToValue(rs->Value("FRepKey")).ToString()),
+                                vb::Trim(modBasic::NullToValue(rs->Value("FRepName")).ToString())};
+                p.lastKey = r.key;
+                p.lastName = r.name;
+                p.reports.push_back(std::move(r));
+            }
+            p.marks.assign(p.reports.size(), "");
+        }
+        pkg->Close();
+        return true;
+    } catch (const vb::Error&) {
+        return false;
+    }
+}
+
+bool clsImport::CheckOverwrite(bool appFlag) {
+    PackageState& p = State().package;
+    if (p.reports.empty()) return false;
+    try {
+        bool any = false;
+        for (size_t i = 0; i < p.reports.size(); ++i) {
+            const PackageReport& r = p.reports[i];
+            if (!modBasic::HasRows(modBasic::Cn(), "select * from T_RepList where FRepKey=" + modBasic::Q(r.key))) {
+                p.marks[i] = "NOEXSIT";
+                any = true;
+                continue;
+            }
+            int answer = ui::vbYes;
+            if (!appFlag)
+                answer = ui::MsgBox("原报表数据库中已存在[" + r.name + "]报表，是否覆盖?", ui::vbYesNoCancel + ui::vbQuestion,
+                                    kMsgTitle);
+            if (answer == ui::vbCancel) return false;
+            if (answer == ui::vbYes) {
+                p.marks[i] = r.key;
+                any = true;
+            } else {
+                p.marks[i] = "";
+            }
+        }
+        return any;
+    } catch (const vb::Error& e) {
+        modBasic::ShowMsg(modBasic::ErrorText(e));
+        return false;
+    }
+}
+
+bool clsImport::CheckScripts() {
+    for (const std::string& path : State().package.scripts) {
+        if (HoldsRollback(ScriptText(path))) {
+            modBasic::ShowMsg("脚本[" + FileNameOf(path) + "]中含有ROLLBACK语句，不能导入。");
+            return false;
+        }
+    }
+    return true;
+}
+
+void clsImport::NameSkippedComponents() {
+    const auto& list = State().package.components;
+    if (list.empty()) return;
+    std::string names;
+    for (const std::string& path : list) names += (names.empty() ? "" : "、") + FileNameOf(path);
+    modBasic::ShowMsg("报表包中的组件不会被安装，已跳过：" + names);
+}
+
+bool clsImport::RunSqlScripts() {
+    const std::string staging = StagingFolder();
+    fs::create_directories(staging);
+    for (const std::string& path : State().package.scripts) {
+        if (!IsFile(path)) continue;
+        if (!ExecuteScript(path)) return false;   // scriptFailure_ says why
+        // The copy waits beside the unpack folder until the commit.
+        fs::copy_file(path, staging + "/" + FileNameOf(path), fs::copy_options::overwrite_existing);
+    }
+    return true;
+}
+
+void clsImport::InstallStagedScripts() {
+    std::error_code ec;
+    const std::string staging = StagingFolder();
+    if (!fs::is_directory(staging, ec)) return;
+    const std::string target = TargetFolder();
+    fs::create_directories(target, ec);
+    for (const auto& entry : fs::directory_iterator(staging, ec)) {
+        const std::string dest = target + entry.path().filename().string();
+        fs::copy_file(entry.path(), dest, fs::copy_options::overwrite_existing, ec);
+    }
+}
+
+void clsImport::RemoveTempFolder() {
+    std::error_code ec;
+    const std::string& folder = State().package.unpackFolder;
+    if (folder.empty()) return;
+    fs::remove_all(folder, ec);
+    fs::remove_all(StagingFolder(), ec);
+}
+
+void clsImport::ReleaseHiddenDialog() {
+    if (!hidden_) return;
+    if (hidden_->IsLoaded())
+        hidden_->Unload();
+    else
+        modBasic::CloseConnection(State().cn);
+    hidden_ = {};
+}
+
+bool clsImport::CopyDefinitions(std::string& failure) {
+    const PackageState& p = State().package;
+    try {
+        auto pkg = modBasic::OpenJetConnection(p.dbPath);
+        std::vector<std::string> keys;
+        for (const PackageReport& r : p.reports) keys.push_back(r.key);
+        const bool ok = modBasic::CopyReportTables(*pkg, modBasic::Cn(), keys, p.marks, &failure);
+        pkg->Close();
+        return ok;
+    } catch (const vb::Error& e) {
+        failure = modBasic::ErrorText(e);
+        return false;
+    }
+}
+
+bool clsImport::ImportData() {
+    std::string failure;
+    if (CopyDefinitions(failure)) return true;
+    if (!failure.empty()) modBasic::ShowMsg(failure);
+    return false;
+}
+
+bool clsImport::ImportFile(std::string& sProductID, std::string& sAppCode, std::string& sConnStr,
+                           std::string& sRptID) {
+    const bool appFlag = !sAppCode.empty();
+    State().appCode = sAppCode;
+    sRptID = sAppCode;
+    const auto edition = EditionOfProduct(sProductID);
+    if (!edition) {
+        modBasic::ShowMsg("导入TEVLYR报表失败:无法识别的客户端产品");
+        return false;
+    }
+    State().edition = *edition;
+    State().package = PackageState();
+    unpacked_.clear();
+    ado::Connection* cn = nullptr;
+    // Any other error: nothing stays written and the unpack folder goes too.
+    auto abort = [&](const std::string& description) {
+        if (cn && cn->InTransaction()) cn->RollbackTrans();
+        modBasic::ShowMsg("导入TEVLYR报表失败:" + description + "0");
+        RemoveTempFolder();
+        ReleaseHiddenDialog();
+        return false;
+    };
+    try {
+        // The app store's import has a connection of its own; so does a
+        // host that hands over a connection text while none is open.
+        if (appFlag || (!State().cn && !sConnStr.empty())) {
+            hidden_ = com::New<frmAdd>();
+            hidden_->Init(sConnStr);
+        }
+        std::string refusal;
+        if (!Unzip(vb::Trim(m_filepath), refusal)) {
+            // The unpacker's refusal names the entry and what is wrong with it.
+            modBasic::ShowMsg(refusal.empty() ? std::string("所选的压缩文件格式不正确！") : refusal);
+            RemoveTempFolder();
+            ReleaseHiddenDialog();
+            return false;
+        }
+        auto fail = [&](const char* message) {
+            RemoveTempFolder();
+            if (message) modBasic::ShowMsg(message);
+            ReleaseHiddenDialog();
+            return false;
+        };
+        if (!ScanPackage()) return fail("取解压缩后的文件失败！");
+        if (!LoadPackageReports()) return fail("装载报表信息失败！");
+        PackageState& p = State().package;
+        // Every report of an app-store package is written under the app
+        // code: two of them would delete each other's rows.
+        if (appFlag && p.reports.size() != 1) {
+            modBasic::ShowMsg("应用中心的报表包只能含有一张报表，此包含有" + std::to_string(p.reports.size()) +
+                              "张，未导入。");
+            return fail(nullptr);
+        }
+        if (!CheckOverwrite(appFlag)) return fail(nullptr);
+        if (!CheckScripts()) return fail(nullptr);
+        NameSkippedComponents();
+
+        // From here on all or nothing: one transaction on the account set.
+        cn = &modBasic::Cn();
+        cn->BeginTrans();
+        CommitGuard guard(*cn);
+        if (appFlag) {
+            for (const char* table : {"T_RepList", "T_RepFilter", "T_RepSql", "T_RepHeadCaption"})
+                cn->Execute(std::string("delete from ") + table + " where FRepKey=" + modBasic::Q(State().appCode));
+        }
+        testhook::ImportKillPoint("deleted");
+        // Messages wait for the roll-back: the account set stays locked
+        // while the transaction is open.
+        auto rollback = [&](const std::string& why, const char* message) {
+            if (cn->InTransaction()) cn->RollbackTrans();
+            if (!why.empty()) modBasic::ShowMsg(why);
+            return fail(message);
+        };
+        if (!p.scripts.empty() && !RunSqlScripts()) return rollback(scriptFailure_, "写入SQL语句失败！");
+        testhook::ImportKillPoint("scripts");
+        std::string copyFailure;
+        if (!CopyDefinitions(copyFailure)) return rollback(copyFailure, "源数据导入到目标数据库失败！");
+        testhook::ImportKillPoint("copied");
+        if (appFlag && !p.lastKey.empty()) {
+            IClsReportInterface* ed = hidden_ ? hidden_->EditionObject() : nullptr;
+            if (!ed) vb::Raise(91, "VOSKImportReport", "对象变量或 With 块变量未设置");
+            ed->AddRptToModule(p.lastKey, "16", p.lastName, true, sAppCode);
+        }
+        testhook::ImportKillPoint("registered");
+        guard.Allow();
+        cn->CommitTrans();
+    } catch (const vb::Error& e) {
+        return abort(e.Description());
+    } catch (const std::exception& e) {
+        return abort(e.what());
+    }
+    InstallStagedScripts();
+    RemoveTempFolder();
+    ReleaseHiddenDialog();
+    return true;
 }
 
 const com::Members* clsImport::GetMembers() const {
@@ -116,6 +521,16 @@ const com::Members* clsImport::GetMembers() const {
          }},
         {"FileName", com::Method, [](clsImport& c, Args&) -> Variant { return Variant(c.FileName()); }},
         {"CheckData", com::Method, [](clsImport& c, Args&) -> Variant { return Variant(c.CheckData()); }},
+        {"ImportFile", com::Method,
+         [](clsImport& c, Args& a) -> Variant {
+             std::string v[4];
+             for (size_t i = 0; i < 4; ++i) v[i] = a.Opt(i, Variant("")).ToString();
+             const bool ok = c.ImportFile(v[0], v[1], v[2], v[3]);
+             for (size_t i = 0; i < 4; ++i)
+                 if (a.IsByRef(i)) a[i] = Variant(v[i]);
+             return Variant(ok);
+         }},
+        {"ImportData", com::Method, [](clsImport& c, Args&) -> Variant { return Variant(c.ImportData()); }},
     });
     return &m;
 }

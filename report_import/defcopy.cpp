@@ -85,12 +85,13 @@ void UpgradeTables(ado::Connection& cn) {
 }  // namespace
 
 bool CopyReportTables(ado::Connection& source, ado::Connection& target, const std::vector<std::string>& reportKeys,
-                      const std::vector<std::string>& marks) {
+                      const std::vector<std::string>& marks, std::string* errorText) {
     if (reportKeys.empty()) return false;
+    // Inside an import's transaction the copy is part of it: the import
+    // rolls back or commits.
     bool begun = false;
     try {
-        target.BeginTrans();
-        begun = true;
+        begun = BeginUnlessOpen(target);
         UpgradeTables(target);
         const std::string& appCode = State().appCode;
         for (size_t i = 0; i < reportKeys.size(); ++i) {
@@ -98,7 +99,7 @@ bool CopyReportTables(ado::Connection& source, ado::Connection& target, const st
             const std::string targetKey = appCode.empty() ? key : appCode;
             const int16_t state = GetCopyState(key, i < marks.size() ? marks[i] : std::string());
             if (state == 4) {
-                target.RollbackTrans();
+                if (begun) target.RollbackTrans();
                 return false;
             }
             if (state == 2) continue;
@@ -112,11 +113,14 @@ bool CopyReportTables(ado::Connection& source, ado::Connection& target, const st
         CopyTableRows(source, target, "T_Select", "", true, true, false);
         if (TableExists(source, "ICReportKeywords"))
             CopyTableRows(source, target, "ICReportKeywords", "", true, true, true);
-        target.CommitTrans();
+        if (begun) target.CommitTrans();
         return true;
     } catch (const vb::Error& e) {
         if (begun && target.InTransaction()) target.RollbackTrans();
-        ShowMsg(ErrorText(e));
+        if (errorText)
+            *errorText = ErrorText(e);
+        else
+            ShowMsg(ErrorText(e));
         return false;
     }
 }

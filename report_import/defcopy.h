@@ -26,8 +26,10 @@ bool CopyTableRows(ado::Connection& source, ado::Connection& target, const std::
 // The whole copy in one transaction on the target: the upgrade, the reports
 // by their marks (index i of marks belongs to reportKeys[i]), the look-ups and
 // the keywords. False (after a message for an error) when anything failed;
-// nothing stays written then.
+// nothing stays written then. With errorText the error's message is kept
+// there instead of shown (a caller inside its own transaction shows it once
+// that is rolled back).
 bool CopyReportTables(ado::Connection& source, ado::Connection& target, const std::vector<std::string>& reportKeys,
-                      const std::vector<std::string>& marks);
+                      const std::vector<std::string>& marks, std::string* errorText = nullptr);
 
 }  // namespace report_import::modBasic

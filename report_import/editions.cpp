@@ -30,16 +30,17 @@ std::string Num(int32_t n) { return std::to_string(n); }
 std::string Str(const Variant& v) { return v.Str(); }
 
 // Runs work inside one transaction on the account set; an error rolls it
-// back and goes on to the caller.
+// back and goes on to the caller. Inside a transaction that is already open
+// (an import's) the work is part of that one, which ends it.
 template <class F>
 auto InTransaction(ado::Connection& cn, F&& work) {
-    cn.BeginTrans();
+    const bool own = modBasic::BeginUnlessOpen(cn);
     try {
         auto r = work();
-        if (cn.InTransaction()) cn.CommitTrans();
+        if (own && cn.InTransaction()) cn.CommitTrans();
         return r;
     } catch (...) {
-        if (cn.InTransaction()) cn.RollbackTrans();
+        if (own && cn.InTransaction()) cn.RollbackTrans();
         throw;
     }
 }

@@ -96,6 +96,7 @@ frmAdd::frmAdd() : Form("frmAdd") {
     cmdExit = Add<ui::CommandButton>("cmdExit", tab);
     button(cmdExit.get(), 7470, 5490, "退出(&E)");
 
+    CmdImport->Click = [this] { CmdImport_Click(); };
     cmdSave->Click = [this] { cmdSave_Click(); };
     cmdRefresh->Click = [this] { cmdRefresh_Click(); };
     cmdExit->Click = [this] { Unload(); };
@@ -154,6 +155,23 @@ void frmAdd::SetUpGrid() {
     // Every cell read only.
     g.SetAddress(-1, -1);
     g.SetLock(true);
+}
+
+void frmAdd::CmdImport_Click() {
+    try {
+        import_->m_filepath = vb::Trim(txtAIS->Text());
+        if (import_->CheckData()) {
+            std::string product, appCode, conn, rptID;
+            if (import_->ImportFile(product, appCode, conn, rptID)) {
+                modBasic::ShowMsg("导入数据成功！");
+                cmdRefresh_Click();
+            }
+        } else if (txtAIS->Enabled() && txtAIS->Visible()) {
+            txtAIS->SetFocus();
+        }
+    } catch (const vb::Error& e) {
+        modBasic::ShowMsg(modBasic::ErrorText(e));
+    }
 }
 
 void frmAdd::cmdSave_Click() {

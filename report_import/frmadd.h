@@ -51,6 +51,7 @@ private:
     void Form_Load() override;
     void Form_Unload(int& Cancel) override;
     void SetUpGrid();
+    void CmdImport_Click();
     void cmdSave_Click();
     void cmdRefresh_Click();
     void cmdDelete_Click(int index);

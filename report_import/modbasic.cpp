@@ -10,6 +10,7 @@
 #include "platform/win/paths.h"
 #include "platform/win/registry.h"
 #include "platform/win/winmsg.h"
+#include "report_import/pkgunzip.h"
 
 namespace report_import {
 
@@ -47,6 +48,30 @@ com::Ptr<ado::Connection> OpenAccountConnection() {
 void CloseConnection(com::Ptr<ado::Connection>& cn) {
     if (cn && cn->State() == 1) cn->Close();
     cn = {};
+}
+
+com::Ptr<ado::Connection> OpenJetConnection(const std::string& path) {
+    std::string quoted;
+    for (char c : path) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    auto cn = com::New<ado::Connection>();
+    cn->SetCursorLocation(ado::adUseClient);
+    // Read only (the package is never written) where the original opened it for writing.
+    cn->Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"" + quoted + "\";Persist Security Info=false;" +
+             "Mode = Read;Jet OLEDB:Database Password=" + PackagePassword());
+    return cn;
+}
+
+std::string PackagePassword() {
+    // Kept beside the package caps, the component's other setting.
+    auto v = win::RegQueryValue(win::Hive::LocalMachine, kPackageCapsKey, "PackagePassword");
+    std::string text = v ? v->ToString() : std::string();
+    return text.empty() ? std::string("MOBQUXWGIC") : text;
+}
+
+bool BeginUnlessOpen(ado::Connection& cn) {
+    if (cn.InTransaction()) return false;
+    cn.BeginTrans();
+    return true;
 }
 
 ado::Connection& Cn() {

@@ -4,12 +4,30 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/ado/ado.h"
 #include "platform/vb/error.h"
 #include "platform/vb/variant.h"
 
 namespace report_import {
+
+// A report of a package: its key and name from the package's T_RepList.
+struct PackageReport {
+    std::string key, name;
+};
+
+// What the last package import unpacked, found and decided; replaced by the
+// next import.
+struct PackageState {
+    std::string unpackFolder;
+    std::string dbPath;                      // the package database (*.SYS)
+    std::vector<std::string> scripts;        // *.SQL in name order
+    std::vector<std::string> components;     // *.DLL, *.OCX: never installed
+    std::vector<PackageReport> reports;      // in key order
+    std::vector<std::string> marks;          // per report: its key, "" or "NOEXSIT"
+    std::string lastKey, lastName;
+};
 
 // Component-wide state: once per process, shared by every object of the
 // component.
@@ -21,6 +39,7 @@ struct ImportState {
     std::string appCode;                  // app code of the last app-store import
     bool changed = false;                 // a report was deleted
     int16_t whichImport = 0;
+    PackageState package;
 };
 ImportState& State();
 
@@ -41,6 +60,14 @@ com::Ptr<ado::Connection> OpenAccountConnection();
 // The ADO connection string inside an account connection text.
 std::string ConnectionStringOf(const std::string& connText);
 void CloseConnection(com::Ptr<ado::Connection>& cn);
+// A package database, read only: nothing in a file from outside is trusted.
+com::Ptr<ado::Connection> OpenJetConnection(const std::string& path);
+// The password of package databases (a setting; the same value as ever).
+std::string PackagePassword();
+// Begins a transaction on cn unless one is open already; true when this
+// call began it (and so ends it). Inside an import's transaction the
+// registration, the scripts and the copy are part of that one.
+bool BeginUnlessOpen(ado::Connection& cn);
 // The component-wide connection; raises 3704 when none is open.
 ado::Connection& Cn();
 

@@ -42,6 +42,21 @@ std::optional<std::string> CheckAdministrator(const std::string& file, const std
     return std::nullopt;
 }
 
+bool ImportPackage(const std::string& file, const std::string& user, int16_t edition, const std::string& zip,
+                   const std::string& appCode, const std::string& productID) {
+    Variant main = com::CreateObject("VOSKImportReport.clsMain");
+    com::Let(main, "Version", Variant::Integer(edition));
+    Variant imp = com::CreateObject("VOSKImportReport.clsImport");
+    com::Let(imp, "FilePath", Variant(zip));
+    Variant product(productID), code(appCode), conn(ConnectionText(file, user)), rptID("");
+    com::Args args;
+    args.AddRef(product);
+    args.AddRef(code);
+    args.AddRef(conn);
+    args.AddRef(rptID);
+    return com::Invoke(imp, "ImportFile", com::Method, args).ToBool();
+}
+
 std::vector<std::string> RegisteredReports(const std::string& file) {
     auto cn = Open(file);
     auto rs = cn->Execute("select FCaption from t_MF_FuncInfo where left(FClassParam,18)='VOSKReportLyr.Rpt/' order by FFuncID");

@@ -24,6 +24,13 @@ std::string ConnectionText(const std::string& file, const std::string& user);
 std::optional<std::string> CheckAdministrator(const std::string& file, const std::string& user,
                                               const std::string& password);
 
+// Imports a report package through the component, as the app store's host
+// does: the edition (clsMain.Version), then clsImport's FilePath and
+// ImportFile with the product id, the app code and the account set's
+// connection text. The import's result.
+bool ImportPackage(const std::string& file, const std::string& user, int16_t edition, const std::string& zip,
+                   const std::string& appCode, const std::string& productID);
+
 // The captions of the custom reports registered as menu functions.
 std::vector<std::string> RegisteredReports(const std::string& file);
 

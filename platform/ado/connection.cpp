@@ -249,15 +249,18 @@ struct Connection::Impl {
         throw vb::Error(number, std::move(source), std::move(description));
     }
 
-    void OpenFile(const std::string& dataSource) {
+    // readOnlyMode: the text asked for "Mode=Read": the file comes from
+    // outside (a package) and is read only, with nothing in it trusted.
+    void OpenFile(const std::string& dataSource, bool readOnlyMode) {
         const std::string path = LocalPath(dataSource);
         sqlite3* h = nullptr;
         // A file marked read-only for everyone stays unwritten, whoever opens it.
         std::error_code ec;
         const auto perms = std::filesystem::status(path, ec).permissions();
-        const bool readOnly = !ec && std::filesystem::exists(path, ec) &&
-                              (perms & (std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
-                                        std::filesystem::perms::others_write)) == std::filesystem::perms::none;
+        const bool readOnly = readOnlyMode ||
+                              (!ec && std::filesystem::exists(path, ec) &&
+                               (perms & (std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                         std::filesystem::perms::others_write)) == std::filesystem::perms::none);
         // A missing file is an error, never a new empty database. A connection
         // is used by one thread at a time, so SQLite need not lock for it.
         int rc = sqlite3_open_v2(path.c_str(), &h,
@@ -266,6 +269,13 @@ struct Connection::Impl {
         // Another program writing the file holds it for a moment: wait for it
         // (the connection's time-out) before the first read, not only later.
         const int wait = connectionTimeout;
+        if (rc == SQLITE_OK && readOnlyMode) {
+            // Views and triggers of a foreign file may call no function with
+            // side effects, and no extension can be loaded through it.
+            sqlite3_db_config(h, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+            sqlite3_db_config(h, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+            sqlite3_db_config(h, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+        }
         if (rc == SQLITE_OK) sqlite3_busy_timeout(h, wait > 0 ? std::min(wait, INT_MAX / 1000) * 1000 : INT_MAX);
         // A file that is really a database answers a look at its schema.
         if (rc == SQLITE_OK) rc = sqlite3_exec(h, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
@@ -304,12 +314,13 @@ void Connection::Open(std::string_view connectionText, std::string_view, std::st
     const std::string* provider = Find(pairs, {"provider"});
     const std::string* source = Find(pairs, {"data source", "datasource"});
     const std::string* server = Find(pairs, {"data source", "server", "address", "addr", "network address"});
+    const std::string* mode = Find(pairs, {"mode"});
     switch (provider ? KindOf(*provider) : Provider::Other) {
     case Provider::SQLite:
     case Provider::Jet:
         if (!source || source->empty())
             d_->Fail(adErrProviderFailed, "The connection text names no Data Source file.", kSource, "08001", 0);
-        d_->OpenFile(*source);
+        d_->OpenFile(*source, mode && com::FoldName(*mode) == "read");
         break;
     case Provider::SqlServer:
         d_->Fail(adErrProviderFailed,

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "platform/ui/interaction.h"
@@ -77,7 +78,7 @@ std::string Script(const std::string& text) {
     return path;
 }
 
-TEST(ClsImportScripts, BatchesEndAtGoLinesAndTheRestIsNotRun) {
+TEST(ClsImportScripts, BatchesEndAtGoLinesAndTheTextAfterTheLastRunsToo) {
     importtest::AcctSet set;
     auto imp = com::New<report_import::clsImport>();
     const std::string path = Script(
@@ -89,7 +90,7 @@ TEST(ClsImportScripts, BatchesEndAtGoLinesAndTheRestIsNotRun) {
         " go \r\n"
         "insert into T_PkgA values (3)\r\n");
     EXPECT_TRUE(imp->ExecuteScript(path));
-    EXPECT_EQ(set.Count("select * from T_PkgA"), 2);
+    EXPECT_EQ(set.Count("select * from T_PkgA"), 3);
     EXPECT_FALSE(set.Cn().InTransaction());
 }
 
@@ -99,9 +100,53 @@ TEST(ClsImportScripts, AFailingBatchRollsTheWholeScriptBack) {
     const std::string path = Script(
         "create table T_PkgB (FID int NULL)\nGO\ninsert into T_PkgB values (1)\nGO\ninsert into T_NoSuch values (1)\nGO\n");
     EXPECT_FALSE(imp->ExecuteScript(path));
+    // The failure names the file, the batch and the database's message.
+    EXPECT_NE(imp->ScriptFailure().find(std::filesystem::path(path).filename().string()), std::string::npos);
+    EXPECT_NE(imp->ScriptFailure().find("第3批"), std::string::npos) << imp->ScriptFailure();
+    EXPECT_NE(imp->ScriptFailure().find("T_NoSuch"), std::string::npos) << imp->ScriptFailure();
     EXPECT_FALSE(report_import::modBasic::TableExists(set.Cn(), "T_PkgB"));
     EXPECT_FALSE(set.Cn().InTransaction());
     EXPECT_FALSE(imp->ExecuteScript(path + ".gone"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ClsImportScripts, TransactionsOfTheScriptNestAndAnExtraCommitFails) {
+    importtest::AcctSet set;
+    auto imp = com::New<report_import::clsImport>();
+    // BEGIN TRAN in one batch, COMMIT in a later one, as T-SQL allows.
+    EXPECT_TRUE(imp->ExecuteScript(Script("create table T_PkgN (FID int NULL)\nGO\nbegin tran\n"
+                                          "insert into T_PkgN values (1)\nGO\ncommit\nGO\n")));
+    EXPECT_EQ(set.Count("select * from T_PkgN"), 1);
+    EXPECT_FALSE(imp->ExecuteScript(Script("insert into T_PkgN values (2)\nGO\ncommit\nGO\n")));
+    EXPECT_EQ(set.Count("select * from T_PkgN"), 1);
+    EXPECT_FALSE(set.Cn().InTransaction());
+}
+
+TEST(ClsImportScripts, TextIsUtf8OrElseCodePage936) {
+    importtest::AcctSet set;
+    const std::string gbk = "\xD6\xD0\xCE\xC4";   // 中文 in code page 936
+    const std::string path = Script("create table T_PkgE (FName varchar(20) NULL)\nGO\ninsert into T_PkgE values ('" +
+                                    gbk + "')\n");
+    auto imp = com::New<report_import::clsImport>();
+    EXPECT_EQ(report_import::ScriptText(path).find("中文") != std::string::npos, true);
+    EXPECT_TRUE(imp->ExecuteScript(path));
+    EXPECT_EQ(set.Value("select FName from T_PkgE").Str(), "中文");
+}
+
+TEST(ClsImportScripts, RollbackAnywhereAsAWordIsFound) {
+    struct { const char* text; bool holds; } cases[] = {
+        {"rollback", true}, {"insert x\r\nROLLBACK TRAN", true}, {"if 1=1 RollBack;", true},
+        {"select FRollbackFlag from t", false}, {"exec sp_rollback_x", false}, {"select 1", false}};
+    for (auto& c : cases) EXPECT_EQ(report_import::HoldsRollback(c.text), c.holds) << c.text;
+}
+
+TEST(ClsImportScripts, SafeFolderNames) {
+    struct { const char* name; const char* safe; } cases[] = {
+        {"门店报表", "门店报表"}, {"../x", ".._x"}, {"..", "__"}, {".", "_"}, {"a/b\\c:d", "a_b_c_d"}, {"", "_"}};
+    for (auto& c : cases) EXPECT_EQ(report_import::SafeFileName(c.name), c.safe) << c.name;
 }
 
 }  // namespace

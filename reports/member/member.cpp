@@ -16,15 +16,6 @@
 namespace viprpt {
 
 using com::Variant;
-using retailrpt::DateMode;
-using retailrpt::DateOpen;
-using retailrpt::DateReset;
-using retailrpt::ItemRow;
-using retailrpt::KeyDef;
-using retailrpt::KeyKind;
-using retailrpt::OptionDef;
-using retailrpt::OptionKind;
-using salesrpt::PropertyDef;
 
 bool SVCardShareType() { return vb::CBool(rpt::GetShareValue("SVCardShareType", false)); }
 
@@ -222,7 +213,7 @@ void MemberReport::BuiltRptTitleObject(DictPtr& dctResult, VectorPtr& dctTitle, 
         SalesReport::BuiltRptTitleObject(dctResult, dctTitle, dctProperty);
         return;
     }
-    dctTitle = salesrpt::BuildFilterHeader(m_dctFilter, dctProperty);
+    dctTitle = TitleLines(dctProperty);
 }
 
 Variant MemberReport::GetRptList(VectorPtr& m_header, com::Ptr<rpt::Bar>& m_ProgBar, Variant& m_Rs,
@@ -408,25 +399,25 @@ const KeyDef k10905Keys[] = {
 
 }  // namespace
 
-const retailrpt::RetailFormDef kFilter10901{"frmFilter10901", "过滤", "TEVRptFilter", "Chameleon1", DateMode::Day,
+const rpt::FilterFormDef kFilter10901{"frmFilter10901", "过滤", "TEVRptFilter", "Chameleon1", DateMode::Day,
                                             DateOpen::Today, DateReset::None, k10901Rows, k10901Options, k10901Keys};
-const retailrpt::RetailFormDef kFilter10902{"frmFilter10902", "过滤", "TEVRptFilter", "cmlVELD", DateMode::DayTime,
+const rpt::FilterFormDef kFilter10902{"frmFilter10902", "过滤", "TEVRptFilter", "cmlVELD", DateMode::DayTime,
                                             DateOpen::Today, DateReset::None, k10902Rows, k10902Options, k10902Keys,
                                             "cboGroup"};
-const retailrpt::RetailFormDef kFilter10903{"frmFilter10903", "过滤", "TEVRptFilter", "Chameleon1", DateMode::Minutes,
+const rpt::FilterFormDef kFilter10903{"frmFilter10903", "过滤", "TEVRptFilter", "Chameleon1", DateMode::Minutes,
                                             DateOpen::NowMinute, DateReset::WholeDay, k10903Rows, {}, k10903Keys};
-const retailrpt::RetailFormDef kFilter10904{"frmFilter10904", "过滤", "TEVRptFilter", "Chameleon1", DateMode::Seconds,
+const rpt::FilterFormDef kFilter10904{"frmFilter10904", "过滤", "TEVRptFilter", "Chameleon1", DateMode::Seconds,
                                             DateOpen::NowSecond, DateReset::WholeDay, k10904Rows, k10904Options,
                                             k10904Keys};
-const retailrpt::RetailFormDef kFilter10905{"frmFilter10905", "过滤", "TEVRptFilter", "Chameleon1", DateMode::Seconds,
+const rpt::FilterFormDef kFilter10905{"frmFilter10905", "过滤", "TEVRptFilter", "Chameleon1", DateMode::Seconds,
                                             DateOpen::NowSecond, DateReset::WholeDay, k10905Rows, k10905Options,
                                             k10905Keys};
 
-MemberFilterForm::MemberFilterForm(const retailrpt::RetailFormDef& def, bool sharedLookup)
-    : RetailFilterForm(def), sharedLookup_(sharedLookup) {}
+MemberFilterForm::MemberFilterForm(const rpt::FilterFormDef& def, bool sharedLookup)
+    : FilterForm(def), sharedLookup_(sharedLookup) {}
 
 void MemberFilterForm::GetLookupInfo(ui::Control* ctl, int& lItemClass, std::string& sCondition) {
-    RetailFilterForm::GetLookupInfo(ctl, lItemClass, sCondition);
+    FilterForm::GetLookupInfo(ctl, lItemClass, sCondition);
     if (!sharedLookup_ || !ctl || !ctl->IsInArray()) return;
     if (ctl->Index() == 0 || ctl->Index() == 1) sCondition = SVCardShareType() ? kSharedBranch : kOwnBranches;
 }

@@ -2,7 +2,7 @@
 // The member report component QELVipRpt: stored value and points changes,
 // member consumption and its detail, gift redemption and top-ups, by report
 // id. Each report is data on the sales report frame; the forms are the
-// retail filter-form frame with the member forms' branch rules. Code only
+// framework's filter-form frame with the member forms' branch rules. Code only
 // where a report truly differs: 10902's end date, the branch row that the
 // first two forms close up, and 10901's year and month.
 #include <cstdint>
@@ -15,10 +15,7 @@ namespace ui::small { class IntText3D; }
 
 namespace viprpt {
 
-using salesrpt::ColumnDef;
-using salesrpt::DictPtr;
-using salesrpt::Run;
-using salesrpt::VectorPtr;
+using namespace rpt::defs;
 
 // The data server of the member reports.
 inline constexpr const char* kVipDataServer = "QELMVipRpt.GLData";
@@ -58,10 +55,7 @@ private:
 
 extern const MemberReportDef kRpt10901, kRpt10902, kRpt10903, kRpt10904, kRpt10905;
 
-class Rpt10901 : public MemberReport {
-public:
-    Rpt10901() : MemberReport(kRpt10901) {}
-};
+using Rpt10901 = rpt::Defined<MemberReport, kRpt10901>;
 // The data call sees the end date one day on.
 class Rpt10902 : public MemberReport {
 public:
@@ -69,27 +63,18 @@ public:
     com::Variant GetRptList(VectorPtr& m_header, com::Ptr<rpt::Bar>& m_ProgBar, com::Variant& m_Rs,
                             DictPtr& m_Result) override;
 };
-class Rpt10903 : public MemberReport {
-public:
-    Rpt10903() : MemberReport(kRpt10903) {}
-};
-class Rpt10904 : public MemberReport {
-public:
-    Rpt10904() : MemberReport(kRpt10904) {}
-};
-class Rpt10905 : public MemberReport {
-public:
-    Rpt10905() : MemberReport(kRpt10905) {}
-};
+using Rpt10903 = rpt::Defined<MemberReport, kRpt10903>;
+using Rpt10904 = rpt::Defined<MemberReport, kRpt10904>;
+using Rpt10905 = rpt::Defined<MemberReport, kRpt10905>;
 
 // The member forms: the branch look-up's condition follows the sharing
 // setting (" x2.FParentID=0 " shared, else without the trade-type 1 shops),
 // unless the form keeps its row's own condition. IsShowBranch hides the
 // branch row, writes the own branch number into its boxes and closes the
 // rows below it up, once per form, when the form's rule lets it.
-class MemberFilterForm : public retailrpt::RetailFilterForm {
+class MemberFilterForm : public rpt::FilterForm {
 public:
-    MemberFilterForm(const retailrpt::RetailFormDef& def, bool sharedLookup);
+    MemberFilterForm(const rpt::FilterFormDef& def, bool sharedLookup);
     void IsShowBranch();
     bool BranchRowClosed() const { return closed_; }
 
@@ -103,7 +88,7 @@ private:
     bool closed_ = false;
 };
 
-extern const retailrpt::RetailFormDef kFilter10901, kFilter10902, kFilter10903, kFilter10904, kFilter10905;
+extern const rpt::FilterFormDef kFilter10901, kFilter10902, kFilter10903, kFilter10904, kFilter10905;
 
 // Year and month: the year picker and the month box; the branch range is
 // saved empty at a branch with shared cards; a begin box left with an empty

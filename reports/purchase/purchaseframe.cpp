@@ -18,8 +18,8 @@ com::Variant PurchaseReport::SetRptProperty(rpt::DictPtr& m_Property) {
 }
 
 void PurchaseFilterForm::LoadLists() {
-    for (const retailrpt::OptionDef& o : Def().options)
-        if (o.kind == retailrpt::OptionKind::Check && o.def != 0)
+    for (const rpt::OptionDef& o : Def().options)
+        if (o.kind == rpt::OptionKind::Check && o.def != 0)
             vb::TryRun([&] { Check(o.name)->Value(o.def); });
 }
 
@@ -27,7 +27,7 @@ void PurchaseFilterForm::GetLookupInfo(ui::Control* ctl, int& lItemClass, std::s
     SalesFilterForm::GetLookupInfo(ctl, lItemClass, sCondition);
     if (!supplierAtBranch_ || !ctl || !ctl->IsInArray() || !rpt::ISBranch()) return;
     const int index = ctl->Index();
-    for (const retailrpt::ItemRow& row : Def().rows)
+    for (const rpt::ItemRow& row : Def().rows)
         if ((index == row.boxes[0] || index == row.boxes[1]) &&
             row.itemClass == kLookupKinds[int(Lookup::Supplier)].itemClass)
             sCondition = " FSettleBranch=" + rpt::BranchID();

@@ -9,9 +9,7 @@
 
 namespace purchaserpt {
 
-using rpt::ColumnDef;
-using rpt::PropertyDef;
-using rpt::Run;
+using namespace rpt::defs;
 
 // The data server of the purchase reports.
 inline constexpr const char* kPurchaseDataServer = "QELMPurchaseRpt.GLData";
@@ -46,10 +44,10 @@ inline constexpr LookupKind kLookupKinds[] = {
 
 // A row of a purchase form's condition frame by its look-up kind; Lookup::None
 // has no look-up button.
-constexpr retailrpt::ItemRow Row(const char* caption, int label, int box0, int box1, Lookup kind,
+constexpr rpt::ItemRow Row(const char* caption, int label, int box0, int box1, Lookup kind,
                                  bool branch = false, int line = -1, const char* note = nullptr) {
     const LookupKind& k = kLookupKinds[int(kind)];
-    return retailrpt::ItemRow{caption, label, {box0, box1}, kind != Lookup::None, k.itemClass, k.condition,
+    return rpt::ItemRow{caption, label, {box0, box1}, kind != Lookup::None, k.itemClass, k.condition,
                               note, branch, line};
 }
 
@@ -59,7 +57,7 @@ constexpr retailrpt::ItemRow Row(const char* caption, int label, int box0, int b
 // form asks all suppliers.
 class PurchaseFilterForm : public salesrpt::SalesFilterForm {
 public:
-    PurchaseFilterForm(const retailrpt::RetailFormDef& def, bool supplierAtBranch = true)
+    PurchaseFilterForm(const rpt::FilterFormDef& def, bool supplierAtBranch = true)
         : SalesFilterForm(def), supplierAtBranch_(supplierAtBranch) {}
 
 protected:

@@ -59,7 +59,7 @@ const KeyDef kKeys[] = {
 }  // namespace
 
 const RetailReportDef kRpt10804{10804, "Rpt10804", "收银汇总表", kColumns, kProperties, {}};
-const RetailFormDef kFilter10804{"frmFilter10804", "", "PAZRptFilter", "cmlVELD", DateMode::DateTime,
+const FilterFormDef kFilter10804{"frmFilter10804", "", "PAZRptFilter", "cmlVELD", DateMode::DateTime,
                                  DateOpen::DayToNowSecond, DateReset::None, kRows, kOptions, kKeys, "cboGroup"};
 
 const char* const Rpt10804::kPayWaySql =

@@ -42,7 +42,7 @@ const KeyDef kKeys[] = {
 }  // namespace
 
 const RetailReportDef kRpt10818{10818, "Rpt10818", "销售收款统计表", kColumns, kProperties, {}};
-const RetailFormDef kFilter10818{"frmFilter10818", "Form1", "PAZRptFilter", "cmlVELD", DateMode::Day,
+const FilterFormDef kFilter10818{"frmFilter10818", "Form1", "PAZRptFilter", "cmlVELD", DateMode::Day,
                                  DateOpen::Today, DateReset::EndToday, kRows, {}, kKeys};
 
 std::string Rpt10818::PayWaySql(Run& run) {

@@ -86,7 +86,7 @@ const KeyDef kKeys[] = {
 }  // namespace
 
 const RetailReportDef kRpt10805{10805, "Rpt10805", "营业员提成表", kColumns, kProperties, kRights};
-const RetailFormDef kFilter10805{"frmFilter10805", "Form1", "TEVRptFilter", "cmlVELD", DateMode::Day,
+const FilterFormDef kFilter10805{"frmFilter10805", "Form1", "TEVRptFilter", "cmlVELD", DateMode::Day,
                                  DateOpen::Today, DateReset::BothToday, kRows, kOptions, kKeys, nullptr, true,
                                  "frmDate", "frmCondition"};
 

@@ -86,7 +86,7 @@ const KeyDef kKeys[] = {
 }  // namespace
 
 const RetailReportDef kRpt10801{10801, "Rpt10801", "零售流水", kColumns, kProperties, {}};
-const RetailFormDef kFilter10801{"frmFilter10801", "过滤", "PAZRptFilter", "cmlVELD", DateMode::Minutes,
+const FilterFormDef kFilter10801{"frmFilter10801", "过滤", "PAZRptFilter", "cmlVELD", DateMode::Minutes,
                                  DateOpen::DayToNow, DateReset::WholeDay, kRows, {}, kKeys};
 
 std::string Rpt10801::GetPeriodCaption(const std::string& key, const std::string& periodType) {

@@ -90,7 +90,7 @@ const KeyDef kKeys[] = {
 }  // namespace
 
 const RetailReportDef kRpt10808{10808, "Rpt10808", "促销销售查询表", kColumns, kProperties, kRights};
-const RetailFormDef kFilter10808{"frmFilter10808", "", "PAZRptFilter", "Chameleon1", DateMode::DateTime,
+const FilterFormDef kFilter10808{"frmFilter10808", "", "PAZRptFilter", "Chameleon1", DateMode::DateTime,
                                  DateOpen::Today, DateReset::None, kRows, kOptions, kKeys, "cboGroup"};
 
 void frmFilter10808::OptionsChanged() {

@@ -85,7 +85,7 @@ const KeyDef kKeys[] = {
 }  // namespace
 
 const RetailReportDef kRpt10803{10803, "Rpt10803", "零售汇总表", kColumns, kProperties, {}};
-const RetailFormDef kFilter10803{"frmFilter10803", "过滤", "PAZRptFilter", "cmlVELD", DateMode::DateTime,
+const FilterFormDef kFilter10803{"frmFilter10803", "过滤", "PAZRptFilter", "cmlVELD", DateMode::DateTime,
                                  DateOpen::Today, DateReset::None, kRows, kOptions, kKeys, "cboGroup"};
 
 void Rpt10803::LeadColumns(Run& run) {

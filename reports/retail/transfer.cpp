@@ -67,7 +67,7 @@ const KeyDef kKeys[] = {
 }  // namespace
 
 const RetailReportDef kRpt10601{10601, "Rpt10601", "店间调拨监控表", kColumns, kProperties, kRights};
-const RetailFormDef kFilter10601{"frmFilter10601", "Form1", "PAZRptFilter", "Chameleon1", DateMode::DateTime,
+const FilterFormDef kFilter10601{"frmFilter10601", "Form1", "PAZRptFilter", "Chameleon1", DateMode::DateTime,
                                  DateOpen::Today, DateReset::None, kRows, kOptions, kKeys};
 
 }  // namespace retailrpt

@@ -10,15 +10,6 @@
 
 namespace salesrpt {
 
-using retailrpt::DateMode;
-using retailrpt::DateOpen;
-using retailrpt::DateReset;
-using retailrpt::ItemRow;
-using retailrpt::KeyDef;
-using retailrpt::KeyKind;
-using retailrpt::OptionDef;
-using retailrpt::OptionKind;
-
 namespace {
 
 // ---------------------------------------------------------------- 10503
@@ -175,15 +166,15 @@ const SalesReportDef kRpt10504{10504, "Rpt10504", "应收余额查询表", 0, k1
 const SalesReportDef kRpt10505{10505, "Rpt10505", "收支明细表", 0, k10505Columns, kFundProperties, true};
 const SalesReportDef kRpt10507{10507, "Rpt10507", "资金流水表", 0, k10507Columns, kFundProperties, true};
 
-const retailrpt::RetailFormDef kFilter10503{"frmFilter10503", "", "TEVRptFilter", "Chameleon1", DateMode::Day,
+const rpt::FilterFormDef kFilter10503{"frmFilter10503", "", "TEVRptFilter", "Chameleon1", DateMode::Day,
                                             DateOpen::Today, DateReset::BothToday, k10503Rows, k10503Options,
                                             k10503Keys};
-const retailrpt::RetailFormDef kFilter10504{"frmFilter10504", "", "TEVRptFilter", "Chameleon1", DateMode::Day,
+const rpt::FilterFormDef kFilter10504{"frmFilter10504", "", "TEVRptFilter", "Chameleon1", DateMode::Day,
                                             DateOpen::Today, DateReset::BothToday, k10504Rows, k10504Options,
                                             k10504Keys, nullptr, true};
-const retailrpt::RetailFormDef kFilter10505{"frmFilter10505", "", "TEVRptFilter", "Chameleon1", DateMode::DateTime,
+const rpt::FilterFormDef kFilter10505{"frmFilter10505", "", "TEVRptFilter", "Chameleon1", DateMode::DateTime,
                                             DateOpen::Today, DateReset::None, k10505Rows, {}, kFundKeys};
-const retailrpt::RetailFormDef kFilter10507{"frmFilter10507", "", "TEVRptFilter", "Chameleon1", DateMode::DateTime,
+const rpt::FilterFormDef kFilter10507{"frmFilter10507", "", "TEVRptFilter", "Chameleon1", DateMode::DateTime,
                                             DateOpen::Today, DateReset::None, k10507Rows, {}, kFundKeys};
 
 // ---------------------------------------------------------------- Rpt10503

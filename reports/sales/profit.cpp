@@ -11,15 +11,6 @@
 
 namespace salesrpt {
 
-using retailrpt::DateMode;
-using retailrpt::DateOpen;
-using retailrpt::DateReset;
-using retailrpt::ItemRow;
-using retailrpt::KeyDef;
-using retailrpt::KeyKind;
-using retailrpt::OptionDef;
-using retailrpt::OptionKind;
-
 namespace {
 
 // ---------------------------------------------------------------- 10303
@@ -217,10 +208,10 @@ const KeyDef k10304Keys[] = {
 const SalesReportDef kRpt10303{10303, "Rpt10303", "销售毛利表", 0, k10303Columns, k10303Properties};
 const SalesReportDef kRpt10304{10304, "Rpt10304", "销售排行榜", 0, k10304Columns, k10304Properties};
 
-const retailrpt::RetailFormDef kFilter10303{"frmFilter10303", "", "TEVRptFilter", "Chameleon1", DateMode::Day,
+const rpt::FilterFormDef kFilter10303{"frmFilter10303", "", "TEVRptFilter", "Chameleon1", DateMode::Day,
                                             DateOpen::Today, DateReset::BothToday, k10303Rows, k10303Options,
                                             k10303Keys, nullptr, true};
-const retailrpt::RetailFormDef kFilter10304{"frmFilter10304", "过滤", "TEVRptFilter", "Chameleon1",
+const rpt::FilterFormDef kFilter10304{"frmFilter10304", "过滤", "TEVRptFilter", "Chameleon1",
                                             DateMode::DateTime, DateOpen::Today, DateReset::None, k10304Rows,
                                             k10304Options, k10304Keys};
 

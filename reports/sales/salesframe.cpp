@@ -186,55 +186,23 @@ bool SummaryItemBlock(Run& run) {
 }
 std::string ClassLevelCaption(Run& run) { return "类别级次" + std::to_string(int16_t(run.Item("Level")) + 1) + "$"; }
 
-SalesReport::SalesReport(const SalesReportDef& def) : def_(def) {}
+SalesReport::SalesReport(const SalesReportDef& def)
+    : QueryReport({def.rptID, def.className, def.title, def.properties, def.dataServer}), def_(def) {}
 SalesReport::~SalesReport() = default;
 
-void SalesReport::BuiltRptTitleObject(DictPtr& dctResult, VectorPtr& dctTitle, DictPtr& dctProperty) {
-    if (!m_dctFilter) return;
-    DictPtr title = trellis::Dictionary::New();
-    title->Set("ShowDateDiff", "BDate," + m_dctFilter->Item("BDate").ToString() + "|EDate," +
-                                   m_dctFilter->Item("EDate").ToString());
-    dctResult->Set("RptTitleObject", Variant(title));
-    dctTitle = BuildFilterHeader(m_dctFilter, dctProperty);
+void SalesReport::BeforeColumns(Run& run) {
+    if (def_.priceRightID) run.Right(def_.priceRightType, def_.priceRightID, 1024);
 }
 
-Variant SalesReport::GetRptList(VectorPtr& m_header, com::Ptr<rpt::Bar>& m_ProgBar, Variant& m_Rs,
-                                DictPtr& m_Result) {
-    try {
-        // Without a filter the run fails with an empty message.
-        if (!m_dctFilter) throw vb::Error(vb::errObjectVariableNotSet, "", "");
-        if (!m_ProgBar) vb::Raise(vb::errObjectVariableNotSet);
-        Run run(m_dctFilter);
-        // The price right is asked before any column.
-        if (def_.priceRightID) run.Right(def_.priceRightType, def_.priceRightID, 1024);
-        rpt::SetColumns(m_header);
-        salesrpt::AddColumns(def_.columns, run);
-        MoreColumns(run);
-        Variant data = Variant(com::CreateObject(def_.dataServer));
-        m_ProgBar->HideProgBar();
-        m_ProgBar->SetMsg(GetLocalText("正在从服务器读取数据，请稍候..."));
-        com::Let(data, "RptID", Variant::Long(def_.rptID));
-        // The filter goes by reference; whatever the server leaves there is kept.
-        Variant filter(m_dctFilter);
-        m_Rs = com::Call(data, "GetRptData", rpt::PropsString(), com::ByRef(filter));
-        if (DictPtr back = rpt::AsDict(filter)) m_dctFilter = back;
-        rpt::SetColumns(nullptr);
-        m_ProgBar->Unload();
-        m_Result->Set("OK", true);
-        m_Result->Set("Error", "");
-    } catch (...) {
-        const vb::Error e = vb::CaughtError();
-        rpt::SetColumns(nullptr);
-        m_Result->Set("OK", false);
-        m_Result->Set("Error", e.Description());
-        if (m_ProgBar) m_ProgBar->Unload();
-    }
-    return {};
+void SalesReport::Columns(Run& run) {
+    salesrpt::AddColumns(def_.columns, run);
+    MoreColumns(run);
 }
+
+VectorPtr SalesReport::TitleLines(DictPtr& dctProperty) { return BuildFilterHeader(m_dctFilter, dctProperty); }
 
 Variant SalesReport::SetRptProperty(DictPtr& m_Property) {
-    m_Property->Set("Name", GetLocalText(def_.title));
-    rpt::WriteProperties(def_.properties, m_Property);
+    QueryReport::SetRptProperty(m_Property);
     if (def_.multiLevel && m_dctFilter) {
         if (m_dctFilter->GetValue("MultiLevel", 0).ToLong() == 1) {
             m_Property->Set("EnableSort", false);
@@ -249,22 +217,22 @@ Variant SalesReport::SetRptProperty(DictPtr& m_Property) {
 
 // ---------------------------------------------------------------- filter forms
 
-SalesFilterForm::SalesFilterForm(const retailrpt::RetailFormDef& def, bool groupClickRule) : RetailFilterForm(def) {
+SalesFilterForm::SalesFilterForm(const rpt::FilterFormDef& def, bool groupClickRule) : FilterForm(def) {
     if (ui::CheckBox* multi = Check("chkMultiLevel")) multi->Click = [this] { SetMultiLevelControls(); };
     if (groupClickRule)
         if (ui::ComboBox* group = Combo("cboGroup")) group->Click = [this] { SetMultiLevelControls(); };
 }
 
 void SalesFilterForm::Form_Load() {
-    RetailFilterForm::Form_Load();
+    FilterForm::Form_Load();
     vb::TryRun([&] { LoadLists(); });
     vb::TryRun([&] { SetMultiLevelControls(); });
 }
 
 void SalesFilterForm::ResetControls() {
-    RetailFilterForm::ResetControls();
-    for (const retailrpt::OptionDef& o : Def().options)
-        if (o.kind == retailrpt::OptionKind::Combo)
+    FilterForm::ResetControls();
+    for (const rpt::OptionDef& o : Def().options)
+        if (o.kind == rpt::OptionKind::Combo)
             vb::TryRun([&] {
                 if (ui::ComboBox* c = Combo(o.name); c && c->ListCount() > 0) c->ListIndex(0);
             });

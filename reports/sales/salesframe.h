@@ -9,25 +9,22 @@
 // price right it asks before its columns (object type 22 and its object id,
 // mask 1024; none when 0), its column table, its display properties and
 // whether "MultiLevel" 1 turns it into a summary (RptProperty 6, no sorting).
-// SalesReport runs any definition through IQueryReport; a report whose
-// columns need code derives from it.
+// SalesReport runs any definition on the report frame (rpt::QueryReport);
+// a report whose columns need code derives from it.
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "interfaces/ireport.h"
+#include "report_framework/filterform.h"
+#include "report_framework/queryreport.h"
 #include "report_framework/records.h"
 #include "report_framework/reportdefs.h"
-#include "reports/retail/retailform.h"
 
 namespace salesrpt {
 
-using rpt::ColumnDef;
-using rpt::DictPtr;
-using rpt::PropertyDef;
-using rpt::Run;
-using rpt::VectorPtr;
+using namespace rpt::defs;
 
 // The text hook: texts pass unchanged.
 std::string GetLocalText(std::string_view text);
@@ -64,28 +61,25 @@ struct SalesReportDef {
     int32_t priceRightType = 22;             // the object type of the price right (purchase: 21)
 };
 
-class SalesReport : public rpt::IQueryReport {
+class SalesReport : public rpt::QueryReport {
 public:
     explicit SalesReport(const SalesReportDef& def);
     ~SalesReport() override;
-    std::string TypeName() const override { return def_.className; }
 
-    void BuiltRptTitleObject(DictPtr& dctResult, VectorPtr& dctTitle, DictPtr& dctProperty) override;
-    com::Variant GetRptList(VectorPtr& m_header, com::Ptr<rpt::Bar>& m_ProgBar, com::Variant& m_Rs,
-                            DictPtr& m_Result) override;
     com::Variant SetRptProperty(DictPtr& m_Property) override;
-    DictPtr Filter() override { return m_dctFilter; }
-    void Filter(const DictPtr& filter) override { m_dctFilter = filter; }
-    // The rows of a run reach the caller through GetRptList only.
-    com::Variant rs() override { return com::Variant::Nothing(); }
 
     const SalesReportDef& Def() const { return def_; }
 
 protected:
     // Columns of the report's own code, added after the column table.
     virtual void MoreColumns(Run& run) { (void)run; }
-
-    DictPtr m_dctFilter;
+    // The price right, asked before any column.
+    void BeforeColumns(Run& run) override;
+    void Columns(Run& run) override;
+    // The sales filter-summary lines.
+    VectorPtr TitleLines(DictPtr& dctProperty) override;
+    // The dates of the title as CStr reads them (a Null date raises).
+    std::string TitleDate(const com::Variant& date) const override { return date.ToString(); }
 
 private:
     const SalesReportDef& def_;
@@ -100,6 +94,16 @@ template <int32_t G>
 bool SummaryGroup(Run& run) { return Summary(run) && run.Item("GroupBy") == G; }
 // The summary's goods block: the groupings 0 to 4 (not 5, two subjects).
 bool SummaryItemBlock(Run& run);
+// The summary and detail layouts with and without a price right
+// (AccessCheck(Type, ID, 1024)).
+template <int32_t Type, int32_t ID>
+struct PriceLayouts {
+    static bool Price(Run& r) { return r.Right(Type, ID, 1024); }
+    static bool SumPrice(Run& r) { return Summary(r) && Price(r); }
+    static bool SumNoPrice(Run& r) { return Summary(r) && !Price(r); }
+    static bool DetPrice(Run& r) { return Detail(r) && Price(r); }
+    static bool DetNoPrice(Run& r) { return Detail(r) && !Price(r); }
+};
 // "类别级次<Level + 1>$": the caption of a summary's item-class column.
 std::string ClassLevelCaption(Run& run);
 
@@ -108,9 +112,9 @@ std::string ClassLevelCaption(Run& run);
 // forms with a "分类汇总" box: with chkMultiLevel ticked the summary-only box
 // and the grouping are enabled, the level list only for the grouping by item
 // class (else back at its first entry); unticked, all three are disabled.
-class SalesFilterForm : public retailrpt::RetailFilterForm {
+class SalesFilterForm : public rpt::FilterForm {
 public:
-    explicit SalesFilterForm(const retailrpt::RetailFormDef& def, bool groupClickRule = true);
+    explicit SalesFilterForm(const rpt::FilterFormDef& def, bool groupClickRule = true);
 
     // The level list "1级" .. "<n>级", item data the list index.
     void FillLevels(int16_t n);

@@ -17,22 +17,11 @@
 
 namespace stockrpt {
 
-using com::Args;
 using com::Variant;
 
 namespace {
 
 constexpr const char* kDateFormat = "YYYY-MM-DD";
-// Geometry of the form, in twips.
-constexpr int kFormWidth = 7440;
-constexpr int kFrameLeft = 120;
-constexpr int kFrameWidth = kFormWidth - 2 * kFrameLeft;
-constexpr int kRowHeight = 420;
-constexpr int kBoxWidth = 1980;
-constexpr int kBarHeight = 480;
-
-std::string Today() { return vb::Format(Variant(vb::Now()), kDateFormat); }
-
 // The design settings that the filter-scheme control carries on every
 // stock filter form: its date and condition frames, its one filter item.
 void DesignSettings(ui::filter::ReportFilter& f, const char* reportID, const char* dateFrame,
@@ -54,12 +43,6 @@ void DesignSettings(ui::filter::ReportFilter& f, const char* reportID, const cha
     for (const auto& [name, value] : settings) f.Setting(name, value);
 }
 
-template <class T>
-com::Ptr<T> Placed(com::Ptr<T> c, int left, int top, int width, int height) {
-    c->Move(left, top, width, height);
-    return c;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- look-up conditions
@@ -74,17 +57,7 @@ std::string NotOwnBranchWarehouses() { return "x2.FParentID<> " + rpt::BranchID(
 
 // ---------------------------------------------------------------- building the form
 
-StockFilterForm::StockFilterForm(const FormDef& def) : Form(def.name), def_(def) {
-    Caption("过滤条件");
-    BorderStyle(ui::vbFixedDialog);
-    MinButton(false);
-    MaxButton(false);
-    ShowInTaskbar(false);
-    StartUpPosition(ui::vbStartUpOwner);
-    // The filter switch sees the keys first: Enter moves on, no apostrophe gets in.
-    KeyPreview(true);
-    Build();
-}
+StockFilterForm::StockFilterForm(const FormDef& def) : FilterFormFrame(def.name, "过滤条件"), def_(def) { Build(); }
 
 StockFilterForm::~StockFilterForm() = default;
 
@@ -143,13 +116,7 @@ void StockFilterForm::Build() {
     skin = Placed(Add<ui::small::Chameleon>(def_.skinName), 0, 0, 0, 0);
     ClientSize(kFormWidth, top + kBarHeight);
 
-    TEVRptFilter->ResetControls = [this] { ResetControls(); };
-    TEVRptFilter->FilterOK = [this](bool& Cancel) { FilterOK(Cancel); };
-    TEVRptFilter->LoadScheme = [this](trellis::Dictionary& d) { LoadScheme(d); };
-    TEVRptFilter->SaveScheme = [this](trellis::Dictionary& d) { SaveScheme(d); };
-    TEVRptFilter->GetLookupInfo = [this](ui::Control* ctl, int& cls, std::string& cond, Variant&) {
-        GetLookupInfo(ctl, cls, cond);
-    };
+    Connect(*TEVRptFilter);
 
     // How the controls depend on each other, where the form has both ends.
     ui::CheckBox* unused = Switch("chkDisUnusedGoods");
@@ -281,8 +248,6 @@ int StockFilterForm::AddBand(int height) {
 
 bool StockFilterForm::BranchFixed() const { return def_.fixesBranchAtBranch && rpt::ISBranch(); }
 
-Variant StockFilterForm::Result() const { return m_Result ? Variant(m_Result) : Variant::Nothing(); }
-
 // ---------------------------------------------------------------- load and activation
 
 void StockFilterForm::Form_Load() {
@@ -295,10 +260,7 @@ void StockFilterForm::Form_Load() {
     }
     if (cboLevelBase) FillLevelBaseCombo();
     TEVRptFilter->ReportID(m_RptID);
-    TEVRptFilter->LookupConnection = rpt::LoginConnection();
-    m_Result = trellis::Dictionary::New();
-    m_Result->Set("OK", false);
-    if (m_ShowFilter) TEVRptFilter->AutoFilter(false);
+    OpenResult(*TEVRptFilter);
     if (PeriodDay) PeriodDay->Text("30");
     if (BranchFixed()) {
         for (ui::Control* c : std::initializer_list<ui::Control*>{lbl(0), txtItem(0), txtItem(1), Switch("chkByBranch"),
@@ -370,9 +332,7 @@ void StockFilterForm::FilterOK(bool& Cancel) {
         m_bLayoutChanged = false;
         return;
     }
-    m_FilterString = TEVRptFilter->FilterText(3);
-    m_Result = rpt::DictPtr(TEVRptFilter->GetSchemeDict());
-    m_Result->Set("OK", true);
+    TakeScheme(*TEVRptFilter, 3);
     if (def_.writesOpenNew) m_Result->Set("OpenNew", m_bLayoutChanged);
 }
 
@@ -470,32 +430,6 @@ void StockFilterForm::GetLookupInfo(ui::Control* ctl, int& lItemClass, std::stri
         else if (row.condition) sCondition = row.condition;
         return;
     }
-}
-
-// ---------------------------------------------------------------- late binding
-
-const com::Members* StockFilterForm::GetMembers() const {
-    using com::PropGet;
-    using com::PropLet;
-    static const com::Members m = com::MakeMembers<StockFilterForm>({
-        {"RptID", PropGet | PropLet, [](StockFilterForm& f, Args& a) -> Variant {
-             if (a.size() == 1) {
-                 f.RptID(a.Value().ToLong());
-                 return {};
-             }
-             return Variant::Long(f.RptID());
-         }},
-        {"ShowFilter", PropGet | PropLet, [](StockFilterForm& f, Args& a) -> Variant {
-             if (a.size() == 1) {
-                 f.ShowFilter(a.Value().ToBool());
-                 return {};
-             }
-             return f.ShowFilter();
-         }},
-        {"FilterString", PropGet, [](StockFilterForm& f, Args&) -> Variant { return f.FilterString(); }},
-        {"Result", PropGet | com::NoArgs, [](StockFilterForm& f, Args&) -> Variant { return f.Result(); }},
-    }, BaseMembers());
-    return &m;
 }
 
 }  // namespace stockrpt

@@ -28,6 +28,7 @@
 
 #include "platform/ui/controls.h"
 #include "platform/ui/form.h"
+#include "report_framework/filterform.h"
 #include "report_framework/records.h"
 
 namespace ui::filter { class ReportFilter; }
@@ -102,18 +103,10 @@ struct FormDef {
     const char* dateFrameName = nullptr;     // the date frame the control names; nullptr: frmDate or frmPeriod
 };
 
-class StockFilterForm : public ui::Form {
+class StockFilterForm : public rpt::FilterFormFrame {
 public:
     explicit StockFilterForm(const FormDef& def);
     ~StockFilterForm() override;
-
-    // The six members of a stock filter form.
-    int32_t RptID() const { return m_RptID; }
-    void RptID(int32_t v) { m_RptID = v; }
-    bool ShowFilter() const { return m_ShowFilter; }
-    void ShowFilter(bool v) { m_ShowFilter = v; }
-    const std::string& FilterString() const { return m_FilterString; }
-    com::Variant Result() const;
 
     const FormDef& Def() const { return def_; }
 
@@ -140,14 +133,13 @@ public:
 protected:
     void Form_Load() override;
     void Form_Activate() override;
-    const com::Members* GetMembers() const override;
 
     // The filter-scheme control's events.
-    virtual void ResetControls();
-    virtual void FilterOK(bool& Cancel);
-    virtual void LoadScheme(trellis::Dictionary& dict);
-    virtual void SaveScheme(trellis::Dictionary& dict);
-    virtual void GetLookupInfo(ui::Control* ctl, int& lItemClass, std::string& sCondition);
+    void ResetControls() override;
+    void FilterOK(bool& Cancel) override;
+    void LoadScheme(trellis::Dictionary& dict) override;
+    void SaveScheme(trellis::Dictionary& dict) override;
+    void GetLookupInfo(ui::Control* ctl, int& lItemClass, std::string& sCondition) override;
 
     // Keys of the kind Custom: a form with such keys overrides these.
     virtual void SaveCustomKey(trellis::Dictionary& dict, const KeyDef& k) { (void)dict; (void)k; }
@@ -176,10 +168,6 @@ private:
     ui::Control* KeyControl(const KeyDef& k) const;
 
     const FormDef& def_;
-    int32_t m_RptID = 0;
-    bool m_ShowFilter = false;
-    std::string m_FilterString;
-    rpt::DictPtr m_Result;
 };
 
 // Look-up conditions that depend on the session.

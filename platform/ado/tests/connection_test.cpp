@@ -41,6 +41,31 @@ TEST(ConnectionTextTest, SQLiteAndJetProviderTextsOpenTheFile) {
     }
 }
 
+TEST(ConnectionTextTest, ModeReadOpensTheFileReadOnlyAndTrustsNothingInIt) {
+    const std::string file = adotest::NewDatabaseFile("readmode");
+    {
+        auto cn = adotest::OpenFile(file);
+        cn->Execute("CREATE TABLE T_Probe (FID int)");
+        cn->Execute("INSERT INTO T_Probe VALUES (7)");
+    }
+    auto cn = com::New<ado::Connection>();
+    cn->Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + file + ";Mode = Read;Jet OLEDB:Database Password=x");
+    EXPECT_EQ(cn->Execute("SELECT FID FROM T_Probe")->Value("FID").Lng(), 7);
+    EXPECT_THROW(cn->Execute("INSERT INTO T_Probe VALUES (8)"), vb::Error);
+    int on = -1;
+    sqlite3_db_config(cn->Db(), SQLITE_DBCONFIG_DEFENSIVE, -1, &on);
+    EXPECT_EQ(on, 1);
+    sqlite3_db_config(cn->Db(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, -1, &on);
+    EXPECT_EQ(on, 0);
+    sqlite3_db_config(cn->Db(), SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, -1, &on);
+    EXPECT_EQ(on, 0);
+    cn->Close();
+    // Without it the file is written as before.
+    cn = adotest::OpenFile(file);
+    cn->Execute("INSERT INTO T_Probe VALUES (8)");
+    EXPECT_EQ(cn->Execute("SELECT count(*) FROM T_Probe")->Value(0).Lng(), 2);
+}
+
 TEST(ConnectionTextTest, AQuotedValueMayHoldSemicolonsAndQuotes) {
     const auto dir = std::filesystem::path(adotest::NewDatabaseFile("dir")).parent_path();
     const std::string file = (dir / "a;b\"c.db").string();

@@ -22,7 +22,7 @@
 #include "stock_data/tests/stockfixture.h"
 
 using com::Variant;
-using retailrpt::RetailFilterForm;
+using rpt::FilterForm;
 using namespace retailtest;
 using stocktest::Keys;
 using stocktest::Strings;
@@ -33,17 +33,15 @@ void ExpectHidden(std::initializer_list<ui::Control*> controls) {
     for (ui::Control* c : controls) EXPECT_FALSE(c->Visible()) << c->Name();
 }
 
-class RetailForms2 : public ::testing::Test {
+class RetailForms2 : public stocktest::FormTest {
 protected:
     void SetUp() override { ForgetSchemes({10802, 10803, 10804, 10805, 10808}); }
-    stocktest::Session session;
-    ui::test::Script script;
 };
 
 // ---------------------------------------------------------------- 10803
 
 TEST_F(RetailForms2, RetailSummaryFromLoadToOK) {
-    Variant app = ShowFilter(10803, [&](RetailFilterForm& f) {
+    Variant app = ShowFilter(10803, [&](FilterForm& f) {
         ui::ComboBox& groups = *f.Combo("cboGroup");
         ui::small::IntText3D& level = *f.Number("itClassLevel");
         ASSERT_EQ(groups.ListCount(), 10);
@@ -88,7 +86,7 @@ TEST_F(RetailForms2, RetailSummaryFromLoadToOK) {
 
 TEST_F(RetailForms2, RetailSummaryAtABranchOffersEightGroupings) {
     session.AtBranch("02", session.BranchID("02"));
-    Variant app = ShowFilter(10803, [&](RetailFilterForm& f) {
+    Variant app = ShowFilter(10803, [&](FilterForm& f) {
         ui::ComboBox& groups = *f.Combo("cboGroup");
         EXPECT_EQ(groups.ListCount(), 8);
         ExpectHidden({f.lbl(1), f.Line2(3), f.txtItem(8), f.cmdItem(8), f.txtItem(9), f.cmdItem(9)});
@@ -110,7 +108,7 @@ TEST_F(RetailForms2, RetailSummaryAtABranchOffersEightGroupings) {
 
 TEST_F(RetailForms2, CashierFlowFromLoadToOKAtABranch) {
     session.AtBranch("03", session.BranchID("03"));
-    Variant app = ShowFilter(10802, [&](RetailFilterForm& f) {
+    Variant app = ShowFilter(10802, [&](FilterForm& f) {
         ExpectHidden({f.lbl(0), f.Line2(2), f.txtItem(8), f.cmdItem(8), f.txtItem(9), f.cmdItem(9)});
         EXPECT_EQ(Shown(f.DtpBDate->Value()), Day() + " 00:00:00");
         EXPECT_EQ(Shown(f.DtpEDate->Value()), Day() + " 23:59:00");   // the reset the control raises first
@@ -136,7 +134,7 @@ TEST_F(RetailForms2, CashierFlowFromLoadToOKAtABranch) {
 // ---------------------------------------------------------------- 10804
 
 TEST_F(RetailForms2, CashierSummaryFromLoadToOK) {
-    Variant app = ShowFilter(10804, [&](RetailFilterForm& f) {
+    Variant app = ShowFilter(10804, [&](FilterForm& f) {
         ui::ComboBox& groups = *f.Combo("cboGroup");
         EXPECT_EQ(groups.List(0), "分店-收银员");
         EXPECT_EQ(groups.ItemData(0), 0);
@@ -162,7 +160,7 @@ TEST_F(RetailForms2, CashierSummaryFromLoadToOK) {
 
 TEST_F(RetailForms2, CashierSummaryAtABranchAndItsSchemeReadBack) {
     session.AtBranch("04", session.BranchID("04"));
-    ShowFilter(10804, [&](RetailFilterForm& f) {
+    ShowFilter(10804, [&](FilterForm& f) {
         EXPECT_EQ(f.Combo("cboGroup")->List(0), "收银员");
         ExpectHidden({f.lbl(1), f.Line2(2), f.txtItem(2), f.cmdItem(2), f.txtItem(3), f.cmdItem(3)});
         ui::test::Type(*f.txtItem(0), "0401");
@@ -170,7 +168,7 @@ TEST_F(RetailForms2, CashierSummaryAtABranchAndItsSchemeReadBack) {
         f.Combo("cboGroup")->ListIndex(1);
         Press(f, "OK");
     });
-    Variant app = ShowFilter(10804, [&](RetailFilterForm& f) {
+    Variant app = ShowFilter(10804, [&](FilterForm& f) {
         EXPECT_EQ(f.txtItem(0)->Text(), "0401");
         EXPECT_EQ(f.txtItem(1)->Text(), "0402");
         // The reset the control raises first selects the first grouping; the scheme comes after it.
@@ -186,7 +184,7 @@ TEST_F(RetailForms2, CashierSummaryAtABranchAndItsSchemeReadBack) {
 // ---------------------------------------------------------------- 10805
 
 TEST_F(RetailForms2, CommissionFromLoadToOKAndItsSchemeWhole) {
-    ShowFilter(10805, [&](RetailFilterForm& f) {
+    ShowFilter(10805, [&](FilterForm& f) {
         EXPECT_EQ(f.RptFilter->Name(), "TEVRptFilter");
         EXPECT_EQ(f.RptFilter->DateContainer(), "frmDate");
         EXPECT_EQ(f.RptFilter->ConditionContainer(), "frmCondition");
@@ -201,7 +199,7 @@ TEST_F(RetailForms2, CommissionFromLoadToOKAndItsSchemeWhole) {
         f.Combo("cboGroup")->ListIndex(1);
         Press(f, "OK");
     });
-    Variant app = ShowFilter(10805, [&](RetailFilterForm& f) {
+    Variant app = ShowFilter(10805, [&](FilterForm& f) {
         // The branch range comes back like the other keys.
         EXPECT_EQ(f.txtItem(4)->Text(), "02");
         EXPECT_EQ(f.txtItem(5)->Text(), "03");
@@ -221,7 +219,7 @@ TEST_F(RetailForms2, CommissionFromLoadToOKAndItsSchemeWhole) {
 
 TEST_F(RetailForms2, CommissionAtABranch) {
     session.AtBranch("02", session.BranchID("02"));
-    Variant app = ShowFilter(10805, [&](RetailFilterForm& f) {
+    Variant app = ShowFilter(10805, [&](FilterForm& f) {
         ExpectHidden({f.lbl(2), f.Line2(3), f.txtItem(4), f.cmdItem(4), f.txtItem(5), f.cmdItem(5)});
         Press(f, "OK");
     });
@@ -234,7 +232,7 @@ TEST_F(RetailForms2, CommissionAtABranch) {
 // ---------------------------------------------------------------- 10808
 
 TEST_F(RetailForms2, PromotionSalesFromLoadToOKUntrimmedDetail) {
-    Variant app = ShowFilter(10808, [&](RetailFilterForm& f) {
+    Variant app = ShowFilter(10808, [&](FilterForm& f) {
         ui::CheckBox& byGroup = *f.Check("chkbyGroup");
         EXPECT_EQ(byGroup.Value(), 0);
         EXPECT_FALSE(f.Combo("cboGroup")->Enabled());
@@ -267,16 +265,16 @@ TEST_F(RetailForms2, PromotionSalesFromLoadToOKUntrimmedDetail) {
 
 TEST_F(RetailForms2, PromotionSalesTakeTheBranchNumberAsItStands) {
     session.AtBranch("03 ", session.BranchID("03"));
-    Variant app = ShowFilter(10808, [&](RetailFilterForm& f) { Press(f, "OK"); });
+    Variant app = ShowFilter(10808, [&](FilterForm& f) { Press(f, "OK"); });
     EXPECT_EQ(Str(com::Get(app, "Filter")("BBranchNum")), "03 ");
     // The other forms trim it.
-    app = ShowFilter(10802, [&](RetailFilterForm& f) { Press(f, "OK"); });
+    app = ShowFilter(10802, [&](FilterForm& f) { Press(f, "OK"); });
     EXPECT_EQ(Str(com::Get(app, "Filter")("EBranchNum")), "03");
 }
 
 TEST_F(RetailForms2, PromotionSalesAtABranch) {
     session.AtBranch("02", session.BranchID("02"));
-    Variant app = ShowFilter(10808, [&](RetailFilterForm& f) {
+    Variant app = ShowFilter(10808, [&](FilterForm& f) {
         ExpectHidden({f.lbl(0), f.lblTo(0), f.Line2(2), f.txtItem(0), f.cmdItem(0), f.txtItem(1), f.cmdItem(1)});
         ui::test::Click(*f.Check("chkbyGroup"));
         Press(f, "OK");

@@ -21,23 +21,21 @@
 #include "stock_data/tests/stockfixture.h"
 
 using com::Variant;
-using retailrpt::RetailFilterForm;
+using rpt::FilterForm;
 using namespace retailtest;
 using stocktest::Keys;
 
 namespace {
 
-class RetailForms : public ::testing::Test {
+class RetailForms : public stocktest::FormTest {
 protected:
     void SetUp() override { ForgetSchemes({10601, 10801, 10809, 10818}); }
-    stocktest::Session session;
-    ui::test::Script script;
 };
 
 // ---------------------------------------------------------------- 10818
 
 TEST_F(RetailForms, CollectionsFromLoadToOK) {
-    Variant app = ShowFilter(10818, [&](RetailFilterForm& f) {
+    Variant app = ShowFilter(10818, [&](FilterForm& f) {
         EXPECT_EQ(f.Caption(), "Form1");
         EXPECT_EQ(Shown(f.DtpBDate->Value(), "YYYY-MM-DD"), Day());
         EXPECT_EQ(Shown(f.DtpEDate->Value(), "YYYY-MM-DD"), Day());
@@ -62,7 +60,7 @@ TEST_F(RetailForms, CollectionsFromLoadToOK) {
 
 TEST_F(RetailForms, CollectionsAtABranchFixTheBranch) {
     session.AtBranch("03", session.BranchID("03"));
-    Variant app = ShowFilter(10818, [&](RetailFilterForm& f) {
+    Variant app = ShowFilter(10818, [&](FilterForm& f) {
         for (ui::Control* c : std::initializer_list<ui::Control*>{f.lbl(0), f.lblTo(0), f.Line2(2), f.txtItem(8),
                                                                    f.cmdItem(8), f.txtItem(9), f.cmdItem(9)})
             EXPECT_FALSE(c->Visible()) << c->Name();
@@ -79,7 +77,7 @@ TEST_F(RetailForms, CollectionsAtABranchFixTheBranch) {
 }
 
 TEST_F(RetailForms, ASavedRangeEndsTodayUnlessItBeginsLater) {
-    ShowFilter(10818, [&](RetailFilterForm& f) {
+    ShowFilter(10818, [&](FilterForm& f) {
         // A range in the past: the begin date comes back, the end stays today.
         f.RptFilter->LoadScheme(*stocktest::Dict({{"BDate", Day(-10)}, {"EDate", Day(-8)}, {"BBranchNum", "02"}}));
         EXPECT_EQ(Shown(f.DtpBDate->Value(), "YYYY-MM-DD"), Day(-10));
@@ -98,7 +96,7 @@ TEST_F(RetailForms, ASavedRangeEndsTodayUnlessItBeginsLater) {
         Press(f, "OK");
     });
     // The confirmed filter is the scheme the form opens with next time.
-    ShowFilter(10818, [&](RetailFilterForm& f) {
+    ShowFilter(10818, [&](FilterForm& f) {
         EXPECT_EQ(Shown(f.DtpBDate->Value(), "YYYY-MM-DD"), Day(-4));
         EXPECT_EQ(f.txtItem(9)->Text(), "04");
         Press(f, "OK");
@@ -109,7 +107,7 @@ TEST_F(RetailForms, ASavedRangeEndsTodayUnlessItBeginsLater) {
 
 TEST_F(RetailForms, TransferMonitorFromLoadToOK) {
     session.AtBranch("02", session.BranchID("02"));   // nothing is hidden at a branch
-    Variant app = ShowFilter(10601, [&](RetailFilterForm& f) {
+    Variant app = ShowFilter(10601, [&](FilterForm& f) {
         ui::ComboBox& states = *f.Combo("cboGroup");
         ASSERT_EQ(states.ListCount(), 3);
         EXPECT_EQ(states.List(0), "全部");
@@ -144,7 +142,7 @@ TEST_F(RetailForms, TransferMonitorFromLoadToOK) {
 }
 
 TEST_F(RetailForms, ASavedStateTheListLacksSelectsTheDefault) {
-    Variant app = ShowFilter(10601, [&](RetailFilterForm& f) {
+    Variant app = ShowFilter(10601, [&](FilterForm& f) {
         ui::ComboBox& states = *f.Combo("cboGroup");
         f.RptFilter->LoadScheme(*stocktest::Dict({{"disstatus", 2}, {"BoutBranchNum", "03"}}));
         EXPECT_EQ(states.ListIndex(), 2);
@@ -163,7 +161,7 @@ TEST_F(RetailForms, ASavedStateTheListLacksSelectsTheDefault) {
 
 TEST_F(RetailForms, CashierDiscountsFromLoadToOKAtABranch) {
     session.AtBranch("02", session.BranchID("02"));
-    Variant app = ShowFilter(10809, [&](RetailFilterForm& f) {
+    Variant app = ShowFilter(10809, [&](FilterForm& f) {
         for (ui::Control* c : std::initializer_list<ui::Control*>{f.lbl(0), f.lblTo(0), f.Line2(2), f.txtItem(0),
                                                                    f.cmdItem(0), f.txtItem(1), f.cmdItem(1)})
             EXPECT_FALSE(c->Visible()) << c->Name();
@@ -204,7 +202,7 @@ TEST_F(RetailForms, CashierDiscountsFromLoadToOKAtABranch) {
 // ---------------------------------------------------------------- 10801
 
 TEST_F(RetailForms, RetailFlowFromLoadToOKWithAMinuteRange) {
-    Variant app = ShowFilter(10801, [&](RetailFilterForm& f) {
+    Variant app = ShowFilter(10801, [&](FilterForm& f) {
         EXPECT_EQ(f.Caption(), "过滤");
         EXPECT_EQ(Shown(f.DtpBDate->Value()), Day() + " 00:00:00");
         // The reset the control raises first puts the end at the day's last minute.
@@ -238,7 +236,7 @@ TEST_F(RetailForms, RetailFlowFromLoadToOKWithAMinuteRange) {
 
 TEST_F(RetailForms, RetailFlowAtABranchAndItsSchemeReadBack) {
     session.AtBranch("04", session.BranchID("04"));
-    ShowFilter(10801, [&](RetailFilterForm& f) {
+    ShowFilter(10801, [&](FilterForm& f) {
         for (ui::Control* c : std::initializer_list<ui::Control*>{f.lbl(0), f.Line2(2), f.txtItem(8), f.cmdItem(8),
                                                                    f.txtItem(9), f.cmdItem(9)})
             EXPECT_FALSE(c->Visible()) << c->Name();
@@ -247,7 +245,7 @@ TEST_F(RetailForms, RetailFlowAtABranchAndItsSchemeReadBack) {
         ui::test::Type(*f.txtItem(6), "VIP0000003");
         Press(f, "OK");
     });
-    Variant app = ShowFilter(10801, [&](RetailFilterForm& f) {
+    Variant app = ShowFilter(10801, [&](FilterForm& f) {
         EXPECT_EQ(f.txtItem(0)->Text(), "0401");
         EXPECT_EQ(f.txtItem(3)->Text(), "0401");
         EXPECT_EQ(f.txtItem(6)->Text(), "VIP0000003");

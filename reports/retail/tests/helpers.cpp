@@ -21,13 +21,7 @@ using com::Variant;
 
 Variant NewApp() { return Variant(rpt::CreateApplication<retailrpt::kRetailRpt>()); }
 
-Variant RunReport(int rptID, const Entries& filter) {
-    Variant app = NewApp();
-    com::Let(app, "RptID", rptID);
-    com::Set(app, "Filter", Variant(stocktest::Dict(filter)));
-    com::Call(app, "GetReportData");
-    return app;
-}
+Variant RunReport(int rptID, const Entries& filter) { return stocktest::RunOn(NewApp(), rptID, filter); }
 
 Variant ServerRows(int rptID, const Variant& filter, const std::string& props) {
     Variant server = Variant(com::CreateObject("QELMRetailRpt.GLData"));
@@ -84,34 +78,20 @@ void ExpectOK(const Variant& app) {
 
 std::string Shown(const Variant& date, const char* pattern) { return vb::Format(date, pattern); }
 
-void Press(retailrpt::RetailFilterForm& f, const char* button) {
+void Press(rpt::FilterForm& f, const char* button) {
     ui::test::Click(f.RptFilter->widget()->findChild<QPushButton*>(button));
 }
 
-Variant ShowFilter(int id, std::function<void(retailrpt::RetailFilterForm&)> action, bool showFilter) {
-    ui::script::OnModalAs<retailrpt::RetailFilterForm>("frmFilter" + std::to_string(id), std::move(action));
-    Variant app = NewApp();
-    com::Let(app, "RptID", id);
-    com::Call(app, "ShowFilter", showFilter);
-    return app;
+Variant ShowFilter(int id, std::function<void(rpt::FilterForm&)> action, bool showFilter) {
+    return stocktest::ShowFilterOf<rpt::FilterForm>(NewApp, id, std::move(action), showFilter);
 }
 
-std::pair<int, std::string> Lookup(retailrpt::RetailFilterForm& f, int index) {
+std::pair<int, std::string> Lookup(rpt::FilterForm& f, int index) {
     int itemClass = -1;
     std::string condition = "unchanged";
     Variant extra;
     f.RptFilter->GetLookupInfo(f.txtItem(index), itemClass, condition, extra);
     return {itemClass, condition};
-}
-
-void ForgetSchemes(std::initializer_list<int> ids) {
-    for (int id : ids) {
-        try {
-            win::DeleteSetting("TEV_ZIRV", "Report" + std::to_string(id));
-        } catch (const vb::Error&) {
-            // nothing saved yet
-        }
-    }
 }
 
 void ExpectRuns(const Variant& app, const char* what) {

@@ -8,9 +8,10 @@
 #include <utility>
 
 #include "platform/com/object.h"
+#include "reports/stock/tests/formfixture.h"
 #include "reports/stock/tests/helpers.h"
 
-namespace retailrpt { class RetailFilterForm; }
+namespace rpt { class FilterForm; }
 
 namespace retailtest {
 
@@ -46,14 +47,14 @@ void ExpectOK(const com::Variant& app);
 // A date as the pickers show it.
 std::string Shown(const com::Variant& date, const char* pattern = "YYYY-MM-DD hh:nn:ss");
 // Presses a button of the form's filter-scheme control ("OK", "Cancel").
-void Press(retailrpt::RetailFilterForm& f, const char* button);
+void Press(rpt::FilterForm& f, const char* button);
 // Shows the report's filter form through a new Application, with the action as the user.
-com::Variant ShowFilter(int id, std::function<void(retailrpt::RetailFilterForm&)> action, bool showFilter = true);
+com::Variant ShowFilter(int id, std::function<void(rpt::FilterForm&)> action, bool showFilter = true);
 // The item class and condition the form's look-up gives for a text box
 // (-1 and "unchanged" when it sets none).
-std::pair<int, std::string> Lookup(retailrpt::RetailFilterForm& f, int index);
+std::pair<int, std::string> Lookup(rpt::FilterForm& f, int index);
 // Forgets the schemes earlier runs confirmed for the reports.
-void ForgetSchemes(std::initializer_list<int> ids);
+using stocktest::ForgetSchemes;
 // Runs the report the form's filter chose; its header names fields of its
 // rows and no form stays loaded.
 void ExpectRuns(const com::Variant& app, const char* what);

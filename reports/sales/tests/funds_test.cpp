@@ -21,7 +21,7 @@ using com::Variant;
 using salestest::RunSales;
 using salestest::Scalar;
 using salestest::ShowFilter;
-using retailrpt::RetailFilterForm;
+using rpt::FilterForm;
 using retailtest::Day;
 using retailtest::Field;
 using retailtest::Press;
@@ -164,7 +164,7 @@ TEST_F(SalesFunds, AccountBalancesRunRowByRow) {
 // ---------------------------------------------------------------- forms
 
 TEST_F(SalesFunds, ReceivablesFormByLevelRuleAndScheme) {
-    Variant app = ShowFilter(10503, [&](RetailFilterForm& f) {
+    Variant app = ShowFilter(10503, [&](FilterForm& f) {
         EXPECT_EQ(f.Check("chkCustFee")->Value(), 1);
         EXPECT_EQ(f.Check("chkUnDisZeroAmt")->Value(), 1);
         EXPECT_FALSE(f.Check("chkDisSumOnly")->Enabled());
@@ -188,7 +188,7 @@ TEST_F(SalesFunds, ReceivablesFormByLevelRuleAndScheme) {
     EXPECT_EQ(filter("LevelBase").ToLong(), 1);
     EXPECT_FALSE(com::Get(app, "Result")("OpenNew").ToBool());
     retailtest::ExpectRuns(app, "10503 from its form");
-    ShowFilter(10503, [&](RetailFilterForm& f) {
+    ShowFilter(10503, [&](FilterForm& f) {
         EXPECT_EQ(f.Check("chkByLevel")->Value(), 1);
         EXPECT_TRUE(f.Check("chkDisSumOnly")->Enabled());
         EXPECT_EQ(f.Check("chkUnDisZeroBal")->Value(), 0);
@@ -203,7 +203,7 @@ TEST_F(SalesFunds, ReceivablesFormByLevelRuleAndScheme) {
 
 TEST_F(SalesFunds, ReceivableBalanceFormAtABranch) {
     session.AtBranch("02", session.BranchID("02"));
-    Variant app = ShowFilter(10504, [&](RetailFilterForm& f) {
+    Variant app = ShowFilter(10504, [&](FilterForm& f) {
         for (ui::Control* c : std::initializer_list<ui::Control*>{f.lbl(0), f.txtItem(0), f.txtItem(1), f.Line2(1),
                                                                   f.cmdItem(0), f.cmdItem(1)})
             EXPECT_FALSE(c->Visible()) << c->Name();
@@ -227,7 +227,7 @@ TEST_F(SalesFunds, ReceivableBalanceFormAtABranch) {
 TEST_F(SalesFunds, FundFormsShareTheirKeysAndDifferInTheLookup) {
     struct Case { int id; int itemClass; };
     for (const Case& c : {Case{10505, 14}, Case{10507, 13}}) {
-        Variant app = ShowFilter(c.id, [&](RetailFilterForm& f) {
+        Variant app = ShowFilter(c.id, [&](FilterForm& f) {
             EXPECT_EQ(vb::Format(f.DtpBDate->Value(), "YYYY-MM-DD"), Day());
             EXPECT_EQ(retailtest::Lookup(f, 0).first, c.itemClass);
             EXPECT_EQ(retailtest::Lookup(f, 2).first, 2);
@@ -242,7 +242,7 @@ TEST_F(SalesFunds, FundFormsShareTheirKeysAndDifferInTheLookup) {
         EXPECT_EQ(filter("BDate").Type(), vb::vbDate);
         retailtest::ExpectRuns(app, "fund report from its form");
         // "eDept" saved comes back through "EDept".
-        ShowFilter(c.id, [&](RetailFilterForm& f) {
+        ShowFilter(c.id, [&](FilterForm& f) {
             EXPECT_EQ(f.txtItem(3)->Text(), "02");
             EXPECT_EQ(vb::Format(f.DtpBDate->Value(), "YYYY-MM-DD"), Day(-10));
             Press(f, "Cancel");

@@ -23,7 +23,7 @@ using com::Variant;
 using salestest::RunSales;
 using salestest::Scalar;
 using salestest::ShowFilter;
-using retailrpt::RetailFilterForm;
+using rpt::FilterForm;
 using retailtest::Day;
 using retailtest::Press;
 using retailtest::Rows;
@@ -220,7 +220,7 @@ TEST_F(SalesProfit, RankingSharesAndTotalRowAddUp) {
 TEST_F(SalesProfit, GrossProfitFormLevelRuleAndKeys) {
     const int groups = int(Scalar(session, "SELECT MAX(FLevel) FROM t_Item WHERE FDetail = 0 AND FItemClassID = 4"));
     ASSERT_GT(groups, 1);
-    Variant app = ShowFilter(10303, [&](RetailFilterForm& f) {
+    Variant app = ShowFilter(10303, [&](FilterForm& f) {
         ui::ComboBox& base = *f.Combo("cboLevelBase");
         ui::small::IntText3D& level = *f.Number("intDisLevel");
         EXPECT_EQ(base.ListIndex(), 1);
@@ -251,7 +251,7 @@ TEST_F(SalesProfit, GrossProfitFormLevelRuleAndKeys) {
 
     // The scheme comes back; a past range ends today. Another breakdown
     // disables the level and puts it back to 1.
-    ShowFilter(10303, [&](RetailFilterForm& f) {
+    ShowFilter(10303, [&](FilterForm& f) {
         EXPECT_EQ(f.Combo("cboLevelBase")->ListIndex(), 0);
         EXPECT_EQ(f.Number("intDisLevel")->Value(), groups);
         EXPECT_EQ(f.Combo("cboInClude")->ListIndex(), 2);
@@ -271,7 +271,7 @@ TEST_F(SalesProfit, GrossProfitFormLevelRuleAndKeys) {
 
 TEST_F(SalesProfit, GrossProfitFormAtABranchGivesTheBranchNumber) {
     session.AtBranch("02", session.BranchID("02"));
-    Variant app = ShowFilter(10303, [&](RetailFilterForm& f) {
+    Variant app = ShowFilter(10303, [&](FilterForm& f) {
         for (ui::Control* c : std::initializer_list<ui::Control*>{f.lbl(2), f.Line2(3), f.txtItem(8), f.cmdItem(8),
                                                                   f.txtItem(9), f.cmdItem(9)})
             EXPECT_FALSE(c->Visible()) << c->Name();
@@ -288,7 +288,7 @@ TEST_F(SalesProfit, GrossProfitFormAtABranchGivesTheBranchNumber) {
 }
 
 TEST_F(SalesProfit, RankingFormRankSourceAndSalesmanRules) {
-    Variant app = ShowFilter(10304, [&](RetailFilterForm& f) {
+    Variant app = ShowFilter(10304, [&](FilterForm& f) {
         ui::ComboBox& rank = *f.Combo("cboRank");
         ui::ComboBox& source = *f.Combo("cboSource");
         EXPECT_EQ(vb::Format(f.DtpBDate->Value(), "YYYY-MM-DD"), Day());
@@ -333,7 +333,7 @@ TEST_F(SalesProfit, RankingFormRankSourceAndSalesmanRules) {
     EXPECT_FALSE(com::Get(app, "Result")("OpenNew").ToBool());
     retailtest::ExpectRuns(app, "10304 from its form");
 
-    ShowFilter(10304, [&](RetailFilterForm& f) {
+    ShowFilter(10304, [&](FilterForm& f) {
         // The saved scheme: category rank, wholesale, level 2.
         EXPECT_EQ(f.Combo("cboRank")->ListIndex(), 1);
         EXPECT_EQ(f.Combo("cboSource")->ListIndex(), 1);
@@ -353,7 +353,7 @@ TEST_F(SalesProfit, RankingFormRankSourceAndSalesmanRules) {
 
 TEST_F(SalesProfit, RankingFormAtABranch) {
     session.AtBranch("02", session.BranchID("02"));
-    Variant app = ShowFilter(10304, [&](RetailFilterForm& f) {
+    Variant app = ShowFilter(10304, [&](FilterForm& f) {
         EXPECT_FALSE(f.txtItem(8)->Visible());
         EXPECT_FALSE(f.txtItem(9)->Visible());
         EXPECT_EQ(f.txtItem(8)->Text(), "02");

@@ -1,7 +1,14 @@
 #pragma once
-// The shape every retail filter form shares, driven by the form's data.
+// The filter forms of the report components.
 //
-// A retail filter form is a modal form hosting the filter-scheme control
+// FilterFormFrame is what every report filter form shares: a fixed modal
+// dialog hosting the filter-scheme control, the four members the component's
+// Application reads and writes (RptID, ShowFilter, FilterString, Result), the
+// control's events handed to the form's handlers, and the result a load
+// opens and an accepted filter fills.
+//
+// FilterForm is the data-driven form of the retail, sales, member and
+// purchase reports: a modal form hosting the filter-scheme control
 // (PAZRptFilter, or TEVRptFilter), which carries the scheme list and OK and
 // Cancel and asks the form through its events. A RetailFormDef describes
 // what one report's form holds:
@@ -15,7 +22,7 @@
 //   - the options of Frame1 (combo boxes and check boxes),
 //   - the filter keys in the order the save handler writes them, each with
 //     the control it comes from.
-// RetailFilterForm builds the controls from the data and handles the
+// FilterForm builds the controls from the data and handles the
 // control's events. A saved date range is read back as the forms of the
 // collections report and the retail flow do: the begin date always, the end
 // date only when the begin date lies after today (a range in the past ends
@@ -28,13 +35,14 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/form.h"
 #include "report_framework/records.h"
+#include "report_framework/reportdefs.h"
 #include "report_framework/rptfunctions.h"
 
 namespace ui::filter { class ReportFilter; }
 namespace ui::small { class Chameleon; class IntText3D; }
 namespace ui { class DTPicker; }
 
-namespace retailrpt {
+namespace rpt {
 
 enum class DateMode {
     Day,       // pickers "yyyy-MM-dd"; keys "YYYY-MM-DD" text
@@ -80,9 +88,9 @@ struct OptionDef {
     OptionKind kind;
     const char* name;                        // "cboGroup", "chkShowSumOnly", "itClassLevel"
     const char* caption;                     // the check box's caption, or the label before the control
-    std::span<const rpt::ComboRow> rows = {};
+    std::span<const ComboRow> rows = {};
     int32_t def = 0;                         // the combo's default item data; the number box's value
-    std::span<const rpt::ComboRow> branchRows = {};   // the combo's rows at a branch (empty: rows)
+    std::span<const ComboRow> branchRows = {};   // the combo's rows at a branch (empty: rows)
     int32_t max = 0;                         // the number box's maximum (its minimum is 1)
 };
 
@@ -109,7 +117,7 @@ struct KeyDef {
     const char* loadKey = nullptr;  // the key a scheme is read back from (nullptr: key)
 };
 
-struct RetailFormDef {
+struct FilterFormDef {
     const char* name;              // "frmFilter10818"
     const char* caption;           // the form's caption ("" none)
     const char* filterName;        // "PAZRptFilter" or "TEVRptFilter"
@@ -126,10 +134,11 @@ struct RetailFormDef {
     const char* itemFrame = "fraItem";
 };
 
-class RetailFilterForm : public ui::Form {
+// The frame shared by every report filter form.
+class FilterFormFrame : public ui::Form {
 public:
-    explicit RetailFilterForm(const RetailFormDef& def);
-    ~RetailFilterForm() override;
+    FilterFormFrame(const char* name, const char* caption);
+    ~FilterFormFrame() override;
 
     int32_t RptID() const { return m_RptID; }
     void RptID(int32_t v) { m_RptID = v; }
@@ -138,7 +147,53 @@ public:
     const std::string& FilterString() const { return m_FilterString; }
     com::Variant Result() const;
 
-    const RetailFormDef& Def() const { return def_; }
+    // Geometry of the forms, in twips.
+    static constexpr int kFormWidth = 7440;
+    static constexpr int kFrameLeft = 120;
+    static constexpr int kFrameWidth = kFormWidth - 2 * kFrameLeft;
+    static constexpr int kRowHeight = 420;
+    static constexpr int kBoxWidth = 1980;
+    static constexpr int kBarHeight = 480;
+
+protected:
+    const com::Members* GetMembers() const override;
+
+    // The filter-scheme control's events.
+    virtual void ResetControls() = 0;
+    virtual void FilterOK(bool& Cancel) = 0;
+    virtual void LoadScheme(trellis::Dictionary& dict) = 0;
+    virtual void SaveScheme(trellis::Dictionary& dict) = 0;
+    virtual void GetLookupInfo(ui::Control* ctl, int& lItemClass, std::string& sCondition) = 0;
+
+    // Hands the control's events to the handlers above.
+    void Connect(ui::filter::ReportFilter& filter);
+    // At load: the look-up connection, a result that is not OK, and no
+    // automatic filtering when the form is shown to be filtered.
+    void OpenResult(ui::filter::ReportFilter& filter);
+    // An accepted filter: the text of a filter page and the scheme as the
+    // result, "OK" True.
+    void TakeScheme(ui::filter::ReportFilter& filter, int page);
+
+    // Today as "YYYY-MM-DD".
+    static std::string Today();
+    template <class T>
+    static com::Ptr<T> Placed(com::Ptr<T> c, int left, int top, int width, int height) {
+        c->Move(left, top, width, height);
+        return c;
+    }
+
+    int32_t m_RptID = 0;
+    bool m_ShowFilter = false;
+    std::string m_FilterString;
+    DictPtr m_Result;
+};
+
+class FilterForm : public FilterFormFrame {
+public:
+    explicit FilterForm(const FilterFormDef& def);
+    ~FilterForm() override;
+
+    const FilterFormDef& Def() const { return def_; }
 
     com::Ptr<ui::filter::ReportFilter> RptFilter;   // named by the definition
     com::Ptr<ui::Frame> fraPeriod, fraItem, Frame1;
@@ -155,13 +210,12 @@ public:
 
 protected:
     void Form_Load() override;
-    const com::Members* GetMembers() const override;
 
-    virtual void ResetControls();
-    virtual void FilterOK(bool& Cancel);
-    virtual void LoadScheme(trellis::Dictionary& dict);
-    virtual void SaveScheme(trellis::Dictionary& dict);
-    virtual void GetLookupInfo(ui::Control* ctl, int& lItemClass, std::string& sCondition);
+    void ResetControls() override;
+    void FilterOK(bool& Cancel) override;
+    void LoadScheme(trellis::Dictionary& dict) override;
+    void SaveScheme(trellis::Dictionary& dict) override;
+    void GetLookupInfo(ui::Control* ctl, int& lItemClass, std::string& sCondition) override;
 
     bool BranchFixed() const;
     // The options changed (loaded, clicked, read from a scheme): a form whose
@@ -174,11 +228,21 @@ private:
     void LoadKey(trellis::Dictionary& dict, const KeyDef& k);
     const OptionDef* Option(std::string_view name) const;
 
-    const RetailFormDef& def_;
-    int32_t m_RptID = 0;
-    bool m_ShowFilter = false;
-    std::string m_FilterString;
-    rpt::DictPtr m_Result;
+    const FilterFormDef& def_;
 };
 
-}  // namespace retailrpt
+// The names of the form tables, with the report tables' names.
+namespace defs {
+using rpt::DateMode;
+using rpt::DateOpen;
+using rpt::DateReset;
+using rpt::FilterForm;
+using rpt::FilterFormDef;
+using rpt::ItemRow;
+using rpt::KeyDef;
+using rpt::KeyKind;
+using rpt::OptionDef;
+using rpt::OptionKind;
+}  // namespace defs
+
+}  // namespace rpt

@@ -1,4 +1,4 @@
-#include "reports/retail/retailform.h"
+#include "report_framework/filterform.h"
 
 #include <array>
 
@@ -13,22 +13,12 @@
 #include "platform/vb/strings.h"
 #include "report_framework/session.h"
 
-namespace retailrpt {
+namespace rpt {
 
 using com::Args;
 using com::Variant;
 
 namespace {
-
-// Geometry of the form, in twips.
-constexpr int kFormWidth = 7440;
-constexpr int kFrameLeft = 120;
-constexpr int kFrameWidth = kFormWidth - 2 * kFrameLeft;
-constexpr int kRowHeight = 420;
-constexpr int kBoxWidth = 1980;
-constexpr int kBarHeight = 480;
-
-std::string Today() { return vb::Format(Variant(vb::Now()), "YYYY-MM-DD"); }
 
 // The design settings of the filter-scheme control on every retail form:
 // its date and condition frames and its one visible filter page.
@@ -46,16 +36,12 @@ void DesignSettings(ui::filter::ReportFilter& f, int32_t reportID, const char* d
     for (const auto& [name, value] : settings) f.Setting(name, value);
 }
 
-template <class T>
-com::Ptr<T> Placed(com::Ptr<T> c, int left, int top, int width, int height) {
-    c->Move(left, top, width, height);
-    return c;
-}
-
 }  // namespace
 
-RetailFilterForm::RetailFilterForm(const RetailFormDef& def) : Form(def.name), def_(def) {
-    Caption(def.caption);
+// ---------------------------------------------------------------- the shared frame
+
+FilterFormFrame::FilterFormFrame(const char* name, const char* caption) : Form(name) {
+    Caption(caption);
     BorderStyle(ui::vbFixedDialog);
     MinButton(false);
     MaxButton(false);
@@ -63,12 +49,44 @@ RetailFilterForm::RetailFilterForm(const RetailFormDef& def) : Form(def.name), d
     StartUpPosition(ui::vbStartUpOwner);
     // The filter switch sees the keys first: Enter moves on, no apostrophe gets in.
     KeyPreview(true);
-    Build();
 }
 
-RetailFilterForm::~RetailFilterForm() = default;
+FilterFormFrame::~FilterFormFrame() = default;
 
-void RetailFilterForm::Build() {
+std::string FilterFormFrame::Today() { return vb::Format(Variant(vb::Now()), "YYYY-MM-DD"); }
+
+Variant FilterFormFrame::Result() const { return m_Result ? Variant(m_Result) : Variant::Nothing(); }
+
+void FilterFormFrame::Connect(ui::filter::ReportFilter& filter) {
+    filter.ResetControls = [this] { ResetControls(); };
+    filter.FilterOK = [this](bool& Cancel) { FilterOK(Cancel); };
+    filter.LoadScheme = [this](trellis::Dictionary& d) { LoadScheme(d); };
+    filter.SaveScheme = [this](trellis::Dictionary& d) { SaveScheme(d); };
+    filter.GetLookupInfo = [this](ui::Control* ctl, int& cls, std::string& cond, Variant&) {
+        GetLookupInfo(ctl, cls, cond);
+    };
+}
+
+void FilterFormFrame::OpenResult(ui::filter::ReportFilter& filter) {
+    filter.LookupConnection = LoginConnection();
+    m_Result = trellis::Dictionary::New();
+    m_Result->Set("OK", false);
+    if (m_ShowFilter) filter.AutoFilter(false);
+}
+
+void FilterFormFrame::TakeScheme(ui::filter::ReportFilter& filter, int page) {
+    m_FilterString = filter.FilterText(page);
+    m_Result = DictPtr(filter.GetSchemeDict());
+    m_Result->Set("OK", true);
+}
+
+// ---------------------------------------------------------------- the data-driven form
+
+FilterForm::FilterForm(const FilterFormDef& def) : FilterFormFrame(def.name, def.caption), def_(def) { Build(); }
+
+FilterForm::~FilterForm() = default;
+
+void FilterForm::Build() {
     int top = 120;
     const bool dayOnly = def_.dateMode == DateMode::Day || def_.dateMode == DateMode::DayTime;
     const std::string pickerFormat = dayOnly ? "yyyy-MM-dd" : "yyyy-MM-dd HH:mm:ss";
@@ -156,54 +174,43 @@ void RetailFilterForm::Build() {
     skin = Placed(Add<ui::small::Chameleon>(def_.skinName), 0, 0, 0, 0);
     ClientSize(kFormWidth, top + kBarHeight);
 
-    RptFilter->ResetControls = [this] { ResetControls(); };
-    RptFilter->FilterOK = [this](bool& Cancel) { FilterOK(Cancel); };
-    RptFilter->LoadScheme = [this](trellis::Dictionary& d) { LoadScheme(d); };
-    RptFilter->SaveScheme = [this](trellis::Dictionary& d) { SaveScheme(d); };
-    RptFilter->GetLookupInfo = [this](ui::Control* ctl, int& cls, std::string& cond, Variant&) {
-        GetLookupInfo(ctl, cls, cond);
-    };
+    Connect(*RptFilter);
 }
 
-ui::ComboBox* RetailFilterForm::Combo(std::string_view name) const {
+ui::ComboBox* FilterForm::Combo(std::string_view name) const {
     return dynamic_cast<ui::ComboBox*>(FindControl(name));
 }
 
-ui::CheckBox* RetailFilterForm::Check(std::string_view name) const {
+ui::CheckBox* FilterForm::Check(std::string_view name) const {
     return dynamic_cast<ui::CheckBox*>(FindControl(name));
 }
 
-ui::small::IntText3D* RetailFilterForm::Number(std::string_view name) const {
+ui::small::IntText3D* FilterForm::Number(std::string_view name) const {
     return dynamic_cast<ui::small::IntText3D*>(FindControl(name));
 }
 
-const OptionDef* RetailFilterForm::Option(std::string_view name) const {
+const OptionDef* FilterForm::Option(std::string_view name) const {
     for (const OptionDef& o : def_.options)
         if (name == o.name) return &o;
     return nullptr;
 }
 
-bool RetailFilterForm::BranchFixed() const {
+bool FilterForm::BranchFixed() const {
     for (const ItemRow& row : def_.rows)
-        if (row.branch) return rpt::ISBranch();
+        if (row.branch) return ISBranch();
     return false;
 }
 
-Variant RetailFilterForm::Result() const { return m_Result ? Variant(m_Result) : Variant::Nothing(); }
-
 // ---------------------------------------------------------------- load
 
-void RetailFilterForm::Form_Load() {
-    const bool atBranch = rpt::ISBranch();
+void FilterForm::Form_Load() {
+    const bool atBranch = ISBranch();
     for (const OptionDef& o : def_.options)
         if (o.kind == OptionKind::Combo)
-            rpt::FillCombo(Variant(Combo(o.name)), atBranch && !o.branchRows.empty() ? o.branchRows : o.rows, o.def);
+            FillCombo(Variant(Combo(o.name)), atBranch && !o.branchRows.empty() ? o.branchRows : o.rows, o.def);
     RptFilter->ReportID(m_RptID);
     DesignSettings(*RptFilter, m_RptID, def_.dateFrame, def_.itemFrame);
-    RptFilter->LookupConnection = rpt::LoginConnection();
-    m_Result = trellis::Dictionary::New();
-    m_Result->Set("OK", false);
-    if (m_ShowFilter) RptFilter->AutoFilter(false);
+    OpenResult(*RptFilter);
     const std::string today = Today();
     switch (def_.dateOpen) {
     case DateOpen::Today:
@@ -246,7 +253,7 @@ void RetailFilterForm::Form_Load() {
 
 // ---------------------------------------------------------------- the control's events
 
-void RetailFilterForm::ResetControls() {
+void FilterForm::ResetControls() {
     const std::string today = Today();
     switch (def_.dateReset) {
     case DateReset::None: break;
@@ -264,19 +271,17 @@ void RetailFilterForm::ResetControls() {
     if (def_.resetCombo && Combo(def_.resetCombo)->ListCount() > 0) Combo(def_.resetCombo)->ListIndex(0);
 }
 
-void RetailFilterForm::FilterOK(bool& Cancel) {
+void FilterForm::FilterOK(bool& Cancel) {
     if (Cancel) return;
     try {
-        m_FilterString = RptFilter->FilterText(0);
-        m_Result = rpt::DictPtr(RptFilter->GetSchemeDict());
-        m_Result->Set("OK", true);
+        TakeScheme(*RptFilter, 0);
         if (def_.openNewFalse) m_Result->Set("OpenNew", false);
     } catch (const vb::Error&) {
         if (m_Result) m_Result->Set("OK", false);
     }
 }
 
-void RetailFilterForm::SaveKey(trellis::Dictionary& dict, const KeyDef& k) {
+void FilterForm::SaveKey(trellis::Dictionary& dict, const KeyDef& k) {
     switch (k.kind) {
     case KeyKind::BeginDate:
     case KeyKind::EndDate: {
@@ -294,7 +299,7 @@ void RetailFilterForm::SaveKey(trellis::Dictionary& dict, const KeyDef& k) {
     }
     case KeyKind::BranchText:
         if (BranchFixed()) {
-            dict.Set(k.key, k.untrimmed ? rpt::BranchNum() : vb::Trim(rpt::BranchNum()));
+            dict.Set(k.key, k.untrimmed ? BranchNum() : vb::Trim(BranchNum()));
             break;
         }
         [[fallthrough]];
@@ -312,7 +317,7 @@ void RetailFilterForm::SaveKey(trellis::Dictionary& dict, const KeyDef& k) {
     }
 }
 
-void RetailFilterForm::LoadKey(trellis::Dictionary& dict, const KeyDef& def) {
+void FilterForm::LoadKey(trellis::Dictionary& dict, const KeyDef& def) {
     KeyDef k = def;
     if (def.loadKey) k.key = def.loadKey;
     switch (k.kind) {
@@ -334,10 +339,10 @@ void RetailFilterForm::LoadKey(trellis::Dictionary& dict, const KeyDef& def) {
     case KeyKind::Combo: {
         ui::ComboBox* combo = Combo(k.control);
         const OptionDef* o = Option(k.control);
-        int16_t index = rpt::FindComboIndex(Variant(combo), dict.GetValue(k.key, o->def).ToLong());
+        int16_t index = FindComboIndex(Variant(combo), dict.GetValue(k.key, o->def).ToLong());
         // A value the list does not offer selects the default entry, so the
         // next save writes a whole filter.
-        if (index < 0) index = rpt::FindComboIndex(Variant(combo), o->def);
+        if (index < 0) index = FindComboIndex(Variant(combo), o->def);
         if (index < 0 && combo->ListCount() > 0) index = 0;
         combo->ListIndex(index);
         break;
@@ -355,11 +360,11 @@ void RetailFilterForm::LoadKey(trellis::Dictionary& dict, const KeyDef& def) {
     }
 }
 
-void RetailFilterForm::SaveScheme(trellis::Dictionary& dict) {
+void FilterForm::SaveScheme(trellis::Dictionary& dict) {
     for (const KeyDef& k : def_.keys) SaveKey(dict, k);
 }
 
-void RetailFilterForm::LoadScheme(trellis::Dictionary& dict) {
+void FilterForm::LoadScheme(trellis::Dictionary& dict) {
     // The begin date is read before the end date, whose rule depends on it.
     for (const KeyDef& k : def_.keys)
         if (k.kind == KeyKind::BeginDate) LoadKey(dict, k);
@@ -368,7 +373,7 @@ void RetailFilterForm::LoadScheme(trellis::Dictionary& dict) {
     OptionsChanged();
 }
 
-void RetailFilterForm::GetLookupInfo(ui::Control* ctl, int& lItemClass, std::string& sCondition) {
+void FilterForm::GetLookupInfo(ui::Control* ctl, int& lItemClass, std::string& sCondition) {
     if (!ctl || !ctl->IsInArray()) return;
     const int index = ctl->Index();
     for (const ItemRow& row : def_.rows) {
@@ -382,28 +387,28 @@ void RetailFilterForm::GetLookupInfo(ui::Control* ctl, int& lItemClass, std::str
 
 // ---------------------------------------------------------------- late binding
 
-const com::Members* RetailFilterForm::GetMembers() const {
+const com::Members* FilterFormFrame::GetMembers() const {
     using com::PropGet;
     using com::PropLet;
-    static const com::Members m = com::MakeMembers<RetailFilterForm>({
-        {"RptID", PropGet | PropLet, [](RetailFilterForm& f, Args& a) -> Variant {
+    static const com::Members m = com::MakeMembers<FilterFormFrame>({
+        {"RptID", PropGet | PropLet, [](FilterFormFrame& f, Args& a) -> Variant {
              if (a.size() == 1) {
                  f.RptID(a.Value().ToLong());
                  return {};
              }
              return Variant::Long(f.RptID());
          }},
-        {"ShowFilter", PropGet | PropLet, [](RetailFilterForm& f, Args& a) -> Variant {
+        {"ShowFilter", PropGet | PropLet, [](FilterFormFrame& f, Args& a) -> Variant {
              if (a.size() == 1) {
                  f.ShowFilter(a.Value().ToBool());
                  return {};
              }
              return f.ShowFilter();
          }},
-        {"FilterString", PropGet, [](RetailFilterForm& f, Args&) -> Variant { return f.FilterString(); }},
-        {"Result", PropGet | com::NoArgs, [](RetailFilterForm& f, Args&) -> Variant { return f.Result(); }},
+        {"FilterString", PropGet, [](FilterFormFrame& f, Args&) -> Variant { return f.FilterString(); }},
+        {"Result", PropGet | com::NoArgs, [](FilterFormFrame& f, Args&) -> Variant { return f.Result(); }},
     }, BaseMembers());
     return &m;
 }
 
-}  // namespace retailrpt
+}  // namespace rpt

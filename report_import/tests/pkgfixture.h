@@ -1,0 +1,30 @@
+#pragma once
+// Report packages made by the tests: a package database with the definition
+// tables and the test's rows, zipped with the test's scripts and files.
+#include <string>
+#include <vector>
+
+#include "report_import/tests/zipfixture.h"
+
+namespace importtest {
+
+struct PkgReport {
+    std::string key, name;
+};
+
+// The bytes of a package database: the definition tables of a prepared
+// account set with one row of each per report (T_RepList, T_RepFilter,
+// T_RepHeadCaption, T_RepSql), then extraSql run on it.
+std::string PackageDatabase(const std::vector<PkgReport>& reports, const std::string& extraSql = "");
+
+// A package file in the test's temporary folder.
+std::string Package(const std::vector<ZipItem>& items);
+
+// The folder under which imports unpack and install (the retail edition's
+// common folder of ProgramFiles, which the call points at a fresh folder).
+std::string FreshProgramFiles();
+std::string ZipFilesFolder();
+// The files under a folder, relative paths, sorted; none when it is missing.
+std::vector<std::string> FilesUnder(const std::string& folder);
+
+}  // namespace importtest
