@@ -219,11 +219,13 @@ std::vector<std::string> Cells(const std::string& line) {
     return cells;
 }
 
-// A click on a grid row's second cell, as the user makes it.
+// A click on a grid row's first shown cell, as the user makes it.
 void ClickRow(ui::Gridmere& grid, int row, Qt::KeyboardModifiers keys = Qt::NoModifier) {
     QTableView* body = grid.BodyView();
     ASSERT_NE(body, nullptr);
-    const QPoint at = body->visualRect(body->model()->index(row - grid.State().fixedRows - 1, 2)).center();
+    int col = 1;
+    while (col < body->model()->columnCount() && body->isColumnHidden(col)) ++col;
+    const QPoint at = body->visualRect(body->model()->index(row - grid.State().fixedRows - 1, col)).center();
     QMouseEvent press(QEvent::MouseButtonPress, at, body->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, keys);
     QApplication::sendEvent(body->viewport(), &press);
     QMouseEvent release(QEvent::MouseButtonRelease, at, body->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
