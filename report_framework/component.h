@@ -60,6 +60,14 @@ com::Ptr<IQueryReport> MakeReport() { return com::Ptr<IQueryReport>(new T()); }
 template <class F>
 com::Ptr<ui::Form> MakeForm() { return com::Ptr<ui::Form>(new F()); }
 
+// A report or filter-form class that is its definition and nothing more:
+//   using Rpt10301 = rpt::Defined<SalesReport, kRpt10301>;
+template <class Base, const auto& Def>
+class Defined : public Base {
+public:
+    Defined() : Base(Def) {}
+};
+
 // The drill-down of the stock reports: from a row of a receipt and issue
 // summary into the detail report 10413 (the item's number as both ends of the
 // item range, "FromSummary" 1); any other detail report gets an empty filter.

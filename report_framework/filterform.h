@@ -35,6 +35,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/form.h"
 #include "report_framework/records.h"
+#include "report_framework/reportdefs.h"
 #include "report_framework/rptfunctions.h"
 
 namespace ui::filter { class ReportFilter; }
@@ -229,5 +230,19 @@ private:
 
     const FilterFormDef& def_;
 };
+
+// The names of the form tables, with the report tables' names.
+namespace defs {
+using rpt::DateMode;
+using rpt::DateOpen;
+using rpt::DateReset;
+using rpt::FilterForm;
+using rpt::FilterFormDef;
+using rpt::ItemRow;
+using rpt::KeyDef;
+using rpt::KeyKind;
+using rpt::OptionDef;
+using rpt::OptionKind;
+}  // namespace defs
 
 }  // namespace rpt

@@ -75,4 +75,16 @@ void AddColumns(std::span<const ColumnDef> columns, Run& run, ColumnWriter write
 // Writes a property table into a report's PropertyDict, in order.
 void WriteProperties(std::span<const PropertyDef> properties, const DictPtr& property);
 
+// The names a component's report tables are written with; a component brings
+// them in with `using namespace rpt::defs;`.
+namespace defs {
+using rpt::CaptionFn;
+using rpt::ColumnDef;
+using rpt::Condition;
+using rpt::DictPtr;
+using rpt::PropertyDef;
+using rpt::Run;
+using rpt::VectorPtr;
+}  // namespace defs
+
 }  // namespace rpt

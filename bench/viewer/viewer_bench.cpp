@@ -218,7 +218,9 @@ BENCHMARK(BM_PlainTableView_ScrollScreen)->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------- export and print
 
-// The same rows in a SQLite file, for the sqlite3 program.
+// The same rows in a SQLite file, for the sqlite3 program: the texts the
+// export writes (the columns named by their captions, the numbers as the
+// grid shows them, to two places).
 const std::string& RowsFile() {
     static const std::string file = [] {
         const std::string path = QDir::temp().filePath(QStringLiteral("qel-bench-rows-%1.db")
@@ -226,8 +228,10 @@ const std::string& RowsFile() {
         std::filesystem::remove(path);
         sqlite3* db = nullptr;
         sqlite3_open(path.c_str(), &db);
-        sqlite3_exec(db, "CREATE TABLE rows (FNumber TEXT, FName TEXT, FModel TEXT, FUnit TEXT, FQty REAL, "
-                         "FPrice REAL, FAmount REAL, FStock TEXT); BEGIN", nullptr, nullptr, nullptr);
+        std::string create = "CREATE TABLE rows (";
+        for (int c = 0; c < kColCount; ++c)
+            create += std::string(c ? ", " : "") + "\"" + kCols[c].caption + "\" " + (kCols[c].type == 1 ? "TEXT" : "REAL");
+        sqlite3_exec(db, (create + "); BEGIN").c_str(), nullptr, nullptr, nullptr);
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(db, "INSERT INTO rows VALUES (?,?,?,?,?,?,?,?)", -1, &st, nullptr);
         auto rs = Rows();
@@ -238,7 +242,7 @@ const std::string& RowsFile() {
                     const std::string t = v.Str();
                     sqlite3_bind_text(st, c + 1, t.c_str(), int(t.size()), SQLITE_TRANSIENT);
                 } else {
-                    sqlite3_bind_double(st, c + 1, v.ToDouble());
+                    sqlite3_bind_double(st, c + 1, vb::RoundAsShown(v.ToDouble(), 2));
                 }
             }
             sqlite3_step(st);
@@ -284,9 +288,7 @@ void BM_ReportWindow_ExportCsv(benchmark::State& state) {
     for (auto _ : state) {
         ui::script::OnFileDialog("引出报表", out);
         Variant exporter = com::CreateObject("VOSKExpImp80.Export");
-        exporter.RawObject()->Advise([&](std::string_view event, com::Args& a) {
-            if (event == "LoadData") f->Export_LoadData(a[0].ToLong(), a[1]);
-        });
+        const auto hook = f->HookExport(exporter);
         const int32_t written = com::Call(f->List(), "ExportData", exporter).ToLong();
         if (written != kRows) state.SkipWithError("not every row was written");
     }

@@ -36,51 +36,10 @@ void LineFilters(Query& q) {
 // ---------------------------------------------------------------- 10211
 // Purchase order lines with what the receipts naming them brought in.
 void Query10211(Query& q) {
-    const bool price = PriceRight(q, 100);
-    const bool summary = q.Number("MultiLevel") != 0;
-    const BillGrouping g = summary ? BillGroupColumns(q, "x.FSupplyName", false) : BillGrouping{};
-    q.Sql("SELECT ");
-    if (summary) {
-        q.Sql(g.select).Sql("MAX(x.FJHDate) AS FJHDate, SUM(x.FQty) AS FQty, SUM(x.FInQty) AS FStockInQtyBase, "
-                            "SUM(x.FQty - x.FInQty) AS FUnStockInQtyBase");
-        if (price)
-            q.Sql(", CASE WHEN SUM(x.FQty) <> 0 THEN SUM(x.FAmount) / SUM(x.FQty) ELSE 0 END AS FPrice, "
-                  "SUM(x.FAmount) AS FAmount, "
-                  "CASE WHEN SUM(x.FInQty) <> 0 THEN SUM(x.FInAmt) / SUM(x.FInQty) ELSE 0 END AS FStockInPrice, "
-                  "SUM(x.FInAmt) AS FStockInAmt, "
-                  "CASE WHEN SUM(x.FQty - x.FInQty) <> 0 THEN SUM(x.FUnInAmt) / SUM(x.FQty - x.FInQty) ELSE 0 END "
-                  "AS FUnStockInPrice, SUM(x.FUnInAmt) AS FUnStockInAmt");
-    } else {
-        q.Sql("x.FDate, x.FBillNo, x.FSupplyNum, x.FSupplyName, x.FJHDate, x.FItemNum, x.FItemName, x.FModel, "
-              "x.FAuxProp, x.FUnit, x.FUnit AS FUnitBase, x.FQty AS FShowQty, x.FQty, x.FInQty AS FStockInQty, "
-              "x.FInQty AS FStockInQtyBase, x.FQty - x.FInQty AS FUnStockInQty, "
-              "x.FQty - x.FInQty AS FUnStockInQtyBase, x.FEmpName");
-        if (price)
-            q.Sql(", x.FPrice, x.FAmount, CASE WHEN x.FInQty <> 0 THEN x.FInAmt / x.FInQty ELSE 0 END "
-                  "AS FStockInPrice, x.FInAmt AS FStockInAmt, x.FPrice AS FUnStockInPrice, "
-                  "x.FUnInAmt AS FUnStockInAmt");
-    }
-    // What the receipts naming the order line brought in.
-    const std::string received =
-        "FROM t_cc_stockbill rb JOIN t_cc_stockbillentry re ON re.FInterID = rb.FInterID "
-        "WHERE rb.FClassTypeID = 1020002 AND rb.FSourceInterID = b.FInterID AND re.FSourceEntryID = e.FEntryID), 0)";
-    q.Sql(" FROM (SELECT ").Sql(kLineFields).Sql("b.FFetchDate AS FJHDate, e.FQty, e.FPrice, e.FAmount, ");
-    q.Sql("ISNULL((SELECT SUM(re.FQty) ").Sql(received).Sql(" AS FInQty, ");
-    q.Sql("ISNULL((SELECT SUM(re.FAmount) ").Sql(received).Sql(" AS FInAmt, ");
-    q.Sql("ROUND((e.FQty - ISNULL((SELECT SUM(re.FQty) ").Sql(received).Sql(") * e.FPrice, 2) AS FUnInAmt, ");
-    ClassAtLevel(q);
-    q.Sql(" FROM t_cc_stockbill b JOIN t_cc_stockbillentry e ON e.FInterID = b.FInterID").Sql(kLineJoins);
-    q.Sql(" WHERE b.FClassTypeID = 1020001");
-    q.AndDates("b.FDate", "BDate", "EDate");
-    LineFilters(q);
-    switch (q.Number("CloseStatus")) {
-        case 1: q.Sql(" AND b.FClosed = 1"); break;
-        case 2: q.Sql(" AND b.FClosed = 0"); break;
-        default: break;
-    }
-    q.Sql(") x");
-    if (summary) q.Sql(" GROUP BY ").Sql(g.groupBy).Sql(" ORDER BY ").Sql(g.groupBy);
-    else q.Sql(" ORDER BY x.FDate, x.FBillNo, x.FItemNum");
+    static const OrderExecution kOrders{1020001, 1020002, "sup.FNumber AS FSupplyNum, sup.FName AS FSupplyName",
+                                        "x.FSupplyNum, x.FSupplyName", "x.FSupplyName", "FJHDate", "In", "StockIn",
+                                        kLineJoins, LineFilters};
+    OrderExecutionQuery(q, kOrders, PriceRight(q, 100));
 }
 
 // ---------------------------------------------------------------- 10212

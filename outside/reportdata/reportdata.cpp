@@ -282,4 +282,57 @@ BillGrouping BillGroupColumns(Query& q, const std::string& party, bool withStock
     return {select, group.empty() ? items : group + ", " + items};
 }
 
+void OrderExecutionQuery(Query& q, const OrderExecution& d, bool price) {
+    const bool summary = q.Number("MultiLevel") != 0;
+    const BillGrouping g = summary ? BillGroupColumns(q, d.party, false) : BillGrouping{};
+    const std::string date = d.dateField, in = d.innerStem, out = d.outStem;
+    // The delivered quantity and amount inside (qty, amt, unAmt) and the report's names (Qty, QtyBase ...).
+    const std::string qty = "x.F" + in + "Qty", amt = "x.F" + in + "Amt", unAmt = "x.FUn" + in + "Amt";
+    const std::string F = "F" + out, FUn = "FUn" + out;
+    q.Sql("SELECT ");
+    if (summary) {
+        q.Sql(g.select).Sql("MAX(x." + date + ") AS " + date + ", SUM(x.FQty) AS FQty, SUM(" + qty + ") AS " + F +
+                            "QtyBase, SUM(x.FQty - " + qty + ") AS " + FUn + "QtyBase");
+        if (price)
+            q.Sql(", CASE WHEN SUM(x.FQty) <> 0 THEN SUM(x.FAmount) / SUM(x.FQty) ELSE 0 END AS FPrice, "
+                  "SUM(x.FAmount) AS FAmount, "
+                  "CASE WHEN SUM(" + qty + ") <> 0 THEN SUM(" + amt + ") / SUM(" + qty + ") ELSE 0 END AS " + F +
+                  "Price, SUM(" + amt + ") AS " + F + "Amt, "
+                  "CASE WHEN SUM(x.FQty - " + qty + ") <> 0 THEN SUM(" + unAmt + ") / SUM(x.FQty - " + qty +
+                  ") ELSE 0 END AS " + FUn + "Price, SUM(" + unAmt + ") AS " + FUn + "Amt");
+    } else {
+        q.Sql("x.FDate, x.FBillNo, " + std::string(d.partyColumns) + ", x." + date +
+              ", x.FItemNum, x.FItemName, x.FModel, x.FAuxProp, x.FUnit, x.FUnit AS FUnitBase, x.FQty AS FShowQty, "
+              "x.FQty, " + qty + " AS " + F + "Qty, " + qty + " AS " + F + "QtyBase, x.FQty - " + qty + " AS " + FUn +
+              "Qty, x.FQty - " + qty + " AS " + FUn + "QtyBase, x.FEmpName");
+        if (price)
+            q.Sql(", x.FPrice, x.FAmount, CASE WHEN " + qty + " <> 0 THEN " + amt + " / " + qty + " ELSE 0 END AS " + F +
+                  "Price, " + amt + " AS " + F + "Amt, x.FPrice AS " + FUn + "Price, " + unAmt + " AS " + FUn + "Amt");
+    }
+    // What the bills naming the order line delivered.
+    const std::string delivered =
+        "FROM t_cc_stockbill rb JOIN t_cc_stockbillentry re ON re.FInterID = rb.FInterID "
+        "WHERE rb.FClassTypeID = " + std::to_string(d.deliveryClass) +
+        " AND rb.FSourceInterID = b.FInterID AND re.FSourceEntryID = e.FEntryID), 0)";
+    q.Sql(" FROM (SELECT b.FDate, b.FBillNo, " + std::string(d.partyFields) +
+          ", i.FNumber AS FItemNum, i.FName AS FItemName, i.FModel, ISNULL(a.FName, '') AS FAuxProp, "
+          "u.FName AS FUnit, emp.FName AS FEmpName, b.FFetchDate AS " + date + ", e.FQty, e.FPrice, e.FAmount, ");
+    q.Sql("ISNULL((SELECT SUM(re.FQty) ").Sql(delivered).Sql(" AS F" + in + "Qty, ");
+    q.Sql("ISNULL((SELECT SUM(re.FAmount) ").Sql(delivered).Sql(" AS F" + in + "Amt, ");
+    q.Sql("ROUND((e.FQty - ISNULL((SELECT SUM(re.FQty) ").Sql(delivered).Sql(") * e.FPrice, 2) AS FUn" + in + "Amt, ");
+    ClassAtLevel(q);
+    q.Sql(" FROM t_cc_stockbill b JOIN t_cc_stockbillentry e ON e.FInterID = b.FInterID").Sql(d.lineJoins);
+    q.Sql(" WHERE b.FClassTypeID = " + std::to_string(d.orderClass));
+    q.AndDates("b.FDate", "BDate", "EDate");
+    d.lineFilters(q);
+    switch (q.Number("CloseStatus")) {
+        case 1: q.Sql(" AND b.FClosed = 1"); break;
+        case 2: q.Sql(" AND b.FClosed = 0"); break;
+        default: break;
+    }
+    q.Sql(") x");
+    if (summary) q.Sql(" GROUP BY ").Sql(g.groupBy).Sql(" ORDER BY ").Sql(g.groupBy);
+    else q.Sql(" ORDER BY x.FDate, x.FBillNo, x.FItemNum");
+}
+
 }  // namespace reportdata

@@ -147,6 +147,22 @@ struct BillGrouping {
 };
 BillGrouping BillGroupColumns(Query& q, const std::string& party, bool withStock);
 
+// An order-execution report: the order lines (class orderClass) with what
+// the bills of class deliveryClass naming them delivered, line by line or
+// summarised by "MultiLevel"; price and amount fields only with price.
+struct OrderExecution {
+    int32_t orderClass, deliveryClass;
+    const char* partyFields;   // the inner select's counterparty: "o.FNumber AS FCustNum, o.FName AS FCustName"
+    const char* partyColumns;  // the same as x's columns: "x.FCustNum, x.FCustName"
+    const char* party;         // the summary's counterparty column: "x.FCustName"
+    const char* dateField;     // the delivery date's name: "FFetchDate"
+    const char* innerStem;     // the delivered figures inside: "Send" for FSendQty, FSendAmt, FUnSendAmt
+    const char* outStem;       // and as the report names them: "Send" for FSendQtyBase, FUnSendPrice ...
+    const char* lineJoins;     // the joins of the goods and counterparties (aliases i, c, u, a, emp, ...)
+    void (*lineFilters)(Query& q);
+};
+void OrderExecutionQuery(Query& q, const OrderExecution& d, bool price);
+
 // The server: RptID (let, get) and GetRptData(props, filter).
 class GLData : public com::Object {
     COM_DECLARE_MEMBERS(GLData)

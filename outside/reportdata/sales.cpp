@@ -32,56 +32,10 @@ void LineFilters(Query& q) {
 // ---------------------------------------------------------------- 10301
 // Wholesale order lines with what the wholesale bills naming them delivered.
 void Query10301(Query& q) {
-    const bool price = PriceRight(q, 100);
-    const bool summary = q.Number("MultiLevel") != 0;
-    std::string inner =
-        "SELECT b.FDate, b.FBillNo, o.FNumber AS FCustNum, o.FName AS FCustName, b.FFetchDate, "
-        "i.FNumber AS FItemNum, i.FName AS FItemName, i.FModel, ISNULL(a.FName, '') AS FAuxProp, u.FName AS FUnit, "
-        "e.FQty, e.FPrice, e.FAmount, emp.FName AS FEmpName, "
-        "ISNULL((SELECT SUM(se.FQty) FROM t_cc_stockbill sb JOIN t_cc_stockbillentry se ON se.FInterID = sb.FInterID "
-        "WHERE sb.FClassTypeID = 1030002 AND sb.FSourceInterID = b.FInterID AND se.FSourceEntryID = e.FEntryID), 0) "
-        "AS FSendQty, "
-        "ISNULL((SELECT SUM(se.FAmount) FROM t_cc_stockbill sb JOIN t_cc_stockbillentry se ON se.FInterID = sb.FInterID "
-        "WHERE sb.FClassTypeID = 1030002 AND sb.FSourceInterID = b.FInterID AND se.FSourceEntryID = e.FEntryID), 0) "
-        "AS FSendAmt, ";
-    const BillGrouping g = summary ? BillGroupColumns(q, "x.FCustName", false) : BillGrouping{};
-    q.Sql("SELECT ");
-    if (summary) {
-        q.Sql(g.select).Sql("MAX(x.FFetchDate) AS FFetchDate, SUM(x.FQty) AS FQty, SUM(x.FSendQty) AS FSendQtyBase, "
-                            "SUM(x.FQty - x.FSendQty) AS FUnSendQtyBase");
-        if (price)
-            q.Sql(", CASE WHEN SUM(x.FQty) <> 0 THEN SUM(x.FAmount) / SUM(x.FQty) ELSE 0 END AS FPrice, "
-                  "SUM(x.FAmount) AS FAmount, "
-                  "CASE WHEN SUM(x.FSendQty) <> 0 THEN SUM(x.FSendAmt) / SUM(x.FSendQty) ELSE 0 END AS FSendPrice, "
-                  "SUM(x.FSendAmt) AS FSendAmt, "
-                  "CASE WHEN SUM(x.FQty - x.FSendQty) <> 0 THEN SUM(x.FUnSendAmt) / SUM(x.FQty - x.FSendQty) ELSE 0 END "
-                  "AS FUnSendPrice, SUM(x.FUnSendAmt) AS FUnSendAmt");
-    } else {
-        q.Sql("x.FDate, x.FBillNo, x.FCustNum, x.FCustName, x.FFetchDate, x.FItemNum, x.FItemName, x.FModel, "
-              "x.FAuxProp, x.FUnit, x.FUnit AS FUnitBase, x.FQty AS FShowQty, x.FQty, x.FSendQty, "
-              "x.FSendQty AS FSendQtyBase, x.FQty - x.FSendQty AS FUnSendQty, x.FQty - x.FSendQty AS FUnSendQtyBase, "
-              "x.FEmpName");
-        if (price)
-            q.Sql(", x.FPrice, x.FAmount, CASE WHEN x.FSendQty <> 0 THEN x.FSendAmt / x.FSendQty ELSE 0 END "
-                  "AS FSendPrice, x.FSendAmt, x.FPrice AS FUnSendPrice, x.FUnSendAmt");
-    }
-    q.Sql(" FROM (").Sql(inner).Sql("ROUND((e.FQty - ISNULL((SELECT SUM(se.FQty) FROM t_cc_stockbill sb "
-                                    "JOIN t_cc_stockbillentry se ON se.FInterID = sb.FInterID WHERE sb.FClassTypeID = "
-                                    "1030002 AND sb.FSourceInterID = b.FInterID AND se.FSourceEntryID = e.FEntryID), 0)) "
-                                    "* e.FPrice, 2) AS FUnSendAmt, ");
-    ClassAtLevel(q);
-    q.Sql(" FROM t_cc_stockbill b JOIN t_cc_stockbillentry e ON e.FInterID = b.FInterID").Sql(kLineJoins);
-    q.Sql(" WHERE b.FClassTypeID = ").Sql(std::to_string(kSaleOrder));
-    q.AndDates("b.FDate", "BDate", "EDate");
-    LineFilters(q);
-    switch (q.Number("CloseStatus")) {
-        case 1: q.Sql(" AND b.FClosed = 1"); break;
-        case 2: q.Sql(" AND b.FClosed = 0"); break;
-        default: break;
-    }
-    q.Sql(") x");
-    if (summary) q.Sql(" GROUP BY ").Sql(g.groupBy).Sql(" ORDER BY ").Sql(g.groupBy);
-    else q.Sql(" ORDER BY x.FDate, x.FBillNo, x.FItemNum");
+    static const OrderExecution kOrders{kSaleOrder, kWholesale, "o.FNumber AS FCustNum, o.FName AS FCustName",
+                                        "x.FCustNum, x.FCustName", "x.FCustName", "FFetchDate", "Send", "Send",
+                                        kLineJoins, LineFilters};
+    OrderExecutionQuery(q, kOrders, PriceRight(q, 100));
 }
 
 // ---------------------------------------------------------------- 10302

@@ -4,8 +4,10 @@
 // file (.xlsx or .csv), raises LoadData(nRow, ColData) once per row so the
 // caller fills the row's cells by position, and writes the file through a
 // temporary one beside it: a failure is shown and leaves no file behind.
-// Columns of type 7 are written as numbers. The result is the number of
-// rows written (0 when the user cancelled or the export failed).
+// Columns of type 7 are written as numbers. A caller that sets RowSource to
+// an object serving the direct row hand-over (com::ExportRowSource) is asked
+// for each row's cells instead of hearing LoadData. The result is the number
+// of rows written (0 when the user cancelled or the export failed).
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -15,6 +17,7 @@
 #include <xlsxwriter.h>
 
 #include "platform/com/component.h"
+#include "platform/com/exportrows.h"
 #include "platform/ui/interaction.h"
 #include "platform/ui/msgbox.h"
 #include "platform/vb/convert.h"
@@ -34,14 +37,14 @@ class ColData : public com::Object {
     COM_DECLARE_MEMBERS(ColData)
 public:
     explicit ColData(int cols) : cells(size_t(std::max(cols, 0))) {}
-    std::string& At(int pos) {
+    com::ExportCell& At(int pos) {
         if (pos < 1 || size_t(pos) > cells.size()) vb::Raise(vb::errSubscript, kSource);
         return cells[size_t(pos) - 1];
     }
     void Clear() {
-        for (auto& c : cells) c.clear();
+        for (auto& c : cells) c.SetText({});
     }
-    std::vector<std::string> cells;
+    std::vector<com::ExportCell> cells;
 };
 
 const com::Members* ColData::GetMembers() const {
@@ -49,10 +52,11 @@ const com::Members* ColData::GetMembers() const {
         {"Item", com::PropGet | com::PropLet | com::Default,
          [](ColData& d, Args& a) -> Variant {
              if (a.size() > 1) {
-                 d.At(a[0].ToLong()) = a.Value().IsNull() ? std::string() : a.Value().ToString();
+                 d.At(a[0].ToLong()).SetText(a.Value().IsNull() ? std::string() : a.Value().ToString());
                  return Variant();
              }
-             return d.At(a[0].ToLong());
+             const com::ExportCell& c = d.At(a[0].ToLong());
+             return c.isNumber ? Variant(c.number) : Variant(c.text);
          }},
         {"Count", com::PropGet, [](ColData& d, Args&) -> Variant { return int(d.cells.size()); }},
     });
@@ -75,7 +79,7 @@ class Writer {
 public:
     virtual ~Writer() = default;
     virtual void Header(const std::vector<std::string>& names) = 0;
-    virtual void Row(int32_t row, const std::vector<std::string>& cells, const std::vector<int>& types) = 0;
+    virtual void Row(int32_t row, const std::vector<com::ExportCell>& cells, const std::vector<int>& types) = 0;
     virtual void Close() = 0;
 };
 
@@ -88,9 +92,23 @@ public:
     ~CsvWriter() override {
         if (f_) std::fclose(f_);
     }
-    void Header(const std::vector<std::string>& names) override { Line(names, {}); }
-    void Row(int32_t, const std::vector<std::string>& cells, const std::vector<int>& types) override {
-        Line(cells, types);
+    void Header(const std::vector<std::string>& names) override {
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (i) buffer_ += ',';
+            Text(names[i]);
+        }
+        EndLine();
+    }
+    void Row(int32_t, const std::vector<com::ExportCell>& cells, const std::vector<int>& types) override {
+        for (size_t i = 0; i < cells.size(); ++i) {
+            if (i) buffer_ += ',';
+            const bool numberColumn = i < types.size() && types[i] == kNumberType;
+            double v = 0;
+            if (numberColumn && cells[i].isNumber) buffer_ += vb::NumberText(cells[i].number);
+            else if (numberColumn && NumberOf(cells[i].text, v)) buffer_ += vb::NumberText(v);
+            else Text(cells[i].text);
+        }
+        EndLine();
     }
     void Close() override {
         Flush();
@@ -103,26 +121,19 @@ public:
     }
 
 private:
-    void Line(const std::vector<std::string>& cells, const std::vector<int>& types) {
-        for (size_t i = 0; i < cells.size(); ++i) {
-            if (i) buffer_ += ',';
-            double v = 0;
-            if (i < types.size() && types[i] == kNumberType && NumberOf(cells[i], v)) {
-                buffer_ += vb::NumberText(v);
-                continue;
-            }
-            const std::string& c = cells[i];
-            if (c.find_first_of(",\"\r\n") == std::string::npos) {
-                buffer_ += c;
-                continue;
-            }
-            buffer_ += '"';
-            for (char ch : c) {
-                if (ch == '"') buffer_ += '"';
-                buffer_ += ch;
-            }
-            buffer_ += '"';
+    void Text(const std::string& c) {
+        if (c.find_first_of(",\"\r\n") == std::string::npos) {
+            buffer_ += c;
+            return;
         }
+        buffer_ += '"';
+        for (char ch : c) {
+            if (ch == '"') buffer_ += '"';
+            buffer_ += ch;
+        }
+        buffer_ += '"';
+    }
+    void EndLine() {
         buffer_ += "\r\n";
         if (buffer_.size() > (1 << 16) - 4096) Flush();
     }
@@ -150,14 +161,17 @@ public:
     void Header(const std::vector<std::string>& names) override {
         for (size_t i = 0; i < names.size(); ++i) Check(worksheet_write_string(sheet_, 0, lxw_col_t(i), names[i].c_str(), nullptr));
     }
-    void Row(int32_t row, const std::vector<std::string>& cells, const std::vector<int>& types) override {
+    void Row(int32_t row, const std::vector<com::ExportCell>& cells, const std::vector<int>& types) override {
         if (row >= int32_t(LXW_ROW_MAX)) vb::Raise(vb::errOverflow, kSource, "行数超出Excel工作表的上限。");
         for (size_t i = 0; i < cells.size(); ++i) {
+            const bool numberColumn = i < types.size() && types[i] == kNumberType;
             double v = 0;
-            if (i < types.size() && types[i] == kNumberType && NumberOf(cells[i], v))
+            if (numberColumn && cells[i].isNumber)
+                Check(worksheet_write_number(sheet_, lxw_row_t(row), lxw_col_t(i), cells[i].number, nullptr));
+            else if (numberColumn && NumberOf(cells[i].text, v))
                 Check(worksheet_write_number(sheet_, lxw_row_t(row), lxw_col_t(i), v, nullptr));
-            else if (!cells[i].empty())
-                Check(worksheet_write_string(sheet_, lxw_row_t(row), lxw_col_t(i), cells[i].c_str(), nullptr));
+            else if (!cells[i].text.empty())
+                Check(worksheet_write_string(sheet_, lxw_row_t(row), lxw_col_t(i), cells[i].text.c_str(), nullptr));
         }
     }
     void Close() override {
@@ -211,10 +225,15 @@ public:
                 else w = std::make_unique<XlsxWriter>(temp.string());
                 w->Header(names_);
                 auto row = com::New<ColData>(Cols());
+                auto* source = RowSource();
                 for (int32_t r = 1; r <= Rows; ++r) {
-                    row->Clear();
-                    Variant data(row.get());
-                    RaiseEvent("LoadData", Variant::Long(r), com::ByRef(data));
+                    if (source) {
+                        source->ExportRow(r, row->cells);
+                    } else {
+                        row->Clear();
+                        Variant data(row.get());
+                        RaiseEvent("LoadData", Variant::Long(r), com::ByRef(data));
+                    }
                     w->Row(r, row->cells, types_);
                     ++written;
                 }
@@ -230,6 +249,11 @@ public:
         }
         return written;
     }
+
+    com::ExportRowSource* RowSource() const {
+        return source_.IsObject() ? dynamic_cast<com::ExportRowSource*>(source_.RawObject().get()) : nullptr;
+    }
+    Variant source_;
 
 private:
     std::vector<std::string> names_;
@@ -278,6 +302,17 @@ const com::Members* Export::GetMembers() const {
                  return Variant();
              }
              return e.At(e.sizes_, a[0].ToLong());
+         }},
+        {"RowSource", com::PropGet | com::PropSet | com::PropLet,
+         [](Export& e, Args& a) -> Variant {
+             if (a.size() > 0) {
+                 const Variant& v = a.Value();
+                 if (!v.IsNothing() && !v.IsEmpty() && !(v.IsObject() && dynamic_cast<com::ExportRowSource*>(v.RawObject().get())))
+                     vb::Raise(vb::errTypeMismatch, kSource);
+                 e.source_ = v.IsEmpty() ? Variant() : v;
+                 return Variant();
+             }
+             return e.source_;
          }},
         {"Export", com::Method,
          [](Export& e, Args& a) -> Variant { return Variant::Long(e.Run(a.Opt(0, "").ToString())); }},

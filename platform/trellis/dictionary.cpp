@@ -52,6 +52,11 @@ int Dictionary::Find(std::string_view key) const {
     return -1;
 }
 
+const Variant* Dictionary::Peek(std::string_view key) const {
+    const int i = Find(key);
+    return i < 0 ? nullptr : &entries_[size_t(i)].value;
+}
+
 void Dictionary::Reindex() {
     index_.clear();
     if (entries_.size() < kIndexFrom) return;

@@ -28,6 +28,8 @@ public:
     bool Exists(std::string_view key) const;
     // True and the item when present.
     bool Lookup(std::string_view key, Variant* item = nullptr) const;
+    // The item in place, or null for a missing key; good until the next change.
+    const Variant* Peek(std::string_view key) const;
     // The item converted to the type of def; def for a missing key, for an
     // Empty or Null item and for an item that does not convert. An Empty def
     // (or none) gives the item unchanged.

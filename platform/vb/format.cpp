@@ -295,6 +295,24 @@ std::string FormatNumber(double v, std::string_view pattern, bool withSign) {
 
 }  // namespace
 
+double RoundAsShown(double v, int decimals) {
+    std::string ip, fp;
+    DecimalDigits(v, decimals, ip, fp);
+    char buf[400];
+    char* p = buf;
+    if (v < 0) *p++ = '-';
+    if (ip.size() + fp.size() + 3 > sizeof buf) return v;
+    if (ip.empty()) *p++ = '0';
+    p = std::copy(ip.begin(), ip.end(), p);
+    if (!fp.empty()) {
+        *p++ = '.';
+        p = std::copy(fp.begin(), fp.end(), p);
+    }
+    double out = 0;
+    std::from_chars(buf, p, out);
+    return out == 0 ? 0.0 : out;   // no negative zero, as "0.00" reads back
+}
+
 std::string Format(const Variant& value, std::string_view pattern) {
     if (value.IsObject()) {
         if (!value.RawObject()) Raise(errObjectVariableNotSet);

@@ -17,4 +17,8 @@ namespace vb {
 // date comes back unchanged.
 std::string Format(const Variant& value, std::string_view pattern = {});
 
+// The number that a pattern "#,##0.00" (with `decimals` places) shows for v,
+// as a number: what reading Format's text back (groups taken out) gives.
+double RoundAsShown(double v, int decimals);
+
 }  // namespace vb

@@ -16,15 +16,6 @@
 namespace viprpt {
 
 using com::Variant;
-using rpt::DateMode;
-using rpt::DateOpen;
-using rpt::DateReset;
-using rpt::ItemRow;
-using rpt::KeyDef;
-using rpt::KeyKind;
-using rpt::OptionDef;
-using rpt::OptionKind;
-using salesrpt::PropertyDef;
 
 bool SVCardShareType() { return vb::CBool(rpt::GetShareValue("SVCardShareType", false)); }
 

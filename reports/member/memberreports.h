@@ -15,10 +15,7 @@ namespace ui::small { class IntText3D; }
 
 namespace viprpt {
 
-using salesrpt::ColumnDef;
-using salesrpt::DictPtr;
-using salesrpt::Run;
-using salesrpt::VectorPtr;
+using namespace rpt::defs;
 
 // The data server of the member reports.
 inline constexpr const char* kVipDataServer = "QELMVipRpt.GLData";
@@ -58,10 +55,7 @@ private:
 
 extern const MemberReportDef kRpt10901, kRpt10902, kRpt10903, kRpt10904, kRpt10905;
 
-class Rpt10901 : public MemberReport {
-public:
-    Rpt10901() : MemberReport(kRpt10901) {}
-};
+using Rpt10901 = rpt::Defined<MemberReport, kRpt10901>;
 // The data call sees the end date one day on.
 class Rpt10902 : public MemberReport {
 public:
@@ -69,18 +63,9 @@ public:
     com::Variant GetRptList(VectorPtr& m_header, com::Ptr<rpt::Bar>& m_ProgBar, com::Variant& m_Rs,
                             DictPtr& m_Result) override;
 };
-class Rpt10903 : public MemberReport {
-public:
-    Rpt10903() : MemberReport(kRpt10903) {}
-};
-class Rpt10904 : public MemberReport {
-public:
-    Rpt10904() : MemberReport(kRpt10904) {}
-};
-class Rpt10905 : public MemberReport {
-public:
-    Rpt10905() : MemberReport(kRpt10905) {}
-};
+using Rpt10903 = rpt::Defined<MemberReport, kRpt10903>;
+using Rpt10904 = rpt::Defined<MemberReport, kRpt10904>;
+using Rpt10905 = rpt::Defined<MemberReport, kRpt10905>;
 
 // The member forms: the branch look-up's condition follows the sharing
 // setting (" x2.FParentID=0 " shared, else without the trade-type 1 shops),

@@ -9,14 +9,6 @@
 
 namespace purchaserpt {
 
-using rpt::DateMode;
-using rpt::DateOpen;
-using rpt::DateReset;
-using rpt::ItemRow;
-using rpt::KeyDef;
-using rpt::KeyKind;
-using rpt::OptionDef;
-using rpt::OptionKind;
 using salesrpt::ClassLevelCaption;
 using salesrpt::Detail;
 using salesrpt::Summary;
@@ -34,15 +26,9 @@ constexpr auto GroupEmpSupplier = salesrpt::SummaryGroup<5>;
 // only when grouped by salesman.
 constexpr auto ItemBlock = salesrpt::SummaryItemBlock;
 bool ItemBlockBaseUnit(Run& r) { return ItemBlock(r) && r.Item("GroupBy") != 3; }
-bool OrderPrice(Run& r) { return r.Right(kPurchaseRight, 100, 1024); }
-bool SumPrice211(Run& r) { return Summary(r) && OrderPrice(r); }
-bool SumNoPrice211(Run& r) { return Summary(r) && !OrderPrice(r); }
-bool DetPrice211(Run& r) { return Detail(r) && OrderPrice(r); }
-bool DetNoPrice211(Run& r) { return Detail(r) && !OrderPrice(r); }
-bool BillPrice(Run& r) { return r.Right(kPurchaseRight, 200, 1024); }
-bool SumPrice212(Run& r) { return Summary(r) && BillPrice(r); }
-bool SumNoPrice212(Run& r) { return Summary(r) && !BillPrice(r); }
-bool DetPrice212(Run& r) { return Detail(r) && BillPrice(r); }
+// The price rights of the orders and of the bills.
+using Orders = salesrpt::PriceLayouts<kPurchaseRight, 100>;
+using Bills = salesrpt::PriceLayouts<kPurchaseRight, 200>;
 bool DetHeadOffice(Run& r) { return Detail(r) && !r.AtBranch(); }
 bool PayDetail(Run& r) { return !ByLevel(r); }
 bool PayDetailHeadOffice(Run& r) { return !ByLevel(r) && !r.AtBranch(); }
@@ -63,18 +49,18 @@ const ColumnDef k10211Columns[] = {
     {"规格型号$", "1", "FModel", false, Summary},
     {"辅助属性$", "1", "FAuxProp", false, Summary},
     {"单位(基本)", "1", "FUnitBase", false, Summary},
-    {"签订数量$", "6", "FQty", true, SumNoPrice211},
-    {"入库数量$", "6", "FStockInQtyBase", true, SumNoPrice211},
-    {"未入库数量$", "6", "FUnStockInQtyBase", true, SumNoPrice211},
-    {"签订+|+|", "6", "FQty", true, SumPrice211, nullptr, "数量"},
-    {"", "6", "FPrice", true, SumPrice211, nullptr, "单价"},
-    {"", "6", "FAmount", true, SumPrice211, nullptr, "金额"},
-    {"入库+|+|", "6", "FStockInQtyBase", true, SumPrice211, nullptr, "数量"},
-    {"", "6", "FStockInPrice", true, SumPrice211, nullptr, "单价"},
-    {"", "6", "FStockInAmt", true, SumPrice211, nullptr, "金额"},
-    {"未入库+|+|", "6", "FUnStockInQtyBase", true, SumPrice211, nullptr, "数量"},
-    {"", "6", "FUnStockInPrice", true, SumPrice211, nullptr, "单价"},
-    {"", "6", "FUnStockInAmt", true, SumPrice211, nullptr, "金额"},
+    {"签订数量$", "6", "FQty", true, Orders::SumNoPrice},
+    {"入库数量$", "6", "FStockInQtyBase", true, Orders::SumNoPrice},
+    {"未入库数量$", "6", "FUnStockInQtyBase", true, Orders::SumNoPrice},
+    {"签订+|+|", "6", "FQty", true, Orders::SumPrice, nullptr, "数量"},
+    {"", "6", "FPrice", true, Orders::SumPrice, nullptr, "单价"},
+    {"", "6", "FAmount", true, Orders::SumPrice, nullptr, "金额"},
+    {"入库+|+|", "6", "FStockInQtyBase", true, Orders::SumPrice, nullptr, "数量"},
+    {"", "6", "FStockInPrice", true, Orders::SumPrice, nullptr, "单价"},
+    {"", "6", "FStockInAmt", true, Orders::SumPrice, nullptr, "金额"},
+    {"未入库+|+|", "6", "FUnStockInQtyBase", true, Orders::SumPrice, nullptr, "数量"},
+    {"", "6", "FUnStockInPrice", true, Orders::SumPrice, nullptr, "单价"},
+    {"", "6", "FUnStockInAmt", true, Orders::SumPrice, nullptr, "金额"},
     // Detail.
     {"订单日期$", "0", "FDate", true, Detail},
     {"订单编号$", "1", "FBillNo", true, Detail},
@@ -87,21 +73,21 @@ const ColumnDef k10211Columns[] = {
     {"辅助属性$", "1", "FAuxProp", false, Detail},
     {"单位$", "1", "FUnit", true, Detail},
     {"单位(基本)", "1", "FUnitBase", false, Detail},
-    {"签订数量$", "6", "FShowQty", true, DetNoPrice211},
-    {"入库数量$", "6", "FStockInQty", true, DetNoPrice211},
-    {"未入库数量$", "6", "FUnStockInQty", true, DetNoPrice211},
-    {"签订+|+|+|", "6", "FShowQty", true, DetPrice211, nullptr, "数量"},
-    {"", "6", "FQty", false, DetPrice211, nullptr, "数量(基本)"},
-    {"", "6", "FPrice", true, DetPrice211, nullptr, "单价"},
-    {"", "6", "FAmount", true, DetPrice211, nullptr, "金额"},
-    {"入库+|+|+|", "6", "FStockInQty", true, DetPrice211, nullptr, "数量"},
-    {"", "6", "FStockInPrice", true, DetPrice211, nullptr, "单价"},
-    {"", "6", "FStockInQtyBase", false, DetPrice211, nullptr, "数量(基本)"},
-    {"", "6", "FStockInAmt", true, DetPrice211, nullptr, "金额"},
-    {"未入库+|+|+|", "6", "FUnStockInQty", true, DetPrice211, nullptr, "数量"},
-    {"", "6", "FUnStockInPrice", true, DetPrice211, nullptr, "单价"},
-    {"", "6", "FUnStockInQtyBase", false, DetPrice211, nullptr, "数量(基本)"},
-    {"", "6", "FUnStockInAmt", true, DetPrice211, nullptr, "金额"},
+    {"签订数量$", "6", "FShowQty", true, Orders::DetNoPrice},
+    {"入库数量$", "6", "FStockInQty", true, Orders::DetNoPrice},
+    {"未入库数量$", "6", "FUnStockInQty", true, Orders::DetNoPrice},
+    {"签订+|+|+|", "6", "FShowQty", true, Orders::DetPrice, nullptr, "数量"},
+    {"", "6", "FQty", false, Orders::DetPrice, nullptr, "数量(基本)"},
+    {"", "6", "FPrice", true, Orders::DetPrice, nullptr, "单价"},
+    {"", "6", "FAmount", true, Orders::DetPrice, nullptr, "金额"},
+    {"入库+|+|+|", "6", "FStockInQty", true, Orders::DetPrice, nullptr, "数量"},
+    {"", "6", "FStockInPrice", true, Orders::DetPrice, nullptr, "单价"},
+    {"", "6", "FStockInQtyBase", false, Orders::DetPrice, nullptr, "数量(基本)"},
+    {"", "6", "FStockInAmt", true, Orders::DetPrice, nullptr, "金额"},
+    {"未入库+|+|+|", "6", "FUnStockInQty", true, Orders::DetPrice, nullptr, "数量"},
+    {"", "6", "FUnStockInPrice", true, Orders::DetPrice, nullptr, "单价"},
+    {"", "6", "FUnStockInQtyBase", false, Orders::DetPrice, nullptr, "数量(基本)"},
+    {"", "6", "FUnStockInAmt", true, Orders::DetPrice, nullptr, "金额"},
     {"业务员$", "1", "FEmpName", false, Detail},
 };
 
@@ -127,19 +113,19 @@ const ColumnDef k10212Columns[] = {
     {"辅助属性$", "1", "FAuxProp", false, ItemBlock},
     {"单位$", "1", "FUnitBase", true, ItemBlockBaseUnit},
     {"单位$", "1", "FUnit", true, GroupEmp},
-    {"采购入库数量$", "6", "FQty", true, SumNoPrice212},
-    {"采购退货数量$", "6", "FRejectQty", true, SumNoPrice212},
-    {"小计(数量)$", "6", "FUnRejectQty", true, SumNoPrice212},
-    {"采购入库+|+|+|", "6", "FQty", true, SumPrice212, nullptr, "数量"},
-    {"", "6", "FAmount", true, SumPrice212, nullptr, "金额"},
-    {"", "6", "FTaxAmount", true, SumPrice212, nullptr, "税额"},
-    {"", "6", "FInTaxAmount", true, SumPrice212, nullptr, "价税合计"},
-    {"采购退货+|+|+|", "6", "FRejectQty", true, SumPrice212, nullptr, "数量"},
-    {"", "6", "FRejectAmt", true, SumPrice212, nullptr, "金额"},
-    {"", "6", "FRejectTaxAmt", true, SumPrice212, nullptr, "税额"},
-    {"", "6", "FRejectInTaxAmt", true, SumPrice212, nullptr, "价税合计"},
-    {"小计+|", "6", "FUnRejectQty", true, SumPrice212, nullptr, "数量"},
-    {"", "6", "FUnRejectInTaxAmt", true, SumPrice212, nullptr, "价税合计"},
+    {"采购入库数量$", "6", "FQty", true, Bills::SumNoPrice},
+    {"采购退货数量$", "6", "FRejectQty", true, Bills::SumNoPrice},
+    {"小计(数量)$", "6", "FUnRejectQty", true, Bills::SumNoPrice},
+    {"采购入库+|+|+|", "6", "FQty", true, Bills::SumPrice, nullptr, "数量"},
+    {"", "6", "FAmount", true, Bills::SumPrice, nullptr, "金额"},
+    {"", "6", "FTaxAmount", true, Bills::SumPrice, nullptr, "税额"},
+    {"", "6", "FInTaxAmount", true, Bills::SumPrice, nullptr, "价税合计"},
+    {"采购退货+|+|+|", "6", "FRejectQty", true, Bills::SumPrice, nullptr, "数量"},
+    {"", "6", "FRejectAmt", true, Bills::SumPrice, nullptr, "金额"},
+    {"", "6", "FRejectTaxAmt", true, Bills::SumPrice, nullptr, "税额"},
+    {"", "6", "FRejectInTaxAmt", true, Bills::SumPrice, nullptr, "价税合计"},
+    {"小计+|", "6", "FUnRejectQty", true, Bills::SumPrice, nullptr, "数量"},
+    {"", "6", "FUnRejectInTaxAmt", true, Bills::SumPrice, nullptr, "价税合计"},
     // Detail.
     {"日期$", "0", "FDate", true, Detail},
     {"商品编码$", "1", "FItemNum", true, Detail},
@@ -152,14 +138,14 @@ const ColumnDef k10212Columns[] = {
     {"单据编号$", "1", "FBillNo", true, Detail},
     {"单位$", "1", "FUnit", true, Detail},
     {"数量$", "6", "FShowQty", true, Detail},
-    {"折后不含税单价$", "6", "FDiscountPrice", true, DetPrice212},
+    {"折后不含税单价$", "6", "FDiscountPrice", true, Bills::DetPrice},
     {"单位(基本)$", "1", "FUnitBase", false, Detail},
     {"数量(基本)$", "2", "FQty", false, Detail},
-    {"折后不含税单价(基本)$", "6", "FDiscountPriceBase", false, DetPrice212},
-    {"折扣额$", "6", "FDiscountAmount", true, DetPrice212},
-    {"金额$", "6", "FAmount", true, DetPrice212},
-    {"税额$", "6", "FTaxAmount", true, DetPrice212},
-    {"价税合计$", "6", "FInTaxAmount", true, DetPrice212},
+    {"折后不含税单价(基本)$", "6", "FDiscountPriceBase", false, Bills::DetPrice},
+    {"折扣额$", "6", "FDiscountAmount", true, Bills::DetPrice},
+    {"金额$", "6", "FAmount", true, Bills::DetPrice},
+    {"税额$", "6", "FTaxAmount", true, Bills::DetPrice},
+    {"价税合计$", "6", "FInTaxAmount", true, Bills::DetPrice},
     {"仓库$", "1", "FStockName", true, Detail},
     {"分店$", "1", "FBranchName", true, DetHeadOffice},
     {"备注$", "1", "FNote", false, Detail},

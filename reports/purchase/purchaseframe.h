@@ -9,9 +9,7 @@
 
 namespace purchaserpt {
 
-using rpt::ColumnDef;
-using rpt::PropertyDef;
-using rpt::Run;
+using namespace rpt::defs;
 
 // The data server of the purchase reports.
 inline constexpr const char* kPurchaseDataServer = "QELMPurchaseRpt.GLData";

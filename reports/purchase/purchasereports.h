@@ -10,22 +10,13 @@ namespace purchaserpt {
 extern const salesrpt::SalesReportDef kRpt10211, kRpt10212, kRpt10501, kRpt10506;
 extern const rpt::FilterFormDef kFilter10211, kFilter10212, kFilter10501, kFilter10506;
 
-class Rpt10211 : public PurchaseReport {
-public:
-    Rpt10211() : PurchaseReport(kRpt10211) {}
-};
-class Rpt10212 : public PurchaseReport {
-public:
-    Rpt10212() : PurchaseReport(kRpt10212) {}
-};
+using Rpt10211 = rpt::Defined<PurchaseReport, kRpt10211>;
+using Rpt10212 = rpt::Defined<PurchaseReport, kRpt10212>;
 class Rpt10501 : public PurchaseReport {
 public:
     Rpt10501() : PurchaseReport(kRpt10501, true) {}
 };
-class Rpt10506 : public PurchaseReport {
-public:
-    Rpt10506() : PurchaseReport(kRpt10506) {}
-};
+using Rpt10506 = rpt::Defined<PurchaseReport, kRpt10506>;
 
 // Order execution: the level list from the goods' categories; supplier
 // look-ups are not limited at a branch.
@@ -35,10 +26,7 @@ public:
 protected:
     void LoadLists() override;
 };
-class frmFilter10212 : public PurchaseFilterForm {
-public:
-    frmFilter10212() : PurchaseFilterForm(kFilter10212) {}
-};
+using frmFilter10212 = rpt::Defined<PurchaseFilterForm, kFilter10212>;
 
 // Payables: the summary switch enables its grouping and summary-only box,
 // and a change of it since the last OK asks the viewer for a new window
@@ -54,10 +42,7 @@ private:
     void ApplyByLevelRule();
     bool openNew_ = false;
 };
-class frmFilter10506 : public PurchaseFilterForm {
-public:
-    frmFilter10506() : PurchaseFilterForm(kFilter10506) {}
-};
+using frmFilter10506 = rpt::Defined<PurchaseFilterForm, kFilter10506>;
 
 // The component's report-id table and its Application's choices.
 extern const rpt::ComponentSpec kPurchaseRpt;

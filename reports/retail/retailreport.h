@@ -22,11 +22,7 @@
 
 namespace retailrpt {
 
-using rpt::ColumnDef;
-using rpt::DictPtr;
-using rpt::PropertyDef;
-using rpt::Run;
-using rpt::VectorPtr;
+using namespace rpt::defs;
 
 struct RetailReportDef {
     int32_t rptID;

@@ -16,18 +16,6 @@
 
 namespace retailrpt {
 
-// The retail forms are the framework's data-driven filter form.
-using rpt::DateMode;
-using rpt::DateOpen;
-using rpt::DateReset;
-using rpt::FilterForm;
-using rpt::FilterFormDef;
-using rpt::ItemRow;
-using rpt::KeyDef;
-using rpt::KeyKind;
-using rpt::OptionDef;
-using rpt::OptionKind;
-
 extern const RetailReportDef kRpt10818, kRpt10601, kRpt10809, kRpt10801, kRpt10802, kRpt10803, kRpt10804,
     kRpt10805, kRpt10808;
 extern const FilterFormDef kFilter10818, kFilter10601, kFilter10809, kFilter10801, kFilter10802, kFilter10803,
@@ -43,14 +31,8 @@ public:
 protected:
     void MoreColumns(Run& run) override;
 };
-class Rpt10601 : public RetailReport {
-public:
-    Rpt10601() : RetailReport(kRpt10601) {}
-};
-class rpt10809 : public RetailReport {
-public:
-    rpt10809() : RetailReport(kRpt10809) {}
-};
+using Rpt10601 = rpt::Defined<RetailReport, kRpt10601>;
+using rpt10809 = rpt::Defined<RetailReport, kRpt10809>;
 // The retail flow: a field "FAmount<period>" of the rows adds a period column.
 class Rpt10801 : public RetailReport {
 public:
@@ -62,10 +44,7 @@ protected:
     void RowColumns(const com::Variant& rs) override;
 };
 
-class Rpt10802 : public RetailReport {
-public:
-    Rpt10802() : RetailReport(kRpt10802) {}
-};
+using Rpt10802 = rpt::Defined<RetailReport, kRpt10802>;
 // The retail summary: the group columns by GroupBy, which must be 0 to 9.
 class Rpt10803 : public RetailReport {
 public:
@@ -84,36 +63,15 @@ public:
 protected:
     void MoreColumns(Run& run) override;
 };
-class Rpt10805 : public RetailReport {
-public:
-    Rpt10805() : RetailReport(kRpt10805) {}
-};
-class Rpt10808 : public RetailReport {
-public:
-    Rpt10808() : RetailReport(kRpt10808) {}
-};
+using Rpt10805 = rpt::Defined<RetailReport, kRpt10805>;
+using Rpt10808 = rpt::Defined<RetailReport, kRpt10808>;
 
-class frmFilter10818 : public FilterForm {
-public:
-    frmFilter10818() : FilterForm(kFilter10818) {}
-};
-class frmFilter10601 : public FilterForm {
-public:
-    frmFilter10601() : FilterForm(kFilter10601) {}
-};
-class frmFilter10809 : public FilterForm {
-public:
-    frmFilter10809() : FilterForm(kFilter10809) {}
-};
-class frmFilter10801 : public FilterForm {
-public:
-    frmFilter10801() : FilterForm(kFilter10801) {}
-};
+using frmFilter10818 = rpt::Defined<FilterForm, kFilter10818>;
+using frmFilter10601 = rpt::Defined<FilterForm, kFilter10601>;
+using frmFilter10809 = rpt::Defined<FilterForm, kFilter10809>;
+using frmFilter10801 = rpt::Defined<FilterForm, kFilter10801>;
 
-class frmFilter10802 : public FilterForm {
-public:
-    frmFilter10802() : FilterForm(kFilter10802) {}
-};
+using frmFilter10802 = rpt::Defined<FilterForm, kFilter10802>;
 // The class-level box follows the grouping: a goods-class grouping offers
 // the levels of the goods classes, the member classes one level.
 class frmFilter10803 : public FilterForm {
@@ -123,14 +81,8 @@ public:
 protected:
     void OptionsChanged() override;
 };
-class frmFilter10804 : public FilterForm {
-public:
-    frmFilter10804() : FilterForm(kFilter10804) {}
-};
-class frmFilter10805 : public FilterForm {
-public:
-    frmFilter10805() : FilterForm(kFilter10805) {}
-};
+using frmFilter10804 = rpt::Defined<FilterForm, kFilter10804>;
+using frmFilter10805 = rpt::Defined<FilterForm, kFilter10805>;
 // The grouping and summary-only controls act only when grouping is ticked.
 class frmFilter10808 : public FilterForm {
 public:

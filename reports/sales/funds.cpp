@@ -10,15 +10,6 @@
 
 namespace salesrpt {
 
-using rpt::DateMode;
-using rpt::DateOpen;
-using rpt::DateReset;
-using rpt::ItemRow;
-using rpt::KeyDef;
-using rpt::KeyKind;
-using rpt::OptionDef;
-using rpt::OptionKind;
-
 namespace {
 
 // ---------------------------------------------------------------- 10503

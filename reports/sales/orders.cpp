@@ -8,15 +8,6 @@
 
 namespace salesrpt {
 
-using rpt::DateMode;
-using rpt::DateOpen;
-using rpt::DateReset;
-using rpt::ItemRow;
-using rpt::KeyDef;
-using rpt::KeyKind;
-using rpt::OptionDef;
-using rpt::OptionKind;
-
 namespace {
 
 // ---------------------------------------------------------------- conditions
@@ -28,15 +19,9 @@ constexpr auto GroupStock = salesrpt::SummaryGroup<4>;
 constexpr auto GroupEmpCust = salesrpt::SummaryGroup<5>;
 // 10302's item block: every grouping of 0 to 4.
 constexpr auto ItemBlock = salesrpt::SummaryItemBlock;
-bool OrderPrice(Run& r) { return r.Right(22, 100, 1024); }
-bool SumPrice301(Run& r) { return Summary(r) && OrderPrice(r); }
-bool SumNoPrice301(Run& r) { return Summary(r) && !OrderPrice(r); }
-bool DetPrice301(Run& r) { return Detail(r) && OrderPrice(r); }
-bool DetNoPrice301(Run& r) { return Detail(r) && !OrderPrice(r); }
-bool BillPrice(Run& r) { return r.Right(22, 200, 1024); }
-bool SumPrice302(Run& r) { return Summary(r) && BillPrice(r); }
-bool SumNoPrice302(Run& r) { return Summary(r) && !BillPrice(r); }
-bool DetPrice302(Run& r) { return Detail(r) && BillPrice(r); }
+// The price rights of the orders and of the bills.
+using Orders = salesrpt::PriceLayouts<22, 100>;
+using Bills = salesrpt::PriceLayouts<22, 200>;
 
 // ---------------------------------------------------------------- 10301
 
@@ -51,18 +36,18 @@ const ColumnDef k10301Columns[] = {
     {"规格型号$", "1", "FModel", false, Summary},
     {"辅助属性$", "1", "FAuxProp", false, Summary},
     {"单位(基本)$", "1", "FUnitBase", true, Summary},
-    {"签订+|+|", "2", "FQty", true, SumPrice301, nullptr, "数量"},
-    {"", "6", "FPrice", true, SumPrice301, nullptr, "单价"},
-    {"", "6", "FAmount", true, SumPrice301, nullptr, "金额"},
-    {"出库+|+|", "2", "FSendQtyBase", true, SumPrice301, nullptr, "数量"},
-    {"", "6", "FSendPrice", true, SumPrice301, nullptr, "单价"},
-    {"", "6", "FSendAmt", true, SumPrice301, nullptr, "金额"},
-    {"未出库+|+|", "2", "FUnSendQtyBase", true, SumPrice301, nullptr, "数量"},
-    {"", "6", "FUnSendPrice", true, SumPrice301, nullptr, "单价"},
-    {"", "6", "FUnSendAmt", true, SumPrice301, nullptr, "金额"},
-    {"签订数量", "2", "FQty", true, SumNoPrice301},
-    {"出库数量", "2", "FSendQtyBase", true, SumNoPrice301},
-    {"未出库数量", "2", "FUnSendQtyBase", true, SumNoPrice301},
+    {"签订+|+|", "2", "FQty", true, Orders::SumPrice, nullptr, "数量"},
+    {"", "6", "FPrice", true, Orders::SumPrice, nullptr, "单价"},
+    {"", "6", "FAmount", true, Orders::SumPrice, nullptr, "金额"},
+    {"出库+|+|", "2", "FSendQtyBase", true, Orders::SumPrice, nullptr, "数量"},
+    {"", "6", "FSendPrice", true, Orders::SumPrice, nullptr, "单价"},
+    {"", "6", "FSendAmt", true, Orders::SumPrice, nullptr, "金额"},
+    {"未出库+|+|", "2", "FUnSendQtyBase", true, Orders::SumPrice, nullptr, "数量"},
+    {"", "6", "FUnSendPrice", true, Orders::SumPrice, nullptr, "单价"},
+    {"", "6", "FUnSendAmt", true, Orders::SumPrice, nullptr, "金额"},
+    {"签订数量", "2", "FQty", true, Orders::SumNoPrice},
+    {"出库数量", "2", "FSendQtyBase", true, Orders::SumNoPrice},
+    {"未出库数量", "2", "FUnSendQtyBase", true, Orders::SumNoPrice},
     // Detail.
     {"订单日期$", "0", "FDate", true, Detail},
     {"订单编号$", "1", "FBillNo", true, Detail},
@@ -75,24 +60,24 @@ const ColumnDef k10301Columns[] = {
     {"辅助属性$", "1", "FAuxProp", false, Detail},
     {"单位$", "1", "FUnit", true, Detail},
     {"单位(基本)$", "1", "FUnitBase", false, Detail},
-    {"签订+|+|+|", "2", "FShowQty", true, DetPrice301, nullptr, "数量"},
-    {"", "6", "FQty", false, DetPrice301, nullptr, "数量(基本)"},
-    {"", "6", "FPrice", true, DetPrice301, nullptr, "单价"},
-    {"", "6", "FAmount", true, DetPrice301, nullptr, "金额"},
-    {"出库+|+|+|", "2", "FSendQty", true, DetPrice301, nullptr, "数量"},
-    {"", "6", "FSendPrice", true, DetPrice301, nullptr, "单价"},
-    {"", "6", "FSendQtyBase", false, DetPrice301, nullptr, "数量(基本)"},
-    {"", "6", "FSendAmt", true, DetPrice301, nullptr, "金额"},
-    {"未出库+|+|+|", "2", "FUnSendQty", true, DetPrice301, nullptr, "数量"},
-    {"", "6", "FUnSendPrice", true, DetPrice301, nullptr, "单价"},
-    {"", "6", "FUnSendQtyBase", false, DetPrice301, nullptr, "数量(基本)"},
-    {"", "6", "FUnSendAmt", true, DetPrice301, nullptr, "金额"},
-    {"签订+|", "2", "FShowQty", true, DetNoPrice301, nullptr, "数量"},
-    {"", "6", "FQty", false, DetNoPrice301, nullptr, "数量(基本)"},
-    {"出库+|", "2", "FSendQty", true, DetNoPrice301, nullptr, "数量"},
-    {"", "6", "FSendQtyBase", false, DetNoPrice301, nullptr, "数量(基本)"},
-    {"未出库+|", "2", "FUnSendQty", true, DetNoPrice301, nullptr, "数量"},
-    {"", "6", "FUnSendQtyBase", false, DetNoPrice301, nullptr, "数量(基本)"},
+    {"签订+|+|+|", "2", "FShowQty", true, Orders::DetPrice, nullptr, "数量"},
+    {"", "6", "FQty", false, Orders::DetPrice, nullptr, "数量(基本)"},
+    {"", "6", "FPrice", true, Orders::DetPrice, nullptr, "单价"},
+    {"", "6", "FAmount", true, Orders::DetPrice, nullptr, "金额"},
+    {"出库+|+|+|", "2", "FSendQty", true, Orders::DetPrice, nullptr, "数量"},
+    {"", "6", "FSendPrice", true, Orders::DetPrice, nullptr, "单价"},
+    {"", "6", "FSendQtyBase", false, Orders::DetPrice, nullptr, "数量(基本)"},
+    {"", "6", "FSendAmt", true, Orders::DetPrice, nullptr, "金额"},
+    {"未出库+|+|+|", "2", "FUnSendQty", true, Orders::DetPrice, nullptr, "数量"},
+    {"", "6", "FUnSendPrice", true, Orders::DetPrice, nullptr, "单价"},
+    {"", "6", "FUnSendQtyBase", false, Orders::DetPrice, nullptr, "数量(基本)"},
+    {"", "6", "FUnSendAmt", true, Orders::DetPrice, nullptr, "金额"},
+    {"签订+|", "2", "FShowQty", true, Orders::DetNoPrice, nullptr, "数量"},
+    {"", "6", "FQty", false, Orders::DetNoPrice, nullptr, "数量(基本)"},
+    {"出库+|", "2", "FSendQty", true, Orders::DetNoPrice, nullptr, "数量"},
+    {"", "6", "FSendQtyBase", false, Orders::DetNoPrice, nullptr, "数量(基本)"},
+    {"未出库+|", "2", "FUnSendQty", true, Orders::DetNoPrice, nullptr, "数量"},
+    {"", "6", "FUnSendQtyBase", false, Orders::DetNoPrice, nullptr, "数量(基本)"},
     {"业务员$", "1", "FEmpName", false, Detail},
 };
 
@@ -105,8 +90,8 @@ const PropertyDef k10301Properties[] = {
 // ---------------------------------------------------------------- 10302
 
 #define SALES_GROUP(first, firstNoPrice, f1, f2, f3, f4, f5, f6)                             \
-    {first, "2", f1, true, SumPrice302, nullptr, "数量(基本)"},                               \
-    {firstNoPrice, "2", f1, true, SumNoPrice302, nullptr, "数量(基本)"},                      \
+    {first, "2", f1, true, Bills::SumPrice, nullptr, "数量(基本)"},                               \
+    {firstNoPrice, "2", f1, true, Bills::SumNoPrice, nullptr, "数量(基本)"},                      \
     {"", "2", f2, true, Summary, nullptr, "非赠品数量(基本)"},                                 \
     {"", "2", f3, true, Summary, nullptr, "赠品数量(基本)"},                                   \
     {"", "2", f4, true, Summary, nullptr, "数量"},                                             \
@@ -129,17 +114,17 @@ const ColumnDef k10302Columns[] = {
     {"单位$", "1", "FUnit", true, ItemBlock},
     SALES_GROUP("批发销售+|+|+|+|+|+|+|+|", "批发销售+|+|+|+|+|", "FQty", "FQtyNotFree", "FQtyFree", "FshowQty",
                 "FshowQtynotFree", "FshowQtyFree"),
-    {"", "6", "FAmount", true, SumPrice302, nullptr, "金额"},
-    {"", "6", "FTaxAmount", true, SumPrice302, nullptr, "税额"},
-    {"", "6", "FInTaxAmount", true, SumPrice302, nullptr, "价税合计"},
+    {"", "6", "FAmount", true, Bills::SumPrice, nullptr, "金额"},
+    {"", "6", "FTaxAmount", true, Bills::SumPrice, nullptr, "税额"},
+    {"", "6", "FInTaxAmount", true, Bills::SumPrice, nullptr, "价税合计"},
     SALES_GROUP("批发退货+|+|+|+|+|+|+|+|", "批发退货+|+|+|+|+|", "FRetJBQty", "FRetJBQtyNotFree", "FRetJBQtyFree",
                 "FRejectQty", "FRetShowQtyNotFree", "FRetShowQtyFree"),
-    {"", "6", "FRejectAmt", true, SumPrice302, nullptr, "金额"},
-    {"", "6", "FRejectTaxAmt", true, SumPrice302, nullptr, "税额"},
-    {"", "6", "FRejectInTaxAmt", true, SumPrice302, nullptr, "价税合计"},
+    {"", "6", "FRejectAmt", true, Bills::SumPrice, nullptr, "金额"},
+    {"", "6", "FRejectTaxAmt", true, Bills::SumPrice, nullptr, "税额"},
+    {"", "6", "FRejectInTaxAmt", true, Bills::SumPrice, nullptr, "价税合计"},
     SALES_GROUP("小计+|+|+|+|+|+|", "小计+|+|+|+|+|", "FSubJBQty", "FSubJBQtyNotFree", "FSubJBQtyFree",
                 "FUnRejectQty", "FSubShowQtyNotFree", "FSubShowQtyFree"),
-    {"", "6", "FUnRejectInTaxAmt", true, SumPrice302, nullptr, "价税合计"},
+    {"", "6", "FUnRejectInTaxAmt", true, Bills::SumPrice, nullptr, "价税合计"},
     // Detail.
     {"日期$", "0", "FDate", true, Detail},
     {"商品编码$", "1", "FItemNum", true, Detail},
@@ -154,16 +139,16 @@ const ColumnDef k10302Columns[] = {
     {"数量$", "2", "FShowQty", true, Detail},
     {"非赠品数量$", "2", "FShowQtyNotFree", true, Detail},
     {"赠品数量$", "2", "FShowQtyFree", true, Detail},
-    {"折后不含税单价$", "6", "FDiscountPrice", true, DetPrice302},
+    {"折后不含税单价$", "6", "FDiscountPrice", true, Bills::DetPrice},
     {"单位(基本)$", "1", "FUnitBase", false, Detail},
     {"数量(基本)$", "2", "FQty", false, Detail},
     {"非赠品数量(基本)$", "2", "FQtyNotFree", false, Detail},
     {"赠品数量(基本)$", "2", "FQtyFree", false, Detail},
-    {"折后不含税单价(基本)$", "6", "FDiscountPriceBase", false, DetPrice302},
-    {"折扣额$", "6", "FDiscountAmount", true, DetPrice302},
-    {"金额$", "6", "FAmount", true, DetPrice302},
-    {"税额$", "6", "FTaxAmount", true, DetPrice302},
-    {"价税合计$", "6", "FInTaxAmount", true, DetPrice302},
+    {"折后不含税单价(基本)$", "6", "FDiscountPriceBase", false, Bills::DetPrice},
+    {"折扣额$", "6", "FDiscountAmount", true, Bills::DetPrice},
+    {"金额$", "6", "FAmount", true, Bills::DetPrice},
+    {"税额$", "6", "FTaxAmount", true, Bills::DetPrice},
+    {"价税合计$", "6", "FInTaxAmount", true, Bills::DetPrice},
     {"仓库$", "1", "FStockName", true, Detail},
     {"备注$", "1", "FNote", false, Detail},
 };

@@ -24,11 +24,7 @@
 
 namespace salesrpt {
 
-using rpt::ColumnDef;
-using rpt::DictPtr;
-using rpt::PropertyDef;
-using rpt::Run;
-using rpt::VectorPtr;
+using namespace rpt::defs;
 
 // The text hook: texts pass unchanged.
 std::string GetLocalText(std::string_view text);
@@ -98,6 +94,16 @@ template <int32_t G>
 bool SummaryGroup(Run& run) { return Summary(run) && run.Item("GroupBy") == G; }
 // The summary's goods block: the groupings 0 to 4 (not 5, two subjects).
 bool SummaryItemBlock(Run& run);
+// The summary and detail layouts with and without a price right
+// (AccessCheck(Type, ID, 1024)).
+template <int32_t Type, int32_t ID>
+struct PriceLayouts {
+    static bool Price(Run& r) { return r.Right(Type, ID, 1024); }
+    static bool SumPrice(Run& r) { return Summary(r) && Price(r); }
+    static bool SumNoPrice(Run& r) { return Summary(r) && !Price(r); }
+    static bool DetPrice(Run& r) { return Detail(r) && Price(r); }
+    static bool DetNoPrice(Run& r) { return Detail(r) && !Price(r); }
+};
 // "类别级次<Level + 1>$": the caption of a summary's item-class column.
 std::string ClassLevelCaption(Run& run);
 

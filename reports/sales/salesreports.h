@@ -14,19 +14,10 @@ extern const rpt::FilterFormDef kFilter10301, kFilter10302, kFilter10303, kFilte
 // The deepest level of the group (non-detail) items of an item class; 0 without groups.
 int32_t GetMaxLevelofBaseItem(int32_t lItemClass);
 
-class Rpt10301 : public SalesReport {
-public:
-    Rpt10301() : SalesReport(kRpt10301) {}
-};
-class Rpt10302 : public SalesReport {
-public:
-    Rpt10302() : SalesReport(kRpt10302) {}
-};
+using Rpt10301 = rpt::Defined<SalesReport, kRpt10301>;
+using Rpt10302 = rpt::Defined<SalesReport, kRpt10302>;
 
-class Rpt10303 : public SalesReport {
-public:
-    Rpt10303() : SalesReport(kRpt10303) {}
-};
+using Rpt10303 = rpt::Defined<SalesReport, kRpt10303>;
 // The ranking: its chart's column and row filter follow the rank.
 class Rpt10304 : public SalesReport {
 public:
@@ -40,18 +31,9 @@ public:
     Rpt10503() : SalesReport(kRpt10503) {}
     com::Variant SetRptProperty(DictPtr& m_Property) override;
 };
-class Rpt10504 : public SalesReport {
-public:
-    Rpt10504() : SalesReport(kRpt10504) {}
-};
-class Rpt10505 : public SalesReport {
-public:
-    Rpt10505() : SalesReport(kRpt10505) {}
-};
-class Rpt10507 : public SalesReport {
-public:
-    Rpt10507() : SalesReport(kRpt10507) {}
-};
+using Rpt10504 = rpt::Defined<SalesReport, kRpt10504>;
+using Rpt10505 = rpt::Defined<SalesReport, kRpt10505>;
+using Rpt10507 = rpt::Defined<SalesReport, kRpt10507>;
 
 // Order execution: the level list from the goods' categories.
 class frmFilter10301 : public SalesFilterForm {
@@ -134,14 +116,8 @@ protected:
     void LoadLists() override;
 };
 
-class frmFilter10505 : public SalesFilterForm {
-public:
-    frmFilter10505() : SalesFilterForm(kFilter10505) {}
-};
-class frmFilter10507 : public SalesFilterForm {
-public:
-    frmFilter10507() : SalesFilterForm(kFilter10507) {}
-};
+using frmFilter10505 = rpt::Defined<SalesFilterForm, kFilter10505>;
+using frmFilter10507 = rpt::Defined<SalesFilterForm, kFilter10507>;
 
 // The component's report-id table and its Application's choices.
 extern const rpt::ComponentSpec kSaleRpt;

@@ -12,6 +12,7 @@
 // branch, sends the branch shown as the filter's "BranchID".
 #include <array>
 
+#include "report_framework/component.h"
 #include "reports/stock/stockform.h"
 #include "reports/stock/stockreport.h"
 
@@ -76,10 +77,7 @@ private:
     bool m_bNoItems = false;   // the range holds no branch: the run reports "没有数据!"
 };
 
-class Rpt10412 : public BranchListReport {
-public:
-    Rpt10412() : BranchListReport(kRpt10412) {}
-};
+using Rpt10412 = rpt::Defined<BranchListReport, kRpt10412>;
 
 // The detail opens on the branch a drill-down names ("FBranchShopID").
 class Rpt10413 : public BranchListReport {
@@ -101,15 +99,9 @@ protected:
     com::Variant QueryRows(const com::Variant& data) override;
 };
 
-class Rpt10416 : public StockReport {
-public:
-    Rpt10416() : StockReport(kRpt10416) {}
-};
+using Rpt10416 = rpt::Defined<StockReport, kRpt10416>;
 
-class Rpt10418 : public StockReport {
-public:
-    Rpt10418() : StockReport(kRpt10418) {}
-};
+using Rpt10418 = rpt::Defined<StockReport, kRpt10418>;
 
 // The amount columns follow "OtherInOut".
 class Rpt10419 : public StockReport {
@@ -120,10 +112,7 @@ protected:
     void MoreColumns(Run& run) override;
 };
 
-class Rpt10420 : public ItemReport {
-public:
-    Rpt10420() : ItemReport(kRpt10420) {}
-};
+using Rpt10420 = rpt::Defined<ItemReport, kRpt10420>;
 
 // The identifying columns follow "GroupBy".
 class Rpt10421 : public StockReport {
@@ -161,15 +150,9 @@ protected:
     int32_t ClassLevelBase() const override { return 4; }
 };
 
-class frmFilter10413 : public MovementFilterForm {
-public:
-    frmFilter10413() : MovementFilterForm(kFilter10413) {}
-};
+using frmFilter10413 = rpt::Defined<MovementFilterForm, kFilter10413>;
 
-class frmFilter10415 : public StockFilterForm {
-public:
-    frmFilter10415() : StockFilterForm(kFilter10415) {}
-};
+using frmFilter10415 = rpt::Defined<StockFilterForm, kFilter10415>;
 
 // Which bills: all, wholesale or retail.
 class frmFilter10416 : public StockFilterForm {

@@ -18,22 +18,10 @@ namespace stockrpt {
 extern const ReportDef kRpt302, kRpt3021, kRpt303, kRpt304, kRpt305;
 extern const FormDef kFilter302, kFilter3021, kFilter303, kFilter304, kFilter305;
 
-class Rpt302 : public StockReport {
-public:
-    Rpt302() : StockReport(kRpt302) {}
-};
-class Rpt3021 : public StockReport {
-public:
-    Rpt3021() : StockReport(kRpt3021) {}
-};
-class Rpt303 : public StockReport {
-public:
-    Rpt303() : StockReport(kRpt303) {}
-};
-class Rpt304 : public StockReport {
-public:
-    Rpt304() : StockReport(kRpt304) {}
-};
+using Rpt302 = rpt::Defined<StockReport, kRpt302>;
+using Rpt3021 = rpt::Defined<StockReport, kRpt3021>;
+using Rpt303 = rpt::Defined<StockReport, kRpt303>;
+using Rpt304 = rpt::Defined<StockReport, kRpt304>;
 // Stock with one column group per warehouse, or per branch: the groups are
 // the warehouses (branches) that hold stock rows within the filter's ranges,
 // read from the account set before the data call.
@@ -47,26 +35,11 @@ protected:
     void MoreColumns(Run& run) override;
 };
 
-class frmFilter302 : public StockFilterForm {
-public:
-    frmFilter302() : StockFilterForm(kFilter302) {}
-};
-class frmFilter3021 : public StockFilterForm {
-public:
-    frmFilter3021() : StockFilterForm(kFilter3021) {}
-};
-class frmFilter303 : public StockFilterForm {
-public:
-    frmFilter303() : StockFilterForm(kFilter303) {}
-};
-class frmFilter304 : public StockFilterForm {
-public:
-    frmFilter304() : StockFilterForm(kFilter304) {}
-};
-class frmFilter305 : public StockFilterForm {
-public:
-    frmFilter305() : StockFilterForm(kFilter305) {}
-};
+using frmFilter302 = rpt::Defined<StockFilterForm, kFilter302>;
+using frmFilter3021 = rpt::Defined<StockFilterForm, kFilter3021>;
+using frmFilter303 = rpt::Defined<StockFilterForm, kFilter303>;
+using frmFilter304 = rpt::Defined<StockFilterForm, kFilter304>;
+using frmFilter305 = rpt::Defined<StockFilterForm, kFilter305>;
 
 // The component's report-id table and its Application's choices.
 extern const rpt::ComponentSpec kStockRpt;

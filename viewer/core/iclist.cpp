@@ -3,6 +3,7 @@
 #include "viewer/core/iclist.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "platform/ado/ado.h"
@@ -44,9 +45,6 @@ std::string Zeros(int n) { return std::string(size_t(n > 0 ? n : 0), '0'); }
 
 std::string Decimals(int n) { return n != 0 ? "#,##0." + Zeros(n) : "#,##0"; }
 
-// The row record's value of a key; Empty when missing.
-Variant Value(const trellis::Dictionary& row, const std::string& key) { return row.Item(key); }
-
 }  // namespace
 
 ICList::ICList() {
@@ -70,7 +68,7 @@ void ICList::Header(const Variant& columns) {
         c.record = com::QueryInterface<trellis::Dictionary>(item);
         if (c.record) {
             c.type = int32_t(Number(c.record->Item("FColType")));
-            c.name = Text(c.record->Item("FColName"));
+            c.key = FieldKey(Text(c.record->Item("FColName")));
             Variant merger;
             c.hasMergerType = c.record->Lookup("FMergerType", &merger);
             c.mergerType = int32_t(Number(merger));
@@ -93,15 +91,57 @@ int32_t ICList::RowCount() const {
     return com::Get(vectRs_, "Count").ToLong();
 }
 
-com::Ptr<trellis::Dictionary> ICList::RowAt(int32_t index) const {
-    if (index < 1) return nullptr;
-    if (!rowCache_.on) return FetchRow(index);
+const Variant* ICList::Row::Find(const FieldKey& key) const {
+    if (dict_) return dict_->Peek(key.name);
+    if (!list_) return nullptr;
+    const uint64_t version = list_->FieldsVersion();
+    if (key.list != list_ || key.version != version) {
+        key.field = list_->FieldIndex(key.name);
+        key.list = list_;
+        key.version = version;
+    }
+    if (key.field < 0) return nullptr;
+    const size_t f = size_t(key.field);
+    if (buffer_->values.size() <= f) {
+        buffer_->values.resize(f + 1);
+        buffer_->readFor.resize(f + 1, 0);
+    }
+    if (buffer_->readFor[f] != index_) {
+        if (!list_->ReadField(index_, key.field, buffer_->values[f])) return nullptr;
+        buffer_->readFor[f] = index_;
+    }
+    return &buffer_->values[f];
+}
+
+const Variant& ICList::Row::Item(const FieldKey& key) const {
+    static const Variant empty;
+    const Variant* v = Find(key);
+    return v ? *v : empty;
+}
+
+ICList::Row ICList::RowAt(int32_t index) const {
+    if (index < 1) return {};
     const size_t slot = size_t(index & 1);
-    if (rowCache_.index[slot] != index || !rowCache_.row[slot]) {
-        rowCache_.row[slot] = FetchRow(index);
+    if (rowCache_.on && rowCache_.index[slot] == index && rowCache_.row[slot]) return rowCache_.row[slot];
+    Row row;
+    const auto* list = m_MutilPageState || !vectRs_.IsObject()
+                           ? nullptr
+                           : dynamic_cast<const trellis::FieldRows*>(vectRs_.RawObject().get());
+    if (list) {
+        // Read in place: the values this slot holds are of another row, or
+        // may have changed since they were read.
+        if (index <= list->RowCount()) {
+            std::fill(buffers_[slot].readFor.begin(), buffers_[slot].readFor.end(), 0);
+            row = Row(list, index, &buffers_[slot]);
+        }
+    } else if (auto d = FetchRow(index)) {
+        row = Row(std::move(d));
+    }
+    if (rowCache_.on) {
+        rowCache_.row[slot] = row;
         rowCache_.index[slot] = index;
     }
-    return rowCache_.row[slot];
+    return row;
 }
 
 com::Ptr<trellis::Dictionary> ICList::FetchRow(int32_t index) const {
@@ -170,40 +210,39 @@ std::string ICList::CellText(const Column& c, const Variant& value) const {
     return Text(value);
 }
 
-std::string ICList::DRowData(int32_t lRow, int32_t& SColor) {
-    if (megerType_ == 4) return DRowDataForMateQuery(lRow, SColor);
-    std::string line;
-    com::Ptr<trellis::Dictionary> row;
+template <class CellFn>
+bool ICList::DataCells(int32_t lRow, int32_t& SColor, CellFn&& cell) {
+    Row row;
     vb::TryRun([&] { row = RowAt(lRow - 2); });
     if (!row) {
         SColor = kWhite;
-        return line;
+        return false;
     }
 
     // Document grouping: the row joins the document of the row before it in
     // the list, so the answer does not depend on the order of the requests.
     bool inFull = true, itemChanged = true;
     vb::TryRun([&] {
-        com::Ptr<trellis::Dictionary> prev = lRow > 3 ? RowAt(lRow - 3) : nullptr;
-        const double interID = Number(row->Item("FInterID"));
-        const double prevInterID = prev ? Number(prev->Item("FInterID")) : 0;
+        const Row prev = lRow > 3 ? RowAt(lRow - 3) : Row();
+        const double interID = Number(row.Item(kInterID_));
+        const double prevInterID = prev ? Number(prev.Item(kInterID_)) : 0;
         double lastItem = 0;
         if (interID == 0 || interID != prevInterID) {
             if (grid_ && lRow > 1) grid_->SetRowFlag(lRow - 1, false, false);
         } else {
             inFull = false;
-            if (Number(row->Item("FSumSort")) == 0 && grid_ && lRow > 1) grid_->SetRowFlag(lRow - 1, false, true);
-            lastItem = Number(prev->Item("FItemID"));
+            if (Number(row.Item(kSumSort_)) == 0 && grid_ && lRow > 1) grid_->SetRowFlag(lRow - 1, false, true);
+            lastItem = Number(prev.Item(kItemID_));
         }
-        Variant item;
-        itemChanged = !row->Lookup("FItemID", &item) || Number(item) != lastItem;
+        const Variant* item = row.Find(kItemID_);
+        itemChanged = !item || Number(*item) != lastItem;
     });
     if (m_RptID == 906) inFull = true;
 
     bool subtotal = false, total = false;
     for (const Column& c : columns_) {
         if (subtotal || total) break;
-        const Variant value = Value(*row, c.name);
+        const Variant& value = row.Item(c.key);
         if (value.IsNumericType()) continue;   // a number's text names no total
         const std::string text = vb::Trim(Text(value));
         if (text.find("小计") != std::string::npos) subtotal = true;
@@ -214,19 +253,67 @@ std::string ICList::DRowData(int32_t lRow, int32_t& SColor) {
 
     for (size_t i = 0; i < columns_.size(); ++i) {
         const Column& c = columns_[i];
-        std::string cell;
-        vb::TryRun([&] { cell = CellText(c, Value(*row, c.name)); });
+        bool shown = true;
         if (!inFull) {
             // A merged row shows only the cells its columns ask for.
-            if (i == 0) cell.clear();
-            else if (c.hasMergerType && c.mergerType == 1) cell.clear();
-            else if (c.hasMergerType && c.mergerType == 2 && !itemChanged) cell.clear();
+            if (i == 0) shown = false;
+            else if (c.hasMergerType && c.mergerType == 1) shown = false;
+            else if (c.hasMergerType && c.mergerType == 2 && !itemChanged) shown = false;
         }
-        line += cell;
-        line += '|';
+        cell(i, c, row.Item(c.key), shown);
     }
     SColor = subtotal ? kSubtotal : total ? kTotal : kWhite;
+    return true;
+}
+
+std::string ICList::DRowData(int32_t lRow, int32_t& SColor) {
+    if (megerType_ == 4) return DRowDataForMateQuery(lRow, SColor);
+    std::string line;
+    DataCells(lRow, SColor, [&](size_t, const Column& c, const Variant& value, bool shown) {
+        if (shown) vb::TryRun([&] { line += CellText(c, value); });
+        line += '|';
+    });
     return line;
+}
+
+void ICList::ExportCells(int32_t lRow, const std::vector<int>& positions, std::vector<com::ExportCell>& cells) {
+    for (auto& c : cells) c.SetText({});
+    auto put = [&](size_t column) -> com::ExportCell* {
+        const int pos = column < positions.size() ? positions[column] : -1;
+        return pos >= 0 && size_t(pos) < cells.size() ? &cells[size_t(pos)] : nullptr;
+    };
+    int32_t color = 0;
+    if (megerType_ == 4) {
+        // The material query's cells keep their own rules: its row text, cut.
+        const std::string line = DRowDataForMateQuery(lRow, color);
+        size_t start = 0;
+        for (size_t column = 0; start < line.size(); ++column) {
+            size_t end = line.find('|', start);
+            if (end == std::string::npos) end = line.size();
+            if (auto* cell = put(column)) cell->SetText(std::string_view(line).substr(start, end - start));
+            start = end + 1;
+        }
+        return;
+    }
+    DataCells(lRow, color, [&](size_t column, const Column& c, const Variant& value, bool shown) {
+        com::ExportCell* cell = put(column);
+        if (!cell || !shown) return;
+        if (ExportsAsNumber(c.type) && value.IsNumericType()) {
+            const double v = value.ToDouble();
+            if (std::isfinite(v)) {
+                // As the cell shows it: hidden when zero, else rounded to its places.
+                const bool hideZero = c.type < 0 ? m_ZeroShowNull != 0 : m_ZeroShowNull == 1;
+                if (hideZero && v == 0) return;
+                cell->SetNumber(vb::RoundAsShown(v, c.type < 0 ? -c.type : c.type - 2));
+                return;
+            }
+        }
+        if (c.type == 1 && value.IsString()) {
+            cell->SetText(value.RawString());
+            return;
+        }
+        vb::TryRun([&] { cell->SetText(CellText(c, value)); });
+    });
 }
 
 std::string ICList::MateCellText(const Column& c, const Variant& value, int qty, int price, int amount) const {
@@ -250,7 +337,7 @@ std::string ICList::MateCellText(const Column& c, const Variant& value, int qty,
 
 std::string ICList::DRowDataForMateQuery(int32_t lRow, int32_t& SColor) {
     std::string line;
-    com::Ptr<trellis::Dictionary> row, prev;
+    Row row, prev;
     vb::TryRun([&] {
         row = RowAt(lRow - 2);
         if (lRow > 3) prev = RowAt(lRow - 3);
@@ -261,24 +348,24 @@ std::string ICList::DRowDataForMateQuery(int32_t lRow, int32_t& SColor) {
     std::vector<std::string> prevLead(leading);
     std::vector<bool> merged(leading, false);
     if (prev)
-        for (size_t i = 0; i < leading; ++i) prevLead[i] = Text(Value(*prev, columns_[i].name));
+        for (size_t i = 0; i < leading; ++i) prevLead[i] = Text(prev.Item(columns_[i].key));
 
-    const bool totalRow = Number(row->Item("FSumSort")) != 0;
-    auto decimals = [&](const char* key, int16_t totalDecimals) {
-        Variant v;
-        int n = row->Lookup(key, &v) ? int(Number(v)) : 4;
+    const bool totalRow = Number(row.Item(kSumSort_)) != 0;
+    auto decimals = [&](const FieldKey& key, int16_t totalDecimals) {
+        const Variant* v = row.Find(key);
+        int n = v ? int(Number(*v)) : 4;
         if (totalRow && totalDecimals != -1) n = totalDecimals;
         return n;
     };
-    const int qty = decimals("FQtyDecimal", m_QtyDecimal);
-    const int price = decimals("FPriceDecimal", m_PriceDecimal);
-    Variant amountValue;
-    int amount = row->Lookup("FAmountDecimal", &amountValue) ? int(Number(amountValue)) : amountDecimalsFallback_;
+    const int qty = decimals(kQtyDecimal_, m_QtyDecimal);
+    const int price = decimals(kPriceDecimal_, m_PriceDecimal);
+    const Variant* amountValue = row.Find(kAmountDecimal_);
+    int amount = amountValue ? int(Number(*amountValue)) : amountDecimalsFallback_;
     if (amount > 2 && (m_RptID < 50000 || m_RptID > 59999)) amount = amountDecimalsFallback_;
 
     for (size_t i = 0; i < columns_.size(); ++i) {
         const Column& c = columns_[i];
-        const Variant value = Value(*row, c.name);
+        const Variant& value = row.Item(c.key);
         std::string cell;
         vb::TryRun([&] { cell = MateCellText(c, value, qty, price, amount); });
         if (i < leading) {
@@ -294,14 +381,13 @@ std::string ICList::DRowDataForMateQuery(int32_t lRow, int32_t& SColor) {
         line += cell + "|";
     }
 
-    const int32_t sumSort = int32_t(Number(row->Item("FSumSort")));
+    const int32_t sumSort = int32_t(Number(row.Item(kSumSort_)));
     if (sumSort == 0) SColor = kWhite;
     else if (sumSort == 100) SColor = Rgb(222, 239, 199);
     else if (sumSort == 101) SColor = kTotal;
     else if (sumSort > 101) SColor = Rgb(247, 244, 239);
-    Variant colorType;
-    if (row->Lookup("FColorType", &colorType)) {
-        const int32_t t = int32_t(Number(colorType));
+    if (const Variant* colorType = row.Find(kColorType_)) {
+        const int32_t t = int32_t(Number(*colorType));
         SColor = (t == 1 || t == 6 || t == 8) ? kSubtotal : t == 7 ? Rgb(247, 244, 239) : kWhite;
     }
     return line;

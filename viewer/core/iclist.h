@@ -13,8 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/com/exportrows.h"
 #include "platform/com/object.h"
 #include "platform/trellis/dictionary.h"
+#include "platform/trellis/fieldrows.h"
 #include "platform/trellis/vector.h"
 
 namespace ui {
@@ -68,6 +70,16 @@ public:
     std::string TRowData(int32_t lRow);
     std::string DRowData(int32_t lRow, int32_t& SColor);
     std::string DRowDataForMateQuery(int32_t lRow, int32_t& SColor);
+    // The export's row hand-over: the cells of grid row lRow that DRowData
+    // shows, put at the positions given per column (from 0; -1 skips the
+    // column). Numbers of the columns the export writes as numbers are
+    // handed as the value shown (rounded as the cell shows it), not as text.
+    void ExportCells(int32_t lRow, const std::vector<int>& positions, std::vector<com::ExportCell>& cells);
+    // Whether the export writes a column of this type as numbers.
+    static bool ExportsAsNumber(int32_t type) { return type == 2 || type == 4 || type == 6 || type < 0; }
+    int32_t ColumnType(int col) const {
+        return col >= 1 && size_t(col) <= columns_.size() ? columns_[size_t(col) - 1].type : 1;
+    }
 
     // User layouts and profiles.
     void Save(const std::string& sName = {});
@@ -108,18 +120,55 @@ public:
     static std::string ProfileItem(const std::string& key, const std::string& value, const std::string& sep);
 
 private:
+    // A field name with the field's position in a row list read in place,
+    // found once per list and fields.
+    struct FieldKey {
+        explicit FieldKey(std::string n = {}) : name(std::move(n)) {}
+        std::string name;
+        mutable const trellis::FieldRows* list = nullptr;
+        mutable uint64_t version = 0;
+        mutable int field = -1;
+    };
     struct Column {
         com::Ptr<trellis::Dictionary> record;
         int32_t type = 1;
-        std::string name;
+        FieldKey key;       // FColName
         int32_t mergerType = 0;
         bool hasMergerType = false;
     };
+    // The values of a row read in place, field by field as they are asked.
+    struct RowBuffer {
+        std::vector<com::Variant> values;
+        std::vector<int32_t> readFor;   // the row each value was read for, 0 none
+    };
+    // A row of the report: a row dictionary, or a row of a list read in place.
+    class Row {
+    public:
+        Row() = default;
+        explicit Row(com::Ptr<trellis::Dictionary> d) : dict_(std::move(d)) {}
+        Row(const trellis::FieldRows* list, int32_t index, RowBuffer* buffer)
+            : list_(list), index_(index), buffer_(buffer) {}
+        explicit operator bool() const { return dict_ || list_; }
+        // The value of a key in place, or null when the row has no such key.
+        const com::Variant* Find(const FieldKey& key) const;
+        const com::Variant& Item(const FieldKey& key) const;
+
+    private:
+        com::Ptr<trellis::Dictionary> dict_;
+        const trellis::FieldRows* list_ = nullptr;
+        int32_t index_ = 0;
+        RowBuffer* buffer_ = nullptr;
+    };
     // A row of the report: element i (from 1) of the row list, or record
     // i - 1 of the multi-page record set; nothing past the end.
-    com::Ptr<trellis::Dictionary> RowAt(int32_t index) const;
+    Row RowAt(int32_t index) const;
     com::Ptr<trellis::Dictionary> FetchRow(int32_t index) const;
     int32_t RowCount() const;
+    // The cells of data row lRow as DRowData shows them, in column order:
+    // cell(column, value, shown), shown false where a merged row leaves the
+    // cell empty; SColor the row's colour. False past the last row.
+    template <class CellFn>
+    bool DataCells(int32_t lRow, int32_t& SColor, CellFn&& cell);
     std::string CellText(const Column& c, const com::Variant& value) const;
     std::string MateCellText(const Column& c, const com::Variant& value, int qty, int price, int amount) const;
     ui::Gridmere& Grid() const;
@@ -140,9 +189,12 @@ private:
     struct RowCache {
         bool on = false;
         int32_t index[2] = {0, 0};
-        com::Ptr<trellis::Dictionary> row[2];
+        Row row[2];
     };
     mutable RowCache rowCache_;
+    mutable RowBuffer buffers_[2];
+    const FieldKey kInterID_{"FInterID"}, kSumSort_{"FSumSort"}, kItemID_{"FItemID"}, kQtyDecimal_{"FQtyDecimal"},
+        kPriceDecimal_{"FPriceDecimal"}, kAmountDecimal_{"FAmountDecimal"}, kColorType_{"FColorType"};
 };
 
 }  // namespace viewer

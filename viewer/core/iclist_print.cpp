@@ -104,7 +104,10 @@ int32_t ICList::ExportData(const Variant& Export) {
     int32_t result = 0;
     struct CacheScope {
         RowCache& c;
-        explicit CacheScope(RowCache& cache) : c(cache) { c = RowCache{true}; }
+        explicit CacheScope(RowCache& cache) : c(cache) {
+            c = RowCache{};
+            c.on = true;
+        }
         ~CacheScope() { c = RowCache{}; }
     } scope(rowCache_);
     vb::TryRun([&] { result = com::Call(Export, "Export", com::ByRef(name)).ToLong(); });
@@ -185,13 +188,13 @@ void ICList::CalPageBal() {
         }
         prevFrom = page.vFrom;
         for (int r = page.vFrom; r <= page.vTo; ++r) {
-            com::Ptr<trellis::Dictionary> row;
+            Row row;
             vb::TryRun([&] { row = RowAt(r - 2); });
             if (!row) continue;
-            const bool total = Number(row->Item("FSumSort")) != 0;
+            const bool total = Number(row.Item(kSumSort_)) != 0;
             for (size_t c : amounts) {
                 if (total) running[c] = 0;
-                else vb::TryRun([&] { running[c] += Number(row->Item(columns_[c].name)); });
+                else vb::TryRun([&] { running[c] += Number(row.Item(columns_[c].key)); });
             }
         }
         const std::string brought = vb::Replace(lastCarried, "过次页", "承前页");

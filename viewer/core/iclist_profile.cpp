@@ -125,8 +125,8 @@ void ICList::Save(const std::string&) {
         if (g.State().cols < int(columns_.size())) return;
         for (size_t i = 0; i < columns_.size(); ++i) {
             const auto& col = g.State().Column(int(i) + 1);
-            p += ProfileItem(columns_[i].name + "_With", std::to_string(col.widthTwips), kBar);
-            p += ProfileItem(columns_[i].name + "_Hide", Bit(col.Hidden()), kBar);
+            p += ProfileItem(columns_[i].key.name + "_With", std::to_string(col.widthTwips), kBar);
+            p += ProfileItem(columns_[i].key.name + "_Hide", Bit(col.Hidden()), kBar);
         }
         p += ProfileItem("LdgFixedCol", std::to_string(m_FrozenColumn), kBar);
         p += ProfileItem("LockGridCols", std::to_string(mintLockCols), kBar);
@@ -156,11 +156,11 @@ void ICList::Load(const std::string&) {
         for (size_t i = 0; i < columns_.size() && int(i) < g.State().cols; ++i) {
             const Column& c = columns_[i];
             const int col = int(i) + 1;
-            const int width = int(ValOf(ProfileValue(p, c.name + "_With", g.State().Column(col).widthTwips, kBar)));
+            const int width = int(ValOf(ProfileValue(p, c.key.name + "_With", g.State().Column(col).widthTwips, kBar)));
             bool hidden = c.record && !Visible(*c.record);
-            const bool keepDerived = com::SameName(c.name, "FBatchNo") && c.record &&
+            const bool keepDerived = com::SameName(c.key.name, "FBatchNo") && c.record &&
                                      ValOf(Text(c.record->Item("FVisible"))) != 1;
-            if (!keepDerived) hidden = ValOf(ProfileValue(p, c.name + "_Hide", hidden ? 1 : 0, kBar)) == 1;
+            if (!keepDerived) hidden = ValOf(ProfileValue(p, c.key.name + "_Hide", hidden ? 1 : 0, kBar)) == 1;
             if (c.record && ForceHidden(*c.record)) hidden = true;
             g.ChangeColumn(col, [&](ui::grid::ColumnState& s2) {
                 s2.widthTwips = width;

@@ -14,6 +14,7 @@
 //   the definition row of a custom report.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -127,6 +128,10 @@ public:
     void RestoreHeadFoot();
     void SetHeadFootFont(int16_t index, int32_t& kind);
     void Export_LoadData(int32_t nRow, com::Variant& ColData);
+    // Gives an export object the window's rows for one export: its LoadData
+    // event, and the direct row hand-over where the object takes it. The
+    // result undoes both when it goes.
+    std::shared_ptr<void> HookExport(const com::Variant& exporter);
     void ExportReport();
     // Rights: True when the user may go on (a refusal is told).
     bool CheckRight(int32_t accessType);

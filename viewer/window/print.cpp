@@ -4,6 +4,7 @@
 // notices, and the row hand-over to the export.
 #include <QPrinterInfo>
 
+#include "platform/com/exportrows.h"
 #include "platform/com/factory.h"
 #include "platform/com/names.h"
 #include "platform/trellis/dictionary.h"
@@ -18,6 +19,7 @@
 #include "platform/vb/convert.h"
 #include "platform/vb/dates.h"
 #include "platform/vb/format.h"
+#include "viewer/core/iclist.h"
 #include "viewer/window/frmreportdata.h"
 #include "viewer/window/window_detail.h"
 
@@ -178,19 +180,51 @@ void frmReportData::Export_LoadData(int32_t nRow, Variant& ColData) {
     }
 }
 
+namespace {
+
+// The direct row hand-over: the cells of the grid's visible columns, by
+// position, straight from the list object's rows; the same cells
+// Export_LoadData hands over, with the numbers as numbers.
+class ExportRows : public com::Object, public com::ExportRowSource {
+public:
+    ExportRows(com::Ptr<ICList> list, const ui::grid::GridState& s) : list_(std::move(list)), fixedRows_(s.fixedRows) {
+        int pos = 0;
+        for (int c = 1; c <= s.cols; ++c) positions_.push_back(s.Column(c).Hidden() ? -1 : pos++);
+    }
+    void ExportRow(int32_t nRow, std::vector<com::ExportCell>& cells) override {
+        list_->ExportCells(nRow + fixedRows_, positions_, cells);
+    }
+
+private:
+    com::Ptr<ICList> list_;
+    int fixedRows_;
+    std::vector<int> positions_;   // per grid column from 1, the export position or -1
+};
+
+}  // namespace
+
+std::shared_ptr<void> frmReportData::HookExport(const Variant& exporter) {
+    com::Ptr<com::Object> target = exporter.RawObject().get();
+    const int cookie = target->Advise([this](std::string_view event, com::Args& a) {
+        if (event == "LoadData") Export_LoadData(a[0].ToLong(), a[1]);
+    });
+    bool handOver = false;
+    if (auto list = com::QueryInterface<ICList>(m_List)) {
+        auto rows = com::New<ExportRows>(list, ldgMain->State());
+        // An export object without the hand-over hears LoadData alone.
+        handOver = Guarded([&] { com::Set(exporter, "RowSource", Variant(rows.get())); });
+    }
+    return std::shared_ptr<void>(nullptr, [target, cookie, handOver, exporter](void*) {
+        target->Unadvise(cookie);
+        if (handOver) vb::TryRun([&] { com::Set(exporter, "RowSource", Variant::Nothing()); });
+    });
+}
+
 void frmReportData::ExportReport() {
     if (!CheckRight(0x4000)) return;
     Variant exporter = com::CreateObject("VOSKExpImp80.Export");
-    const int cookie = exporter.RawObject()->Advise([this](std::string_view event, com::Args& a) {
-        if (event == "LoadData") Export_LoadData(a[0].ToLong(), a[1]);
-    });
-    try {
-        com::Call(m_List, "ExportData", exporter);
-    } catch (...) {
-        exporter.RawObject()->Unadvise(cookie);
-        throw;
-    }
-    exporter.RawObject()->Unadvise(cookie);
+    const auto hook = HookExport(exporter);
+    com::Call(m_List, "ExportData", exporter);
 }
 
 }  // namespace viewer

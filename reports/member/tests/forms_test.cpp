@@ -28,11 +28,7 @@ namespace {
 
 template <class F>
 Variant ShowVip(int id, std::function<void(F&)> action, bool showFilter = true) {
-    ui::script::OnModalAs<F>("frmFilter" + std::to_string(id), std::move(action));
-    Variant app = Variant(rpt::CreateApplication<viprpt::kVipRpt>());
-    com::Let(app, "RptID", id);
-    com::Call(app, "ShowFilter", showFilter);
-    return app;
+    return stocktest::ShowFilterOf<F>(stocktest::NewAppOf<viprpt::kVipRpt>, id, std::move(action), showFilter);
 }
 
 void ExpectRuns(const Variant& app) {
@@ -44,12 +40,10 @@ void ExpectRuns(const Variant& app) {
 
 void Leave(ui::TextBox& box) { box.Fire(box.LostFocus, "LostFocus"); }
 
-class MemberForms : public ::testing::Test {
+class MemberForms : public stocktest::FormTest {
 protected:
     void SetUp() override { retailtest::ForgetSchemes({10901, 10902, 10903, 10904, 10905}); }
     void Sharing(bool on) { session.Environment().Set("SVCardShareType", on); }
-    stocktest::Session session;
-    ui::test::Script script;
 };
 
 TEST_F(MemberForms, ChangesFormSavesYearAndMonthAndLoadsThemBack) {

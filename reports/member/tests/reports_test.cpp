@@ -30,11 +30,7 @@ using stocktest::Strings;
 namespace {
 
 Variant RunVip(int rptID, const Entries& filter) {
-    Variant app = Variant(rpt::CreateApplication<viprpt::kVipRpt>());
-    com::Let(app, "RptID", rptID);
-    com::Set(app, "Filter", Variant(Dict(filter)));
-    com::Call(app, "GetReportData");
-    return app;
+    return stocktest::RunOn(stocktest::NewAppOf<viprpt::kVipRpt>(), rptID, filter);
 }
 
 Variant RunOK(int rptID, const Entries& filter) {

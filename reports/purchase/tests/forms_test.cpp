@@ -25,20 +25,15 @@ using stocktest::Strings;
 namespace {
 
 Variant ShowFilter(int id, std::function<void(PurchaseFilterForm&)> action, bool showFilter = true) {
-    ui::script::OnModalAs<PurchaseFilterForm>("frmFilter" + std::to_string(id), std::move(action));
-    Variant app = Variant(rpt::CreateApplication<purchaserpt::kPurchaseRpt>());
-    com::Let(app, "RptID", id);
-    com::Call(app, "ShowFilter", showFilter);
-    return app;
+    return stocktest::ShowFilterOf<PurchaseFilterForm>(stocktest::NewAppOf<purchaserpt::kPurchaseRpt>, id,
+                                                       std::move(action), showFilter);
 }
 
 using LookupResult = std::pair<int, std::string>;
 
-class PurchaseForms : public ::testing::Test {
+class PurchaseForms : public stocktest::FormTest {
 protected:
     void SetUp() override { retailtest::ForgetSchemes({10211, 10212, 10501, 10506}); }
-    stocktest::Session session;
-    ui::test::Script script;
 };
 
 TEST_F(PurchaseForms, OrderExecutionFromLoadToOKWithTheMultiLevelRule) {

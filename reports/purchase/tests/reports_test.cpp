@@ -22,15 +22,13 @@ using stocktest::Columns;
 using stocktest::Dict;
 using stocktest::Entries;
 using stocktest::Fields;
+using stocktest::Scalar;
 using stocktest::Strings;
 
 namespace {
 
 Variant RunPurchase(int rptID, const Entries& filter) {
-    Variant app = Variant(rpt::CreateApplication<purchaserpt::kPurchaseRpt>());
-    com::Let(app, "RptID", rptID);
-    com::Set(app, "Filter", Variant(Dict(filter)));
-    com::Call(app, "GetReportData");
+    Variant app = stocktest::RunOn(stocktest::NewAppOf<purchaserpt::kPurchaseRpt>(), rptID, filter);
     const Variant result = com::Get(app, "Result");
     EXPECT_TRUE(result("OK").ToBool()) << rptID << ": " << Str(result("Error"));
     stocktest::ExpectHeaderInRs(app, std::to_string(rptID));
@@ -49,11 +47,6 @@ std::pair<size_t, size_t> Counts(const Variant& app) {
     size_t shown = 0;
     for (const std::string& v : visible) shown += v == "1";
     return {visible.size(), shown};
-}
-
-double Scalar(stocktest::Session& s, const std::string& sql) {
-    auto rs = ado::Query(*s.Db(), sql, {});
-    return rs->Eof() ? 0 : rs->Value(0).ToDouble();
 }
 
 class PurchaseReports : public ::testing::Test {

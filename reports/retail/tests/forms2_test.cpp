@@ -33,11 +33,9 @@ void ExpectHidden(std::initializer_list<ui::Control*> controls) {
     for (ui::Control* c : controls) EXPECT_FALSE(c->Visible()) << c->Name();
 }
 
-class RetailForms2 : public ::testing::Test {
+class RetailForms2 : public stocktest::FormTest {
 protected:
     void SetUp() override { ForgetSchemes({10802, 10803, 10804, 10805, 10808}); }
-    stocktest::Session session;
-    ui::test::Script script;
 };
 
 // ---------------------------------------------------------------- 10803

@@ -27,11 +27,9 @@ using stocktest::Keys;
 
 namespace {
 
-class RetailForms : public ::testing::Test {
+class RetailForms : public stocktest::FormTest {
 protected:
     void SetUp() override { ForgetSchemes({10601, 10801, 10809, 10818}); }
-    stocktest::Session session;
-    ui::test::Script script;
 };
 
 // ---------------------------------------------------------------- 10818

@@ -21,13 +21,7 @@ using com::Variant;
 
 Variant NewApp() { return Variant(rpt::CreateApplication<retailrpt::kRetailRpt>()); }
 
-Variant RunReport(int rptID, const Entries& filter) {
-    Variant app = NewApp();
-    com::Let(app, "RptID", rptID);
-    com::Set(app, "Filter", Variant(stocktest::Dict(filter)));
-    com::Call(app, "GetReportData");
-    return app;
-}
+Variant RunReport(int rptID, const Entries& filter) { return stocktest::RunOn(NewApp(), rptID, filter); }
 
 Variant ServerRows(int rptID, const Variant& filter, const std::string& props) {
     Variant server = Variant(com::CreateObject("QELMRetailRpt.GLData"));
@@ -89,11 +83,7 @@ void Press(rpt::FilterForm& f, const char* button) {
 }
 
 Variant ShowFilter(int id, std::function<void(rpt::FilterForm&)> action, bool showFilter) {
-    ui::script::OnModalAs<rpt::FilterForm>("frmFilter" + std::to_string(id), std::move(action));
-    Variant app = NewApp();
-    com::Let(app, "RptID", id);
-    com::Call(app, "ShowFilter", showFilter);
-    return app;
+    return stocktest::ShowFilterOf<rpt::FilterForm>(NewApp, id, std::move(action), showFilter);
 }
 
 std::pair<int, std::string> Lookup(rpt::FilterForm& f, int index) {
@@ -102,16 +92,6 @@ std::pair<int, std::string> Lookup(rpt::FilterForm& f, int index) {
     Variant extra;
     f.RptFilter->GetLookupInfo(f.txtItem(index), itemClass, condition, extra);
     return {itemClass, condition};
-}
-
-void ForgetSchemes(std::initializer_list<int> ids) {
-    for (int id : ids) {
-        try {
-            win::DeleteSetting("TEV_ZIRV", "Report" + std::to_string(id));
-        } catch (const vb::Error&) {
-            // nothing saved yet
-        }
-    }
 }
 
 void ExpectRuns(const Variant& app, const char* what) {

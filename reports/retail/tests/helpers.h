@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/com/object.h"
+#include "reports/stock/tests/formfixture.h"
 #include "reports/stock/tests/helpers.h"
 
 namespace rpt { class FilterForm; }
@@ -53,7 +54,7 @@ com::Variant ShowFilter(int id, std::function<void(rpt::FilterForm&)> action, bo
 // (-1 and "unchanged" when it sets none).
 std::pair<int, std::string> Lookup(rpt::FilterForm& f, int index);
 // Forgets the schemes earlier runs confirmed for the reports.
-void ForgetSchemes(std::initializer_list<int> ids);
+using stocktest::ForgetSchemes;
 // Runs the report the form's filter chose; its header names fields of its
 // rows and no form stays loaded.
 void ExpectRuns(const com::Variant& app, const char* what);

@@ -30,26 +30,13 @@ void Press(SalesFilterForm& f, const char* button) {
 }
 
 Variant ShowFilter(int id, std::function<void(SalesFilterForm&)> action, bool showFilter = true) {
-    ui::script::OnModalAs<SalesFilterForm>("frmFilter" + std::to_string(id), std::move(action));
-    Variant app = Variant(rpt::CreateApplication<salesrpt::kSaleRpt>());
-    com::Let(app, "RptID", id);
-    com::Call(app, "ShowFilter", showFilter);
-    return app;
+    return stocktest::ShowFilterOf<SalesFilterForm>(stocktest::NewAppOf<salesrpt::kSaleRpt>, id, std::move(action),
+                                                    showFilter);
 }
 
-class SalesForms : public ::testing::Test {
+class SalesForms : public stocktest::FormTest {
 protected:
-    void SetUp() override {
-        for (int id : {10301, 10302}) {
-            try {
-                win::DeleteSetting("TEV_ZIRV", "Report" + std::to_string(id));
-            } catch (const vb::Error&) {
-                // nothing saved yet
-            }
-        }
-    }
-    stocktest::Session session;
-    ui::test::Script script;
+    void SetUp() override { stocktest::ForgetSchemes({10301, 10302}); }
 };
 
 TEST_F(SalesForms, OrderExecutionFromLoadToOKWithTheSummaryRule) {

@@ -11,16 +11,14 @@
 #include "report_framework/filterform.h"
 #include "reports/sales/salesreports.h"
 #include "stock_data/tests/stockfixture.h"
+#include "reports/stock/tests/formfixture.h"
 #include "reports/stock/tests/helpers.h"
 
 namespace salestest {
 
 // The report run through the component's Application; the run must succeed.
 inline com::Variant RunSales(int rptID, const stocktest::Entries& filter) {
-    com::Variant app = com::Variant(rpt::CreateApplication<salesrpt::kSaleRpt>());
-    com::Let(app, "RptID", rptID);
-    com::Set(app, "Filter", com::Variant(stocktest::Dict(filter)));
-    com::Call(app, "GetReportData");
+    com::Variant app = stocktest::RunOn(stocktest::NewAppOf<salesrpt::kSaleRpt>(), rptID, filter);
     const com::Variant result = com::Get(app, "Result");
     EXPECT_TRUE(result("OK").ToBool()) << result("Error").Str();
     return app;
@@ -29,17 +27,11 @@ inline com::Variant RunSales(int rptID, const stocktest::Entries& filter) {
 // Shows the report's filter form through a new Application, with the action as the user.
 inline com::Variant ShowFilter(int id, std::function<void(rpt::FilterForm&)> action,
                                bool showFilter = true) {
-    ui::script::OnModalAs<rpt::FilterForm>("frmFilter" + std::to_string(id), std::move(action));
-    com::Variant app = com::Variant(rpt::CreateApplication<salesrpt::kSaleRpt>());
-    com::Let(app, "RptID", id);
-    com::Call(app, "ShowFilter", showFilter);
-    return app;
+    return stocktest::ShowFilterOf<rpt::FilterForm>(stocktest::NewAppOf<salesrpt::kSaleRpt>, id, std::move(action),
+                                                    showFilter);
 }
 
 // The first field of the first row (0 when none or Null).
-inline double Scalar(stocktest::Session& s, const std::string& sql) {
-    auto rs = ado::Query(*s.Db(), sql, {});
-    return rs->Eof() || rs->Value(0).IsNull() ? 0 : rs->Value(0).ToDouble();
-}
+using stocktest::Scalar;
 
 }  // namespace salestest

@@ -21,6 +21,7 @@
 #include "platform/vb/format.h"
 #include "platform/win/settings.h"
 #include "reports/stock/stockreports.h"
+#include "reports/stock/tests/formfixture.h"
 #include "reports/stock/tests/helpers.h"
 #include "stock_data/tests/stockfixture.h"
 
@@ -34,26 +35,13 @@ using Action = std::function<void(StockFilterForm&)>;
 
 std::string Today() { return vb::Format(Variant(vb::Now()), "YYYY-MM-DD"); }
 
-// Forgets the schemes earlier runs confirmed for the report.
-void Fresh(int id) {
-    try {
-        win::DeleteSetting("TEV_ZIRV", "Report" + std::to_string(id));
-    } catch (const vb::Error&) {
-        // nothing saved yet
-    }
-}
-
 void Press(StockFilterForm& f, const char* button) {
     ui::test::Click(f.TEVRptFilter->widget()->findChild<QPushButton*>(button));
 }
 
 // Shows the report's filter form through a new Application, with the action as the user.
 Variant ShowFilter(int id, Action action, bool showFilter = true) {
-    ui::script::OnModalAs<StockFilterForm>("frmFilter" + std::to_string(id), std::move(action));
-    Variant app = NewApp();
-    com::Let(app, "RptID", id);
-    com::Call(app, "ShowFilter", showFilter);
-    return app;
+    return ShowFilterOf<StockFilterForm>(NewApp, id, std::move(action), showFilter);
 }
 
 std::string Str(const Variant& v) { return v.Str("<null>"); }
@@ -67,17 +55,9 @@ std::pair<int, std::string> Lookup(StockFilterForm& f, int index) {
     return {itemClass, condition};
 }
 
-class StockForms : public ::testing::Test {
+class StockForms : public stocktest::FormTest {
 protected:
-    void SetUp() override {
-        for (int id : {302, 303, 304, 305, 3021}) Fresh(id);
-    }
-    std::string BranchID(const std::string& number) { return session.BranchID(number); }
-    void ExpectNothingLoaded() {
-        for (const auto& f : ui::Forms()) ADD_FAILURE() << "still loaded: " << f->Name();
-    }
-    stocktest::Session session;
-    ui::test::Script script;
+    void SetUp() override { ForgetSchemes({302, 303, 304, 305, 3021}); }
 };
 
 }  // namespace

@@ -2,8 +2,13 @@
 
 #include <algorithm>
 
+#include "platform/ado/sqlsafe.h"
+#include "platform/vb/error.h"
+#include "platform/win/settings.h"
 #include "report_framework/application.h"
 #include "reports/stock/stockreports.h"
+#include "reports/stock/tests/formfixture.h"
+#include "stock_data/tests/stockfixture.h"
 
 namespace stocktest {
 
@@ -17,12 +22,28 @@ com::Ptr<trellis::Dictionary> Dict(const Entries& entries) {
 
 Variant NewApp() { return Variant(rpt::CreateApplication<stockrpt::kStockRpt>()); }
 
-Variant RunReport(int rptID, const Entries& filter) {
-    Variant app = NewApp();
+Variant RunReport(int rptID, const Entries& filter) { return RunOn(NewApp(), rptID, filter); }
+
+Variant RunOn(Variant app, int rptID, const Entries& filter) {
     com::Let(app, "RptID", rptID);
     com::Set(app, "Filter", Variant(Dict(filter)));
     com::Call(app, "GetReportData");
     return app;
+}
+
+double Scalar(Session& s, const std::string& sql) {
+    auto rs = ado::Query(*s.Db(), sql, {});
+    return rs->Eof() || rs->Value(0).IsNull() ? 0 : rs->Value(0).ToDouble();
+}
+
+void ForgetSchemes(std::initializer_list<int> ids) {
+    for (int id : ids) {
+        try {
+            win::DeleteSetting("TEV_ZIRV", "Report" + std::to_string(id));
+        } catch (const vb::Error&) {
+            // nothing saved yet
+        }
+    }
 }
 
 Strings Columns(const Variant& app, const char* key) {

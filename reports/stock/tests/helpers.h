@@ -13,6 +13,8 @@
 
 namespace stocktest {
 
+class Session;
+
 using Entries = std::vector<std::pair<std::string, com::Variant>>;
 using Strings = std::vector<std::string>;
 
@@ -21,6 +23,8 @@ com::Ptr<trellis::Dictionary> Dict(const Entries& entries);
 com::Variant NewApp();
 // Sets the id and the filter and runs the report.
 com::Variant RunReport(int rptID, const Entries& filter);
+// Sets the id and the filter on an Application of any component and runs the report.
+com::Variant RunOn(com::Variant app, int rptID, const Entries& filter);
 // The "FColName" (or another key) of every column of the run's Header.
 Strings Columns(const com::Variant& app, const char* key = "FColName");
 // The column record of a field, or Nothing.
@@ -33,5 +37,8 @@ Strings Keys(const com::Variant& dict);
 Strings Fields(const com::Variant& rs);
 // Every column named in Header is a field of rs.
 void ExpectHeaderInRs(const com::Variant& app, const std::string& what);
+// The first field of the first row of a query on the test's own connection
+// (0 when none or Null).
+double Scalar(Session& s, const std::string& sql);
 
 }  // namespace stocktest

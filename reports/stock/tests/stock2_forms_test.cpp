@@ -21,6 +21,7 @@
 #include "platform/win/settings.h"
 #include "report_framework/rptfunctions.h"
 #include "reports/stock/stockreports.h"
+#include "reports/stock/tests/formfixture.h"
 #include "reports/stock/tests/helpers.h"
 #include "stock_data/tests/stockfixture.h"
 
@@ -41,11 +42,7 @@ void Press(StockFilterForm& f, const char* button) {
 // Shows the report's filter form through a new Application; the action is the user's.
 template <class F>
 Variant ShowFilter(int id, std::function<void(F&)> action) {
-    ui::script::OnModalAs<F>("frmFilter" + std::to_string(id), std::move(action));
-    Variant app = NewApp();
-    com::Let(app, "RptID", id);
-    com::Call(app, "ShowFilter", true);
-    return app;
+    return stocktest::ShowFilterOf<F>(stocktest::NewApp, id, std::move(action), true);
 }
 
 // The item class and condition the form's look-up gives for a text box
@@ -65,23 +62,9 @@ void SaveResetLoad(StockFilterForm& f) {
     f.TEVRptFilter->ApplyScheme("test");
 }
 
-class BusinessForms : public ::testing::Test {
+class BusinessForms : public stocktest::FormTest {
 protected:
-    void SetUp() override {
-        for (int id : {10412, 10413, 10415, 10416, 10418, 10419, 10420, 10421}) {
-            try {
-                win::DeleteSetting("TEV_ZIRV", "Report" + std::to_string(id));
-            } catch (const vb::Error&) {
-                // nothing saved yet
-            }
-        }
-    }
-    std::string BranchID(const std::string& number) { return session.BranchID(number); }
-    void ExpectNothingLoaded() {
-        for (const auto& f : ui::Forms()) ADD_FAILURE() << "still loaded: " << f->Name();
-    }
-    stocktest::Session session;
-    ui::test::Script script;
+    void SetUp() override { stocktest::ForgetSchemes({10412, 10413, 10415, 10416, 10418, 10419, 10420, 10421}); }
 };
 
 }  // namespace

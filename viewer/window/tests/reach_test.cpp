@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 #include "platform/ado/ado.h"
 #include "platform/ui/bars/activebar.h"
 #include "platform/ui/controls.h"
@@ -19,8 +21,12 @@
 #include "platform/ui/grid/gridmere.h"
 #include "platform/ui/interaction.h"
 #include "platform/ui/msgbox.h"
+#include "platform/vb/convert.h"
 #include "platform/vb/dates.h"
 #include "platform/vb/format.h"
+#include "outside/common/recordrows.h"
+#include "platform/com/factory.h"
+#include "viewer/core/iclist.h"
 #include "viewer/core/mrpt.h"
 #include "viewer/dialogs/chartplans.h"
 #include "viewer/dialogs/frmfilterwithbom.h"
@@ -555,6 +561,136 @@ TEST_F(WindowTest, ExportHandsOverTheVisibleCells) {
     EXPECT_FALSE(qty.empty());
     EXPECT_EQ(data->got, (std::vector<std::string>{"1=A2", "2=" + qty}));
     f->Unload();
+}
+
+// The export's two roads, the per-row event and the direct hand-over, write
+// the same file for every kind of cell: texts with separators, numbers
+// rounded as shown (halves, negatives that show as zero, large ones), zeros
+// hidden or shown, Null, a number given as text, dates, merged document
+// rows, a hidden column; from row dictionaries and from a record set read
+// in place.
+class ExportRoadsTest : public WindowTest {
+protected:
+    struct Field {
+        const char* caption;
+        const char* name;
+        int type;
+    };
+    static constexpr Field kFields[] = {{"代码", "FNumber", 1},   {"名称", "FName", 1},  {"数量", "FQty", 2},
+                                        {"单价", "FPrice", 4},    {"金额", "FAmount", 6}, {"折扣", "FRate", -3},
+                                        {"比例", "FPct", 999},    {"日期", "FDate", 0},   {"其他", "FOther", 3},
+                                        {"单据", "FInterID", 10}, {"商品", "FItemID", 10}};
+    static std::vector<std::vector<Variant>> Values() {
+        const Variant date(vb::DateTime{45500.0});
+        return {
+            {"A1", "甲,乙", 0.0, 1.625, 2.675, -0.0004, 0.125, date, 1.2345, 1, 1},
+            {"A2", "引\"号", 3.0, -1.005, 1234567.125, "12.5", Variant::Null(), date, 0.0, 1, 1},
+            {"A3", "换\n行", 2.5, 0.005, -2.5, 7.0, 1.0, Variant::Null(), "文字", 1, 2},
+            {"小计", "", 10.0, 123456789012.345, 0.0, 0.0, 0.0, Variant::Null(), 3.0, 0, 0},
+            {"A5", Variant::Null(), -0.5, 1e16, 99.995, -12.3456, -0.5, date, -1.0, 2, 3},
+        };
+    }
+    com::Ptr<FakeReport> Report(bool recordSet) {
+        auto r = com::New<FakeReport>();
+        r->Prop("Name", "引出测试").Prop("RptProperty", 1);
+        r->Value("RptID", 7);
+        auto header = trellis::Vector::New();
+        for (const Field& f : kFields) {
+            auto d = Dict({{"FColCaption", f.caption}, {"FHeadSecond", ""}, {"FColType", f.type},
+                           {"FColName", f.name}, {"FVisible", 1}});
+            if (std::string(f.name) == "FName") d->Set("FMergerType", 1);
+            if (std::string(f.name) == "FPrice") d->Set("FMergerType", 2);
+            header->Add(Variant(d.get()));
+        }
+        r->Value("Header", Variant(header.get()));
+        if (recordSet) {
+            auto rs = com::New<ado::Recordset>();
+            for (const Field& f : kFields) rs->Fields()->Append(f.name, ado::adVariant, 50);
+            rs->Open();
+            for (const auto& row : Values()) {
+                rs->AddNew();
+                for (size_t c = 0; c < row.size(); ++c) rs->SetValue(int(c), row[c]);
+                rs->Update();
+            }
+            r->Value("VectRs", Variant(com::New<outside::RecordRows>(rs).get()));
+        } else {
+            auto v = trellis::Vector::New();
+            for (const auto& row : Values()) {
+                auto d = trellis::Dictionary::New();
+                for (size_t c = 0; c < row.size(); ++c) d->Set(kFields[c].name, row[c]);
+                v->Add(Variant(d.get()));
+            }
+            r->Value("VectRs", Variant(v.get()));
+        }
+        r->Value("Result", Variant(Dict({{"OK", true}}).get()));
+        return r;
+    }
+    // The file one road writes, and how often LoadData was raised.
+    std::string Export(viewer::frmReportData& f, bool handOver, const char* ext, int& events) {
+        const std::string out = (std::filesystem::temp_directory_path() /
+                                 ("qel-export-roads-" + std::to_string(::getpid()) + ext))
+                                    .string();
+        ui::script::OnFileDialog("引出报表", out);
+        Variant exporter = com::CreateObject("VOSKExpImp80.Export");
+        events = 0;
+        exporter.RawObject()->Advise([&](std::string_view event, com::Args&) { events += event == "LoadData"; });
+        std::shared_ptr<void> hook;
+        if (handOver) {
+            hook = f.HookExport(exporter);
+        } else {
+            exporter.RawObject()->Advise([&](std::string_view event, com::Args& a) {
+                if (event == "LoadData") f.Export_LoadData(a[0].ToLong(), a[1]);
+            });
+        }
+        EXPECT_EQ(com::Call(f.List(), "ExportData", exporter).ToLong(), int(Values().size()));
+        std::ifstream in(out, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::filesystem::remove(out);
+        return text;
+    }
+};
+
+TEST_F(ExportRoadsTest, HandOverWritesWhatTheRowEventWrites) {
+    for (bool recordSet : {false, true}) {
+        for (int zeroShowNull : {1, 0, 2}) {
+            SCOPED_TRACE(std::string(recordSet ? "record set" : "dictionaries") + ", zero " +
+                         std::to_string(zeroShowNull));
+            auto f = Open(Report(recordSet));
+            com::QueryInterface<viewer::ICList>(f->List())->m_ZeroShowNull = int16_t(zeroShowNull);
+            f->ldgMain->ChangeColumn(9, [](ui::grid::ColumnState& c) { c.switches[ui::grid::kColHidden] = true; });
+            int eventRoad = 0, handRoad = 0;
+            const std::string byEvent = Export(*f, false, ".csv", eventRoad);
+            const std::string byHand = Export(*f, true, ".csv", handRoad);
+            EXPECT_EQ(eventRoad, int(Values().size()));
+            EXPECT_EQ(handRoad, 0);   // the rows went over directly
+            EXPECT_EQ(byHand, byEvent);
+            // Spot checks of what both wrote: the merged row's first cell is
+            // empty, halves round away from zero, the hidden column is gone.
+            EXPECT_NE(byEvent.find("\r\n,,3,,1234567.125,12.5,"), std::string::npos) << byEvent;
+            EXPECT_NE(byEvent.find("1.63"), std::string::npos);
+            EXPECT_EQ(byEvent.find("其他"), std::string::npos);
+            EXPECT_NE(byEvent.find("\"甲,乙\""), std::string::npos);
+            const std::string xlsxEvent = Export(*f, false, ".xlsx", eventRoad);
+            const std::string xlsxHand = Export(*f, true, ".xlsx", handRoad);
+            EXPECT_EQ(xlsxHand.size(), xlsxEvent.size());
+            f->Unload();
+        }
+    }
+}
+
+TEST(RoundAsShown, ReadsBackWhatFormatShows) {
+    for (double v : {0.0, 1.625, 2.675, -1.005, 0.005, -0.004, 99.995, 1234567.125, 123456789012.345, 1e16, -12.3456,
+                     0.1 + 0.2, 1e-7, 5e15 + 0.5}) {
+        for (int places : {0, 2, 3, 4}) {
+            const std::string shown = vb::Format(Variant(v), places ? "#,##0." + std::string(size_t(places), '0') : "#,##0");
+            std::string plain;
+            for (char c : shown)
+                if (c != ',') plain += c;
+            double back = 0;
+            ASSERT_TRUE(vb::ParseNumber(plain, back)) << shown;
+            EXPECT_EQ(vb::NumberText(vb::RoundAsShown(v, places)), vb::NumberText(back)) << v << " " << places;
+        }
+    }
 }
 
 }  // namespace
