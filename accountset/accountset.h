@@ -28,6 +28,10 @@ struct CreateOptions {
 // leaves no file under the name.
 void Create(const std::string& file, const CreateOptions& options = {});
 void Create(const std::string& file, int scale);
+// Removes the temporary files that creations of `file` left behind when they
+// were killed; those of creations still at work are kept. Create does it
+// first.
+void RemoveStaleTemporaries(const std::string& file);
 // "" when `file` opens as an undamaged account set with users, else why not.
 std::string CheckAccountSet(const std::string& file);
 

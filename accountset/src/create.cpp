@@ -3,6 +3,9 @@
 // in one transaction on a new file that takes the account set's name when it
 // is complete.
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sqlite3.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -43,20 +46,49 @@ void Create(const std::string& file, int scale) {
 
 namespace {
 
+// The temporary files of creations of `target` are named from this and six
+// characters more.
+std::string TempPrefix(const QFileInfo& target) {
+    return (target.absolutePath() + "/." + target.fileName() + ".creating-").toStdString();
+}
+
+// Whether `path` is still the name of the open file fd.
+bool StillNamed(int fd, const std::string& path) {
+    struct stat held {}, named {};
+    return ::fstat(fd, &held) == 0 && held.st_nlink > 0 && ::stat(path.c_str(), &named) == 0 &&
+           named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+}
+
 // The file an account set is made in, beside its target, removed unless it
 // was moved into place. Only this creation's own file is ever removed.
 class TempFile {
 public:
     explicit TempFile(const QFileInfo& target) {
-        std::string name =
-            (target.absolutePath() + "/." + target.fileName() + ".creating-XXXXXX").toStdString();
-        fd_ = ::mkostemp(name.data(), O_CLOEXEC);
-        if (fd_ < 0) FileError("无法创建临时文件 " + name + "：" + std::strerror(errno));
-        path_ = name;
+        for (;;) {
+            std::string name = TempPrefix(target) + "XXXXXX";
+            fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+            if (fd_ < 0) FileError("无法创建临时文件 " + name + "：" + std::strerror(errno));
+            // Locked for as long as this creation lives: a later one removes
+            // only temporary files nobody holds.
+            if (::flock(fd_, LOCK_EX) != 0) {
+                const int err = errno;
+                ::close(fd_);
+                ::unlink(name.c_str());
+                fd_ = -1;
+                FileError("无法锁定临时文件 " + name + "：" + std::strerror(err));
+            }
+            if (StillNamed(fd_, name)) {
+                path_ = name;
+                return;
+            }
+            // Taken for a leftover between its making and its lock: make another.
+            ::close(fd_);
+            fd_ = -1;
+        }
     }
     ~TempFile() {
-        if (fd_ >= 0) ::close(fd_);
         if (!path_.empty()) ::unlink(path_.c_str());
+        if (fd_ >= 0) ::close(fd_);
     }
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
@@ -66,8 +98,8 @@ public:
     // syncs) and moves it to target, only while no file of that name exists.
     void MoveTo(const std::string& target, const QFileInfo& info) {
         if (::fsync(fd_) != 0) FileError("无法写入账套文件 " + path_ + "：" + std::strerror(errno));
-        ::close(fd_);
-        fd_ = -1;
+        // The lock is kept until the file has its name, so no one takes it
+        // for a leftover on the way.
         int rc = ::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
         if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
             // A file system without that rename: a new link fails just the same
@@ -80,6 +112,8 @@ public:
             FileError("无法创建账套文件 " + target + "：" + std::strerror(errno));
         }
         path_.clear();
+        ::close(fd_);
+        fd_ = -1;
         const int dir = ::open(info.absolutePath().toStdString().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dir >= 0) {
             ::fsync(dir);
@@ -94,6 +128,22 @@ private:
 
 }  // namespace
 
+void RemoveStaleTemporaries(const std::string& file) {
+    const QFileInfo info(QString::fromStdString(file));
+    const std::string prefix = TempPrefix(info);
+    const QString pattern = "." + info.fileName() + ".creating-??????";
+    const QStringList names = QDir(info.absolutePath()).entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        const std::string path = (info.absolutePath() + "/" + name).toStdString();
+        if (path.rfind(prefix, 0) != 0) continue;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) continue;
+        // A creation still at work holds its lock; one that was killed holds none.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(fd, path)) ::unlink(path.c_str());
+        ::close(fd);
+    }
+}
+
 void Create(const std::string& file, const CreateOptions& options) {
     if (options.scale < 1 || options.scale > 10000) throw vb::Error(5, "accountset", "规模必须在 1 到 10000 之间");
     QDate today = QDate::currentDate();
@@ -103,6 +153,7 @@ void Create(const std::string& file, const CreateOptions& options) {
     }
     const QString path = QString::fromStdString(file);
     const QFileInfo info(path);
+    RemoveStaleTemporaries(file);
     if (info.exists() || info.isSymLink()) FileError("账套文件已存在，不会覆盖：" + file);
     if (!QDir().mkpath(info.absolutePath())) FileError("无法创建文件夹：" + info.absolutePath().toStdString());
 
@@ -122,6 +173,9 @@ void Create(const std::string& file, const CreateOptions& options) {
         detail::Exec(db, "PRAGMA synchronous = OFF");
         detail::Exec(db, "BEGIN");
         RunScripts(db);
+        // Tests stop or kill a creation here, half made, to see what it leaves.
+        if (const char* halt = std::getenv("QEL_TEST_CREATE_HALT"))
+            ::raise(std::strcmp(halt, "stop") == 0 ? SIGSTOP : SIGKILL);
         if (!SetPassword(db, kAdminUserId, kAdminPassword) || !SetPassword(db, kCashierUserId, kCashierPassword))
             throw vb::Error(5, "accountset", "演示用户缺失");
         detail::GenOptions gen;

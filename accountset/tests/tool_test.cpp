@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QThread>
 
 #include "accountset/accountset.h"
@@ -85,27 +86,69 @@ TEST(AcctsetTool, TwoCreatesOfOneFileLeaveOneValidAccountSet) {
     EXPECT_EQ(Leftovers(dir), QStringList());
 }
 
-TEST(AcctsetTool, AKilledCreateLeavesNoAccountSetBehind) {
-    const QString dir = QString::fromStdString(TempDir()) + "/killed";
-    const QString file = dir + "/中断.db";
-    QDir().mkpath(dir);
-    QProcess p;
+// A creation of file that halts itself half made ("stop" or "kill").
+void StartHalting(QProcess& p, const QString& file, const char* how) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QEL_TEST_CREATE_HALT", how);
+    p.setProcessEnvironment(env);
     p.start(ACCTSET, {"create", file});
     ASSERT_TRUE(p.waitForStarted());
-    // Killed while it writes its temporary file.
-    for (int i = 0; i < 3000 && Leftovers(dir).isEmpty() && p.state() == QProcess::Running; ++i) QThread::msleep(10);
-    ASSERT_FALSE(Leftovers(dir).isEmpty()) << "the creation made no temporary file";
-    QThread::msleep(100);
-    p.kill();
-    ASSERT_TRUE(p.waitForFinished(60000));
-    if (QFile::exists(file)) {
-        // It was done before the kill: then the file is whole.
-        EXPECT_EQ(CheckAccountSet(file.toStdString()), "");
-    } else {
-        Outcome again = Start(ACCTSET, {"create", file});
-        EXPECT_EQ(again.code, 0) << again.err;
-        EXPECT_EQ(CheckAccountSet(file.toStdString()), "");
-    }
+}
+
+bool IsStopped(qint64 pid) {
+    QFile stat(QString("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return false;
+    const QByteArray text = stat.readAll();
+    const int close = text.lastIndexOf(')');
+    return close >= 0 && text.size() > close + 2 && text[close + 2] == 'T';
+}
+
+TEST(AcctsetTool, ACreateKilledMidWayLeavesNothingTheNextCannotClear) {
+    const QString dir = QString::fromStdString(TempDir()) + "/killed";
+    const QString file = dir + "/中断.db";
+    QProcess p;
+    StartHalting(p, file, "kill");
+    ASSERT_TRUE(p.waitForFinished(180000));
+    EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
+    EXPECT_FALSE(QFile::exists(file));
+    ASSERT_EQ(Leftovers(dir).size(), 1);
+    Outcome again = Start(ACCTSET, {"create", file});
+    EXPECT_EQ(again.code, 0) << again.err;
+    EXPECT_EQ(CheckAccountSet(file.toStdString()), "");
+    EXPECT_EQ(Leftovers(dir), QStringList());
+}
+
+TEST(AcctsetTool, OnlyTheLeftoversOfCreatesNoLongerRunningAreRemoved) {
+    const QString dir = QString::fromStdString(TempDir()) + "/leftovers";
+    const QString file = dir + "/残留.db";
+    QProcess halted;
+    StartHalting(halted, file, "stop");
+    for (int i = 0; i < 18000 && !IsStopped(halted.processId()); ++i) QThread::msleep(10);
+    ASSERT_TRUE(IsStopped(halted.processId()));
+    const QStringList own = Leftovers(dir);
+    ASSERT_EQ(own.size(), 1);
+    // Another file's leftover of the same folder is not this file's to clear.
+    QFile other(dir + "/.其他.db.creating-abcdef");
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.close();
+
+    // A creation still at work keeps its file through another create and a check.
+    Outcome r = Start(ACCTSET, {"create", file});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(CheckAccountSet(file.toStdString()), "");
+    EXPECT_EQ(Start(ACCTSET, {"check", file}).code, 0);
+    QStringList both = own + QStringList{".其他.db.creating-abcdef"}, now = Leftovers(dir);
+    both.sort();
+    now.sort();
+    EXPECT_EQ(now, both);
+
+    // Once it is gone, the check (as ./run makes it) clears what it left.
+    halted.kill();
+    ASSERT_TRUE(halted.waitForFinished(60000));
+    EXPECT_EQ(Leftovers(dir).size(), 2);
+    EXPECT_EQ(Start(ACCTSET, {"check", file}).code, 0);
+    EXPECT_EQ(Leftovers(dir), QStringList{".其他.db.creating-abcdef"});
+    EXPECT_EQ(CheckAccountSet(file.toStdString()), "");
 }
 
 TEST(AcctsetTool, CheckTellsAValidAccountSetFromADamagedFile) {

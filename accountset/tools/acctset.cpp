@@ -47,6 +47,7 @@ int main(int argc, char** argv) {
         }
     }
     if (argc == 3 && std::string(argv[1]) == "check") {
+        accountset::RemoveStaleTemporaries(argv[2]);
         const std::string why = accountset::CheckAccountSet(argv[2]);
         if (why.empty()) return 0;
         std::fprintf(stderr, "%s：%s\n", argv[2], why.c_str());

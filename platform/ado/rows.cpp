@@ -1,7 +1,9 @@
 #include "platform/ado/rows.h"
 
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <unordered_map>
 #include <utility>
 
 #include <sys/mman.h>
@@ -10,29 +12,90 @@ namespace ado::tsql {
 
 namespace {
 
-uint64_t Bits(double d) {
-    uint64_t b;
-    std::memcpy(&b, &d, sizeof b);
-    return b;
-}
-
-constexpr size_t kMaxArenaText = 0xFFFFFF;
-
 constexpr size_t kHugePage = size_t(2) << 20;
 
 }  // namespace
 
+namespace {
+
+// Freed large buffers, kept for the next large result. Blocks handed out are
+// remembered with their real size, as a kept block may be larger than asked.
+struct LargePool {
+    std::mutex mutex;
+    std::unordered_map<void*, size_t> out;
+    std::vector<std::pair<void*, size_t>> kept;   // oldest first
+    size_t keptBytes = 0;
+};
+
+// Enough for the buffers of a million-row result of a few columns.
+constexpr size_t kKeptBytes = size_t(128) << 20;
+
+LargePool& Pool() {
+    // Never destroyed: buffers may be freed by other statics at exit.
+    static LargePool* pool = new LargePool;
+    return *pool;
+}
+
+}  // namespace
+
 void* AllocateLarge(size_t bytes) {
-    void* p = nullptr;
-    if (bytes >= kHugePage / 2) {
-        const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-        p = std::aligned_alloc(kHugePage, rounded);
-        if (p) madvise(p, rounded, MADV_HUGEPAGE);
-    } else {
-        p = std::malloc(bytes ? bytes : 1);
+    if (bytes < kHugePage / 2) {
+        void* p = std::malloc(bytes ? bytes : 1);
+        if (!p) throw std::bad_alloc();
+        return p;
     }
+    const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    LargePool& pool = Pool();
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    // The smallest kept block that fits, unless it is more than twice the size.
+    size_t best = pool.kept.size();
+    for (size_t i = 0; i < pool.kept.size(); ++i) {
+        const size_t size = pool.kept[i].second;
+        if (size >= rounded && size <= 2 * rounded && (best == pool.kept.size() || size < pool.kept[best].second))
+            best = i;
+    }
+    if (best < pool.kept.size()) {
+        const auto [p, size] = pool.kept[best];
+        pool.kept.erase(pool.kept.begin() + std::ptrdiff_t(best));
+        pool.keptBytes -= size;
+        pool.out.emplace(p, size);
+        return p;
+    }
+    void* p = std::aligned_alloc(kHugePage, rounded);
     if (!p) throw std::bad_alloc();
+    madvise(p, rounded, MADV_HUGEPAGE);
+    pool.out.emplace(p, rounded);
     return p;
+}
+
+void FreeLarge(void* p, size_t bytes) {
+    if (!p) return;
+    if (bytes < kHugePage / 2) {
+        std::free(p);
+        return;
+    }
+    LargePool& pool = Pool();
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    const auto it = pool.out.find(p);
+    const size_t size = it == pool.out.end() ? 0 : it->second;
+    if (it != pool.out.end()) pool.out.erase(it);
+    if (size == 0 || size > kKeptBytes) {
+        std::free(p);
+        return;
+    }
+    pool.kept.emplace_back(p, size);
+    pool.keptBytes += size;
+    while (pool.keptBytes > kKeptBytes) {
+        pool.keptBytes -= pool.kept.front().second;
+        std::free(pool.kept.front().first);
+        pool.kept.erase(pool.kept.begin());
+    }
+}
+
+size_t LargeBytesKept() {
+    LargePool& pool = Pool();
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    return pool.keptBytes;
 }
 
 Rows::Rows(const std::vector<std::vector<vb::Variant>>& rows) {
@@ -49,8 +112,10 @@ void Rows::SetWidth(size_t width) {
         cells_.assign(count_ * width, 0);
         return;
     }
-    LargeVector<uint8_t> tags(count_ * width, uint8_t(vb::vbNull));
-    LargeVector<uint64_t> cells(count_ * width, 0);
+    PodBuffer<uint8_t> tags;
+    PodBuffer<uint64_t> cells;
+    tags.assign(count_ * width, uint8_t(vb::vbNull));
+    cells.assign(count_ * width, 0);
     const size_t keep = std::min(width, width_);
     for (size_t r = 0; r < count_; ++r) {
         std::memcpy(&tags[r * width], &tags_[r * width_], keep);
@@ -61,9 +126,10 @@ void Rows::SetWidth(size_t width) {
     width_ = width;
 }
 
-void Rows::reserve(size_t rows) {
+void Rows::reserve(size_t rows, size_t textBytes) {
     tags_.reserve(rows * width_);
     cells_.reserve(rows * width_);
+    text_.reserve(textBytes);
 }
 
 void Rows::clear() {
@@ -86,26 +152,6 @@ void Rows::push_back(const std::vector<vb::Variant>& row) {
 void Rows::EndRow() {
     if (count_ == 0 && width_ == 0) width_ = tags_.size();
     ++count_;
-}
-
-void Rows::AppendDouble(double v) { Push(vb::vbDouble, Bits(v)); }
-
-void Rows::AppendDate(double serial) { Push(vb::vbDate, Bits(serial)); }
-
-void Rows::AppendNumber(int64_t v) {
-    if (v >= INT32_MIN && v <= INT32_MAX) AppendLong(int32_t(v));
-    else AppendDouble(double(v));
-}
-
-uint64_t Rows::TextCell(std::string_view text) {
-    const uint64_t at = text_.size();
-    text_.insert(text_.end(), text.begin(), text.end());
-    return at << 24 | text.size();
-}
-
-void Rows::AppendText(std::string_view text) {
-    if (text.size() >= kMaxArenaText) return Append(vb::Variant(text));
-    Push(vb::vbString, TextCell(text));
 }
 
 void Rows::Encode(const vb::Variant& v, uint8_t& tag, uint64_t& payload) {
@@ -145,43 +191,6 @@ void Rows::Append(const vb::Variant& v) {
     uint64_t payload;
     Encode(v, tag, payload);
     Push(tag, payload);
-}
-
-namespace {
-
-// Rebuilds a Variant in place: no temporary and no move.
-template <class... A>
-void Remake(vb::Variant& out, A&&... a) {
-    out.~Variant();
-    new (&out) vb::Variant(std::forward<A>(a)...);
-}
-
-template <class T>
-T As(uint64_t bits) {
-    T v;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-}
-
-}  // namespace
-
-void Rows::Read(size_t row, size_t column, vb::Variant& out) const {
-    const size_t at = row * width_ + column;
-    const uint64_t p = cells_[at];
-    switch (tags_[at]) {
-    case vb::vbEmpty: Remake(out); return;
-    case vb::vbNull: out = vb::Variant::Null(); return;
-    case vb::vbInteger: out = vb::Variant::Integer(int16_t(As<int32_t>(p))); return;
-    case vb::vbLong: Remake(out, int(As<int32_t>(p))); return;
-    case vb::vbByte: out = vb::Variant::Byte(uint8_t(p)); return;
-    case vb::vbBoolean: Remake(out, p != 0); return;
-    case vb::vbSingle: Remake(out, As<float>(p)); return;
-    case vb::vbDouble: Remake(out, As<double>(p)); return;
-    case vb::vbDate: Remake(out, vb::DateTime{As<double>(p)}); return;
-    case vb::vbCurrency: Remake(out, vb::Currency{int64_t(p)}); return;
-    case vb::vbString: Remake(out, std::string(TextAt(p))); return;
-    default: out = boxed_[size_t(p)]; return;
-    }
 }
 
 vb::Variant Rows::Get(size_t row, size_t column) const {

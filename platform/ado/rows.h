@@ -4,11 +4,15 @@
 // query's rows take little more room than their values. Rows read like a
 // vector of rows of Variants (rows[r][c], rows.size(), range-for), values by
 // value.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
+#include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/vb/variant.h"
@@ -16,8 +20,13 @@
 namespace ado::tsql {
 
 // Buffers of a megabyte or more go on huge pages: a million-row result then
-// costs a few dozen page faults instead of tens of thousands.
+// costs a few dozen page faults instead of tens of thousands. Freed ones are
+// kept, up to a bound, for the next large result: memory fresh from the
+// system is zeroed page by page, which costs as much as reading the rows.
 void* AllocateLarge(size_t bytes);
+void FreeLarge(void* p, size_t bytes);
+// Bytes of freed large buffers kept for reuse.
+size_t LargeBytesKept();
 template <class T>
 struct LargeAllocator {
     using value_type = T;
@@ -25,12 +34,91 @@ struct LargeAllocator {
     template <class U>
     LargeAllocator(const LargeAllocator<U>&) {}
     T* allocate(size_t n) { return static_cast<T*>(AllocateLarge(n * sizeof(T))); }
-    void deallocate(T* p, size_t) { std::free(p); }
+    void deallocate(T* p, size_t n) { FreeLarge(p, n * sizeof(T)); }
+    // Grown elements are left unset (resize does not clear what is written next).
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... A>
+    void construct(U* p, A&&... a) {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+    }
     friend bool operator==(const LargeAllocator&, const LargeAllocator&) { return true; }
     friend bool operator!=(const LargeAllocator&, const LargeAllocator&) { return false; }
 };
 template <class T>
 using LargeVector = std::vector<T, LargeAllocator<T>>;
+
+// A growable array of plain values in large-buffer memory. Appending is a
+// compare and a store: the rows of a result are appended cell by cell.
+template <class T>
+class PodBuffer {
+public:
+    PodBuffer() = default;
+    PodBuffer(const PodBuffer& o) {
+        reserve(o.size_);
+        if (o.size_) std::memcpy(data_, o.data_, o.size_ * sizeof(T));
+        size_ = o.size_;
+    }
+    PodBuffer(PodBuffer&& o) noexcept { swap(o); }
+    PodBuffer& operator=(PodBuffer o) noexcept {
+        swap(o);
+        return *this;
+    }
+    ~PodBuffer() { Release(); }
+
+    size_t size() const { return size_; }
+    size_t capacity() const { return cap_; }
+    T* data() { return data_; }
+    const T* data() const { return data_; }
+    T& operator[](size_t i) { return data_[i]; }
+    const T& operator[](size_t i) const { return data_[i]; }
+
+    void push_back(T v) {
+        if (size_ == cap_) Reallocate(std::max<size_t>(64, cap_ * 2));
+        data_[size_++] = v;
+    }
+    // Appends n values left unset and returns the first.
+    T* Extend(size_t n) {
+        if (cap_ - size_ < n) Reallocate(std::max(size_ + n, cap_ * 2));
+        T* p = data_ + size_;
+        size_ += n;
+        return p;
+    }
+    void reserve(size_t n) {
+        if (n > cap_) Reallocate(n);
+    }
+    void assign(size_t n, T v) {
+        size_ = 0;
+        reserve(n);
+        std::fill_n(data_, n, v);
+        size_ = n;
+    }
+    void clear() { size_ = 0; }
+    void swap(PodBuffer& o) noexcept {
+        std::swap(data_, o.data_);
+        std::swap(size_, o.size_);
+        std::swap(cap_, o.cap_);
+    }
+
+private:
+    void Reallocate(size_t cap) {
+        T* p = static_cast<T*>(AllocateLarge(cap * sizeof(T)));
+        if (size_) std::memcpy(p, data_, size_ * sizeof(T));
+        Release();
+        data_ = p;
+        cap_ = cap;
+    }
+    void Release() {
+        if (data_) FreeLarge(data_, cap_ * sizeof(T));
+        data_ = nullptr;
+        cap_ = 0;
+    }
+    T* data_ = nullptr;
+    size_t size_ = 0;
+    size_t cap_ = 0;
+};
 
 class Rows {
 public:
@@ -93,7 +181,9 @@ public:
     size_t Width() const { return width_; }
     // Sets the width; rows already held are cut or filled with Null.
     void SetWidth(size_t width);
-    void reserve(size_t rows);
+    // Room for that many rows and bytes of text.
+    void reserve(size_t rows, size_t textBytes = 0);
+    size_t TextBytes() const { return text_.size(); }
     void clear();
 
     Row operator[](size_t row) const { return Row(this, row); }
@@ -105,8 +195,25 @@ public:
     void push_back(const std::vector<vb::Variant>& row);
 
     vb::Variant Get(size_t row, size_t column) const;
-    // Reads a value into out, reusing out's room where it can.
-    void Read(size_t row, size_t column, vb::Variant& out) const;
+    // Reads a value into out (inline: reading a whole set runs through here per value).
+    void Read(size_t row, size_t column, vb::Variant& out) const {
+        const size_t at = row * width_ + column;
+        const uint64_t p = cells_[at];
+        switch (tags_[at]) {
+        case vb::vbEmpty: Remake(out); return;
+        case vb::vbNull: out = vb::Variant::Null(); return;
+        case vb::vbInteger: out = vb::Variant::Integer(int16_t(As<int32_t>(p))); return;
+        case vb::vbLong: Remake(out, int(As<int32_t>(p))); return;
+        case vb::vbByte: out = vb::Variant::Byte(uint8_t(p)); return;
+        case vb::vbBoolean: Remake(out, p != 0); return;
+        case vb::vbSingle: Remake(out, As<float>(p)); return;
+        case vb::vbDouble: Remake(out, As<double>(p)); return;
+        case vb::vbDate: Remake(out, vb::DateTime{As<double>(p)}); return;
+        case vb::vbCurrency: Remake(out, vb::Currency{int64_t(p)}); return;
+        case vb::vbString: Remake(out, std::string(TextAt(p))); return;
+        default: out = boxed_[size_t(p)]; return;
+        }
+    }
     void Set(size_t row, size_t column, const vb::Variant& value);
     std::vector<vb::Variant> RowValues(size_t row) const;
     void SetRow(size_t row, const std::vector<vb::Variant>& values);
@@ -117,11 +224,18 @@ public:
     void AppendLong(int32_t v) { Push(vb::vbLong, uint64_t(uint32_t(v))); }
     void AppendInteger(int16_t v) { Push(vb::vbInteger, uint64_t(uint32_t(int32_t(v)))); }
     void AppendBool(bool v) { Push(vb::vbBoolean, v ? 1 : 0); }
-    void AppendDouble(double v);
+    void AppendDouble(double v) { Push(vb::vbDouble, Bits(v)); }
     void AppendCurrency(int64_t scaled) { Push(vb::vbCurrency, uint64_t(scaled)); }
-    void AppendDate(double serial);
-    void AppendText(std::string_view text);
-    void AppendNumber(int64_t v);   // Long when it fits, else Double (as Variant(long long))
+    void AppendDate(double serial) { Push(vb::vbDate, Bits(serial)); }
+    void AppendText(std::string_view text) {
+        if (text.size() >= kMaxArenaText) return Append(vb::Variant(text));
+        Push(vb::vbString, TextCell(text));
+    }
+    // Long when it fits, else Double (as Variant(long long)).
+    void AppendNumber(int64_t v) {
+        if (v >= INT32_MIN && v <= INT32_MAX) AppendLong(int32_t(v));
+        else AppendDouble(double(v));
+    }
     void Append(const vb::Variant& v);
     void EndRow();
 
@@ -130,11 +244,34 @@ public:
 
 private:
     enum : uint8_t { kBoxed = 0xFF };
+    static constexpr size_t kMaxArenaText = 0xFFFFFF;
+    // Rebuilds a Variant in place: no temporary and no move. The arguments
+    // are made before the old value goes.
+    template <class... A>
+    static void Remake(vb::Variant& out, A&&... a) {
+        out.~Variant();
+        new (&out) vb::Variant(std::forward<A>(a)...);
+    }
+    template <class T>
+    static T As(uint64_t bits) {
+        T v;
+        std::memcpy(&v, &bits, sizeof v);
+        return v;
+    }
+    static uint64_t Bits(double d) {
+        uint64_t b;
+        std::memcpy(&b, &d, sizeof b);
+        return b;
+    }
     void Push(uint8_t tag, uint64_t payload) {
         tags_.push_back(tag);
         cells_.push_back(payload);
     }
-    uint64_t TextCell(std::string_view text);
+    uint64_t TextCell(std::string_view text) {
+        const size_t at = text_.size();
+        if (!text.empty()) std::memcpy(text_.Extend(text.size()), text.data(), text.size());
+        return uint64_t(at) << 24 | text.size();
+    }
     void Encode(const vb::Variant& v, uint8_t& tag, uint64_t& payload);
     std::string_view TextAt(uint64_t payload) const {
         return std::string_view(text_.data() + (payload >> 24), size_t(payload & 0xFFFFFF));
@@ -142,9 +279,9 @@ private:
 
     size_t width_ = 0;
     size_t count_ = 0;
-    LargeVector<uint8_t> tags_;          // vb::VarType per cell, kBoxed for values kept whole
-    LargeVector<uint64_t> cells_;        // the number's 8 bytes as a Variant holds them, or offset << 24 | length
-    LargeVector<char> text_;
+    PodBuffer<uint8_t> tags_;            // vb::VarType per cell, kBoxed for values kept whole
+    PodBuffer<uint64_t> cells_;          // the number's 8 bytes as a Variant holds them, or offset << 24 | length
+    PodBuffer<char> text_;
     std::vector<vb::Variant> boxed_;     // arrays, objects, errors, very long text
 };
 

@@ -1118,6 +1118,118 @@ int ColLength(std::string_view decl) {
     return 0;
 }
 
+// Stretches of a long operator chain. SQLite takes expressions only so deep
+// (and nested calls only so many), so the translation writes a chain longer
+// than that as
+//   (first stretch) MATCH tsql_pack(v1, ..., vn) ESCAPE 'SELECT ?1 op ?2 ...' MATCH ...
+// which SQLite reads left to right without nesting: each MATCH runs the step
+// "SELECT ..." here, by SQLite itself, on the value so far (?1) and the
+// stretch's operands (?2 ...), so every operator keeps SQLite's own meaning
+// and the chain still reads left to right.
+constexpr char kPackMark[4] = {'Q', 'P', 'K', '1'};
+
+// tsql_pack(v1, ..., vn): the values, each with its storage class, in a blob.
+void FnPack(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    std::string out(kPackMark, sizeof kPackMark);
+    auto put = [&](const void* p, size_t n) { out.append(static_cast<const char*>(p), n); };
+    for (int i = 0; i < argc; ++i) {
+        const char type = char(sqlite3_value_type(argv[i]));
+        out += type;
+        if (type == SQLITE_INTEGER) {
+            const int64_t v = sqlite3_value_int64(argv[i]);
+            put(&v, sizeof v);
+        } else if (type == SQLITE_FLOAT) {
+            const double v = sqlite3_value_double(argv[i]);
+            put(&v, sizeof v);
+        } else if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
+            const void* data = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(argv[i]))
+                                                   : sqlite3_value_blob(argv[i]);
+            const uint32_t n = uint32_t(sqlite3_value_bytes(argv[i]));
+            put(&n, sizeof n);
+            if (n) put(data, n);
+        }
+    }
+    sqlite3_result_blob64(ctx, out.data(), out.size(), SQLITE_TRANSIENT);
+}
+
+// Binds the values of a tsql_pack blob from parameter `first` on; false when
+// the blob is no such pack.
+bool BindPack(sqlite3_stmt* st, sqlite3_value* pack, int first) {
+    if (sqlite3_value_type(pack) != SQLITE_BLOB) return false;
+    const auto* p = static_cast<const char*>(sqlite3_value_blob(pack));
+    const size_t size = size_t(sqlite3_value_bytes(pack));
+    if (size < sizeof kPackMark || std::memcmp(p, kPackMark, sizeof kPackMark) != 0) return false;
+    size_t at = sizeof kPackMark;
+    auto take = [&](void* to, size_t n) {
+        if (size - at < n) return false;
+        std::memcpy(to, p + at, n);
+        at += n;
+        return true;
+    };
+    for (int i = first; at < size; ++i) {
+        const int type = p[at++];
+        if (type == SQLITE_INTEGER) {
+            int64_t v;
+            if (!take(&v, sizeof v)) return false;
+            sqlite3_bind_int64(st, i, v);
+        } else if (type == SQLITE_FLOAT) {
+            double v;
+            if (!take(&v, sizeof v)) return false;
+            sqlite3_bind_double(st, i, v);
+        } else if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
+            uint32_t n;
+            if (!take(&n, sizeof n) || size - at < n) return false;
+            if (type == SQLITE_TEXT) sqlite3_bind_text64(st, i, p + at, n, SQLITE_TRANSIENT, SQLITE_UTF8);
+            else sqlite3_bind_blob64(st, i, p + at, n, SQLITE_TRANSIENT);
+            at += n;
+        } else if (type == SQLITE_NULL) {
+            sqlite3_bind_null(st, i);
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// value MATCH tsql_pack(...) ESCAPE 'SELECT ...': match(pack, value, step).
+// The prepared step is kept with the calling statement while it runs.
+void FnChainStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    sqlite3* db = sqlite3_context_db_handle(ctx);
+    auto* st = static_cast<sqlite3_stmt*>(sqlite3_get_auxdata(ctx, 2));
+    bool fresh = false;
+    if (!st) {
+        std::string_view step = TextArg(argv[2]);
+        const char* tail = nullptr;
+        if (sqlite3_value_type(argv[2]) != SQLITE_TEXT || step.rfind("SELECT ", 0) != 0 ||
+            sqlite3_prepare_v2(db, step.data(), int(step.size()), &st, &tail) != SQLITE_OK) {
+            const std::string msg = st ? "" : sqlite3_errmsg(db);
+            sqlite3_finalize(st);
+            return sqlite3_result_error(ctx, ("MATCH: not a step of an operator chain " + msg).c_str(), -1);
+        }
+        // Only a one-column reading of the parameters, nothing after it.
+        if (!sqlite3_stmt_readonly(st) || sqlite3_column_count(st) != 1 || (tail && *tail)) {
+            sqlite3_finalize(st);
+            return sqlite3_result_error(ctx, "MATCH: not a step of an operator chain", -1);
+        }
+        fresh = true;
+    }
+    sqlite3_bind_value(st, 1, argv[1]);
+    if (!BindPack(st, argv[0], 2)) {
+        sqlite3_result_error(ctx, "MATCH: not a step of an operator chain", -1);
+    } else {
+        const int rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW) {
+            sqlite3_result_value(ctx, sqlite3_column_value(st, 0));
+        } else {
+            sqlite3_result_error(ctx, sqlite3_errmsg(db), -1);
+            sqlite3_result_error_code(ctx, rc == SQLITE_DONE ? SQLITE_ERROR : rc);
+        }
+    }
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    if (fresh) sqlite3_set_auxdata(ctx, 2, st, [](void* p) { sqlite3_finalize(static_cast<sqlite3_stmt*>(p)); });
+}
+
 void FnXType(sqlite3_context* ctx, int, sqlite3_value** argv) { sqlite3_result_int(ctx, XType(TextArg(argv[0]))); }
 
 void FnColLength(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
@@ -1156,6 +1268,7 @@ void RegisterFunctions(sqlite3* db) {
     static const Fn fns[] = {
         {"tsql_add", 2, FnAdd, true},
         {"tsql_bitxor", 2, FnBitXor, true},
+        {"tsql_pack", -1, FnPack, true},
         {"tsql_dt", 1, FnDt, true},
         {"tsql_convert", 4, FnConvert, true},
         {"tsql_datepart", 2, FnDatePart, true},
@@ -1190,6 +1303,10 @@ void RegisterFunctions(sqlite3* db) {
         int flags = SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS : 0);
         sqlite3_create_function_v2(db, f.name, f.args, flags, nullptr, f.fn, nullptr, nullptr, nullptr);
     }
+    // Runs the text it is given, so not innocuous. MATCH with ESCAPE is no
+    // T-SQL, and SQLite has no meaning of its own for it.
+    sqlite3_create_function_v2(db, "match", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, FnChainStep, nullptr,
+                               nullptr, nullptr);
 }
 
 }  // namespace ado::tsql::detail

@@ -282,6 +282,10 @@ void RegisterFunctions(sqlite3* db);
 // The process-wide procedure names (for sysobjects) and their change count.
 std::vector<std::string> ProcedureNames();
 uint64_t ProcedureGeneration();
+// Loads the procedure providers in dir (the program folder's are loaded by
+// the first look-up); a damaged one is remembered, and the error of a
+// procedure not found names it.
+void LoadProvidersFrom(const std::string& dir);
 // The object id the adapter gives a table, view or procedure name.
 int32_t ObjectIdOf(std::string_view name);
 

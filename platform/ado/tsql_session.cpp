@@ -32,6 +32,7 @@ struct Registry {
     std::mutex mu;
     std::map<std::string, std::pair<std::string, NativeProc>> procs;   // lower name -> (name, function)
     std::atomic<uint64_t> generation{0};   // read without the lock on every statement
+    std::vector<std::string> damaged;      // why each procedure provider could not be used, naming it
 };
 
 Registry& Procs() {
@@ -58,24 +59,17 @@ void LoadProviders() {
     static std::atomic<bool> started{false};
     if (started.exchange(true))
         return;   // loaded, or loading: a provider's own registrations land here
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::path dir = win::PlatformLibDir();
-    for (const auto& entry : fs::directory_iterator(dir, ec)) {
-        const std::string file = entry.path().filename().string();
-        if (file.rfind("libqelprocs_", 0) != 0 || entry.path().extension() != ".so")
-            continue;
-        // A damaged provider is left out: loading it would kill the process.
-        std::string why;
-        void* lib = com::OpenLibrary(entry.path().string(), why);
-        if (!lib) {
-            std::fprintf(stderr, "%s\n", why.c_str());
-            continue;
-        }
-        using RegisterFn = void (*)();
-        if (auto fn = reinterpret_cast<RegisterFn>(::dlsym(lib, "QelRegisterProcedures")))
-            fn();
-    }
+    LoadProvidersFrom(win::PlatformLibDir());
+}
+
+// The error of a procedure that is not there: a damaged provider may be
+// where it should have come from, so those are named.
+std::string MissingProcedure(const std::string& name) {
+    std::string text = "Could not find stored procedure '" + name + "'.";
+    Registry& r = Procs();
+    std::lock_guard<std::mutex> lock(r.mu);
+    for (const std::string& why : r.damaged) text += " The procedure provider could not be loaded: " + why + ".";
+    return text;
 }
 
 NativeProc FindProc(std::string_view name) {
@@ -121,6 +115,30 @@ std::vector<std::string> ProcedureNames() {
 
 uint64_t ProcedureGeneration() { return Procs().generation.load(std::memory_order_acquire); }
 
+void LoadProvidersFrom(const std::string& dir) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dir, ec)) {
+        const std::string file = entry.path().filename().string();
+        if (file.rfind("libqelprocs_", 0) != 0 || entry.path().extension() != ".so")
+            continue;
+        // A damaged provider is not loaded (that would kill the process): the
+        // procedures it should give fail with an error naming it.
+        std::string why;
+        void* lib = com::OpenLibrary(entry.path().string(), why);
+        using RegisterFn = void (*)();
+        auto fn = lib ? reinterpret_cast<RegisterFn>(::dlsym(lib, "QelRegisterProcedures")) : nullptr;
+        if (lib && !fn) why = entry.path().string() + " has no QelRegisterProcedures";
+        if (!fn) {
+            Registry& r = Procs();
+            std::lock_guard<std::mutex> lock(r.mu);
+            r.damaged.push_back(why);
+            continue;
+        }
+        fn();
+    }
+}
+
 // ---------------------------------------------------------------- compiled statements
 
 // How a result column's values become Variants: decided once per column.
@@ -137,6 +155,7 @@ struct Snippet {
     std::vector<Bind> binds;
     bool metaReady = false;
     size_t lastRows = 0;   // rows the last run gave: the next run reserves room for them
+    size_t lastText = 0;   // and the bytes of their texts
     int reprepares = 0;    // times SQLite made the statement again for a changed schema
     std::vector<ColumnInfo> columns;
     std::vector<VK> kinds;
@@ -851,7 +870,7 @@ struct Session::Impl {
         const VK* kinds = sn.kinds.data();
         tsql::Rows& rows = rs.rows;
         rows.SetWidth(n);
-        rows.reserve(sn.lastRows);
+        rows.reserve(sn.lastRows, sn.lastText);
         int rc = sqlite3_step(sn.st);
         if (Reprepared(sn)) {
             // Made again for a changed schema: nothing is read yet, so a
@@ -871,6 +890,7 @@ struct Session::Impl {
         }
         if (rc != SQLITE_DONE) RaiseSqlite(statement);
         sn.lastRows = rows.size();
+        sn.lastText = rows.TextBytes();
         for (size_t i = 0; i < n; ++i) {
             if (rs.columns[i].adoType != 0) continue;
             int type = SQLITE_TEXT;
@@ -1143,7 +1163,7 @@ struct Session::Impl {
 
     void RunExec(Stmt& st, Frame& f, const std::string& text) {
         NativeProc proc = FindProc(st.proc);
-        if (!proc) Raise("Could not find stored procedure '" + st.proc + "'.", text);
+        if (!proc) Raise(MissingProcedure(st.proc), text);
         std::vector<Param> params;
         for (const ExecArg& a : st.args) {
             Param p;
@@ -1390,7 +1410,7 @@ BatchResult Session::ExecProc(std::string_view name, std::vector<Param>& params)
     if (HasNul(name, params)) impl_->Raise(kNulRefused, "");
     std::string bare = BareName(name);
     NativeProc proc = FindProc(bare);
-    if (!proc) impl_->Raise("Could not find stored procedure '" + bare + "'.", std::string(name));
+    if (!proc) impl_->Raise(MissingProcedure(bare), std::string(name));
     BatchResult result;
     ProcCall call{*this, db_, params, result.sets, 0};
     impl_->CallProc(proc, call, std::string(name));

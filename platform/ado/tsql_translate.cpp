@@ -16,6 +16,7 @@
 // with something that is not a number is compared NOCASE too, so expressions
 // such as LEFT(x, 3) = 'abc' ignore case as the account set's collation did.
 #include <algorithm>
+#include <functional>
 #include <cstring>
 #include <sqlite3.h>
 #include <map>
@@ -557,22 +558,25 @@ struct Translator::Impl {
     }
 
     // A chain of arithmetic operators, folded left to right as T-SQL reads it:
-    // the text around the first operand grows on both sides, step by step.
-    // Operators SQLite reads alike follow each other inside one pair of
-    // parentheses: SQLite's parser takes only so many open ones.
-    std::string Arithmetic(const Expr& e, const Scope& sc) {
-        std::string first = E(e.a[0], sc), after;
+    // operands [from, to) of e onto `first` (typed lt, which becomes the
+    // whole's type); sql(i) is operand i's text. The text around the first
+    // operand grows on both sides, step by step. Operators SQLite reads alike
+    // follow each other inside one pair of parentheses: SQLite's parser takes
+    // only so many open ones.
+    template <class OperandSql>
+    std::string FoldChain(const Expr& e, size_t from, size_t to, std::string first, SType& lt, OperandSql sql,
+                          const Scope& sc) {
+        std::string after;
         std::vector<std::string> before;   // innermost first
         int run = -1;                      // level of the open run of infix operators
         auto closeRun = [&] {
             if (run >= 0) after += ")";
             run = -1;
         };
-        SType lt = TypeOf(e.a[0], sc);
-        for (size_t i = 1; i < e.a.size(); ++i) {
+        for (size_t i = from; i < to; ++i) {
             const std::string& op = OpBefore(e, i);
             SType rt = TypeOf(e.a[i], sc);
-            const std::string rs = E(e.a[i], sc);
+            const std::string rs = sql(i);
             Around w = BinarySql(op, lt, rs, rt);
             if (w.null) {
                 first = "NULL";
@@ -597,6 +601,97 @@ struct Translator::Impl {
         std::string out;
         for (auto it = before.rbegin(); it != before.rend(); ++it) out += *it;
         return out + first + after;
+    }
+
+    // SQLite takes expressions 1,000 levels deep (each operator is one) and
+    // nested calls and parentheses only about a hundred deep (each operator
+    // written as a call is one, each change of infix level a parenthesis).
+    // A chain past that goes in pieces: the first written as it stands, each
+    // further one a step over the value so far (?1) and its own operands
+    // (?2 ...), joined by MATCH, which SQLite reads left to right without
+    // nesting (see tsql_pack). A piece still too nested is written in pieces
+    // again inside its step. The operators keep their order and meaning.
+    static constexpr size_t kPieceOperators = 120;   // operands of a step: under SQLite's 127 arguments
+    static constexpr int kPieceNesting = 45;         // a call counts 3, a parenthesis 1
+    using OperandSql = std::function<std::string(size_t)>;
+
+    // How deep the native text of operator i, applied to a value of type lt,
+    // nests; run is the infix level open before it.
+    int NestingOf(const Expr& e, size_t i, const SType& lt, int& run, const Scope& sc) {
+        Around w = BinarySql(OpBefore(e, i), lt, "", TypeOf(e.a[i], sc));
+        if (w.null) {
+            run = -1;
+            return 0;
+        }
+        if (w.infix.empty()) {
+            run = -1;
+            return 3;
+        }
+        const int level = InfixLevel(w.infix);
+        if (level == run) return 0;
+        run = level;
+        return 1;
+    }
+
+    std::string Pieces(const Expr& e, size_t from, size_t to, std::string acc, SType& lt, const OperandSql& sql,
+                       const Scope& sc) {
+        // Where the operators' nesting passes the limit, [from, to) is cut.
+        std::vector<size_t> cuts;
+        {
+            SType t = lt;
+            int run = -1, nesting = 0;
+            size_t start = from;
+            for (size_t i = from; i < to; ++i) {
+                const int n = NestingOf(e, i, t, run, sc);
+                if (i > start && (i - start >= kPieceOperators || nesting + n > kPieceNesting)) {
+                    cuts.push_back(i);
+                    start = i;
+                    run = -1;
+                    nesting = NestingOf(e, i, t, run, sc);
+                } else {
+                    nesting += n;
+                }
+                t = BinaryType(OpBefore(e, i), t, TypeOf(e.a[i], sc));
+            }
+        }
+        if (cuts.empty()) return FoldChain(e, from, to, std::move(acc), lt, sql, sc);
+        // Longer than one step takes: steps of kPieceOperators, each cut again inside.
+        if (to - from > kPieceOperators) {
+            cuts.clear();
+            for (size_t i = from + kPieceOperators; i < to; i += kPieceOperators) cuts.push_back(i);
+        }
+        cuts.push_back(to);
+        std::string first = Pieces(e, from, cuts[0], std::move(acc), lt, sql, sc), steps;
+        for (size_t k = 0; k + 1 < cuts.size(); ++k) {
+            const size_t a = cuts[k], b = cuts[k + 1];
+            std::string pack;
+            for (size_t i = a; i < b; ++i) pack += (i > a ? ", " : "") + sql(i);
+            const OperandSql param = [a](size_t i) { return "?" + std::to_string(i - a + 2); };
+            steps += " MATCH tsql_pack(" + pack + ") ESCAPE " +
+                     QuoteText("SELECT " + Pieces(e, a, b, "?1", lt, param, sc));
+        }
+        return "((" + first + ")" + steps + ")";
+    }
+
+    std::string Arithmetic(const Expr& e, const Scope& sc) {
+        // Past the last NULL operand, what came before counts for nothing.
+        size_t from = 1;
+        std::string first;
+        SType lt = TypeOf(e.a[0], sc);
+        {
+            SType t = lt;
+            for (size_t i = 1; i < e.a.size(); ++i) {
+                SType rt = TypeOf(e.a[i], sc);
+                if (BinarySql(OpBefore(e, i), t, "", rt).null) {
+                    from = i + 1;
+                    first = "NULL";
+                    lt = BinaryType(OpBefore(e, i), t, rt);
+                }
+                t = BinaryType(OpBefore(e, i), t, rt);
+            }
+        }
+        if (first.empty()) first = E(e.a[0], sc);
+        return Pieces(e, from, e.a.size(), std::move(first), lt, [&](size_t i) { return E(e.a[i], sc); }, sc);
     }
 
     static std::string TypeTag(const SType& t) {

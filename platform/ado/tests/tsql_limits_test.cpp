@@ -3,6 +3,7 @@
 // run, "^" and IDENTITY seeds are translated soundly, a NUL in a text or a
 // value is refused before anything runs.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <string>
 #include <vector>
@@ -110,12 +111,110 @@ TEST_F(LimitsTest, LongFlatChainsRun) {
     EXPECT_EQ(Value("select 1 + 2 & 6 | 8"), "10");
     EXPECT_EQ(Value("select 'a' + 'b' + 'c' + FNumber from t_Stock where FItemID = 2"), "abc02");
     EXPECT_EQ(Value("select convert(varchar(10), cast('2024-01-30' as datetime) + 1 + 1, 120)"), "2024-02-01");
-    // A chain longer than SQLite takes translates without recursing and is
-    // refused by SQLite with its own message.
-    ones.assign(10781, "1");
-    const std::string chain = "select " + Join(ones, "+");
-    EXPECT_GT(TranslateStatement(chain).size(), 10781u * 2);
-    EXPECT_NE(ErrorText(chain).find("Expression tree is too large"), std::string::npos);
+}
+
+// n operands joined by op, each made by term(i).
+template <class Term>
+std::string Chain(int n, const std::string& op, Term term) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += (i ? op : "") + term(i);
+    return out;
+}
+
+TEST_F(LimitsTest, ChainsLongerThanSQLiteTakesRunWithTheirValue) {
+    for (int n : {1000, 5000, 20000}) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(Value("select " + Chain(n, "+", [](int) { return "1"; })), std::to_string(n));
+        EXPECT_EQ(Value("select " + Chain(n, " - ", [](int i) { return i ? "2" : "0"; })), std::to_string(-2 * (n - 1)));
+        EXPECT_EQ(Value("select len(" + Chain(n, "+", [](int i) { return i % 2 ? "'b'" : "'ab'"; }) + ")"),
+                  std::to_string(n / 2 * 3));
+        // Operators written as calls, and infix levels changing at every step.
+        EXPECT_EQ(Value("select 1 + " + Chain(n, " + ", [](int) { return "'1'"; })), std::to_string(n + 1));
+        EXPECT_EQ(Value("select convert(varchar(10), cast('2024-01-30' as datetime) + " +
+                        Chain(n, " + ", [](int) { return "1"; }) + ", 120)"),
+                  n == 1000 ? "2026-10-26" : n == 5000 ? "2037-10-08" : "2078-11-02");
+        // ((11 + 1) & 7) counts 4, 5, 6, 7, 0, 1, ... from there.
+        EXPECT_EQ(Value("select 1 + 2 & 7 | 8 " + Chain(n, " ", [](int) { return "+ 1 & 7"; })),
+                  std::to_string((4 + n - 1) % 8));
+        // Column values, row by row.
+        BatchResult r = Run("select " + Chain(n, " + ", [](int) { return "FItemID"; }) + " from t_Stock order by FItemID");
+        ASSERT_EQ(r.sets.size(), 1u);
+        ASSERT_EQ(r.sets[0].rows.size(), 5u);
+        for (int row = 0; row < 5; ++row) EXPECT_EQ(r.sets[0].rows[row][0].Str(), std::to_string((row + 1) * n));
+        const std::string text = Value("select " + Chain(n, " + ", [](int i) { return i % 2 ? "FNumber" : "'-'"; }) +
+                                       " from t_Stock where FItemID = 2");
+        EXPECT_EQ(text.size(), size_t(n / 2 * 3));
+        EXPECT_EQ(text.substr(0, 6), "-02-02");
+    }
+}
+
+// A long chain gives what its short form gives: each operator still applies
+// to the value of everything before it, with that value's type.
+TEST_F(LimitsTest, LongChainsKeepTheirOrder) {
+    const int n = 3000;
+    auto pad = [&](const char* term) { return Chain(n, " + ", [&](int) { return std::string(term); }); };
+    struct Case {
+        std::string shortForm, longForm;
+    };
+    const std::vector<Case> cases = {
+        // Texts join before the number meets them: '23' + 1.
+        {"select '2' + '3' + 1", "select " + pad("''") + " + '2' + '3' + 1"},
+        // A number first: every text after it is added as a number.
+        {"select 1 + '2' + '3'", "select 1 + " + pad("'0'") + " + '2' + '3'"},
+        // Overflow past bigint turns the sum to a float where it happens.
+        {"select 9223372036854775807 + 1 - 1", "select " + pad("0") + " + 9223372036854775807 + 1 - 1"},
+        {"select 9223372036854775807 - 1 + 1", "select " + pad("0") + " + 9223372036854775807 - 1 + 1"},
+        // Left to right: (1000000 / 3) * 3, not 1000000 / 9.
+        {"select 1000000 / 3 * 3", "select 1000000 " + Chain(n, "", [](int) { return " * 1"; }) + " / 3 * 3"},
+        {"select convert(varchar(10), cast('2024-01-30' as datetime) + 2, 120)",
+         "select convert(varchar(10), cast('2024-01-30' as datetime) + " + pad("0") + " + 2, 120)"},
+        {"select 1 + null + 2", "select " + pad("1") + " + null + 2"},
+        // Floats add in their order: (0.1 + 0.2) + 0.3 is not 0.6.
+        {"select 0.1 + 0.2 + 0.3 - 0.6", "select " + pad("0") + " + 0.1 + 0.2 + 0.3 - 0.6"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shortForm);
+        const std::string expect = Value(c.shortForm);
+        EXPECT_NE(expect, "<no row>");
+        EXPECT_EQ(Value(c.longForm), expect);
+    }
+    EXPECT_EQ(Value(cases[0].longForm), "24");
+    EXPECT_EQ(Value(cases[1].longForm), "6");
+    EXPECT_EQ(Value(cases[4].longForm), "999999");
+    EXPECT_EQ(Value(cases[5].longForm), "2024-02-01");
+    EXPECT_EQ(Value(cases[6].longForm), "NULL");
+    EXPECT_NE(Value(cases[7].longForm), "0");
+    // A text that meets a number fails where the short form fails, naming the
+    // text built so far.
+    const std::string joined(n, 'a');
+    EXPECT_NE(ErrorText("select 'a' + 'a' + 1").find("converting the varchar value 'aa' to data type int"),
+              std::string::npos);
+    const std::string err = ErrorText("select " + pad("'a'") + " + 1");
+    EXPECT_NE(err.find("converting the varchar value '" + joined + "' to data type int"), std::string::npos)
+        << err.substr(0, 200);
+    EXPECT_NE(ErrorText("select " + pad("1") + " + 'x'").find("converting the varchar value 'x' to data type int"),
+              std::string::npos);
+    // The session goes on after the failure.
+    EXPECT_EQ(Value("select 7"), "7");
+}
+
+// The steps of a long chain only ever read their parameters.
+TEST_F(LimitsTest, AChainStepRunsNothingButAReading) {
+    auto run = [&](const std::string& sql) {
+        char* err = nullptr;
+        const int rc = sqlite3_exec(db.get(), sql.c_str(), nullptr, nullptr, &err);
+        const std::string text = err ? err : "";
+        sqlite3_free(err);
+        return rc == SQLITE_OK ? std::string("ok") : text;
+    };
+    EXPECT_EQ(run("SELECT 1 MATCH tsql_pack(2) ESCAPE 'SELECT ?1 + ?2'"), "ok");
+    for (const std::string step : {"DELETE FROM t_Stock", "SELECT 1; DELETE FROM t_Stock", "SELECT 1, 2",
+                                   "SELECT 1 WHERE 0 IN (DELETE FROM t_Stock)"}) {
+        const std::string err = run("SELECT 1 MATCH tsql_pack(2) ESCAPE '" + step + "'");
+        EXPECT_NE(err.find("not a step of an operator chain"), std::string::npos) << step << ": " << err;
+    }
+    EXPECT_NE(run("SELECT 1 MATCH x'00' ESCAPE 'SELECT ?1'").find("not a step"), std::string::npos);
+    EXPECT_EQ(Value("select count(*) from t_Stock"), "5");
 }
 
 TEST_F(LimitsTest, ExclusiveOrIsLinearInItsOperands) {

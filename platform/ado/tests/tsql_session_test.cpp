@@ -142,6 +142,45 @@ TEST_F(SessionTest, UnknownProcedureAndFailingProcedure) {
     EXPECT_EQ(s.LastError().message, "the range is refused");
 }
 
+TEST_F(SessionTest, ADamagedProcedureProviderIsNamedWhereItsProceduresFail) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("qel_providers_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    auto write = [&](const std::string& name, const std::string& bytes) {
+        std::FILE* f = std::fopen((dir / name).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    };
+    std::string program;
+    {
+        std::FILE* f = std::fopen("/proc/self/exe", "rb");
+        ASSERT_NE(f, nullptr);
+        char buf[65536];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) program.append(buf, n);
+        std::fclose(f);
+    }
+    // Cut short, not a library at all, and a whole program that is no library.
+    write("libqelprocs_cut.so", program.substr(0, 4096));
+    write("libqelprocs_text.so", "not a library");
+    write("libqelprocs_program.so", program);
+    detail::LoadProvidersFrom(dir.string());
+
+    std::vector<Param> params;
+    const std::string viaCall = vb::TryRun([&] { s.ExecProc("pr_FromAProvider", params); }).Description();
+    const std::string viaExec = vb::TryRun([&] { Exec(s, "exec pr_FromAProvider"); }).Description();
+    for (const std::string& err : {viaCall, viaExec}) {
+        EXPECT_NE(err.find("Could not find stored procedure 'pr_FromAProvider'"), std::string::npos) << err;
+        for (const char* name : {"libqelprocs_cut.so", "libqelprocs_text.so", "libqelprocs_program.so"})
+            EXPECT_NE(err.find((dir / name).string()), std::string::npos) << name << ": " << err;
+    }
+    // Procedures that are there still run.
+    RegisterProcedure("pr_Here", [](ProcCall& c) { c.returnValue = 3; });
+    EXPECT_EQ(s.ExecProc("pr_Here", params).returnValue, 3);
+    fs::remove_all(dir);
+}
+
 TEST_F(SessionTest, ExecArgumentsFromPlaceholdersAndOutputBack) {
     std::vector<Param> params;
     params.push_back(Named("", vb::Variant(20)));

@@ -389,8 +389,8 @@ void GridPrinter::RenderPage(QPainter& p, const Layout& l, size_t index) {
                 QColor back;
                 if (fixed) back = detail::ToQColor(s.fixedBackColor);
                 else if (row.gridRow > 0) {
-                    auto it = s.cache.constFind(row.gridRow);
-                    const int32_t rc = it != s.cache.constEnd() ? it->color : s.backColor;
+                    const grid::RowData* answered = s.cache.Find(row.gridRow);
+                    const int32_t rc = answered ? answered->color : s.backColor;
                     const int32_t cc = s.Column(c).backColor;
                     back = detail::ToQColor(rc != s.backColor || cc < 0 ? rc : cc);
                 }

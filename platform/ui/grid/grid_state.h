@@ -92,6 +92,70 @@ struct RowData {
     }
 };
 
+// The answered rows. A grid asked for every row holds them in a plain array
+// indexed by row (Reserve); rows outside it go in a hash, which a large grid
+// trims to the rows near its view.
+class RowCache {
+public:
+    // Room for rows 1..rows in the array; forgets every row held.
+    void Reserve(int rows) {
+        hash_.clear();
+        denseCount_ = 0;
+        dense_.clear();
+        dense_.resize(size_t(rows) + 1);
+        has_.assign(size_t(rows) + 1, 0);
+    }
+    void clear() {
+        dense_.clear();
+        dense_.shrink_to_fit();
+        has_.clear();
+        has_.shrink_to_fit();
+        denseCount_ = 0;
+        hash_.clear();
+    }
+    int size() const { return denseCount_ + int(hash_.size()); }
+    bool contains(int row) const { return Find(row) != nullptr; }
+    const RowData* Find(int row) const {
+        if (Dense(row)) return has_[size_t(row)] ? &dense_[size_t(row)] : nullptr;
+        auto it = hash_.constFind(row);
+        return it == hash_.constEnd() ? nullptr : &*it;
+    }
+    // A copy of the row, or an empty row.
+    RowData value(int row) const {
+        const RowData* d = Find(row);
+        return d ? *d : RowData();
+    }
+    // The row, made empty when it is not held.
+    RowData& operator[](int row) {
+        if (!Dense(row)) return hash_[row];
+        if (!has_[size_t(row)]) {
+            has_[size_t(row)] = 1;
+            ++denseCount_;
+        }
+        return dense_[size_t(row)];
+    }
+    void Put(int row, RowData&& data) { (*this)[row] = std::move(data); }
+    // Lets go of the rows keep(row, data) does not keep.
+    template <class Keep>
+    void EraseUnless(const Keep& keep) {
+        for (size_t r = 0; r < has_.size(); ++r) {
+            if (has_[r] && !keep(int(r), dense_[r])) {
+                dense_[r] = RowData();
+                has_[r] = 0;
+                --denseCount_;
+            }
+        }
+        for (auto it = hash_.begin(); it != hash_.end();) it = keep(it.key(), *it) ? std::next(it) : hash_.erase(it);
+    }
+
+private:
+    bool Dense(int row) const { return row >= 0 && size_t(row) < has_.size(); }
+    std::vector<RowData> dense_;
+    std::vector<uint8_t> has_;
+    int denseCount_ = 0;
+    QHash<int, RowData> hash_;
+};
+
 struct MergeRange {
     int row1, col1, row2, col2;
     bool Contains(int r, int c) const { return r >= row1 && r <= row2 && c >= col1 && c <= col2; }
@@ -120,7 +184,7 @@ struct GridState {
 
     std::vector<ColumnState> columns{1};  // 0..cols
     QHash<int, RowFlags> rowFlags;
-    QHash<int, RowData> cache;
+    RowCache cache;
     std::vector<MergeRange> merges;
 
     int currentRow = 0;
@@ -148,10 +212,10 @@ struct GridState {
     RowFlags Flags(int r) const { return rowFlags.value(r); }
     // The answered text of a cell; empty while the row has not been answered.
     QString CellText(int row, int col) const {
-        auto it = cache.constFind(row);
-        if (it == cache.constEnd()) return {};
-        if (col == 0) return it->head;
-        return it->Cell(col);
+        const RowData* d = cache.Find(row);
+        if (!d) return {};
+        if (col == 0) return d->head;
+        return d->Cell(col);
     }
     const MergeRange* MergeAt(int r, int c) const {
         for (const auto& m : merges)

@@ -395,10 +395,9 @@ void Gridmere::Impl::AskRow(int r) {
     } catch (...) {
         row.color = s.backColor;
     }
-    auto old = s.cache.constFind(r);
-    if (old != s.cache.constEnd()) row.head = old->head;
+    if (const grid::RowData* old = s.cache.Find(r)) row.head = old->head;
     TrimCache(ensuringFrom, ensuringTo);   // this row goes in after
-    s.cache.insert(r, std::move(row));
+    s.cache.Put(r, std::move(row));
 }
 
 void Gridmere::Impl::EnsureRows(int first, int last) {
@@ -416,12 +415,10 @@ void Gridmere::Impl::TrimCache(int keepFrom, int keepTo) {
     if (s.rows <= kEagerRowLimit || s.cache.size() < kCachedRows) return;
     const auto [first, last] = VisibleBody();
     const int margin = std::max(kCachedRows / 4, last - first + 1);
-    for (auto it = s.cache.begin(); it != s.cache.end();) {
-        const int r = it.key();
-        const bool keep = r <= s.fixedRows || it->set || (r >= keepFrom && r <= keepTo) ||
-                          (r >= first - margin && r <= last + margin);
-        it = keep ? std::next(it) : s.cache.erase(it);
-    }
+    s.cache.EraseUnless([&](int r, const grid::RowData& row) {
+        return r <= s.fixedRows || row.set || (r >= keepFrom && r <= keepTo) ||
+               (r >= first - margin && r <= last + margin);
+    });
 }
 
 std::pair<int, int> Gridmere::Impl::VisibleBody() const {
@@ -474,8 +471,8 @@ void Gridmere::Impl::PaintCell(QPainter* p, const QStyleOptionViewItem& opt, int
         back = detail::ToQColor(s.selBackColor);
         fore = detail::ToQColor(s.selForeColor);
     } else {
-        auto it = s.cache.constFind(row);
-        const int32_t rowColor = it != s.cache.constEnd() ? it->color : s.backColor;
+        const grid::RowData* answered = s.cache.Find(row);
+        const int32_t rowColor = answered ? answered->color : s.backColor;
         const int32_t colColor = s.Column(col).backColor;
         back = detail::ToQColor(rowColor != s.backColor || colColor < 0 ? rowColor : colColor);
     }
@@ -919,12 +916,13 @@ void Gridmere::RefreshRows() {
         d->repaintAfterAsking = true;
         return;
     }
-    d->s.cache.clear();
     if (d->s.rows <= kEagerRowLimit) {
-        d->s.cache.reserve(d->s.rows);
+        d->s.cache.Reserve(d->s.rows);
         EnsureRows(1, d->s.rows);
+    } else {
+        d->s.cache.clear();
+        d->EnsureVisible();
     }
-    else d->EnsureVisible();
     d->RepaintAll();
 }
 
