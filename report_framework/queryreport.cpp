@@ -32,19 +32,17 @@ Variant QueryReport::GetRptList(VectorPtr& m_header, com::Ptr<Bar>& m_ProgBar, V
         // Without a filter the run fails with an empty message.
         if (!m_dctFilter) throw vb::Error(vb::errObjectVariableNotSet, "", "");
         if (!m_ProgBar) vb::Raise(vb::errObjectVariableNotSet);
+        Variant data;
+        if (frame_.dataFirst) data = Variant(com::CreateObject(frame_.dataServer));
         Run run(m_dctFilter);
         BeforeColumns(run);
         SetColumns(m_header);
         Columns(run);
         BeforeQuery();
-        Variant data = Variant(com::CreateObject(frame_.dataServer));
-        com::Let(data, "RptID", Variant::Long(m_lRptID));
+        if (!frame_.dataFirst) data = Variant(com::CreateObject(frame_.dataServer));
         m_ProgBar->HideProgBar();
         m_ProgBar->SetMsg("正在从服务器读取数据，请稍候...");
-        // The filter goes by reference; whatever the server leaves there is kept.
-        Variant filter(m_dctFilter);
-        m_Rs = com::Call(data, "GetRptData", PropsString(), com::ByRef(filter));
-        if (DictPtr back = AsDict(filter)) m_dctFilter = back;
+        m_Rs = QueryRows(data);
         RowColumns(m_Rs);
         SetColumns(nullptr);
         m_ProgBar->Unload();
@@ -60,8 +58,17 @@ Variant QueryReport::GetRptList(VectorPtr& m_header, com::Ptr<Bar>& m_ProgBar, V
     return {};
 }
 
+Variant QueryReport::QueryRows(const Variant& data) {
+    com::Let(data, "RptID", Variant::Long(m_lRptID));
+    // The filter goes by reference; whatever the server leaves there is kept.
+    Variant filter(m_dctFilter);
+    Variant rows = com::Call(data, "GetRptData", PropsString(), com::ByRef(filter));
+    if (DictPtr back = AsDict(filter)) m_dctFilter = back;
+    return rows;
+}
+
 Variant QueryReport::SetRptProperty(DictPtr& m_Property) {
-    m_Property->Set("Name", frame_.title);
+    if (frame_.title) m_Property->Set("Name", frame_.title);
     WriteProperties(frame_.properties, m_Property);
     return {};
 }

@@ -1,13 +1,14 @@
 #pragma once
-// The frame every data-driven report class of the retail, sales, member and
-// purchase components shares: a report with an id, a class name, a title
-// and display properties whose rows come from one data server. QueryReport
-// runs it through IQueryReport as the component's Application expects:
+// The frame every data-driven report class of the report components shares:
+// a report with an id, a class name, a title and display properties whose
+// rows come from one data server. QueryReport runs it through IQueryReport
+// as the component's Application expects:
 //   SetRptProperty       "Name" (the title), then the property rows in order
 //   GetRptList           the columns (Columns, the component's and report's
 //                        own), what the filter needs before the data call
 //                        (BeforeQuery), then the rows of the data server for
-//                        the filter, passed by reference; columns that follow
+//                        the filter (QueryRows: passed by reference, whatever
+//                        the server leaves there kept); columns that follow
 //                        from the rows (RowColumns); every path ends the
 //                        progress window
 //   BuiltRptTitleObject  "ShowDateDiff" of the date range and the filter lines
@@ -26,9 +27,12 @@ namespace rpt {
 struct QueryReportFrame {
     int32_t rptID;
     const char* className;                   // "Rpt10818"
-    const char* title;                       // the "Name" property
+    const char* title;                       // the "Name" property (nullptr: none)
     std::span<const PropertyDef> properties; // after "Name"
     const char* dataServer;                  // "QELMRetailRpt.GLData"
+    // The data object is created before the column list is set (a failure
+    // to create it leaves the header empty).
+    bool dataFirst = false;
 };
 
 class QueryReport : public IQueryReport {
@@ -54,6 +58,8 @@ protected:
     virtual void Columns(Run& run) = 0;
     // What the filter needs after the columns, before the data call.
     virtual void BeforeQuery() {}
+    // The report's data call: the filter's rows from the data object.
+    virtual com::Variant QueryRows(const com::Variant& data);
     // Columns that follow from the rows, added after the data call.
     virtual void RowColumns(const com::Variant& rs) { (void)rs; }
     // The filter-summary lines of the title.

@@ -4,6 +4,8 @@
 // that add a table's columns to the current column list and a property
 // table to a report's PropertyDict. Every report component describes its
 // reports with them.
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <span>
@@ -74,6 +76,19 @@ using ColumnWriter = void (*)(const ColumnDef& column, const std::string& captio
 void AddColumns(std::span<const ColumnDef> columns, Run& run, ColumnWriter write = nullptr);
 // Writes a property table into a report's PropertyDict, in order.
 void WriteProperties(std::span<const PropertyDef> properties, const DictPtr& property);
+
+// One table of several parts, in order: a block of rows that several tables
+// share is written once.
+template <class T, std::size_t... N>
+constexpr std::array<T, (N + ...)> Join(const std::array<T, N>&... parts) {
+    std::array<T, (N + ...)> all{};
+    std::size_t at = 0;
+    auto append = [&](const auto& part) {
+        for (const T& row : part) all[at++] = row;
+    };
+    (append(parts), ...);
+    return all;
+}
 
 // The names a component's report tables are written with; a component brings
 // them in with `using namespace rpt::defs;`.

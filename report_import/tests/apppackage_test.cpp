@@ -11,10 +11,12 @@
 #include <QProcessEnvironment>
 
 #include "accountset/accountset.h"
-#include "console/page/consolelink.h"
 #include "console/page/tests/page_fixture.h"
 #include "outside/rptimport/host.h"
 #include "platform/ado/ado.h"
+#include "platform/trellis/dictionary.h"
+#include "platform/ui/platframe/platframe.h"
+#include "platform/ui/small/smallcontrols.h"
 #include "report_import/tests/importfixture.h"
 #include "report_import/tests/pkgfixture.h"
 
@@ -68,18 +70,14 @@ TEST_F(AppPackageTest, AnAppStorePackageIsAnAppOfTheAppCentreAndASecondImportCha
     ASSERT_TRUE(rptimport::ImportPackage(file, "administrator", 2, zip, "APPC01", "R7R008R001"));
     EXPECT_EQ(Rows("APPC01"), first);
 
-    // The page's 应用中心 shows its app view over the module's function rows,
-    // which the page reads with the others for its application type: the
-    // report is one of them.
+    // The page's 应用中心 lists the report as an app.
     ShowPage();
     ClickModule("应用中心");
-    const std::string appType = std::to_string(console::page::Env::AppType());
-    std::vector<std::string> apps;
-    for (auto rs = cn->Execute("Select a.*,b.* From t_MF_FuncInfo a inner join t_MF_ModuleFunc b on a.FFuncID=b.FFuncID "
-                               "Where  b.FAppType = " + appType + " and b.FModuleID=16 and b.FShowArea=4");
-         !rs->Eof(); rs->MoveNext())
-        apps.push_back(rs->Value("FCaption").Str() + "|" + rs->Value("FClassParam").Str());
-    EXPECT_EQ(apps, (std::vector<std::string>{"应用中心报表|VOSKReportLyr.Rpt/APPC01"}));
+    ASSERT_TRUE(page->CloudView->CloudShown());
+    ASSERT_EQ(page->CloudView->AppCount(), 1);
+    EXPECT_EQ(page->CloudView->App(0)->Caption(), "应用中心报表");
+    EXPECT_EQ(page->CloudView->App(0)->Data()->Item("FClassParam").Str(), "VOSKReportLyr.Rpt/APPC01");
+    EXPECT_EQ(page->CloudView->App(0)->Data()->Item("FClassName").Str(), "VOSKClient.Application");
 }
 
 // ------------------------------------------------------------------ a kill

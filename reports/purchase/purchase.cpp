@@ -184,22 +184,6 @@ const ColumnDef k10506Columns[] = {
     {"核销日期$", "0", "Fcheckdate", true},
 };
 
-// "ByLevel" turns RptProperty to 6 (PurchaseReport).
-const PropertyDef k10501Properties[] = {
-    {PropertyDef::Int16, "RptProperty", 1},
-    {PropertyDef::Int16, "FrozenColumn", 0},
-    {PropertyDef::Int16, "DetailRptID", 10501},
-    {PropertyDef::Bool, "HasDefaultFilterOption", 1},
-    {PropertyDef::Bool, "EnableSort", 1},
-};
-const PropertyDef k10506Properties[] = {
-    {PropertyDef::Int16, "RptProperty", 1},
-    {PropertyDef::Int16, "FrozenColumn", 0},
-    {PropertyDef::Int16, "DetailRptID", 10506},
-    {PropertyDef::Bool, "HasDefaultFilterOption", 1},
-    {PropertyDef::Bool, "EnableSort", 1},
-};
-
 // ---------------------------------------------------------------- forms
 
 const ItemRow k10211Rows[] = {
@@ -216,7 +200,7 @@ const OptionDef k10211Options[] = {
     {OptionKind::Combo, "cboSumLevel", "显示级别", {}, 0},
     {OptionKind::Check, "chkShowSumOnly", "仅显示汇总行"},
 };
-const KeyDef k10211Keys[] = {
+constexpr auto k10211Keys = rpt::Join(std::array<KeyDef, 8>{{
     {"BDate", KeyKind::BeginDate},
     {"EDate", KeyKind::EndDate},
     {"BItemNum", KeyKind::Text, 0},
@@ -225,11 +209,7 @@ const KeyDef k10211Keys[] = {
     {"ESupplyNum", KeyKind::Text, 3},
     {"EmpNum", KeyKind::Text, 4},
     {"CloseStatus", KeyKind::Combo, -1, "cboCloseStatus"},
-    {"GroupBy", KeyKind::Combo, -1, "cboGroup"},
-    {"ShowSumOnly", KeyKind::Check, -1, "chkShowSumOnly"},
-    {"MultiLevel", KeyKind::Check, -1, "chkMultiLevel"},
-    {"Level", KeyKind::Combo, -1, "cboSumLevel"},
-};
+}}, salesrpt::kSummaryKeys);
 
 const ItemRow k10212Rows[] = {
     Row("商    品", 0, 0, 1, Lookup::Item),
@@ -247,7 +227,7 @@ const OptionDef k10212Options[] = {
     {OptionKind::Combo, "cboSumLevel", "显示级别", kFiveLevels, 0},
     {OptionKind::Check, "chkShowSumOnly", "仅显示汇总行"},
 };
-const KeyDef k10212Keys[] = {
+constexpr auto k10212Keys = rpt::Join(std::array<KeyDef, 8>{{
     {"BDate", KeyKind::BeginDate},
     {"EDate", KeyKind::EndDate},
     {"BItemNum", KeyKind::Text, 0},
@@ -256,13 +236,10 @@ const KeyDef k10212Keys[] = {
     {"ESupplyNum", KeyKind::Text, 3},
     {"EmpNum", KeyKind::Text, 4},
     {"StockNum", KeyKind::Text, 5},
-    {"GroupBy", KeyKind::Combo, -1, "cboGroup"},
-    {"ShowSumOnly", KeyKind::Check, -1, "chkShowSumOnly"},
-    {"MultiLevel", KeyKind::Check, -1, "chkMultiLevel"},
-    {"Level", KeyKind::Combo, -1, "cboSumLevel"},
+}}, salesrpt::kSummaryKeys, std::array<KeyDef, 2>{{
     {"BBranchNum", KeyKind::BranchText, 6},
     {"EBranchNum", KeyKind::BranchText, 7},
-};
+}});
 
 const ItemRow k10501Rows[] = {
     Row("分    店", 4, 3, 4, Lookup::Branch, true, 3),
@@ -331,10 +308,13 @@ const salesrpt::SalesReportDef kRpt10211{10211, "Rpt10211", "采购订单执行�
                                          kBillProperties, true, kPurchaseDataServer, kPurchaseRight};
 const salesrpt::SalesReportDef kRpt10212{10212, "Rpt10212", "采购单查询表", 200, k10212Columns,
                                          kBillProperties, true, kPurchaseDataServer, kPurchaseRight};
+// "ByLevel" turns RptProperty to 6 (PurchaseReport).
 const salesrpt::SalesReportDef kRpt10501{10501, "Rpt10501", "应付账款查询表", 0, k10501Columns,
-                                         k10501Properties, false, kPurchaseDataServer, kPurchaseRight};
+                                         salesrpt::kLedgerProperties<10501>, false, kPurchaseDataServer,
+                                         kPurchaseRight};
 const salesrpt::SalesReportDef kRpt10506{10506, "Rpt10506", "应付余额查询表", 0, k10506Columns,
-                                         k10506Properties, false, kPurchaseDataServer, kPurchaseRight};
+                                         salesrpt::kLedgerProperties<10506>, false, kPurchaseDataServer,
+                                         kPurchaseRight};
 
 const rpt::FilterFormDef kFilter10211{"frmFilter10211", "过滤", "TEVRptFilter", "Chameleon1", DateMode::DateTime,
                                             DateOpen::Today, DateReset::None, k10211Rows, k10211Options, k10211Keys};

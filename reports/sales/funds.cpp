@@ -37,13 +37,6 @@ const ColumnDef k10503Columns[] = {
     {"业务员$", "1", "FEmpName", true, ByDocument},
     {"摘要$", "1", "FNote", true, ByDocument},
 };
-const PropertyDef k10503Properties[] = {
-    {PropertyDef::Int16, "RptProperty", 1},
-    {PropertyDef::Int16, "FrozenColumn", 0},
-    {PropertyDef::Int16, "DetailRptID", 10503},
-    {PropertyDef::Bool, "HasDefaultFilterOption", 1},
-    {PropertyDef::Bool, "EnableSort", 1},
-};
 
 // ---------------------------------------------------------------- 10504
 
@@ -58,13 +51,6 @@ const ColumnDef k10504Columns[] = {
     {"核销金额$", "6", "Fbillcheckamt", true},
     {"单据余额$", "6", "Fbillyueamt", true},
     {"核销日期$", "0", "Fcheckdate", true},
-};
-const PropertyDef k10504Properties[] = {
-    {PropertyDef::Int16, "RptProperty", 1},
-    {PropertyDef::Int16, "FrozenColumn", 0},
-    {PropertyDef::Int16, "DetailRptID", 10504},
-    {PropertyDef::Bool, "HasDefaultFilterOption", 1},
-    {PropertyDef::Bool, "EnableSort", 0},
 };
 
 // ---------------------------------------------------------------- 10505 and 10507
@@ -161,8 +147,8 @@ const KeyDef kFundKeys[] = {
 
 }  // namespace
 
-const SalesReportDef kRpt10503{10503, "Rpt10503", "应收账款查询表", 0, k10503Columns, k10503Properties};
-const SalesReportDef kRpt10504{10504, "Rpt10504", "应收余额查询表", 0, k10504Columns, k10504Properties};
+const SalesReportDef kRpt10503{10503, "Rpt10503", "应收账款查询表", 0, k10503Columns, kLedgerProperties<10503>};
+const SalesReportDef kRpt10504{10504, "Rpt10504", "应收余额查询表", 0, k10504Columns, kLedgerProperties<10504, 0>};
 const SalesReportDef kRpt10505{10505, "Rpt10505", "收支明细表", 0, k10505Columns, kFundProperties, true};
 const SalesReportDef kRpt10507{10507, "Rpt10507", "资金流水表", 0, k10507Columns, kFundProperties, true};
 

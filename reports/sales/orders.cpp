@@ -177,7 +177,7 @@ const OptionDef k10301Options[] = {
     {OptionKind::Combo, "cboSumLevel", "显示级别", {}, 0},
     {OptionKind::Check, "chkShowSumOnly", "仅显示汇总行"},
 };
-const KeyDef k10301Keys[] = {
+constexpr auto k10301Keys = rpt::Join(std::array<KeyDef, 8>{{
     {"BDate", KeyKind::BeginDate},
     {"EDate", KeyKind::EndDate},
     {"BItemNum", KeyKind::Text, 0},
@@ -186,11 +186,7 @@ const KeyDef k10301Keys[] = {
     {"ECustNum", KeyKind::Text, 3},
     {"EmpNum", KeyKind::Text, 4},
     {"CloseStatus", KeyKind::Combo, -1, "cboCloseStatus"},
-    {"GroupBy", KeyKind::Combo, -1, "cboGroup"},
-    {"ShowSumOnly", KeyKind::Check, -1, "chkShowSumOnly"},
-    {"MultiLevel", KeyKind::Check, -1, "chkMultiLevel"},
-    {"Level", KeyKind::Combo, -1, "cboSumLevel"},
-};
+}}, salesrpt::kSummaryKeys);
 
 const ItemRow k10302Rows[] = {
     {"商    品", 0, {0, 1}, true, 4},
@@ -208,7 +204,7 @@ const OptionDef k10302Options[] = {
     {OptionKind::Combo, "cboSumLevel", "显示级别", kFiveLevels, 0},
     {OptionKind::Check, "chkShowSumOnly", "仅显示汇总行"},
 };
-const KeyDef k10302Keys[] = {
+constexpr auto k10302Keys = rpt::Join(std::array<KeyDef, 8>{{
     {"BDate", KeyKind::BeginDate},
     {"EDate", KeyKind::EndDate},
     {"BItemNum", KeyKind::Text, 0},
@@ -217,11 +213,7 @@ const KeyDef k10302Keys[] = {
     {"ECustNum", KeyKind::Text, 3},
     {"EmpNum", KeyKind::Text, 4},
     {"StockNum", KeyKind::Text, 5},
-    {"GroupBy", KeyKind::Combo, -1, "cboGroup"},
-    {"ShowSumOnly", KeyKind::Check, -1, "chkShowSumOnly"},
-    {"MultiLevel", KeyKind::Check, -1, "chkMultiLevel"},
-    {"Level", KeyKind::Combo, -1, "cboSumLevel"},
-};
+}}, salesrpt::kSummaryKeys);
 
 }  // namespace
 

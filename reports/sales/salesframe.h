@@ -11,6 +11,7 @@
 // whether "MultiLevel" 1 turns it into a summary (RptProperty 6, no sorting).
 // SalesReport runs any definition on the report frame (rpt::QueryReport);
 // a report whose columns need code derives from it.
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -103,6 +104,24 @@ struct PriceLayouts {
     static bool SumNoPrice(Run& r) { return Summary(r) && !Price(r); }
     static bool DetPrice(Run& r) { return Detail(r) && Price(r); }
     static bool DetNoPrice(Run& r) { return Detail(r) && !Price(r); }
+};
+// The keys of the summary options that the order and bill forms write after
+// their own.
+inline constexpr std::array<KeyDef, 4> kSummaryKeys = {{
+    {"GroupBy", KeyKind::Combo, -1, "cboGroup"},
+    {"ShowSumOnly", KeyKind::Check, -1, "chkShowSumOnly"},
+    {"MultiLevel", KeyKind::Check, -1, "chkMultiLevel"},
+    {"Level", KeyKind::Combo, -1, "cboSumLevel"},
+}};
+// The display properties of a receivables or payables report, which is its
+// own detail report.
+template <int32_t ID, int32_t EnableSort = 1>
+inline constexpr PropertyDef kLedgerProperties[] = {
+    {PropertyDef::Int16, "RptProperty", 1},
+    {PropertyDef::Int16, "FrozenColumn", 0},
+    {PropertyDef::Int16, "DetailRptID", ID},
+    {PropertyDef::Bool, "HasDefaultFilterOption", 1},
+    {PropertyDef::Bool, "EnableSort", EnableSort},
 };
 // "类别级次<Level + 1>$": the caption of a summary's item-class column.
 std::string ClassLevelCaption(Run& run);

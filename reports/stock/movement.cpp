@@ -157,14 +157,6 @@ const SwitchDef kSwitches10412[] = {
 };
 const std::span<const SwitchDef> kSwitches10413(kSwitches10412, 4);
 
-template <size_t A, size_t B>
-constexpr std::array<KeyDef, A + B> Join(const std::array<KeyDef, A>& a, const std::array<KeyDef, B>& b) {
-    std::array<KeyDef, A + B> all{};
-    for (size_t i = 0; i < A; ++i) all[i] = a[i];
-    for (size_t i = 0; i < B; ++i) all[A + i] = b[i];
-    return all;
-}
-
 // The dates, the branch, goods and warehouse ranges, the bar code and the
 // switches; at a branch the range is the branch's own.
 constexpr std::array<KeyDef, 13> kMovementKeys = {{
@@ -183,13 +175,14 @@ constexpr std::array<KeyDef, 13> kMovementKeys = {{
     {"UnIncludeDIDB", KeyKind::Check, "ChkUnIncludeDIDB"},
 }};
 constexpr std::array<KeyDef, 1> kIsBranch = {{{"ISBranch", KeyKind::Custom, nullptr}}};
-constexpr auto kKeys10412 = Join(kMovementKeys, Join(std::array<KeyDef, 3>{{
-                                                         {"DisSumOnly", KeyKind::Check, "chkDisSumOnly"},
-                                                         {"LevelBase", KeyKind::LevelBase, "cboLevelBase"},
-                                                         {"DisLevel", KeyKind::DisLevel, "intDisLevel"},
-                                                     }},
-                                                     kIsBranch));
-constexpr auto kKeys10413 = Join(kMovementKeys, kIsBranch);
+constexpr auto kKeys10412 = rpt::Join(kMovementKeys,
+                                      std::array<KeyDef, 3>{{
+                                          {"DisSumOnly", KeyKind::Check, "chkDisSumOnly"},
+                                          {"LevelBase", KeyKind::LevelBase, "cboLevelBase"},
+                                          {"DisLevel", KeyKind::DisLevel, "intDisLevel"},
+                                      }},
+                                      kIsBranch);
+constexpr auto kKeys10413 = rpt::Join(kMovementKeys, kIsBranch);
 
 bool HasRows(const Variant& rs) { return rs.IsObject() && !rs.IsNothing() && com::Get(rs, "RecordCount").ToLong() > 0; }
 

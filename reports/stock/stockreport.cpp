@@ -52,7 +52,7 @@ bool AmountRight(Run& run) { return run.StockRight(800); }
 // ---------------------------------------------------------------- StockReport
 
 StockReport::StockReport(const ReportDef& def)
-    : m_sRptID(std::to_string(def.rptID)), m_lRptID(def.rptID), def_(def) {}
+    : QueryReport({def.rptID, def.className, nullptr, def.properties, kDataObject, def.dataFirst}), def_(def) {}
 
 StockReport::~StockReport() = default;
 
@@ -66,41 +66,17 @@ void StockReport::BuiltRptTitleObject(DictPtr& dctResult, VectorPtr& dctTitle, D
     dctTitle = rpt::BuildFilterHeader(m_dctFilter, dctProperty);
 }
 
+void StockReport::Columns(Run& run) {
+    for (const char* key : def_.switches) run.Item(key);
+    AddColumns(def_.columns, run);
+    MoreColumns(run);
+}
+
 Variant StockReport::QueryRows(const Variant& data) {
     com::Let(data, "RptID", m_lRptID);
     // The filter goes by reference, as the data object's callers pass it.
     Variant filter = Obj(m_dctFilter);
     return com::Call(data, "GetRptData", rpt::PropsString(), com::ByRef(filter));
-}
-
-Variant StockReport::GetRptList(VectorPtr& m_header, com::Ptr<rpt::Bar>& m_ProgBar, Variant& m_Rs,
-                                DictPtr& m_Result) {
-    try {
-        // Without a filter the run fails with an empty message.
-        if (!m_dctFilter) throw vb::Error(vb::errObjectVariableNotSet, "", "");
-        if (!m_ProgBar) vb::Raise(vb::errObjectVariableNotSet);
-        Variant data;
-        if (def_.dataFirst) data = Variant(com::CreateObject(kDataObject));
-        rpt::SetColumns(m_header);
-        Run run(m_dctFilter);
-        for (const char* key : def_.switches) run.Item(key);
-        AddColumns(def_.columns, run);
-        MoreColumns(run);
-        if (!def_.dataFirst) data = Variant(com::CreateObject(kDataObject));
-        m_ProgBar->HideProgBar();
-        m_ProgBar->SetMsg("正在从服务器读取数据，请稍候...");
-        m_Rs = QueryRows(data);
-        rpt::SetColumns(nullptr);
-        m_ProgBar->Unload();
-        m_Result->Set("OK", true);
-        m_Result->Set("Error", "");
-    } catch (...) {
-        const vb::Error e = vb::CaughtError();
-        m_Result->Set("OK", false);
-        m_Result->Set("Error", e.Description());
-        if (m_ProgBar) m_ProgBar->Unload();
-    }
-    return {};
 }
 
 Variant StockReport::GetReportData(com::Ptr<rpt::Bar>& m_ProgBar, Variant& m_RsItem, DictPtr& m_Result) {

@@ -3,14 +3,15 @@
 //
 // A stock report is described by a ReportDef: its id and title, its columns
 // (each with the condition under which it is present), its display
-// properties and its title object. StockReport runs any ReportDef through
-// IQueryReport as the component's Application expects:
-//   SetRptProperty       writes the property rows in order; reports that
-//                        switch sorting off for a grouped query say so
+// properties and its title object. StockReport runs any ReportDef on the
+// report frame (rpt::QueryReport) with the rows of QELMStockRpt.GLData:
+//   SetRptProperty       writes the property rows in order (no "Name");
+//                        reports that switch sorting off for a grouped query
+//                        say so
 //   GetRptList           reads the switches the report reads up front, adds
 //                        the columns whose condition holds (then MoreColumns,
-//                        a report's own code), and asks QELMStockRpt.GLData
-//                        for the rows; every path ends the progress window
+//                        a report's own code); the filter the data object
+//                        sees is not taken back
 //   BuiltRptTitleObject  an empty title object, or the date range, or none
 // What really differs from report to report is code in a class derived
 // from StockReport (305's warehouse or branch columns); the rest is data.
@@ -19,6 +20,7 @@
 #include <string>
 
 #include "interfaces/ireport.h"
+#include "report_framework/queryreport.h"
 #include "report_framework/records.h"
 #include "report_framework/reportdefs.h"
 
@@ -54,19 +56,14 @@ struct ReportDef {
     bool dataFirst = false;
 };
 
-class StockReport : public rpt::IQueryReport {
+class StockReport : public rpt::QueryReport {
 public:
     explicit StockReport(const ReportDef& def);
     ~StockReport() override;
-    std::string TypeName() const override { return def_.className; }
 
     void BuiltRptTitleObject(DictPtr& dctResult, VectorPtr& dctTitle, DictPtr& dctProperty) override;
-    com::Variant GetRptList(VectorPtr& m_header, com::Ptr<rpt::Bar>& m_ProgBar, com::Variant& m_Rs,
-                            DictPtr& m_Result) override;
     com::Variant GetReportData(com::Ptr<rpt::Bar>& m_ProgBar, com::Variant& m_RsItem, DictPtr& m_Result) override;
     com::Variant SetRptProperty(DictPtr& m_Property) override;
-    DictPtr Filter() override { return m_dctFilter; }
-    void Filter(const DictPtr& filter) override { m_dctFilter = filter; }
     int32_t ItemID() override { return m_lItemID; }
     void ItemID(int32_t id) override { m_lItemID = id; }
 
@@ -76,14 +73,13 @@ protected:
     // Columns of the report's own code, added after the column table.
     virtual void MoreColumns(Run& run) { (void)run; }
     // The report's data call: the filter's rows from the data object.
-    virtual com::Variant QueryRows(const com::Variant& data);
+    com::Variant QueryRows(const com::Variant& data) override;
 
-    DictPtr m_dctFilter;
-    std::string m_sRptID;
-    int32_t m_lRptID;
     int32_t m_lItemID = 0;
 
 private:
+    void Columns(Run& run) override;
+
     const ReportDef& def_;
 };
 

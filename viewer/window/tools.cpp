@@ -138,7 +138,10 @@ void frmReportData::BuildTools() {
     for (const ToolDef& t : kTools) {
         Tool* tool = BarList->GetTools()->Add(id++, t.key);
         tool->Caption(t.menuCaption ? t.menuCaption : t.barCaption);
-        if (t.barCaption) tool->Description(t.barCaption);
+        if (t.barCaption) {
+            tool->Description(t.barCaption);
+            tool->BarCaption(t.barCaption);
+        }
         tool->ToolTipText(t.tip);
         tool->Visible(t.visible);
         tool->Checked(t.checked);

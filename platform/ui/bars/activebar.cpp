@@ -34,6 +34,7 @@ Tool::~Tool() = default;
 
 void Tool::Caption(std::string v) { caption_ = std::move(v); Apply(); }
 void Tool::Description(std::string v) { description_ = std::move(v); Apply(); }
+void Tool::BarCaption(std::string v) { barCaption_ = std::move(v); Apply(); }
 void Tool::ToolTipText(std::string v) { tip_ = std::move(v); Apply(); }
 void Tool::Visible(bool v) { visible_ = v; Apply(); }
 void Tool::Enabled(bool v) { enabled_ = v; Apply(); }
@@ -63,6 +64,7 @@ void Tool::CopySettings(const Tool& from) {
     name_ = from.name_;
     caption_ = from.caption_;
     description_ = from.description_;
+    barCaption_ = from.barCaption_;
     tip_ = from.tip_;
     subBand_ = from.subBand_;
     tag_ = from.tag_;

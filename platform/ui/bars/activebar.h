@@ -75,6 +75,10 @@ public:
     void Caption(std::string v);
     const std::string& Description() const { return description_; }
     void Description(std::string v);
+    // The text the tool shows on a toolbar, where it differs from the menu's
+    // (empty: the caption, without its access-key mark).
+    const std::string& BarCaption() const { return barCaption_; }
+    void BarCaption(std::string v);
     const std::string& ToolTipText() const { return tip_; }
     void ToolTipText(std::string v);
     const vb::Variant& Tag() const { return tag_; }
@@ -113,7 +117,7 @@ private:
     void Restyle();            // the toolbar buttons' look
     void CopySettings(const Tool& from);
     int32_t id_;
-    std::string name_, caption_, description_, tip_, subBand_;
+    std::string name_, caption_, description_, barCaption_, tip_, subBand_;
     vb::Variant tag_, picture_;
     int controlType_ = ToolButton, captionMode_ = 0, placement_ = 0, buttonSize_ = 0;
     bool visible_ = true, enabled_ = true, checked_ = false;

@@ -93,6 +93,8 @@ void Tool::Apply() {
     if (!action_) return;
     QAction* a = action_.get();
     a->setText(Q(caption_));
+    // Toolbar buttons show the action's icon text; menus its text.
+    a->setIconText(Q(barCaption_));
     a->setStatusTip(Q(description_));
     QString tip = Q(tip_);
     if (tip.isEmpty()) tip = Q(caption_).remove(QLatin1Char('&'));

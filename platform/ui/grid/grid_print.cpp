@@ -346,6 +346,13 @@ void GridPrinter::RenderPage(QPainter& p, const Layout& l, size_t index) {
         return -1;
     };
 
+    struct CellText {
+        QRectF rect;
+        int flags;
+        QString text;
+    };
+    std::vector<CellText> texts;
+    QVector<QLineF> lines;
     for (size_t ri = 0; ri < rows.size(); ++ri) {
         const PrintRow& row = rows[ri];
         const double top = ri * l.rowH;
@@ -394,19 +401,21 @@ void GridPrinter::RenderPage(QPainter& p, const Layout& l, size_t index) {
                 if (fixed) flags |= Qt::AlignHCenter;
                 else if (s.Column(c).align == kAlignRight) flags |= Qt::AlignRight;
                 else if (s.Column(c).align == kAlignCenter) flags |= Qt::AlignHCenter;
-                p.setPen(Qt::black);
-                p.save();
-                p.setClipRect(cell);
-                p.drawText(cell.adjusted(inset, 0, -inset, 0), flags, text);
-                p.restore();
+                texts.push_back({cell.adjusted(inset, 0, -inset, 0), flags, std::move(text)});
             }
-            p.setPen(line);
-            if (!Switch(kPrintNoVLines) && k + 1 < cols.size()) p.drawLine(cell.topRight(), cell.bottomRight());
+            if (!Switch(kPrintNoVLines) && k + 1 < cols.size()) lines.push_back({cell.topRight(), cell.bottomRight()});
             const bool lastRow = ri + 1 == rows.size();
             if (!Switch(kPrintNoHLines) && !lastRow && !(bottomRow > 0 && s.Flags(bottomRow).hideBaseLine))
-                p.drawLine(cell.bottomLeft(), cell.bottomRight());
+                lines.push_back({cell.bottomLeft(), cell.bottomRight()});
         }
     }
+    // Backgrounds first, then every text with one pen, then the lines at
+    // once: the page's drawing stays short. A text wider than its cell is
+    // clipped to it by drawText itself.
+    p.setPen(Qt::black);
+    for (const CellText& t : texts) p.drawText(t.rect, t.flags, t.text);
+    p.setPen(line);
+    if (!lines.isEmpty()) p.drawLines(lines);
     if (!Switch(kPrintNoFrame) && !rows.empty()) {
         p.setPen(line);
         p.setBrush(Qt::NoBrush);

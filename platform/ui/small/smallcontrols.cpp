@@ -4,18 +4,30 @@
 
 #include <QDoubleValidator>
 #include <QHBoxLayout>
+#include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
+#include <QListWidget>
 #include <QPointer>
 #include <QSpinBox>
+#include <QStyle>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 
+#include "platform/ado/ado.h"
+#include "platform/trellis/dictionary.h"
+#include "platform/ui/platframe/platframe.h"
 #include "platform/vb/error.h"
+#include "platform/win/process.h"
+#include "platform/win/winprops.h"
 
 namespace ui::small {
 
@@ -254,14 +266,194 @@ const com::Members* CloudSearch::GetMembers() const {
     return &m;
 }
 
+// ---------------------------------------------------------------- cloud view
+
+namespace {
+
+// The application type of the process: the environment dictionary that the
+// host publishes on the desktop window under the process id; 2 without one.
+int32_t EnvironmentAppType() {
+    const intptr_t address = win::GetProp(win::GetDesktopWindow(), std::to_string(win::GetCurrentProcessId()));
+    vb::Variant v;
+    if (address) reinterpret_cast<const trellis::Dictionary*>(address)->Lookup("AppType", &v);
+    return v.IsEmpty() || v.IsNull() ? 2 : v.ToLong();
+}
+
+// The connection text inside the first pair of braces of host properties.
+std::string BracedConnection(const std::string& props) {
+    const size_t open = props.find('{');
+    if (open == std::string::npos) return {};
+    const size_t close = props.find('}', open + 1);
+    if (close == std::string::npos) return {};
+    return props.substr(open + 1, close - open - 1);
+}
+
+// The console frame's panel that shows function rows of a show area.
+const char* PanelOfArea(int32_t area) {
+    switch (area) {
+    case 1: return "SubFunction";
+    case 2: return "BaseInfo";
+    case 3: return "Remark";
+    case 4: return "Report";
+    default: return nullptr;
+    }
+}
+
+// Hands a widget's events to a function first; it returns true for an
+// event it has taken.
+class EventHook : public QObject {
+public:
+    EventHook(QObject* watched, std::function<bool(QEvent*)> hook) : QObject(watched), hook_(std::move(hook)) {
+        watched->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* e) override { return hook_(e) || QObject::eventFilter(watched, e); }
+
+private:
+    std::function<bool(QEvent*)> hook_;
+};
+
+com::Ptr<ui::frame::PlatFrame> FrameOf(const vb::Variant& bound) {
+    com::Ptr<ui::frame::PlatFrame> frame = com::QueryInterface<ui::frame::PlatFrame>(bound);
+    if (!frame) vb::Raise(vb::errObjectVariableNotSet, "CloudView", "应用视图没有绑定面板框架");
+    return frame;
+}
+
+}  // namespace
+
+struct CloudView::Apps {
+    struct Entry {
+        com::Ptr<ui::frame::ViewItem> item;
+        std::string panel;
+    };
+    std::vector<Entry> entries;
+    QPointer<QWidget> body;
+    QPointer<QListWidget> list;
+    QPointer<QLabel> label;
+};
+
+CloudView::CloudView() : apps_(std::make_unique<Apps>()) {}
+CloudView::~CloudView() = default;
+
 void CloudView::ShowCloud(bool show) {
     shown_ = show;
+    if (show) Reload();
     if (Parent()) Visible(show);
+}
+
+void CloudView::Reload() {
+    std::vector<Apps::Entry> entries;
+    const vb::Error e = vb::TryRun([&] {
+        const com::Ptr<ui::frame::PlatFrame> frame = FrameOf(BoundFrame);
+        const std::string conn = BracedConnection(frame->HostProps());
+        if (conn.empty()) vb::Raise(vb::errInvalidProcedureCall, "CloudView", "面板框架的宿主属性中没有账套连接");
+        auto cn = com::New<ado::Connection>();
+        cn->Open(conn);
+        // The console's function rows of a module, for the application module.
+        com::Ptr<ado::Recordset> rs = cn->Execute(
+            "Select a.*,b.* From t_MF_FuncInfo a inner join t_MF_ModuleFunc b on a.FFuncID=b.FFuncID Where  b.FAppType = " +
+            std::to_string(EnvironmentAppType()) + " and b.FModuleID=16 and b.FShowArea<>0 Order By b.FModuleID, b.FIndex");
+        for (; !rs->Eof(); rs->MoveNext()) {
+            const char* panel = PanelOfArea(rs->Value("FShowArea").ToLong());
+            if (!panel) continue;   // no panel of the frame shows such a row
+            auto item = com::New<ui::frame::ViewItem>(rs->Value("FName").Str());
+            item->Caption(rs->Value("FCaption").Str());
+            trellis::Dictionary& d = *item->Data();
+            for (int i = 0; i < rs->FieldCount(); ++i) {
+                const vb::Variant& v = rs->Value(i);
+                d.Set(rs->Fields()->Item(i)->Name(), v.IsNull() ? vb::Variant(std::string()) : v);
+            }
+            entries.push_back({item, panel});
+        }
+        cn->Close();
+    });
+    if (e.Number() != 0 || !e.Description().empty()) {
+        entries.clear();
+        text_ = "读取应用失败：" + e.Description();
+    } else {
+        text_ = entries.empty() ? "尚未安装应用" : "";
+    }
+    apps_->entries = std::move(entries);
+    Show();
+}
+
+int CloudView::AppCount() const { return int(apps_->entries.size()); }
+
+ui::frame::ViewItem* CloudView::App(int index) const {
+    if (index < 0 || index >= AppCount()) return nullptr;
+    return apps_->entries[size_t(index)].item.get();
+}
+
+void CloudView::OpenApp(int index) {
+    if (index < 0 || index >= AppCount()) return;
+    const Apps::Entry entry = apps_->entries[size_t(index)];   // opening it may read the apps anew
+    ui::frame::FramePanel* panel = FrameOf(BoundFrame)->Item(entry.panel);
+    if (!panel) vb::Raise(vb::errObjectVariableNotSet, "CloudView", "面板框架没有面板：" + entry.panel);
+    panel->OpenItem(entry.item.get(), 0);
+}
+
+void CloudView::Show() {
+    QListWidget* list = apps_->list;
+    if (!list) return;
+    list->clear();
+    const QIcon icon = list->style()->standardIcon(QStyle::SP_FileDialogDetailedView);
+    for (const Apps::Entry& e : apps_->entries)
+        list->addItem(new QListWidgetItem(icon, QString::fromStdString(e.item->Caption())));
+    list->setVisible(!apps_->entries.empty());
+    apps_->label->setText(QString::fromStdString(text_));
+    apps_->label->setVisible(!text_.empty());
+}
+
+// The apps lie over the bound frame only: what the view covers above the
+// frame (the host's title bar) shows through.
+void CloudView::Place() {
+    QWidget* w = widget();
+    QWidget* body = apps_->body;
+    if (!w || !body) return;
+    int top = 0;
+    if (const auto frame = com::QueryInterface<ui::frame::PlatFrame>(BoundFrame))
+        if (QWidget* f = frame->widget(); f && f->parentWidget() == w->parentWidget())
+            top = std::clamp(f->geometry().top() - w->geometry().top(), 0, w->height());
+    body->setGeometry(0, top, w->width(), w->height() - top);
 }
 
 QWidget* CloudView::CreateWidget(QWidget* parent) {
     auto* w = new QWidget(parent);
-    w->setAutoFillBackground(true);
+    auto* body = new QWidget(w);
+    body->setAutoFillBackground(true);
+    body->setBackgroundRole(QPalette::Base);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(24, 24, 24, 24);
+    auto* list = new QListWidget(body);
+    list->setViewMode(QListView::IconMode);
+    list->setIconSize(QSize(48, 48));
+    list->setGridSize(QSize(140, 96));
+    list->setMovement(QListView::Static);
+    list->setResizeMode(QListView::Adjust);
+    list->setWordWrap(true);
+    list->setFrameShape(QFrame::NoFrame);
+    auto* label = new QLabel(body);
+    label->setAlignment(Qt::AlignCenter);
+    column->addWidget(list, 1);
+    column->addWidget(label, 1);
+    apps_->body = body;
+    apps_->list = list;
+    apps_->label = label;
+    Show();
+    new EventHook(w, [this](QEvent* e) {
+        if (e->type() == QEvent::Resize || e->type() == QEvent::Move || e->type() == QEvent::Show) Place();
+        return false;
+    });
+    QObject::connect(list, &QListWidget::itemClicked, Context(), [this, list](QListWidgetItem* it) {
+        Guard([&] { OpenApp(list->row(it)); });
+    });
+    // Enter opens the current app, as a click does.
+    new EventHook(list, [this, list](QEvent* e) {
+        if (e->type() != QEvent::KeyPress) return false;
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+        Guard([&] { OpenApp(list->currentRow()); });
+        return true;
+    });
     return w;
 }
 

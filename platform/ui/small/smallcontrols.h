@@ -14,8 +14,14 @@
 //     0x60030002 and 0x6003005c the two calls that hand it a hosted
 //     control's object.
 //   CloudSearch ("TevApCloud.Search") and CloudView ("TevApCloud.CloudView"):
-//     the cloud controls of the console page; they accept their bindings and
-//     calls and do nothing more (the view shows or hides its empty area).
+//     the cloud controls of the console page. The search accepts its panel
+//     and does nothing more. The view lists the apps of the account set: the
+//     function rows of the application module (16) for the application type
+//     of the process's environment, read afresh each time it is shown, over
+//     the connection named in its bound panel frame's host properties. A
+//     click on an app (or Enter) opens it through the bound frame as a click
+//     on a function item of the frame's panel for the row's show area, so
+//     the host runs it as its own. Without apps it says "尚未安装应用".
 //     Late-bound: Search.BoundPanel; CloudView.BoundFrame, Start and
 //     ShowCloud(Boolean) (also by dispatch id 0x60030004).
 #include <cstdint>
@@ -24,6 +30,10 @@
 
 #include "platform/ui/control.h"
 #include "platform/ui/event.h"
+
+namespace ui::frame {
+class ViewItem;
+}
 
 namespace ui::small {
 
@@ -111,18 +121,36 @@ protected:
 class CloudView : public ui::Control {
     COM_DECLARE_MEMBERS(CloudView)
 public:
+    CloudView();
+    ~CloudView() override;
     vb::Variant BoundFrame;
     bool Started = false;
     bool CloudShown() const { return shown_; }
-    // Shows or hides the view's area.
+    // Shows or hides the view's area; showing it reads the apps anew.
     void ShowCloud(bool show);
+    // Reads the apps of the bound frame's account set. A failure leaves
+    // no app and says why in the view's text.
+    void Reload();
+    // The apps listed, in the module's order: each an item whose Data is
+    // its function row, column by column (a Null as empty text).
+    int AppCount() const;
+    ui::frame::ViewItem* App(int index) const;   // 0-based
+    // The text shown instead of the list (empty while apps are listed).
+    const std::string& Text() const { return text_; }
+    // Opens an app as a click on it does.
+    void OpenApp(int index);
 
 protected:
     QWidget* CreateWidget(QWidget* parent) override;
     void Attached() override;
 
 private:
+    void Show();
+    void Place();
     bool shown_ = false;
+    std::string text_;
+    struct Apps;
+    std::unique_ptr<Apps> apps_;
 };
 
 }  // namespace ui::small

@@ -40,7 +40,7 @@ void ExpectRuns(const Variant& app) {
 
 void Leave(ui::TextBox& box) { box.Fire(box.LostFocus, "LostFocus"); }
 
-class MemberForms : public stocktest::FormTest {
+class MemberForms : public stocktest::SessionTest {
 protected:
     void SetUp() override { retailtest::ForgetSchemes({10901, 10902, 10903, 10904, 10905}); }
     void Sharing(bool on) { session.Environment().Set("SVCardShareType", on); }

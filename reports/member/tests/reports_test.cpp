@@ -55,11 +55,9 @@ std::map<std::string, double> SumBy(const Variant& rs, const char* key, const ch
 std::string Year() { return vb::Format(Variant(vb::Now()), "YYYY") + "-01-01"; }
 int Month() { return std::stoi(vb::Format(Variant(vb::Now()), "M")); }
 
-class MemberReports : public ::testing::Test {
+class MemberReports : public stocktest::SessionTest {
 protected:
     void Sharing(bool on) { session.Environment().Set("SVCardShareType", on); }
-    stocktest::Session session;
-    ui::test::Script script;
 };
 
 struct ReportCase {

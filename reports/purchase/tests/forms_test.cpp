@@ -31,7 +31,7 @@ Variant ShowFilter(int id, std::function<void(PurchaseFilterForm&)> action, bool
 
 using LookupResult = std::pair<int, std::string>;
 
-class PurchaseForms : public stocktest::FormTest {
+class PurchaseForms : public stocktest::SessionTest {
 protected:
     void SetUp() override { retailtest::ForgetSchemes({10211, 10212, 10501, 10506}); }
 };

@@ -49,11 +49,7 @@ std::pair<size_t, size_t> Counts(const Variant& app) {
     return {visible.size(), shown};
 }
 
-class PurchaseReports : public ::testing::Test {
-protected:
-    stocktest::Session session;
-    ui::test::Script script;
-};
+class PurchaseReports : public stocktest::SessionTest {};
 
 const Entries kRange = {{"BDate", Day(-60)}, {"EDate", Day()}};
 

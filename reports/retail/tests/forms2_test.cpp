@@ -33,7 +33,7 @@ void ExpectHidden(std::initializer_list<ui::Control*> controls) {
     for (ui::Control* c : controls) EXPECT_FALSE(c->Visible()) << c->Name();
 }
 
-class RetailForms2 : public stocktest::FormTest {
+class RetailForms2 : public stocktest::SessionTest {
 protected:
     void SetUp() override { ForgetSchemes({10802, 10803, 10804, 10805, 10808}); }
 };

@@ -27,7 +27,7 @@ using stocktest::Keys;
 
 namespace {
 
-class RetailForms : public stocktest::FormTest {
+class RetailForms : public stocktest::SessionTest {
 protected:
     void SetUp() override { ForgetSchemes({10601, 10801, 10809, 10818}); }
 };

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "platform/com/object.h"
-#include "reports/stock/tests/formfixture.h"
+#include "reports/stock/tests/fixture.h"
 #include "reports/stock/tests/helpers.h"
 
 namespace rpt { class FilterForm; }

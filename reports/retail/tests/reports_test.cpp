@@ -31,11 +31,7 @@ stocktest::Strings Properties(const Variant& app) {
     return out;
 }
 
-class RetailReports : public ::testing::Test {
-protected:
-    stocktest::Session session;
-    ui::test::Script script;
-};
+class RetailReports : public stocktest::SessionTest {};
 
 // ---------------------------------------------------------------- 10818
 

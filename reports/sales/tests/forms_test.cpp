@@ -34,7 +34,7 @@ Variant ShowFilter(int id, std::function<void(SalesFilterForm&)> action, bool sh
                                                     showFilter);
 }
 
-class SalesForms : public stocktest::FormTest {
+class SalesForms : public stocktest::SessionTest {
 protected:
     void SetUp() override { stocktest::ForgetSchemes({10301, 10302}); }
 };

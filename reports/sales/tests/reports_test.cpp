@@ -34,11 +34,7 @@ bool Has(const Strings& list, const std::string& name) {
     return false;
 }
 
-class SalesReports : public ::testing::Test {
-protected:
-    stocktest::Session session;
-    ui::test::Script script;
-};
+class SalesReports : public stocktest::SessionTest {};
 
 const Strings kPriceFields301 = {"FPrice", "FAmount", "FSendPrice", "FSendAmt", "FUnSendPrice", "FUnSendAmt"};
 

@@ -11,7 +11,7 @@
 #include "report_framework/filterform.h"
 #include "reports/sales/salesreports.h"
 #include "stock_data/tests/stockfixture.h"
-#include "reports/stock/tests/formfixture.h"
+#include "reports/stock/tests/fixture.h"
 #include "reports/stock/tests/helpers.h"
 
 namespace salestest {

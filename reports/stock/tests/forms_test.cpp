@@ -21,7 +21,7 @@
 #include "platform/vb/format.h"
 #include "platform/win/settings.h"
 #include "reports/stock/stockreports.h"
-#include "reports/stock/tests/formfixture.h"
+#include "reports/stock/tests/fixture.h"
 #include "reports/stock/tests/helpers.h"
 #include "stock_data/tests/stockfixture.h"
 
@@ -55,7 +55,7 @@ std::pair<int, std::string> Lookup(StockFilterForm& f, int index) {
     return {itemClass, condition};
 }
 
-class StockForms : public stocktest::FormTest {
+class StockForms : public stocktest::SessionTest {
 protected:
     void SetUp() override { ForgetSchemes({302, 303, 304, 305, 3021}); }
 };

@@ -7,7 +7,7 @@
 #include "platform/win/settings.h"
 #include "report_framework/application.h"
 #include "reports/stock/stockreports.h"
-#include "reports/stock/tests/formfixture.h"
+#include "reports/stock/tests/fixture.h"
 #include "stock_data/tests/stockfixture.h"
 
 namespace stocktest {

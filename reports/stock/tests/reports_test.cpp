@@ -11,6 +11,7 @@
 #include "platform/ui/form.h"
 #include "platform/ui/tests/harness.h"
 #include "reports/stock/stockreports.h"
+#include "reports/stock/tests/fixture.h"
 #include "reports/stock/tests/helpers.h"
 #include "stock_data/tests/stockfixture.h"
 
@@ -28,14 +29,7 @@ Strings Join(std::initializer_list<Strings> parts) {
     return all;
 }
 
-class StockReports : public ::testing::Test {
-protected:
-    void Grant(int userID, int objectID) { session.Grant(userID, objectID); }
-    void Revoke(int userID) { session.Revoke(userID); }
-    std::string BranchID(const std::string& number) { return session.BranchID(number); }
-    stocktest::Session session;
-    ui::test::Script script;
-};
+class StockReports : public stocktest::SessionTest {};
 
 // Runs a report and checks what every run must give.
 Variant Ok(int id, const Entries& filter) {

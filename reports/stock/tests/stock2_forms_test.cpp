@@ -21,7 +21,7 @@
 #include "platform/win/settings.h"
 #include "report_framework/rptfunctions.h"
 #include "reports/stock/stockreports.h"
-#include "reports/stock/tests/formfixture.h"
+#include "reports/stock/tests/fixture.h"
 #include "reports/stock/tests/helpers.h"
 #include "stock_data/tests/stockfixture.h"
 
@@ -62,7 +62,7 @@ void SaveResetLoad(StockFilterForm& f) {
     f.TEVRptFilter->ApplyScheme("test");
 }
 
-class BusinessForms : public stocktest::FormTest {
+class BusinessForms : public stocktest::SessionTest {
 protected:
     void SetUp() override { stocktest::ForgetSchemes({10412, 10413, 10415, 10416, 10418, 10419, 10420, 10421}); }
 };

@@ -16,6 +16,7 @@
 #include "platform/vb/format.h"
 #include "report_framework/bar.h"
 #include "reports/stock/stockreports.h"
+#include "reports/stock/tests/fixture.h"
 #include "reports/stock/tests/helpers.h"
 #include "stock_data/tests/stockfixture.h"
 
@@ -51,20 +52,12 @@ std::string Field(const Variant& rs, const char* name) {
     return com::Get(com::Get(rs, "Fields", name), "Value").Str("<null>");
 }
 
-class BusinessReports : public ::testing::Test {
+class BusinessReports : public stocktest::SessionTest {
 protected:
-    void Grant(int userID, int objectID) { session.Grant(userID, objectID); }
-    void Revoke(int userID) { session.Revoke(userID); }
-    std::string BranchID(const std::string& number) { return session.BranchID(number); }
     void AtBranch02() { session.AtBranch("02", BranchID("02")); }
     void Profile(const char* key, const Variant& value) {
         ado::Exec(*session.Db(), "UPDATE t_SystemProfile SET FValue = ? WHERE FKey = ?", {value, key});
     }
-    void ExpectNothingLoaded() {
-        for (const auto& f : ui::Forms()) ADD_FAILURE() << "still loaded: " << f->Name();
-    }
-    stocktest::Session session;
-    ui::test::Script script;
 };
 
 // Runs a report and checks what every run must give.

@@ -4,11 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <QApplication>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QTableView>
+#include <QtCharts/QAbstractBarSeries>
+#include <QtCharts/QBarSet>
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
 #include <zip.h>
 
 #include <filesystem>
 #include <fstream>
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include "accountset/accountset.h"
@@ -31,8 +39,11 @@
 #include "platform/ui/grid/gridmere.h"
 #include "platform/ui/interaction.h"
 #include "platform/com/factory.h"
+#include "platform/com/library.h"
+#include "platform/win/registry.h"
 #include "platform/trellis/vector.h"
 #include "platform/vb/convert.h"
+#include "platform/vb/strings.h"
 #include "platform/ui/tests/harness.h"
 
 namespace {
@@ -199,6 +210,36 @@ std::string RunTool(const QString& program, const QStringList& args) {
     return p.readAllStandardOutput().toStdString();
 }
 
+// The cells of a row text ("a|b|").
+std::vector<std::string> Cells(const std::string& line) {
+    std::vector<std::string> cells;
+    size_t start = 0;
+    for (size_t bar; (bar = line.find('|', start)) != std::string::npos; start = bar + 1)
+        cells.push_back(line.substr(start, bar - start));
+    return cells;
+}
+
+// A click on a grid row's first shown cell, as the user makes it.
+void ClickRow(ui::Gridmere& grid, int row, Qt::KeyboardModifiers keys = Qt::NoModifier) {
+    QTableView* body = grid.BodyView();
+    ASSERT_NE(body, nullptr);
+    int col = 1;
+    while (col < body->model()->columnCount() && body->isColumnHidden(col)) ++col;
+    const QPoint at = body->visualRect(body->model()->index(row - grid.State().fixedRows - 1, col)).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, body->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, keys);
+    QApplication::sendEvent(body->viewport(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, body->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        keys);
+    QApplication::sendEvent(body->viewport(), &release);
+}
+
+// A grid row's texts, joined.
+std::string RowText(ui::Gridmere& grid, int row) {
+    std::string text;
+    for (int c = 1; c <= grid.State().cols; ++c) text += grid.CellText(row, c).toStdString() + "|";
+    return text;
+}
+
 std::string ZipEntry(const std::string& file, const char* entry) {
     int err = 0;
     zip_t* z = zip_open(file.c_str(), ZIP_RDONLY, &err);
@@ -243,6 +284,7 @@ TEST_F(ConsolePrintExport, PreviewAndPrintToPdf) {
     EXPECT_GT(grid.Printer().pages.size(), 0u);
     const std::string pdf = (dir / "库存查询表.pdf").string();
     ui::script::OnFileDialog("打印到PDF文件", pdf);
+    grid.Printer().SetSwitch(ui::grid::kPrintCarryLines, true);   // brought-forward and carried-forward lines
     EXPECT_TRUE(bar.ClickTool(bar.GetTools()->Item("iPrint")));
     ASSERT_TRUE(std::filesystem::exists(pdf));
     const std::string info = RunTool("pdfinfo", {QString::fromStdString(pdf)});
@@ -263,6 +305,51 @@ TEST_F(ConsolePrintExport, PreviewAndPrintToPdf) {
                             "页"),
                   std::string::npos);
         if (!title.empty()) EXPECT_NE(text.find(title.substr(0, title.find("["))), std::string::npos);
+    }
+
+    // Shrunk to the page width, each sheet holds whole rows: its carried-forward
+    // line sums the amounts up to its last row, the next sheet brings them forward.
+    grid.Printer().pageMode = ui::grid::kPageFitWidth;
+    const std::string fit = (dir / "库存查询表-整宽.pdf").string();
+    ui::script::OnFileDialog("打印到PDF文件", fit);
+    EXPECT_TRUE(bar.ClickTool(bar.GetTools()->Item("iPrint")));
+    const auto& sheets = grid.Printer().pages;
+    ASSERT_GE(sheets.size(), 2u);
+    for (size_t page = 1; page <= sheets.size(); ++page) {
+        SCOPED_TRACE(page);
+        const std::string text = RunTool("pdftotext", {"-f", QString::number(page), "-l", QString::number(page),
+                                                       QString::fromStdString(fit), "-"});
+        const auto& printed = sheets[page - 1];
+        const std::string carried = grid.RaiseNotify(5, "Next", int(page), 0).ToString();
+        const std::vector<std::string> cells = Cells(carried);
+        ASSERT_FALSE(cells.empty());
+        EXPECT_NE(text.find("过次页"), std::string::npos);
+        int amounts = 0;
+        for (size_t c = 0; c < cells.size(); ++c) {
+            if (cells[c].empty() || cells[c] == "过次页") continue;
+            ++amounts;
+            // A total row starts the running amount again.
+            double sum = 0;
+            for (int r = grid.State().fixedRows + 1; r <= printed.vTo; ++r) {
+                const std::string row = RowText(grid, r);
+                bool total = false;
+                for (const char* word : {"小计", "合计", "总计", "累计"}) total = total || row.find(word) != std::string::npos;
+                if (total) sum = 0;
+                else sum += vb::Val(std::string_view(grid.CellText(r, int(c) + 1).remove(',').toStdString()));
+            }
+            EXPECT_NEAR(vb::Val(std::string_view(cells[c])), sum, 0.01 * printed.vTo) << "column " << c + 1;
+            EXPECT_NE(text.find(cells[c]), std::string::npos) << cells[c];
+        }
+        EXPECT_GT(amounts, 0) << carried;
+        if (page > 1) {
+            const std::string brought = grid.RaiseNotify(5, "Prev", int(page), 0).ToString();
+            EXPECT_EQ(brought, vb::Replace(grid.RaiseNotify(5, "Next", int(page) - 1, 0).ToString(), "过次页", "承前页"));
+            EXPECT_NE(text.find("承前页"), std::string::npos);
+            for (const std::string& cell : Cells(brought))
+                if (!cell.empty()) EXPECT_NE(text.find(cell), std::string::npos) << cell;
+        } else {
+            EXPECT_EQ(text.find("承前页"), std::string::npos);
+        }
     }
 }
 
@@ -306,35 +393,91 @@ TEST_F(ConsolePrintExport, ExportToCsvAndXlsx) {
         EXPECT_EQ(e.path().extension(), e.path().extension() == ".part" ? ".none" : e.path().extension());
 }
 
-TEST_F(ConsolePrintExport, ChartFromSelectedRows) {
+TEST_F(ConsolePrintExport, ChartFromSelectedRowsThroughANewPlan) {
     ui::Form* w = OpenStockQuery();
     ASSERT_NE(w, nullptr);
+    auto& bar = Control<ui::bars::ActiveBar>(*w, "BarList");
     auto& grid = Control<ui::Gridmere>(*w, "ldgMain");
-    grid.SetSelectionMode(2);
-    for (int r = 3; r < 9; ++r) grid.SetCurrentRow(r);
-    // The chart component draws what the window hands it: names and numbers of the rows.
-    Variant chart = com::CreateObject("ReportChart.PublicFunction");
-    vb::Array values({{0, 5}, {0, 0}});
-    auto names = trellis::Vector::New();
-    auto cols = trellis::Vector::New();
-    cols->Add(Variant(trellis::Dictionary::New().get()));
-    for (int i = 0; i < 6; ++i) {
-        values.At({i, 0}) = vb::Val(std::string_view(grid.CellText(3 + i, 6).remove(',').toStdString()));
-        auto d = trellis::Dictionary::New();
-        d->Set("FTitle", grid.CellText(3 + i, 3).toStdString());
-        names->Add(Variant(d.get()));
-    }
-    Variant v(values), c(names.get());
-    com::Call(chart, "DrawView", "库存数量", com::ByRef(v), com::ByRef(c), Variant(cols.get()), 2, false);
+    // Rows 3 to 8 picked by the mouse: a click, then a click with Shift.
+    ClickRow(grid, 3);
+    ClickRow(grid, 8, Qt::ShiftModifier);
+    ASSERT_EQ(grid.SelectedRows(), (std::vector<int>{3, 4, 5, 6, 7, 8}));
+    // The plan dialog: a new plan made through the wizard's own controls
+    // (a bar chart of the first data column), then opened; the dialog comes
+    // back after the chart and is closed.
+    std::string column;
+    ui::script::OnModal("frmCustomChart", [&](ui::Form& d) {
+        ui::script::OnModal("frmWizard", [&](ui::Form& wz) {
+            Control<ui::TextBox>(wz, "txtPlan").Text("库存图");
+            Control<ui::ListBox>(wz, "lstChart").ListIndex(2);   // 柱形图
+            ui::test::Click(Control<ui::CommandButton>(wz, "cmdNav", 3));
+            Control<ui::OptionButton>(wz, "OptSerial", 0).Value(true);
+            ui::test::Click(Control<ui::CommandButton>(wz, "cmdNav", 3));
+            auto& source = Control<ui::ListBox>(wz, "lstSource");
+            ASSERT_GT(source.ListCount(), 0);
+            source.ListIndex(0);
+            column = source.List(0);
+            ui::test::Click(Control<ui::CommandButton>(wz, "cmdSelect", 0));
+            ui::test::Screenshot(wz, "库存图-向导");
+            ui::test::Click(Control<ui::CommandButton>(wz, "cmdNav", 4));
+        });
+        ui::test::Click(Control<ui::CommandButton>(d, "cmdFun", 2));
+        auto& plans = Control<ui::ListView>(d, "lvwProject");
+        ASSERT_TRUE(plans.SelectedItem());
+        EXPECT_EQ(plans.SelectedItem()->Text(), "库存图");
+        ui::test::Click(Control<ui::CommandButton>(d, "cmdFun", 0));
+    });
+    ui::script::OnModal("frmCustomChart", [](ui::Form& d) { ui::test::Click(Control<ui::CommandButton>(d, "cmdFun", 4)); });
+    EXPECT_TRUE(bar.ClickTool(bar.GetTools()->Item("iShowChart")));
+    ASSERT_FALSE(column.empty());
+
     ui::Form* shown = nullptr;
     for (const ui::FormPtr& f : ui::Forms())
         if (f->Name() == "frmChart") shown = f.get();
     ASSERT_NE(shown, nullptr);
     ui::test::Process(100);
+    auto* view = shown->widget()->findChild<QChartView*>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->chart()->title().toStdString(), "库存图");
+    // The bars are the selected rows' values of the plan's column.
+    int col = 0;
+    for (int c = 1; c <= grid.State().cols && !col; ++c)
+        if (grid.CellText(2, c).toStdString() == column || grid.CellText(1, c).toStdString() == column) col = c;
+    ASSERT_GT(col, 0) << column;
+    std::vector<double> expected, drawn;
+    for (int r = 3; r < 9; ++r) expected.push_back(vb::Val(std::string_view(grid.CellText(r, col).remove(',').toStdString())));
+    auto* bars = qobject_cast<QAbstractBarSeries*>(view->chart()->series().value(0));
+    ASSERT_NE(bars, nullptr);
+    for (const QBarSet* set : bars->barSets())
+        for (int i = 0; i < set->count(); ++i) drawn.push_back(set->at(i));
+    EXPECT_EQ(drawn, expected);
     ui::test::Screenshot(*shown, "库存数量图表");
 }
 
+// Makes the objects of a class through its registered component library, as
+// CreateObject does, and keeps each one made so the test can read it.
+std::shared_ptr<std::vector<Variant>> RecordCreations(const std::string& progid) {
+    using Create = com::Object* (*)(const char*, char*, size_t);
+    const std::string clsid = com::ClassIdOf(progid);
+    const auto library = win::RegQueryValue(win::Hive::ClassesRoot, "CLSID\\" + clsid + "\\InprocServer32", "");
+    if (!library) throw std::runtime_error("no library for " + progid);
+    std::string why;
+    void* handle = com::OpenLibrary(library->ToString(), why);
+    auto create = handle ? reinterpret_cast<Create>(::dlsym(handle, "QelCreateObject")) : nullptr;
+    if (!create) throw std::runtime_error(why);
+    auto made = std::make_shared<std::vector<Variant>>();
+    com::RegisterClass(progid, [create, clsid, made] {
+        char err[512] = {};
+        com::Ptr<com::Object> o(create(clsid.c_str(), err, sizeof err));
+        if (!o) vb::Raise(429, "test", err);
+        made->push_back(Variant(o.get()));
+        return o;
+    });
+    return made;
+}
+
 TEST_F(ConsolePrintExport, SummaryDrillsDownToItsDetail) {
+    const auto made = RecordCreations("QELStockRpt.Application");
     auto item = FunctionRow("Rpt10412");
     const std::string from = vb::Format(Variant(vb::DateAdd("d", -30, vb::Date())), "YYYY-MM-DD");
     ui::script::OnModal("frmFilter10412", [from](ui::Form& f) {
@@ -353,8 +496,20 @@ TEST_F(ConsolePrintExport, SummaryDrillsDownToItsDetail) {
         if (f->Name() == "frmReportData" && f.get() != w) detail = f.get();
     ASSERT_NE(detail, nullptr) << "no detail window";
     EXPECT_EQ(detail->Caption(), "商品收发明细表");
-    EXPECT_GT(Control<ui::Gridmere>(*detail, "ldgMain").State().rows, 2);
+    auto& rows = Control<ui::Gridmere>(*detail, "ldgMain");
+    EXPECT_GT(rows.State().rows, 2);
+    // The detail report was asked for the summary row's item, from the summary.
+    ASSERT_EQ(made->size(), 2u);   // the summary's report, then the detail's
+    const Variant filter = com::Get(made->back(), "Filter");
+    EXPECT_EQ(com::Get(made->back(), "RptID").ToLong(), 10413);
+    EXPECT_EQ(filter("FromSummary").Type(), vb::vbInteger);
+    EXPECT_EQ(filter("FromSummary").ToLong(), 1);
+    const std::string number = filter("BItemNumber").ToString();
+    EXPECT_EQ(filter("EItemNumber").ToString(), number);
+    EXPECT_NE(RowText(grid, 3).find(number), std::string::npos) << RowText(grid, 3);
+    EXPECT_NE(filter("FItemID").ToLong(), 0);
     ui::test::Screenshot(*detail, "商品收发明细表");
+    made->clear();
 }
 
 }  // namespace

@@ -5,6 +5,10 @@
 #include <map>
 #include <set>
 
+#include <QAction>
+#include <QToolBar>
+#include <QToolButton>
+
 #include "platform/com/factory.h"
 #include "platform/ui/bars/activebar.h"
 #include "platform/ui/controls.h"
@@ -212,6 +216,30 @@ struct Notices {
     }
     std::vector<std::string> keys;
 };
+
+// The toolbar's buttons show the catalogue's toolbar texts, the menus the
+// menu captions, on the shown widgets.
+TEST(ToolCatalogue, ToolbarAndMenuTexts) {
+    auto f = com::New<frmReportData>();
+    f->Load();
+    f->Show();
+    ui::test::Process(50);
+    auto* bar = f->widget()->findChild<QToolBar*>("tbrMain");
+    ASSERT_NE(bar, nullptr);
+    struct Case {
+        const char *key, *menu, *button;
+    };
+    for (const Case& c : {Case{"iExport", "引出(&E)", "引出"}, Case{"iPrintPreView", "打印预览(&V)...", "预览"},
+                          Case{"iFilter", "过滤条件(&Q)...", "过滤"}, Case{"iShowChart", "图表反映报表(&T)...", "图表"},
+                          Case{"iExit", "关闭(&X)", "关闭"}}) {
+        QAction* action = f->BarList->GetTools()->Item(c.key)->Action();
+        auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action));
+        ASSERT_NE(button, nullptr) << c.key;
+        EXPECT_EQ(button->text().toStdString(), c.button) << c.key;
+        EXPECT_EQ(action->text().toStdString(), c.menu) << c.key;
+    }
+    f->Unload();
+}
 
 TEST(Dispatcher, HiddenToolDoesNothing) {
     auto report = com::New<FakeReport>();

@@ -9,6 +9,7 @@
 
 #include "platform/com/factory.h"
 #include "platform/ui/form.h"
+#include "platform/ui/platframe/platframe.h"
 #include "platform/ui/small/smallcontrols.h"
 #include "platform/ui/tests/harness.h"
 #include "platform/ui/small/tests/errors.h"
@@ -135,6 +136,15 @@ TEST(CloudControls, AcceptTheirBindingsAndCalls) {
     com::InvokeId(v, 0x60030004, com::Method, on);
     EXPECT_TRUE(view.CloudShown());
     EXPECT_TRUE(view.widget()->isVisible());
+    // Bound to no panel frame it has no account set to list apps from.
+    EXPECT_EQ(view.AppCount(), 0);
+    EXPECT_EQ(view.Text(), "读取应用失败：应用视图没有绑定面板框架");
+    // A frame whose host properties name no account set.
+    auto frame = com::New<ui::frame::PlatFrame>();
+    frame->HostProps("UserID=16394;ProductID=R7R008R001");
+    com::Set(v, "BoundFrame", V(frame.get()));
+    view.ShowCloud(true);
+    EXPECT_EQ(view.Text(), "读取应用失败：面板框架的宿主属性中没有账套连接");
     com::Call(v, "ShowCloud", false);
     EXPECT_FALSE(view.widget()->isVisible());
 

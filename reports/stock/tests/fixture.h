@@ -1,8 +1,8 @@
 #pragma once
-// What the filter-form tests of the report components share: a session on
-// the demo account set with the offscreen script, the schemes of earlier
-// runs forgotten, and a form shown through a component's Application with
-// the test's action as the user.
+// What the report and filter-form tests of the report components share: a
+// session on the demo account set with the offscreen script, the schemes of
+// earlier runs forgotten, and a form shown through a component's Application
+// with the test's action as the user.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -41,10 +41,12 @@ com::Variant ShowFilterOf(com::Variant (*newApp)(), int id, std::function<void(F
     return app;
 }
 
-// A filter-form test on the demo account set.
-class FormTest : public ::testing::Test {
+// A report or filter-form test on the demo account set.
+class SessionTest : public ::testing::Test {
 protected:
     std::string BranchID(const std::string& number) { return session.BranchID(number); }
+    void Grant(int userID, int objectID) { session.Grant(userID, objectID); }
+    void Revoke(int userID) { session.Revoke(userID); }
     void ExpectNothingLoaded() {
         for (const auto& f : ui::Forms()) ADD_FAILURE() << "still loaded: " << f->Name();
     }
