@@ -225,7 +225,7 @@ void BM_ReadAll_Paired(benchmark::State& state) { PairedRead(state, kReadAll); }
 
 BENCHMARK(BM_ReadAll_RawStep)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadAll_Recordset)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadAll_Paired)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_ReadAll_Paired)->Unit(benchmark::kMillisecond)->MinTime(10);
 BENCHMARK(BM_ReadAll_AdapterResult)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StockBalance_RawStep)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StockBalance_Recordset)->Unit(benchmark::kMillisecond);

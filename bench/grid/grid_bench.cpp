@@ -156,7 +156,7 @@ void BM_EagerRefresh_Paired(benchmark::State& state) {
         state.counters["grid_ms"] = grid / double(ratios.size());
     }
 }
-BENCHMARK(BM_EagerRefresh_Paired)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_EagerRefresh_Paired)->Unit(benchmark::kMillisecond)->MinTime(10);
 
 // Scrolling a million-row grid from top to end: the answers it keeps stay
 // few (counter rows_kept, the most at any time).

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <numeric>
 
 #include <sqlite3.h>
 
@@ -91,7 +90,7 @@ void RecordsetData::SyncDeletions() {
         if (store->state[view[i]] != RowDeleted) kept.push_back(view[i]);
     }
     if (pos >= int64_t(view.size())) newPos = int64_t(kept.size());
-    view.swap(kept);
+    view.Assign(std::move(kept));
     pos = newPos;
 }
 
@@ -138,14 +137,14 @@ void RecordsetData::Rebuild() {
     const auto& state = store->state;
     if (!filterExpr && !std::memchr(state.data(), RowDeleted, state.size())) {
         // Every row, in order (a query just opened).
-        view.resize(rows.size());
-        std::iota(view.begin(), view.end(), uint32_t(0));
+        view.SetAll(rows.size());
     } else {
-        view.reserve(rows.size());
+        auto& list = view.List();
+        list.reserve(rows.size());
         for (uint32_t r = 0; r < rows.size(); ++r) {
             if (store->state[r] == RowDeleted) continue;
             if (filterExpr && !filterExpr->Matches(rows, r)) continue;
-            view.push_back(r);
+            list.push_back(r);
         }
     }
     if (!sortKeys.empty()) {
@@ -153,9 +152,13 @@ void RecordsetData::Rebuild() {
         std::vector<std::vector<vb::Variant>> keys(sortKeys.size());
         for (size_t k = 0; k < sortKeys.size(); ++k) {
             keys[k].resize(rows.size());
-            for (uint32_t r : view) rows.Read(r, size_t(sortKeys[k].field), keys[k][r]);
+            for (size_t i = 0; i < view.size(); ++i) {
+                const uint32_t r = view[i];
+                rows.Read(r, size_t(sortKeys[k].field), keys[k][r]);
+            }
         }
-        std::stable_sort(view.begin(), view.end(), [&](uint32_t a, uint32_t b) {
+        auto& list = view.List();
+        std::stable_sort(list.begin(), list.end(), [&](uint32_t a, uint32_t b) {
             for (size_t k = 0; k < sortKeys.size(); ++k) {
                 int c = CompareValues(keys[k][a], keys[k][b]);
                 if (c != 0) return sortKeys[k].descending ? c > 0 : c < 0;
@@ -262,7 +265,7 @@ void RecordsetData::AddNew() {
     c.original.assign(s.fields.size(), vb::Variant::Null());
     c.assigned.assign(s.fields.size(), false);
     addReturnPos = onDeleted ? pos - 1 : pos;
-    view.push_back(row);
+    view.List().push_back(row);
     pos = int64_t(view.size()) - 1;
     onDeleted = false;
     editRow = row;
@@ -290,8 +293,9 @@ void RecordsetData::CancelUpdate() {
     if (editMode == adEditAdd) {
         store->state[row] = RowDeleted;
         store->changes.erase(row);
-        auto it = std::find(view.begin(), view.end(), row);
-        if (it != view.end()) view.erase(it);
+        auto& list = view.List();
+        auto it = std::find(list.begin(), list.end(), row);
+        if (it != list.end()) list.erase(it);
         pos = std::clamp<int64_t>(addReturnPos, -1, int64_t(view.size()));
     } else {
         store->rows.SetRow(row, editBackup);
@@ -326,7 +330,8 @@ void RecordsetData::Delete() {
         store->changes.erase(row);
     }
     store->state[row] = RowDeleted;
-    view.erase(view.begin() + pos);
+    auto& list = view.List();
+    list.erase(list.begin() + pos);
     onDeleted = true;
     ++store->deletions;
     seenDeletions = store->deletions;
@@ -565,9 +570,9 @@ bool IsBookmarkEnum(const vb::Variant& v) {
 int64_t ViewIndexOf(const RecordsetData& d, const vb::Variant& bookmark, std::string_view what) {
     const double b = bookmark.ToDouble() - 1;
     if (!(b >= 0 && b < double(d.store->rows.size()))) BadArgument(what);
-    auto it = std::find(d.view.begin(), d.view.end(), uint32_t(b));
-    if (it == d.view.end()) BadArgument(what);
-    return it - d.view.begin();
+    const size_t at = d.view.IndexOf(uint32_t(b));
+    if (at == d.view.size()) BadArgument(what);
+    return int64_t(at);
 }
 
 }  // namespace

@@ -59,10 +59,51 @@ struct RowStore {
     static uint64_t NextStamp();
 };
 
+// The rows of a view in its order: every row of the set in order (a query
+// just opened, kept as a count) or a list of row numbers.
+class RowView {
+public:
+    size_t size() const { return all_ ? count_ : list_.size(); }
+    bool empty() const { return size() == 0; }
+    uint32_t operator[](size_t i) const { return all_ ? uint32_t(i) : list_[i]; }
+    // Every row of a set of n rows, in order.
+    void SetAll(size_t n) {
+        list_.clear();
+        all_ = true;
+        count_ = n;
+    }
+    void clear() { SetAll(0); }
+    void Assign(tsql::LargeVector<uint32_t>&& rows) {
+        list_ = std::move(rows);
+        all_ = false;
+    }
+    // The list, to change: made when the view holds every row.
+    tsql::LargeVector<uint32_t>& List() {
+        if (all_) {
+            list_.resize(count_);
+            for (size_t i = 0; i < count_; ++i) list_[i] = uint32_t(i);
+            all_ = false;
+        }
+        return list_;
+    }
+    // Where row stands in the view; size() when it is not there.
+    size_t IndexOf(uint32_t row) const {
+        if (all_) return row < count_ ? row : count_;
+        size_t i = 0;
+        while (i < list_.size() && list_[i] != row) ++i;
+        return i;
+    }
+
+private:
+    bool all_ = true;
+    size_t count_ = 0;
+    tsql::LargeVector<uint32_t> list_;
+};
+
 struct RecordsetData {
     std::shared_ptr<RowStore> store = std::make_shared<RowStore>();
     bool open = false;
-    tsql::LargeVector<uint32_t> view;  // row numbers in the set's order, filtered
+    RowView view;                      // row numbers in the set's order, filtered
     int64_t pos = -1;                  // index into view; -1 BOF, view.size() EOF
     bool onDeleted = false;            // the current row was deleted; view[pos] is the next one
     uint64_t seenDeletions = 0;
@@ -97,7 +138,7 @@ struct RecordsetData {
     // The row under the cursor (raises 3021 without one).
     uint32_t CurrentRow();
     // A value of the current row. It stays good until the cursor moves or a value changes.
-    const vb::Variant& ValueAt(int field) {
+    [[gnu::always_inline]] const vb::Variant& ValueAt(int field) {
         // The common case in one test, inline: reading a whole set runs through here per value.
         if (open && !onDeleted && seenDeletions == store->deletions && pos >= 0 && size_t(pos) < view.size() &&
             size_t(field) < read.size() && readStamp == store->stamp) {

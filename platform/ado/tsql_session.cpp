@@ -396,6 +396,15 @@ bool StoredDate(std::string_view t, double& serial) {
     return true;
 }
 
+// std::llround without the call, for the amounts of a large result: below
+// 2^52 the fraction x - trunc(x) is exact.
+inline int64_t RoundHalfAway(double x) {
+    if (!(std::fabs(x) < 4503599627370496.0)) return std::llround(x);
+    const int64_t t = int64_t(x);
+    const double f = x - double(t);
+    return t + (f >= 0.5 ? 1 : 0) - (f <= -0.5 ? 1 : 0);
+}
+
 [[gnu::always_inline]] inline void AppendCell(Rows& row, sqlite3_value* v, VK kind) {
     int type = sqlite3_value_type(v);
     if (type == SQLITE_NULL) {
@@ -425,7 +434,7 @@ bool StoredDate(std::string_view t, double& serial) {
     case VK::Currency:
         if (type == SQLITE_INTEGER) return row.AppendCurrency(sqlite3_value_int64(v) * 10000);
         if (type == SQLITE_FLOAT)
-            return row.AppendCurrency(int64_t(std::llround(sqlite3_value_double(v) * 10000.0)));
+            return row.AppendCurrency(RoundHalfAway(sqlite3_value_double(v) * 10000.0));
         if (type == SQLITE_TEXT) return AppendNumberFromText(row, v, kind);
         break;
     case VK::Double:

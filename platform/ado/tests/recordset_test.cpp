@@ -388,6 +388,10 @@ TEST_F(AdoTest, InMemorySetBuiltWithFieldsAppend) {
     rs->SetValue("FKey", vb::Variant("dropped"));
     rs->CancelUpdate();
     EXPECT_EQ(rs->RecordCount(), 3);
+    rs->SetFilter(vb::Variant(""));   // the view made again: the dropped row stays out
+    EXPECT_EQ(rs->RecordCount(), 3);
+    rs->MoveFirst();
+    EXPECT_EQ(Column(*rs, "FKey"), (Ids{"a", "b", "c"}));
 
     rs->SetFilter(vb::Variant("FKey='b'"));
     EXPECT_EQ(rs->Value("FValue").Lng(), 7);
