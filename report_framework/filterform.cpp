@@ -20,7 +20,7 @@ using com::Variant;
 
 namespace {
 
-// The design settings of the filter-scheme control on every retail form:
+// The design settings of the filter-scheme control on every data-driven form:
 // its date and condition frames and its one visible filter page.
 void DesignSettings(ui::filter::ReportFilter& f, int32_t reportID, const char* dateFrame, const char* itemFrame) {
     const std::array<std::pair<const char*, Variant>, 21> settings = {{
