@@ -1,16 +1,20 @@
 // Reading a large query through the Recordset against raw sqlite3_step, a
 // grouped stock-balance query both ways, and the cost of translating a
 // statement with and without the adapter's cache. The raw sides open their
-// handle as Connection opens it (no mutex), so both do the same work.
+// handle as Connection opens it (no mutex), so both do the same work; the
+// paired benchmark runs the two reads in turn for a ratio under one load.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/ado/ado.h"
 #include "platform/ado/tsql.h"
@@ -80,72 +84,122 @@ size_t HeapInUse() {
     return m.uordblks + m.hblkhd - ado::tsql::LargeBytesKept();
 }
 
+// One read of every row and value of sql on a raw handle; the rows read.
+int64_t RawPass(sqlite3* db, const char* sql) {
+    int64_t rows = 0;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    const int n = sqlite3_column_count(st);
+    double sum = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        for (int c = 0; c < n; ++c) {
+            switch (sqlite3_column_type(st, c)) {
+            case SQLITE_INTEGER: sum += double(sqlite3_column_int64(st, c)); break;
+            case SQLITE_FLOAT: sum += sqlite3_column_double(st, c); break;
+            case SQLITE_TEXT: sum += double(sqlite3_column_bytes(st, c)) + sqlite3_column_text(st, c)[0]; break;
+            default: break;
+            }
+        }
+        ++rows;
+    }
+    sqlite3_finalize(st);
+    benchmark::DoNotOptimize(sum);
+    return rows;
+}
+
+// The same through a Recordset: opened, every value read, closed.
+struct SetPass {
+    int64_t rows = 0;
+    double held = 0;         // heap the open set held
+    double valueBytes = 0;   // 8 a number, the length of a text
+};
+SetPass RecordsetPass(ado::Connection& cn, const char* sql) {
+    SetPass p;
+    const size_t before = HeapInUse();
+    auto rs = cn.Execute(sql);
+    p.held = double(HeapInUse() - before);
+    const int n = rs->FieldCount();
+    double sum = 0;
+    while (!rs->Eof()) {
+        for (int c = 0; c < n; ++c) {
+            const vb::Variant& v = rs->Value(c);
+            p.valueBytes += v.IsString() ? double(v.RawString().size()) : 8.0;
+            switch (v.Type()) {
+            case vb::vbLong: sum += v.RawLong(); break;
+            case vb::vbDouble: sum += v.RawDouble(); break;
+            case vb::vbCurrency: sum += double(v.RawCurrency()); break;
+            case vb::vbString: sum += double(v.RawString().size()) + v.RawString()[0]; break;
+            default: sum += v.Dbl(); break;
+            }
+        }
+        rs->MoveNext();
+        ++p.rows;
+    }
+    benchmark::DoNotOptimize(sum);
+    return p;
+}
+
+com::Ptr<ado::Connection> OpenConnection() {
+    auto cn = com::New<ado::Connection>();
+    cn->Open("Provider=SQLite;Data Source=" + Database());
+    return cn;
+}
+
 void RawRead(benchmark::State& state, const char* sql) {
     sqlite3* db = OpenRaw();
     int64_t rows = 0;
-    for (auto _ : state) {
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
-        const int n = sqlite3_column_count(st);
-        double sum = 0;
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            for (int c = 0; c < n; ++c) {
-                switch (sqlite3_column_type(st, c)) {
-                case SQLITE_INTEGER: sum += double(sqlite3_column_int64(st, c)); break;
-                case SQLITE_FLOAT: sum += sqlite3_column_double(st, c); break;
-                case SQLITE_TEXT: sum += double(sqlite3_column_bytes(st, c)) + sqlite3_column_text(st, c)[0]; break;
-                default: break;
-                }
-            }
-            ++rows;
-        }
-        sqlite3_finalize(st);
-        benchmark::DoNotOptimize(sum);
-    }
+    for (auto _ : state) rows += RawPass(db, sql);
     sqlite3_close(db);
     state.counters["rows"] = benchmark::Counter(double(rows), benchmark::Counter::kIsRate);
 }
 
 void RecordsetRead(benchmark::State& state, const char* sql) {
-    auto cn = com::New<ado::Connection>();
-    cn->Open("Provider=SQLite;Data Source=" + Database());
+    auto cn = OpenConnection();
     int64_t rows = 0;
     double heldPerRow = 0, valueBytesPerRow = 0;
     for (auto _ : state) {
-        const size_t before = HeapInUse();
-        auto rs = cn->Execute(sql);
-        const double held = double(HeapInUse() - before);
-        const int n = rs->FieldCount();
-        double sum = 0, valueBytes = 0;
-        int64_t setRows = 0;
-        while (!rs->Eof()) {
-            for (int c = 0; c < n; ++c) {
-                const vb::Variant& v = rs->Value(c);
-                valueBytes += v.IsString() ? double(v.RawString().size()) : 8.0;
-                switch (v.Type()) {
-                case vb::vbLong: sum += v.RawLong(); break;
-                case vb::vbDouble: sum += v.RawDouble(); break;
-                case vb::vbCurrency: sum += double(v.RawCurrency()); break;
-                case vb::vbString: sum += double(v.RawString().size()) + v.RawString()[0]; break;
-                default: sum += v.Dbl(); break;
-                }
-            }
-            rs->MoveNext();
-            ++rows;
-            ++setRows;
-        }
-        benchmark::DoNotOptimize(sum);
-        if (setRows) {
-            heldPerRow = held / double(setRows);
-            valueBytesPerRow = valueBytes / double(setRows);
+        const SetPass p = RecordsetPass(*cn, sql);
+        rows += p.rows;
+        if (p.rows) {
+            heldPerRow = p.held / double(p.rows);
+            valueBytesPerRow = p.valueBytes / double(p.rows);
         }
     }
     state.counters["rows"] = benchmark::Counter(double(rows), benchmark::Counter::kIsRate);
-    // The heap the open set holds per row, against the bytes of its values
-    // (8 a number, the length of a text).
+    // The heap the open set holds per row, against the bytes of its values.
     state.counters["held_per_row"] = heldPerRow;
     state.counters["value_bytes_per_row"] = valueBytesPerRow;
     if (valueBytesPerRow > 0) state.counters["held_over_values"] = heldPerRow / valueBytesPerRow;
+}
+
+// Both reads in turn, each iteration a raw read and a Recordset read of the
+// same rows: on a shared machine whose load changes from second to second
+// the two then see the same load. Counter ratio: the median of the
+// iterations' Recordset time over raw time.
+void PairedRead(benchmark::State& state, const char* sql) {
+    sqlite3* db = OpenRaw();
+    auto cn = OpenConnection();
+    std::vector<double> ratios;
+    double raw = 0, set = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        RawPass(db, sql);
+        const auto t1 = std::chrono::steady_clock::now();
+        RecordsetPass(*cn, sql);
+        const auto t2 = std::chrono::steady_clock::now();
+        const double r = std::chrono::duration<double, std::milli>(t1 - t0).count();
+        const double s = std::chrono::duration<double, std::milli>(t2 - t1).count();
+        raw += r;
+        set += s;
+        ratios.push_back(s / r);
+    }
+    sqlite3_close(db);
+    std::sort(ratios.begin(), ratios.end());
+    if (!ratios.empty()) {
+        state.counters["ratio"] = ratios[ratios.size() / 2];
+        state.counters["raw_ms"] = raw / double(ratios.size());
+        state.counters["recordset_ms"] = set / double(ratios.size());
+    }
 }
 
 // The adapter's own result, without a Recordset over it: how much of the
@@ -167,9 +221,11 @@ void BM_ReadAll_RawStep(benchmark::State& state) { RawRead(state, kReadAll); }
 void BM_ReadAll_Recordset(benchmark::State& state) { RecordsetRead(state, kReadAll); }
 void BM_StockBalance_RawStep(benchmark::State& state) { RawRead(state, kBalance); }
 void BM_StockBalance_Recordset(benchmark::State& state) { RecordsetRead(state, kBalance); }
+void BM_ReadAll_Paired(benchmark::State& state) { PairedRead(state, kReadAll); }
 
 BENCHMARK(BM_ReadAll_RawStep)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadAll_Recordset)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAll_Paired)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_ReadAll_AdapterResult)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StockBalance_RawStep)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StockBalance_Recordset)->Unit(benchmark::kMillisecond);

@@ -8,6 +8,10 @@
 #include <QTableView>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
 #include "platform/ui/grid/grid_state.h"
 #include "platform/ui/grid/gridmere.h"
 
@@ -97,31 +101,62 @@ BENCHMARK(BM_Gridmere)->Unit(benchmark::kMillisecond);
 // texts, row by row, and then paints its first screen.
 constexpr int kEagerRows = ui::Gridmere::kEagerRowLimit - kFixed;
 
+void EagerTableView() {
+    PlainModel model;
+    QTableView view;
+    ShowIn(view, model);
+    int64_t chars = 0;
+    for (int r = 0; r < kEagerRows; ++r)
+        for (int c = 0; c < kCols; ++c) chars += model.data(model.index(r, c), Qt::DisplayRole).toString().size();
+    benchmark::DoNotOptimize(chars);
+    QImage image(kScreen, QImage::Format_ARGB32_Premultiplied);
+    view.render(&image);
+    benchmark::DoNotOptimize(image.bits());
+}
+
+void EagerGrid() {
+    auto grid = OpenGrid(kEagerRows, nullptr);
+    QImage image(kScreen, QImage::Format_ARGB32_Premultiplied);
+    grid->Widget()->render(&image);
+    benchmark::DoNotOptimize(image.bits());
+}
+
 void BM_EagerRefresh_PlainTableView(benchmark::State& state) {
-    for (auto _ : state) {
-        PlainModel model;
-        QTableView view;
-        ShowIn(view, model);
-        int64_t chars = 0;
-        for (int r = 0; r < kEagerRows; ++r)
-            for (int c = 0; c < kCols; ++c) chars += model.data(model.index(r, c), Qt::DisplayRole).toString().size();
-        benchmark::DoNotOptimize(chars);
-        QImage image(kScreen, QImage::Format_ARGB32_Premultiplied);
-        view.render(&image);
-        benchmark::DoNotOptimize(image.bits());
-    }
+    for (auto _ : state) EagerTableView();
 }
 BENCHMARK(BM_EagerRefresh_PlainTableView)->Unit(benchmark::kMillisecond);
 
 void BM_EagerRefresh_Gridmere(benchmark::State& state) {
-    for (auto _ : state) {
-        auto grid = OpenGrid(kEagerRows, nullptr);
-        QImage image(kScreen, QImage::Format_ARGB32_Premultiplied);
-        grid->Widget()->render(&image);
-        benchmark::DoNotOptimize(image.bits());
-    }
+    for (auto _ : state) EagerGrid();
 }
 BENCHMARK(BM_EagerRefresh_Gridmere)->Unit(benchmark::kMillisecond);
+
+// Both in turn, each iteration a table view and a grid: on a shared machine
+// whose load changes from second to second the two then see the same load.
+// Counter ratio: the median of the iterations' grid time over view time.
+void BM_EagerRefresh_Paired(benchmark::State& state) {
+    std::vector<double> ratios;
+    double view = 0, grid = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        EagerTableView();
+        const auto t1 = std::chrono::steady_clock::now();
+        EagerGrid();
+        const auto t2 = std::chrono::steady_clock::now();
+        const double v = std::chrono::duration<double, std::milli>(t1 - t0).count();
+        const double g = std::chrono::duration<double, std::milli>(t2 - t1).count();
+        view += v;
+        grid += g;
+        ratios.push_back(g / v);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    if (!ratios.empty()) {
+        state.counters["ratio"] = ratios[ratios.size() / 2];
+        state.counters["view_ms"] = view / double(ratios.size());
+        state.counters["grid_ms"] = grid / double(ratios.size());
+    }
+}
+BENCHMARK(BM_EagerRefresh_Paired)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 // Scrolling a million-row grid from top to end: the answers it keeps stay
 // few (counter rows_kept, the most at any time).

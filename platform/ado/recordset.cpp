@@ -2,6 +2,7 @@
 // sorting, clones, and changes saved to its base table.
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <numeric>
 
 #include <sqlite3.h>
@@ -134,11 +135,18 @@ void RecordsetData::Rebuild() {
     seenDeletions = store->deletions;
     view.clear();
     const auto& rows = store->rows;
-    view.reserve(rows.size());
-    for (uint32_t r = 0; r < rows.size(); ++r) {
-        if (store->state[r] == RowDeleted) continue;
-        if (filterExpr && !filterExpr->Matches(rows, r)) continue;
-        view.push_back(r);
+    const auto& state = store->state;
+    if (!filterExpr && !std::memchr(state.data(), RowDeleted, state.size())) {
+        // Every row, in order (a query just opened).
+        view.resize(rows.size());
+        std::iota(view.begin(), view.end(), uint32_t(0));
+    } else {
+        view.reserve(rows.size());
+        for (uint32_t r = 0; r < rows.size(); ++r) {
+            if (store->state[r] == RowDeleted) continue;
+            if (filterExpr && !filterExpr->Matches(rows, r)) continue;
+            view.push_back(r);
+        }
     }
     if (!sortKeys.empty()) {
         // The sort keys' values made once, not per comparison.

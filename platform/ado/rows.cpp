@@ -149,9 +149,9 @@ void Rows::push_back(const std::vector<vb::Variant>& row) {
     ++count_;
 }
 
-void Rows::EndRow() {
-    if (count_ == 0 && width_ == 0) width_ = tags_.size();
-    ++count_;
+void Rows::Grow() {
+    if (tags_.Full()) tags_.Grow();
+    if (cells_.Full()) cells_.Grow();
 }
 
 void Rows::Encode(const vb::Variant& v, uint8_t& tag, uint64_t& payload) {

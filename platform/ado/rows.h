@@ -76,9 +76,13 @@ public:
     const T& operator[](size_t i) const { return data_[i]; }
 
     void push_back(T v) {
-        if (size_ == cap_) Reallocate(std::max<size_t>(64, cap_ * 2));
+        if (size_ == cap_) Grow();
         data_[size_++] = v;
     }
+    bool Full() const { return size_ == cap_; }
+    // Appends where room has been made (Full() is false).
+    [[gnu::always_inline]] void PushUnchecked(T v) { data_[size_++] = v; }
+    [[gnu::noinline]] void Grow() { Reallocate(std::max<size_t>(64, cap_ * 2)); }
     // Appends n values left unset and returns the first.
     T* Extend(size_t n) {
         if (cap_ - size_ < n) Reallocate(std::max(size_ + n, cap_ * 2));
@@ -196,7 +200,7 @@ public:
 
     vb::Variant Get(size_t row, size_t column) const;
     // Reads a value into out (inline: reading a whole set runs through here per value).
-    void Read(size_t row, size_t column, vb::Variant& out) const {
+    [[gnu::always_inline]] void Read(size_t row, size_t column, vb::Variant& out) const {
         const size_t at = row * width_ + column;
         const uint64_t p = cells_[at];
         switch (tags_[at]) {
@@ -220,24 +224,28 @@ public:
     bool IsNull(size_t row, size_t column) const { return tags_[row * width_ + column] == vb::vbNull; }
 
     // Building row by row: a row's values in column order, then EndRow.
-    void AppendNull() { Push(vb::vbNull, 0); }
-    void AppendLong(int32_t v) { Push(vb::vbLong, uint64_t(uint32_t(v))); }
-    void AppendInteger(int16_t v) { Push(vb::vbInteger, uint64_t(uint32_t(int32_t(v)))); }
-    void AppendBool(bool v) { Push(vb::vbBoolean, v ? 1 : 0); }
-    void AppendDouble(double v) { Push(vb::vbDouble, Bits(v)); }
-    void AppendCurrency(int64_t scaled) { Push(vb::vbCurrency, uint64_t(scaled)); }
-    void AppendDate(double serial) { Push(vb::vbDate, Bits(serial)); }
-    void AppendText(std::string_view text) {
+    // (Inline: a large result runs through these per value.)
+    [[gnu::always_inline]] void AppendNull() { Push(vb::vbNull, 0); }
+    [[gnu::always_inline]] void AppendLong(int32_t v) { Push(vb::vbLong, uint64_t(uint32_t(v))); }
+    [[gnu::always_inline]] void AppendInteger(int16_t v) { Push(vb::vbInteger, uint64_t(uint32_t(int32_t(v)))); }
+    [[gnu::always_inline]] void AppendBool(bool v) { Push(vb::vbBoolean, v ? 1 : 0); }
+    [[gnu::always_inline]] void AppendDouble(double v) { Push(vb::vbDouble, Bits(v)); }
+    [[gnu::always_inline]] void AppendCurrency(int64_t scaled) { Push(vb::vbCurrency, uint64_t(scaled)); }
+    [[gnu::always_inline]] void AppendDate(double serial) { Push(vb::vbDate, Bits(serial)); }
+    [[gnu::always_inline]] void AppendText(std::string_view text) {
         if (text.size() >= kMaxArenaText) return Append(vb::Variant(text));
         Push(vb::vbString, TextCell(text));
     }
     // Long when it fits, else Double (as Variant(long long)).
-    void AppendNumber(int64_t v) {
+    [[gnu::always_inline]] void AppendNumber(int64_t v) {
         if (v >= INT32_MIN && v <= INT32_MAX) AppendLong(int32_t(v));
         else AppendDouble(double(v));
     }
     void Append(const vb::Variant& v);
-    void EndRow();
+    void EndRow() {
+        if (count_ == 0 && width_ == 0) width_ = tags_.size();
+        ++count_;
+    }
 
     // Bytes held, for measuring.
     size_t Capacity() const;
@@ -263,13 +271,21 @@ private:
         std::memcpy(&b, &d, sizeof b);
         return b;
     }
-    void Push(uint8_t tag, uint64_t payload) {
-        tags_.push_back(tag);
-        cells_.push_back(payload);
+    [[gnu::always_inline]] void Push(uint8_t tag, uint64_t payload) {
+        if (tags_.Full() || cells_.Full()) Grow();
+        tags_.PushUnchecked(tag);
+        cells_.PushUnchecked(payload);
     }
-    uint64_t TextCell(std::string_view text) {
+    [[gnu::noinline]] void Grow();
+    [[gnu::always_inline]] uint64_t TextCell(std::string_view text) {
         const size_t at = text_.size();
-        if (!text.empty()) std::memcpy(text_.Extend(text.size()), text.data(), text.size());
+        char* to = text_.Extend(text.size());
+        // Short texts, the usual ones, copied without a call.
+        if (text.size() <= 16) {
+            for (size_t i = 0; i < text.size(); ++i) to[i] = text[i];
+        } else {
+            std::memcpy(to, text.data(), text.size());
+        }
         return uint64_t(at) << 24 | text.size();
     }
     void Encode(const vb::Variant& v, uint8_t& tag, uint64_t& payload);

@@ -323,12 +323,12 @@ int AdoTypeOfStorage(int type) {
 
 // Cells are read through sqlite3_column_value: the value functions need no
 // lock of the connection, unlike one sqlite3_column_* call per property.
-std::string_view TextOf(sqlite3_value* v) {
+[[gnu::always_inline]] inline std::string_view TextOf(sqlite3_value* v) {
     const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
     return std::string_view(p ? p : "", size_t(sqlite3_value_bytes(v)));
 }
 
-void AppendText(Rows& row, sqlite3_value* v) { row.AppendText(TextOf(v)); }
+[[gnu::always_inline]] inline void AppendText(Rows& row, sqlite3_value* v) { row.AppendText(TextOf(v)); }
 
 void AppendStorage(Rows& row, sqlite3_value* v, int type) {
     switch (type) {
@@ -396,7 +396,7 @@ bool StoredDate(std::string_view t, double& serial) {
     return true;
 }
 
-void AppendCell(Rows& row, sqlite3_value* v, VK kind) {
+[[gnu::always_inline]] inline void AppendCell(Rows& row, sqlite3_value* v, VK kind) {
     int type = sqlite3_value_type(v);
     if (type == SQLITE_NULL) {
         row.AppendNull();
