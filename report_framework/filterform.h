@@ -218,6 +218,9 @@ protected:
     void GetLookupInfo(ui::Control* ctl, int& lItemClass, std::string& sCondition) override;
 
     bool BranchFixed() const;
+    // Hides a row of the condition frame: its label, boxes, look-up buttons
+    // and separator.
+    void HideRow(size_t row);
     // The options changed (loaded, clicked, read from a scheme): a form whose
     // controls depend on each other puts their states right.
     virtual void OptionsChanged() {}
