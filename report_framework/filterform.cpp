@@ -20,7 +20,7 @@ using com::Variant;
 
 namespace {
 
-// The design settings of the filter-scheme control on every retail form:
+// The design settings of the filter-scheme control on every data-driven form:
 // its date and condition frames and its one visible filter page.
 void DesignSettings(ui::filter::ReportFilter& f, int32_t reportID, const char* dateFrame, const char* itemFrame) {
     const std::array<std::pair<const char*, Variant>, 21> settings = {{
@@ -234,21 +234,22 @@ void FilterForm::Form_Load() {
         break;
     }
     }
-    if (BranchFixed()) {
-        for (size_t r = 0; r < def_.rows.size(); ++r) {
-            const ItemRow& row = def_.rows[r];
-            if (!row.branch) continue;
-            lbl(row.label)->Visible(false);
-            if (lblTo.Exists(int(r))) lblTo(int(r))->Visible(false);
-            if (row.line >= 0) Line2(row.line)->Visible(false);
-            for (int box : row.boxes) {
-                if (box < 0) continue;
-                txtItem(box)->Visible(false);
-                if (cmdItem.Exists(box)) cmdItem(box)->Visible(false);
-            }
-        }
-    }
+    if (BranchFixed())
+        for (size_t r = 0; r < def_.rows.size(); ++r)
+            if (def_.rows[r].branch) HideRow(r);
     OptionsChanged();
+}
+
+void FilterForm::HideRow(size_t r) {
+    const ItemRow& row = def_.rows[r];
+    lbl(row.label)->Visible(false);
+    if (lblTo.Exists(int(r))) lblTo(int(r))->Visible(false);
+    if (row.line >= 0) Line2(row.line)->Visible(false);
+    for (int box : row.boxes) {
+        if (box < 0) continue;
+        txtItem(box)->Visible(false);
+        if (cmdItem.Exists(box)) cmdItem(box)->Visible(false);
+    }
 }
 
 // ---------------------------------------------------------------- the control's events

@@ -10,7 +10,7 @@
 // FilterForm is the data-driven form of the retail, sales, member and
 // purchase reports: a modal form hosting the filter-scheme control
 // (PAZRptFilter, or TEVRptFilter), which carries the scheme list and OK and
-// Cancel and asks the form through its events. A RetailFormDef describes
+// Cancel and asks the form through its events. A FilterFormDef describes
 // what one report's form holds:
 //   - the date frame fraPeriod: DtpBDate and DtpEDate, and how their values
 //     become the filter's "BDate" and "EDate" (day text, the pickers' date
@@ -218,6 +218,9 @@ protected:
     void GetLookupInfo(ui::Control* ctl, int& lItemClass, std::string& sCondition) override;
 
     bool BranchFixed() const;
+    // Hides a row of the condition frame: its label, boxes, look-up buttons
+    // and separator.
+    void HideRow(size_t row);
     // The options changed (loaded, clicked, read from a scheme): a form whose
     // controls depend on each other puts their states right.
     virtual void OptionsChanged() {}

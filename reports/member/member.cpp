@@ -426,14 +426,9 @@ void MemberFilterForm::IsShowBranch() {
     if (!HideBranchRow()) return;
     const std::span<const ItemRow> rows = Def().rows;
     const ItemRow& branch = rows[0];
-    lbl(branch.label)->Visible(false);
-    if (lblTo.Exists(0)) lblTo(0)->Visible(false);
-    if (branch.line >= 0) Line2(branch.line)->Visible(false);
-    for (int box : branch.boxes) {
-        txtItem(box)->Visible(false);
-        cmdItem(box)->Visible(false);
-        txtItem(box)->Text(rpt::BranchNum());
-    }
+    HideRow(0);
+    for (int box : branch.boxes)
+        if (box >= 0) txtItem(box)->Text(rpt::BranchNum());
     // The rows below move up into the branch row's place, once: a further
     // scheme load finds them closed up already.
     if (closed_ || rows.size() < 2) return;
@@ -559,10 +554,8 @@ const rpt::ReportEntry kReports[] = {
     {10905, "Rpt10905", rpt::MakeReport<Rpt10905>, "frmFilter10905", rpt::MakeForm<frmFilter10905>, "充值流水表"},
 };
 
-std::string LocalText(std::string_view text) { return salesrpt::GetLocalText(text); }
-
 }  // namespace
 
-const rpt::ComponentSpec kVipRpt{"QELVipRpt", kReports, false, false, nullptr, LocalText};
+const rpt::ComponentSpec kVipRpt{"QELVipRpt", kReports, false, false, nullptr, salesrpt::GetLocalText};
 
 }  // namespace viprpt

@@ -293,8 +293,6 @@ const KeyDef k10506Keys[] = {
     {"EBranchNum", KeyKind::BranchText, 1},
 };
 
-std::string LocalText(std::string_view text) { return salesrpt::GetLocalText(text); }
-
 const rpt::ReportEntry kReports[] = {
     {10211, "Rpt10211", rpt::MakeReport<Rpt10211>, "frmFilter10211", rpt::MakeForm<frmFilter10211>, "采购订单执行情况表"},
     {10212, "Rpt10212", rpt::MakeReport<Rpt10212>, "frmFilter10212", rpt::MakeForm<frmFilter10212>, "采购单查询表"},
@@ -356,6 +354,6 @@ void frmFilter10501::FilterOK(bool& Cancel) {
     openNew_ = false;
 }
 
-const rpt::ComponentSpec kPurchaseRpt{"QELPurchaseRpt", kReports, false, false, nullptr, LocalText};
+const rpt::ComponentSpec kPurchaseRpt{"QELPurchaseRpt", kReports, false, false, nullptr, salesrpt::GetLocalText};
 
 }  // namespace purchaserpt

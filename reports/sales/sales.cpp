@@ -17,10 +17,8 @@ const rpt::ReportEntry kReports[] = {
     {10507, "Rpt10507", rpt::MakeReport<Rpt10507>, "frmFilter10507", rpt::MakeForm<frmFilter10507>, "资金流水表"},
 };
 
-std::string LocalText(std::string_view text) { return GetLocalText(text); }
-
 }  // namespace
 
-const rpt::ComponentSpec kSaleRpt{"QELSaleRpt", kReports, false, true, nullptr, LocalText};
+const rpt::ComponentSpec kSaleRpt{"QELSaleRpt", kReports, false, true, nullptr, GetLocalText};
 
 }  // namespace salesrpt
