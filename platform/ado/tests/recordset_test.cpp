@@ -1,5 +1,6 @@
 // Recordset: navigation, fields, Filter, Find, Sort, Clone, disconnected and
-// in-memory sets.
+// in-memory sets, large results.
+#include "platform/ado/rows.h"
 #include "platform/ado/tests/ado_fixture.h"
 
 using adotest::AdoTest;
@@ -437,6 +438,52 @@ TEST_F(AdoTest, ReadOnlySetRefusesChanges) {
     EXPECT_EQ(ErrorOf([&] { rs->AddNew(); }).Number(), ado::adErrFeatureNotAvailable);
     EXPECT_EQ(ErrorOf([&] { rs->Delete(); }).Number(), ado::adErrFeatureNotAvailable);
     EXPECT_EQ(rs->Value("FID").Lng(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A large result's buffers are kept when its set closes and serve the next
+// large result, which reads its own values, not the old ones.
+TEST_F(AdoTest, ALargeResultReusesTheBuffersOfTheLastOne) {
+    Exec("CREATE TABLE T_Big (FID int NOT NULL, FName nvarchar(20) NULL)");
+    constexpr int kRows = 150000;   // a megabyte and more of cells
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO T_Big VALUES (?, ?)", -1, &st, nullptr);
+    for (int i = 0; i < kRows; ++i) {
+        const std::string name = "名" + std::to_string(i);
+        sqlite3_bind_int(st, 1, i);
+        sqlite3_bind_text(st, 2, name.c_str(), int(name.size()), SQLITE_TRANSIENT);
+        sqlite3_step(st);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+
+    auto first = cn->Execute("SELECT FID, FName FROM T_Big ORDER BY FID");
+    EXPECT_EQ(first->Value("FName").Str(), "名0");
+    first = nullptr;
+    const size_t kept = ado::tsql::LargeBytesKept();
+    EXPECT_GT(kept, size_t(0));
+
+    auto second = cn->Execute("SELECT FID * 2 AS F2, FName FROM T_Big ORDER BY FID DESC");
+    EXPECT_LT(ado::tsql::LargeBytesKept(), kept);
+    int rows = 0;
+    for (int id = kRows - 1; !second->Eof(); second->MoveNext(), --id, ++rows) {
+        if (second->Value("F2").Lng() != 2 * id || second->Value("FName").Str() != "名" + std::to_string(id)) {
+            ADD_FAILURE() << "row " << rows;
+            break;
+        }
+    }
+    EXPECT_EQ(rows, kRows);
+    second = nullptr;
+    // What is kept stays bounded.
+    EXPECT_LE(ado::tsql::LargeBytesKept(), size_t(128) << 20);
 }
 
 }  // namespace
