@@ -35,15 +35,6 @@ struct LargeAllocator {
     LargeAllocator(const LargeAllocator<U>&) {}
     T* allocate(size_t n) { return static_cast<T*>(AllocateLarge(n * sizeof(T))); }
     void deallocate(T* p, size_t n) { FreeLarge(p, n * sizeof(T)); }
-    // Grown elements are left unset (resize does not clear what is written next).
-    template <class U>
-    void construct(U* p) noexcept {
-        ::new (static_cast<void*>(p)) U;
-    }
-    template <class U, class... A>
-    void construct(U* p, A&&... a) {
-        ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
-    }
     friend bool operator==(const LargeAllocator&, const LargeAllocator&) { return true; }
     friend bool operator!=(const LargeAllocator&, const LargeAllocator&) { return false; }
 };
