@@ -80,6 +80,8 @@ struct Flow {
 };
 
 // Receipts, issues and balances per warehouse and goods over the period.
+// The entries are found through the bills' dates (the CROSS JOIN keeps the
+// bills outside): a walk of every entry by goods would be far slower.
 std::map<std::pair<int, int>, Flow> LoadFlows(sqlite3* db, const std::vector<int>& whs, const Period& p,
                                               const std::string& excluded) {
     std::map<std::pair<int, int>, Flow> flows;
@@ -97,7 +99,7 @@ std::map<std::pair<int, int>, Flow> LoadFlows(sqlite3* db, const std::vector<int
                 "SUM(CASE WHEN b.FDate < ?2 AND e.FDirection = 1 AND NOT (" + excluded + ") THEN e.FCostAmt ELSE 0 END), "
                 "SUM(CASE WHEN b.FDate < ?2 AND e.FDirection = -1 AND NOT (" + excluded + ") THEN e.FQty ELSE 0 END), "
                 "SUM(CASE WHEN b.FDate < ?2 AND e.FDirection = -1 AND NOT (" + excluded + ") THEN e.FCostAmt ELSE 0 END) "
-                "FROM t_cc_stockbillentry e JOIN t_cc_stockbill b ON b.FInterID = e.FInterID "
+                "FROM t_cc_stockbill b CROSS JOIN t_cc_stockbillentry e ON e.FInterID = b.FInterID "
                 "WHERE b.FDate >= ?1 AND e.FDirection <> 0 AND e.FStockID IN " + IdList(whs) +
                 " GROUP BY e.FStockID, e.FItemID");
     mv.Bind(1, p.from).Bind(2, p.until);
@@ -251,7 +253,7 @@ void Proc10413(sqlite3* db, const Filter& f, std::vector<ado::tsql::ResultSet>& 
     Stmt e(db, "SELECT b.FDate, b.FInterID, b.FClassTypeID, ifnull(bt.FName,''), b.FBillNo, b.FBranchID, "
                "ifnull(b.FNote,''), e.FItemID, e.FAuxPropID, e.FDirection, e.FQty, e.FCostPrice, e.FCostAmt, "
                "CASE WHEN " + excluded + " THEN 0 ELSE 1 END "
-               "FROM t_cc_stockbillentry e JOIN t_cc_stockbill b ON b.FInterID = e.FInterID "
+               "FROM t_cc_stockbill b CROSS JOIN t_cc_stockbillentry e ON e.FInterID = b.FInterID "
                "LEFT JOIN t_cc_BillType bt ON bt.FClassTypeID = b.FClassTypeID "
                "WHERE b.FDate >= ?1 AND b.FDate < ?2 AND e.FDirection <> 0 AND e.FStockID IN " + IdList(whs) +
                (onlyItem ? " AND e.FItemID = " + std::to_string(onlyItem) : std::string()) +

@@ -331,24 +331,29 @@ void Proc304(sqlite3* db, const Filter& f, std::vector<ado::tsql::ResultSet>& re
     const GoodsMatch match = StockGoodsMatch(f, nullptr);
     const std::vector<int> whs = SelectedWarehouses(c, f);
     const QDate today = Today();
-    Stmt s(db, "SELECT FStockID, FItemID, FAuxPropID, FBatchNo, FKFDate, FKFPeriod, SUM(FQty) FROM t_cc_stock "
-               "WHERE FKFPeriod > 0 AND FKFDate IS NOT NULL AND FStockID IN " + IdList(whs) +
-               " GROUP BY FStockID, FItemID, FAuxPropID, FBatchNo, FKFDate, FKFPeriod");
+    // SQLite groups the batches by goods, expiry and batch (and place and
+    // property when split) and puts them in the report's order: expiry, then
+    // goods number, batch, branch, warehouse and property as one text. The
+    // made date shown is that of the first warehouse and property (MIN picks
+    // the row that gives the bare column).
+    const std::string branch = byBranch ? "w.FParentID" : "0", wh = byStock ? "s.FStockID" : "0",
+                      aux = byAux ? "s.FAuxPropID" : "0";
+    Stmt s(db, "SELECT g.* FROM (SELECT s.FItemID, date(s.FKFDate, '+' || s.FKFPeriod || ' days') AS FExpiry, "
+                   "s.FBatchNo, " + branch + " AS b, " + wh + " AS w, " + aux + " AS a, "
+                   "MIN(s.FStockID * 4294967296 + s.FAuxPropID), s.FKFDate, SUM(s.FQty) FROM t_cc_stock s" +
+                   (byBranch ? " JOIN t_Stock w ON w.FItemID = s.FStockID" : "") +
+                   " WHERE s.FKFPeriod > 0 AND s.FKFDate IS NOT NULL AND s.FStockID IN " + IdList(whs) +
+                   (limit ? " AND FExpiry <= ?1" : "") +
+                   " GROUP BY s.FItemID, FExpiry, s.FBatchNo, b, w, a) g JOIN t_ICItem i ON i.FItemID = g.FItemID "
+                   "ORDER BY g.FExpiry, i.FNumber || g.FBatchNo || char(1) || g.b || char(1) || g.w || char(1) || g.a");
+    if (limit) s.Bind(1, today.addDays(days).toString("yyyy-MM-dd").toStdString());
     struct Batch { int item, branch, wh, aux, period; QDate made; std::string batch; double qty = 0; };
-    std::map<std::string, Batch> batches;
+    std::vector<Batch> batches;
     while (s.Step()) {
-        const GoodsInfo* g = c.Goods(s.Int(1));
-        const PlaceInfo* w = c.Place(s.Int(0));
-        if (!g || !w || !match.Matches(*g)) continue;
-        const QDate made = ParseDay(s.Text(4));
-        const QDate expires = made.addDays(s.Int(5));
-        if (limit && expires > today.addDays(days)) continue;
-        Batch b{g->id, byBranch ? w->branchId : 0, byStock ? w->id : 0, byAux ? s.Int(2) : 0, s.Int(5), made,
-                s.Text(3)};
-        const std::string key = expires.toString("yyyyMMdd").toStdString() + g->number + b.batch + '\x01' +
-                                std::to_string(b.branch) + '\x01' + std::to_string(b.wh) + '\x01' +
-                                std::to_string(b.aux);
-        batches.try_emplace(key, b).first->second.qty += s.Dbl(6);
+        const GoodsInfo* g = c.Goods(s.Int(0));
+        if (!g || !match.Matches(*g)) continue;
+        const QDate expires = ParseDay(s.Text(1)), made = ParseDay(s.Text(7));
+        batches.push_back({g->id, s.Int(3), s.Int(4), s.Int(5), int(made.daysTo(expires)), made, s.Text(2), s.Dbl(8)});
     }
     Table t({{"FNumber", Kind::Text}, {"FName", Kind::Text}, {"FModel", Kind::Text}, {"FBranchNumber", Kind::Text},
              {"FBranchName", Kind::Text}, {"FAuxPropName", Kind::Text}, {"FStockNumber", Kind::Text},
@@ -359,7 +364,7 @@ void Proc304(sqlite3* db, const Filter& f, std::vector<ado::tsql::ResultSet>& re
              {"FItemID", Kind::Int}, {"FSumSort", Kind::Int}});
     const StockLine line(t);
     double total = 0;
-    for (const auto& [key, b] : batches) {
+    for (const Batch& b : batches) {
         if (b.qty == 0) continue;
         const GoodsInfo& g = *c.Goods(b.item);
         const QDate expires = b.made.addDays(b.period);
