@@ -6,10 +6,12 @@
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QInputDialog>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <QTranslator>
 #include <cstdio>
 #include <cstdlib>
 
@@ -511,3 +513,17 @@ bool FileExists(const std::string& path) {
 
 }  // namespace MessageHelper
 }  // namespace ui
+
+namespace {
+// The stock dialogs (files, printing, colours, fonts) speak the system's
+// language, as the system's common dialogs do; every text of the product is
+// Chinese, so Qt's own Chinese texts are loaded when they are installed.
+void LoadStockDialogTexts() {
+    auto* texts = new QTranslator(QCoreApplication::instance());
+    if (texts->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(texts);
+    else
+        delete texts;
+}
+}  // namespace
+Q_COREAPP_STARTUP_FUNCTION(LoadStockDialogTexts)

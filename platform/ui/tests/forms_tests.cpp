@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QWidget>
@@ -608,3 +609,16 @@ TEST(Load, AnErrorInFormLoadReachesTheCallerAndLeavesNoLoadedForm) {
 }
 
 }  // namespace
+
+// Qt's stock dialogs stand for the system's common dialogs, which speak the
+// system's (Chinese) language like every other text of the program.
+TEST(StockDialogs, SpeakChinese) {
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    auto* name = dialog.findChild<QLabel*>(QStringLiteral("fileNameLabel"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_NE(name->text(), QStringLiteral("File &name:"));
+    EXPECT_TRUE(name->text().contains(QStringLiteral("文件"))) << name->text().toStdString();
+    EXPECT_TRUE(QCoreApplication::translate("QPrintPreviewDialog", "Print Preview").contains(QStringLiteral("打印")));
+}
