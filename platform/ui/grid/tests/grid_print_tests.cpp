@@ -1,5 +1,6 @@
 // Printing the report grid: pagination, header and footer keywords, PDF
 // output read back with the PDF tools, and the printer's dialogs.
+#include <algorithm>
 #include <functional>
 
 #include <QApplication>
@@ -21,6 +22,7 @@
 
 #include "platform/ui/small/common.h"
 #include "platform/ui/grid/grid_print.h"
+#include "platform/ui/grid/grid_state.h"
 #include "platform/ui/grid/gridmere.h"
 #include "platform/ui/grid/tests/grid_test_util.h"
 #include "platform/ui/interaction.h"
@@ -186,6 +188,33 @@ TEST_F(PrintTest, PagesFollowEachOtherAndHoldEveryRowOnce) {
     std::vector<int> expected;
     for (int r = 1; r <= 302; ++r) expected.push_back(r);
     EXPECT_EQ(owner.asked, expected);
+}
+
+TEST_F(PrintTest, PrintingALargeGridKeepsOnlyTheRowsNearThePageBeingPrinted) {
+    const int dataRows = Gridmere::kEagerRowLimit + 10000;
+    Setup(2, dataRows, 3);
+    int most = 0;
+    owner.rowText = [&](int r, Variant&) {
+        most = std::max(most, int(g->State().cache.size()));
+        return std::to_string(r) + "|x|y|";
+    };
+    Call(printer, "Print", {Pdf("large.pdf").toStdString()});
+    const int pages = Get(Get(printer, "PrtPage"), "PageCount").ToLong();
+    ASSERT_GT(pages, 1);
+    int pageRows = 0;
+    for (int n = 1; n <= pages; ++n) {
+        const auto [from, to] = Page(n);
+        pageRows = std::max(pageRows, to - from + 1);
+    }
+    EXPECT_EQ(Page(pages).second, dataRows + 2);
+    // Every row was asked for and printed, but the cache never held more
+    // than its bound and a page.
+    std::vector<int> asked = owner.asked;
+    std::sort(asked.begin(), asked.end());
+    asked.erase(std::unique(asked.begin(), asked.end()), asked.end());
+    EXPECT_EQ(asked.size(), size_t(dataRows + 2));
+    EXPECT_LE(most, Gridmere::kCachedRows + 2 * pageRows);
+    EXPECT_LE(g->State().cache.size(), Gridmere::kCachedRows + 2 * pageRows);
 }
 
 TEST_F(PrintTest, WideGridsContinueOnFurtherSheetsOrShrinkToThePage) {
