@@ -3,6 +3,7 @@
 // warehouse or branch columns (305) and overstock and shortage (10420).
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <tuple>
 
@@ -331,29 +332,55 @@ void Proc304(sqlite3* db, const Filter& f, std::vector<ado::tsql::ResultSet>& re
     const GoodsMatch match = StockGoodsMatch(f, nullptr);
     const std::vector<int> whs = SelectedWarehouses(c, f);
     const QDate today = Today();
-    // SQLite groups the batches by goods, expiry and batch (and place and
-    // property when split) and puts them in the report's order: expiry, then
-    // goods number, batch, branch, warehouse and property as one text. The
-    // made date shown is that of the first warehouse and property (MIN picks
-    // the row that gives the bare column).
+    // SQLite groups and sums the batches at the grain of goods, batch, made
+    // date and period (and place and property when split); lines that share
+    // an expiry and goods, batch, place and property text are then one line,
+    // in that order. The made date and period shown are those of the first
+    // warehouse, property and made date of the line.
     const std::string branch = byBranch ? "w.FParentID" : "0", wh = byStock ? "s.FStockID" : "0",
                       aux = byAux ? "s.FAuxPropID" : "0";
-    Stmt s(db, "SELECT g.* FROM (SELECT s.FItemID, date(s.FKFDate, '+' || s.FKFPeriod || ' days') AS FExpiry, "
-                   "s.FBatchNo, " + branch + " AS b, " + wh + " AS w, " + aux + " AS a, "
-                   "MIN(s.FStockID * 4294967296 + s.FAuxPropID), s.FKFDate, SUM(s.FQty) FROM t_cc_stock s" +
+    Stmt s(db, "SELECT s.FItemID, s.FBatchNo, s.FKFDate, s.FKFPeriod, " + branch + " AS b, " + wh + " AS w, " + aux +
+                   " AS a, MIN(s.FStockID * 4294967296 + s.FAuxPropID), SUM(s.FQty) FROM t_cc_stock s" +
                    (byBranch ? " JOIN t_Stock w ON w.FItemID = s.FStockID" : "") +
                    " WHERE s.FKFPeriod > 0 AND s.FKFDate IS NOT NULL AND s.FStockID IN " + IdList(whs) +
-                   (limit ? " AND FExpiry <= ?1" : "") +
-                   " GROUP BY s.FItemID, FExpiry, s.FBatchNo, b, w, a) g JOIN t_ICItem i ON i.FItemID = g.FItemID "
-                   "ORDER BY g.FExpiry, i.FNumber || g.FBatchNo || char(1) || g.b || char(1) || g.w || char(1) || g.a");
-    if (limit) s.Bind(1, today.addDays(days).toString("yyyy-MM-dd").toStdString());
-    struct Batch { int item, branch, wh, aux, period; QDate made; std::string batch; double qty = 0; };
-    std::vector<Batch> batches;
+                   " GROUP BY s.FItemID, s.FBatchNo, s.FKFDate, s.FKFPeriod, b, w, a");
+    struct Batch {
+        qint64 expires;
+        std::string key;   // goods number, batch, branch, warehouse and property
+        long long first;   // the first warehouse and property
+        std::string madeText;
+        int item, branch, wh, aux, period;
+        QDate made;
+        std::string batch;
+        double qty;
+    };
+    std::vector<Batch> found;
+    const QDate last = today.addDays(days);
     while (s.Step()) {
         const GoodsInfo* g = c.Goods(s.Int(0));
         if (!g || !match.Matches(*g)) continue;
-        const QDate expires = ParseDay(s.Text(1)), made = ParseDay(s.Text(7));
-        batches.push_back({g->id, s.Int(3), s.Int(4), s.Int(5), int(made.daysTo(expires)), made, s.Text(2), s.Dbl(8)});
+        const QDate made = ParseDay(s.Text(2));
+        const QDate expires = made.addDays(s.Int(3));
+        if (limit && expires > last) continue;
+        const int br = s.Int(4), w = s.Int(5), a = s.Int(6);
+        std::string batch = s.Text(1);
+        std::string key = g->number + batch + '\x01' + std::to_string(br) + '\x01' + std::to_string(w) + '\x01' +
+                          std::to_string(a);
+        found.push_back({expires.isValid() ? expires.toJulianDay() : std::numeric_limits<qint64>::min(),
+                         std::move(key), s.Int64(7), s.Text(2), g->id, br, w, a, s.Int(3), made, std::move(batch),
+                         s.Dbl(8)});
+    }
+    auto order = [](const Batch& x, const Batch& y) {
+        return std::tie(x.expires, x.key, x.first, x.madeText, x.period) <
+               std::tie(y.expires, y.key, y.first, y.madeText, y.period);
+    };
+    std::sort(found.begin(), found.end(), order);
+    std::vector<Batch> batches;
+    for (Batch& b : found) {
+        if (!batches.empty() && batches.back().expires == b.expires && batches.back().key == b.key)
+            batches.back().qty += b.qty;
+        else
+            batches.push_back(std::move(b));
     }
     Table t({{"FNumber", Kind::Text}, {"FName", Kind::Text}, {"FModel", Kind::Text}, {"FBranchNumber", Kind::Text},
              {"FBranchName", Kind::Text}, {"FAuxPropName", Kind::Text}, {"FStockNumber", Kind::Text},

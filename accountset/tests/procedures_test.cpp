@@ -6,6 +6,7 @@
 
 #include <QDate>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -260,6 +261,43 @@ TEST(ReportFigures, NegativeZeroAndExpiredStockAreThere) {
             Number(row[size_t(ColumnIndex(life, "FOverDay"))]) > 0)
             expired = row[size_t(ColumnIndex(life, "FNote"))].Str() == "已过期";
     EXPECT_TRUE(expired);
+}
+
+TEST(ReportFigures, ShelfLifeJoinsTheBatchesOfOneExpiryAndShowsTheFirstWarehousesMadeDate) {
+    DemoDb db;
+    const std::string item = Scalar(db, "select FItemID from t_ICItem where FSaleFlag <> 3 order by FItemID");
+    const std::string number = Scalar(db, "select FNumber from t_ICItem where FItemID = " + item);
+    const std::string first = Scalar(db, "select min(FItemID) from t_Stock where FParentID <> 0");
+    const std::string second = Scalar(db, "select min(FItemID) from t_Stock where FParentID <> 0 and FItemID > " + first);
+    ASSERT_FALSE(second.empty());
+    ASSERT_EQ(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), SQLITE_OK);
+    // Made ten days apart with periods that end on the same day; the later
+    // one is in the first warehouse.
+    const std::string rows =
+        "insert into t_cc_stock (FStockID, FItemID, FBatchNo, FKFDate, FKFPeriod, FQty, FAmount) values (" + second +
+        ", " + item + ", 'B-SAME', '2026-01-01 00:00:00', 100, 3, 30), (" + first + ", " + item +
+        ", 'B-SAME', '2026-01-11 00:00:00', 90, 4, 40)";
+    ASSERT_EQ(sqlite3_exec(db, rows.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    std::string msg;
+    const std::string para = "$BItemNumber$" + number + "|$EItemNumber$" + number + "|$RptID$304|";
+    struct Case { std::string switches; std::vector<std::pair<double, std::string>> lines; };
+    const Case cases[] = {
+        {"", {{7, "90天"}}},
+        {"$ByStock$1|", {{4, "90天"}, {3, "100天"}}},
+    };
+    for (const Case& c : cases) {
+        ado::tsql::ResultSet rs = db.Report("pr_GetReportData304", c.switches + para, msg);
+        std::vector<std::pair<double, std::string>> lines;
+        for (const auto& row : rs.rows)
+            if (row[size_t(ColumnIndex(rs, "FBatchNo"))].Str() == "B-SAME")
+                lines.emplace_back(Number(row[size_t(ColumnIndex(rs, "FQty"))]),
+                                   row[size_t(ColumnIndex(rs, "FKFperiod"))].Str());
+        std::sort(lines.begin(), lines.end());
+        auto expected = c.lines;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(lines, expected) << c.switches;
+    }
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 TEST(ReportFigures, ThisMonthHasTillSalesAndTheDailyOverviewCountsThem) {
