@@ -253,7 +253,9 @@ void Proc10413(sqlite3* db, const Filter& f, std::vector<ado::tsql::ResultSet>& 
     Stmt e(db, "SELECT b.FDate, b.FInterID, b.FClassTypeID, ifnull(bt.FName,''), b.FBillNo, b.FBranchID, "
                "ifnull(b.FNote,''), e.FItemID, e.FAuxPropID, e.FDirection, e.FQty, e.FCostPrice, e.FCostAmt, "
                "CASE WHEN " + excluded + " THEN 0 ELSE 1 END "
-               "FROM t_cc_stockbill b CROSS JOIN t_cc_stockbillentry e ON e.FInterID = b.FInterID "
+               // One goods is found through its own entries; every goods through the bills' dates.
+               + std::string(onlyItem ? "FROM t_cc_stockbillentry e JOIN t_cc_stockbill b ON b.FInterID = e.FInterID "
+                                      : "FROM t_cc_stockbill b CROSS JOIN t_cc_stockbillentry e ON e.FInterID = b.FInterID ") +
                "LEFT JOIN t_cc_BillType bt ON bt.FClassTypeID = b.FClassTypeID "
                "WHERE b.FDate >= ?1 AND b.FDate < ?2 AND e.FDirection <> 0 AND e.FStockID IN " + IdList(whs) +
                (onlyItem ? " AND e.FItemID = " + std::to_string(onlyItem) : std::string()) +
