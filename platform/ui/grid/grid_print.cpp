@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include <QDialog>
 #include <QFontMetricsF>
@@ -263,6 +264,7 @@ void DrawSlot(QPainter& p, const QRectF& r, const QString& text, const HeadFootS
 struct PrintRow {
     int gridRow = 0;
     QStringList cells;
+    std::optional<grid::RowData> walked;   // a row of a large grid, read without keeping it
 };
 
 }  // namespace
@@ -289,9 +291,12 @@ void GridPrinter::RenderPage(QPainter& p, const Layout& l, size_t index) {
     }
     y += l.gap;
 
-    // The rows of the page (asked now when the grid asks rows as they are shown).
+    // The rows of the page (asked now when the grid asks rows as they are
+    // shown). A grid too large to hold its rows has them read for the page
+    // alone, so printing it leaves its cache as it was.
     g.EnsureRows(1, l.fixedRows);
-    g.EnsureRows(page.vFrom, page.vTo);
+    const bool walk = s.rows > Gridmere::kEagerRowLimit;
+    if (!walk) g.EnsureRows(page.vFrom, page.vTo);
     std::vector<PrintRow> rows;
     for (int r = 1; r <= l.fixedRows; ++r) rows.push_back({r, {}});
     const bool carry = Switch(kPrintCarryLines);
@@ -307,7 +312,8 @@ void GridPrinter::RenderPage(QPainter& p, const Layout& l, size_t index) {
         const QStringList prev = ownerLine("Prev");
         if (!prev.isEmpty()) rows.push_back({0, prev});
     }
-    for (int r = page.vFrom; r <= page.vTo; ++r) rows.push_back({r, {}});
+    for (int r = page.vFrom; r <= page.vTo; ++r)
+        rows.push_back({r, {}, walk ? std::optional<grid::RowData>(g.PeekRow(r)) : std::nullopt});
     if (carry) {
         const QStringList next = ownerLine("Next");
         if (!next.isEmpty()) rows.push_back({0, next});
@@ -380,7 +386,7 @@ void GridPrinter::RenderPage(QPainter& p, const Layout& l, size_t index) {
                     text = g.CellText(m->row1, m->col1);
                     bottomRow = endRow;
                 } else {
-                    text = s.CellText(row.gridRow, c);
+                    text = row.walked ? row.walked->Text(c) : s.CellText(row.gridRow, c);
                 }
             } else if (row.gridRow == 0 && c - 1 < row.cells.size()) {
                 text = row.cells.at(c - 1);
@@ -389,7 +395,7 @@ void GridPrinter::RenderPage(QPainter& p, const Layout& l, size_t index) {
                 QColor back;
                 if (fixed) back = detail::ToQColor(s.fixedBackColor);
                 else if (row.gridRow > 0) {
-                    const grid::RowData* answered = s.cache.Find(row.gridRow);
+                    const grid::RowData* answered = row.walked ? &*row.walked : s.cache.Find(row.gridRow);
                     const int32_t rc = answered ? answered->color : s.backColor;
                     const int32_t cc = s.Column(c).backColor;
                     back = detail::ToQColor(rc != s.backColor || cc < 0 ? rc : cc);

@@ -65,6 +65,8 @@ struct RowData {
     int32_t color = Rgb(255, 255, 255);
     bool set = false;               // texts set by the owner: kept, as they cannot be asked again
 
+    // The text of column col: the head at 0, else the body cell.
+    QString Text(int col) const { return col == 0 ? head : Cell(col); }
     // The text of body column col (1-based); empty past the last cell.
     QString Cell(int col) const {
         if (set) return col - 1 < cells.size() ? cells.at(col - 1) : QString();
@@ -213,9 +215,7 @@ struct GridState {
     // The answered text of a cell; empty while the row has not been answered.
     QString CellText(int row, int col) const {
         const RowData* d = cache.Find(row);
-        if (!d) return {};
-        if (col == 0) return d->head;
-        return d->Cell(col);
+        return d ? d->Text(col) : QString();
     }
     const MergeRange* MergeAt(int r, int c) const {
         for (const auto& m : merges)

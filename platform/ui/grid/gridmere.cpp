@@ -1,6 +1,7 @@
 #include "platform/ui/grid/gridmere.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -106,6 +107,7 @@ struct Gridmere::Impl {
     void Layout();
     void RepaintAll();
     void AskRow(int r);
+    std::optional<grid::RowData> Answer(int r);   // the owner's answer, not kept
     void EnsureRows(int first, int last);
     // A grid too large to ask every row keeps the answers of the painted
     // rows and a window around them, of the rows asked last, and the texts
@@ -359,7 +361,7 @@ void Gridmere::Impl::RepaintAll() {
 
 // ---------------------------------------------------------------- rows
 
-void Gridmere::Impl::AskRow(int r) {
+std::optional<grid::RowData> Gridmere::Impl::Answer(int r) {
     std::string typedText;
     int32_t typedColor = s.backColor;
     com::Variant text, color, reserved;
@@ -384,7 +386,7 @@ void Gridmere::Impl::AskRow(int r) {
     } catch (...) {
     }
     --asking;
-    if (r > s.rows) return;   // the owner shrank the grid meanwhile
+    if (r > s.rows) return std::nullopt;   // the owner shrank the grid meanwhile
     grid::RowData row;
     try {
         row.text = text.IsString() ? QString::fromStdString(text.RawString()) : QString::fromStdString(text.Str());
@@ -396,8 +398,14 @@ void Gridmere::Impl::AskRow(int r) {
         row.color = s.backColor;
     }
     if (const grid::RowData* old = s.cache.Find(r)) row.head = old->head;
+    return row;
+}
+
+void Gridmere::Impl::AskRow(int r) {
+    std::optional<grid::RowData> row = Answer(r);
+    if (!row) return;
     TrimCache(ensuringFrom, ensuringTo);   // this row goes in after
-    s.cache.Put(r, std::move(row));
+    s.cache.Put(r, std::move(*row));
 }
 
 void Gridmere::Impl::EnsureRows(int first, int last) {
@@ -945,6 +953,12 @@ void Gridmere::Refresh() {
 }
 
 void Gridmere::EnsureRows(int first, int last) { d->EnsureRows(first, last); }
+
+grid::RowData Gridmere::PeekRow(int row) {
+    if (const grid::RowData* held = d->s.cache.Find(row)) return *held;
+    if (row < 1 || row > d->s.rows) return {};
+    return d->Answer(row).value_or(grid::RowData());
+}
 
 QString Gridmere::CellText(int row, int col) {
     if (row < 1 || row > d->s.rows || col < 0 || col > d->s.cols) vb::Raise(vb::errSubscript);

@@ -52,6 +52,7 @@ namespace ui {
 namespace grid {
 struct GridState;
 struct ColumnState;
+struct RowData;
 class GridPrinter;
 }  // namespace grid
 namespace small {
@@ -108,6 +109,9 @@ public:
     // The control's Refresh: repaints; rows already answered are not asked again.
     void Refresh();
     void EnsureRows(int first, int last);   // asks the rows not yet answered, ascending
+    // The row as held, or the owner's answer without keeping it: printing a
+    // grid too large to hold walks its rows with this.
+    grid::RowData PeekRow(int row);
     QString CellText(int row, int col);     // asks the row when it has not been answered
     void SetCellText(int row, int col, const QString& text);
 

@@ -190,31 +190,32 @@ TEST_F(PrintTest, PagesFollowEachOtherAndHoldEveryRowOnce) {
     EXPECT_EQ(owner.asked, expected);
 }
 
-TEST_F(PrintTest, PrintingALargeGridKeepsOnlyTheRowsNearThePageBeingPrinted) {
+TEST_F(PrintTest, PrintingALargeGridReadsItsRowsWithoutKeepingThem) {
     const int dataRows = Gridmere::kEagerRowLimit + 10000;
     Setup(2, dataRows, 3);
+    // Texts the owner set cannot be asked again: they print from the grid.
+    g->SetCellText(dataRows, 2, "kept");
+    const int before = g->State().cache.size();
     int most = 0;
     owner.rowText = [&](int r, Variant&) {
         most = std::max(most, int(g->State().cache.size()));
         return std::to_string(r) + "|x|y|";
     };
-    Call(printer, "Print", {Pdf("large.pdf").toStdString()});
+    const QString file = Pdf("large.pdf");
+    Call(printer, "Print", {file.toStdString()});
     const int pages = Get(Get(printer, "PrtPage"), "PageCount").ToLong();
     ASSERT_GT(pages, 1);
-    int pageRows = 0;
-    for (int n = 1; n <= pages; ++n) {
-        const auto [from, to] = Page(n);
-        pageRows = std::max(pageRows, to - from + 1);
-    }
     EXPECT_EQ(Page(pages).second, dataRows + 2);
-    // Every row was asked for and printed, but the cache never held more
-    // than its bound and a page.
+    // Every row was asked for and printed, and the cache holds no more than
+    // before but the fixed rows.
     std::vector<int> asked = owner.asked;
     std::sort(asked.begin(), asked.end());
     asked.erase(std::unique(asked.begin(), asked.end()), asked.end());
-    EXPECT_EQ(asked.size(), size_t(dataRows + 2));
-    EXPECT_LE(most, Gridmere::kCachedRows + 2 * pageRows);
-    EXPECT_LE(g->State().cache.size(), Gridmere::kCachedRows + 2 * pageRows);
+    EXPECT_EQ(asked.size(), size_t(dataRows + 1));   // all but the row the owner set
+    EXPECT_LE(most, before + 2);
+    EXPECT_LE(g->State().cache.size(), before + 2);
+    EXPECT_TRUE(PdfPageText(file, pages).contains("kept"));
+    EXPECT_TRUE(PdfPageText(file, 1).contains("3xy"));
 }
 
 TEST_F(PrintTest, WideGridsContinueOnFurtherSheetsOrShrinkToThePage) {
