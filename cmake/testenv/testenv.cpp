@@ -1,0 +1,33 @@
+// Linked into every test program. ctest gives each program settings and data
+// folders of its own; a program started by hand gets a temporary pair here,
+// before anything reads them, so it never writes into the user's own settings
+// or registers its account sets in the user's login list.
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace {
+
+struct TestHome {
+    std::string dir;
+    TestHome() {
+        const char* config = getenv("QEL_CONFIG_DIR");
+        if (config && *config) return;
+        std::string pattern = (std::filesystem::temp_directory_path() / "qel-test-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) return;
+        dir = pattern;
+        setenv("QEL_CONFIG_DIR", (dir + "/config").c_str(), 1);
+        const char* data = getenv("QEL_DATA_DIR");
+        if (!data || !*data) setenv("QEL_DATA_DIR", (dir + "/data").c_str(), 1);
+    }
+    ~TestHome() {
+        std::error_code ec;
+        if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+    }
+};
+
+TestHome home;
+
+}  // namespace
