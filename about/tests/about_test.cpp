@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QProcess>
 #include <QWidget>
 #include <QTemporaryDir>
 
@@ -329,6 +330,21 @@ TEST_F(AboutBox, ShowOpensTheWindowModallyAndShowDWAboutShowsNothing) {
     com::Call(late, "ShowDWAbout", Variant::Nothing());
     EXPECT_EQ(shown, 1);
     EXPECT_TRUE(ui::script::Unused().empty());
+}
+
+// What an installer writes: the program folder the about box reads its
+// background picture from.
+TEST_F(AboutBox, InstallationValuesNameTheProgramFolder) {
+    win::RegDeleteKey(win::Hive::LocalMachine, key_);
+    QProcess p;
+    p.start(QStringLiteral(INSTINFO), {});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    auto path = win::RegQueryValue(win::Hive::LocalMachine, key_, "Path");
+    ASSERT_TRUE(path.has_value());
+    EXPECT_EQ(QFileInfo(QString::fromStdString(path->ToString())).canonicalFilePath().toStdString(),
+              QFileInfo(QStringLiteral(INSTINFO)).canonicalPath().toStdString());
+    EXPECT_EQ(TEVPublic::GetInstallPath(3), path->ToString() + "\\");
 }
 
 }  // namespace

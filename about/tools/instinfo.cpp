@@ -3,6 +3,8 @@
 // (the product's version), under HKEY_LOCAL_MACHINE.
 #include <cstdio>
 
+#include <QCoreApplication>
+
 #include "console/tevpublic.h"
 #include "platform/ui/app.h"
 #include "platform/vb/error.h"
@@ -10,7 +12,9 @@
 #include "platform/win/paths.h"
 #include "platform/win/registry.h"
 
-int main() {
+int main(int argc, char** argv) {
+    // The program folder comes from the application object.
+    QCoreApplication app(argc, argv);
     try {
         console::TEVPublic::InitAppEnvironment(0);
         const std::string key = console::TEVPublic::GetRegKeyPath();
