@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/paired.h"
 #include "platform/ado/ado.h"
 #include "platform/ado/tsql.h"
 
@@ -173,33 +174,12 @@ void RecordsetRead(benchmark::State& state, const char* sql) {
 }
 
 // Both reads in turn, each iteration a raw read and a Recordset read of the
-// same rows: on a shared machine whose load changes from second to second
-// the two then see the same load. Counter ratio: the median of the
-// iterations' Recordset time over raw time.
+// same rows. Counter ratio: the median of Recordset time over raw time.
 void PairedRead(benchmark::State& state, const char* sql) {
     sqlite3* db = OpenRaw();
     auto cn = OpenConnection();
-    std::vector<double> ratios;
-    double raw = 0, set = 0;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        RawPass(db, sql);
-        const auto t1 = std::chrono::steady_clock::now();
-        RecordsetPass(*cn, sql);
-        const auto t2 = std::chrono::steady_clock::now();
-        const double r = std::chrono::duration<double, std::milli>(t1 - t0).count();
-        const double s = std::chrono::duration<double, std::milli>(t2 - t1).count();
-        raw += r;
-        set += s;
-        ratios.push_back(s / r);
-    }
+    bench::RunPaired(state, "raw", [&] { RawPass(db, sql); }, "recordset", [&] { RecordsetPass(*cn, sql); });
     sqlite3_close(db);
-    std::sort(ratios.begin(), ratios.end());
-    if (!ratios.empty()) {
-        state.counters["ratio"] = ratios[ratios.size() / 2];
-        state.counters["raw_ms"] = raw / double(ratios.size());
-        state.counters["recordset_ms"] = set / double(ratios.size());
-    }
 }
 
 // The adapter's own result, without a Recordset over it: how much of the

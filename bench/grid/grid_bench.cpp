@@ -12,6 +12,7 @@
 #include <chrono>
 #include <vector>
 
+#include "bench/paired.h"
 #include "platform/ui/grid/grid_state.h"
 #include "platform/ui/grid/gridmere.h"
 
@@ -131,30 +132,10 @@ void BM_EagerRefresh_Gridmere(benchmark::State& state) {
 }
 BENCHMARK(BM_EagerRefresh_Gridmere)->Unit(benchmark::kMillisecond);
 
-// Both in turn, each iteration a table view and a grid: on a shared machine
-// whose load changes from second to second the two then see the same load.
-// Counter ratio: the median of the iterations' grid time over view time.
+// Both in turn, each iteration a table view and a grid. Counter ratio: the
+// median of grid time over view time.
 void BM_EagerRefresh_Paired(benchmark::State& state) {
-    std::vector<double> ratios;
-    double view = 0, grid = 0;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        EagerTableView();
-        const auto t1 = std::chrono::steady_clock::now();
-        EagerGrid();
-        const auto t2 = std::chrono::steady_clock::now();
-        const double v = std::chrono::duration<double, std::milli>(t1 - t0).count();
-        const double g = std::chrono::duration<double, std::milli>(t2 - t1).count();
-        view += v;
-        grid += g;
-        ratios.push_back(g / v);
-    }
-    std::sort(ratios.begin(), ratios.end());
-    if (!ratios.empty()) {
-        state.counters["ratio"] = ratios[ratios.size() / 2];
-        state.counters["view_ms"] = view / double(ratios.size());
-        state.counters["grid_ms"] = grid / double(ratios.size());
-    }
+    bench::RunPaired(state, "view", EagerTableView, "grid", EagerGrid);
 }
 BENCHMARK(BM_EagerRefresh_Paired)->Unit(benchmark::kMillisecond)->MinTime(10);
 
