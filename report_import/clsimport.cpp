@@ -12,7 +12,6 @@
 #include <sstream>
 
 #include <QByteArray>
-#include <QStringDecoder>
 
 #include "platform/ado/ado.h"
 #include "platform/ado/tsql.h"
@@ -86,12 +85,7 @@ std::string ScriptText(const std::string& path) {
     buf << in.rdbuf();
     QByteArray data = QByteArray::fromStdString(buf.str());
     if (data.startsWith("\xEF\xBB\xBF")) data.remove(0, 3);
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString asUtf8 = utf8.decode(data);
-    if (!utf8.hasError()) return data.toStdString();
-    QStringDecoder gbk("GBK");
-    if (!gbk.isValid()) return data.toStdString();
-    return QString(gbk.decode(data)).toStdString();
+    return win::AnsiToUtf8(std::string_view(data.constData(), size_t(data.size())));
 }
 
 bool HoldsRollback(const std::string& text) {

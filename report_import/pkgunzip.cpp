@@ -11,7 +11,6 @@
 #include <optional>
 #include <string_view>
 
-#include <QStringDecoder>
 #include <zip.h>
 
 #include "platform/win/registry.h"
@@ -47,16 +46,7 @@ std::string SizeText(uint64_t n) {
 std::string Quoted(const std::string& name) { return "[" + name + "]"; }
 
 // Entry names are UTF-8 or, from older Windows tools, code page 936.
-std::string EntryName(const char* raw) {
-    const QByteArray bytes(raw);
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8.decode(bytes);
-    if (!utf8.hasError()) return bytes.toStdString();
-    QStringDecoder gbk("GBK");
-    if (!gbk.isValid()) return bytes.toStdString();
-    text = gbk.decode(bytes);
-    return text.toUtf8().toStdString();
-}
+std::string EntryName(const char* raw) { return win::AnsiToUtf8(raw); }
 
 enum class PathFault { None, Parent, Absolute };
 

@@ -36,15 +36,7 @@ QByteArray AsUtf8(const QByteArray& data) {
         const QString text = utf16.decode(data.mid(2));
         return text.toUtf8();
     }
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString asUtf8 = utf8.decode(data);   // decoding is lazy until it becomes a QString
-    if (!utf8.hasError())
-        return data;
-    QStringDecoder gbk("GBK");
-    if (!gbk.isValid())
-        return data;
-    const QString text = gbk.decode(data);
-    return text.toUtf8();
+    return QByteArray::fromStdString(win::AnsiToUtf8(std::string_view(data.constData(), size_t(data.size()))));
 }
 
 // A section or key name that would make lines of its own, or read back as a

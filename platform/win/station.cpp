@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QString>
+#include <QStringDecoder>
 #include <QSysInfo>
 
 #include "platform/win/paths.h"
@@ -42,6 +43,17 @@ uint32_t GetSessionId() {
 
 bool IsRemoteSession() {
     return !Env("SSH_CONNECTION").trimmed().isEmpty() || !Env("SSH_CLIENT").trimmed().isEmpty();
+}
+
+std::string AnsiToUtf8(std::string_view bytes) {
+    const QByteArray data = QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()));
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString asUtf8 = utf8.decode(data);   // decoding is lazy until it becomes a QString
+    if (!utf8.hasError()) return std::string(bytes);
+    QStringDecoder gbk("GBK");
+    if (!gbk.isValid()) return std::string(bytes);
+    const QString text = gbk.decode(data);
+    return text.toStdString();
 }
 
 int GetACP() {

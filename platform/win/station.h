@@ -21,6 +21,10 @@ bool IsRemoteSession();
 // LC_CTYPE count only when LANG is unset, as a session may override them
 // for its number formats without changing its language.
 int GetACP();
+// Text as UTF-8: bytes that are valid UTF-8 stay as they are; others are read
+// as the Chinese ANSI code page (936), as files and archives from Windows
+// tools hold them.
+std::string AnsiToUtf8(std::string_view bytes);
 // The login name of the current user.
 std::string GetUserName();
 
