@@ -27,9 +27,18 @@ install_missing() {
     $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# JOBS limits the parallel compilations and test programs; every core otherwise.
+build_jobs() {
+    if [ -n "${JOBS:-}" ] && ! [[ "$JOBS" =~ ^[1-9][0-9]*$ ]]; then
+        echo "JOBS must be a whole number of parallel jobs, such as JOBS=2; it is \"$JOBS\"." >&2
+        exit 1
+    fi
+    echo "${JOBS:-$(nproc 2>/dev/null || echo 2)}"
+}
+
 build() {
     local jobs
-    jobs="$(nproc 2>/dev/null || echo 2)"
+    jobs="$(build_jobs)"
     cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE" "$@" >/dev/null
     cmake --build "$BUILD_DIR" --parallel "$jobs"
 }
