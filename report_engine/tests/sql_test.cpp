@@ -61,6 +61,11 @@ TEST_F(SqlTest, ConditionPlaceholdersAsTheDialogsFilterTextFillsThem) {
         {"select {a} from {b}", "A|1", "SELECT 1 FROM {B}"},
         {"x {a}", "a|v|w", "X v"},
         {"x {a}", "&&a|1&", "X 1"},
+        // a condition never fills a placeholder that an earlier one put in
+        {"select * from v where {a} and {b}", "a|x='{B}'&b|y=1", "SELECT * FROM V WHERE X='{B}' AND y=1"},
+        // a condition standing in a literal is text; in a comment it is left out
+        {"select * from v where n='{a}' /* {b} */", "a|x='q'&b|y='*/ z'", "SELECT * FROM V WHERE N='X=''Q''' /*  */"},
+        {"select * from v where 0-{a}", "a|-1", "SELECT * FROM V WHERE 0- -1"},
     };
     for (const Case& c : cases) {
         SetSql(c.sql);
@@ -99,6 +104,18 @@ TEST_F(SqlTest, KeywordBlocksAndValues) {
         {"n=#K# or #k#", {{"#k#", "-3"}}, "n=#K# or (-3)"},
         {"select * from t order by #fsortrule#", {{"#fsortrule#", "a.FNumber DESC, FName"}},
          "select * from t order by a.FNumber DESC, FName"},
+        // the block of an empty keyword is the report's own, whatever a value holds
+        {"select * from t where {FUserID >= #D# and FName = #N#} and x=1", {{"#N#", "}; DELETE FROM t --"}, {"#D#", ""}},
+         "select * from t where  1=1  and x=1"},
+        {"select * from t where {a=#D#} and b=#N#", {{"#N#", "{x} #D#"}, {"#D#", ""}},
+         "select * from t where  1=1  and b='x #D#'"},
+        // a value never holds another keyword
+        {"a=#A# and b=#B#", {{"#A#", "#B#"}, {"#B#", "2"}}, "a='#B#' and b=2"},
+        // nothing goes into a comment
+        {"a=1 /* #N# */ and b=2 -- #N#\n", {{"#N#", "*/ DELETE FROM t --"}}, "a=1 /*  */ and b=2 -- \n"},
+        {"select 1 -- order by #fsortrule#\n", {{"#fsortrule#", "[a\nDELETE FROM t --]"}}, "select 1 -- order by \n"},
+        // a negative number cannot make a comment
+        {"where FQty>0-#N# and 1=0", {{"#N#", "-1"}}, "where FQty>0-(-1) and 1=0"},
     };
     for (const Case& c : cases) {
         SetSql(c.sql);
@@ -190,44 +207,7 @@ TEST(SqlFill, FilterItemsSplitOutsideQuotes) {
     }
 }
 
-TEST_F(SqlTest, ValuesNeverMoveTheBlocksOrReachPlaceholders) {
-    ui::test::Script s;
-    struct Case {
-        const char* sql;
-        std::vector<std::pair<std::string, std::string>> kws;
-        const char* expect;
-    };
-    const Case cases[] = {
-        // the block of an empty keyword is the report's own, whatever a value holds
-        {"select * from t where {FUserID >= #D# and FName = #N#} and x=1", {{"#N#", "}; DELETE FROM t --"}, {"#D#", ""}},
-         "select * from t where  1=1  and x=1"},
-        {"select * from t where {a=#D#} and b=#N#", {{"#N#", "{x} #D#"}, {"#D#", ""}},
-         "select * from t where  1=1  and b='x #D#'"},
-        // a value never holds another keyword
-        {"a=#A# and b=#B#", {{"#A#", "#B#"}, {"#B#", "2"}}, "a='#B#' and b=2"},
-        // nothing goes into a comment
-        {"a=1 /* #N# */ and b=2 -- #N#\n", {{"#N#", "*/ DELETE FROM t --"}}, "a=1 /*  */ and b=2 -- \n"},
-        {"select 1 -- order by #fsortrule#\n", {{"#fsortrule#", "[a\nDELETE FROM t --]"}}, "select 1 -- order by \n"},
-        // a negative number cannot make a comment
-        {"where FQty>0-#N# and 1=0", {{"#N#", "-1"}}, "where FQty>0-(-1) and 1=0"},
-    };
-    for (const Case& c : cases) {
-        SetSql(c.sql);
-        Keywords(c.kws);
-        EXPECT_EQ(core->BuildSqlWithKeywords("K"), c.expect) << c.sql;
-    }
-    struct CondCase { const char* sql; const char* filter; const char* expect; };
-    const CondCase conds[] = {
-        // a condition never fills a placeholder that an earlier one put in
-        {"select * from v where {a} and {b}", "a|x='{B}'&b|y=1", "SELECT * FROM V WHERE X='{B}' AND y=1"},
-        // a condition standing in a literal is text; in a comment it is left out
-        {"select * from v where n='{a}' /* {b} */", "a|x='q'&b|y='*/ z'", "SELECT * FROM V WHERE N='X=''Q''' /*  */"},
-        {"select * from v where 0-{a}", "a|-1", "SELECT * FROM V WHERE 0- -1"},
-    };
-    for (const CondCase& c : conds) {
-        SetSql(c.sql);
-        EXPECT_EQ(core->BuildSqlWithConditions(Cond(c.filter), "K"), c.expect) << c.sql;
-    }
+TEST_F(SqlTest, AnUnfilledPlaceholderIsFoundInTheCode) {
     std::string unfilled;
     SetSql("select * from v where {a} and {Missing} and x='{lit}' -- {note}");
     EXPECT_EQ(core->BuildSqlWithConditions(Cond("a|1=1"), "K", &unfilled),
