@@ -68,9 +68,6 @@ struct Lexer {
         if (at == At::BlockComment) return (a == '*' && b == '/') || (a == '/' && b == '*');
         return false;
     }
-    void Read(std::string_view s) {
-        for (size_t i = 0; i < s.size();) i += Step(s, i);
-    }
 };
 
 bool WordChar(unsigned char c) {
