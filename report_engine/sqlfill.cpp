@@ -99,14 +99,14 @@ std::string WithoutBraces(std::string_view v) {
     return r;
 }
 
-// Builds the statement piece by piece and reads it as it grows, so every
+// Builds the statement a bit at a time and reads it as it grows, so every
 // value meets the place where it really stands.
 class Writer {
 public:
     std::string out;
     std::string firstBrace;
 
-    // SQL text (of the report, or a piece of SQL put in as code).
+    // SQL text (of the report, or SQL put in as code).
     void Sql(std::string_view s) {
         if (s.empty()) return;
         Separate(s.front());
@@ -163,17 +163,17 @@ size_t FindOutside(std::string_view s, char sep, size_t from) {
 
 std::string FillSlots(std::string_view text, const std::vector<Slot>& slots, std::string* firstBrace,
                       bool dropBraces) {
-    // The report's text cut at the placeholders: text pieces and slot numbers.
-    struct Piece {
+    // The report's text cut at the placeholders: runs of text and slot numbers.
+    struct Chunk {
         std::string text;
         int slot = -1;
     };
-    std::vector<Piece> pieces{{std::string(text)}};
+    std::vector<Chunk> chunks{{std::string(text)}};
     for (int s = 0; s < int(slots.size()); ++s) {
         const std::string& ph = slots[size_t(s)].placeholder;
         if (ph.empty()) continue;
-        std::vector<Piece> cut;
-        for (Piece& p : pieces) {
+        std::vector<Chunk> cut;
+        for (Chunk& p : chunks) {
             if (p.slot >= 0) {
                 cut.push_back(std::move(p));
                 continue;
@@ -186,10 +186,10 @@ std::string FillSlots(std::string_view text, const std::vector<Slot>& slots, std
             }
             cut.push_back({p.text.substr(start)});
         }
-        pieces = std::move(cut);
+        chunks = std::move(cut);
     }
     Writer w;
-    for (const Piece& p : pieces) {
+    for (const Chunk& p : chunks) {
         if (p.slot < 0) {
             w.Sql(dropBraces ? WithoutBraces(p.text) : p.text);
         } else if (dropBraces) {
