@@ -1,5 +1,6 @@
 #include "report_engine/core.h"
 
+#include "platform/ado/dataerrors.h"
 #include "platform/com/factory.h"
 #include "platform/trellis/dictionary.h"
 #include "platform/trellis/vector.h"
@@ -69,64 +70,87 @@ bool ReportCore::ExecuteSQL(const std::string& sql) {
     return false;
 }
 
-std::string ReportCore::BuildSqlWithConditions(const Variant& cond, const std::string& key) {
+std::string ReportCore::BuildSqlWithConditions(const Variant& cond, const std::string& key, std::string* unfilled) {
+    if (unfilled) unfilled->clear();
     try {
         bool found = false;
         std::string text = ReportSqlText(key, &found);
         if (!found) return {};
         const std::string filter = com::Get(cond, "Item", "strFilter").ToString();
         if (!com::Call(cond, "Exists", "strFilter").ToBool()) vb::Raise(5);
-        const vb::Array pieces = vb::Split(filter, "&");
-        for (const Variant& piece : pieces.items()) {
-            const std::string item = vb::Trim(piece.Str());
-            if (item.empty()) continue;
-            const std::string name = vb::UCase(SplitItem(item, "|", 0));
-            const std::string value = SplitItem(item, "|", 1);
-            text = vb::Replace(vb::UCase(text), "{" + name + "}", value);
+        const std::vector<FilterItem> items = SplitFilter(filter);
+        if (items.empty()) {
+            FillSlots(text, {}, unfilled);
+            return text;
         }
-        return text;
+        // Each item's step upper-cases the whole text, with the conditions
+        // that the steps before it put in; the last condition keeps its case.
+        std::vector<Slot> slots;
+        for (size_t i = 0; i < items.size(); ++i)
+            slots.push_back({std::string(1, '{').append(vb::UCase(items[i].name)).append(1, '}'),
+                             i + 1 < items.size() ? vb::UCase(items[i].condition) : items[i].condition, Slot::Sql});
+        return FillSlots(vb::UCase(text), slots, unfilled);
     } catch (...) {
         return {};
     }
 }
 
+bool ReportCore::TestConditionSql(const Variant& cond, const std::string& key, std::string& sql) {
+    std::string unfilled;
+    sql = BuildSqlWithConditions(cond, key, &unfilled);
+    if (!unfilled.empty()) {
+        // A fault of the report's definition: the user learns which one, the
+        // error log keeps the statement.
+        std::string name = com::Get(cond, "Item", "Name").ToString();
+        if (name.empty()) name = key;
+        const std::string message = "报表[" + name + "]的SQL语句中的" + unfilled + "没有对应的过滤条件，请修改报表信息!";
+        std::string where;
+        try {
+            where = com::Get(SqlConn(), "ConnectionString").Str();
+        } catch (...) {
+        }
+        ado::LogDataError(where, message, sql);
+        FailStep(message);
+        return false;
+    }
+    return ExecuteSQL(sql);
+}
+
 std::string ReportCore::BuildSqlWithKeywords(const std::string& key, bool* reported) {
     if (reported) *reported = false;
+    auto refuse = [&](const std::string& message) {
+        ShowMsg(message);
+        if (reported) *reported = true;
+        return std::string();
+    };
     try {
         bool found = false;
         std::string text = ReportSqlText(key, &found);
         if (!found) return {};
+        std::vector<Slot> slots;
         if (!NoObject(m_Keywords)) {
+            // The blocks of empty keywords are found in the report's own
+            // text, before any value is in it.
             for (const Variant& kw : com::QueryInterface<Vector>(m_Keywords)->items()) {
                 const std::string keyword = com::Get(kw, "Item", "FKeyword").Str();
                 const std::string value = com::Get(kw, "Item", "FValue").Str();
                 if (keyword.empty()) continue;
                 if (vb::Trim(value).empty()) {
-                    // The keyword's optional block goes.
                     for (int32_t p = vb::InStr(text, keyword); p > 0; p = vb::InStr(text, keyword)) {
                         const int32_t open = vb::InStrRev(text, "{", p);
                         const int32_t close = vb::InStr(p, text, "}");
-                        if (open <= 0 || close <= 0) {
-                            ShowMsg("关键字" + keyword + "的值不能为空!");
-                            if (reported) *reported = true;
-                            return {};
-                        }
+                        if (open <= 0 || close <= 0) return refuse("关键字" + keyword + "的值不能为空!");
                         text = vb::Replace(text, vb::Mid(text, open, close - open + 1), " 1=1 ");
                     }
                 } else if (IsSortRuleKeyword(keyword)) {
-                    if (!IsSortRule(value)) {
-                        ShowMsg("排序规则只能是以逗号分隔的列名（可带ASC或DESC）!");
-                        if (reported) *reported = true;
-                        return {};
-                    }
-                    text = vb::Replace(text, keyword, value);
+                    if (!IsSortRule(value)) return refuse("排序规则只能是以逗号分隔的列名（可带ASC或DESC）!");
+                    slots.push_back({keyword, value, Slot::Sql});
                 } else {
-                    text = FillValue(text, keyword, value);
+                    slots.push_back({keyword, value, Slot::Value});
                 }
             }
         }
-        text = vb::Replace(vb::Replace(text, "{", ""), "}", "");
-        return text;
+        return FillSlots(text, slots, nullptr, true);
     } catch (...) {
         return {};
     }

@@ -32,7 +32,11 @@ public:
     // The steps, public for the tests of the engine.
     static bool ClassExists(const std::string& progid);
     bool ExecuteSQL(const std::string& sql);
-    std::string BuildSqlWithConditions(const Variant& cond, const std::string& key);
+    // unfilled: receives the first placeholder that no condition filled.
+    std::string BuildSqlWithConditions(const Variant& cond, const std::string& key, std::string* unfilled = nullptr);
+    // The condition SQL, built and tested: false after a message when a
+    // placeholder stays unfilled or the database refuses the text.
+    bool TestConditionSql(const Variant& cond, const std::string& key, std::string& sql);
     // reported: a problem of the keyword values was shown already.
     std::string BuildSqlWithKeywords(const std::string& key, bool* reported = nullptr);
     Variant BuildResult(const Variant& records, const std::string& key);

@@ -300,16 +300,6 @@ void FrmCondition::BuildTitle() {
 // ---------------------------------------------------------------- events
 
 void FrmCondition::cmdOK_Click() {
-    // "&" and "|" separate the items of the filter text: a value holding one
-    // would be read as further conditions.
-    for (ui::Control* c : ConditionControls()) {
-        if (ConditionKind(*c) != Kind::Item) continue;
-        const std::string text = static_cast<ui::TextBox*>(c)->Text();
-        if (text.find_first_of("&|") != std::string::npos) {
-            ShowMsg("过滤条件中不能包含字符“&”或“|”，请修改后再确定!");
-            return;
-        }
-    }
     LoadSaveValues(key_, 1);
     BuildTitle();
     Tag("OK");

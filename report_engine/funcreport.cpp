@@ -72,8 +72,8 @@ bool FuncReport::GetReportData(const std::string& sKey, const Variant& oSqlConn,
             Conditions run = RunConditionDialog(sKey);
             if (!run.ok) return false;
             if (m_FRepSub == "1") {
-                const std::string sql = BuildSqlWithConditions(run.cond, sKey);
-                if (!ExecuteSQL(sql)) return false;
+                std::string sql;
+                if (!TestConditionSql(run.cond, sKey, sql)) return false;
                 Title = run.title;
                 ui::DoEvents();
                 rs = OpenDataRecordset(sql);

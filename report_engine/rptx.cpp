@@ -94,8 +94,7 @@ bool rptX::ShowFilter(bool AutoFilter) {
     if (!run.ok) return false;
     m_Cond = run.cond;
     if (m_FRepSub == "1") {
-        m_CondSql = BuildSqlWithConditions(m_Cond, RptKey);
-        if (!ExecuteSQL(m_CondSql)) return false;
+        if (!TestConditionSql(m_Cond, RptKey, m_CondSql)) return false;
     }
     Title = run.title;
     return true;

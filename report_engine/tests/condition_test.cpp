@@ -167,11 +167,6 @@ TEST_F(ConditionTest, ConditionsTitlesAndSavedValues) {
     f->DtpEDate(0)->Value(Variant("2024-03-31"));
     f->txtItemt(0)->Text("x' or '1'='1");
 
-    // "&" and "|" would split the filter text: refused at OK.
-    f->txtItemf(0)->Text("a&b");
-    script::OnMsgBox("“&”或“|”", ui::vbOK);
-    f->cmdOK->Value(true);
-    EXPECT_NE(f->Tag(), "OK");
     f->txtItemf(0)->Text("   ");
 
     script::OnModal("FrmCondition", [&](ui::Form&) { test::Click(*f->cmdOK); });

@@ -61,6 +61,11 @@ TEST_F(SqlTest, ConditionPlaceholdersAsTheDialogsFilterTextFillsThem) {
         {"select {a} from {b}", "A|1", "SELECT 1 FROM {B}"},
         {"x {a}", "a|v|w", "X v"},
         {"x {a}", "&&a|1&", "X 1"},
+        // a condition never fills a placeholder that an earlier one put in
+        {"select * from v where {a} and {b}", "a|x='{B}'&b|y=1", "SELECT * FROM V WHERE X='{B}' AND y=1"},
+        // a condition standing in a literal is text; in a comment it is left out
+        {"select * from v where n='{a}' /* {b} */", "a|x='q'&b|y='*/ z'", "SELECT * FROM V WHERE N='X=''Q''' /*  */"},
+        {"select * from v where 0-{a}", "a|-1", "SELECT * FROM V WHERE 0- -1"},
     };
     for (const Case& c : cases) {
         SetSql(c.sql);
@@ -96,9 +101,21 @@ TEST_F(SqlTest, KeywordBlocksAndValues) {
          "s='x'' or ''1''=''1' and d<dateadd(day,1,'2024/03/31')"},
         {"n=#k#", {{"#k#", "12.5"}}, "n=12.5"},
         {"n=#k#", {{"#k#", "1;drop table t_Item"}}, "n='1;drop table t_Item'"},
-        {"n=#K# or #k#", {{"#k#", "-3"}}, "n=#K# or -3"},
+        {"n=#K# or #k#", {{"#k#", "-3"}}, "n=#K# or (-3)"},
         {"select * from t order by #fsortrule#", {{"#fsortrule#", "a.FNumber DESC, FName"}},
          "select * from t order by a.FNumber DESC, FName"},
+        // the block of an empty keyword is the report's own, whatever a value holds
+        {"select * from t where {FUserID >= #D# and FName = #N#} and x=1", {{"#N#", "}; DELETE FROM t --"}, {"#D#", ""}},
+         "select * from t where  1=1  and x=1"},
+        {"select * from t where {a=#D#} and b=#N#", {{"#N#", "{x} #D#"}, {"#D#", ""}},
+         "select * from t where  1=1  and b='x #D#'"},
+        // a value never holds another keyword
+        {"a=#A# and b=#B#", {{"#A#", "#B#"}, {"#B#", "2"}}, "a='#B#' and b=2"},
+        // nothing goes into a comment
+        {"a=1 /* #N# */ and b=2 -- #N#\n", {{"#N#", "*/ DELETE FROM t --"}}, "a=1 /*  */ and b=2 -- \n"},
+        {"select 1 -- order by #fsortrule#\n", {{"#fsortrule#", "[a\nDELETE FROM t --]"}}, "select 1 -- order by \n"},
+        // a negative number cannot make a comment
+        {"where FQty>0-#N# and 1=0", {{"#N#", "-1"}}, "where FQty>0-(-1) and 1=0"},
     };
     for (const Case& c : cases) {
         SetSql(c.sql);
@@ -133,13 +150,29 @@ TEST(SqlFill, ValuesByTheirPlace) {
         {"a='?'", "O'Brien", "a='O''Brien'"},
         {"a=?", "O'Brien", "a='O''Brien'"},
         {"a=?", "42", "a=42"},
-        {"a=? and b='?'", "-1.5", "a=-1.5 and b='-1.5'"},
+        {"a=? and b='?'", "-1.5", "a=(-1.5) and b='-1.5'"},
         {"a like '%?%'", "x", "a like '%x%'"},
         {"a='it''s ?'", "q'", "a='it''s q'''"},
         {"[it's]=?", "v", "[it's]='v'"},
         {"-- it's\na=?", "v", "-- it's\na='v'"},
-        {"a=? -- ?", "1 or 1=1", "a='1 or 1=1' -- '1 or 1=1'"},
+        {"a=? -- ?", "1 or 1=1", "a='1 or 1=1' -- "},
         {"a=?", "", "a=''"},
+        // a value in a comment could change nothing there: it stays out
+        {"a=1 /* ? */ and b=?", "*/ x", "a=1 /*  */ and b='*/ x'"},
+        {"/* a /* b */ ? */ c=?", "1", "/* a /* b */  */ c=1"},
+        {"a=? --?\nb=?", "x\ny", "a='x\ny' --\nb='x\ny'"},
+        // closing marks of names are doubled
+        {"select [?] from t", "a]; drop table t --", "select [a]]; drop table t --] from t"},
+        {"select \"?\" from t", "a\" x", "select \"a\"\" x\" from t"},
+        // numbers never run into the text around them
+        {"0-?", "-1", "0-(-1)"},
+        {"0-?", "1", "0-1"},
+        {"x?y", "5", "x 5 y"},
+        {"? ?", "7", "7 7"},
+        {"a=?", "99999999999999999999999", "a=99999999999999999999999"},
+        // nor do literals, when a placeholder stands right after one
+        {"a='b'?", "c", "a='b' 'c'"},
+        {"a-?", "", "a-''"},
     };
     for (const Case& c : cases) EXPECT_EQ(eng::FillValue(c.text, "?", c.value), c.expect) << c.text;
     for (const char* yes : {"FName", "a.FNumber DESC", "a.FNumber desc, b.FName ASC", "[门店], 名称", " x , y "})
@@ -149,6 +182,42 @@ TEST(SqlFill, ValuesByTheirPlace) {
     EXPECT_TRUE(eng::IsSortRuleKeyword("#FSortRule#"));
     EXPECT_TRUE(eng::IsSortRuleKeyword("*fsortrule*"));
     EXPECT_FALSE(eng::IsSortRuleKeyword("#sortrule#"));
+}
+
+TEST(SqlFill, FilterItemsSplitOutsideQuotes) {
+    struct Case { const char* filter; std::vector<std::pair<std::string, std::string>> items; };
+    const Case cases[] = {
+        {"DATE|FDate>='2024-01-01 00:00:00'&ITEM|1=1", {{"DATE", "FDate>='2024-01-01 00:00:00'"}, {"ITEM", "1=1"}}},
+        {"A|x='A&B'&B|y='a|b'", {{"A", "x='A&B'"}, {"B", "y='a|b'"}}},
+        {"A|x='q&FCODE|1=1; DELETE FROM t --'", {{"A", "x='q&FCODE|1=1; DELETE FROM t --'"}}},
+        {"A|x='it''s & more'|dropped&B", {{"A", "x='it''s & more'"}, {"B", ""}}},
+        {"A|[a&b]=1&B|\"c|d\"=2", {{"A", "[a&b]=1"}, {"B", "\"c|d\"=2"}}},
+        {"A|x=1 -- it's&B|1=1", {{"A", "x=1 -- it's"}, {"B", "1=1"}}},
+        {"&& a|v|w &", {{"a", "v"}}},
+        {"X", {{"X", ""}}},
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<eng::FilterItem> got = eng::SplitFilter(c.filter);
+        ASSERT_EQ(got.size(), c.items.size()) << c.filter;
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].name, c.items[i].first) << c.filter;
+            EXPECT_EQ(got[i].condition, c.items[i].second) << c.filter;
+        }
+    }
+}
+
+TEST_F(SqlTest, AnUnfilledPlaceholderIsFoundInTheCode) {
+    std::string unfilled;
+    SetSql("select * from v where {a} and {Missing} and x='{lit}' -- {note}");
+    EXPECT_EQ(core->BuildSqlWithConditions(Cond("a|1=1"), "K", &unfilled),
+              "SELECT * FROM V WHERE 1=1 AND {MISSING} AND X='{LIT}' -- {NOTE}");
+    EXPECT_EQ(unfilled, "{MISSING}");
+    core->BuildSqlWithConditions(Cond(""), "K", &unfilled);
+    EXPECT_EQ(unfilled, "{a}");
+    SetSql("select 1 where x='{lit}'");
+    core->BuildSqlWithConditions(Cond(""), "K", &unfilled);
+    EXPECT_EQ(unfilled, "");
 }
 
 TEST_F(SqlTest, TheTestRunReportsEmptyTextsAndTheDatabasesErrors) {
