@@ -400,17 +400,27 @@ const KeyDef k10905Keys[] = {
 }  // namespace
 
 const rpt::FilterFormDef kFilter10901{"frmFilter10901", "过滤", "TEVRptFilter", "Chameleon1", DateMode::Day,
-                                            DateOpen::Today, DateReset::None, k10901Rows, k10901Options, k10901Keys};
+                                            DateOpen::Today, DateReset::None,
+                                            {"查询期间", nullptr, EndDateRule::BeginAfterToday},
+                                            k10901Rows, k10901Options, k10901Keys};
 const rpt::FilterFormDef kFilter10902{"frmFilter10902", "过滤", "TEVRptFilter", "cmlVELD", DateMode::DayTime,
-                                            DateOpen::Today, DateReset::None, k10902Rows, k10902Options, k10902Keys,
+                                            DateOpen::Today, DateReset::None,
+                                            {"起始日期", nullptr, EndDateRule::Always},
+                                            k10902Rows, k10902Options, k10902Keys,
                                             "cboGroup"};
 const rpt::FilterFormDef kFilter10903{"frmFilter10903", "过滤", "TEVRptFilter", "Chameleon1", DateMode::Minutes,
-                                            DateOpen::NowMinute, DateReset::WholeDay, k10903Rows, {}, k10903Keys};
+                                            DateOpen::NowMinute, DateReset::WholeDay,
+                                            {"日期范围", nullptr, EndDateRule::Always},
+                                            k10903Rows, {}, k10903Keys};
 const rpt::FilterFormDef kFilter10904{"frmFilter10904", "过滤", "TEVRptFilter", "Chameleon1", DateMode::Seconds,
-                                            DateOpen::NowSecond, DateReset::WholeDay, k10904Rows, k10904Options,
+                                            DateOpen::NowSecond, DateReset::WholeDay,
+                                            {"日期范围", nullptr, EndDateRule::Always},
+                                            k10904Rows, k10904Options,
                                             k10904Keys};
 const rpt::FilterFormDef kFilter10905{"frmFilter10905", "过滤", "TEVRptFilter", "Chameleon1", DateMode::Seconds,
-                                            DateOpen::NowSecond, DateReset::WholeDay, k10905Rows, k10905Options,
+                                            DateOpen::NowSecond, DateReset::WholeDay,
+                                            {"日期范围", nullptr, EndDateRule::Always},
+                                            k10905Rows, k10905Options,
                                             k10905Keys};
 
 MemberFilterForm::MemberFilterForm(const rpt::FilterFormDef& def, bool sharedLookup)
@@ -460,8 +470,7 @@ frmFilter10901::frmFilter10901() : MemberFilterForm(kFilter10901, false) {
     // The period is a year and a month: the begin picker shows the year only.
     DtpBDate->CustomFormat("yyyy");
     DtpEDate->Visible(false);
-    if (ui::Control* until = FindControl("lblUntil")) until->Visible(false);
-    if (ui::Control* period = FindControl("lblPeriod")) dynamic_cast<ui::Label&>(*period).Caption("查询期间");
+    if (linUntil) linUntil->Visible(false);
     auto year = Add<ui::Label>("lblYear", fraPeriod);
     year->Move(DtpBDate->Left() + DtpBDate->Width() + 60, 315, 300, 255);
     year->Caption("年");

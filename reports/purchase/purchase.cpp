@@ -315,14 +315,22 @@ const salesrpt::SalesReportDef kRpt10506{10506, "Rpt10506", "应付余额查询�
                                          kPurchaseRight};
 
 const rpt::FilterFormDef kFilter10211{"frmFilter10211", "过滤", "TEVRptFilter", "Chameleon1", DateMode::DateTime,
-                                            DateOpen::Today, DateReset::None, k10211Rows, k10211Options, k10211Keys};
+                                            DateOpen::Today, DateReset::None,
+                                            {"日    期", nullptr, EndDateRule::BeginAfterToday},
+                                            k10211Rows, k10211Options, k10211Keys};
 const rpt::FilterFormDef kFilter10212{"frmFilter10212", "过滤", "TEVRptFilter", "Chameleon1", DateMode::DateTime,
-                                            DateOpen::Today, DateReset::None, k10212Rows, k10212Options, k10212Keys};
+                                            DateOpen::Today, DateReset::None,
+                                            {"日    期", nullptr, EndDateRule::Always},
+                                            k10212Rows, k10212Options, k10212Keys};
 const rpt::FilterFormDef kFilter10501{"frmFilter10501", "过滤", "TEVRptFilter", "Chameleon1", DateMode::Day,
-                                            DateOpen::Today, DateReset::EndToday, k10501Rows, k10501Options,
+                                            DateOpen::Today, DateReset::EndToday,
+                                            {"日期开始", "日期截至", EndDateRule::BeginAfterToday},
+                                            k10501Rows, k10501Options,
                                             k10501Keys};
 const rpt::FilterFormDef kFilter10506{"frmFilter10506", "过滤", "TEVRptFilter", "Chameleon1", DateMode::Day,
-                                            DateOpen::Today, DateReset::BothToday, k10506Rows, k10506Options,
+                                            DateOpen::Today, DateReset::BothToday,
+                                            {"日    期", nullptr, EndDateRule::BeginAfterToday},
+                                            k10506Rows, k10506Options,
                                             k10506Keys, nullptr, true};
 
 void frmFilter10211::LoadLists() {

@@ -61,6 +61,8 @@ const KeyDef kKeys[] = {
 
 const RetailReportDef kRpt10802{10802, "Rpt10802", "收银流水", kColumns, kProperties, {}};
 const FilterFormDef kFilter10802{"frmFilter10802", "", "PAZRptFilter", "cmlVELD", DateMode::Minutes,
-                                 DateOpen::DayToNow, DateReset::EndLastMinute, kRows, {}, kKeys};
+                                 DateOpen::DayToNow, DateReset::EndLastMinute,
+                                 {"日期范围", "截至日期", EndDateRule::BeginAfterToday},
+                                 kRows, {}, kKeys};
 
 }  // namespace retailrpt
