@@ -46,8 +46,24 @@ protected:
     void Sharing(bool on) { session.Environment().Set("SVCardShareType", on); }
 };
 
+// Each form's date captions; a saved end date always comes back.
+TEST_F(MemberForms, EachFormShowsItsOwnPeriodAndEndDateRule) {
+    using rpt::EndDateRule;
+    retailtest::ExpectPeriods(stocktest::NewAppOf<viprpt::kVipRpt>, {
+        {10902, "起始日期", nullptr, EndDateRule::Always},
+        {10903, "日期范围", nullptr, EndDateRule::Always},
+        {10904, "日期范围", nullptr, EndDateRule::Always},
+        {10905, "日期范围", nullptr, EndDateRule::Always},
+    });
+}
+
 TEST_F(MemberForms, ChangesFormSavesYearAndMonthAndLoadsThemBack) {
     Variant app = ShowVip<viprpt::frmFilter10901>(10901, [&](viprpt::frmFilter10901& f) {
+        // The period is a year and a month.
+        EXPECT_EQ(f.lblPeriod->Caption(), "查询期间");
+        EXPECT_FALSE(f.lblUntil);
+        EXPECT_FALSE(f.DtpEDate->Visible());
+        EXPECT_FALSE(f.linUntil->Visible());
         EXPECT_EQ(vb::Format(f.DtpBDate->Value(), "YYYY"), vb::Format(Variant(vb::Now()), "YYYY"));
         EXPECT_EQ(f.DtpMonth->Value(), std::stoi(vb::Format(Variant(vb::Now()), "M")));
         EXPECT_EQ(f.Check("chkShowVipDo")->Value(), 1);

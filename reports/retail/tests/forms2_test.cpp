@@ -38,6 +38,27 @@ protected:
     void SetUp() override { ForgetSchemes({10802, 10803, 10804, 10805, 10808}); }
 };
 
+// ---------------------------------------------------------------- every form
+
+// Each form's date captions, and when a saved end date comes back: most when
+// the range begins after today; the transfer and discount forms always; the
+// summaries and the promotion form when the begin lies after the present moment.
+TEST_F(RetailForms2, EachFormShowsItsOwnPeriodAndEndDateRule) {
+    ForgetSchemes({10601, 10801, 10809, 10818});
+    using rpt::EndDateRule;
+    ExpectPeriods(NewApp, {
+        {10818, "日期范围", nullptr, EndDateRule::BeginAfterToday},
+        {10601, "日期范围", "截至日期", EndDateRule::Always},
+        {10809, "日期范围", "截至日期", EndDateRule::Always},
+        {10801, "日期范围", "截至日期", EndDateRule::BeginAfterToday},
+        {10802, "日期范围", "截至日期", EndDateRule::BeginAfterToday},
+        {10803, "日期范围", "截至日期", EndDateRule::BeginAfterNow},
+        {10804, "日期范围", "截至日期", EndDateRule::BeginAfterNow},
+        {10805, "起始日期", "截至日期", EndDateRule::BeginAfterToday},
+        {10808, "日期范围", "截至日期", EndDateRule::BeginAfterNow},
+    });
+}
+
 // ---------------------------------------------------------------- 10803
 
 TEST_F(RetailForms2, RetailSummaryFromLoadToOK) {

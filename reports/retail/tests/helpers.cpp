@@ -5,6 +5,8 @@
 #include <QPushButton>
 
 #include "platform/com/factory.h"
+#include "platform/trellis/dictionary.h"
+#include "platform/ui/comctl.h"
 #include "platform/ui/filterscheme/reportfilter.h"
 #include "platform/ui/interaction.h"
 #include "platform/ui/tests/harness.h"
@@ -92,6 +94,54 @@ std::pair<int, std::string> Lookup(rpt::FilterForm& f, int index) {
     Variant extra;
     f.RptFilter->GetLookupInfo(f.txtItem(index), itemClass, condition, extra);
     return {itemClass, condition};
+}
+
+void ExpectPeriods(Variant (*newApp)(), std::initializer_list<PeriodCase> cases) {
+    using rpt::EndDateRule;
+    // Saved ranges: one that began yesterday, one that begins later today,
+    // one that begins tomorrow; which of them bring their end back.
+    struct Range {
+        std::string begin, end;
+        bool afterToday, afterNow;
+    };
+    const Range ranges[] = {
+        {Day(-1) + " 00:00:00", Day(1) + " 00:00:00", false, false},
+        {Day() + " 23:59:59", Day(2) + " 00:00:00", false, true},
+        {Day(1) + " 00:00:00", Day(3) + " 00:00:00", true, true},
+    };
+    for (const PeriodCase& c : cases) {
+        stocktest::ShowFilterOf<rpt::FilterForm>(newApp, c.id, [&](rpt::FilterForm& f) {
+            const std::string form = "frmFilter" + std::to_string(c.id);
+            ASSERT_TRUE(f.lblPeriod) << form;
+            EXPECT_EQ(f.lblPeriod->Caption(), c.caption) << form;
+            if (c.until) {
+                ASSERT_TRUE(f.lblUntil) << form;
+                EXPECT_EQ(f.lblUntil->Caption(), c.until) << form;
+                EXPECT_FALSE(f.linUntil) << form;
+            } else {
+                EXPECT_FALSE(f.lblUntil) << form;
+                ASSERT_TRUE(f.linUntil) << form;
+                EXPECT_GT(f.linUntil->X1(), f.DtpBDate->Left() + f.DtpBDate->Width()) << form;
+                EXPECT_LT(f.linUntil->X2(), f.DtpEDate->Left()) << form;
+            }
+            for (const Range& r : ranges) {
+                f.DtpBDate->Value(r.begin);
+                f.DtpEDate->Value(r.end);
+                rpt::DictPtr scheme = trellis::Dictionary::New();
+                f.RptFilter->SaveScheme(*scheme);
+                // The form as it stands before the scheme comes back.
+                f.DtpBDate->Value(Day());
+                f.DtpEDate->Value(Day(-5));
+                f.RptFilter->LoadScheme(*scheme);
+                const bool back = c.rule == EndDateRule::Always ||
+                                  (c.rule == EndDateRule::BeginAfterToday ? r.afterToday : r.afterNow);
+                EXPECT_EQ(Shown(f.DtpBDate->Value(), "YYYY-MM-DD"), r.begin.substr(0, 10)) << form;
+                EXPECT_EQ(Shown(f.DtpEDate->Value(), "YYYY-MM-DD"), back ? r.end.substr(0, 10) : Day(-5))
+                    << form << " begins " << r.begin;
+            }
+            Press(f, "Cancel");
+        });
+    }
 }
 
 void ExpectRuns(const Variant& app, const char* what) {
