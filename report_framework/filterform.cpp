@@ -128,8 +128,12 @@ void FilterForm::Build() {
             const int box = row.boxes[end];
             if (box < 0) continue;
             if (end == 1) {
-                lblTo.Add(r, fraItem)->Move(x + 120, y + 45, 300, 255);
-                lblTo(r)->Caption("至");
+                if (row.dash && row.line >= 0) {
+                    Line2.Add(row.line, fraItem)->Points(x + 120, y + 157, x + 360, y + 157);
+                } else {
+                    lblTo.Add(r, fraItem)->Move(x + 120, y + 45, 300, 255);
+                    lblTo(r)->Caption("至");
+                }
                 x += 480;
             }
             txtItem.Add(box, fraItem)->Move(x, y, kBoxWidth, 315);
@@ -144,7 +148,7 @@ void FilterForm::Build() {
             auto note = Placed(Add<ui::Label>("lblNote", fraItem), x - 180, y + 45, 1200, 255);
             note->Caption(row.note);
         }
-        if (row.line >= 0) Line2.Add(row.line, fraItem)->Points(240, y + 375, kFrameWidth - 240, y + 375);
+        if (row.line >= 0 && !row.dash) Line2.Add(row.line, fraItem)->Points(240, y + 375, kFrameWidth - 240, y + 375);
     }
     top += 480 + rows * kRowHeight;
 

@@ -93,7 +93,8 @@ struct ItemRow {
     const char* condition = nullptr;   // the look-up's condition on x2 (nullptr: left as it came)
     const char* note = nullptr;     // a label after the box ("（包含）")
     bool branch = false;            // the branch row, hidden at a branch
-    int line = -1;                  // the index of the separator Line2 under it (-1: none)
+    int line = -1;                  // the index of its Line2 (-1: none): a separator under the row,
+    bool dash = false;              // or, set here, a short line between the boxes in place of "至"
 };
 
 enum class OptionKind { Combo, Check, Number };

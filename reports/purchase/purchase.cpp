@@ -242,8 +242,8 @@ constexpr auto k10212Keys = rpt::Join(std::array<KeyDef, 8>{{
 }});
 
 const ItemRow k10501Rows[] = {
-    Row("分    店", 4, 3, 4, Lookup::Branch, true, 3),
-    Row("供 应 商", 0, 0, 1, Lookup::Supplier),
+    Row("分    店", 4, 3, 4, Lookup::Branch, true, 3, nullptr, true),
+    Row("供 应 商", 0, 0, 1, Lookup::Supplier, false, 1, nullptr, true),
     Row("业 务 员", 3, 2, -1, Lookup::Employee),
 };
 const rpt::ComboRow kLevelBases[] = {{1, "供应商", 7}};
@@ -272,8 +272,8 @@ const KeyDef k10501Keys[] = {
 };
 
 const ItemRow k10506Rows[] = {
-    Row("分    店", 0, 0, 1, Lookup::Branch, true, 1),
-    Row("供 应 商", 1, 2, 3, Lookup::Supplier),
+    Row("分    店", 0, 0, 1, Lookup::Branch, true, 1, nullptr, true),
+    Row("供 应 商", 1, 2, 3, Lookup::Supplier, false, 2, nullptr, true),
     Row("单据编号", 3, 4, -1, Lookup::None, false, -1, "(包含)"),
 };
 const OptionDef k10506Options[] = {

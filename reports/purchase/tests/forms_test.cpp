@@ -43,8 +43,8 @@ TEST_F(PurchaseForms, EachFormShowsItsOwnPeriodAndEndDateRule) {
     retailtest::ExpectPeriods(stocktest::NewAppOf<purchaserpt::kPurchaseRpt>, {
         {10211, "日    期", nullptr, EndDateRule::BeginAfterToday},
         {10212, "日    期", nullptr, EndDateRule::Always},
-        {10501, "日期开始", "日期截至", EndDateRule::BeginAfterToday},
-        {10506, "日    期", nullptr, EndDateRule::BeginAfterToday},
+        {10501, "日期开始", "日期截至", EndDateRule::BeginAfterToday, {"分    店", "供 应 商"}},
+        {10506, "日    期", nullptr, EndDateRule::BeginAfterToday, {"分    店", "供 应 商"}},
     });
 }
 

@@ -53,7 +53,7 @@ TEST_F(RetailForms2, EachFormShowsItsOwnPeriodAndEndDateRule) {
         {10601, "日期范围", "截至日期", EndDateRule::Always},
         {10809, "日期范围", "截至日期", EndDateRule::Always},
         {10801, "日期范围", "截至日期", EndDateRule::BeginAfterToday},
-        {10802, "日期范围", "截至日期", EndDateRule::BeginAfterToday},
+        {10802, "日期范围", "截至日期", EndDateRule::BeginAfterToday, {"分    店"}},
         {10803, "日期范围", "截至日期", EndDateRule::BeginAfterNow},
         {10804, "日期范围", "截至日期", EndDateRule::BeginAfterNow},
         {10805, "起始日期", "截至日期", EndDateRule::BeginAfterToday},

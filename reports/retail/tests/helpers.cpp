@@ -4,6 +4,9 @@
 
 #include <QPushButton>
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/com/factory.h"
 #include "platform/trellis/dictionary.h"
 #include "platform/ui/comctl.h"
@@ -123,6 +126,26 @@ void ExpectPeriods(Variant (*newApp)(), std::initializer_list<PeriodCase> cases)
                 ASSERT_TRUE(f.linUntil) << form;
                 EXPECT_GT(f.linUntil->X1(), f.DtpBDate->Left() + f.DtpBDate->Width()) << form;
                 EXPECT_LT(f.linUntil->X2(), f.DtpEDate->Left()) << form;
+            }
+            const std::vector<rpt::ItemRow> rows(f.Def().rows.begin(), f.Def().rows.end());
+            for (size_t i = 0; i < rows.size(); ++i) {
+                const rpt::ItemRow& row = rows[i];
+                if (row.boxes[1] < 0) continue;
+                const std::string caption = row.caption;
+                const bool dash = std::any_of(std::begin(c.dashRows), std::end(c.dashRows),
+                                              [&](const char* d) { return d && caption == d; });
+                const int r = int(i);
+                if (dash) {
+                    EXPECT_FALSE(f.lblTo.Exists(r)) << form << " " << caption;
+                    ASSERT_TRUE(f.Line2.Exists(row.line)) << form << " " << caption;
+                    const ui::Line& line = *f.Line2(row.line);
+                    EXPECT_GT(line.X1(), f.txtItem(row.boxes[0])->Left() + f.txtItem(row.boxes[0])->Width())
+                        << form << " " << caption;
+                    EXPECT_LT(line.X2(), f.txtItem(row.boxes[1])->Left()) << form << " " << caption;
+                } else {
+                    ASSERT_TRUE(f.lblTo.Exists(r)) << form << " " << caption;
+                    EXPECT_EQ(f.lblTo(r)->Caption(), "至") << form << " " << caption;
+                }
             }
             for (const Range& r : ranges) {
                 f.DtpBDate->Value(r.begin);
