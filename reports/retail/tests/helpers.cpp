@@ -5,7 +5,7 @@
 #include <QPushButton>
 
 #include <algorithm>
-#include <vector>
+#include <span>
 
 #include "platform/com/factory.h"
 #include "platform/trellis/dictionary.h"
@@ -101,33 +101,12 @@ std::pair<int, std::string> Lookup(rpt::FilterForm& f, int index) {
 
 void ExpectPeriods(Variant (*newApp)(), std::initializer_list<PeriodCase> cases) {
     using rpt::EndDateRule;
-    // Saved ranges: one that began yesterday, one that begins later today,
-    // one that begins tomorrow; which of them bring their end back.
-    struct Range {
-        std::string begin, end;
-        bool afterToday, afterNow;
-    };
-    const Range ranges[] = {
-        {Day(-1) + " 00:00:00", Day(1) + " 00:00:00", false, false},
-        {Day() + " 23:59:59", Day(2) + " 00:00:00", false, true},
-        {Day(1) + " 00:00:00", Day(3) + " 00:00:00", true, true},
-    };
     for (const PeriodCase& c : cases) {
         stocktest::ShowFilterOf<rpt::FilterForm>(newApp, c.id, [&](rpt::FilterForm& f) {
             const std::string form = "frmFilter" + std::to_string(c.id);
-            ASSERT_TRUE(f.lblPeriod) << form;
-            EXPECT_EQ(f.lblPeriod->Caption(), c.caption) << form;
-            if (c.until) {
-                ASSERT_TRUE(f.lblUntil) << form;
-                EXPECT_EQ(f.lblUntil->Caption(), c.until) << form;
-                EXPECT_FALSE(f.linUntil) << form;
-            } else {
-                EXPECT_FALSE(f.lblUntil) << form;
-                ASSERT_TRUE(f.linUntil) << form;
-                EXPECT_GT(f.linUntil->X1(), f.DtpBDate->Left() + f.DtpBDate->Width()) << form;
-                EXPECT_LT(f.linUntil->X2(), f.DtpEDate->Left()) << form;
-            }
-            const std::vector<rpt::ItemRow> rows(f.Def().rows.begin(), f.Def().rows.end());
+            stocktest::ExpectDateCaptions(form, f.lblPeriod.get(), f.lblUntil.get(), f.linUntil.get(), *f.DtpBDate,
+                                          *f.DtpEDate, c.caption, c.until);
+            const std::span<const rpt::ItemRow> rows = f.Def().rows;
             for (size_t i = 0; i < rows.size(); ++i) {
                 const rpt::ItemRow& row = rows[i];
                 if (row.boxes[1] < 0) continue;
@@ -138,30 +117,24 @@ void ExpectPeriods(Variant (*newApp)(), std::initializer_list<PeriodCase> cases)
                 if (dash) {
                     EXPECT_FALSE(f.lblTo.Exists(r)) << form << " " << caption;
                     ASSERT_TRUE(f.Line2.Exists(row.line)) << form << " " << caption;
-                    const ui::Line& line = *f.Line2(row.line);
-                    EXPECT_GT(line.X1(), f.txtItem(row.boxes[0])->Left() + f.txtItem(row.boxes[0])->Width())
-                        << form << " " << caption;
-                    EXPECT_LT(line.X2(), f.txtItem(row.boxes[1])->Left()) << form << " " << caption;
+                    stocktest::ExpectBetween(form + " " + caption, *f.Line2(row.line), *f.txtItem(row.boxes[0]),
+                                             *f.txtItem(row.boxes[1]));
                 } else {
                     ASSERT_TRUE(f.lblTo.Exists(r)) << form << " " << caption;
                     EXPECT_EQ(f.lblTo(r)->Caption(), "至") << form << " " << caption;
                 }
             }
-            for (const Range& r : ranges) {
-                f.DtpBDate->Value(r.begin);
-                f.DtpEDate->Value(r.end);
-                rpt::DictPtr scheme = trellis::Dictionary::New();
-                f.RptFilter->SaveScheme(*scheme);
-                // The form as it stands before the scheme comes back.
-                f.DtpBDate->Value(Day());
-                f.DtpEDate->Value(Day(-5));
-                f.RptFilter->LoadScheme(*scheme);
-                const bool back = c.rule == EndDateRule::Always ||
-                                  (c.rule == EndDateRule::BeginAfterToday ? r.afterToday : r.afterNow);
-                EXPECT_EQ(Shown(f.DtpBDate->Value(), "YYYY-MM-DD"), r.begin.substr(0, 10)) << form;
-                EXPECT_EQ(Shown(f.DtpEDate->Value(), "YYYY-MM-DD"), back ? r.end.substr(0, 10) : Day(-5))
-                    << form << " begins " << r.begin;
-            }
+            stocktest::ExpectEndDates(
+                form, *f.DtpBDate, *f.DtpEDate, [&](trellis::Dictionary& d) { f.RptFilter->SaveScheme(d); },
+                [&](trellis::Dictionary& d) { f.RptFilter->LoadScheme(d); },
+                [&](stocktest::RangeStart start) {
+                    switch (c.rule) {
+                    case EndDateRule::Always: return true;
+                    case EndDateRule::BeginAfterNow: return start != stocktest::RangeStart::Yesterday;
+                    case EndDateRule::BeginAfterToday: break;
+                    }
+                    return start == stocktest::RangeStart::Tomorrow;
+                });
             Press(f, "Cancel");
         });
     }

@@ -80,37 +80,17 @@ TEST_F(BusinessForms, EachRangeFormShowsItsOwnCaptionsAndKeepsTheEndOfABegunRang
         {10412, "起始日期", "截至日期"}, {10413, "起始日期", "截至日期"}, {10416, "日    期", nullptr},
         {10419, "起始日期", "截至日期"}, {10421, "起始日期", nullptr},
     };
-    struct Range { std::string begin, end; bool endBack; };
-    const Range ranges[] = {
-        {Day(-1) + " 00:00:00", Day(1) + " 00:00:00", false},
-        {Day() + " 23:59:59", Day(2) + " 00:00:00", false},
-        {Day(1) + " 00:00:00", Day(3) + " 00:00:00", true},
-    };
     for (const Case& c : cases) {
         ShowFilter<StockFilterForm>(c.id, [&](StockFilterForm& f) {
             const std::string form = f.Name();
-            EXPECT_EQ(f.Label1->Caption(), c.caption) << form;
-            if (c.until) {
-                ASSERT_TRUE(f.Label2) << form;
-                EXPECT_EQ(f.Label2->Caption(), c.until) << form;
-                EXPECT_FALSE(f.linUntil) << form;
-            } else {
-                EXPECT_TRUE(!f.Label2 || f.Label2->Container() != f.frmDate.get()) << form;
-                ASSERT_TRUE(f.linUntil) << form;
-                EXPECT_GT(f.linUntil->X1(), f.DtpBDate->Left() + f.DtpBDate->Width()) << form;
-                EXPECT_LT(f.linUntil->X2(), f.DtpEDate->Left()) << form;
-            }
-            for (const Range& r : ranges) {
-                f.DtpBDate->Value(r.begin);
-                f.DtpEDate->Value(r.end);
-                auto scheme = trellis::Dictionary::New();
-                f.TEVRptFilter->SaveScheme(*scheme);
-                f.DtpBDate->Value(Day());
-                f.DtpEDate->Value(Day(-5));
-                f.TEVRptFilter->LoadScheme(*scheme);
-                EXPECT_EQ(Shown(*f.DtpBDate), r.begin.substr(0, 10)) << form;
-                EXPECT_EQ(Shown(*f.DtpEDate), r.endBack ? r.end.substr(0, 10) : Day(-5)) << form << " begins " << r.begin;
-            }
+            // Label2 in the condition frame is a note, not the end date's caption.
+            const ui::Label* until = f.Label2 && f.Label2->Container() == f.frmDate.get() ? f.Label2.get() : nullptr;
+            ExpectDateCaptions(form, f.Label1.get(), until, f.linUntil.get(), *f.DtpBDate, *f.DtpEDate, c.caption,
+                               c.until);
+            ExpectEndDates(
+                form, *f.DtpBDate, *f.DtpEDate, [&](trellis::Dictionary& d) { f.TEVRptFilter->SaveScheme(d); },
+                [&](trellis::Dictionary& d) { f.TEVRptFilter->LoadScheme(d); },
+                [](RangeStart start) { return start == RangeStart::Tomorrow; });
             Press(f, "Cancel");
         });
     }
