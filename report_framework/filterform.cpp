@@ -148,7 +148,8 @@ void FilterForm::Build() {
             auto note = Placed(Add<ui::Label>("lblNote", fraItem), x - 180, y + 45, 1200, 255);
             note->Caption(row.note);
         }
-        if (row.line >= 0 && !row.dash) Line2.Add(row.line, fraItem)->Points(240, y + 375, kFrameWidth - 240, y + 375);
+        if (row.line >= 0 && !row.dash)
+            Line2.Add(row.line, fraItem)->Points(240, y + 375, kFrameWidth - 240, y + 375);
     }
     top += 480 + rows * kRowHeight;
 

@@ -93,8 +93,8 @@ struct ItemRow {
     const char* condition = nullptr;   // the look-up's condition on x2 (nullptr: left as it came)
     const char* note = nullptr;     // a label after the box ("（包含）")
     bool branch = false;            // the branch row, hidden at a branch
-    int line = -1;                  // the index of its Line2 (-1: none): a separator under the row,
-    bool dash = false;              // or, set here, a short line between the boxes in place of "至"
+    int line = -1;                  // the index of its Line2, a separator under the row (-1: none)
+    bool dash = false;              // its Line2 is a short line between the boxes instead, in place of "至"
 };
 
 enum class OptionKind { Combo, Check, Number };

@@ -325,13 +325,11 @@ const rpt::FilterFormDef kFilter10212{"frmFilter10212", "过滤", "TEVRptFilter"
 const rpt::FilterFormDef kFilter10501{"frmFilter10501", "过滤", "TEVRptFilter", "Chameleon1", DateMode::Day,
                                             DateOpen::Today, DateReset::EndToday,
                                             {"日期开始", "日期截至", EndDateRule::BeginAfterToday},
-                                            k10501Rows, k10501Options,
-                                            k10501Keys};
+                                            k10501Rows, k10501Options, k10501Keys};
 const rpt::FilterFormDef kFilter10506{"frmFilter10506", "过滤", "TEVRptFilter", "Chameleon1", DateMode::Day,
                                             DateOpen::Today, DateReset::BothToday,
                                             {"日    期", nullptr, EndDateRule::BeginAfterToday},
-                                            k10506Rows, k10506Options,
-                                            k10506Keys, nullptr, true};
+                                            k10506Rows, k10506Options, k10506Keys, nullptr, true};
 
 void frmFilter10211::LoadLists() {
     PurchaseFilterForm::LoadLists();

@@ -211,13 +211,11 @@ const SalesReportDef kRpt10304{10304, "Rpt10304", "销售排行榜", 0, k10304Co
 const rpt::FilterFormDef kFilter10303{"frmFilter10303", "", "TEVRptFilter", "Chameleon1", DateMode::Day,
                                             DateOpen::Today, DateReset::BothToday,
                                             {"日    期", nullptr, EndDateRule::BeginAfterToday},
-                                            k10303Rows, k10303Options,
-                                            k10303Keys, nullptr, true};
+                                            k10303Rows, k10303Options, k10303Keys, nullptr, true};
 const rpt::FilterFormDef kFilter10304{"frmFilter10304", "过滤", "TEVRptFilter", "Chameleon1",
                                             DateMode::DateTime, DateOpen::Today, DateReset::None,
                                             {"日    期", nullptr, EndDateRule::BeginAfterToday},
-                                            k10304Rows,
-                                            k10304Options, k10304Keys};
+                                            k10304Rows, k10304Options, k10304Keys};
 
 int32_t GetMaxLevelofBaseItem(int32_t lItemClass) {
     com::Variant rs = rpt::ExecuteSQL("select isnull(max(FLevel),0) from t_Item where FDetail=0 and FItemClassID=" +
