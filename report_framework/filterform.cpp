@@ -92,8 +92,8 @@ void FilterForm::Build() {
     const std::string pickerFormat = dayOnly ? "yyyy-MM-dd" : "yyyy-MM-dd HH:mm:ss";
     const int pickerWidth = dayOnly ? 1800 : 2400;
     fraPeriod = Placed(Add<ui::Frame>(def_.dateFrame), kFrameLeft, top, kFrameWidth, 720);
-    auto period = Placed(Add<ui::Label>("lblPeriod", fraPeriod), 240, 315, 900, 255);
-    period->Caption("日期范围");
+    lblPeriod = Placed(Add<ui::Label>("lblPeriod", fraPeriod), 240, 315, 900, 255);
+    lblPeriod->Caption(def_.period.caption);
     auto picker = [&](const char* name, int left) {
         auto p = Placed(Add<ui::DTPicker>(name, fraPeriod), left, 255, pickerWidth, 315);
         p->Format(ui::dtpCustom);
@@ -101,8 +101,13 @@ void FilterForm::Build() {
         return p;
     };
     DtpBDate = picker("DtpBDate", 1140);
-    auto until = Placed(Add<ui::Label>("lblUntil", fraPeriod), 1200 + pickerWidth, 315, 840, 255);
-    until->Caption("截至日期");
+    if (def_.period.until) {
+        lblUntil = Placed(Add<ui::Label>("lblUntil", fraPeriod), 1200 + pickerWidth, 315, 840, 255);
+        lblUntil->Caption(def_.period.until);
+    } else {
+        linUntil = Add<ui::Line>("linUntil", fraPeriod);
+        linUntil->Points(1380 + pickerWidth, 412, 1860 + pickerWidth, 412);
+    }
     DtpEDate = picker("DtpEDate", 2100 + pickerWidth);
     top += 840;
 
@@ -123,8 +128,12 @@ void FilterForm::Build() {
             const int box = row.boxes[end];
             if (box < 0) continue;
             if (end == 1) {
-                lblTo.Add(r, fraItem)->Move(x + 120, y + 45, 300, 255);
-                lblTo(r)->Caption("至");
+                if (row.dash && row.line >= 0) {
+                    Line2.Add(row.line, fraItem)->Points(x + 120, y + 157, x + 360, y + 157);
+                } else {
+                    lblTo.Add(r, fraItem)->Move(x + 120, y + 45, 300, 255);
+                    lblTo(r)->Caption("至");
+                }
                 x += 480;
             }
             txtItem.Add(box, fraItem)->Move(x, y, kBoxWidth, 315);
@@ -139,7 +148,8 @@ void FilterForm::Build() {
             auto note = Placed(Add<ui::Label>("lblNote", fraItem), x - 180, y + 45, 1200, 255);
             note->Caption(row.note);
         }
-        if (row.line >= 0) Line2.Add(row.line, fraItem)->Points(240, y + 375, kFrameWidth - 240, y + 375);
+        if (row.line >= 0 && !row.dash)
+            Line2.Add(row.line, fraItem)->Points(240, y + 375, kFrameWidth - 240, y + 375);
     }
     top += 480 + rows * kRowHeight;
 
@@ -328,9 +338,7 @@ void FilterForm::LoadKey(trellis::Dictionary& dict, const KeyDef& def) {
         break;
     }
     case KeyKind::EndDate: {
-        // A saved range that began in the past ends today; one that begins
-        // after today keeps its end.
-        if (vb::Format(DtpBDate->Value(), "YYYY-MM-DD") <= Today()) break;
+        if (!EndDateComesBack()) break;
         const Variant v = dict.GetValue(k.key, "");
         if (vb::IsDate(v)) DtpEDate->Value(v);
         break;
@@ -359,6 +367,21 @@ void FilterForm::LoadKey(trellis::Dictionary& dict, const KeyDef& def) {
         break;
     }
     }
+}
+
+bool FilterForm::EndDateComesBack() const {
+    switch (def_.period.endDate) {
+    case EndDateRule::Always: return true;
+    case EndDateRule::BeginAfterToday:
+        // A range that began in the past ends where the form stands (today).
+        return vb::Format(DtpBDate->Value(), "YYYY-MM-DD") > Today();
+    case EndDateRule::BeginAfterNow: {
+        // The two moments compared as text, to the second.
+        constexpr const char* kMoment = "YYYY-MM-DD  HH:mm:ss";
+        return vb::Format(DtpBDate->Value(), kMoment) > vb::Format(Variant(vb::Now()), kMoment);
+    }
+    }
+    return false;
 }
 
 void FilterForm::SaveScheme(trellis::Dictionary& dict) {

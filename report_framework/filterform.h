@@ -23,11 +23,12 @@
 //   - the filter keys in the order the save handler writes them, each with
 //     the control it comes from.
 // FilterForm builds the controls from the data and handles the
-// control's events. A saved date range is read back as the forms of the
-// collections report and the retail flow do: the begin date always, the end
-// date only when the begin date lies after today (a range in the past ends
-// today). A saved combo value that the list does not offer selects the
-// list's default entry.
+// control's events. The date frame carries the form's own captions, and a
+// saved end date comes back by the form's own rule (PeriodDef): most forms
+// take it only when the saved range begins after today, so a range in the
+// past ends where the form stands (today); some compare the begin with the
+// present moment; some always take it. A saved combo value that the list
+// does not offer selects the list's default entry.
 #include <cstdint>
 #include <span>
 #include <string>
@@ -68,6 +69,20 @@ enum class DateReset {
     WholeDay,       // today 00:00 to today 23:59
 };
 
+// When a loaded scheme's end date comes back.
+enum class EndDateRule {
+    BeginAfterToday,  // only when the begin picker's day lies after today
+    BeginAfterNow,    // only when the begin picker's moment lies after now, to the second
+    Always,           // whenever the saved value is a date
+};
+
+// The date frame's captions and its end-date rule.
+struct PeriodDef {
+    const char* caption;   // the label before the begin picker ("日期范围")
+    const char* until;     // the label before the end picker ("截至日期"); nullptr: a short line between them
+    EndDateRule endDate;
+};
+
 // One row of the condition frame.
 struct ItemRow {
     const char* caption;            // "分    店"
@@ -78,7 +93,8 @@ struct ItemRow {
     const char* condition = nullptr;   // the look-up's condition on x2 (nullptr: left as it came)
     const char* note = nullptr;     // a label after the box ("（包含）")
     bool branch = false;            // the branch row, hidden at a branch
-    int line = -1;                  // the index of the separator Line2 under it (-1: none)
+    int line = -1;                  // the index of its Line2, a separator under the row (-1: none)
+    bool dash = false;              // its Line2 is a short line between the boxes instead, in place of "至"
 };
 
 enum class OptionKind { Combo, Check, Number };
@@ -125,6 +141,7 @@ struct FilterFormDef {
     DateMode dateMode;
     DateOpen dateOpen;
     DateReset dateReset;
+    PeriodDef period;
     std::span<const ItemRow> rows;
     std::span<const OptionDef> options;
     std::span<const KeyDef> keys;
@@ -198,6 +215,8 @@ public:
     com::Ptr<ui::filter::ReportFilter> RptFilter;   // named by the definition
     com::Ptr<ui::Frame> fraPeriod, fraItem, Frame1;
     com::Ptr<ui::DTPicker> DtpBDate, DtpEDate;
+    com::Ptr<ui::Label> lblPeriod, lblUntil;   // lblUntil null where a short line stands between the pickers
+    com::Ptr<ui::Line> linUntil;
     ui::ControlArray<ui::Label> lbl, lblTo;
     ui::ControlArray<ui::TextBox> txtItem;
     ui::ControlArray<ui::CommandButton> cmdItem;
@@ -218,6 +237,9 @@ protected:
     void GetLookupInfo(ui::Control* ctl, int& lItemClass, std::string& sCondition) override;
 
     bool BranchFixed() const;
+    // Whether a loaded scheme's end date comes back, by the form's rule and
+    // the begin date now on the form.
+    bool EndDateComesBack() const;
     // Hides a row of the condition frame: its label, boxes, look-up buttons
     // and separator.
     void HideRow(size_t row);
@@ -239,6 +261,7 @@ namespace defs {
 using rpt::DateMode;
 using rpt::DateOpen;
 using rpt::DateReset;
+using rpt::EndDateRule;
 using rpt::FilterForm;
 using rpt::FilterFormDef;
 using rpt::ItemRow;
@@ -246,6 +269,7 @@ using rpt::KeyDef;
 using rpt::KeyKind;
 using rpt::OptionDef;
 using rpt::OptionKind;
+using rpt::PeriodDef;
 }  // namespace defs
 
 }  // namespace rpt

@@ -270,9 +270,9 @@ constexpr const char* kLiveCards = " FDeleted=0 ";
 
 // 10901.
 const ItemRow k10901Rows[] = {
-    {"分    店", 0, {0, 1}, true, 5, kSharedBranch, nullptr, false, 1},
-    {"卡 类 别", 2, {5, 6}, true, 51, nullptr, nullptr, false, 0},
-    {"会员卡号", 1, {2, 3}, true, 50, kLiveCards, nullptr, false, 2},
+    {"分    店", 0, {0, 1}, true, 5, kSharedBranch, nullptr, false, 1, true},
+    {"卡 类 别", 2, {5, 6}, true, 51, nullptr, nullptr, false, 0, true},
+    {"会员卡号", 1, {2, 3}, true, 50, kLiveCards, nullptr, false, 2, true},
     {"会员姓名", 3, {4, -1}, false, 0},
 };
 const OptionDef k10901Options[] = {
@@ -294,8 +294,8 @@ const KeyDef k10901Keys[] = {
 
 // 10902.
 const ItemRow k10902Rows[] = {
-    {"消费分店", 6, {0, 1}, true, 5, nullptr, nullptr, false, 1},
-    {"会员卡号", 3, {2, 3}, true, 50, kLiveCards, nullptr, false, 2},
+    {"消费分店", 6, {0, 1}, true, 5, nullptr, nullptr, false, 1, true},
+    {"会员卡号", 3, {2, 3}, true, 50, kLiveCards, nullptr, false, 2, true},
     {"姓    名", 4, {4, -1}, false, 0},
 };
 const rpt::ComboRow k10902Groups[] = {{0, "会员卡号", 7}, {1, "消费分店", 7}, {2, "卡类别", 7}, {3, "业务员", 7}};
@@ -347,10 +347,10 @@ const KeyDef k10903Keys[] = {
 
 // 10904 and 10905.
 const ItemRow k10904Rows[] = {
-    {"分    店", 0, {0, 1}, true, 5, nullptr, nullptr, true, 2},
-    {"会员卡号", 9, {2, 3}, true, 50, kLiveCards, nullptr, false, 3},
-    {"卡 类 别", 1, {11, 4}, true, 51, nullptr, nullptr, false, 4},
-    {"商品编码", 3, {5, 6}, true, 4, nullptr, nullptr, false, 5},
+    {"分    店", 0, {0, 1}, true, 5, nullptr, nullptr, true, 2, true},
+    {"会员卡号", 9, {2, 3}, true, 50, kLiveCards, nullptr, false, 3, true},
+    {"卡 类 别", 1, {11, 4}, true, 51, nullptr, nullptr, false, 4, true},
+    {"商品编码", 3, {5, 6}, true, 4, nullptr, nullptr, false, 5, true},
 };
 const rpt::ComboRow k10904Groups[] = {{0, "商品", 7}, {1, "会员", 7}, {2, "消费分店", 7}};
 const rpt::ComboRow k10904BranchGroups[] = {{0, "商品", 7}, {1, "会员", 7}};
@@ -374,9 +374,9 @@ const KeyDef k10904Keys[] = {
 };
 
 const ItemRow k10905Rows[] = {
-    {"分    店", 0, {0, 1}, true, 5, nullptr, nullptr, true, 1},
-    {"会员卡号", 9, {2, 3}, true, 50, kLiveCards, nullptr, false, 2},
-    {"卡 类 别", 1, {11, 4}, true, 51, nullptr, nullptr, false, 3},
+    {"分    店", 0, {0, 1}, true, 5, nullptr, nullptr, true, 1, true},
+    {"会员卡号", 9, {2, 3}, true, 50, kLiveCards, nullptr, false, 2, true},
+    {"卡 类 别", 1, {11, 4}, true, 51, nullptr, nullptr, false, 3, true},
 };
 const rpt::ComboRow k10905Groups[] = {{0, "会员", 7}, {1, "分店", 7}};
 const rpt::ComboRow k10905BranchGroups[] = {{0, "会员", 7}};
@@ -400,18 +400,25 @@ const KeyDef k10905Keys[] = {
 }  // namespace
 
 const rpt::FilterFormDef kFilter10901{"frmFilter10901", "过滤", "TEVRptFilter", "Chameleon1", DateMode::Day,
-                                            DateOpen::Today, DateReset::None, k10901Rows, k10901Options, k10901Keys};
+                                            DateOpen::Today, DateReset::None,
+                                            {"查询期间", nullptr, EndDateRule::BeginAfterToday},
+                                            k10901Rows, k10901Options, k10901Keys};
 const rpt::FilterFormDef kFilter10902{"frmFilter10902", "过滤", "TEVRptFilter", "cmlVELD", DateMode::DayTime,
-                                            DateOpen::Today, DateReset::None, k10902Rows, k10902Options, k10902Keys,
-                                            "cboGroup"};
+                                            DateOpen::Today, DateReset::None,
+                                            {"起始日期", nullptr, EndDateRule::Always},
+                                            k10902Rows, k10902Options, k10902Keys, "cboGroup"};
 const rpt::FilterFormDef kFilter10903{"frmFilter10903", "过滤", "TEVRptFilter", "Chameleon1", DateMode::Minutes,
-                                            DateOpen::NowMinute, DateReset::WholeDay, k10903Rows, {}, k10903Keys};
+                                            DateOpen::NowMinute, DateReset::WholeDay,
+                                            {"日期范围", nullptr, EndDateRule::Always},
+                                            k10903Rows, {}, k10903Keys};
 const rpt::FilterFormDef kFilter10904{"frmFilter10904", "过滤", "TEVRptFilter", "Chameleon1", DateMode::Seconds,
-                                            DateOpen::NowSecond, DateReset::WholeDay, k10904Rows, k10904Options,
-                                            k10904Keys};
+                                            DateOpen::NowSecond, DateReset::WholeDay,
+                                            {"日期范围", nullptr, EndDateRule::Always},
+                                            k10904Rows, k10904Options, k10904Keys};
 const rpt::FilterFormDef kFilter10905{"frmFilter10905", "过滤", "TEVRptFilter", "Chameleon1", DateMode::Seconds,
-                                            DateOpen::NowSecond, DateReset::WholeDay, k10905Rows, k10905Options,
-                                            k10905Keys};
+                                            DateOpen::NowSecond, DateReset::WholeDay,
+                                            {"日期范围", nullptr, EndDateRule::Always},
+                                            k10905Rows, k10905Options, k10905Keys};
 
 MemberFilterForm::MemberFilterForm(const rpt::FilterFormDef& def, bool sharedLookup)
     : FilterForm(def), sharedLookup_(sharedLookup) {}
@@ -460,8 +467,7 @@ frmFilter10901::frmFilter10901() : MemberFilterForm(kFilter10901, false) {
     // The period is a year and a month: the begin picker shows the year only.
     DtpBDate->CustomFormat("yyyy");
     DtpEDate->Visible(false);
-    if (ui::Control* until = FindControl("lblUntil")) until->Visible(false);
-    if (ui::Control* period = FindControl("lblPeriod")) dynamic_cast<ui::Label&>(*period).Caption("查询期间");
+    if (linUntil) linUntil->Visible(false);
     auto year = Add<ui::Label>("lblYear", fraPeriod);
     year->Move(DtpBDate->Left() + DtpBDate->Width() + 60, 315, 300, 255);
     year->Caption("年");

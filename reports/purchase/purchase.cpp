@@ -242,8 +242,8 @@ constexpr auto k10212Keys = rpt::Join(std::array<KeyDef, 8>{{
 }});
 
 const ItemRow k10501Rows[] = {
-    Row("分    店", 4, 3, 4, Lookup::Branch, true, 3),
-    Row("供 应 商", 0, 0, 1, Lookup::Supplier),
+    Row("分    店", 4, 3, 4, Lookup::Branch, true, 3, nullptr, true),
+    Row("供 应 商", 0, 0, 1, Lookup::Supplier, false, 1, nullptr, true),
     Row("业 务 员", 3, 2, -1, Lookup::Employee),
 };
 const rpt::ComboRow kLevelBases[] = {{1, "供应商", 7}};
@@ -272,8 +272,8 @@ const KeyDef k10501Keys[] = {
 };
 
 const ItemRow k10506Rows[] = {
-    Row("分    店", 0, 0, 1, Lookup::Branch, true, 1),
-    Row("供 应 商", 1, 2, 3, Lookup::Supplier),
+    Row("分    店", 0, 0, 1, Lookup::Branch, true, 1, nullptr, true),
+    Row("供 应 商", 1, 2, 3, Lookup::Supplier, false, 2, nullptr, true),
     Row("单据编号", 3, 4, -1, Lookup::None, false, -1, "(包含)"),
 };
 const OptionDef k10506Options[] = {
@@ -315,15 +315,21 @@ const salesrpt::SalesReportDef kRpt10506{10506, "Rpt10506", "应付余额查询�
                                          kPurchaseRight};
 
 const rpt::FilterFormDef kFilter10211{"frmFilter10211", "过滤", "TEVRptFilter", "Chameleon1", DateMode::DateTime,
-                                            DateOpen::Today, DateReset::None, k10211Rows, k10211Options, k10211Keys};
+                                            DateOpen::Today, DateReset::None,
+                                            {"日    期", nullptr, EndDateRule::BeginAfterToday},
+                                            k10211Rows, k10211Options, k10211Keys};
 const rpt::FilterFormDef kFilter10212{"frmFilter10212", "过滤", "TEVRptFilter", "Chameleon1", DateMode::DateTime,
-                                            DateOpen::Today, DateReset::None, k10212Rows, k10212Options, k10212Keys};
+                                            DateOpen::Today, DateReset::None,
+                                            {"日    期", nullptr, EndDateRule::Always},
+                                            k10212Rows, k10212Options, k10212Keys};
 const rpt::FilterFormDef kFilter10501{"frmFilter10501", "过滤", "TEVRptFilter", "Chameleon1", DateMode::Day,
-                                            DateOpen::Today, DateReset::EndToday, k10501Rows, k10501Options,
-                                            k10501Keys};
+                                            DateOpen::Today, DateReset::EndToday,
+                                            {"日期开始", "日期截至", EndDateRule::BeginAfterToday},
+                                            k10501Rows, k10501Options, k10501Keys};
 const rpt::FilterFormDef kFilter10506{"frmFilter10506", "过滤", "TEVRptFilter", "Chameleon1", DateMode::Day,
-                                            DateOpen::Today, DateReset::BothToday, k10506Rows, k10506Options,
-                                            k10506Keys, nullptr, true};
+                                            DateOpen::Today, DateReset::BothToday,
+                                            {"日    期", nullptr, EndDateRule::BeginAfterToday},
+                                            k10506Rows, k10506Options, k10506Keys, nullptr, true};
 
 void frmFilter10211::LoadLists() {
     PurchaseFilterForm::LoadLists();

@@ -45,10 +45,11 @@ inline constexpr LookupKind kLookupKinds[] = {
 // A row of a purchase form's condition frame by its look-up kind; Lookup::None
 // has no look-up button.
 constexpr rpt::ItemRow Row(const char* caption, int label, int box0, int box1, Lookup kind,
-                                 bool branch = false, int line = -1, const char* note = nullptr) {
+                                 bool branch = false, int line = -1, const char* note = nullptr,
+                                 bool dash = false) {
     const LookupKind& k = kLookupKinds[int(kind)];
     return rpt::ItemRow{caption, label, {box0, box1}, kind != Lookup::None, k.itemClass, k.condition,
-                              note, branch, line};
+                              note, branch, line, dash};
 }
 
 // A purchase filter form: the sales form frame; check options whose default

@@ -36,7 +36,7 @@ const PropertyDef kProperties[] = {
 };
 
 const ItemRow kRows[] = {
-    {"分    店", 0, {8, 9}, true, 5, " x2.FParentID=0 ", nullptr, true, 2},
+    {"分    店", 0, {8, 9}, true, 5, " x2.FParentID=0 ", nullptr, true, 2, true},
     {"收 银 员", 3, {0, 1}, true, 49},
     {"POS机编码", 4, {2, -1}, true, 47},
     {"付款方式", 5, {3, -1}, true, 624},
@@ -61,6 +61,8 @@ const KeyDef kKeys[] = {
 
 const RetailReportDef kRpt10802{10802, "Rpt10802", "收银流水", kColumns, kProperties, {}};
 const FilterFormDef kFilter10802{"frmFilter10802", "", "PAZRptFilter", "cmlVELD", DateMode::Minutes,
-                                 DateOpen::DayToNow, DateReset::EndLastMinute, kRows, {}, kKeys};
+                                 DateOpen::DayToNow, DateReset::EndLastMinute,
+                                 {"日期范围", "截至日期", EndDateRule::BeginAfterToday},
+                                 kRows, {}, kKeys};
 
 }  // namespace retailrpt

@@ -60,7 +60,9 @@ const KeyDef kKeys[] = {
 
 const RetailReportDef kRpt10804{10804, "Rpt10804", "收银汇总表", kColumns, kProperties, {}};
 const FilterFormDef kFilter10804{"frmFilter10804", "", "PAZRptFilter", "cmlVELD", DateMode::DateTime,
-                                 DateOpen::DayToNowSecond, DateReset::None, kRows, kOptions, kKeys, "cboGroup"};
+                                 DateOpen::DayToNowSecond, DateReset::None,
+                                 {"日期范围", "截至日期", EndDateRule::BeginAfterNow},
+                                 kRows, kOptions, kKeys, "cboGroup"};
 
 const char* const Rpt10804::kPayWaySql =
     " select distinct c.FPayWay as PayWay,i.FPayName as PayName from T_Pos_CasherDaysum c\r\n"

@@ -43,7 +43,9 @@ const KeyDef kKeys[] = {
 
 const RetailReportDef kRpt10818{10818, "Rpt10818", "销售收款统计表", kColumns, kProperties, {}};
 const FilterFormDef kFilter10818{"frmFilter10818", "Form1", "PAZRptFilter", "cmlVELD", DateMode::Day,
-                                 DateOpen::Today, DateReset::EndToday, kRows, {}, kKeys};
+                                 DateOpen::Today, DateReset::EndToday,
+                                 {"日期范围", nullptr, EndDateRule::BeginAfterToday},
+                                 kRows, {}, kKeys};
 
 std::string Rpt10818::PayWaySql(Run& run) {
     // The branch codes go into the text as quoted literals.

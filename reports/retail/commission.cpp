@@ -87,7 +87,8 @@ const KeyDef kKeys[] = {
 
 const RetailReportDef kRpt10805{10805, "Rpt10805", "营业员提成表", kColumns, kProperties, kRights};
 const FilterFormDef kFilter10805{"frmFilter10805", "Form1", "TEVRptFilter", "cmlVELD", DateMode::Day,
-                                 DateOpen::Today, DateReset::BothToday, kRows, kOptions, kKeys, nullptr, true,
-                                 "frmDate", "frmCondition"};
+                                 DateOpen::Today, DateReset::BothToday,
+                                 {"起始日期", "截至日期", EndDateRule::BeginAfterToday},
+                                 kRows, kOptions, kKeys, nullptr, true, "frmDate", "frmCondition"};
 
 }  // namespace retailrpt

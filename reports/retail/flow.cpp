@@ -87,7 +87,9 @@ const KeyDef kKeys[] = {
 
 const RetailReportDef kRpt10801{10801, "Rpt10801", "零售流水", kColumns, kProperties, {}};
 const FilterFormDef kFilter10801{"frmFilter10801", "过滤", "PAZRptFilter", "cmlVELD", DateMode::Minutes,
-                                 DateOpen::DayToNow, DateReset::WholeDay, kRows, {}, kKeys};
+                                 DateOpen::DayToNow, DateReset::WholeDay,
+                                 {"日期范围", "截至日期", EndDateRule::BeginAfterToday},
+                                 kRows, {}, kKeys};
 
 std::string Rpt10801::GetPeriodCaption(const std::string& key, const std::string& periodType) {
     const bool digits = IsAllDigits(key);

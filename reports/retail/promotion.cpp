@@ -91,7 +91,9 @@ const KeyDef kKeys[] = {
 
 const RetailReportDef kRpt10808{10808, "Rpt10808", "促销销售查询表", kColumns, kProperties, kRights};
 const FilterFormDef kFilter10808{"frmFilter10808", "", "PAZRptFilter", "Chameleon1", DateMode::DateTime,
-                                 DateOpen::Today, DateReset::None, kRows, kOptions, kKeys, "cboGroup"};
+                                 DateOpen::Today, DateReset::None,
+                                 {"日期范围", "截至日期", EndDateRule::BeginAfterNow},
+                                 kRows, kOptions, kKeys, "cboGroup"};
 
 void frmFilter10808::OptionsChanged() {
     const bool grouped = Check("chkbyGroup")->Value() == 1;

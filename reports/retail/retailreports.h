@@ -72,14 +72,15 @@ using frmFilter10809 = rpt::Defined<FilterForm, kFilter10809>;
 using frmFilter10801 = rpt::Defined<FilterForm, kFilter10801>;
 
 using frmFilter10802 = rpt::Defined<FilterForm, kFilter10802>;
-// The class-level box follows the grouping: a goods-class grouping offers
-// the levels of the goods classes, the member classes one level.
+// The class-level box follows the grouping as it is chosen: a goods-class
+// grouping offers the levels of the goods classes (a failing level query is
+// shown), the member classes one level.
 class frmFilter10803 : public FilterForm {
 public:
-    frmFilter10803() : FilterForm(kFilter10803) {}
+    frmFilter10803();
 
-protected:
-    void OptionsChanged() override;
+private:
+    void GroupClick();
 };
 using frmFilter10804 = rpt::Defined<FilterForm, kFilter10804>;
 using frmFilter10805 = rpt::Defined<FilterForm, kFilter10805>;

@@ -1,5 +1,6 @@
 // 10803 零售汇总表: retail sales, returns and gifts per goods item, grouped
 // by one of nine dimensions; its rows drill down into the retail flow.
+#include "platform/ui/msgbox.h"
 #include "platform/ui/small/smallcontrols.h"
 #include "platform/vb/error.h"
 #include "report_framework/rptfunctions.h"
@@ -86,7 +87,9 @@ const KeyDef kKeys[] = {
 
 const RetailReportDef kRpt10803{10803, "Rpt10803", "零售汇总表", kColumns, kProperties, {}};
 const FilterFormDef kFilter10803{"frmFilter10803", "过滤", "PAZRptFilter", "cmlVELD", DateMode::DateTime,
-                                 DateOpen::Today, DateReset::None, kRows, kOptions, kKeys, "cboGroup"};
+                                 DateOpen::Today, DateReset::None,
+                                 {"日期范围", "截至日期", EndDateRule::BeginAfterNow},
+                                 kRows, kOptions, kKeys, "cboGroup"};
 
 void Rpt10803::LeadColumns(Run& run) {
     const std::string group = run.Text("GroupBy");
@@ -100,7 +103,11 @@ void Rpt10803::LeadColumns(Run& run) {
     if (g == 9) rpt::AddColumn("商品类别$", "", "1", "FParentName", true, 7);
 }
 
-void frmFilter10803::OptionsChanged() {
+frmFilter10803::frmFilter10803() : FilterForm(kFilter10803) {
+    Combo("cboGroup")->Click = [this] { GroupClick(); };
+}
+
+void frmFilter10803::GroupClick() {
     ui::small::IntText3D* level = Number("itClassLevel");
     ui::ComboBox* groups = Combo("cboGroup");
     const int index = groups->ListIndex();
@@ -112,8 +119,9 @@ void frmFilter10803::OptionsChanged() {
             if (rs.IsObject() && !rs.IsNothing() && !com::Get(rs, "EOF").ToBool())
                 highest = rpt::FieldValue(rs, "FLevel").ToLong();
             level->Max(highest);
-        } catch (const vb::Error&) {
-            // The box stays enabled with its maximum.
+        } catch (...) {
+            // The user is told why; the box stays enabled with its maximum.
+            ui::MessageHelper::ShowError(vb::CaughtError());
         }
     } else if (index == 7) {
         level->Enabled(true);

@@ -221,9 +221,13 @@ const SalesReportDef kRpt10301{10301, "Rpt10301", "批发订单执行情况表",
 const SalesReportDef kRpt10302{10302, "Rpt10302", "批发单查询表", 200, k10302Columns, k10302Properties, true};
 
 const rpt::FilterFormDef kFilter10301{"frmFilter10301", "过滤", "ReportFilter", "Chameleon1", DateMode::DateTime,
-                                            DateOpen::Today, DateReset::None, k10301Rows, k10301Options, k10301Keys};
+                                            DateOpen::Today, DateReset::None,
+                                            {"日    期", nullptr, EndDateRule::BeginAfterToday},
+                                            k10301Rows, k10301Options, k10301Keys};
 const rpt::FilterFormDef kFilter10302{"frmFilter10302", "过滤", "ReportFilter", "Chameleon1", DateMode::DateTime,
-                                            DateOpen::Today, DateReset::None, k10302Rows, k10302Options, k10302Keys};
+                                            DateOpen::Today, DateReset::None,
+                                            {"日    期", nullptr, EndDateRule::BeginAfterToday},
+                                            k10302Rows, k10302Options, k10302Keys};
 
 void frmFilter10301::LoadLists() { FillLevels(GetMaxItemClassLevel(4)); }
 

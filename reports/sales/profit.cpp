@@ -209,11 +209,13 @@ const SalesReportDef kRpt10303{10303, "Rpt10303", "销售毛利表", 0, k10303Co
 const SalesReportDef kRpt10304{10304, "Rpt10304", "销售排行榜", 0, k10304Columns, k10304Properties};
 
 const rpt::FilterFormDef kFilter10303{"frmFilter10303", "", "TEVRptFilter", "Chameleon1", DateMode::Day,
-                                            DateOpen::Today, DateReset::BothToday, k10303Rows, k10303Options,
-                                            k10303Keys, nullptr, true};
+                                            DateOpen::Today, DateReset::BothToday,
+                                            {"日    期", nullptr, EndDateRule::BeginAfterToday},
+                                            k10303Rows, k10303Options, k10303Keys, nullptr, true};
 const rpt::FilterFormDef kFilter10304{"frmFilter10304", "过滤", "TEVRptFilter", "Chameleon1",
-                                            DateMode::DateTime, DateOpen::Today, DateReset::None, k10304Rows,
-                                            k10304Options, k10304Keys};
+                                            DateMode::DateTime, DateOpen::Today, DateReset::None,
+                                            {"日    期", nullptr, EndDateRule::BeginAfterToday},
+                                            k10304Rows, k10304Options, k10304Keys};
 
 int32_t GetMaxLevelofBaseItem(int32_t lItemClass) {
     com::Variant rs = rpt::ExecuteSQL("select isnull(max(FLevel),0) from t_Item where FDetail=0 and FItemClassID=" +
@@ -285,6 +287,17 @@ void frmFilter10303::ResetControls() {
     vb::TryRun([&] { SummaryRule(); });
 }
 
+void frmFilter10303::LoadScheme(trellis::Dictionary& dict) {
+    SalesFilterForm::LoadScheme(dict);
+    // The saved level comes back after the breakdown's level rule: a box the
+    // breakdown disabled (limit 1) still holds it, and is saved with it; the
+    // rule sets the limit again when "商品类别" is chosen.
+    ui::small::IntText3D* level = Number("intDisLevel");
+    const int32_t saved = dict.GetValue("DisLevel", 1).ToLong();
+    if (!level->Enabled() && saved > level->Max()) level->Max(saved);
+    level->Value(saved);
+}
+
 // ---------------------------------------------------------------- frmFilter10304
 
 frmFilter10304::frmFilter10304() : ProfitFilterForm(kFilter10304) {
@@ -310,16 +323,12 @@ void frmFilter10304::RankRules() {
     const int rank = Combo("cboRank")->ListIndex();
     LevelRule(rank == 1);
     EnableRule();
-    // Customers and salesmen come from wholesale bills only; any other
-    // ranking keeps the source chosen.
+    // Customers and salesmen come from wholesale bills only; every other
+    // ranking starts again from all sales, which empties the salesman range.
     ui::ComboBox* source = Combo("cboSource");
-    if (rank >= 4 && rank <= 6) {
-        source->ListIndex(1);
-        source->Enabled(false);
-    } else {
-        if (rank >= 0 && source->ListIndex() < 0) source->ListIndex(0);
-        source->Enabled(true);
-    }
+    const bool wholesaleOnly = rank >= 4 && rank <= 6;
+    source->ListIndex(wholesaleOnly ? 1 : 0);
+    source->Enabled(!wholesaleOnly);
     SourceClick();
 }
 
@@ -332,19 +341,15 @@ void frmFilter10304::SourceClick() {
     }
 }
 
+// The ranking decides the source, so a reset or a restore ends with the
+// source its ranking gives, also where the ranking was already selected.
 void frmFilter10304::ResetControls() {
-    vb::TryRun([&] { Combo("cboSource")->ListIndex(BranchFixed() ? 2 : 0); });
     vb::TryRun([&] { Combo("cboRank")->ListIndex(0); });
+    vb::TryRun([&] { RankRules(); });
 }
 
 void frmFilter10304::LoadScheme(trellis::Dictionary& dict) {
     SalesFilterForm::LoadScheme(dict);
-    // At a branch the till's own sales are the source, unless the ranking needs wholesale.
-    if (BranchFixed()) {
-        ui::ComboBox* source = Combo("cboSource");
-        const int rank = Combo("cboRank")->ListIndex();
-        source->ListIndex(rank >= 4 && rank <= 6 ? 1 : 2);
-    }
     RankRules();
 }
 

@@ -68,6 +68,7 @@ public:
 protected:
     void LoadLists() override;
     void ResetControls() override;
+    void LoadScheme(trellis::Dictionary& dict) override;
 private:
     void SummaryRule();
 };

@@ -123,7 +123,7 @@ const ReportDef kRpt10421{10421, "Rpt10421", kProps10421, false, {}, kColumns104
 const FormDef kFilter10419{"frmFilter10419", "", "CMVELD", DateFrame::Range, kRows10419, kSwitches10419, false, false,
                            true, kKeys10419, {}, false, false, "Frame1"};
 const FormDef kFilter10421{"frmFilter10421", "", "Chameleon1", DateFrame::Range, kRows10421, {}, false, false, true,
-                           kKeys10421, {}, false, false};
+                           kKeys10421, {}, false, false, "Frame3", "frmCondition", nullptr, "起始日期", nullptr};
 
 void Rpt10419::MoreColumns(Run& run) {
     if (run.Item("OtherInOut") != 0) AddColumns(kAmountsWithOther, run);

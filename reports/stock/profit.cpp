@@ -47,11 +47,9 @@ const KeyDef kKeys10416[] = {
 const ReportDef kRpt10416{10416, "Rpt10416", kProps10416, false, {}, kColumns10416, TitleObject::Empty};
 
 const FormDef kFilter10416{"frmFilter10416", "10301", "cmlVELD", DateFrame::Range, kRows10416, {}, false, false, false,
-                           kKeys10416, {}, false, true, "Frame3", "fraItem", "fraPeriod"};
+                           kKeys10416, {}, false, true, "Frame3", "fraItem", "fraPeriod", "日    期", nullptr};
 
 frmFilter10416::frmFilter10416() : StockFilterForm(kFilter10416) {
-    Label1->Caption("日    期");
-    Label2->Caption("至");
     const int top = AddBand(540);
     fraGroup = Add<ui::Frame>("fraGroup");
     fraGroup->Move(120, top, 7200, 540);

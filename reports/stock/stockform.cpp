@@ -171,10 +171,15 @@ int StockFilterForm::BuildDateFrame(int top) {
     case DateFrame::Range:
         frmDate = Placed(Add<ui::Frame>(DateFrameName()), kFrameLeft, top, kFrameWidth, 720);
         Label1 = Placed(Add<ui::Label>("Label1", frmDate), 240, 315, 900, 255);
-        Label1->Caption("起始日期");
+        Label1->Caption(def_.dateCaption);
         DtpBDate = picker("DtpBDate", frmDate, 1140);
-        Label2 = Placed(Add<ui::Label>("Label2", frmDate), 3600, 315, 900, 255);
-        Label2->Caption("截至日期");
+        if (def_.dateUntil) {
+            Label2 = Placed(Add<ui::Label>("Label2", frmDate), 3600, 315, 900, 255);
+            Label2->Caption(def_.dateUntil);
+        } else {
+            linUntil = Add<ui::Line>("linUntil", frmDate);
+            linUntil->Points(3300, 412, 4200, 412);
+        }
         DtpEDate = picker("DtpEDate", frmDate, 4500);
         break;
     }

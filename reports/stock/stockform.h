@@ -81,7 +81,7 @@ struct KeyDef {
 enum class DateFrame {
     None,
     Stock,   // frmPeriod: chkStock "即时库存" and the stock date DtpBDate
-    Range,   // frmDate: DtpBDate "起始日期" and DtpEDate "截至日期"
+    Range,   // frmDate: DtpBDate and DtpEDate with the form's captions ("起始日期", "截至日期")
 };
 
 struct FormDef {
@@ -101,6 +101,8 @@ struct FormDef {
     const char* switchFrame = "Frame3";      // the frame of the display switches
     const char* conditionFrame = "frmCondition";
     const char* dateFrameName = nullptr;     // the date frame the control names; nullptr: frmDate or frmPeriod
+    const char* dateCaption = "起始日期";     // a range's label before the begin picker
+    const char* dateUntil = "截至日期";       // its label before the end picker; nullptr: a short line between them
 };
 
 class StockFilterForm : public rpt::FilterFormFrame {
@@ -116,6 +118,7 @@ public:
     com::Ptr<ui::CheckBox> chkStock, chkByLevel, chkDisSumOnly, Chkperiod;
     com::Ptr<ui::DTPicker> DtpBDate, DtpEDate;
     com::Ptr<ui::Label> Label1, Label2, Label3, Label4;
+    com::Ptr<ui::Line> linUntil;   // between a range's pickers where no label stands there
     ui::ControlArray<ui::Label> lbl, lbl2;
     ui::ControlArray<ui::TextBox> txtItem;
     ui::ControlArray<ui::CommandButton> cmdItem;

@@ -46,8 +46,27 @@ protected:
     void Sharing(bool on) { session.Environment().Set("SVCardShareType", on); }
 };
 
+// Each form's date captions; a saved end date always comes back.
+TEST_F(MemberForms, EachFormShowsItsOwnPeriodAndEndDateRule) {
+    using rpt::EndDateRule;
+    retailtest::ExpectPeriods(stocktest::NewAppOf<viprpt::kVipRpt>, {
+        {10902, "起始日期", nullptr, EndDateRule::Always, {"消费分店", "会员卡号"}},
+        {10903, "日期范围", nullptr, EndDateRule::Always},
+        {10904, "日期范围", nullptr, EndDateRule::Always, {"分    店", "会员卡号", "卡 类 别", "商品编码"}},
+        {10905, "日期范围", nullptr, EndDateRule::Always, {"分    店", "会员卡号", "卡 类 别"}},
+    });
+}
+
 TEST_F(MemberForms, ChangesFormSavesYearAndMonthAndLoadsThemBack) {
     Variant app = ShowVip<viprpt::frmFilter10901>(10901, [&](viprpt::frmFilter10901& f) {
+        // The period is a year and a month.
+        EXPECT_EQ(f.lblPeriod->Caption(), "查询期间");
+        EXPECT_FALSE(f.lblUntil);
+        EXPECT_FALSE(f.DtpEDate->Visible());
+        EXPECT_FALSE(f.linUntil->Visible());
+        // A short line, not "至", between the boxes of each range.
+        for (int r : {0, 1, 2}) EXPECT_FALSE(f.lblTo.Exists(r)) << r;
+        for (int line : {0, 1, 2}) EXPECT_LT(f.Line2(line)->X2() - f.Line2(line)->X1(), 600) << line;
         EXPECT_EQ(vb::Format(f.DtpBDate->Value(), "YYYY"), vb::Format(Variant(vb::Now()), "YYYY"));
         EXPECT_EQ(f.DtpMonth->Value(), std::stoi(vb::Format(Variant(vb::Now()), "M")));
         EXPECT_EQ(f.Check("chkShowVipDo")->Value(), 1);

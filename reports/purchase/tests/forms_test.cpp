@@ -36,6 +36,18 @@ protected:
     void SetUp() override { retailtest::ForgetSchemes({10211, 10212, 10501, 10506}); }
 };
 
+// Each form's date captions, and when a saved end date comes back: the bill
+// query always, the others only when the range begins after today.
+TEST_F(PurchaseForms, EachFormShowsItsOwnPeriodAndEndDateRule) {
+    using rpt::EndDateRule;
+    retailtest::ExpectPeriods(stocktest::NewAppOf<purchaserpt::kPurchaseRpt>, {
+        {10211, "日    期", nullptr, EndDateRule::BeginAfterToday},
+        {10212, "日    期", nullptr, EndDateRule::Always},
+        {10501, "日期开始", "日期截至", EndDateRule::BeginAfterToday, {"分    店", "供 应 商"}},
+        {10506, "日    期", nullptr, EndDateRule::BeginAfterToday, {"分    店", "供 应 商"}},
+    });
+}
+
 TEST_F(PurchaseForms, OrderExecutionFromLoadToOKWithTheMultiLevelRule) {
     Variant app = ShowFilter(10211, [&](PurchaseFilterForm& f) {
         ui::ComboBox* levels = f.Combo("cboSumLevel");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QPushButton>
+#include <sqlite3.h>
 
 #include <functional>
 
@@ -12,6 +13,7 @@
 #include "platform/ui/comctl.h"
 #include "platform/ui/filterscheme/reportfilter.h"
 #include "platform/ui/interaction.h"
+#include "platform/ui/msgbox.h"
 #include "platform/ui/small/smallcontrols.h"
 #include "platform/ui/tests/harness.h"
 #include "platform/vb/error.h"
@@ -37,6 +39,27 @@ class RetailForms2 : public stocktest::SessionTest {
 protected:
     void SetUp() override { ForgetSchemes({10802, 10803, 10804, 10805, 10808}); }
 };
+
+// ---------------------------------------------------------------- every form
+
+// Each form's date captions, and when a saved end date comes back: most when
+// the range begins after today; the transfer and discount forms always; the
+// summaries and the promotion form when the begin lies after the present moment.
+TEST_F(RetailForms2, EachFormShowsItsOwnPeriodAndEndDateRule) {
+    ForgetSchemes({10601, 10801, 10809, 10818});
+    using rpt::EndDateRule;
+    ExpectPeriods(NewApp, {
+        {10818, "日期范围", nullptr, EndDateRule::BeginAfterToday},
+        {10601, "日期范围", "截至日期", EndDateRule::Always},
+        {10809, "日期范围", "截至日期", EndDateRule::Always},
+        {10801, "日期范围", "截至日期", EndDateRule::BeginAfterToday},
+        {10802, "日期范围", "截至日期", EndDateRule::BeginAfterToday, {"分    店"}},
+        {10803, "日期范围", "截至日期", EndDateRule::BeginAfterNow},
+        {10804, "日期范围", "截至日期", EndDateRule::BeginAfterNow},
+        {10805, "起始日期", "截至日期", EndDateRule::BeginAfterToday},
+        {10808, "日期范围", "截至日期", EndDateRule::BeginAfterNow},
+    });
+}
 
 // ---------------------------------------------------------------- 10803
 
@@ -82,6 +105,62 @@ TEST_F(RetailForms2, RetailSummaryFromLoadToOK) {
     EXPECT_EQ(filter("ClassLevel").Type(), vb::vbLong);
     EXPECT_EQ(filter("SumOnly").ToLong(), 1);
     ExpectRuns(app, "10803 from its form");
+}
+
+// Statements run straight on the demo account set's file; others undo them
+// at the end of the scope.
+class DemoChange {
+public:
+    DemoChange(const char* change, const char* undo) : undo_(undo) { Run(change); }
+    ~DemoChange() { Run(undo_); }
+private:
+    static void Run(const char* sql) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(stocktest::DemoFile().c_str(), &db), SQLITE_OK);
+        char* error = nullptr;
+        EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+        sqlite3_free(error);
+        sqlite3_close(db);
+    }
+    const char* undo_;
+};
+
+// A goods-class grouping whose level query fails shows the error; the box
+// stays enabled with the limit it had. A goods-class table without rows gives
+// no level at all, which fails the same way.
+TEST_F(RetailForms2, RetailSummaryShowsAFailingClassLevelQuery) {
+    struct Case { const char* what; const char* change; const char* shown; };
+    const Case cases[] = {
+        {"no goods-class table", "ALTER TABLE t_icItem_cls RENAME TO t_icItem_cls_kept", "t_icItem_cls"},
+        {"no goods class",
+         "ALTER TABLE t_icItem_cls RENAME TO t_icItem_cls_kept; CREATE TABLE t_icItem_cls (FNumber TEXT, FLevel INTEGER)",
+         "Null"},
+    };
+    for (const Case& c : cases) {
+        ShowFilter(10803, [&](FilterForm& f) {
+            ui::ComboBox& groups = *f.Combo("cboGroup");
+            ui::small::IntText3D& level = *f.Number("itClassLevel");
+            groups.ListIndex(7);   // member classes: one level
+            ASSERT_EQ(level.Max(), 1);
+            {
+                DemoChange change(c.change, "DROP TABLE IF EXISTS t_icItem_cls; "
+                                            "ALTER TABLE t_icItem_cls_kept RENAME TO t_icItem_cls");
+                ui::script::OnMsgBox(c.shown, ui::vbOK);
+                groups.ListIndex(6);
+            }
+            EXPECT_TRUE(level.Enabled()) << c.what;
+            EXPECT_EQ(level.Max(), 1) << c.what;
+            int shown = 0;
+            for (const ui::ShownMessage& m : ui::script::Messages())
+                if (m.kind == "MsgBox" && m.text.find(c.shown) != std::string::npos) ++shown;
+            EXPECT_EQ(shown, 1) << c.what;
+            // With the table back the grouping offers the goods classes' levels.
+            groups.ListIndex(0);
+            groups.ListIndex(6);
+            EXPECT_GT(level.Max(), 1) << c.what;
+            Press(f, "Cancel");
+        });
+    }
 }
 
 TEST_F(RetailForms2, RetailSummaryAtABranchOffersEightGroupings) {

@@ -4,7 +4,12 @@
 
 #include <QPushButton>
 
+#include <algorithm>
+#include <span>
+
 #include "platform/com/factory.h"
+#include "platform/trellis/dictionary.h"
+#include "platform/ui/comctl.h"
 #include "platform/ui/filterscheme/reportfilter.h"
 #include "platform/ui/interaction.h"
 #include "platform/ui/tests/harness.h"
@@ -92,6 +97,47 @@ std::pair<int, std::string> Lookup(rpt::FilterForm& f, int index) {
     Variant extra;
     f.RptFilter->GetLookupInfo(f.txtItem(index), itemClass, condition, extra);
     return {itemClass, condition};
+}
+
+void ExpectPeriods(Variant (*newApp)(), std::initializer_list<PeriodCase> cases) {
+    using rpt::EndDateRule;
+    for (const PeriodCase& c : cases) {
+        stocktest::ShowFilterOf<rpt::FilterForm>(newApp, c.id, [&](rpt::FilterForm& f) {
+            const std::string form = "frmFilter" + std::to_string(c.id);
+            stocktest::ExpectDateCaptions(form, f.lblPeriod.get(), f.lblUntil.get(), f.linUntil.get(), *f.DtpBDate,
+                                          *f.DtpEDate, c.caption, c.until);
+            const std::span<const rpt::ItemRow> rows = f.Def().rows;
+            for (size_t i = 0; i < rows.size(); ++i) {
+                const rpt::ItemRow& row = rows[i];
+                if (row.boxes[1] < 0) continue;
+                const std::string caption = row.caption;
+                const bool dash = std::any_of(std::begin(c.dashRows), std::end(c.dashRows),
+                                              [&](const char* d) { return d && caption == d; });
+                const int r = int(i);
+                if (dash) {
+                    EXPECT_FALSE(f.lblTo.Exists(r)) << form << " " << caption;
+                    ASSERT_TRUE(f.Line2.Exists(row.line)) << form << " " << caption;
+                    stocktest::ExpectBetween(form + " " + caption, *f.Line2(row.line), *f.txtItem(row.boxes[0]),
+                                             *f.txtItem(row.boxes[1]));
+                } else {
+                    ASSERT_TRUE(f.lblTo.Exists(r)) << form << " " << caption;
+                    EXPECT_EQ(f.lblTo(r)->Caption(), "至") << form << " " << caption;
+                }
+            }
+            stocktest::ExpectEndDates(
+                form, *f.DtpBDate, *f.DtpEDate, [&](trellis::Dictionary& d) { f.RptFilter->SaveScheme(d); },
+                [&](trellis::Dictionary& d) { f.RptFilter->LoadScheme(d); },
+                [&](stocktest::RangeStart start) {
+                    switch (c.rule) {
+                    case EndDateRule::Always: return true;
+                    case EndDateRule::BeginAfterNow: return start != stocktest::RangeStart::Yesterday;
+                    case EndDateRule::BeginAfterToday: break;
+                    }
+                    return start == stocktest::RangeStart::Tomorrow;
+                });
+            Press(f, "Cancel");
+        });
+    }
 }
 
 void ExpectRuns(const Variant& app, const char* what) {

@@ -8,10 +8,9 @@
 #include <utility>
 
 #include "platform/com/object.h"
+#include "report_framework/filterform.h"
 #include "reports/stock/tests/fixture.h"
 #include "reports/stock/tests/helpers.h"
-
-namespace rpt { class FilterForm; }
 
 namespace retailtest {
 
@@ -55,6 +54,20 @@ com::Variant ShowFilter(int id, std::function<void(rpt::FilterForm&)> action, bo
 std::pair<int, std::string> Lookup(rpt::FilterForm& f, int index);
 // Forgets the schemes earlier runs confirmed for the reports.
 using stocktest::ForgetSchemes;
+// What a filter form's date frame shows, when a saved end date comes back,
+// and what stands between the boxes of its ranges.
+struct PeriodCase {
+    int id;
+    const char* caption;      // the label before the pickers
+    const char* until;        // the label before the end picker; nullptr: a short line between them
+    rpt::EndDateRule rule;
+    const char* dashRows[4] = {};   // the ranges with a short line between their boxes; the others show "至"
+};
+// Opens each form through an Application made by newApp: checks its date
+// captions and its ranges' "至" or short lines, then saves ranges set on its
+// pickers (midnight days, and a begin later today) and loads them back as
+// the filter-scheme control does, and checks which end date the form shows.
+void ExpectPeriods(com::Variant (*newApp)(), std::initializer_list<PeriodCase> cases);
 // Runs the report the form's filter chose; its header names fields of its
 // rows and no form stays loaded.
 void ExpectRuns(const com::Variant& app, const char* what);

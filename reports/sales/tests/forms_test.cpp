@@ -39,6 +39,23 @@ protected:
     void SetUp() override { stocktest::ForgetSchemes({10301, 10302}); }
 };
 
+// Each form's date captions; every sales form brings a saved end date back
+// only when the range begins after today.
+TEST_F(SalesForms, EachFormShowsItsOwnPeriodAndEndDateRule) {
+    stocktest::ForgetSchemes({10303, 10304, 10503, 10504, 10505, 10507});
+    using rpt::EndDateRule;
+    retailtest::ExpectPeriods(stocktest::NewAppOf<salesrpt::kSaleRpt>, {
+        {10301, "日    期", nullptr, EndDateRule::BeginAfterToday},
+        {10302, "日    期", nullptr, EndDateRule::BeginAfterToday},
+        {10303, "日    期", nullptr, EndDateRule::BeginAfterToday},
+        {10304, "日    期", nullptr, EndDateRule::BeginAfterToday},
+        {10503, "日期开始", "日期截至", EndDateRule::BeginAfterToday},
+        {10504, "日    期", nullptr, EndDateRule::BeginAfterToday},
+        {10505, "起始日期", nullptr, EndDateRule::BeginAfterToday},
+        {10507, "起始日期", nullptr, EndDateRule::BeginAfterToday},
+    });
+}
+
 TEST_F(SalesForms, OrderExecutionFromLoadToOKWithTheSummaryRule) {
     Variant app = ShowFilter(10301, [&](SalesFilterForm& f) {
         ui::ComboBox* levels = f.Combo("cboSumLevel");

@@ -287,31 +287,75 @@ TEST_F(SalesProfit, GrossProfitFormAtABranchGivesTheBranchNumber) {
     retailtest::ExpectRuns(app, "10303 at a branch");
 }
 
+TEST_F(SalesProfit, GrossProfitFormKeepsARestoredLevelUnderAnotherBreakdown) {
+    // A customer breakdown saved with level 3 comes back disabled, holding 3,
+    // and is saved with 3 again.
+    Variant app = ShowFilter(10303, [&](FilterForm& f) {
+        f.RptFilter->LoadScheme(*Dict({{"LevelBase", 2}, {"DisLevel", "3"}}));
+        EXPECT_EQ(f.Combo("cboLevelBase")->ListIndex(), 2);
+        EXPECT_FALSE(f.Number("intDisLevel")->Enabled());
+        EXPECT_EQ(f.Number("intDisLevel")->Value(), 3);
+        Press(f, "OK");
+    });
+    Variant filter = com::Get(app, "Filter");
+    ASSERT_TRUE(filter.IsObject());
+    EXPECT_EQ(filter("LevelBase").ToLong(), 2);
+    EXPECT_EQ(Str(filter("DisLevel")), "3");
+    retailtest::ExpectRuns(app, "10303 by customer");
+
+    // Reopened, the form shows the saved scheme; choosing the category
+    // breakdown limits the level to the depth of the goods' groups again.
+    const int groups = int(Scalar(session, "SELECT MAX(FLevel) FROM t_Item WHERE FDetail = 0 AND FItemClassID = 4"));
+    ShowFilter(10303, [&](FilterForm& f) {
+        EXPECT_EQ(f.Combo("cboLevelBase")->ListIndex(), 2);
+        EXPECT_EQ(f.Number("intDisLevel")->Value(), 3);
+        f.Combo("cboLevelBase")->ListIndex(0);
+        EXPECT_TRUE(f.Number("intDisLevel")->Enabled());
+        EXPECT_EQ(f.Number("intDisLevel")->Max(), groups);
+        EXPECT_EQ(f.Number("intDisLevel")->Value(), std::min(3, groups));
+        Press(f, "Cancel");
+    }, false);
+}
+
 TEST_F(SalesProfit, RankingFormRankSourceAndSalesmanRules) {
     Variant app = ShowFilter(10304, [&](FilterForm& f) {
         ui::ComboBox& rank = *f.Combo("cboRank");
         ui::ComboBox& source = *f.Combo("cboSource");
         EXPECT_EQ(vb::Format(f.DtpBDate->Value(), "YYYY-MM-DD"), Day());
-        struct Case { int rank; int source; bool sourceEnabled; bool empEnabled; bool levelEnabled; };
+        // Customers and salesmen are ranked on wholesale data only; every other
+        // ranking takes all sales and no salesman range. Each case starts from
+        // the salesman ranking with "E1" typed into the salesman range.
+        struct Case { int rank; int source; bool wholesaleOnly; bool levelEnabled; };
         const Case cases[] = {
-            {4, 1, false, true, false}, {5, 1, false, true, false}, {6, 1, false, true, false},
-            {1, 1, true, true, true},   {0, 1, true, true, false},  {7, 1, true, true, false},
+            {4, 1, true, false},  {5, 1, true, false},  {6, 1, true, false}, {0, 0, false, false},
+            {1, 0, false, true},  {2, 0, false, false}, {3, 0, false, false}, {7, 0, false, false},
+            {8, 0, false, false},
         };
         for (const Case& c : cases) {
+            rank.ListIndex(5);
+            ASSERT_TRUE(f.txtItem(10)->Enabled());
+            f.txtItem(10)->Text("");
+            ui::test::Type(*f.txtItem(10), "E1");
             rank.ListIndex(c.rank);
             EXPECT_EQ(source.ListIndex(), c.source) << c.rank;
-            EXPECT_EQ(source.Enabled(), c.sourceEnabled) << c.rank;
-            EXPECT_EQ(f.txtItem(10)->Enabled(), c.empEnabled) << c.rank;
+            EXPECT_EQ(source.Enabled(), !c.wholesaleOnly) << c.rank;
+            EXPECT_EQ(f.txtItem(10)->Text(), c.wholesaleOnly ? "E1" : "") << c.rank;
+            for (int i : {10, 11}) {
+                EXPECT_EQ(f.txtItem(i)->Enabled(), c.wholesaleOnly) << c.rank;
+                EXPECT_EQ(f.cmdItem(i)->Enabled(), c.wholesaleOnly) << c.rank;
+            }
             EXPECT_EQ(f.Number("intDisLevel")->Enabled(), c.levelEnabled) << c.rank;
             EXPECT_EQ(f.Check("chkDisSumOnly")->Enabled(), c.levelEnabled) << c.rank;
         }
-        // Another source by hand empties the salesman range.
+        // Another source by hand: wholesale opens the salesman range, all or
+        // retail empties it.
+        rank.ListIndex(0);
+        source.ListIndex(1);
+        EXPECT_TRUE(f.cmdItem(11)->Enabled());
         ui::test::Type(*f.txtItem(10), "001");
         source.ListIndex(2);
         EXPECT_EQ(f.txtItem(10)->Text(), "");
         EXPECT_FALSE(f.cmdItem(11)->Enabled());
-        source.ListIndex(1);
-        ui::test::Type(*f.txtItem(10), "001");
         rank.ListIndex(1);
         f.Number("intDisLevel")->Value(2);
         f.Check("chkDisSumOnly")->Value(1);
@@ -326,19 +370,31 @@ TEST_F(SalesProfit, RankingFormRankSourceAndSalesmanRules) {
                                      "Level", "SumOnly", "BBranchNum", "EBranchNum", "OK"}));
     EXPECT_EQ(filter("BDate").Type(), vb::vbDate);
     EXPECT_EQ(filter("Rank").ToLong(), 1);
-    EXPECT_EQ(filter("Source").ToLong(), 1);
+    EXPECT_EQ(filter("Source").ToLong(), 0);
     EXPECT_EQ(Str(filter("Level")), "2");
     EXPECT_EQ(filter("SumOnly").ToLong(), 1);
-    EXPECT_EQ(Str(filter("BEmpNum")), "001");
+    EXPECT_EQ(Str(filter("BEmpNum")), "");
     EXPECT_FALSE(com::Get(app, "Result")("OpenNew").ToBool());
     retailtest::ExpectRuns(app, "10304 from its form");
 
     ShowFilter(10304, [&](FilterForm& f) {
-        // The saved scheme: category rank, wholesale, level 2.
+        // The saved scheme: category rank over all sales, level 2.
         EXPECT_EQ(f.Combo("cboRank")->ListIndex(), 1);
-        EXPECT_EQ(f.Combo("cboSource")->ListIndex(), 1);
+        EXPECT_EQ(f.Combo("cboSource")->ListIndex(), 0);
         EXPECT_EQ(f.Number("intDisLevel")->Value(), 2);
-        EXPECT_EQ(f.txtItem(10)->Text(), "001");
+        EXPECT_FALSE(f.txtItem(10)->Enabled());
+        // A salesman ranking comes back on wholesale data with its salesmen.
+        f.RptFilter->LoadScheme(*Dict({{"Rank", 5}, {"Source", 0}, {"BEmpNum", "E1"}}));
+        EXPECT_EQ(f.Combo("cboSource")->ListIndex(), 1);
+        EXPECT_FALSE(f.Combo("cboSource")->Enabled());
+        EXPECT_EQ(f.txtItem(10)->Text(), "E1");
+        // A brand ranking saved with wholesale and a salesman takes all sales
+        // and no salesman.
+        f.RptFilter->LoadScheme(*Dict({{"Rank", 3}, {"Source", 1}, {"BEmpNum", "E1"}}));
+        EXPECT_EQ(f.Combo("cboSource")->ListIndex(), 0);
+        EXPECT_TRUE(f.Combo("cboSource")->Enabled());
+        EXPECT_EQ(f.txtItem(10)->Text(), "");
+        EXPECT_FALSE(f.txtItem(10)->Enabled());
         // Nothing chosen when saved: both lists come back at their first row.
         f.RptFilter->LoadScheme(*Dict({{"Rank", -1}, {"Source", -1}, {"Level", "2"}}));
         EXPECT_EQ(f.Combo("cboRank")->ListIndex(), 0);
@@ -347,6 +403,11 @@ TEST_F(SalesProfit, RankingFormRankSourceAndSalesmanRules) {
         // A customer rank forces wholesale whatever was saved.
         f.RptFilter->LoadScheme(*Dict({{"Rank", 4}, {"Source", 2}}));
         EXPECT_EQ(f.Combo("cboSource")->ListIndex(), 1);
+        // A reset goes back to the first ranking over all sales.
+        f.RptFilter->ResetControls();
+        EXPECT_EQ(f.Combo("cboRank")->ListIndex(), 0);
+        EXPECT_EQ(f.Combo("cboSource")->ListIndex(), 0);
+        EXPECT_TRUE(f.Combo("cboSource")->Enabled());
         Press(f, "Cancel");
     }, false);
 }
@@ -357,10 +418,15 @@ TEST_F(SalesProfit, RankingFormAtABranch) {
         EXPECT_FALSE(f.txtItem(8)->Visible());
         EXPECT_FALSE(f.txtItem(9)->Visible());
         EXPECT_EQ(f.txtItem(8)->Text(), "02");
-        // A reset at a branch takes the tills.
+        // The ranking decides the source at a branch too, also when a reset
+        // finds the first ranking already chosen.
+        f.Combo("cboRank")->ListIndex(0);
+        f.Combo("cboSource")->ListIndex(2);
         f.RptFilter->ResetControls();
-        EXPECT_EQ(f.Combo("cboSource")->ListIndex(), 2);
+        EXPECT_EQ(f.Combo("cboSource")->ListIndex(), 0);
         EXPECT_EQ(f.Combo("cboRank")->ListIndex(), 0);
+        f.Combo("cboRank")->ListIndex(5);
+        EXPECT_EQ(f.Combo("cboSource")->ListIndex(), 1);
         f.Combo("cboRank")->ListIndex(8);
         Press(f, "OK");
     });
@@ -368,7 +434,8 @@ TEST_F(SalesProfit, RankingFormAtABranch) {
     ASSERT_TRUE(filter.IsObject());
     EXPECT_EQ(Str(filter("BBranchNum")), "02");
     EXPECT_EQ(Str(filter("EBranchNum")), "02");
-    EXPECT_EQ(filter("Source").ToLong(), 2);
+    EXPECT_EQ(filter("Source").ToLong(), 0);
+    EXPECT_EQ(filter("Rank").ToLong(), 8);
     retailtest::ExpectRuns(app, "10304 at a branch");
 }
 

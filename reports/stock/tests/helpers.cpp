@@ -3,6 +3,10 @@
 #include <algorithm>
 
 #include "platform/ado/sqlsafe.h"
+#include "platform/ui/comctl.h"
+#include "platform/ui/controls.h"
+#include "platform/vb/dates.h"
+#include "platform/vb/format.h"
 #include "platform/vb/error.h"
 #include "platform/win/settings.h"
 #include "report_framework/application.h"
@@ -89,6 +93,52 @@ void ExpectHeaderInRs(const Variant& app, const std::string& what) {
     const Strings fields = Fields(com::Get(app, "rs"));
     for (const std::string& c : Columns(app))
         EXPECT_NE(std::find(fields.begin(), fields.end(), c), fields.end()) << what << ": no field " << c;
+}
+
+void ExpectEndDates(const std::string& form, ui::DTPicker& begin, ui::DTPicker& end,
+                    const std::function<void(trellis::Dictionary&)>& save,
+                    const std::function<void(trellis::Dictionary&)>& load,
+                    const std::function<bool(RangeStart)>& comesBack) {
+    auto day = [](int offset) { return vb::Format(vb::DateAdd("d", offset, Variant(vb::Date())), "YYYY-MM-DD"); };
+    struct Range { RangeStart start; std::string begin, end; };
+    const Range ranges[] = {
+        {RangeStart::Yesterday, day(-1) + " 00:00:00", day(1) + " 00:00:00"},
+        {RangeStart::LaterToday, day(0) + " 23:59:59", day(2) + " 00:00:00"},
+        {RangeStart::Tomorrow, day(1) + " 00:00:00", day(3) + " 00:00:00"},
+    };
+    for (const Range& r : ranges) {
+        begin.Value(r.begin);
+        end.Value(r.end);
+        auto scheme = trellis::Dictionary::New();
+        save(*scheme);
+        begin.Value(day(0));
+        end.Value(day(-5));
+        load(*scheme);
+        EXPECT_EQ(vb::Format(begin.Value(), "YYYY-MM-DD"), r.begin.substr(0, 10)) << form;
+        EXPECT_EQ(vb::Format(end.Value(), "YYYY-MM-DD"), comesBack(r.start) ? r.end.substr(0, 10) : day(-5))
+            << form << " begins " << r.begin;
+    }
+}
+
+void ExpectDateCaptions(const std::string& form, const ui::Label* caption, const ui::Label* until,
+                        const ui::Line* line, const ui::DTPicker& begin, const ui::DTPicker& end,
+                        const char* wantCaption, const char* wantUntil) {
+    ASSERT_TRUE(caption) << form;
+    EXPECT_EQ(caption->Caption(), wantCaption) << form;
+    if (wantUntil) {
+        ASSERT_TRUE(until) << form;
+        EXPECT_EQ(until->Caption(), wantUntil) << form;
+        EXPECT_FALSE(line) << form;
+    } else {
+        EXPECT_FALSE(until) << form;
+        ASSERT_TRUE(line) << form;
+        ExpectBetween(form, *line, begin, end);
+    }
+}
+
+void ExpectBetween(const std::string& form, const ui::Line& line, const ui::Control& left, const ui::Control& right) {
+    EXPECT_GT(std::min(line.X1(), line.X2()), left.Left() + left.Width()) << form;
+    EXPECT_LT(std::max(line.X1(), line.X2()), right.Left()) << form;
 }
 
 }  // namespace stocktest

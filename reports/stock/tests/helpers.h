@@ -3,6 +3,7 @@
 // given a report id and a filter (or the filter form), then its results.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "platform/com/object.h"
 #include "platform/trellis/dictionary.h"
 #include "platform/trellis/vector.h"
+
+namespace ui { class Control; class DTPicker; class Label; class Line; }
 
 namespace stocktest {
 
@@ -37,6 +40,27 @@ Strings Keys(const com::Variant& dict);
 Strings Fields(const com::Variant& rs);
 // Every column named in Header is a field of rs.
 void ExpectHeaderInRs(const com::Variant& app, const std::string& what);
+// --- Date ranges of the filter forms
+// The saved ranges of the end-date rules: one that began yesterday, one that
+// begins later today, one that begins tomorrow (days at midnight, as the
+// pickers hold them).
+enum class RangeStart { Yesterday, LaterToday, Tomorrow };
+// Sets each range on the pickers and saves it through save; puts the form at
+// today .. five days ago, loads the range back through load, and checks that
+// the begin date came back, and the end date exactly when comesBack says so.
+void ExpectEndDates(const std::string& form, ui::DTPicker& begin, ui::DTPicker& end,
+                    const std::function<void(trellis::Dictionary&)>& save,
+                    const std::function<void(trellis::Dictionary&)>& load,
+                    const std::function<bool(RangeStart)>& comesBack);
+// A date frame's captions: the label before the pickers, and the label
+// before the end picker or, where wantUntil is nullptr, no such label and a
+// short line between the pickers.
+void ExpectDateCaptions(const std::string& form, const ui::Label* caption, const ui::Label* until,
+                        const ui::Line* line, const ui::DTPicker& begin, const ui::DTPicker& end,
+                        const char* wantCaption, const char* wantUntil);
+// The line stands between the two controls of a row.
+void ExpectBetween(const std::string& form, const ui::Line& line, const ui::Control& left, const ui::Control& right);
+
 // The first field of the first row of a query on the test's own connection
 // (0 when none or Null).
 double Scalar(Session& s, const std::string& sql);

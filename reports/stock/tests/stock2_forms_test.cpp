@@ -69,6 +69,33 @@ protected:
 
 }  // namespace
 
+// ---------------------------------------------------------------- every range form
+
+// Each range form's date captions, and its saved end date coming back only
+// when the saved range begins after today (midnight days as the pickers hold
+// them, and a begin later today).
+TEST_F(BusinessForms, EachRangeFormShowsItsOwnCaptionsAndKeepsTheEndOfABegunRange) {
+    struct Case { int id; const char* caption; const char* until; };
+    const Case cases[] = {
+        {10412, "起始日期", "截至日期"}, {10413, "起始日期", "截至日期"}, {10416, "日    期", nullptr},
+        {10419, "起始日期", "截至日期"}, {10421, "起始日期", nullptr},
+    };
+    for (const Case& c : cases) {
+        ShowFilter<StockFilterForm>(c.id, [&](StockFilterForm& f) {
+            const std::string form = f.Name();
+            // Label2 in the condition frame is a note, not the end date's caption.
+            const ui::Label* until = f.Label2 && f.Label2->Container() == f.frmDate.get() ? f.Label2.get() : nullptr;
+            ExpectDateCaptions(form, f.Label1.get(), until, f.linUntil.get(), *f.DtpBDate, *f.DtpEDate, c.caption,
+                               c.until);
+            ExpectEndDates(
+                form, *f.DtpBDate, *f.DtpEDate, [&](trellis::Dictionary& d) { f.TEVRptFilter->SaveScheme(d); },
+                [&](trellis::Dictionary& d) { f.TEVRptFilter->LoadScheme(d); },
+                [](RangeStart start) { return start == RangeStart::Tomorrow; });
+            Press(f, "Cancel");
+        });
+    }
+}
+
 // ---------------------------------------------------------------- 10412 and 10413
 
 TEST_F(BusinessForms, SummaryFormFromLoadToOK) {
