@@ -241,8 +241,8 @@ std::vector<int> ICList::ContentWidths(const std::vector<int>& least) {
     struct Group { size_t from, to; int twips; };
     std::vector<Group> groups;
     bool run = false;
-    for (size_t i = 0; i < n; ++i) {
-        QString cell = qsizetype(i) < top.size() ? top.at(qsizetype(i)) : QString();
+    for (size_t i = 0; i < n && qsizetype(i) < top.size(); ++i) {
+        QString cell = top.at(qsizetype(i));
         const QChar mark = cell.isEmpty() ? QChar() : cell.back();
         if (mark == u'$' || mark == u'+') cell.chop(1);
         if (mark == u'$') {
@@ -256,10 +256,11 @@ std::vector<int> ICList::ContentWidths(const std::vector<int>& least) {
         } else {
             widen(i, need(cell, false));
         }
-        if (columns_[i].record)
-            widen(i, need(QString::fromStdString(vb::Trim(Text(columns_[i].record->Item("FHeadSecond")))), false));
     }
     if (run) groups.pop_back();   // a run never closed joins nothing
+    for (size_t i = 0; i < n; ++i)
+        if (columns_[i].record)
+            widen(i, need(QString::fromStdString(vb::Trim(Text(columns_[i].record->Item("FHeadSecond")))), false));
 
     const int rows = grid_->State().rows;
     const int firstTo = std::min(rows, 2 + kFirstRows);
