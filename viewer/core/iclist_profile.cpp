@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include <QFontMetricsF>
+#include <QHash>
 
 #include "platform/ado/ado.h"
 #include "platform/ado/sqlsafe.h"
@@ -209,8 +210,8 @@ namespace {
 constexpr double kCellPadding = 8;
 // The widest a column grows for a code or a name; numbers are never cut.
 constexpr int kTextCapTwips = 3000;
-// Rows measured: the first screens, and the last rows with the grand totals.
-constexpr int kFirstRows = 100;
+// Rows measured: a tall first screen, and the last rows with the grand totals.
+constexpr int kFirstRows = 60;
 constexpr int kLastRows = 20;
 
 }  // namespace
@@ -220,10 +221,23 @@ std::vector<int> ICList::ContentWidths(const std::vector<int>& least) {
     std::vector<int> widths(least);
     widths.resize(n, 1000);
     if (!grid_ || n == 0) return widths;
+    // A text's width as the sum of its characters' widths, each measured
+    // once: a report's cells repeat few characters, and laying out every
+    // cell text would cost the opening more than the rows do.
     const QFontMetricsF fm(grid_->Font().ToQFont());
+    QHash<char16_t, double> advances;
+    auto advance = [&](const QString& t) {
+        double w = 0;
+        for (QChar c : t) {
+            auto it = advances.constFind(c.unicode());
+            if (it == advances.constEnd()) it = advances.insert(c.unicode(), fm.horizontalAdvance(c));
+            w += *it;
+        }
+        return w;
+    };
     auto need = [&](const QString& t, bool capped) {
         if (t.isEmpty()) return 0;
-        const int twips = ui::PixelsToTwipsX(int(std::ceil(fm.horizontalAdvance(t) + kCellPadding)));
+        const int twips = ui::PixelsToTwipsX(int(std::ceil(advance(t) + kCellPadding)));
         return capped && !ui::grid::LooksNumeric(t) ? std::min(twips, kTextCapTwips) : twips;
     };
     auto widen = [&](size_t i, int twips) { widths[i] = std::max(widths[i], twips); };

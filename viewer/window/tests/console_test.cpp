@@ -284,6 +284,7 @@ TEST_F(ConsolePrintExport, PreviewAndPrintToPdf) {
     ASSERT_NE(w, nullptr);
     auto& bar = Control<ui::bars::ActiveBar>(*w, "BarList");
     auto& grid = Control<ui::Gridmere>(*w, "ldgMain");
+    grid.Printer().pageMode = ui::grid::kPageNatural;   // as a run before this one may have left it
     ui::script::OnDialog("PrintPreview", "", 0);
     EXPECT_TRUE(bar.ClickTool(bar.GetTools()->Item("iPrintPreView")));
     EXPECT_GT(grid.Printer().pages.size(), 0u);
