@@ -663,4 +663,26 @@ TEST_F(ReportFigures, ACustomReportShowsItsAmountsWholeAndCarriesItsRunningSums)
     EXPECT_TRUE(sawTotal) << "the report's 合计 row was printed";
 }
 
+TEST_F(ReportFigures, TheChartWizardOffersACustomReportsCaptionsWhole) {
+    ui::Form* w = OpenGoodsMove();
+    ASSERT_NE(w, nullptr);
+    auto& bar = Control<ui::bars::ActiveBar>(*w, "BarList");
+    ClickRow(Control<ui::Gridmere>(*w, "ldgMain"), 3);
+    std::vector<std::string> keys, columns;
+    ui::script::OnModal("frmCustomChart", [&](ui::Form& d) {
+        ui::script::OnModal("frmWizard", [&](ui::Form& wz) {
+            auto& rowKey = Control<ui::ComboBox>(wz, "cboRowKey");
+            for (int i = 0; i < rowKey.ListCount(); ++i) keys.push_back(rowKey.List(i));
+            auto& source = Control<ui::ListBox>(wz, "lstSource");
+            for (int i = 0; i < source.ListCount(); ++i) columns.push_back(source.List(i));
+            ui::test::Click(Control<ui::CommandButton>(wz, "cmdNav", 1));
+        });
+        ui::test::Click(Control<ui::CommandButton>(d, "cmdFun", 2));
+        ui::test::Click(Control<ui::CommandButton>(d, "cmdFun", 4));
+    });
+    EXPECT_TRUE(bar.ClickTool(bar.GetTools()->Item("iShowChart")));
+    EXPECT_EQ(keys, (std::vector<std::string>{"商品代码", "商品名称", "规格型号", "单位"}));
+    EXPECT_EQ(columns, (std::vector<std::string>{"入库数量", "出库数量", "净增成本"}));
+}
+
 }  // namespace
