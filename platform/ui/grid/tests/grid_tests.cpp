@@ -68,6 +68,19 @@ protected:
         owner.cols = cols;
     }
     QTableView* View(const char* name) const { return g->Widget()->findChild<QTableView*>(name); }
+    // The grid refreshed and painted: its picture, where its body's rows
+    // start in it, and the row height.
+    struct Painted {
+        QImage img;
+        QPoint body;
+        int rowHeight;
+    };
+    Painted Paint() {
+        Call(face, "Refresh");
+        Show();
+        return {g->Widget()->grab().toImage(), g->BodyView()->viewport()->mapTo(g->Widget(), QPoint(0, 0)),
+                g->RowHeightPixels()};
+    }
     // The centre of a body row's cell in the grid's coordinates.
     QPoint BodyCell(int row, int col) const {
         QTableView* b = g->BodyView();
@@ -255,12 +268,7 @@ TEST_F(GridTest, RowColoursComeFromTheAnswer) {
     Let(Get(grid, "Col", {1}), "Width", {3000});
     Get(grid, "Row", {2});
     Let(Get(grid, "Row", {2}), "HideBaseLine", {true});
-    Call(face, "Refresh");
-    Show();
-    const QImage img = g->Widget()->grab().toImage();
-    QTableView* b = g->BodyView();
-    const QPoint vp = b->viewport()->mapTo(g->Widget(), QPoint(0, 0));
-    const int rh = g->RowHeightPixels();
+    const auto [img, vp, rh] = Paint();
     const int x = vp.x() + 60;
     EXPECT_EQ(img.pixelColor(x, vp.y() + 3 * rh + rh / 2), QColor(251, 233, 138));
     EXPECT_EQ(img.pixelColor(x, vp.y() + rh / 2), QColor(Qt::white));
@@ -283,12 +291,8 @@ TEST_F(GridTest, ANumberTooWideForItsColumnShowsHashesAndATextIsClipped) {
     Setup(0, 3, 2);
     Let(Get(grid, "Col", {1}), "Width", {900});
     Let(Get(grid, "Col", {2}), "Width", {3000});
-    Call(face, "Refresh");
-    Show();
-    const QImage img = g->Widget()->grab().toImage();
+    const auto [img, vp, rh] = Paint();
     QTableView* b = g->BodyView();
-    const QPoint vp = b->viewport()->mapTo(g->Widget(), QPoint(0, 0));
-    const int rh = g->RowHeightPixels();
     auto cell = [&](int row, int col) {
         return img.copy(vp.x() + b->columnViewportPosition(col), vp.y() + (row - 1) * rh, b->columnWidth(col), rh - 1);
     };
