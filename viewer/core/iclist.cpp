@@ -210,6 +210,19 @@ std::string ICList::CellText(const Column& c, const Variant& value) const {
     return Text(value);
 }
 
+ICList::TotalKind ICList::TotalMarker(const Row& row) const {
+    for (const Column& c : columns_) {
+        const Variant& value = row.Item(c.key);
+        if (value.IsNumericType()) continue;   // a number's text names no total
+        const std::string text = vb::Trim(Text(value));
+        if (text.find("小计") != std::string::npos) return TotalKind::Subtotal;
+        if (text.find("总计") != std::string::npos || text.find("合计") != std::string::npos ||
+            text.find("累计") != std::string::npos)
+            return TotalKind::Total;
+    }
+    return TotalKind::None;
+}
+
 template <class CellFn>
 bool ICList::DataCells(int32_t lRow, int32_t& SColor, CellFn&& cell) {
     Row row;
@@ -239,17 +252,8 @@ bool ICList::DataCells(int32_t lRow, int32_t& SColor, CellFn&& cell) {
     });
     if (m_RptID == 906) inFull = true;
 
-    bool subtotal = false, total = false;
-    for (const Column& c : columns_) {
-        if (subtotal || total) break;
-        const Variant& value = row.Item(c.key);
-        if (value.IsNumericType()) continue;   // a number's text names no total
-        const std::string text = vb::Trim(Text(value));
-        if (text.find("小计") != std::string::npos) subtotal = true;
-        else if (text.find("总计") != std::string::npos || text.find("合计") != std::string::npos ||
-                 text.find("累计") != std::string::npos)
-            total = true;
-    }
+    const TotalKind marker = TotalMarker(row);
+    const bool subtotal = marker == TotalKind::Subtotal, total = marker == TotalKind::Total;
 
     for (size_t i = 0; i < columns_.size(); ++i) {
         const Column& c = columns_[i];

@@ -170,6 +170,15 @@ private:
     template <class CellFn>
     bool DataCells(int32_t lRow, int32_t& SColor, CellFn&& cell);
     std::string CellText(const Column& c, const com::Variant& value) const;
+    // A row's own marker of a total: the first column whose text holds
+    // "小计" (a subtotal) or "总计", "合计", "累计" (a total) decides.
+    enum class TotalKind { None, Subtotal, Total };
+    TotalKind TotalMarker(const Row& row) const;
+    // The default widths (twips) of the columns: each at least its width in
+    // least and wide enough for its captions and for the texts of the rows
+    // shown first and of the last rows, where the grand totals stand
+    // (numbers whole, other texts up to a cap).
+    std::vector<int> ContentWidths(const std::vector<int>& least);
     std::string MateCellText(const Column& c, const com::Variant& value, int qty, int price, int amount) const;
     ui::Gridmere& Grid() const;
     int32_t UserID() const;

@@ -44,6 +44,15 @@ constexpr OptionKey kOptions[] = {
 
 bool Failed(const vb::Error& e) { return e.Number() != 0 || !e.Description().empty(); }
 
+// A caption without what the header merging reads at its end: a cell
+// separator "|", then a marker "$" or "+". A caption without them keeps
+// every character.
+std::string WithoutMarker(std::string caption) {
+    if (!caption.empty() && caption.back() == '|') caption.pop_back();
+    if (!caption.empty() && (caption.back() == '$' || caption.back() == '+')) caption.pop_back();
+    return caption;
+}
+
 }  // namespace
 
 std::string ICList::IniPath() const {
@@ -191,7 +200,9 @@ void ICList::CalPageBal() {
             Row row;
             vb::TryRun([&] { row = RowAt(r - 2); });
             if (!row) continue;
-            const bool total = Number(row.Item(kSumSort_)) != 0;
+            // A total row restarts the amounts, also one that carries no
+            // FSumSort but only its marker (the custom reports' "合计：").
+            const bool total = Number(row.Item(kSumSort_)) != 0 || TotalMarker(row) != TotalKind::None;
             for (size_t c : amounts) {
                 if (total) running[c] = 0;
                 else vb::TryRun([&] { running[c] += Number(row.Item(columns_[c].key)); });
@@ -221,9 +232,11 @@ com::Ptr<trellis::Vector> ICList::GetColInfo() {
             if (!col) vb::Raise(vb::errObjectRequired);
             const std::string caption = Text(col->Item("FColCaption"));
             const std::string second = Text(col->Item("FHeadSecond"));
-            if (!caption.empty() && !second.empty()) group = vb::Replace(caption, "+|", "");
+            if (!caption.empty() && !second.empty()) group = WithoutMarker(vb::Replace(caption, "+|", ""));
+            // A column without any caption cannot be offered.
+            if (caption.empty() && second.empty()) vb::Raise(vb::errInvalidProcedureCall);
             auto item = trellis::Dictionary::New();
-            item->Set("FColCaption", second.empty() ? vb::Left(caption, vb::Len(caption) - 1) : group + "-" + second);
+            item->Set("FColCaption", second.empty() ? WithoutMarker(caption) : group + "-" + second);
             item->Set("FColOrder", b);
             item->Set("FColType", col->Item("FColType"));
             result->Add(Variant(item));

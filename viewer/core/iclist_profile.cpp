@@ -1,13 +1,20 @@
 // ICList: each user's grid layout, print header and footer and total-row
 // decimals, kept as profile strings in ICReportFormat.
+#include <algorithm>
 #include <array>
+#include <cmath>
+
+#include <QFontMetricsF>
+#include <QHash>
 
 #include "platform/ado/ado.h"
 #include "platform/ado/sqlsafe.h"
 #include "platform/com/names.h"
 #include "platform/ui/grid/grid_print.h"
 #include "platform/ui/grid/grid_state.h"
+#include "platform/ui/grid/grid_util.h"
 #include "platform/ui/grid/gridmere.h"
+#include "platform/ui/app.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/small/common.h"
 #include "platform/vb/convert.h"
@@ -153,10 +160,15 @@ void ICList::Load(const std::string&) {
         const int32_t lineColor = int32_t(ValOf(ProfileValue(p, "GridLineColor", 13160660, kBar)));
         const auto& s = g.State();
         g.SetColors(s.backColor, s.frameColor, s.fixedBackColor, lineColor);
+        // A column the user has not sized gets at least its current width,
+        // and room for what it shows.
+        std::vector<int> current;
+        for (size_t i = 0; i < columns_.size(); ++i) current.push_back(g.State().Column(int(i) + 1).widthTwips);
+        const std::vector<int> fitted = ContentWidths(current);
         for (size_t i = 0; i < columns_.size() && int(i) < g.State().cols; ++i) {
             const Column& c = columns_[i];
             const int col = int(i) + 1;
-            const int width = int(ValOf(ProfileValue(p, c.key.name + "_With", g.State().Column(col).widthTwips, kBar)));
+            const int width = int(ValOf(ProfileValue(p, c.key.name + "_With", fitted[i], kBar)));
             bool hidden = c.record && !Visible(*c.record);
             const bool keepDerived = com::SameName(c.key.name, "FBatchNo") && c.record &&
                                      ValOf(Text(c.record->Item("FVisible"))) != 1;
@@ -180,14 +192,111 @@ void ICList::Restore() {
     font.Size(9);
     font.Bold(false);
     font.Italic(false);
+    const std::vector<int> widths = ContentWidths(std::vector<int>(columns_.size(), 1000));
     for (size_t i = 0; i < columns_.size() && int(i) < g.State().cols; ++i) {
         const Column& c = columns_[i];
         const bool hidden = c.record && (!Visible(*c.record) || ForceHidden(*c.record));
         g.ChangeColumn(int(i) + 1, [&](ui::grid::ColumnState& s) {
-            s.widthTwips = 1000;
+            s.widthTwips = widths[i];
             s.switches[ui::grid::kColHidden] = hidden;
         });
     }
+}
+
+namespace {
+
+// The cells' inner margins on screen and on paper, with room to spare for
+// the printer's finer glyph widths (pixels).
+constexpr double kCellPadding = 8;
+// The widest a column grows for a code or a name; numbers are never cut.
+constexpr int kTextCapTwips = 3000;
+// Rows measured: a tall first screen, and the last rows with the grand totals.
+constexpr int kFirstRows = 60;
+constexpr int kLastRows = 20;
+
+}  // namespace
+
+std::vector<int> ICList::ContentWidths(const std::vector<int>& least) {
+    const size_t n = columns_.size();
+    std::vector<int> widths(least);
+    widths.resize(n, 1000);
+    if (!grid_ || n == 0) return widths;
+    // A text's width as the sum of its characters' widths, each measured
+    // once: a report's cells repeat few characters, and laying out every
+    // cell text would cost the opening more than the rows do.
+    const QFontMetricsF fm(grid_->Font().ToQFont());
+    QHash<char16_t, double> advances;
+    auto advance = [&](const QString& t) {
+        double w = 0;
+        for (QChar c : t) {
+            auto it = advances.constFind(c.unicode());
+            if (it == advances.constEnd()) it = advances.insert(c.unicode(), fm.horizontalAdvance(c));
+            w += *it;
+        }
+        return w;
+    };
+    auto need = [&](const QString& t, bool capped) {
+        if (t.isEmpty()) return 0;
+        const int twips = ui::PixelsToTwipsX(int(std::ceil(advance(t) + kCellPadding)));
+        return capped && !ui::grid::LooksNumeric(t) ? std::min(twips, kTextCapTwips) : twips;
+    };
+    auto widen = [&](size_t i, int twips) { widths[i] = std::max(widths[i], twips); };
+
+    // The first header line as the grid shows it: a caption may hold the
+    // cells of the columns after it; "$" spans both lines, "+" joins a cell
+    // to the next, and the joined cells show the first one's caption.
+    std::string line;
+    for (const Column& c : columns_) {
+        if (!c.record) continue;
+        const std::string caption = Text(c.record->Item("FColCaption"));
+        if (!vb::Trim(caption).empty()) line += caption + "|";
+    }
+    const QStringList top = ui::grid::SplitRowText(QString::fromStdString(line));
+    struct Group { size_t from, to; int twips; };
+    std::vector<Group> groups;
+    bool run = false;
+    for (size_t i = 0; i < n && qsizetype(i) < top.size(); ++i) {
+        QString cell = top.at(qsizetype(i));
+        const QChar mark = cell.isEmpty() ? QChar() : cell.back();
+        if (mark == u'$' || mark == u'+') cell.chop(1);
+        if (mark == u'$') {
+            widen(i, need(cell, false));
+        } else if (mark == u'+') {
+            if (!run) groups.push_back({i, i, need(cell, false)});
+            run = true;
+        } else if (run) {
+            groups.back().to = i;
+            run = false;
+        } else {
+            widen(i, need(cell, false));
+        }
+    }
+    if (run) groups.pop_back();   // a run never closed joins nothing
+    for (size_t i = 0; i < n; ++i)
+        if (columns_[i].record)
+            widen(i, need(QString::fromStdString(vb::Trim(Text(columns_[i].record->Item("FHeadSecond")))), false));
+
+    const int rows = grid_->State().rows;
+    const int firstTo = std::min(rows, 2 + kFirstRows);
+    auto measure = [&](int r) {
+        int32_t color = 0;
+        std::string text;
+        vb::TryRun([&] { text = DRowData(r, color); });
+        const QStringList cells = ui::grid::SplitRowText(QString::fromStdString(text));
+        for (qsizetype i = 0; i < cells.size() && size_t(i) < n; ++i) widen(size_t(i), need(cells.at(i), true));
+    };
+    for (int r = 3; r <= firstTo; ++r) measure(r);
+    for (int r = std::max(firstTo + 1, rows - kLastRows + 1); r <= rows; ++r) measure(r);
+
+    // A joined caption wider than its columns widens them alike.
+    for (const Group& g : groups) {
+        int sum = 0;
+        for (size_t i = g.from; i <= g.to; ++i) sum += widths[i];
+        if (sum >= g.twips) continue;
+        const int each = (g.twips - sum + int(g.to - g.from)) / int(g.to - g.from + 1);
+        for (size_t i = g.from; i <= g.to; ++i) widths[i] += each;
+    }
+    return widths;
 }
 
 namespace {

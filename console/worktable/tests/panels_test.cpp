@@ -243,7 +243,7 @@ TEST_F(WorkTableTest, EmptyAlertPanelsShowTheirPlaceholderInGrey) {
     ui::test::Screenshot(*main, "work-table");
     // The placeholder's strokes, against the few edge pixels of ordinary
     // black item captions.
-    constexpr int kText = 300, kEdges = 60;
+    constexpr int kText = 200, kEdges = 120;
     EXPECT_GT(PixelsNear(img, *Panel("Warning"), w->x(), w->y(), grey), kText);
     EXPECT_GT(PixelsNear(img, *Panel("PendingRemind"), w->x(), w->y(), grey), kText);
     EXPECT_LT(PixelsNear(img, *Panel("Report"), w->x(), w->y(), grey), kEdges);

@@ -1,9 +1,27 @@
 #include "platform/ui/grid/grid_font.h"
 
+#include <QCoreApplication>
+#include <QFont>
+
 #include "platform/ui/small/common.h"
 #include "platform/vb/error.h"
 
 namespace ui::grid {
+
+namespace {
+
+// The system's forms and reports are laid out in 宋体, whose digits are half
+// as wide as its Chinese characters; the column widths in twips are made for
+// that. On Linux the name is served by an installed Song-style face with the
+// same half-width digits, not by whatever sans-serif face the system picks.
+void MapSongFace() {
+    QFont::insertSubstitutions(QStringLiteral("宋体"),
+                               {QStringLiteral("AR PL UMing CN"), QStringLiteral("Noto Serif CJK SC")});
+}
+
+}  // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(MapSongFace)
 
 void CopyFont(small::StdFont& to, const com::Variant& from) {
     if (!from.IsObject()) vb::Raise(vb::errTypeMismatch);

@@ -342,6 +342,7 @@ void GridPrinter::RenderPage(QPainter& p, const Layout& l, size_t index) {
     p.translate(x0, y);
     p.scale(l.scale, l.scale);
     p.setFont(l.gridFont);
+    const QFontMetricsF metrics(l.gridFont, p.device());
     const double inset = MmToPx(0.6, l.dpi);
     QPen line(Qt::black);
     line.setWidthF(std::max(1.0, l.dpi / 200));
@@ -407,7 +408,9 @@ void GridPrinter::RenderPage(QPainter& p, const Layout& l, size_t index) {
                 if (fixed) flags |= Qt::AlignHCenter;
                 else if (s.Column(c).align == kAlignRight) flags |= Qt::AlignRight;
                 else if (s.Column(c).align == kAlignCenter) flags |= Qt::AlignHCenter;
-                texts.push_back({cell.adjusted(inset, 0, -inset, 0), flags, std::move(text)});
+                const QRectF box = cell.adjusted(inset, 0, -inset, 0);
+                if (!fixed) text = FitCellText(text, box.width(), metrics);
+                texts.push_back({box, flags, std::move(text)});
             }
             if (!Switch(kPrintNoVLines) && k + 1 < cols.size()) lines.push_back({cell.topRight(), cell.bottomRight()});
             const bool lastRow = ri + 1 == rows.size();
@@ -417,7 +420,7 @@ void GridPrinter::RenderPage(QPainter& p, const Layout& l, size_t index) {
     }
     // Backgrounds first, then every text with one pen, then the lines at
     // once: the page's drawing stays short. A text wider than its cell is
-    // clipped to it by drawText itself.
+    // clipped to it by drawText itself; a number never is (see above).
     p.setPen(Qt::black);
     for (const CellText& t : texts) p.drawText(t.rect, t.flags, t.text);
     p.setPen(line);

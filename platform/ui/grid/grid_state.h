@@ -18,7 +18,7 @@ namespace ui::grid {
 
 // Face switches.
 enum FaceSwitch : int {
-    kSwitchWidthWarning = 8,     // numbers wider than their column show as "###"
+    kSwitchWidthWarning = 8,     // the owner's width warning; a number wider than its cell always shows as "###"
     kSwitchUserResize = 16,      // columns can be widened by dragging their border in the fixed rows
     kSwitchWordWrap = 32,        // cell texts wrap inside their cell
     kSwitchRowHeader = 128,      // the row-header column 0 is shown

@@ -5,6 +5,7 @@
 
 #include <QAbstractTableModel>
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
@@ -249,15 +250,6 @@ protected:
 private:
     Gridmere::Impl* g_;
 };
-
-bool LooksNumeric(const QString& t) {
-    bool digit = false;
-    for (QChar c : t) {
-        if (c.isDigit()) digit = true;
-        else if (c != u',' && c != u'.' && c != u'-' && c != u'%' && c != u' ') return false;
-    }
-    return digit;
-}
 
 }  // namespace
 
@@ -512,13 +504,7 @@ void Gridmere::Impl::PaintCell(QPainter* p, const QStyleOptionViewItem& opt, int
         }
         const QRect textRect = rect.adjusted(2, 0, -3, 0);
         if (s.FaceSwitch(grid::kSwitchWordWrap)) flags |= Qt::TextWordWrap;
-        else if (!fixedRow && s.FaceSwitch(grid::kSwitchWidthWarning) && LooksNumeric(text)) {
-            const QFontMetrics fm(opt.font);
-            if (fm.horizontalAdvance(text) > textRect.width()) {
-                const int n = std::max(1, textRect.width() / std::max(1, fm.horizontalAdvance(u'#')));
-                text = QString(n, u'#');
-            }
-        }
+        else if (!fixedRow) text = grid::FitCellText(text, textRect.width(), QFontMetricsF(opt.font));
         p->save();
         p->setFont(opt.font);
         p->setPen(fore);

@@ -186,6 +186,28 @@ TEST(ICListPageBalance, BroughtAndCarriedForwardLines) {
     EXPECT_EQ(bal.Count(), 6);
 }
 
+TEST(ICListPageBalance, ATotalRowWithoutSumSortRestartsTheAmounts) {
+    // The custom reports' rows: texts, and a last "合计：" row of their own
+    // with the sums and no FSumSort.
+    QTemporaryDir dir;
+    ListGrid g;
+    auto rows = VectorOf({
+        Row({{"FBill", "1"}, {"FAmount", "10"}, {"FTax", "1"}}),
+        Row({{"FBill", "2"}, {"FAmount", "20"}, {"FTax", "2"}}),
+        Row({{"FBill", "3"}, {"FAmount", "-1280"}, {"FTax", "3"}}),
+        Row({{"FBill", "4"}, {"FAmount", "1"}, {"FTax", "0.5"}}),
+        Row({{"FBill", "合计："}, {"FAmount", -1249.0}, {"FTax", 6.5}}),
+    });
+    g.Show(BalanceColumns(), Variant(rows));
+    Paginate(g, dir);
+    ASSERT_EQ(g.grid->Printer().pages.size(), 2u);
+    g.list->CalPageBal();
+    auto& bal = *g.list->PageBal;
+    EXPECT_EQ(bal.Item("1GC").Str(), "过次页||-1250.00|6.00|");
+    EXPECT_EQ(bal.Item("2CQ").Str(), "承前页||-1250.00|6.00|");
+    EXPECT_EQ(bal.Item("2GC").Str(), "过次页||0.00|0.00|");   // not the total added in
+}
+
 TEST(ICListPageBalance, SideBySideSheetsAndNoAmountColumn) {
     QTemporaryDir dir;
     ListGrid g;
@@ -215,8 +237,10 @@ TEST(ICListPageBalance, SideBySideSheetsAndNoAmountColumn) {
 
 TEST(ICListColumns, ColumnInformationForCharts) {
     ListGrid g;
+    // Only a marker or a separator is taken off a caption, never a character of it.
     g.Show(VectorOf({Column("编码$", "", 1, "A"), Column("期初+|", "数量", 2, "B"), Column("", "金额", 6, "C"),
-                     Column("名称|", "", 1, "D")}),
+                     Column("名称|", "", 1, "D"), Column("门店代码", "", 1, "E"), Column("销售金额", "", 6, "F"),
+                     Column("本期+", "", 6, "G")}),
            Variant(VectorOf({})));
     auto info = g.list->GetColInfo();
     ASSERT_TRUE(info);
@@ -226,7 +250,8 @@ TEST(ICListColumns, ColumnInformationForCharts) {
         captions.push_back(d->Item("FColCaption").Str());
         EXPECT_EQ(d->Item("FColOrder").ToLong(), i);
     }
-    EXPECT_EQ(captions, (std::vector<std::string>{"编码", "期初-数量", "期初-金额", "名称"}));
+    EXPECT_EQ(captions,
+              (std::vector<std::string>{"编码", "期初-数量", "期初-金额", "名称", "门店代码", "销售金额", "本期"}));
     EXPECT_EQ(com::QueryInterface<trellis::Dictionary>(info->Item(3))->Item("FColType").ToLong(), 6);
 
     ListGrid bad;

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <QFontMetricsF>
+
 #include "platform/ado/sqlsafe.h"
 #include "platform/com/names.h"
 #include "platform/vb/error.h"
 #include "platform/ui/grid/grid_print.h"
 #include "platform/ui/grid/grid_state.h"
+#include "platform/ui/app.h"
 #include "platform/ui/small/common.h"
 #include "viewer/core/tests/viewerfixture.h"
 #include "viewer/core/viewerstate.h"
@@ -127,6 +130,60 @@ TEST_F(ICListProfile, StoredKeysMeetTheColumnRecords) {
     shown.list->m_RptID = 1304;
     shown.Show(VectorOf({Column("批号", "", 1, "FBatchNo", 1)}), Variant(VectorOf({})), false);
     EXPECT_TRUE(shown.grid->State().Column(1).Hidden());
+}
+
+TEST_F(ICListProfile, TheDefaultLayoutShowsCaptionsAndWholeNumbers) {
+    // 150 rows; the widest amount stands only in the last (total) row, the
+    // longest name in the first.
+    auto rows = trellis::Vector::New();
+    for (int i = 1; i <= 149; ++i)
+        rows->Add(Variant(Row({{"FNumber", "0" + std::to_string(i)},
+                               {"FName", i == 1 ? "一个名称很长很长很长很长很长很长很长很长很长很长很长的商品" : "水"},
+                               {"FAmount", i == 50 ? -1280.0 : 3142.4},
+                               {"FQty", i},
+                               {"FBegin", 1},
+                               {"FEnd", 2}})));
+    rows->Add(Variant(Row({{"FNumber", "合计"}, {"FAmount", 186531.9}, {"FQty", 11175}, {"FSumSort", 101}})));
+    auto columns = [] {
+        return VectorOf({Column("编码", "", 1, "FNumber"), Column("名称", "", 1, "FName"),
+                         Column("金额", "", 6, "FAmount"), Column("本期销售数量合计", "", 2, "FQty"),
+                         Column("期初库存成本金额合计数值汇总+|", "数量", 2, "FBegin"), Column("", "金额", 2, "FEnd")});
+    };
+    ListGrid g;
+    g.list->m_RptID = 1310;
+    g.Show(columns(), Variant(rows));
+    const auto& s = g.grid->State();
+    const QFontMetricsF fm(g.grid->Font().ToQFont());
+    auto pixels = [&](int col) { return double(ui::TwipsToPixelsX(s.Column(col).widthTwips)); };
+    auto fits = [&](const std::string& text, int col) {
+        return fm.horizontalAdvance(QString::fromStdString(text)) + 5 <= pixels(col);   // the cell's inner margins
+    };
+
+    EXPECT_EQ(s.Column(1).widthTwips, 1000);   // the least, short codes need no more
+    EXPECT_EQ(s.Column(2).widthTwips, 3000);   // a long name up to the cap
+    for (int r = 3; r <= s.rows; ++r) {
+        const std::vector<std::string> cells = g.Cells(r);
+        for (int c : {3, 4}) EXPECT_TRUE(fits(cells[size_t(c) - 1], c)) << cells[size_t(c) - 1];
+    }
+    EXPECT_EQ(g.Cells(52)[2], "-1,280.0000");
+    EXPECT_EQ(g.Cells(s.rows)[2], "186,531.9000");
+    EXPECT_TRUE(fits("本期销售数量合计", 4));
+    EXPECT_GE(pixels(5) + pixels(6), fm.horizontalAdvance(QStringLiteral("期初库存成本金额合计数值汇总")) + 5);
+    EXPECT_EQ(s.Column(5).widthTwips, s.Column(6).widthTwips);   // a joined caption widens its columns alike
+
+    // A user without a stored layout gets the same widths; a stored width is the user's.
+    std::vector<int> restored;
+    for (int c = 1; c <= 6; ++c) restored.push_back(s.Column(c).widthTwips);
+    ListGrid first;
+    first.list->m_RptID = 1310;
+    first.Show(columns(), Variant(rows), false);
+    for (int c = 1; c <= 6; ++c) EXPECT_EQ(first.grid->State().Column(c).widthTwips, restored[size_t(c) - 1]) << c;
+    Store(1310, kUserA, "0__Ldg", "FAmount_With=600|");
+    ListGrid narrowed;
+    narrowed.list->m_RptID = 1310;
+    narrowed.Show(columns(), Variant(rows), false);
+    EXPECT_EQ(narrowed.grid->State().Column(3).widthTwips, 600);
+    EXPECT_EQ(narrowed.grid->State().Column(4).widthTwips, restored[3]);
 }
 
 TEST_F(ICListProfile, FewerGridColumnsThanTheListWriteNothing) {

@@ -5,6 +5,7 @@
 
 #include <QProcess>
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTableView>
@@ -14,8 +15,10 @@
 #include <QtCharts/QChartView>
 #include <zip.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -36,6 +39,8 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/grid/grid_state.h"
 #include "platform/ui/grid/grid_print.h"
+#include "platform/ui/grid/grid_util.h"
+#include "platform/ui/small/common.h"
 #include "platform/ui/grid/gridmere.h"
 #include "platform/ui/interaction.h"
 #include "platform/com/factory.h"
@@ -279,6 +284,7 @@ TEST_F(ConsolePrintExport, PreviewAndPrintToPdf) {
     ASSERT_NE(w, nullptr);
     auto& bar = Control<ui::bars::ActiveBar>(*w, "BarList");
     auto& grid = Control<ui::Gridmere>(*w, "ldgMain");
+    grid.Printer().pageMode = ui::grid::kPageNatural;   // as a run before this one may have left it
     ui::script::OnDialog("PrintPreview", "", 0);
     EXPECT_TRUE(bar.ClickTool(bar.GetTools()->Item("iPrintPreView")));
     EXPECT_GT(grid.Printer().pages.size(), 0u);
@@ -310,6 +316,7 @@ TEST_F(ConsolePrintExport, PreviewAndPrintToPdf) {
     // Shrunk to the page width, each sheet holds whole rows: its carried-forward
     // line sums the amounts up to its last row, the next sheet brings them forward.
     grid.Printer().pageMode = ui::grid::kPageFitWidth;
+    grid.SetRowFlag((grid.State().fixedRows + grid.State().rows) / 2, true, true);   // two sheets at least
     const std::string fit = (dir / "库存查询表-整宽.pdf").string();
     ui::script::OnFileDialog("打印到PDF文件", fit);
     EXPECT_TRUE(bar.ClickTool(bar.GetTools()->Item("iPrint")));
@@ -510,6 +517,172 @@ TEST_F(ConsolePrintExport, SummaryDrillsDownToItsDetail) {
     EXPECT_NE(filter("FItemID").ToLong(), 0);
     ui::test::Screenshot(*detail, "商品收发明细表");
     made->clear();
+}
+
+// ---------------------------------------------------------------- figures shown whole
+
+std::string PdfText(const std::string& pdf, int page = 0) {
+    QStringList args{"-layout"};
+    if (page > 0) args << "-f" << QString::number(page) << "-l" << QString::number(page);
+    args << QString::fromStdString(pdf) << "-";
+    return RunTool("pdftotext", args);
+}
+
+class ReportFigures : public ConsolePrintExport {
+protected:
+    ui::Form* OpenGoodsMove() {
+        ui::script::OnModal("FrmCondition", [](ui::Form& f) { ui::test::Click(*f.FindControl("cmdOK")); });
+        console::CallFunc::RunFuncItem(Variant(FunctionRow("VOSKReportLyr.Rpt/QEL_GOODSMOVE").get()));
+        ui::test::Process(100);
+        return ReportWindow();
+    }
+    std::string Print(ui::Form& w, const std::string& name) {
+        auto& bar = Control<ui::bars::ActiveBar>(w, "BarList");
+        const std::string pdf = (dir / (name + ".pdf")).string();
+        ui::script::OnFileDialog("打印到PDF文件", pdf);
+        EXPECT_TRUE(bar.ClickTool(bar.GetTools()->Item("iPrint")));
+        EXPECT_TRUE(std::filesystem::exists(pdf));
+        return pdf;
+    }
+    // The numbers of the shown cells, each as the grid shows it; every one
+    // fits its column on screen and stands whole in the printed text.
+    std::vector<std::string> ExpectWholeNumbers(ui::Form& w, const std::string& name) {
+        auto& grid = Control<ui::Gridmere>(w, "ldgMain");
+        const auto& s = grid.State();
+        const QFontMetricsF fm(grid.Font().ToQFont());
+        std::vector<std::string> numbers;
+        for (int c = 1; c <= s.cols; ++c) {
+            if (s.Column(c).Hidden()) continue;
+            const double inner = ui::TwipsToPixelsX(s.Column(c).widthTwips) - 5;
+            for (int r = s.fixedRows + 1; r <= s.rows; ++r) {
+                const QString text = grid.CellText(r, c);
+                if (!ui::grid::LooksNumeric(text)) continue;
+                numbers.push_back(text.toStdString());
+                EXPECT_LE(fm.horizontalAdvance(text), inner) << "row " << r << " column " << c << ": " << text.toStdString();
+            }
+        }
+        EXPECT_FALSE(numbers.empty());
+        ui::test::Screenshot(w, name);
+        const std::string text = PdfText(Print(w, name));
+        EXPECT_EQ(text.find("###"), std::string::npos);
+        for (const std::string& n : numbers) EXPECT_NE(text.find(n), std::string::npos) << n;
+        return numbers;
+    }
+    // A column narrowed by the user, by dragging its border in the header.
+    void Narrow(ui::Gridmere& grid, int col, int pixels) {
+        QTableView* top = grid.Widget()->findChild<QTableView*>("fixedRows");
+        ASSERT_NE(top, nullptr);
+        const int border = top->columnViewportPosition(col) + top->columnWidth(col) - 1;
+        const int y = grid.RowHeightPixels() + grid.RowHeightPixels() / 2;   // the second header line
+        auto send = [&](QEvent::Type type, int x, Qt::MouseButton button, Qt::MouseButtons buttons) {
+            const QPoint at(x, y);
+            QMouseEvent e(type, at, top->viewport()->mapToGlobal(at), button, buttons, Qt::NoModifier);
+            QApplication::sendEvent(top->viewport(), &e);
+        };
+        send(QEvent::MouseButtonPress, border, Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseMove, border - pixels, Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, border - pixels, Qt::LeftButton, Qt::NoButton);
+        ui::test::Process(200);   // the layout is saved
+    }
+};
+
+TEST_F(ReportFigures, TheStockQueryShowsEveryAmountWholeAndANarrowedOneAsHashes) {
+    ui::Form* w = OpenStockQuery();
+    ASSERT_NE(w, nullptr);
+    auto& grid = Control<ui::Gridmere>(*w, "ldgMain");
+    const std::vector<std::string> numbers = ExpectWholeNumbers(*w, "库存查询表-默认列宽");
+    EXPECT_NE(std::find(numbers.begin(), numbers.end(), "-1,280.0000"), numbers.end());
+
+    // The column of the widest number narrowed below it: "#" on screen and on paper.
+    const auto& s = grid.State();
+    int col = 0, row = 0;
+    size_t widest = 0;
+    for (int c = 1; c <= s.cols; ++c)
+        for (int r = s.fixedRows + 1; r <= s.rows && !s.Column(c).Hidden(); ++r) {
+            const QString t = grid.CellText(r, c);
+            if (ui::grid::LooksNumeric(t) && size_t(t.size()) > widest) {
+                widest = size_t(t.size());
+                col = c;
+                row = r;
+            }
+        }
+    ASSERT_GT(col, 0);
+    const std::string number = grid.CellText(row, col).toStdString();
+    Narrow(grid, col, ui::TwipsToPixelsX(s.Column(col).widthTwips) / 2);
+    ASSERT_LT(ui::TwipsToPixelsX(s.Column(col).widthTwips) - 5,
+              QFontMetricsF(grid.Font().ToQFont()).horizontalAdvance(QString::fromStdString(number)));
+    EXPECT_EQ(grid.CellText(row, col).toStdString(), number);   // the text is kept, only its look changes
+    ui::test::Screenshot(*w, "库存查询表-列变窄");
+    const std::string text = PdfText(Print(*w, "库存查询表-列变窄"));
+    EXPECT_NE(text.find("###"), std::string::npos);
+    // No part of the number: its last six characters are nowhere.
+    EXPECT_EQ(text.find(number.substr(number.size() - 6)), std::string::npos) << number;
+}
+
+TEST_F(ReportFigures, ACustomReportShowsItsAmountsWholeAndCarriesItsRunningSums) {
+    ui::Form* w = OpenGoodsMove();
+    ASSERT_NE(w, nullptr);
+    auto& grid = Control<ui::Gridmere>(*w, "ldgMain");
+    const auto& s = grid.State();
+    ASSERT_GT(s.rows, s.fixedRows + 1);
+    ExpectWholeNumbers(*w, "商品进销存查询-默认列宽");
+
+    // Printed over several pages with brought-forward and carried-forward lines.
+    grid.Printer().SetSwitch(ui::grid::kPrintCarryLines, true);
+    for (int r = s.fixedRows + 4; r < s.rows; r += 4) grid.SetRowFlag(r, true, true);
+    const std::string pdf = Print(*w, "商品进销存查询-过次页");
+    const auto& pages = grid.Printer().pages;
+    ASSERT_GE(pages.size(), 2u);
+    // The amount columns, in order, and their running sums up to each page's
+    // last row; a total row starts them again.
+    std::vector<int> amountCols;
+    for (int c = 1; c <= s.cols; ++c)
+        if (grid.CellText(1, c).contains(QStringLiteral("成本"))) amountCols.push_back(c);
+    ASSERT_FALSE(amountCols.empty());
+    bool sawTotal = false;
+    for (size_t page = 1; page <= pages.size(); ++page) {
+        SCOPED_TRACE(page);
+        std::vector<double> sums(amountCols.size(), 0);
+        for (int r = s.fixedRows + 1; r <= pages[page - 1].vTo; ++r) {
+            const bool total = RowText(grid, r).find("合计") != std::string::npos;
+            sawTotal = sawTotal || total;
+            for (size_t k = 0; k < amountCols.size(); ++k)
+                sums[k] = total ? 0 : sums[k] + vb::Val(std::string_view(grid.CellText(r, amountCols[k]).remove(',').toStdString()));
+        }
+        // The carried-forward line as printed: the amounts after "过次页".
+        const std::string text = PdfText(pdf, int(page));
+        const auto at = text.find("过次页");
+        ASSERT_NE(at, std::string::npos);
+        std::istringstream line(text.substr(at + std::string("过次页").size(), text.find('\n', at) - at));
+        std::vector<double> printed;
+        for (std::string word; line >> word;) printed.push_back(vb::Val(std::string_view(word)));
+        ASSERT_EQ(printed.size(), sums.size()) << text.substr(at, text.find('\n', at) - at);
+        for (size_t k = 0; k < sums.size(); ++k) EXPECT_NEAR(printed[k], sums[k], 0.005) << "column " << amountCols[k];
+        if (page > 1) EXPECT_NE(text.find("承前页"), std::string::npos);
+    }
+    EXPECT_TRUE(sawTotal) << "the report's 合计 row was printed";
+}
+
+TEST_F(ReportFigures, TheChartWizardOffersACustomReportsCaptionsWhole) {
+    ui::Form* w = OpenGoodsMove();
+    ASSERT_NE(w, nullptr);
+    auto& bar = Control<ui::bars::ActiveBar>(*w, "BarList");
+    ClickRow(Control<ui::Gridmere>(*w, "ldgMain"), 3);
+    std::vector<std::string> keys, columns;
+    ui::script::OnModal("frmCustomChart", [&](ui::Form& d) {
+        ui::script::OnModal("frmWizard", [&](ui::Form& wz) {
+            auto& rowKey = Control<ui::ComboBox>(wz, "cboRowKey");
+            for (int i = 0; i < rowKey.ListCount(); ++i) keys.push_back(rowKey.List(i));
+            auto& source = Control<ui::ListBox>(wz, "lstSource");
+            for (int i = 0; i < source.ListCount(); ++i) columns.push_back(source.List(i));
+            ui::test::Click(Control<ui::CommandButton>(wz, "cmdNav", 1));
+        });
+        ui::test::Click(Control<ui::CommandButton>(d, "cmdFun", 2));
+        ui::test::Click(Control<ui::CommandButton>(d, "cmdFun", 4));
+    });
+    EXPECT_TRUE(bar.ClickTool(bar.GetTools()->Item("iShowChart")));
+    EXPECT_EQ(keys, (std::vector<std::string>{"商品代码", "商品名称", "规格型号", "单位"}));
+    EXPECT_EQ(columns, (std::vector<std::string>{"入库数量", "出库数量", "净增成本"}));
 }
 
 }  // namespace

@@ -274,6 +274,23 @@ TEST_F(PrintTest, BroughtAndCarriedForwardLinesComeFromTheOwner) {
     EXPECT_EQ(PdfPages(file), 1);
 }
 
+TEST_F(PrintTest, ANumberTooWideForItsColumnPrintsAsHashes) {
+    owner.rowText = [](int r, Variant&) -> std::string {
+        return r == 1 ? "金额|名称|金额|" : "186,531.9000|门店名称很长很长很长很长的名字|-1,280.0000|";
+    };
+    Setup(1, 2, 3);
+    Let(Get(grid, "Col", {1}), "Width", {700});
+    Let(Get(grid, "Col", {2}), "Width", {700});
+    Let(Get(grid, "Col", {3}), "Width", {2000});
+    const QString file = Pdf("narrow.pdf");
+    Call(printer, "Print", {file.toStdString()});
+    const QString text = PdfPageText(file, 1);
+    EXPECT_TRUE(text.contains(QStringLiteral("###"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("531"))) << "no part of the number";
+    EXPECT_EQ(text.count(QStringLiteral("-1,280.0000")), 2) << "a number that fits prints whole";
+    EXPECT_TRUE(text.contains(QStringLiteral("门店"))) << "a name is clipped, not replaced";
+}
+
 TEST_F(PrintTest, SettingsReadBackAndBadSettingsChangeNothing) {
     const Variant data = Get(printer, "SetupData");
     ASSERT_TRUE(data.IsArray());

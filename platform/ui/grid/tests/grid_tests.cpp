@@ -1,5 +1,7 @@
 // The report grid on real widgets under the offscreen platform.
 #include <QApplication>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
@@ -10,6 +12,7 @@
 #include "platform/ui/form.h"
 #include "platform/ui/grid/grid_state.h"
 #include "platform/ui/grid/gridmere.h"
+#include "platform/ui/small/common.h"
 #include "platform/ui/grid/tests/grid_test_util.h"
 #include "platform/ui/tests/harness.h"
 #include "platform/vb/error.h"
@@ -65,6 +68,19 @@ protected:
         owner.cols = cols;
     }
     QTableView* View(const char* name) const { return g->Widget()->findChild<QTableView*>(name); }
+    // The grid refreshed and painted: its picture, where its body's rows
+    // start in it, and the row height.
+    struct Painted {
+        QImage img;
+        QPoint body;
+        int rowHeight;
+    };
+    Painted Paint() {
+        Call(face, "Refresh");
+        Show();
+        return {g->Widget()->grab().toImage(), g->BodyView()->viewport()->mapTo(g->Widget(), QPoint(0, 0)),
+                g->RowHeightPixels()};
+    }
     // The centre of a body row's cell in the grid's coordinates.
     QPoint BodyCell(int row, int col) const {
         QTableView* b = g->BodyView();
@@ -252,18 +268,43 @@ TEST_F(GridTest, RowColoursComeFromTheAnswer) {
     Let(Get(grid, "Col", {1}), "Width", {3000});
     Get(grid, "Row", {2});
     Let(Get(grid, "Row", {2}), "HideBaseLine", {true});
-    Call(face, "Refresh");
-    Show();
-    const QImage img = g->Widget()->grab().toImage();
-    QTableView* b = g->BodyView();
-    const QPoint vp = b->viewport()->mapTo(g->Widget(), QPoint(0, 0));
-    const int rh = g->RowHeightPixels();
+    const auto [img, vp, rh] = Paint();
     const int x = vp.x() + 60;
     EXPECT_EQ(img.pixelColor(x, vp.y() + 3 * rh + rh / 2), QColor(251, 233, 138));
     EXPECT_EQ(img.pixelColor(x, vp.y() + rh / 2), QColor(Qt::white));
     // The line under row 1 is drawn, the one under row 2 is hidden.
     EXPECT_EQ(img.pixelColor(x, vp.y() + rh - 1), QColor(Qt::black));
     EXPECT_EQ(img.pixelColor(x, vp.y() + 2 * rh - 1), QColor(Qt::white));
+}
+
+TEST_F(GridTest, ANumberTooWideForItsColumnShowsHashesAndATextIsClipped) {
+    // Rows 1 and 3 hold a number and a name too wide for column 1; row 2
+    // the "#" that fill the column; column 2 is wide enough for all.
+    const QFontMetricsF fm(g->Font().ToQFont());
+    const int inner = ui::TwipsToPixelsX(900) - 5;   // the cell less its inner margins
+    const std::string hashes(size_t(inner / fm.horizontalAdvance(u'#')), '#');
+    owner.rowText = [&](int r, Variant&) -> std::string {
+        if (r == 1) return "186,531.9000|-1,280.0000|";
+        if (r == 2) return hashes + "|-1,280.0000|";
+        return "门店名称很长很长的名字|-1,280.0000|";
+    };
+    Setup(0, 3, 2);
+    Let(Get(grid, "Col", {1}), "Width", {900});
+    Let(Get(grid, "Col", {2}), "Width", {3000});
+    const auto [img, vp, rh] = Paint();
+    QTableView* b = g->BodyView();
+    auto cell = [&](int row, int col) {
+        return img.copy(vp.x() + b->columnViewportPosition(col), vp.y() + (row - 1) * rh, b->columnWidth(col), rh - 1);
+    };
+    EXPECT_EQ(cell(1, 1), cell(2, 1)) << "the number shows as #";
+    EXPECT_EQ(cell(1, 2), cell(2, 2));
+    EXPECT_NE(cell(3, 1), cell(2, 1)) << "a name is clipped, not replaced";
+    // The rule holds whatever the width-warning switch says.
+    Let(face, "Switch", {8, true});
+    Call(face, "Refresh");
+    Settle();
+    const QImage again = g->Widget()->grab().toImage();
+    EXPECT_EQ(again, img);
 }
 
 TEST_F(GridTest, FrozenColumnsStayWhenTheBodyScrollsAcross) {
