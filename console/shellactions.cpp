@@ -80,7 +80,7 @@ void ShowHelp(const Variant& context) {
         ui::DoEvents();
         CloseHelpWindows();
         const std::string target = page::JoinHelpTopic(ui::App::Path() + "\\" + file, topic);
-        if (page::HelpFileInstalled(target)) win::Shell("hh.exe " + target, 1);
+        page::OpenHelp(target);
     });
 }
 

@@ -293,6 +293,22 @@ TEST_F(PageTest, ALinkThatCannotOpenIsShown) {
 
 // Without the help file installed, the help button says which file is
 // missing and starts no viewer.
+// With the help file there but no viewer that starts, the help button says
+// which file it could not open.
+TEST_F(PageTest, HelpWithAViewerThatCannotStartSaysWhichFileItCouldNotOpen) {
+    ui::test::Script script;
+    const Env command("QEL_HELP_COMMAND", TempDir() + "/no-such-viewer %f %t");
+    std::ofstream(ProgramFolder() + "/TEVRetail.chm");
+    ShowPage();
+    const std::string text = "无法打开帮助文件：" + ProgramFolder() + "/TEVRetail.chm";
+    ui::script::OnMsgBox(text, ui::vbOK);
+    std::string action = "ShowHelp", title;
+    page->ActionTool(&action, nullptr, &title);
+    ASSERT_EQ(ui::script::Messages().size(), 1u);
+    EXPECT_EQ(ui::script::Messages()[0].text.rfind(text, 0), 0u) << ui::script::Messages()[0].text;
+    EXPECT_EQ(ui::script::Messages()[0].title, "信息提示");
+}
+
 TEST_F(PageTest, HelpWithoutTheHelpFileSaysWhichFileIsMissing) {
     ui::test::Script script;
     const Env command("QEL_HELP_COMMAND", RecordingProgram("absent-viewer", false) + " %f %t");
