@@ -289,9 +289,14 @@ TEST_F(PageTest, ARemarkItemOpensItsPageInTheRemarkWindow) {
     EXPECT_EQ(url, ProgramFolder() + "/Remark/CG_Remark.htm");
     EXPECT_TRUE(runs.empty());
 
-    // Without its page a remark item does nothing.
+    // Without its page a remark item says which page it did not find.
     QFile::remove(remarks + "CG_Remark.htm");
+    const std::string missing = "没有找到业务说明文件：" + ProgramFolder() + "/Remark/CG_Remark.htm";
+    ui::script::OnMsgBox(missing, ui::vbOK);
     ClickItem("Remark", *Panel("Remark").View()->Items()->Item("CG_Remark"));
+    ASSERT_FALSE(ui::script::Messages().empty());
+    EXPECT_EQ(ui::script::Messages().back().text.rfind(missing, 0), 0u) << ui::script::Messages().back().text;
+    EXPECT_EQ(ui::script::Messages().back().title, "信息提示");
 }
 
 TEST_F(PageTest, AltF10GoesToTheMainMenuBarAndF1IsHandled) {
