@@ -1,9 +1,9 @@
 // QELReport.ReportCenter: the report centre. Show lists the reports of the
 // function tables by function number and name (what a user knows them by,
-// not the component's parameter); the one the user picks comes back as its menu-tool tag
-// (function id, parameter, name, module, 0, 0, parameter, component, help
-// topic, may run before the account set is enabled), which the console runs
-// like a menu tool. Nothing picked gives "".
+// not the component's parameter); the one the user picks comes back as its
+// menu-tool tag (function id, parameter, name, module, 0, 0, parameter,
+// component, help topic, may run before the account set is enabled), which
+// the console runs like a menu tool. Nothing picked gives "".
 #include <string>
 
 #include "outside/ui/datalist.h"

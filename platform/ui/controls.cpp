@@ -760,9 +760,8 @@ QWidget* ComboBox::CreateWidget(QWidget* parent) {
     c->setInsertPolicy(QComboBox::NoInsert);
     c->setCompleter(nullptr);
     c->setMaxVisibleItems(8);
-    // Entries wider than the list are cut at its edge, as the list box of
-    // the original platform cuts them, not shortened in the middle, which
-    // would bring their end into sight.
+    // Entries wider than the list are cut at its edge, not shortened in the
+    // middle, which would bring their end into sight.
     c->setItemDelegate(new QStyledItemDelegate(c));
     c->view()->setTextElideMode(Qt::ElideNone);
     c->onDropDown = [this] { Guard([this] { Fire(DropDown, "DropDown"); }); };
