@@ -220,7 +220,9 @@ void frmAboutTEV::OpenWebSite() {
     });
     // Without an application object the web site opens from the program folder.
     if (folder.empty()) folder = ui::App::Path();
-    win::ShellExecute(0, "", console::CallFunc::kTevLink, "", folder, 1);
+    // A site no browser opens says so, as the console's own links do.
+    if (win::ShellExecute(0, "", console::CallFunc::kTevLink, "", folder, 1) <= 32)
+        ui::MsgBox(std::string("无法打开网址：") + console::CallFunc::kTevLink, ui::vbExclamation, "Orvane提示");
 }
 
 void frmAboutTEV::CloseForm() { Unload(); }

@@ -117,6 +117,7 @@ private:
     void AddViewMenu();
     void LayoutChildToolbar(const com::Variant& toolbar, int32_t mode, const std::string& bandName);
     void RefreshSteps(bool bReLogin);
+    bool CloseSessionWindows();
 
     // Menus from the function tables (mdimenus.cpp).
     void LoadMenus();

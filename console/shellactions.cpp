@@ -44,14 +44,27 @@ const com::Members* Application::GetMembers() const {
     return &m;
 }
 
-void OpenAddress(const char* address) { win::ShellExecute(0, "", address, "", "", win::SW_SHOWNORMAL); }
+// A link that no browser opens says so, as the page's own link does.
+void OpenAddress(const char* address) {
+    if (win::ShellExecute(0, "", address, "", "", win::SW_SHOWNORMAL) <= 32)
+        vb::Raise(vb::errInvalidProcedureCall, "QELMain.CallFunc", std::string("无法打开网址：") + address);
+}
+
+// The tips program; when it is not there, the message names the file looked for.
+void ShowTips() {
+    const std::string program = ui::App::Path() + "\\TEVHelp\\TEVRetail.exe";
+    const vb::Error e = vb::TryRun([&] { win::Shell(program, 1); });
+    if (e.Number() == vb::errFileNotFound)
+        vb::Raise(vb::errFileNotFound, e.Source(), "文件未找到：" + win::LocalPath(program));
+    if (Failed(e)) throw e;
+}
 
 }  // namespace
 
 void DoShellAction(const std::string& action, Variant& context) {
     vb::Error e = vb::TryRun([&] {
         if (action == "ShowAbout") ShowAbout();
-        else if (action == "ShowTip") win::Shell(ui::App::Path() + "\\TEVHelp\\TEVRetail.exe", 1);
+        else if (action == "ShowTip") ShowTips();
         else if (action == "ShowHelp") ShowHelp(context);
         else if (action == "TevLink") OpenAddress(kTevLink);
         else if (action == "Tev_OnLine") OpenAddress(kTevOnline);
@@ -67,7 +80,7 @@ void ShowHelp(const Variant& context) {
         ui::DoEvents();
         CloseHelpWindows();
         const std::string target = page::JoinHelpTopic(ui::App::Path() + "\\" + file, topic);
-        if (page::HelpFileInstalled(target)) win::Shell("hh.exe " + target, 1);
+        page::OpenHelp(target);
     });
 }
 

@@ -309,15 +309,30 @@ void MDIMain::RefreshEnvironment(bool bReLogin) {
     bool mayClose = false;
     vb::TryRun([&] { mayClose = SkinCall("QueryClose").ToBool(); });
     if (!mayClose) return;
-    vb::StepRunner steps;
-    for (const ui::FormPtr& f : ui::Forms())
-        if (f.get() != this && IsSub(f.get())) steps.Step([&] { f->Unload(); });
+    if (!CloseSessionWindows()) return;
     const vb::Error e = vb::TryRun([&] { RefreshSteps(bReLogin); });
     if (!Failed(e)) return;
     vb::StepRunner exit;
     exit.Step([&] { ui::MessageHelper::ShowError(e); });
     exit.Step([] { CancelLoginContext(); });
     exit.Step([this] { Unload(); });
+}
+
+bool MDIMain::CloseSessionWindows() {
+    // What a window of the session shows, and what it may still do (print,
+    // export, open documents), belongs to the user who opened it: every one
+    // closes, not only the sub-applications. The page stays and is shown
+    // again for the next user.
+    auto ofSession = [this](const ui::Form* f) {
+        return f != this && f->IsLoaded() && !com::SameName(f->Name(), "frmMainConsole");
+    };
+    vb::StepRunner steps;
+    for (const ui::FormPtr& f : ui::Forms())
+        if (ofSession(f.get())) steps.Step([&] { f->Unload(); });
+    // A window that would not close (its user kept it open) keeps the session.
+    for (const ui::FormPtr& f : ui::Forms())
+        if (ofSession(f.get())) return false;
+    return true;
 }
 
 void MDIMain::RefreshSteps(bool bReLogin) {

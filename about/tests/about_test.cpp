@@ -21,6 +21,7 @@
 #include "about/about.h"
 #include "about/frmabouttev.h"
 #include "about/tests/formloader.h"
+#include "console/callfunc.h"
 #include "console/tevpublic.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/picture.h"
@@ -309,6 +310,19 @@ TEST_F(AboutBox, SystemInformationStartsTheProgramOrSaysItIsUnavailable) {
     EXPECT_EQ(ui::script::Messages().back().title, "Orvane提示");
     EXPECT_TRUE(f.IsLoaded());
     win::RegDeleteKey(win::Hive::LocalMachine, "Software\\Microsoft\\Shared Tools");
+}
+
+TEST_F(AboutBox, TheWebSiteButtonSaysWhenNoBrowserOpensTheSite) {
+    EnvGuard opener("QEL_OPEN_COMMAND", "/nonexistent/browser");
+    frmAboutTEV& f = Load();
+    f.Show();
+    ui::test::Script script;
+    ui::script::OnMsgBox(std::string("无法打开网址：") + console::CallFunc::kTevLink, ui::vbOK);
+    ui::test::Click(*f.imgWeb);
+    ui::test::Process();
+    ASSERT_EQ(ui::script::Messages().size(), 1u);
+    EXPECT_EQ(ui::script::Messages()[0].text, std::string("无法打开网址：") + console::CallFunc::kTevLink);
+    EXPECT_TRUE(f.IsLoaded());
 }
 
 TEST_F(AboutBox, ShowOpensTheWindowModallyAndShowDWAboutShowsNothing) {

@@ -67,6 +67,27 @@ TEST(AcctsetTool, RegisterListsAnExistingAccountSetAgainOnce) {
     EXPECT_NE(r.err.find("文件不存在"), std::string::npos);
 }
 
+// A scaled account set is listed under the name the tool announces, and
+// keeps it when it is registered again: the login never shows two sets alike.
+TEST(AcctsetTool, AScaledSetIsListedUnderTheNameItWasAnnouncedBy) {
+    const QString file = QString::fromStdString(TempDir()) + "/tool/两倍.db";
+    auto nameOf = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : RegisteredAccountSets())
+            if (e.file == file.toStdString()) names.push_back(e.name);
+        return names;
+    };
+    const std::string scaled = "惠民连锁演示账套(2倍)";
+    Outcome r = Start(ACCTSET, {"create", file, "--scale", "2"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find(scaled), std::string::npos) << r.out;
+    EXPECT_EQ(nameOf(), std::vector<std::string>{scaled});
+    r = Start(ACCTSET, {"register", file});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find(scaled), std::string::npos) << r.out;
+    EXPECT_EQ(nameOf(), std::vector<std::string>{scaled});
+}
+
 // Temporary files of creations left in a folder.
 QStringList Leftovers(const QString& dir) { return QDir(dir).entryList({".*.creating-*"}, QDir::Files | QDir::Hidden); }
 

@@ -16,6 +16,8 @@
 
 namespace {
 
+const std::string kDemoName = "惠民连锁演示账套";
+
 int Usage() {
     std::fprintf(stderr,
                  "用法: acctset create <账套文件> [--scale N]\n"
@@ -38,8 +40,14 @@ int main(int argc, char** argv) {
             return 1;
         }
         try {
-            const int id = accountset::RegisterAccountSet("惠民连锁演示账套", file);
-            std::printf("账套已登记：%s（账套号 %d）\n", file.c_str(), id);
+            // Listed again under the name it already has: a scaled set keeps
+            // its "(N倍)", so two sets never show alike.
+            std::string name = kDemoName;
+            const std::string path = QFileInfo(QString::fromStdString(file)).absoluteFilePath().toStdString();
+            for (const auto& e : accountset::RegisteredAccountSets())
+                if (e.file == path && !e.name.empty()) name = e.name;
+            const int id = accountset::RegisterAccountSet(name, file);
+            std::printf("账套已登记：%s（账套号 %d，%s）\n", file.c_str(), id, name.c_str());
             return 0;
         } catch (const std::exception& e) {
             std::fprintf(stderr, "登记账套失败：%s\n", e.what());
@@ -76,7 +84,8 @@ int main(int argc, char** argv) {
     timer.start();
     try {
         accountset::Create(file, scale);
-        const std::string name = scale == 1 ? "惠民连锁演示账套" : "惠民连锁演示账套(" + std::to_string(scale) + "倍)";
+        std::string name = kDemoName;
+        if (scale != 1) name.append("(").append(std::to_string(scale)).append("倍)");
         const int id = accountset::RegisterAccountSet(name, file);
         std::printf("账套已创建：%s（账套号 %d，%s，用时 %.1f 秒）\n", file.c_str(), id, name.c_str(),
                     double(timer.elapsed()) / 1000.0);

@@ -396,7 +396,12 @@ void frmMainConsole::ShowModulePeriod(ViewItem& Item) {
 void frmMainConsole::ShowRemark(ViewItem* Item) {
     if (!Item) return;
     const std::string path = ProgramFolder() + "/Remark/" + Item->Key() + ".htm";
-    if (!ui::MessageHelper::FileExists(path)) return;
+    // A page that is not there is said, as a missing help file is.
+    if (!ui::MessageHelper::FileExists(path)) {
+        ui::MsgBox("没有找到业务说明文件：" + path + "。请确认业务说明已安装在程序文件夹中。", ui::vbInformation,
+                   "信息提示");
+        return;
+    }
     frmRemark& remark = frmRemark::Instance();
     remark.Caption("业务说明：" + Item->Caption());
     remark.ShowWeb(path);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/ui/msgbox.h"
+#include "platform/vb/error.h"
 #include "platform/vb/strings.h"
 #include "platform/win/shell.h"
 
@@ -69,14 +70,30 @@ std::string JoinHelpTopic(const std::string& file, const std::string& topic) {
     return t.empty() ? file : file + "::/" + t;
 }
 
+namespace {
+// The help file of a target as the user finds it on disk.
+std::string ShownFile(const std::string& fileAndTopic) {
+    std::string shown = fileAndTopic.substr(0, fileAndTopic.find("::"));
+    for (char& c : shown)
+        if (c == '\\') c = '/';
+    return shown;
+}
+}  // namespace
+
 bool HelpFileInstalled(const std::string& fileAndTopic) {
     const std::string file = fileAndTopic.substr(0, fileAndTopic.find("::"));
     if (ui::MessageHelper::FileExists(file)) return true;
-    std::string shown = file;
-    for (char& c : shown)
-        if (c == '\\') c = '/';
-    ui::MsgBox("没有找到帮助文件：" + shown + "。请确认帮助文件已安装在程序文件夹中。", ui::vbInformation, "信息提示");
+    ui::MsgBox("没有找到帮助文件：" + ShownFile(fileAndTopic) + "。请确认帮助文件已安装在程序文件夹中。",
+               ui::vbInformation, "信息提示");
     return false;
+}
+
+void OpenHelp(const std::string& fileAndTopic) {
+    if (!HelpFileInstalled(fileAndTopic)) return;
+    const vb::Error e = vb::TryRun([&] { StartHelpViewer("hh.exe " + fileAndTopic); });
+    if (e.Number() != 0)
+        ui::MsgBox("无法打开帮助文件：" + ShownFile(fileAndTopic) + "。请确认已安装帮助查看程序。", ui::vbInformation,
+                   "信息提示");
 }
 
 }  // namespace console::page

@@ -22,4 +22,8 @@ std::string JoinHelpTopic(const std::string& file, const std::string& topic);
 // not, the user is told which file is missing.
 bool HelpFileInstalled(const std::string& fileAndTopic);
 
+// Opens the help file at its topic in one of the console's own viewers; a
+// missing file or a viewer that cannot start is said.
+void OpenHelp(const std::string& fileAndTopic);
+
 }  // namespace console::page

@@ -138,7 +138,7 @@ void frmMainConsole::ShowHelp(std::string& sHelpTitle) {
     steps.Step([&] {
         const std::string file = ProgramFolder() + (Env::ISBranch() ? "/TEVRetailB.chm" : "/TEVRetail.chm");
         const std::string target = JoinHelpTopic(file, HelpTopic(sHelpTitle));
-        if (HelpFileInstalled(target)) StartHelpViewer("hh.exe " + target);
+        OpenHelp(target);
     });
 }
 

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "console/callfunc.h"
@@ -188,6 +189,44 @@ TEST_F(MainWindowAsAUserMeetsIt, HelpWithoutAHelpFileSaysWhichFileIsMissing) {
     for (const auto& m : ui::script::Messages())
         if (m.kind == "MsgBox" && m.text.rfind("没有找到帮助文件：" + missing, 0) == 0) ++shown;
     EXPECT_EQ(shown, 1);
+}
+
+// With no browser to open an address, no tips program and no help viewer,
+// each help link, the learning centre and the help contents say what they
+// could not open.
+TEST_F(MainWindowAsAUserMeetsIt, HelpLinksAndTheLearningCentreSayWhatTheyCouldNotOpen) {
+    ui::test::Script script;
+    Open();
+    const QByteArray opener = qgetenv("QEL_OPEN_COMMAND");
+    qputenv("QEL_OPEN_COMMAND", "/nonexistent/browser");
+    // The help file is there; no viewer opens it.
+    const std::string help = LocalPath(ui::App::Path() + "\\TEVRetail.chm");
+    std::ofstream{help};
+    const std::string tips = LocalPath(ui::App::Path() + "\\TEVHelp\\TEVRetail.exe");
+    ASSERT_FALSE(std::filesystem::exists(tips));
+    const struct {
+        const char* tool;
+        std::string text;
+    } cases[] = {
+        {"TevLink", std::string("无法打开网址：") + CallFunc::kTevLink},
+        {"Tev_OnLine", std::string("无法打开网址：") + CallFunc::kTevOnline},
+        {"Tev_Felmar", std::string("无法打开网址：") + CallFunc::kFelmarLink},
+        {"Accumulation", "文件未找到：" + tips},
+        {"miHContents", "无法打开帮助文件：" + help + "。请确认已安装帮助查看程序。"},
+    };
+    for (const auto& c : cases) {
+        ui::script::OnMsgBox(c.text, ui::vbOK);
+        EXPECT_TRUE(main_->Bar->ClickTool(ToolOf("mnuHelp", c.tool))) << c.tool;
+        ui::test::Process();
+    }
+    if (opener.isNull()) qunsetenv("QEL_OPEN_COMMAND");
+    else qputenv("QEL_OPEN_COMMAND", opener);
+    std::filesystem::remove(help);
+    std::vector<std::string> shown;
+    for (const auto& m : ui::script::Messages())
+        if (m.kind == "MsgBox") shown.push_back(m.text);
+    ASSERT_EQ(shown.size(), std::size(cases));
+    for (size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(shown[i], cases[i].text);
 }
 
 }  // namespace

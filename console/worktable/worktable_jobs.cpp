@@ -136,7 +136,7 @@ void frmWorkTable::ShowHelpFile(const std::string& action, std::string& topic) {
     if (topic.empty()) steps.Step([&] { topic = GetHelpTopic(); });
     steps.Step([&] {
         const std::string target = ui::App::Path() + "\\" + topic;
-        if (page::HelpFileInstalled(target)) win::Shell("hh.exe " + target, 1);
+        page::OpenHelp(target);
     });
 }
 

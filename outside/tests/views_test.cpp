@@ -93,8 +93,19 @@ TEST_F(Views, ReportCentreGivesTheChosenReportsTag) {
     script::OnModal("frmDataList", [](ui::Form& f) {
         auto& list = Find<ui::ListView>(f, "lvwRows");
         ASSERT_GT(list.ItemCount(), 0);
+        // What a user knows a report by: its number and its name.
+        ASSERT_EQ(list.ColumnCount(), 2);
+        EXPECT_EQ(list.ColumnText(1), "功能号");
+        EXPECT_EQ(list.ColumnText(2), "报表");
+        for (int i = 1; i <= list.ItemCount(); ++i) {
+            const std::string name = list.Item(i)->SubItems(1);
+            EXPECT_FALSE(name.empty()) << list.Item(i)->Text();
+            EXPECT_EQ(name.find("Rpt"), std::string::npos) << name;
+            EXPECT_EQ(name.find("List_"), std::string::npos) << name;
+        }
         auto item = list.FindItem("1028");   // 库存查询表
         ASSERT_TRUE(item);
+        EXPECT_EQ(item->SubItems(1), "库存查询表");
         list.SelectedItem(item);
         ui::test::Click(Find<ui::CommandButton>(f, "cmdOK"));
     });

@@ -1,8 +1,9 @@
 // QELReport.ReportCenter: the report centre. Show lists the reports of the
-// function tables; the one the user picks comes back as its menu-tool tag
-// (function id, parameter, name, module, 0, 0, parameter, component, help
-// topic, may run before the account set is enabled), which the console runs
-// like a menu tool. Nothing picked gives "".
+// function tables by function number and name (what a user knows them by,
+// not the component's parameter); the one the user picks comes back as its
+// menu-tool tag (function id, parameter, name, module, 0, 0, parameter,
+// component, help topic, may run before the account set is enabled), which
+// the console runs like a menu tool. Nothing picked gives "".
 #include <string>
 
 #include "outside/ui/datalist.h"
@@ -23,8 +24,8 @@ std::string Field(const vb::Variant& v) {
 
 std::string Pick() {
     vb::Variant chosen = outside::ShowAccountSetList(
-        {"报表中心", {"功能号", "报表", "参数"},
-         "SELECT FFuncID, FFuncName, FClassParam FROM t_MF_FuncInfo WHERE FDetailFuncType < 0 ORDER BY FFuncID",
+        {"报表中心", {"功能号", "报表"},
+         "SELECT FFuncID, FFuncName FROM t_MF_FuncInfo WHERE FDetailFuncType < 0 ORDER BY FFuncID",
          {}, true},
         kSource);
     if (chosen.IsEmpty()) return {};

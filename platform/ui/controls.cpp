@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QStyledItemDelegate>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -725,7 +726,14 @@ public:
 protected:
     void showPopup() override {
         if (onDropDown) onDropDown();
-        if (!locked) QComboBox::showPopup();
+        if (locked) return;
+        QComboBox::showPopup();
+        // The list is as wide as the box, as the forms were laid out for:
+        // the style would widen it to the longest entry, and entries padded
+        // to push a key out of sight would then show it.
+        QWidget* popup = view()->window();
+        if (popup == window() || popup->width() <= width()) return;
+        popup->setGeometry(mapToGlobal(QPoint(0, 0)).x(), popup->y(), width(), popup->height());
     }
     void keyPressEvent(QKeyEvent* e) override {
         if (locked && !lineEdit()) return;
@@ -752,6 +760,10 @@ QWidget* ComboBox::CreateWidget(QWidget* parent) {
     c->setInsertPolicy(QComboBox::NoInsert);
     c->setCompleter(nullptr);
     c->setMaxVisibleItems(8);
+    // Entries wider than the list are cut at its edge, not shortened in the
+    // middle, which would bring their end into sight.
+    c->setItemDelegate(new QStyledItemDelegate(c));
+    c->view()->setTextElideMode(Qt::ElideNone);
     c->onDropDown = [this] { Guard([this] { Fire(DropDown, "DropDown"); }); };
     QObject::connect(c, qOverload<int>(&QComboBox::activated), Context(), [this](int) {
         if (InCodeSet()) return;

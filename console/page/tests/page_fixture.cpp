@@ -239,8 +239,11 @@ std::vector<std::string> PageTest::Keys(const char* panel) const {
 void PageTest::ClickItem(const char* panel, ui::frame::ViewItem& item) {
     QWidget* w = page->dfConsole->widget();
     ui::frame::FramePanel& p = Panel(panel);
-    const QPoint at(p.ContentLeft() - w->x() + (item.RectLeft() + item.RectRight()) / 2,
-                    p.ContentTop() - w->y() + (item.RectTop() + item.RectBottom()) / 2);
+    // Where the item shows: a panel may be scrolled, and a click lands only
+    // on what can be seen.
+    const int middle = (item.RectTop() + item.RectBottom()) / 2 - p.ScrollTop();
+    ASSERT_TRUE(middle > 24 && middle < p.ClientHeight()) << item.Caption() << " is not in view";
+    const QPoint at(p.ContentLeft() - w->x() + (item.RectLeft() + item.RectRight()) / 2, p.ContentTop() - w->y() + middle);
     for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
         QMouseEvent e(type, QPointF(at), QPointF(w->mapToGlobal(at)), Qt::LeftButton,
                       type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);

@@ -3,9 +3,14 @@
 // four function panels, function clicks reaching the function runner with
 // their FunctionItem, the click guard, remarks, activation, keys, the skin
 // and the bill search.
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QWheelEvent>
 #include <QWidget>
+
+#include <algorithm>
+#include <cstdio>
 
 #include "accountset/accountset.h"
 #include "page_fixture.h"
@@ -284,9 +289,14 @@ TEST_F(PageTest, ARemarkItemOpensItsPageInTheRemarkWindow) {
     EXPECT_EQ(url, ProgramFolder() + "/Remark/CG_Remark.htm");
     EXPECT_TRUE(runs.empty());
 
-    // Without its page a remark item does nothing.
+    // Without its page a remark item says which page it did not find.
     QFile::remove(remarks + "CG_Remark.htm");
+    const std::string missing = "没有找到业务说明文件：" + ProgramFolder() + "/Remark/CG_Remark.htm";
+    ui::script::OnMsgBox(missing, ui::vbOK);
     ClickItem("Remark", *Panel("Remark").View()->Items()->Item("CG_Remark"));
+    ASSERT_FALSE(ui::script::Messages().empty());
+    EXPECT_EQ(ui::script::Messages().back().text.rfind(missing, 0), 0u) << ui::script::Messages().back().text;
+    EXPECT_EQ(ui::script::Messages().back().title, "信息提示");
 }
 
 TEST_F(PageTest, AltF10GoesToTheMainMenuBarAndF1IsHandled) {
@@ -466,4 +476,82 @@ TEST_F(PageTest, ModulesWithoutAPeriodCodeShowNoPeriod) {
     ClickModule("采购管理");
     EXPECT_EQ(main->calls.back(), "SetModuleAndPeriod:0/采购管理|采购期间：2024年第3期|1");
     EXPECT_TRUE(ui::script::Messages().empty());
+}
+
+namespace {
+
+// The wheel turned over the frame's window.
+void Wheel(QWidget* w, QPoint at, int delta) {
+    QWheelEvent e(QPointF(at), QPointF(w->mapToGlobal(at)), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &e);
+}
+
+// The whole item (with its children) shows in the panel below the title bar.
+bool Shows(const ui::frame::FramePanel& p, const ViewItem& item) {
+    int bottom = item.RectBottom();
+    if (item.Children())
+        for (const auto& c : item.Children()->items()) bottom = std::max(bottom, c->RectBottom());
+    return item.RectTop() - p.ScrollTop() >= 24 && bottom - p.ScrollTop() <= p.ClientHeight();
+}
+
+}  // namespace
+
+// Every function row of every module, as the user reaches it: the module
+// clicked, the panel turned with the wheel until the row shows, the row
+// clicked. The table over the modules is written to the test's output.
+TEST_F(PageTest, EveryRowOfEveryModulesPanelsCanBeScrolledIntoViewAndClicked) {
+    ShowPage();
+    QWidget* w = page->dfConsole->widget();
+    struct Line {
+        std::string module, panel;
+        int rows = 0, belowTheEdge = 0, clicked = 0;
+    };
+    std::vector<Line> table;
+    const std::vector<std::string> modules = Captions("MainFunction");
+    ASSERT_EQ(modules, kHeadOfficeModules);
+    for (const std::string& module : modules) {
+        ClickModule(module);
+        for (const char* name : {"SubFunction", "BaseInfo", "Report"}) {
+            ui::frame::FramePanel& p = Panel(name);
+            Line line{module, name};
+            std::vector<com::Ptr<ViewItem>> rows;
+            for (const auto& it : p.View()->Items()->items()) {
+                rows.push_back(it);
+                if (it->Children())
+                    for (const auto& c : it->Children()->items()) rows.push_back(c);
+            }
+            const QPoint over(p.ContentLeft() - w->x() + p.ClientWidth() / 2,
+                              p.ContentTop() - w->y() + p.ClientHeight() / 2);
+            for (const auto& row : rows) {
+                ++line.rows;
+                if (row->RectBottom() > p.ClientHeight()) ++line.belowTheEdge;
+                for (int turns = 0; turns < 100 && !Shows(p, *row); ++turns)
+                    Wheel(w, over, row->RectTop() - p.ScrollTop() < 24 ? 120 : -120);
+                if (!Shows(p, *row)) continue;
+                const size_t before = runs.size();
+                page->tmrOperation->Enabled(false);   // the click guard's time has passed
+                ClickItem(name, *row);
+                if (runs.size() == before + 1 && runs.back().caption == row->Caption()) ++line.clicked;
+            }
+            if (module == "零售管理" && std::string(name) == "Report") {
+                while (p.ScrollTop() < p.MaxScrollTop()) Wheel(w, over, -120);
+                ui::test::Screenshot(w, "retail-report-panel-scrolled-to-its-end");
+            }
+            table.push_back(line);
+        }
+    }
+    std::string text = "module\tpanel\trows\tbelow the panel's edge\tscrolled into view and clicked\n";
+    for (const Line& l : table) {
+        text += l.module + "\t" + l.panel + "\t" + std::to_string(l.rows) + "\t" + std::to_string(l.belowTheEdge) +
+                "\t" + std::to_string(l.clicked) + "\n";
+        EXPECT_EQ(l.clicked, l.rows) << l.module << " " << l.panel;
+    }
+    std::printf("%s", text.c_str());
+    // The retail module's report list runs past its panel: its last rows were reached by scrolling.
+    const auto retail = std::find_if(table.begin(), table.end(),
+                                     [](const Line& l) { return l.module == "零售管理" && l.panel == "Report"; });
+    ASSERT_NE(retail, table.end());
+    EXPECT_EQ(retail->rows, 15);
+    EXPECT_GT(retail->belowTheEdge, 0);
 }

@@ -293,17 +293,29 @@ TEST_F(PageTest, ALinkThatCannotOpenIsShown) {
 
 // Without the help file installed, the help button says which file is
 // missing and starts no viewer.
-TEST_F(PageTest, HelpWithoutTheHelpFileSaysWhichFileIsMissing) {
-    ui::test::Script script;
-    const Env command("QEL_HELP_COMMAND", RecordingProgram("absent-viewer", false) + " %f %t");
-    QFile::remove(QString::fromStdString(ProgramFolder() + "/TEVRetail.chm"));
+// Help that cannot open says which file: a help file that is missing (and
+// no viewer starts), or one there that no viewer opens.
+TEST_F(PageTest, HelpThatCannotOpenSaysWhichFile) {
+    const std::string file = ProgramFolder() + "/TEVRetail.chm";
+    const struct {
+        bool installed;
+        std::string viewer, text;
+    } cases[] = {
+        {false, RecordingProgram("absent-viewer", false), "没有找到帮助文件：" + file},
+        {true, TempDir() + "/no-such-viewer", "无法打开帮助文件：" + file},
+    };
     ShowPage();
-    const std::string text = "没有找到帮助文件：" + ProgramFolder() + "/TEVRetail.chm";
-    ui::script::OnMsgBox(text, ui::vbOK);
-    std::string action = "ShowHelp", title;
-    page->ActionTool(&action, nullptr, &title);
-    ASSERT_EQ(ui::script::Messages().size(), 1u);
-    EXPECT_EQ(ui::script::Messages()[0].text.rfind(text, 0), 0u) << ui::script::Messages()[0].text;
-    EXPECT_EQ(ui::script::Messages()[0].title, "信息提示");
+    for (const auto& c : cases) {
+        ui::test::Script script;
+        const Env command("QEL_HELP_COMMAND", c.viewer + " %f %t");
+        if (c.installed) std::ofstream{file};
+        else QFile::remove(QString::fromStdString(file));
+        ui::script::OnMsgBox(c.text, ui::vbOK);
+        std::string action = "ShowHelp", title;
+        page->ActionTool(&action, nullptr, &title);
+        ASSERT_EQ(ui::script::Messages().size(), 1u) << c.text;
+        EXPECT_EQ(ui::script::Messages()[0].text.rfind(c.text, 0), 0u) << ui::script::Messages()[0].text;
+        EXPECT_EQ(ui::script::Messages()[0].title, "信息提示");
+    }
     EXPECT_TRUE(Recorded("absent-viewer", 1, 300).empty());
 }

@@ -491,6 +491,7 @@ void PlatFrame::RaiseItemsNeeded(FramePanel& panel) {
 void PlatFrame::Initialize() {
     for (const auto& p : panels_) p->frame_ = nullptr;
     panels_.clear();
+    ClearScrollBars();
     initialized_ = false;
     for (const PanelDef& d : PanelsOfType(frameType_)) panels_.push_back(com::New<FramePanel>(this, d.name, d.caption));
     Layout();

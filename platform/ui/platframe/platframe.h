@@ -264,6 +264,16 @@ public:
 
     PlatFrame* Frame() const { return frame_; }
 
+    // How far the panel's content is scrolled up, in pixels: an item stands
+    // at its Rect* less this. Content taller than the panel scrolls (its
+    // scroll bar and the wheel); the title bar stays.
+    int ScrollTop() const { return scroll_; }
+    void ScrollTop(int v);
+    // The largest ScrollTop: 0 when all the content fits.
+    int MaxScrollTop() const;
+    // Scrolls as little as makes the whole item visible.
+    void EnsureVisible(const ViewItem& item);
+
 private:
     friend class PlatFrame;
     friend class ViewItems;
@@ -276,6 +286,8 @@ private:
     vb::Variant icon_;
     int32_t hwnd_;
     int geometry_[4] = {0, 0, 0, 0};   // x, y, width, height in the frame
+    int content_ = 0;                  // bottom of the lowest item
+    int scroll_ = 0;
 };
 
 using FramePanelPtr = com::Ptr<FramePanel>;
@@ -347,9 +359,13 @@ private:
     void Paint(QPainter& p);
     void PaintPanel(QPainter& p, FramePanel& panel);
     void LayoutItems(FramePanel& panel);
+    void LayoutItems(FramePanel& panel, int width);
     void MouseMove(int x, int y);
     void MousePress(int x, int y, bool right);
     void MouseLeave();
+    bool Wheel(int x, int y, int delta);
+    void PlaceScrollBar(FramePanel& panel);
+    void ClearScrollBars();
     FramePanel* PanelAt(int x, int y) const;
     ViewItem* ItemAt(FramePanel& panel, int x, int y) const;
     void RaiseItemsNeeded(FramePanel& panel);

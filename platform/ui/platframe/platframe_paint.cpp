@@ -10,6 +10,9 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPointer>
+#include <QScrollBar>
+#include <QStyle>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <cmath>
@@ -80,6 +83,17 @@ void DrawArrowHead(QPainter& p, QPointF tip, QPointF from) {
 
 const QColor kConnector(70, 110, 170);
 
+// The lowest edge of the items and their children, with a margin below.
+int ContentBottom(const ViewItems& items) {
+    int bottom = 0;
+    for (const auto& it : items.items()) {
+        bottom = std::max(bottom, it->RectBottom());
+        if (it->Children())
+            for (const auto& c : it->Children()->items()) bottom = std::max(bottom, c->RectBottom());
+    }
+    return bottom > 0 ? bottom + 6 : 0;
+}
+
 }  // namespace
 
 // The frame's window: paints through the frame and hands it the pointer.
@@ -110,11 +124,17 @@ protected:
     void leaveEvent(QEvent*) override {
         if (frame) frame->MouseLeave();
     }
+    void wheelEvent(QWheelEvent* e) override {
+        // A panel with nothing to scroll leaves the wheel to the page around it.
+        if (frame && frame->Wheel(int(e->position().x()), int(e->position().y()), e->angleDelta().y())) e->accept();
+        else e->ignore();
+    }
 };
 
 struct PlatFrame::View {
     QPointer<FrameWidget> widget;
     QPixmap framePixmap;
+    std::map<const FramePanel*, QPointer<QScrollBar>> bars;   // of the panels that scroll
 };
 
 PlatFrame::PlatFrame()
@@ -217,8 +237,16 @@ void PlatFrame::Layout() {
 }
 
 void PlatFrame::LayoutItems(FramePanel& panel) {
+    LayoutItems(panel, panel.geometry_[2]);
+    // Rows that run past the panel make room for its scroll bar.
+    if (panel.MaxScrollTop() > 0 && !PlacesItems(panel, frameType_) && view_->widget)
+        LayoutItems(panel, panel.geometry_[2] - view_->widget->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    panel.ScrollTop(panel.scroll_);   // within the new range
+    PlaceScrollBar(panel);
+}
+
+void PlatFrame::LayoutItems(FramePanel& panel, int w) {
     const QFontMetrics fm(panel.Font()->ToQFont());
-    const int w = panel.geometry_[2];
     ViewItems* items = panel.View()->Items();
     const QPixmap normal = Pix(panel.View()->ItemPicture(0));
     auto setRect = [](ViewItem& it, int l, int t, int r, int b) {
@@ -260,6 +288,7 @@ void PlatFrame::LayoutItems(FramePanel& panel) {
             setRect(*it, x, y, x + iw, y + ih);
             layoutChildren(*it);
         }
+        panel.content_ = ContentBottom(*items);
         return;
     }
     const int row = panel.Name() == "MainFunction" ? std::max(kModuleRow, normal.height())
@@ -276,6 +305,74 @@ void PlatFrame::LayoutItems(FramePanel& panel) {
             y += it->Children()->Count() * kChildRow;
         }
     }
+    panel.content_ = ContentBottom(*items);
+}
+
+void PlatFrame::PlaceScrollBar(FramePanel& panel) {
+    if (!view_->widget) return;
+    QPointer<QScrollBar>& bar = view_->bars[&panel];
+    const int max = panel.MaxScrollTop();
+    if (max == 0) {
+        if (bar) bar->hide();
+        return;
+    }
+    if (!bar) {
+        bar = new QScrollBar(Qt::Vertical, view_->widget);
+        bar->setObjectName(Q("PanelScroll_" + panel.Name()));
+        FramePanel* target = &panel;
+        QObject::connect(bar, &QScrollBar::valueChanged, bar, [this, target](int v) {
+            for (const auto& p : panels_)
+                if (p.get() == target) p->ScrollTop(v);
+        });
+    }
+    const int extent = view_->widget->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const int h = panel.geometry_[3];
+    bar->setGeometry(panel.geometry_[0] + panel.geometry_[2] - extent - 1, panel.geometry_[1] + kTitle, extent,
+                     std::max(0, h - kTitle - 1));
+    const QSignalBlocker quiet(bar);
+    bar->setRange(0, max);
+    bar->setPageStep(std::max(1, h - kTitle));
+    bar->setSingleStep(kListRow);
+    bar->setValue(panel.scroll_);
+    bar->show();
+}
+
+bool PlatFrame::Wheel(int x, int y, int delta) {
+    FramePanel* panel = PanelAt(x, y);
+    if (!panel || panel->MaxScrollTop() == 0 || delta == 0) return false;
+    // Three rows a notch, as lists scroll.
+    panel->ScrollTop(panel->ScrollTop() - delta * 3 * kListRow / 120);
+    MouseMove(x, y);
+    return true;
+}
+
+void PlatFrame::ClearScrollBars() {
+    for (auto& [panel, bar] : view_->bars)
+        if (bar) delete bar.data();
+    view_->bars.clear();
+}
+
+int FramePanel::MaxScrollTop() const { return std::max(0, content_ - geometry_[3]); }
+
+void FramePanel::ScrollTop(int v) {
+    v = std::clamp(v, 0, MaxScrollTop());
+    if (v == scroll_) return;
+    scroll_ = v;
+    if (!frame_ || !frame_->view_->widget) return;
+    auto it = frame_->view_->bars.find(this);
+    if (it != frame_->view_->bars.end() && it->second) {
+        const QSignalBlocker quiet(it->second.data());
+        it->second->setValue(v);
+    }
+    frame_->view_->widget->update();
+}
+
+void FramePanel::EnsureVisible(const ViewItem& item) {
+    int bottom = item.RectBottom();
+    if (item.Children())
+        for (const auto& c : item.Children()->items()) bottom = std::max(bottom, c->RectBottom());
+    if (item.RectTop() - scroll_ < kTitle) ScrollTop(item.RectTop() - kTitle - 4);
+    else if (bottom - scroll_ > geometry_[3]) ScrollTop(bottom - geometry_[3] + 4);
 }
 
 void PlatFrame::Paint(QPainter& p) {
@@ -334,9 +431,11 @@ void PlatFrame::PaintPanel(QPainter& p, FramePanel& panel) {
         p.setPen(QColor(30, 50, 80));
         p.drawText(br, Qt::AlignCenter, Q((*it)->caption));
     }
+    // Items, and what the host paints over them, scroll under the title bar.
     p.setBrush(Qt::NoBrush);
-    p.setPen(QColor(170, 190, 215));
-    p.drawRect(0, 0, w - 1, h - 1);
+    p.save();
+    p.setClipRect(QRect(0, kTitle, w, std::max(0, h - kTitle)), Qt::IntersectClip);
+    p.translate(0, -panel.scroll_);
 
     // Items: the state picture, the item's own picture and its caption.
     const QPixmap states[3] = {Pix(v.item_[0]), Pix(v.item_[1]), Pix(v.item_[2])};
@@ -409,6 +508,10 @@ void PlatFrame::PaintPanel(QPainter& p, FramePanel& panel) {
         RaiseEvent("PanelPaint", args);
     });
     Drawings().erase(hdc);
+    p.restore();
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QColor(170, 190, 215));
+    p.drawRect(0, 0, w - 1, h - 1);
 }
 
 // ---------------------------------------------------------------- drawing operations
@@ -516,7 +619,9 @@ FramePanel* PlatFrame::PanelAt(int x, int y) const {
 }
 
 ViewItem* PlatFrame::ItemAt(FramePanel& panel, int x, int y) const {
-    const QPoint at(x - panel.geometry_[0], y - panel.geometry_[1]);
+    QPoint at(x - panel.geometry_[0], y - panel.geometry_[1]);
+    if (at.y() < kTitle) return nullptr;   // the title bar does not scroll
+    at.ry() += panel.scroll_;
     const auto& items = panel.View()->Items()->items();
     for (auto it = items.rbegin(); it != items.rend(); ++it) {
         if ((*it)->Children())

@@ -2,7 +2,9 @@
 // loaded at run time, twips geometry, lists, validation and timers.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -202,6 +204,38 @@ TEST(Lists, AddItemNewIndexItemDataAndRemoval) {
             EXPECT_EQ(e.Number(), b.error);
         }
     }
+}
+
+// A drop-down list is as wide as its box: an entry padded with blanks to
+// push its key out of sight keeps the key out of sight.
+TEST(Lists, TheDropDownListIsNoWiderThanItsBox) {
+    auto f = com::New<frmEvents>();
+    f->Show();
+    test::Process();
+    for (ComboBox* c : {f->cboList.get(), f->cboEdit.get()}) {
+        c->AddItem("库存查询表" + std::string(100, ' ') + "|RPT0001");
+        auto* box = static_cast<QComboBox*>(c->widget());
+        box->showPopup();
+        test::Process();
+        QWidget* popup = box->view()->window();
+        ASSERT_TRUE(popup->isVisible()) << c->Name();
+        EXPECT_LE(popup->width(), box->width()) << c->Name();
+        EXPECT_EQ(popup->x(), box->mapToGlobal(QPoint(0, 0)).x()) << c->Name();
+        EXPECT_LE(box->view()->viewport()->width(), box->width()) << c->Name();
+        // The entry's right part is its blanks: nothing of the key is drawn there.
+        QWidget* port = box->view()->viewport();
+        const QRect row = box->view()->visualRect(box->model()->index(c->ListCount() - 1, 0))
+                              .translated(port->mapTo(popup, QPoint(0, 0)));
+        const QImage shown = popup->grab().toImage();
+        int dark = 0;
+        for (int x = popup->width() * 6 / 10; x < popup->width() - 3; ++x)
+            for (int y = row.top() + 2; y < row.bottom() - 1; ++y) dark += qGray(shown.pixel(x, y)) < 128;
+        EXPECT_EQ(dark, 0) << c->Name();
+        test::Screenshot(popup, "dropdown-" + c->Name());
+        box->hidePopup();
+        test::Process();
+    }
+    f->Unload();
 }
 
 TEST(Lists, SortedListsKeepTheOrderOfTheirTexts) {

@@ -7,6 +7,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <cstdlib>
@@ -324,6 +326,82 @@ TEST(PlatFrame, HoverSelectionAndClicks) {
     report->OpenItem(rpt, 0);
     EXPECT_EQ(log->back().name, "ItemClick");
     EXPECT_EQ(log->back().item, "库存查询表");
+}
+
+void Wheel(QWidget* w, QPoint at, int delta) {
+    QWheelEvent e(QPointF(at), QPointF(w->mapToGlobal(at)), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &e);
+}
+
+// Rows past a panel's height scroll into view, by the wheel or the panel's
+// scroll bar; the title bar stays, and a click finds the row where it shows.
+TEST(PlatFrame, RowsPastThePanelScrollIntoView) {
+    PlatFramePtr frame = com::New<PlatFrame>();
+    QWidget* w = frame->Widget();
+    w->resize(800, 560);
+    frame->Initialize();
+    FramePanel* report = frame->Item("Report");
+    for (int i = 1; i <= 30; ++i) {
+        std::string caption = "报表";
+        caption += std::to_string(i);
+        report->View()->Items()->Add(std::to_string(i))->Caption(caption);
+    }
+    ViewItem* last = report->View()->Items()->Item(30);
+    FramePanel* alert = frame->Item("Alert");
+    alert->View()->Items()->Add("A")->Caption("预警一");
+    w->show();
+    QApplication::processEvents();
+    std::unique_ptr<std::vector<Event>> log(Record(*frame));
+
+    // The last row lies below the panel: nothing of the panel answers there.
+    ASSERT_GT(last->RectBottom(), report->ClientHeight());
+    ASSERT_GT(report->MaxScrollTop(), 0);
+    EXPECT_EQ(report->MaxScrollTop(), last->RectBottom() + 6 - report->ClientHeight());
+    auto* bar = w->findChild<QScrollBar*>("PanelScroll_Report");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->maximum(), report->MaxScrollTop());
+    // Rows leave room for the bar.
+    EXPECT_LE(last->RectRight(), report->ClientWidth() - bar->width());
+    // A panel whose rows fit has no bar, and leaves the wheel to what holds it.
+    auto* none = w->findChild<QScrollBar*>("PanelScroll_Alert");
+    EXPECT_TRUE(!none || !none->isVisible());
+    Wheel(w, Center(*alert, *alert->View()->Items()->Item(1)), -120);
+    EXPECT_EQ(alert->ScrollTop(), 0);
+
+    // The wheel: three rows a notch, down to the end and no further.
+    const QPoint inside = Center(*report, *report->View()->Items()->Item(2));
+    Wheel(w, inside, -120);
+    EXPECT_EQ(report->ScrollTop(), 66);
+    EXPECT_EQ(bar->value(), 66);
+    for (int i = 0; i < 20; ++i) Wheel(w, inside, -120);
+    EXPECT_EQ(report->ScrollTop(), report->MaxScrollTop());
+    // The last row shows whole, and a click on it where it shows opens it.
+    const int shownBottom = report->ContentTop() + last->RectBottom() - report->ScrollTop();
+    EXPECT_LE(shownBottom, report->ContentTop() + report->ClientHeight());
+    const QPoint shown(report->ContentLeft() + 40, report->ContentTop() + (last->RectTop() + last->RectBottom()) / 2 -
+                                                       report->ScrollTop());
+    Send(w, QEvent::MouseButtonPress, shown, Qt::LeftButton);
+    ASSERT_FALSE(log->empty());
+    EXPECT_EQ(log->back().item, "报表30");
+    // A row scrolled under the title bar is not clicked through it.
+    const size_t clicks = log->size();
+    Send(w, QEvent::MouseButtonPress, QPoint(report->ContentLeft() + 40, report->ContentTop() + 12), Qt::LeftButton);
+    EXPECT_EQ(log->size(), clicks);
+    // The scroll bar moves the rows as well; back at the top the first row is where it was laid out.
+    bar->setValue(0);
+    EXPECT_EQ(report->ScrollTop(), 0);
+    Send(w, QEvent::MouseButtonPress, Center(*report, *report->View()->Items()->Item(1)), Qt::LeftButton);
+    EXPECT_EQ(log->back().item, "报表1");
+    // Scrolled as little as shows a row.
+    report->EnsureVisible(*last);
+    EXPECT_EQ(report->ScrollTop(), report->MaxScrollTop() - 2);
+    // Fewer rows: the range shrinks and the scroll stays within it.
+    while (report->View()->Items()->Count() > 3) report->View()->Items()->Remove(4);
+    EXPECT_EQ(report->MaxScrollTop(), 0);
+    EXPECT_EQ(report->ScrollTop(), 0);
+    EXPECT_FALSE(bar->isVisible());
 }
 
 TEST(PlatFrame, WorkTablePlaceholderDrawnOnAnEmptyPanel) {
