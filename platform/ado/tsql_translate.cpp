@@ -1242,6 +1242,7 @@ struct Translator::Impl {
             for (size_t k = 0; k < out.hints.size() && k < member.hints.size(); ++k) {
                 if (out.hints[k].star || member.hints[k].star) continue;
                 out.hints[k].type = Dominant(out.hints[k].type, member.hints[k].type);
+                out.hints[k].overrides = true;
             }
         }
         if (!q.orderBy.empty()) {
