@@ -1083,7 +1083,39 @@ struct Session::Impl {
                k == SK::Drop || k == SK::Truncate;
     }
 
+    // Inside a transaction that has only read so far, SQLite does not wait for
+    // the write lock: it answers "database is locked" at once, as waiting
+    // could deadlock with a writer that waits for this reader to finish.
+    // T-SQL's transactions hold no read locks between statements (read
+    // committed), so the reads are let go: the transaction begins again as a
+    // writer, waiting for the lock under the busy timeout, and the statement
+    // runs once more. A transaction that has written stays as it is.
+    template <class Write>
+    void Writing(const Write& write) {
+        try {
+            write();
+        } catch (const vb::Error&) {
+            if ((lastError.nativeError & 0xFF) != SQLITE_BUSY || !RestartAsWriter()) throw;
+            write();
+        }
+    }
+    bool RestartAsWriter() {
+        if (tranCount == 0 || sqlite3_get_autocommit(db) || sqlite3_txn_state(db, nullptr) != SQLITE_TXN_READ)
+            return false;
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        const bool writer = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        // Waited past the timeout: the transaction goes on as it was, and the statement's error stands.
+        if (!writer) sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        for (const std::string& name : savepoints)
+            sqlite3_exec(db, ("SAVEPOINT " + QuoteIdent(name)).c_str(), nullptr, nullptr, nullptr);
+        return writer;
+    }
+
     void RunSql(Stmt& st, Compiled& c, Frame& f, const std::string& text) {
+        Writing([&] { RunSqlOnce(st, c, f, text); });
+    }
+
+    void RunSqlOnce(Stmt& st, Compiled& c, Frame& f, const std::string& text) {
         bool several = c.tr.sql.size() > 1;
         if (several) Exec("SAVEPOINT tsql_statement", text);
         try {
@@ -1114,6 +1146,10 @@ struct Session::Impl {
     }
 
     void SelectInto(Compiled& c, Frame& f, const std::string& text) {
+        Writing([&] { SelectIntoOnce(c, f, text); });
+    }
+
+    void SelectIntoOnce(Compiled& c, Frame& f, const std::string& text) {
         auto r = Start(c, 0, f, text);
         Describe(*r->sn, c.tr);
         const std::string& table = c.tr.intoTable;
