@@ -559,6 +559,8 @@ struct Session::Impl {
         int code = sqlite3_extended_errcode(db);
         if ((code & 0xFF) == SQLITE_SCHEMA) schemaStale = true;
         std::string msg = sqlite3_errmsg(db);
+        // SQLite's parser takes subqueries nested less deep than T-SQL does.
+        if (msg == "parser stack overflow") msg = "子查询嵌套层次过深，数据库无法解析该语句。";
         SyncTransaction();
         Raise(msg, statement, code);
     }
