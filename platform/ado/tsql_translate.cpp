@@ -1165,8 +1165,9 @@ struct Translator::Impl {
     }
 
     // One SELECT; orderBy given when it is the only term of its query.
+    // as: the types the items are converted to (a member of a UNION).
     std::string EmitSpec(const QuerySpec& s, const Scope* outer, const std::vector<OrderItem>* orderBy,
-                         QueryOut* cols, bool wantHints) {
+                         QueryOut* cols, bool wantHints, const std::vector<SType>* as = nullptr) {
         Scope sc;
         sc.parent = outer;
         std::string from = s.from.empty() ? "" : " FROM " + FromSql(s.from, sc);
@@ -1174,7 +1175,14 @@ struct Translator::Impl {
         for (size_t i = 0; i < s.items.size(); ++i) {
             const SelectItem& it = s.items[i];
             if (i) items += ", ";
-            items += E(it.e, sc);
+            if (as && i < as->size()) {
+                const std::string plain = E(it.e, sc), sql = ResultSql(it.e, (*as)[i], sc);
+                items += sql;
+                // A converted column keeps the name it had.
+                if (sql != plain && !it.hasAlias && it.e.k == EK::Column) items += " AS " + QuoteIdent(it.e.parts.back());
+            } else {
+                items += E(it.e, sc);
+            }
             if (it.hasAlias) items += " AS " + QuoteIdent(it.alias);
         }
         std::string rest;
@@ -1219,18 +1227,21 @@ struct Translator::Impl {
         if (q.terms.size() == 1 && q.terms[0].nested && q.orderBy.empty()) {
             return EmitQuery(*q.terms[0].nested, outer, wantHints);
         }
+        std::vector<std::string> members;
+        std::vector<std::vector<SType>> memberTypes;
         for (size_t i = 0; i < q.terms.size(); ++i) {
             const Query::Term& term = q.terms[i];
-            if (i) out.sql += " " + term.op + " ";
             QueryOut member;
             if (term.spec) {
                 // A member with TOP keeps its own limit inside a subquery.
                 std::string one = EmitSpec(*term.spec, outer, nullptr, &member, wantHints);
-                out.sql += term.spec->top ? "SELECT * FROM (" + one + ")" : one;
+                members.push_back(term.spec->top ? "SELECT * FROM (" + one + ")" : one);
             } else {
                 member = EmitQuery(*term.nested, outer, wantHints);
-                out.sql += "SELECT * FROM (" + member.sql + ")";
+                members.push_back("SELECT * FROM (" + member.sql + ")");
             }
+            memberTypes.emplace_back();
+            for (const auto& c : member.cols) memberTypes.back().push_back(c.second);
             if (i == 0) {
                 out.cols = std::move(member.cols);
                 out.hints = std::move(member.hints);
@@ -1243,6 +1254,31 @@ struct Translator::Impl {
                 if (out.hints[k].star || member.hints[k].star) continue;
                 out.hints[k].type = Dominant(out.hints[k].type, member.hints[k].type);
                 out.hints[k].overrides = true;
+            }
+        }
+        // A member whose text or number meets a column of higher precedence
+        // gives its values converted, as T-SQL converts them (and fails where
+        // T-SQL fails). Members with * keep their values.
+        std::vector<SType> as;
+        for (const auto& c : out.cols) as.push_back(c.second);
+        for (size_t i = 0; i < q.terms.size(); ++i) {
+            const Query::Term& term = q.terms[i];
+            if (i) out.sql += " " + term.op + " ";
+            bool convert = false;
+            if (term.spec && memberTypes[i].size() == term.spec->items.size()) {
+                bool star = false;
+                for (const SelectItem& it : term.spec->items) star = star || it.e.k == EK::Star;
+                for (size_t k = 0; !star && k < as.size() && k < memberTypes[i].size(); ++k) {
+                    const SType& from = memberTypes[i][k];
+                    convert = convert || (from.ty != as[k].ty && from.ty != Ty::Null && as[k].ty != Ty::Unknown &&
+                                          (from.ty == Ty::Text || as[k].ty == Ty::DateTime));
+                }
+            }
+            if (convert) {
+                std::string one = EmitSpec(*term.spec, outer, nullptr, nullptr, false, &as);
+                out.sql += term.spec->top ? "SELECT * FROM (" + one + ")" : one;
+            } else {
+                out.sql += members[i];
             }
         }
         if (!q.orderBy.empty()) {
