@@ -239,7 +239,8 @@ SType Dominant(const SType& a, const SType& b) {
         const int s = std::max(s1, s2);
         return Decimal(s + std::max(p1 - s1, p2 - s2), s);
     }
-    if (a.ty == Ty::Text && b.ty == Ty::Text && Precedence(a) == Precedence(b)) return a.len < 0 || (b.len >= 0 && a.len >= b.len) ? a : b;
+    if (a.ty == Ty::Text && b.ty == Ty::Text && Precedence(a) == Precedence(b))
+        return a.len < 0 || (b.len >= 0 && a.len >= b.len) ? a : b;   // the longer text
     return high;
 }
 
@@ -526,7 +527,7 @@ struct Translator::Impl {
         }
         case EK::Func: return FuncType(e, sc);
         case EK::Cast: return e.castTo;
-        case EK::Case: return ResultType(e, CaseResults(e), sc);
+        case EK::Case: return ResultType(CaseResults(e), sc);
         case EK::Subquery: {
             QueryOut out = EmitQuery(*e.q, &sc, false);
             if (!out.cols.empty()) return out.cols[0].second;
@@ -558,7 +559,7 @@ struct Translator::Impl {
         return out;
     }
 
-    SType ResultType(const Expr&, const std::vector<const Expr*>& results, const Scope& sc) {
+    SType ResultType(const std::vector<const Expr*>& results, const Scope& sc) {
         if (results.empty()) return SType{};
         SType t = Simple(Ty::Null, "");
         for (const Expr* r : results) t = Dominant(t, TypeOf(*r, sc));
@@ -598,7 +599,7 @@ struct Translator::Impl {
         for (const char* f : texts)
             if (n == f) return Simple(Ty::Text, "varchar");
         if (n == "GETDATE" || n == "GETUTCDATE" || n == "DATEADD") return Simple(Ty::DateTime, "datetime");
-        if (n == "COALESCE" || n == "IIF" || n == "CHOOSE") return ResultType(e, FuncResults(e), sc);
+        if (n == "COALESCE" || n == "IIF" || n == "CHOOSE") return ResultType(FuncResults(e), sc);
         if (n == "ISNULL" && e.a.size() == 2) {
             // The first argument's type; an untyped NULL there takes the second's.
             SType t = TypeOf(e.a[0], sc);
