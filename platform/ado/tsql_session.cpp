@@ -1104,6 +1104,9 @@ struct Session::Impl {
     bool RestartAsWriter() {
         if (tranCount == 0 || sqlite3_get_autocommit(db) || sqlite3_txn_state(db, nullptr) != SQLITE_TXN_READ)
             return false;
+        // A statement still giving rows (a procedure reading while it writes) would lose its place.
+        for (sqlite3_stmt* st = sqlite3_next_stmt(db, nullptr); st; st = sqlite3_next_stmt(db, st))
+            if (sqlite3_stmt_busy(st)) return false;
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         const bool writer = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
         // Waited past the timeout: the transaction goes on as it was, and the statement's error stands.
