@@ -288,18 +288,19 @@ bool IsComparison(const std::string& op) {
 // The operator between operands i-1 and i of a Binary chain.
 const std::string& OpBefore(const Expr& e, size_t i) { return e.ops.empty() ? e.s : e.ops[i - 1]; }
 
-// The type of l op r for the arithmetic, bitwise and joining operators.
+bool IsArithmetic(const std::string& op) { return op == "+" || op == "-" || op == "*" || op == "/" || op == "%"; }
+
+// The type of l op r for the arithmetic, bitwise and joining operators. A
+// text meeting a number in arithmetic is read as that number's type.
 SType BinaryType(const std::string& op, const SType& l, const SType& r) {
     if (op == "+") {
         if (l.ty == Ty::Text && r.ty == Ty::Text) return Simple(Ty::Text, "varchar");
         if (l.ty == Ty::DateTime && r.IsNumeric()) return l;
         if (r.ty == Ty::DateTime && l.IsNumeric()) return r;
-        if (l.IsNumeric() && r.IsNumeric()) return ArithmeticType(op, l, r);
-        if (l.IsNumeric() && r.ty == Ty::Text) return l;
-        if (r.IsNumeric() && l.ty == Ty::Text) return r;
-        return SType{};
     }
     if (op == "-" && l.ty == Ty::DateTime && r.IsNumeric()) return l;
+    if (IsArithmetic(op) && l.IsNumeric() && r.ty == Ty::Text) return ArithmeticType(op, l, l);
+    if (IsArithmetic(op) && r.IsNumeric() && l.ty == Ty::Text) return ArithmeticType(op, r, r);
     if (l.IsNumeric() && r.IsNumeric()) return ArithmeticType(op, l, r);
     return SType{};
 }
@@ -320,6 +321,23 @@ Around BinarySql(const std::string& op, const SType& lt, const std::string& rs, 
     if (op == "+") {
         if (lt.ty == Ty::Text && rt.ty == Ty::Text) return {"", "", "||"};
         if (lt.ty == Ty::Null || rt.ty == Ty::Null) return {"", "", "", true};
+    }
+    // A text meeting a number is converted to the number's type first, and
+    // fails as T-SQL fails where it is no number.
+    if (IsArithmetic(op) && (lt.IsNumeric() || rt.IsNumeric()) && (lt.ty == Ty::Text || rt.ty == Ty::Text)) {
+        const SType& number = lt.IsNumeric() ? lt : rt;
+        const std::string open = "tsql_convert(" + QuoteText(number.name) + ", ", close = ", NULL, 'varchar')";
+        if (lt.IsNumeric()) {
+            const std::string conv = open + rs + close;
+            const Around w = BinarySql(op, lt, conv, lt);
+            if (!w.infix.empty()) return {"(", " " + w.infix + " " + conv + ")"};
+            return w;
+        }
+        const Around w = BinarySql(op, rt, rs, rt);
+        if (!w.infix.empty()) return {"(" + open, close + " " + w.infix + " " + rs + ")"};
+        return {w.before + open, close + w.after};
+    }
+    if (op == "+") {
         if (lt.IsNumeric() && rt.IsNumeric()) return {"", "", "+"};
         if (lt.ty == Ty::DateTime && rt.IsNumeric()) return {"tsql_dateadd('day', " + rs + ", ", ")"};
         if (rt.ty == Ty::DateTime && lt.IsNumeric()) return {"tsql_dateadd('day', ", ", " + rs + ")"};
