@@ -581,7 +581,10 @@ void FnConvert(sqlite3_context* ctx, int, sqlite3_value** argv) {
         double d;
         bool isInt;
         int64_t iv;
-        if (!ParseNumber(text, d, isInt, iv) || !isInt) return ConversionError(ctx, text, "int");
+        if (!ParseNumber(text, d, isInt, iv) || !isInt) {
+            const std::string name = Lower(to.name.substr(0, to.name.find('(')));
+            return ConversionError(ctx, text, name.empty() ? "int" : name.c_str());
+        }
         return sqlite3_result_int64(ctx, iv);
     }
     case Ty::Bit: {
@@ -620,7 +623,9 @@ void FnConvert(sqlite3_context* ctx, int, sqlite3_value** argv) {
     }
     case Ty::DateTime: {
         DateParts p;
-        bool ok = vt == SQLITE_TEXT ? (styled ? ParseStyledDate(TextArg(v), style, p) : ParseDate(TextArg(v), p))
+        // An empty text is T-SQL's day zero, 1900-01-01.
+        bool ok = vt == SQLITE_TEXT ? (Trim(TextArg(v)).empty() ||
+                                       (styled ? ParseStyledDate(TextArg(v), style, p) : ParseDate(TextArg(v), p)))
                                     : DateOf(v, p);
         if (!ok) return DateError(ctx);
         std::string base = Lower(to.name);

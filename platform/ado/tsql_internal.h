@@ -233,6 +233,7 @@ struct ColHint {
     bool named = true;                // false: T-SQL gives the column no name
     std::string name;
     SType type;
+    bool overrides = false;           // the type of a UNION's column: it outranks the first member's declared type
 };
 
 struct Translation {

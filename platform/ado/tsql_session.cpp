@@ -142,7 +142,8 @@ void LoadProvidersFrom(const std::string& dir) {
 // ---------------------------------------------------------------- compiled statements
 
 // How a result column's values become Variants: decided once per column.
-enum class VK : uint8_t { Storage, Long, Integer, Bool, Currency, Double, Date, String };
+// Decimal: a computed decimal, rounded to its scale as T-SQL keeps it.
+enum class VK : uint8_t { Storage, Long, Integer, Bool, Currency, Double, Decimal, Date, String };
 
 struct Snippet {
     sqlite3_stmt* st = nullptr;
@@ -159,6 +160,7 @@ struct Snippet {
     int reprepares = 0;    // times SQLite made the statement again for a changed schema
     std::vector<ColumnInfo> columns;
     std::vector<VK> kinds;
+    std::vector<uint8_t> scales;   // of the Decimal columns
     Snippet() = default;
     Snippet(const Snippet&) = delete;
     Snippet& operator=(const Snippet&) = delete;
@@ -405,7 +407,16 @@ inline int64_t RoundHalfAway(double x) {
     return t + (f >= 0.5 ? 1 : 0) - (f <= -0.5 ? 1 : 0);
 }
 
-[[gnu::always_inline]] inline void AppendCell(Rows& row, sqlite3_value* v, VK kind) {
+// x rounded to scale decimals; a value with more digits than a double holds stays as it is.
+inline double RoundToScale(double x, int scale) {
+    static const double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    if (scale < 0 || scale > 15) return x;
+    const double y = x * kPow10[scale];
+    if (!(std::fabs(y) < 4503599627370496.0)) return x;
+    return double(RoundHalfAway(y)) / kPow10[scale];
+}
+
+[[gnu::always_inline]] inline void AppendCell(Rows& row, sqlite3_value* v, VK kind, int scale) {
     int type = sqlite3_value_type(v);
     if (type == SQLITE_NULL) {
         row.AppendNull();
@@ -439,6 +450,11 @@ inline int64_t RoundHalfAway(double x) {
         break;
     case VK::Double:
         if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) return row.AppendDouble(sqlite3_value_double(v));
+        if (type == SQLITE_TEXT) return AppendNumberFromText(row, v, kind);
+        break;
+    case VK::Decimal:
+        if (type == SQLITE_INTEGER) return row.AppendDouble(sqlite3_value_double(v));
+        if (type == SQLITE_FLOAT) return row.AppendDouble(RoundToScale(sqlite3_value_double(v), scale));
         if (type == SQLITE_TEXT) return AppendNumberFromText(row, v, kind);
         break;
     case VK::Date:
@@ -543,6 +559,8 @@ struct Session::Impl {
         int code = sqlite3_extended_errcode(db);
         if ((code & 0xFF) == SQLITE_SCHEMA) schemaStale = true;
         std::string msg = sqlite3_errmsg(db);
+        // SQLite's parser takes subqueries nested less deep than T-SQL does.
+        if (msg == "parser stack overflow") msg = "子查询嵌套层次过深，数据库无法解析该语句。";
         SyncTransaction();
         Raise(msg, statement, code);
     }
@@ -831,6 +849,7 @@ struct Session::Impl {
         int n = sqlite3_column_count(sn.st);
         sn.columns.assign(size_t(n), ColumnInfo{});
         sn.kinds.assign(size_t(n), VK::Storage);
+        sn.scales.assign(size_t(n), 0);
         const std::vector<ColHint>& h = tr.hints;
         size_t firstStar = h.size(), lastStar = h.size();
         for (size_t i = 0; i < h.size(); ++i) {
@@ -855,7 +874,8 @@ struct Session::Impl {
             if (hint && hint->named && !hint->name.empty()) ci.name = hint->name;
             const char* decl = sqlite3_column_decltype(sn.st, i);
             ci.declType = decl ? decl : "";
-            if (ci.declType.empty() && hint) ci.declType = hint->type.name;
+            const bool computed = hint && (ci.declType.empty() || (hint->overrides && !hint->type.name.empty()));
+            if (computed) ci.declType = hint->type.name;
             const char* table = sqlite3_column_table_name(sn.st, i);
             const char* origin = sqlite3_column_origin_name(sn.st, i);
             ci.baseTable = table ? table : "";
@@ -864,6 +884,11 @@ struct Session::Impl {
             int ado;
             KindOf(ci.declType, kind, ado);
             ci.adoType = ado;
+            // A stored decimal is read as it was stored; a computed one as T-SQL would give it.
+            if (computed && hint->type.ty == Ty::Num) {
+                kind = VK::Decimal;
+                sn.scales[size_t(i)] = uint8_t(std::min(hint->type.scale, 38));
+            }
             sn.kinds[size_t(i)] = kind;
         }
         sn.metaReady = true;
@@ -877,6 +902,7 @@ struct Session::Impl {
         rs.columns = sn.columns;
         size_t n = sn.columns.size();
         const VK* kinds = sn.kinds.data();
+        const uint8_t* scales = sn.scales.data();
         tsql::Rows& rows = rs.rows;
         rows.SetWidth(n);
         rows.reserve(sn.lastRows, sn.lastText);
@@ -891,10 +917,11 @@ struct Session::Impl {
             rs.columns = sn.columns;
             n = sn.columns.size();
             kinds = sn.kinds.data();
+            scales = sn.scales.data();
             rows.SetWidth(n);
         }
         for (; rc == SQLITE_ROW; rc = sqlite3_step(sn.st)) {
-            for (size_t i = 0; i < n; ++i) AppendCell(rows, sqlite3_column_value(sn.st, int(i)), kinds[i]);
+            for (size_t i = 0; i < n; ++i) AppendCell(rows, sqlite3_column_value(sn.st, int(i)), kinds[i], scales[i]);
             rows.EndRow();
         }
         if (rc != SQLITE_DONE) RaiseSqlite(statement);
@@ -1058,7 +1085,42 @@ struct Session::Impl {
                k == SK::Drop || k == SK::Truncate;
     }
 
+    // Inside a transaction that has only read so far, SQLite does not wait for
+    // the write lock: it answers "database is locked" at once, as waiting
+    // could deadlock with a writer that waits for this reader to finish.
+    // T-SQL's transactions hold no read locks between statements (read
+    // committed), so the reads are let go: the transaction begins again as a
+    // writer, waiting for the lock under the busy timeout, and the statement
+    // runs once more. A transaction that has written stays as it is.
+    template <class Write>
+    void Writing(const Write& write) {
+        try {
+            write();
+        } catch (const vb::Error&) {
+            if ((lastError.nativeError & 0xFF) != SQLITE_BUSY || !RestartAsWriter()) throw;
+            write();
+        }
+    }
+    bool RestartAsWriter() {
+        if (tranCount == 0 || sqlite3_get_autocommit(db) || sqlite3_txn_state(db, nullptr) != SQLITE_TXN_READ)
+            return false;
+        // A statement still giving rows (a procedure reading while it writes) would lose its place.
+        for (sqlite3_stmt* st = sqlite3_next_stmt(db, nullptr); st; st = sqlite3_next_stmt(db, st))
+            if (sqlite3_stmt_busy(st)) return false;
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        const bool writer = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        // Waited past the timeout: the transaction goes on as it was, and the statement's error stands.
+        if (!writer) sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        for (const std::string& name : savepoints)
+            sqlite3_exec(db, ("SAVEPOINT " + QuoteIdent(name)).c_str(), nullptr, nullptr, nullptr);
+        return writer;
+    }
+
     void RunSql(Stmt& st, Compiled& c, Frame& f, const std::string& text) {
+        Writing([&] { RunSqlOnce(st, c, f, text); });
+    }
+
+    void RunSqlOnce(Stmt& st, Compiled& c, Frame& f, const std::string& text) {
         bool several = c.tr.sql.size() > 1;
         if (several) Exec("SAVEPOINT tsql_statement", text);
         try {
@@ -1089,6 +1151,10 @@ struct Session::Impl {
     }
 
     void SelectInto(Compiled& c, Frame& f, const std::string& text) {
+        Writing([&] { SelectIntoOnce(c, f, text); });
+    }
+
+    void SelectIntoOnce(Compiled& c, Frame& f, const std::string& text) {
         auto r = Start(c, 0, f, text);
         Describe(*r->sn, c.tr);
         const std::string& table = c.tr.intoTable;

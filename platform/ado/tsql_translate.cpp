@@ -166,19 +166,117 @@ SType Simple(Ty ty, const char* name) {
     return t;
 }
 
-// Wider of two numeric types, as T-SQL's precedence orders them.
-SType Wider(const SType& a, const SType& b) {
-    auto rank = [](Ty t) {
-        switch (t) {
-        case Ty::Float: return 5;
-        case Ty::Money: return 4;
-        case Ty::Num: return 3;
-        case Ty::Int: return 2;
-        case Ty::Bit: return 1;
-        default: return 0;
-        }
-    };
-    return rank(a.ty) >= rank(b.ty) ? a : b;
+// The base of a declared type's name, lower case: "decimal(10,2)" -> "decimal".
+std::string BaseName(const SType& t) {
+    std::string b = Lower(t.name.substr(0, t.name.find('(')));
+    while (!b.empty() && b.back() == ' ') b.pop_back();
+    return b;
+}
+
+// T-SQL's data type precedence: a value meeting one of higher precedence is
+// converted to it. Date-times, float, decimal, money, the integers from
+// bigint down, bit, then the texts; binary last.
+int Precedence(const SType& t) {
+    const std::string b = BaseName(t);
+    switch (t.ty) {
+    case Ty::DateTime:
+        return b == "datetime2" ? 95 : b == "smalldatetime" ? 93 : b == "date" ? 92 : b == "time" ? 91 : 94;
+    case Ty::Float: return b == "real" ? 80 : 81;
+    case Ty::Num: return 70;
+    case Ty::Money: return b == "smallmoney" ? 60 : 61;
+    case Ty::Int: return b == "bigint" ? 54 : b == "smallint" ? 52 : b == "tinyint" ? 51 : 53;
+    case Ty::Bit: return 40;
+    case Ty::Text:
+        return b == "ntext" ? 36 : b == "text" ? 35 : b == "uniqueidentifier" ? 34 : b == "nvarchar" ? 33
+               : b == "nchar" ? 32 : b == "char" || b == "character" ? 30 : 31;
+    case Ty::Binary: return 10;
+    default: return 0;
+    }
+}
+
+bool IsExact(const SType& t) { return t.ty == Ty::Int || t.ty == Ty::Bit || t.ty == Ty::Num || t.ty == Ty::Money; }
+
+// Precision and scale of an exact number as a decimal.
+void DecimalDigits(const SType& t, int& p, int& s) {
+    const std::string b = BaseName(t);
+    s = 0;
+    switch (t.ty) {
+    case Ty::Num: p = t.prec > 0 ? t.prec : 18; s = t.scale; return;
+    case Ty::Money: p = b == "smallmoney" ? 10 : 19; s = 4; return;
+    case Ty::Bit: p = 1; return;
+    default: p = b == "bigint" ? 19 : b == "smallint" ? 5 : b == "tinyint" ? 3 : 10; return;
+    }
+}
+
+// decimal(p,s); past 38 digits the scale gives way to the integral part, down to 6.
+SType Decimal(int p, int s) {
+    if (p > 38) {
+        s = std::max(std::min(s, 6), s - (p - 38));
+        p = 38;
+    }
+    SType t;
+    t.ty = Ty::Num;
+    t.prec = p;
+    t.scale = s;
+    t.name = "decimal(" + std::to_string(p) + "," + std::to_string(s) + ")";
+    return t;
+}
+
+// The type of a value made of several result expressions (CASE, COALESCE,
+// IIF, CHOOSE, the members of a UNION): the one of highest precedence; two
+// exact numbers meeting as a decimal keep the larger integral part and the
+// larger scale. A NULL takes the other's type; an expression whose type is
+// not known leaves the whole unknown.
+SType Dominant(const SType& a, const SType& b) {
+    if (a.ty == Ty::Unknown || b.ty == Ty::Unknown) return SType{};
+    if (a.ty == Ty::Null) return b;
+    if (b.ty == Ty::Null) return a;
+    const SType& high = Precedence(b) > Precedence(a) ? b : a;
+    if (high.ty == Ty::Num && IsExact(a) && IsExact(b)) {
+        int p1, s1, p2, s2;
+        DecimalDigits(a, p1, s1);
+        DecimalDigits(b, p2, s2);
+        const int s = std::max(s1, s2);
+        return Decimal(s + std::max(p1 - s1, p2 - s2), s);
+    }
+    if (a.ty == Ty::Text && b.ty == Ty::Text && Precedence(a) == Precedence(b))
+        return a.len < 0 || (b.len >= 0 && a.len >= b.len) ? a : b;   // the longer text
+    return high;
+}
+
+// The type of l op r for two numbers: the operand of higher precedence's,
+// and a decimal's precision and scale as T-SQL works them out per operator.
+SType ArithmeticType(const std::string& op, const SType& l, const SType& r) {
+    const SType& high = Precedence(r) > Precedence(l) ? r : l;
+    if (high.ty != Ty::Num) return high;
+    int p1, s1, p2, s2;
+    DecimalDigits(l, p1, s1);
+    DecimalDigits(r, p2, s2);
+    if (op == "*") return Decimal(p1 + p2 + 1, s1 + s2);
+    if (op == "/") {
+        const int s = std::max(6, s1 + p2 + 1);
+        return Decimal(p1 - s1 + s2 + s, s);
+    }
+    const int s = std::max(s1, s2);
+    if (op == "%") return Decimal(std::min(p1 - s1, p2 - s2) + s, s);
+    return Decimal(s + std::max(p1 - s1, p2 - s2) + 1, s);
+}
+
+// A number as written: float with an exponent, decimal(p,s) with a point or
+// past int's range, int otherwise.
+SType LiteralType(const std::string& s) {
+    if (s.find_first_of("eE") != std::string::npos) return Simple(Ty::Float, "float");
+    const size_t dot = s.find('.');
+    const std::string whole = s.substr(0, dot);
+    const size_t lead = std::min(whole.find_first_not_of('0'), whole.size());
+    const int digits = int(whole.size() - lead);
+    if (dot == std::string::npos) {
+        if (digits < 10 || (digits == 10 && whole.compare(lead, 10, "2147483647") <= 0))
+            return Simple(Ty::Int, "int");
+        return Decimal(std::min(digits, 38), 0);
+    }
+    const int scale = int(s.size() - dot - 1);
+    return Decimal(std::max(digits + scale, 1), scale);
 }
 
 bool IsStrLit(const Expr& e) { return e.k == EK::Str; }
@@ -190,21 +288,24 @@ bool IsComparison(const std::string& op) {
 // The operator between operands i-1 and i of a Binary chain.
 const std::string& OpBefore(const Expr& e, size_t i) { return e.ops.empty() ? e.s : e.ops[i - 1]; }
 
-// The type of l op r for the arithmetic, bitwise and joining operators.
+bool IsArithmetic(const std::string& op) { return op == "+" || op == "-" || op == "*" || op == "/" || op == "%"; }
+
+// The type of l op r for the arithmetic, bitwise and joining operators. A
+// text meeting a number in arithmetic is read as that number's type.
 SType BinaryType(const std::string& op, const SType& l, const SType& r) {
     if (op == "+") {
         if (l.ty == Ty::Text && r.ty == Ty::Text) return Simple(Ty::Text, "varchar");
         if (l.ty == Ty::DateTime && r.IsNumeric()) return l;
         if (r.ty == Ty::DateTime && l.IsNumeric()) return r;
-        if (l.IsNumeric() && r.IsNumeric()) return Wider(l, r);
-        if (l.IsNumeric() && r.ty == Ty::Text) return l;
-        if (r.IsNumeric() && l.ty == Ty::Text) return r;
-        return SType{};
     }
     if (op == "-" && l.ty == Ty::DateTime && r.IsNumeric()) return l;
-    if (l.IsNumeric() && r.IsNumeric()) return Wider(l, r);
+    if (IsArithmetic(op) && l.IsNumeric() && r.ty == Ty::Text) return ArithmeticType(op, l, l);
+    if (IsArithmetic(op) && r.IsNumeric() && l.ty == Ty::Text) return ArithmeticType(op, r, r);
+    if (l.IsNumeric() && r.IsNumeric()) return ArithmeticType(op, l, r);
     return SType{};
 }
+
+bool IsDecimalLike(const SType& t) { return t.ty == Ty::Num || t.ty == Ty::Money || t.ty == Ty::Float; }
 
 // The SQL of l op r for the same operators, from the operands' types and the
 // right one's SQL: the text before and after the left operand's SQL, or NULL
@@ -220,12 +321,33 @@ Around BinarySql(const std::string& op, const SType& lt, const std::string& rs, 
     if (op == "+") {
         if (lt.ty == Ty::Text && rt.ty == Ty::Text) return {"", "", "||"};
         if (lt.ty == Ty::Null || rt.ty == Ty::Null) return {"", "", "", true};
+    }
+    // A text meeting a number is converted to the number's type first, and
+    // fails as T-SQL fails where it is no number.
+    if (IsArithmetic(op) && (lt.IsNumeric() || rt.IsNumeric()) && (lt.ty == Ty::Text || rt.ty == Ty::Text)) {
+        const SType& number = lt.IsNumeric() ? lt : rt;
+        const std::string open = "tsql_convert(" + QuoteText(number.name) + ", ", close = ", NULL, 'varchar')";
+        if (lt.IsNumeric()) {
+            const std::string conv = open + rs + close;
+            const Around w = BinarySql(op, lt, conv, lt);
+            if (!w.infix.empty()) return {"(", " " + w.infix + " " + conv + ")"};
+            return w;
+        }
+        const Around w = BinarySql(op, rt, rs, rt);
+        if (!w.infix.empty()) return {"(" + open, close + " " + w.infix + " " + rs + ")"};
+        return {w.before + open, close + w.after};
+    }
+    if (op == "+") {
         if (lt.IsNumeric() && rt.IsNumeric()) return {"", "", "+"};
         if (lt.ty == Ty::DateTime && rt.IsNumeric()) return {"tsql_dateadd('day', " + rs + ", ", ")"};
         if (rt.ty == Ty::DateTime && lt.IsNumeric()) return {"tsql_dateadd('day', ", ", " + rs + ")"};
         return {"tsql_add(", ", " + rs + ")"};
     }
     if (op == "-" && lt.ty == Ty::DateTime && rt.IsNumeric()) return {"tsql_dateadd('day', -(" + rs + "), ", ")"};
+    // SQLite divides two integers as integers, and a whole decimal is kept as
+    // one: T-SQL divides as integers only when both operands are.
+    if (op == "/" && lt.IsNumeric() && rt.IsNumeric() && (IsDecimalLike(lt) || IsDecimalLike(rt)))
+        return {"(CAST(", " AS REAL) / " + rs + ")"};
     if (op == "^") return {"tsql_bitxor(", ", " + rs + ")"};
     return {"", "", op};
 }
@@ -237,24 +359,6 @@ int InfixLevel(const std::string& op) {
     if (op == "*" || op == "/" || op == "%") return 1;
     if (op == "+" || op == "-") return 2;
     return 3;
-}
-
-// T-SQL's data type precedence: date-times, then numbers, then texts.
-SType UnionType(const SType& a, const SType& b) {
-    auto rank = [](Ty t) {
-        switch (t) {
-        case Ty::DateTime: return 7;
-        case Ty::Float: return 6;
-        case Ty::Num: return 5;
-        case Ty::Money: return 4;
-        case Ty::Int: return 3;
-        case Ty::Bit: return 2;
-        case Ty::Text: return 1;
-        default: return 0;
-        }
-    };
-    if (a.ty == Ty::Unknown || b.ty == Ty::Unknown) return a.ty == Ty::Null ? b : a;
-    return rank(b.ty) > rank(a.ty) ? b : a;
 }
 
 struct ScopeTable {
@@ -419,10 +523,7 @@ struct Translator::Impl {
     SType TypeOf(const Expr& e, const Scope& sc) {
         switch (e.k) {
         case EK::Null: return Simple(Ty::Null, "");
-        case EK::Num:
-            if (e.s.find_first_of("eE") != std::string::npos) return Simple(Ty::Float, "float");
-            if (e.s.find('.') != std::string::npos) return Simple(Ty::Num, "numeric");
-            return Simple(Ty::Int, "int");
+        case EK::Num: return LiteralType(e.s);
         case EK::Str: {
             SType t = Simple(Ty::Text, "varchar");
             t.len = int(e.s.size());
@@ -444,15 +545,7 @@ struct Translator::Impl {
         }
         case EK::Func: return FuncType(e, sc);
         case EK::Cast: return e.castTo;
-        case EK::Case: {
-            size_t first = e.hasOperand ? 1 : 0;
-            for (size_t i = first + 1; i < e.a.size(); i += 2) {
-                SType t = TypeOf(e.a[i], sc);
-                if (t.ty != Ty::Unknown && t.ty != Ty::Null) return t;
-            }
-            if (e.hasElse) return TypeOf(e.a.back(), sc);
-            return SType{};
-        }
+        case EK::Case: return ResultType(CaseResults(e), sc);
         case EK::Subquery: {
             QueryOut out = EmitQuery(*e.q, &sc, false);
             if (!out.cols.empty()) return out.cols[0].second;
@@ -468,6 +561,49 @@ struct Translator::Impl {
         }
     }
 
+    // The result expressions of a CASE: every THEN and the ELSE.
+    static std::vector<const Expr*> CaseResults(const Expr& e) {
+        std::vector<const Expr*> out;
+        const size_t whenEnd = e.a.size() - (e.hasElse ? 1 : 0);
+        for (size_t i = (e.hasOperand ? 1 : 0) + 1; i < whenEnd; i += 2) out.push_back(&e.a[i]);
+        if (e.hasElse) out.push_back(&e.a.back());
+        return out;
+    }
+
+    // The result expressions of COALESCE, IIF and CHOOSE.
+    static std::vector<const Expr*> FuncResults(const Expr& e) {
+        std::vector<const Expr*> out;
+        for (size_t i = e.s == "COALESCE" ? 0 : 1; i < e.a.size(); ++i) out.push_back(&e.a[i]);
+        return out;
+    }
+
+    SType ResultType(const std::vector<const Expr*>& results, const Scope& sc) {
+        if (results.empty()) return SType{};
+        SType t = Simple(Ty::Null, "");
+        for (const Expr* r : results) t = Dominant(t, TypeOf(*r, sc));
+        return t;
+    }
+
+    // A result expression's SQL as a value of the whole's type: a text
+    // becomes a number or a date-time as T-SQL converts it (failing as T-SQL
+    // fails when it is none), a number becomes a date-time or a narrower
+    // integer; numbers among numbers are left to SQLite.
+    std::string ResultSql(const Expr& r, const SType& to, const Scope& sc) {
+        std::string sql = E(r, sc);
+        if (r.k == EK::Null) return sql;
+        const SType from = TypeOf(r, sc);
+        if (from.ty == Ty::Unknown || from.ty == Ty::Null || from.ty == to.ty) return sql;
+        const bool toInteger = to.ty == Ty::Int || to.ty == Ty::Bit;
+        if (to.ty == Ty::DateTime && r.k == EK::Str) {
+            DateParts p;
+            if (ParseDate(r.s, p)) return QuoteText(FormatDate(p));
+        }
+        if ((from.ty == Ty::Text && to.IsNumeric()) || (to.ty == Ty::DateTime && from.ty != Ty::Binary) ||
+            (toInteger && IsDecimalLike(from)))
+            return "tsql_convert(" + QuoteText(to.name) + ", " + sql + ", NULL, " + QuoteText(TypeTag(from)) + ")";
+        return sql;
+    }
+
     SType FuncType(const Expr& e, const Scope& sc) {
         const std::string& n = e.s;
         static const char* const ints[] = {"LEN", "CHARINDEX", "DATEDIFF", "DATEPART", "YEAR", "MONTH", "DAY",
@@ -481,19 +617,19 @@ struct Translator::Impl {
         for (const char* f : texts)
             if (n == f) return Simple(Ty::Text, "varchar");
         if (n == "GETDATE" || n == "GETUTCDATE" || n == "DATEADD") return Simple(Ty::DateTime, "datetime");
-        if ((n == "ISNULL" || n == "COALESCE" || n == "NULLIF") && !e.a.empty()) {
-            for (const Expr& a : e.a) {
-                SType t = TypeOf(a, sc);
-                if (t.ty != Ty::Unknown && t.ty != Ty::Null) return t;
-                if (n == "NULLIF") break;
-            }
-            return SType{};
+        if (n == "COALESCE" || n == "IIF" || n == "CHOOSE") return ResultType(FuncResults(e), sc);
+        if (n == "ISNULL" && e.a.size() == 2) {
+            // The first argument's type; an untyped NULL there takes the second's.
+            SType t = TypeOf(e.a[0], sc);
+            return t.ty == Ty::Null ? TypeOf(e.a[1], sc) : t;
         }
+        if (n == "NULLIF" && !e.a.empty()) return TypeOf(e.a[0], sc);
         if ((n == "MAX" || n == "MIN") && e.a.size() == 1) return TypeOf(e.a[0], sc);
         if ((n == "SUM" || n == "AVG") && e.a.size() == 1) {
             SType t = TypeOf(e.a[0], sc);
-            if (t.ty == Ty::Int || t.ty == Ty::Bit) return Simple(Ty::Int, "int");
-            if (t.ty == Ty::Money || t.ty == Ty::Num || t.ty == Ty::Float) return t;
+            if (t.ty == Ty::Int || t.ty == Ty::Bit) return BaseName(t) == "bigint" ? t : Simple(Ty::Int, "int");
+            if (t.ty == Ty::Num) return Decimal(38, n == "AVG" ? std::max(t.scale, 6) : t.scale);
+            if (t.ty == Ty::Money || t.ty == Ty::Float) return t;
             return SType{};
         }
         if ((n == "ABS" || n == "ROUND" || n == "CEILING" || n == "FLOOR" || n == "SIGN") && !e.a.empty())
@@ -749,9 +885,32 @@ struct Translator::Impl {
             if (schema != "dbo" && schema != "sys" && !schema.empty())
                 Fail("The function " + e.parts.back() + " is not supported.", e.pos);
         }
-        if (n == "ISNULL") { NeedArgs(e, 2, 2); return "ifnull(" + Args(e, sc) + ")"; }
-        if (n == "COALESCE") { NeedArgs(e, 1, 100); return "coalesce(" + Args(e, sc) + (e.a.size() == 1 ? ", NULL" : "") + ")"; }
-        if (n == "NULLIF") { NeedArgs(e, 2, 2); return "nullif(" + Args(e, sc) + ")"; }
+        if (n == "ISNULL") {
+            NeedArgs(e, 2, 2);
+            return "ifnull(" + A(0) + ", " + ResultSql(e.a[1], TypeOf(e, sc), sc) + ")";
+        }
+        if (n == "COALESCE" || n == "IIF" || n == "CHOOSE") {
+            if (n == "COALESCE") NeedArgs(e, 1, 100);
+            else if (n == "IIF") NeedArgs(e, 3, 3);
+            else NeedArgs(e, 2, 100);
+            const SType to = TypeOf(e, sc);
+            std::string out;
+            for (size_t i = n == "COALESCE" ? 0 : 1; i < e.a.size(); ++i) {
+                const std::string r = ResultSql(e.a[i], to, sc);
+                if (n == "COALESCE") out += (i ? ", " : "") + r;
+                else if (n == "IIF") out += (i == 1 ? " THEN " : " ELSE ") + r;
+                else out += " WHEN " + std::to_string(i) + " THEN " + r;
+            }
+            if (n == "COALESCE") return "coalesce(" + out + (e.a.size() == 1 ? ", NULL" : "") + ")";
+            if (n == "IIF") return "CASE WHEN " + A(0) + out + " END";
+            return "CASE " + A(0) + out + " END";
+        }
+        if (n == "NULLIF") {
+            // The second meets the first as the type of higher precedence; the result is the first.
+            NeedArgs(e, 2, 2);
+            const SType both = Dominant(TypeOf(e.a[0], sc), TypeOf(e.a[1], sc));
+            return "nullif(" + A(0) + ", " + ResultSql(e.a[1], both, sc) + ")";
+        }
         if (n == "LEN") { NeedArgs(e, 1, 1); return "length(rtrim(" + A(0) + "))"; }
         if (n == "DATALENGTH") { NeedArgs(e, 1, 1); return "length(CAST(" + A(0) + " AS BLOB))"; }
         if (n == "LEFT") { NeedArgs(e, 2, 2); return "substr(" + A(0) + ", 1, " + A(1) + ")"; }
@@ -880,13 +1039,14 @@ struct Translator::Impl {
         case EK::Func: return Func(e, sc);
         case EK::Cast: return Cast(e, sc);
         case EK::Case: {
+            const SType to = TypeOf(e, sc);
             std::string out = "CASE";
             size_t i = 0;
             if (e.hasOperand) out += " " + E(e.a[i++], sc);
             size_t whenEnd = e.a.size() - (e.hasElse ? 1 : 0);
             for (; i + 1 < whenEnd; i += 2)
-                out += " WHEN " + E(e.a[i], sc) + " THEN " + E(e.a[i + 1], sc);
-            if (e.hasElse) out += " ELSE " + E(e.a.back(), sc);
+                out += " WHEN " + E(e.a[i], sc) + " THEN " + ResultSql(e.a[i + 1], to, sc);
+            if (e.hasElse) out += " ELSE " + ResultSql(e.a.back(), to, sc);
             return out + " END";
         }
         case EK::Subquery: return "(" + EmitQuery(*e.q, &sc, false).sql + ")";
@@ -1024,8 +1184,9 @@ struct Translator::Impl {
     }
 
     // One SELECT; orderBy given when it is the only term of its query.
+    // as: the types the items are converted to (a member of a UNION).
     std::string EmitSpec(const QuerySpec& s, const Scope* outer, const std::vector<OrderItem>* orderBy,
-                         QueryOut* cols, bool wantHints) {
+                         QueryOut* cols, bool wantHints, const std::vector<SType>* as = nullptr) {
         Scope sc;
         sc.parent = outer;
         std::string from = s.from.empty() ? "" : " FROM " + FromSql(s.from, sc);
@@ -1033,7 +1194,14 @@ struct Translator::Impl {
         for (size_t i = 0; i < s.items.size(); ++i) {
             const SelectItem& it = s.items[i];
             if (i) items += ", ";
-            items += E(it.e, sc);
+            if (as && i < as->size()) {
+                const std::string plain = E(it.e, sc), sql = ResultSql(it.e, (*as)[i], sc);
+                items += sql;
+                // A converted column keeps the name it had.
+                if (sql != plain && !it.hasAlias && it.e.k == EK::Column) items += " AS " + QuoteIdent(it.e.parts.back());
+            } else {
+                items += E(it.e, sc);
+            }
             if (it.hasAlias) items += " AS " + QuoteIdent(it.alias);
         }
         std::string rest;
@@ -1078,18 +1246,21 @@ struct Translator::Impl {
         if (q.terms.size() == 1 && q.terms[0].nested && q.orderBy.empty()) {
             return EmitQuery(*q.terms[0].nested, outer, wantHints);
         }
+        std::vector<std::string> members;
+        std::vector<std::vector<SType>> memberTypes;
         for (size_t i = 0; i < q.terms.size(); ++i) {
             const Query::Term& term = q.terms[i];
-            if (i) out.sql += " " + term.op + " ";
             QueryOut member;
             if (term.spec) {
                 // A member with TOP keeps its own limit inside a subquery.
                 std::string one = EmitSpec(*term.spec, outer, nullptr, &member, wantHints);
-                out.sql += term.spec->top ? "SELECT * FROM (" + one + ")" : one;
+                members.push_back(term.spec->top ? "SELECT * FROM (" + one + ")" : one);
             } else {
                 member = EmitQuery(*term.nested, outer, wantHints);
-                out.sql += "SELECT * FROM (" + member.sql + ")";
+                members.push_back("SELECT * FROM (" + member.sql + ")");
             }
+            memberTypes.emplace_back();
+            for (const auto& c : member.cols) memberTypes.back().push_back(c.second);
             if (i == 0) {
                 out.cols = std::move(member.cols);
                 out.hints = std::move(member.hints);
@@ -1097,15 +1268,36 @@ struct Translator::Impl {
             }
             // The column types of a union are those of highest precedence among its members.
             for (size_t k = 0; k < out.cols.size() && k < member.cols.size(); ++k)
-                out.cols[k].second = UnionType(out.cols[k].second, member.cols[k].second);
+                out.cols[k].second = Dominant(out.cols[k].second, member.cols[k].second);
             for (size_t k = 0; k < out.hints.size() && k < member.hints.size(); ++k) {
                 if (out.hints[k].star || member.hints[k].star) continue;
-                SType t = member.hints[k].type;
-                if (t.ty == Ty::Unknown && k < member.cols.size()) t = member.cols[k].second;
-                SType mine = out.hints[k].type;
-                if (mine.ty == Ty::Unknown && k < out.cols.size()) mine = out.cols[k].second;
-                SType u = UnionType(mine, t);
-                if (u.ty != mine.ty) out.hints[k].type = u;
+                out.hints[k].type = Dominant(out.hints[k].type, member.hints[k].type);
+                out.hints[k].overrides = true;
+            }
+        }
+        // A member whose text or number meets a column of higher precedence
+        // gives its values converted, as T-SQL converts them (and fails where
+        // T-SQL fails). Members with * keep their values.
+        std::vector<SType> as;
+        for (const auto& c : out.cols) as.push_back(c.second);
+        for (size_t i = 0; i < q.terms.size(); ++i) {
+            const Query::Term& term = q.terms[i];
+            if (i) out.sql += " " + term.op + " ";
+            bool convert = false;
+            if (term.spec && memberTypes[i].size() == term.spec->items.size()) {
+                bool star = false;
+                for (const SelectItem& it : term.spec->items) star = star || it.e.k == EK::Star;
+                for (size_t k = 0; !star && k < as.size() && k < memberTypes[i].size(); ++k) {
+                    const SType& from = memberTypes[i][k];
+                    convert = convert || (from.ty != as[k].ty && from.ty != Ty::Null && as[k].ty != Ty::Unknown &&
+                                          (from.ty == Ty::Text || as[k].ty == Ty::DateTime));
+                }
+            }
+            if (convert) {
+                std::string one = EmitSpec(*term.spec, outer, nullptr, nullptr, false, &as);
+                out.sql += term.spec->top ? "SELECT * FROM (" + one + ")" : one;
+            } else {
+                out.sql += members[i];
             }
         }
         if (!q.orderBy.empty()) {

@@ -327,6 +327,64 @@ TEST_F(AdoTest, CommandTimeoutStopsALongStatement) {
     EXPECT_EQ(cn->Execute("SELECT 1 AS N")->Value("N").Lng(), 1);
 }
 
+// Writers on one file, each on its own connection and thread, in many short
+// transactions of three shapes: BEGIN TRAN in the text, BEGIN TRAN with a
+// read before the writes, and BeginTrans around separate statements. Each
+// waits its turn for the write lock: every transaction commits, and none
+// waits as long as the busy timeout.
+TEST_F(AdoTest, WritersInTransactionsWaitTheirTurn) {
+    Exec("CREATE TABLE T_Flow (FWriter int NOT NULL, FNo int NOT NULL, FLine int NOT NULL)");
+    constexpr int kWriters = 4, kTransactions = 30, kTimeout = 10;
+    std::vector<std::string> failures[kWriters];
+    double longest[kWriters] = {};
+    auto writer = [&](int w) {
+        auto mine = adotest::OpenFile(file);
+        mine->SetCommandTimeout(kTimeout);
+        for (int t = 0; t < kTransactions; ++t) {
+            const std::string values = "(" + std::to_string(w) + ", " + std::to_string(t) + ", ";
+            const std::string insert1 = "insert T_Flow (FWriter, FNo, FLine) values " + values + "1)";
+            const std::string insert2 = "insert T_Flow (FWriter, FNo, FLine) values " + values + "2)";
+            const auto start = std::chrono::steady_clock::now();
+            vb::Error e = ErrorOf([&] {
+                auto run = [&](const std::string& sql) {
+                    mine->Execute(sql, nullptr, ado::adCmdText | ado::adExecuteNoRecords);
+                };
+                switch (t % 3) {
+                case 0: run("begin tran\n" + insert1 + "\n" + insert2 + "\ncommit"); break;
+                case 1:
+                    run("begin tran\nselect count(*) from T_Flow where FWriter = " + std::to_string(w) + "\n" +
+                        insert1 + "\n" + insert2 + "\ncommit");
+                    break;
+                default:
+                    mine->BeginTrans();
+                    mine->Execute("select count(*) as n from T_Flow");
+                    run(insert1);
+                    run(insert2);
+                    mine->CommitTrans();
+                }
+            });
+            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+            longest[w] = std::max(longest[w], took.count());
+            if (e.Number() != 0) {
+                failures[w].push_back("transaction " + std::to_string(t) + ": " + e.Description());
+                if (mine->InTransaction()) mine->RollbackTrans();
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int w = 0; w < kWriters; ++w) threads.emplace_back(writer, w);
+    for (std::thread& t : threads) t.join();
+    for (int w = 0; w < kWriters; ++w) {
+        EXPECT_TRUE(failures[w].empty()) << "writer " << w << ": " << failures[w].size() << " failed, first "
+                                         << failures[w].front();
+        EXPECT_LT(longest[w], double(kTimeout)) << "writer " << w;
+    }
+    EXPECT_EQ(cn->Execute("select count(*) as n from T_Flow")->Value("n").Lng(), kWriters * kTransactions * 2);
+    EXPECT_EQ(cn->Execute("select count(*) as n from (select FWriter, FNo from T_Flow group by FWriter, FNo "
+                          "having count(*) = 2) x")->Value("n").Lng(),
+              kWriters * kTransactions);
+}
+
 TEST_F(AdoTest, OpenSchemaListsTablesAndColumns) {
     Exec("CREATE TABLE T_RepList (id int IDENTITY(1,1) NOT NULL, FRepKey nvarchar(255) NULL, FAmount money)");
     Exec("CREATE TABLE ICReportKeywords (FKeyword nvarchar(50))");

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "platform/ado/tests/ado_fixture.h"
 
@@ -113,6 +114,30 @@ TEST_F(ToolTest, FailingBatchStopsWithTheErrorAndNonZeroExit) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("syntax error"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("SELEC FID FRM T_Log"), std::string::npos) << r.err;
+}
+
+// Several programs writing one file in BEGIN TRAN ... COMMIT batches each wait
+// for the write lock in turn: all of them run to the end and every row is there.
+TEST_F(ToolTest, ProgramsWritingInTransactionsAllCommit) {
+    WriteScript("CREATE TABLE T_Flow (FWriter int, FNo int, FLine int)\n");
+    ASSERT_EQ(Tool({file, "-f", script}).exitCode, 0);
+    constexpr int kPrograms = 4, kBatches = 25;
+    std::vector<ToolRun> runs(kPrograms);
+    std::vector<std::thread> programs;
+    for (int w = 0; w < kPrograms; ++w) {
+        std::string text;
+        for (int t = 0; t < kBatches; ++t) {
+            const std::string values = "(" + std::to_string(w) + ", " + std::to_string(t) + ", ";
+            text += "begin tran\ninsert T_Flow values " + values + "1)\ninsert T_Flow values " + values +
+                    "2)\ncommit\nGO\n";
+        }
+        const std::string mine = script + "." + std::to_string(w);
+        std::ofstream(mine, std::ios::binary) << text;
+        programs.emplace_back([&runs, this, w, mine] { runs[size_t(w)] = Tool({file, "-f", mine}); });
+    }
+    for (std::thread& p : programs) p.join();
+    for (int w = 0; w < kPrograms; ++w) EXPECT_EQ(runs[size_t(w)].exitCode, 0) << "program " << w << ": " << runs[size_t(w)].err;
+    EXPECT_EQ(Count("T_Flow"), kPrograms * kBatches * 2);
 }
 
 TEST_F(ToolTest, RefusesBadUsageAndMissingFiles) {

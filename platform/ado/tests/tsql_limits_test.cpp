@@ -83,8 +83,11 @@ std::string NestedSubqueries(int n) {
 }
 
 TEST_F(LimitsTest, NestedSubqueriesAreTranslatedOnceEach) {
-    // As many as SQLite's parser takes run.
+    // As many as SQLite's parser takes run; deeper ones are refused in words.
     EXPECT_EQ(Value(NestedSubqueries(15)), "5");
+    const std::string deep = ErrorText(NestedSubqueries(40));
+    EXPECT_NE(deep.find("子查询嵌套层次过深"), std::string::npos) << deep;
+    EXPECT_EQ(deep.find("parser stack overflow"), std::string::npos) << deep;
     // More translate (each level once: twice per level took minutes), and
     // each subquery appears once in the translation.
     const int n = 40;
@@ -169,8 +172,9 @@ TEST_F(LimitsTest, LongChainsKeepTheirOrder) {
         {"select convert(varchar(10), cast('2024-01-30' as datetime) + 2, 120)",
          "select convert(varchar(10), cast('2024-01-30' as datetime) + " + pad("0") + " + 2, 120)"},
         {"select 1 + null + 2", "select " + pad("1") + " + null + 2"},
-        // Floats add in their order: (0.1 + 0.2) + 0.3 is not 0.6.
-        {"select 0.1 + 0.2 + 0.3 - 0.6", "select " + pad("0") + " + 0.1 + 0.2 + 0.3 - 0.6"},
+        // Floats add in their order: (0.1 + 0.2) + 0.3 is not 0.6 (decimals, as
+        // T-SQL writes 0.1, would be exact).
+        {"select 1e-1 + 2e-1 + 3e-1 - 6e-1", "select " + pad("0") + " + 1e-1 + 2e-1 + 3e-1 - 6e-1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shortForm);

@@ -1,8 +1,10 @@
 // The adapter's session: errors, transactions, procedures, parameters, value
 // typing and column facts, the translation cache, temporary tables per
 // connection. Real SQLite databases, built here.
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -97,6 +99,44 @@ TEST_F(SessionTest, TransactionsNestAsTsqlCountsThem) {
     EXPECT_EQ(Exec(s, "select count(*) from t_Rpt_Content").sets[0].rows[0][0].Lng(), 3);
     vb::Error err = vb::TryRun([&] { s.CommitTrans(); });
     EXPECT_NE(err.Description().find("no corresponding BEGIN TRANSACTION"), std::string::npos);
+}
+
+// A transaction that has read and set a savepoint waits for another
+// connection's write lock before its first write, and keeps its savepoint.
+TEST(SessionLockTest, AReadingTransactionWaitsForTheWriteLockAndKeepsItsSavepoint) {
+    const std::string file = (std::filesystem::temp_directory_path() /
+                              ("tsql-lock-" + std::to_string(::getpid()) + ".db")).string();
+    std::filesystem::remove(file);
+    sqlite3 *a = nullptr, *b = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &a), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open(file.c_str(), &b), SQLITE_OK);
+    sqlite3_busy_timeout(a, 10000);
+    sqlite3_busy_timeout(b, 10000);
+    {
+        Session first(a), second(b);
+        Exec(first, "create table T_Flow (FNo int)");
+        Exec(first, "begin tran insert T_Flow values (1)");   // holds the write lock
+        Exec(second, "begin tran select count(*) from T_Flow save tran p");
+        vb::Error committed;
+        std::thread release([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            committed = vb::TryRun([&] { Exec(first, "commit"); });
+        });
+        vb::Error err = vb::TryRun([&] { Exec(second, "insert T_Flow values (2)"); });
+        release.join();
+        EXPECT_EQ(committed.Number(), 0) << committed.Description();
+        ASSERT_EQ(err.Number(), 0) << err.Description();
+        Exec(second, "insert T_Flow values (3) rollback tran p insert T_Flow values (4)");
+        EXPECT_EQ(second.TranCount(), 1);
+        Exec(second, "commit");
+        BatchResult r = Exec(first, "select FNo from T_Flow order by FNo");
+        ASSERT_EQ(r.sets[0].rows.size(), 2u);
+        EXPECT_EQ(r.sets[0].rows[0][0].Lng(), 1);
+        EXPECT_EQ(r.sets[0].rows[1][0].Lng(), 4);
+    }
+    sqlite3_close(a);
+    sqlite3_close(b);
+    std::filesystem::remove(file);
 }
 
 TEST_F(SessionTest, StoredProcedureCallWithOutputAndReturnValue) {

@@ -208,14 +208,21 @@ void CompareSet(const ResultSet& rs, const Expect& e, const std::string& where) 
     ASSERT_EQ(header.size(), cols.size()) << where << ": header has " << header.size() << " columns, result "
                                           << cols.size();
     for (size_t k = 0; k < cols.size(); ++k) {
-        std::string name = header[k], type;
-        size_t colon = name.rfind(':');
+        std::string name = header[k], type, decl;
+        size_t colon = name.find(':');
         if (colon != std::string::npos) {
             type = name.substr(colon + 1);
             name = name.substr(0, colon);
+            size_t second = type.find(':');
+            if (second != std::string::npos) {
+                decl = type.substr(second + 1);
+                type = type.substr(0, second);
+            }
         }
         if (name == "''") name.clear();
         EXPECT_EQ(rs.columns[cols[k]].name, name) << where << ": column " << k + 1;
+        if (!decl.empty())
+            EXPECT_EQ(detail::Lower(rs.columns[cols[k]].declType), decl) << where << ": declared type of " << name;
         if (!type.empty()) {
             for (size_t r = 0; r < rs.rows.size(); ++r) {
                 const vb::Variant& v = rs.rows[r][cols[k]];
