@@ -223,11 +223,15 @@ struct HostileTest : ::testing::Test {
     }
 
     // The condition dialog of the report object, typed into and confirmed.
-    void AnswerConditions(const std::string& v) {
-        script::OnModalAs<eng::FrmCondition>("FrmCondition", [v](eng::FrmCondition& f) {
+    // The quantity box (the second row's first box, "FQty>=0-?") gets the
+    // number a user types there: a text meeting a number fails as a
+    // conversion in the database, so it would show no rows to compare.
+    void AnswerConditions(const Value& value) {
+        script::OnModalAs<eng::FrmCondition>("FrmCondition", [value](eng::FrmCondition& f) {
             f.Show();
             for (int i = 0; i < 3; ++i)
                 for (ui::TextBox* box : {f.txtItemf(i), f.txtItemt(i)}) {
+                    const std::string& v = box == f.txtItemf(1) ? value.number : value.text;
                     box->Text("");
                     if (Typeable(v)) test::Type(*box, Keys(v));
                     else box->Text(v);
@@ -278,7 +282,7 @@ TEST_F(HostileTest, NoTypedValueBecomesSqlOnAnyRoad) {
         const Variant number(vb::Val(std::string_view(v.number)));
         // A NUL cannot be handed to the database even bound.
         const bool nul = v.text.find('\0') != std::string::npos;
-        const Rows ownCondition = nul ? Rows() : Own(kConditionOwn, {text, text, text, text});
+        const Rows ownCondition = nul ? Rows() : Own(kConditionOwn, {text, text, number, text});
         // The keyword road drops the braces of its values.
         const Variant braceless(vb::Replace(vb::Replace(v.text, "{", ""), "}", ""));
         const Rows ownKeyword = nul ? Rows() : Own(kKeywordOwn, {braceless, braceless, number, braceless});
@@ -290,7 +294,7 @@ TEST_F(HostileTest, NoTypedValueBecomesSqlOnAnyRoad) {
         std::vector<std::pair<std::string, std::optional<Rows>>> results;
         std::vector<Rows> expected;
         for (const char* progid : {"VOSKReportEngine.rptX", "VOSKReportEngine.FuncReport"}) {
-            AnswerConditions(v.text);
+            AnswerConditions(v);
             results.emplace_back(std::string(progid) + " conditions", Run(progid, "PROBE_C"));
             expected.push_back(ownCondition);
             AnswerKeywords(v);
@@ -307,7 +311,7 @@ TEST_F(HostileTest, NoTypedValueBecomesSqlOnAnyRoad) {
         std::string key = "PROBE_C", none;
         ASSERT_TRUE(dlg->InitData(key, none));
         for (int i = 0; i < 3; ++i) {
-            dlg->txtItemf(i)->Text(v.text);
+            dlg->txtItemf(i)->Text(i == 1 ? v.number : v.text);
             dlg->txtItemt(i)->Text(v.text);
         }
         const Variant cond = dlg->ReturnVal();
