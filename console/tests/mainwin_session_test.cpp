@@ -16,6 +16,7 @@
 #include "platform/ui/grid/grid_state.h"
 #include "platform/ui/grid/gridmere.h"
 #include "platform/ui/msgbox.h"
+#include "platform/ui/tests/harness.h"
 
 namespace console::test {
 namespace {
@@ -42,19 +43,6 @@ std::set<std::string> LoadedForms() {
     return names;
 }
 
-// A click on a row of the grid, as the user makes it.
-void ClickRow(ui::Gridmere& grid, int row, Qt::KeyboardModifiers keys = Qt::NoModifier) {
-    QTableView* body = grid.BodyView();
-    ASSERT_NE(body, nullptr);
-    int col = 1;
-    while (col < body->model()->columnCount() && body->isColumnHidden(col)) ++col;
-    const QPoint at = body->visualRect(body->model()->index(row - grid.State().fixedRows - 1, col)).center();
-    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        QMouseEvent e(type, at, body->viewport()->mapToGlobal(at), Qt::LeftButton,
-                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, keys);
-        QApplication::sendEvent(body->viewport(), &e);
-    }
-}
 
 // The first header row of the report window's grid, joined.
 std::string Header(ui::Form& w) {
@@ -87,8 +75,8 @@ protected:
     void DrawChart(ui::Form& w) {
         auto& grid = Control<ui::Gridmere>(w, "ldgMain");
         const int first = grid.State().fixedRows + 1;
-        ClickRow(grid, first);
-        ClickRow(grid, first + 3, Qt::ShiftModifier);
+        ::ui::test::ClickRow(grid, first);
+        ::ui::test::ClickRow(grid, first + 3, Qt::ShiftModifier);
         ASSERT_EQ(grid.SelectedRows().size(), 4u);
         ui::script::OnModal("frmCustomChart", [&](ui::Form& d) {
             ui::script::OnModal("frmWizard", [&](ui::Form& wz) {

@@ -11,9 +11,12 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QTableView>
 #include <QWidget>
 
 #include "platform/ui/app.h"
+#include "platform/ui/grid/gridmere.h"
+#include "platform/ui/grid/grid_state.h"
 
 namespace ui::test {
 
@@ -81,6 +84,19 @@ void Click(QWidget* w) {
 }
 
 void Click(Control& c) { Click(c.widget()); }
+
+void ClickRow(Gridmere& grid, int row, Qt::KeyboardModifiers keys) {
+    QTableView* body = grid.BodyView();
+    ASSERT_NE(body, nullptr);
+    int col = 1;
+    while (col < body->model()->columnCount() && body->isColumnHidden(col)) ++col;
+    const QPoint at = body->visualRect(body->model()->index(row - grid.State().fixedRows - 1, col)).center();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent e(type, at, body->viewport()->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, keys);
+        QApplication::sendEvent(body->viewport(), &e);
+    }
+}
 
 void Type(Control& c, const std::string& text) {
     c.SetFocus();

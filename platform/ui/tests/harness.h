@@ -7,6 +7,7 @@
 // text. A test that scripts answers should hold a Script, which checks at
 // its end that every answer was used.
 #include <QImage>
+#include <Qt>
 #include <string>
 
 #include "platform/ui/control.h"
@@ -14,6 +15,10 @@
 #include "platform/ui/interaction.h"
 
 class QWidget;
+
+namespace ui {
+class Gridmere;
+}
 
 namespace ui::test {
 
@@ -28,6 +33,9 @@ std::string Screenshot(QWidget* w, const std::string& name);
 // A left click in the middle of the control, as the user makes it.
 void Click(Control& c);
 void Click(QWidget* w);
+// A left click on a grid row's first shown cell, as the user makes it
+// (row counts the fixed header rows, as the grid's own rows do).
+void ClickRow(Gridmere& grid, int row, Qt::KeyboardModifiers keys = Qt::NoModifier);
 // Gives the control the focus and types text into it, key by key.
 void Type(Control& c, const std::string& text);
 // Lets the event loop run (for at least ms milliseconds).

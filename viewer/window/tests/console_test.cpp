@@ -224,19 +224,6 @@ std::vector<std::string> Cells(const std::string& line) {
     return cells;
 }
 
-// A click on a grid row's first shown cell, as the user makes it.
-void ClickRow(ui::Gridmere& grid, int row, Qt::KeyboardModifiers keys = Qt::NoModifier) {
-    QTableView* body = grid.BodyView();
-    ASSERT_NE(body, nullptr);
-    int col = 1;
-    while (col < body->model()->columnCount() && body->isColumnHidden(col)) ++col;
-    const QPoint at = body->visualRect(body->model()->index(row - grid.State().fixedRows - 1, col)).center();
-    QMouseEvent press(QEvent::MouseButtonPress, at, body->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, keys);
-    QApplication::sendEvent(body->viewport(), &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, body->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                        keys);
-    QApplication::sendEvent(body->viewport(), &release);
-}
 
 // A grid row's texts, joined.
 std::string RowText(ui::Gridmere& grid, int row) {
@@ -406,8 +393,8 @@ TEST_F(ConsolePrintExport, ChartFromSelectedRowsThroughANewPlan) {
     auto& bar = Control<ui::bars::ActiveBar>(*w, "BarList");
     auto& grid = Control<ui::Gridmere>(*w, "ldgMain");
     // Rows 3 to 8 picked by the mouse: a click, then a click with Shift.
-    ClickRow(grid, 3);
-    ClickRow(grid, 8, Qt::ShiftModifier);
+    ::ui::test::ClickRow(grid, 3);
+    ::ui::test::ClickRow(grid, 8, Qt::ShiftModifier);
     ASSERT_EQ(grid.SelectedRows(), (std::vector<int>{3, 4, 5, 6, 7, 8}));
     // The plan dialog: a new plan made through the wizard's own controls
     // (a bar chart of the first data column), then opened; the dialog comes
@@ -667,7 +654,7 @@ TEST_F(ReportFigures, TheChartWizardOffersACustomReportsCaptionsWhole) {
     ui::Form* w = OpenGoodsMove();
     ASSERT_NE(w, nullptr);
     auto& bar = Control<ui::bars::ActiveBar>(*w, "BarList");
-    ClickRow(Control<ui::Gridmere>(*w, "ldgMain"), 3);
+    ::ui::test::ClickRow(Control<ui::Gridmere>(*w, "ldgMain"), 3);
     std::vector<std::string> keys, columns;
     ui::script::OnModal("frmCustomChart", [&](ui::Form& d) {
         ui::script::OnModal("frmWizard", [&](ui::Form& wz) {
