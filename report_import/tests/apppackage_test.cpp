@@ -8,9 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include <QProcess>
-#include <QProcessEnvironment>
-
 #include "accountset/accountset.h"
 #include "console/page/tests/page_fixture.h"
 #include "outside/rptimport/host.h"
@@ -85,44 +82,13 @@ TEST_F(AppPackageTest, AnAppStorePackageIsAnAppOfTheAppCentreAndASecondImportCha
 
 #ifdef RPTIMPORT_EXE
 
-const std::string& AdminAccountSet() {
-    static const std::string file = [] {
-        const std::string f = importtest::TempFile("admin");
-        accountset::Create(f);
-        return f;
-    }();
-    return file;
-}
-
-struct ChildRun {
-    bool killed = false;
-    int exitCode = -1;
-};
-
 // rptimport as the app store's host starts it, killed at a step of the
 // import when one is named.
-ChildRun ImportInChild(const std::string& file, const std::string& zip, const std::string& programFiles,
-                  const std::string& killAt) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("ProgramFiles", QString::fromStdString(programFiles));
-    if (!killAt.empty()) env.insert("QEL_TEST_IMPORT_KILL_AT", QString::fromStdString(killAt));
-    else env.remove("QEL_TEST_IMPORT_KILL_AT");
-    p.setProcessEnvironment(env);
-    p.start(RPTIMPORT_EXE, {QString::fromStdString(file), "administrator", "2", "--package",
-                            QString::fromStdString(zip), "APPK", "R7R008R001"});
-    ChildRun r;
-    if (!p.waitForStarted(30000)) return r;
-    p.write("admin123\n");
-    p.closeWriteChannel();
-    if (!p.waitForFinished(120000)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.killed = p.exitStatus() == QProcess::CrashExit;
-    r.exitCode = p.exitCode();
-    return r;
+importtest::ChildRun ImportInChild(const std::string& file, const std::string& zip, const std::string& programFiles,
+                                   const std::string& killAt) {
+    return importtest::RunChild(RPTIMPORT_EXE,
+                                {file, "administrator", "2", "--package", zip, "APPK", "R7R008R001"}, "admin123\n",
+                                {{"ProgramFiles", programFiles}, {"QEL_TEST_IMPORT_KILL_AT", killAt}});
 }
 
 // The unpack folders (and their staged copies) under the import's base folder.
@@ -148,14 +114,14 @@ TEST(AppPackageKill, AnImportKilledInsideItsTransactionLeavesNothingOfThePackage
     for (const char* step : {"deleted", "scripts", "copied", "registered", ""}) {
         SCOPED_TRACE(std::string("killed at ") + step);
         const std::string file = importtest::TempFile("kill");
-        fs::copy_file(AdminAccountSet(), file);
+        fs::copy_file(importtest::DemoTemplate(), file);
         {
             auto cn = com::New<ado::Connection>();
             cn->Open(accountset::ConnectionText(file));
             cn->Execute("insert into T_RepList(FRepKey,FRepName) values('APPK','旧应用报表')");
             cn->Execute("insert into T_RepFilter(FRepKey,FCaption) values('APPK','旧过滤')");
         }
-        const ChildRun run = ImportInChild(file, zip, programFiles, step);
+        const importtest::ChildRun run = ImportInChild(file, zip, programFiles, step);
         const std::string target = base + "/中断报表";
 
         auto cn = com::New<ado::Connection>();

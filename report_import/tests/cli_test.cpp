@@ -7,9 +7,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include <QProcess>
-#include <QProcessEnvironment>
-
 #include "accountset/accountset.h"
 #include "platform/ado/ado.h"
 #include "platform/win/registry.h"
@@ -22,70 +19,34 @@ namespace {
 namespace fs = std::filesystem;
 using importtest::Package;
 using importtest::PackageDatabase;
+using importtest::ChildRun;
+using importtest::RunChild;
 using importtest::ZipItem;
 
-struct Child {
-    bool finished = false;
-    int exitCode = -1;
-    std::string out, err;
-};
-
-Child Start(const QString& program, const QStringList& args, const std::string& input = "",
-            const std::string& programFiles = "", bool headless = false) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (!programFiles.empty()) env.insert("ProgramFiles", QString::fromStdString(programFiles));
-    // Nothing is shown: the program needs no display of any kind.
-    if (headless) env.remove("QT_QPA_PLATFORM");
-    env.remove("QEL_TEST_IMPORT_KILL_AT");
-    p.setProcessEnvironment(env);
-    p.start(program, args);
-    Child r;
-    if (!p.waitForStarted(30000)) return r;
-    p.write(input.data(), qint64(input.size()));
-    p.closeWriteChannel();
-    if (!p.waitForFinished(120000)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.finished = p.exitStatus() == QProcess::NormalExit;
-    r.exitCode = p.exitCode();
-    r.out = p.readAllStandardOutput().toStdString();
-    r.err = p.readAllStandardError().toStdString();
-    return r;
-}
-
 // The account set as sqlite3 writes it out.
-std::string Dump(const std::string& file) { return Start("sqlite3", {QString::fromStdString(file), ".dump"}).out; }
+std::string Dump(const std::string& file) { return RunChild("sqlite3", {file, ".dump"}).out; }
 
 bool PassesCheck(const std::string& file) {
-    const Child r = Start(ACCTSET_EXE, {"check", QString::fromStdString(file)});
+    const ChildRun r = RunChild(ACCTSET_EXE, {"check", file});
     return r.finished && r.exitCode == 0;
-}
-
-const std::string& DemoSet() {
-    static const std::string file = [] {
-        const std::string f = importtest::TempFile("clidemo");
-        accountset::Create(f);
-        return f;
-    }();
-    return file;
 }
 
 std::string CopyOfDemo() {
     const std::string file = importtest::TempFile("cli");
-    fs::copy_file(DemoSet(), file);
+    fs::copy_file(importtest::DemoTemplate(), file);
     return file;
 }
 
-// rptimport as a script starts it, the administrator's password on its input.
-Child Import(const std::string& file, const std::string& zip, const std::string& appCode,
-           const std::string& programFiles, bool yes = true) {
-    QStringList args{QString::fromStdString(file), "administrator", "2", "--package", QString::fromStdString(zip)};
-    if (!appCode.empty()) args << QString::fromStdString(appCode) << "R7R008R001";
-    if (yes) args << "--yes";
-    return Start(RPTIMPORT_EXE, args, "admin123\n", programFiles, yes);
+// rptimport as a script starts it, the administrator's password on its
+// input; with --yes it needs no display of any kind.
+ChildRun Import(const std::string& file, const std::string& zip, const std::string& appCode,
+                const std::string& programFiles, bool yes = true) {
+    std::vector<std::string> args{file, "administrator", "2", "--package", zip};
+    if (!appCode.empty()) args.insert(args.end(), {appCode, "R7R008R001"});
+    if (yes) args.push_back("--yes");
+    std::vector<std::pair<std::string, std::string>> env{{"ProgramFiles", programFiles}};
+    if (yes) env.emplace_back("QT_QPA_PLATFORM", "");
+    return RunChild(RPTIMPORT_EXE, args, "admin123\n", env);
 }
 
 int Count(const std::string& file, const std::string& sql) {
@@ -201,7 +162,7 @@ TEST(RptImportUnattended, HostilePackagesExitNonZeroAndLeaveTheAccountSetByteFor
                              win::RegValue::Dword(c.capValue));
         // Under the code of an app the account set has: its four deletions
         // are part of what must be undone.
-        const Child r = Import(file, Package(c.items), "QEL_STORESALES", programFiles);
+        const ChildRun r = Import(file, Package(c.items), "QEL_STORESALES", programFiles);
         if (c.cap) win::RegDeleteKey(win::Hive::LocalMachine, report_import::kPackageCapsKey);
         EXPECT_TRUE(r.finished);
         EXPECT_NE(r.exitCode, 0);
@@ -217,7 +178,7 @@ TEST(RptImportUnattended, HostilePackagesExitNonZeroAndLeaveTheAccountSetByteFor
     std::ofstream(text) << "create table T_CliText (FID int NULL)\r\n";
     const std::string file = CopyOfDemo();
     const std::string before = Dump(file);
-    const Child r = Import(file, text, "", programFiles);
+    const ChildRun r = Import(file, text, "", programFiles);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("所选的压缩文件格式不正确！"), std::string::npos) << r.err;
     EXPECT_TRUE(Dump(file) == before);
@@ -231,7 +192,7 @@ TEST(RptImportUnattended, AGoodPackageExitsZeroInstallsItsRowsAndSaysWhat) {
         {"plug.dll", "MZ"},
     });
     const std::string file = CopyOfDemo();
-    const Child r = Import(file, zip, "APPCLI", programFiles);
+    const ChildRun r = Import(file, zip, "APPCLI", programFiles);
     EXPECT_TRUE(r.finished);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "已导入报表：命令行报表[APPCLI]，应用代码：APPCLI\n");
@@ -246,7 +207,7 @@ TEST(RptImportUnattended, AGoodPackageExitsZeroInstallsItsRowsAndSaysWhat) {
     // The maintenance road's package: the question about an existing report
     // is answered yes, and both reports are named.
     const std::string both = Package({{"rpt.sys", PackageDatabase({{"QEL_GOODSMOVE", "新进销存"}, {"QEL_CLINEW", "命令行新报表"}})}});
-    const Child r2 = Import(file, both, "", programFiles);
+    const ChildRun r2 = Import(file, both, "", programFiles);
     EXPECT_EQ(r2.exitCode, 0) << r2.err;
     EXPECT_NE(r2.err.find("原报表数据库中已存在[新进销存]报表，是否覆盖?"), std::string::npos) << r2.err;
     EXPECT_EQ(r2.out, "已导入报表：命令行新报表[QEL_CLINEW]、新进销存[QEL_GOODSMOVE]\n");
@@ -259,7 +220,7 @@ TEST(RptImportUnattended, AGoodPackageExitsZeroInstallsItsRowsAndSaysWhat) {
         {"1.sql", "create table T_CliGood (FID int NULL)\r\nGO\r\ninsert into T_CliGood values (1)\r\n"},
     });
     const std::string other = CopyOfDemo();
-    const Child plain = Import(other, quiet, "APPCLI", programFiles, false);
+    const ChildRun plain = Import(other, quiet, "APPCLI", programFiles, false);
     EXPECT_EQ(plain.exitCode, 0) << plain.err;
     EXPECT_EQ(plain.out, "");
     EXPECT_EQ(Count(other, "select count(*) from T_CliGood"), 1);
