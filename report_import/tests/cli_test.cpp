@@ -213,6 +213,15 @@ TEST(RptImportUnattended, AGoodPackageExitsZeroInstallsItsRowsAndSaysWhat) {
     EXPECT_EQ(r2.out, "已导入报表：命令行新报表[QEL_CLINEW]、新进销存[QEL_GOODSMOVE]\n");
     EXPECT_EQ(Count(file, "select count(*) from T_RepList where FRepKey='QEL_GOODSMOVE' and FRepName='新进销存'"), 1);
 
+    // A refused login is told on standard error too, and ends the run.
+    const ChildRun wrong = RunChild(RPTIMPORT_EXE, {file, "administrator", "2", "--package", zip, "--yes"},
+                                    "wrong\n", {{"ProgramFiles", programFiles}, {"QT_QPA_PLATFORM", ""}});
+    EXPECT_EQ(wrong.exitCode, 1);
+    EXPECT_NE(wrong.err.find("用户名或密码错误，请重新输入。"), std::string::npos) << wrong.err;
+    EXPECT_EQ(wrong.out, "");
+    // --yes is for the package road only: the window would have no one to use it.
+    EXPECT_EQ(RunChild(RPTIMPORT_EXE, {file, "--yes"}, "admin123\n").exitCode, 2);
+
     // Without --yes as before: the same exit status, nothing on standard
     // output (a package that asks and tells nothing: no one would answer).
     const std::string quiet = Package({
