@@ -364,8 +364,13 @@ bool clsImport::RunSqlScripts() {
             // A later script may mend what an earlier one broke: the check
             // before the commit decides, this names the culprit.
             const std::string lost = needs_->Lost(modBasic::Cn().Db(), false);
-            if (lost.empty()) brokenBy_.clear(), brokenHow_.clear();
-            else if (brokenBy_.empty()) brokenBy_ = FileNameOf(path), brokenHow_ = lost;
+            if (lost.empty()) {
+                brokenBy_.clear();
+                brokenHow_.clear();
+            } else if (brokenBy_.empty()) {
+                brokenBy_ = FileNameOf(path);
+                brokenHow_ = lost;
+            }
         }
         // The copy waits beside the unpack folder until the commit.
         fs::copy_file(path, staging + "/" + FileNameOf(path), fs::copy_options::overwrite_existing);
@@ -490,7 +495,10 @@ bool clsImport::ImportFile(std::string& sProductID, std::string& sAppCode, std::
         brokenHow_.clear();
         struct Forget {
             clsImport& c;
-            ~Forget() { c.importGuard_ = nullptr, c.needs_ = nullptr; }
+            ~Forget() {
+                c.importGuard_ = nullptr;
+                c.needs_ = nullptr;
+            }
         } forget{*this};
         if (appFlag) {
             for (const char* table : {"T_RepList", "T_RepFilter", "T_RepSql", "T_RepHeadCaption"})
@@ -518,7 +526,7 @@ bool clsImport::ImportFile(std::string& sProductID, std::string& sAppCode, std::
         // The account set must still let the importing administrator log in
         // and the console start; and the transaction must be the one begun
         // above (nothing of the copy or the registration may have ended it).
-        if (!guard.Intact()) return rollback(kTransactionEnded, "写入SQL语句失败！");
+        if (!guard.Intact()) return rollback(kTransactionEnded, nullptr);
         const std::string lost = needs.Lost(cn->Db(), true);
         if (!lost.empty()) {
             const std::string who = brokenBy_.empty() ? std::string("报表包") : "脚本[" + brokenBy_ + "]";
