@@ -34,6 +34,12 @@ void Create(const std::string& file, int scale);
 void RemoveStaleTemporaries(const std::string& file);
 // "" when `file` opens as an undamaged account set with users, else why not.
 std::string CheckAccountSet(const std::string& file);
+// The same check on an open account set, as that connection sees it (inside
+// its transaction too).
+std::string CheckAccountSet(sqlite3* db);
+// The same check on an open account set, as that connection sees it (inside
+// its transaction too).
+std::string CheckAccountSet(sqlite3* db);
 
 // Runs the schema and static-data scripts only (no generated data, no
 // passwords), on an open database; for tests that build small account sets.

@@ -19,9 +19,11 @@
 #include "platform/vb/error.h"
 #include "platform/vb/strings.h"
 #include "platform/win/station.h"
+#include "report_import/acctneeds.h"
 #include "report_import/defcopy.h"
 #include "report_import/frmadd.h"
 #include "report_import/modbasic.h"
+#include "report_import/pkgdb.h"
 #include "report_import/pkgunzip.h"
 
 namespace report_import {
@@ -113,26 +115,42 @@ void ImportKillPoint(const char* step) {
 }
 }  // namespace testhook
 
+// While it lives, nothing on the connection commits (a COMMIT that would
+// end the guarded transaction turns into a rollback, and so does every
+// statement run without a transaction), and any rollback of the whole
+// transaction is noticed, however a script brought it about: ROLLBACK or
+// COMMIT built by EXEC or dynamic SQL, followed by a BEGIN TRAN of its own,
+// looks the same to a text search as an honest script.
+class TransactionGuard {
+public:
+    explicit TransactionGuard(ado::Connection& cn) : db_(cn.Db()) {
+        sqlite3_commit_hook(db_, &OnCommit, this);
+        sqlite3_rollback_hook(db_, &OnRollback, this);
+    }
+    ~TransactionGuard() {
+        sqlite3_commit_hook(db_, nullptr, nullptr);
+        sqlite3_rollback_hook(db_, nullptr, nullptr);
+    }
+    TransactionGuard(const TransactionGuard&) = delete;
+    TransactionGuard& operator=(const TransactionGuard&) = delete;
+    void Allow() { allowed_ = true; }
+    // Whether the transaction open when the guard was made is still open:
+    // never rolled back, and the database still inside a transaction.
+    bool Intact() const { return !rolledBack_ && !sqlite3_get_autocommit(db_); }
+
+private:
+    static int OnCommit(void* self) { return static_cast<TransactionGuard*>(self)->allowed_ ? 0 : 1; }
+    static void OnRollback(void* self) { static_cast<TransactionGuard*>(self)->rolledBack_ = true; }
+    sqlite3* db_;
+    bool allowed_ = false;
+    bool rolledBack_ = false;
+};
+
 namespace {
 
 namespace fs = std::filesystem;
 
-// No statement of a package script can commit the import's transaction
-// while it lives: a COMMIT that would end it turns into a rollback, and
-// the import fails instead of going on without a transaction.
-class CommitGuard {
-public:
-    explicit CommitGuard(ado::Connection& cn) : db_(cn.Db()) { sqlite3_commit_hook(db_, &Hook, this); }
-    ~CommitGuard() { sqlite3_commit_hook(db_, nullptr, nullptr); }
-    CommitGuard(const CommitGuard&) = delete;
-    CommitGuard& operator=(const CommitGuard&) = delete;
-    void Allow() { allowed_ = true; }
-
-private:
-    static int Hook(void* self) { return static_cast<CommitGuard*>(self)->allowed_ ? 0 : 1; }
-    sqlite3* db_;
-    bool allowed_ = false;
-};
+constexpr const char* kTransactionEnded = "脚本结束了导入的事务（执行了ROLLBACK或COMMIT），导入已全部撤销";
 
 std::string FileNameOf(const std::string& path) { return fs::path(path).filename().string(); }
 
@@ -157,16 +175,21 @@ bool clsImport::ExecuteScript(const std::string& path) {
     ado::Connection* cn = nullptr;
     bool own = false;
     int batchNo = 0;
+    std::optional<TransactionGuard> ownGuard;
+    const TransactionGuard* guard = nullptr;
     try {
         cn = &modBasic::Cn();
         own = modBasic::BeginUnlessOpen(*cn);
-        std::optional<CommitGuard> guard;
-        if (own) guard.emplace(*cn);
+        if (own) ownGuard.emplace(*cn);
+        guard = own ? &*ownGuard : importGuard_;
         const int level = cn->Session().TranCount();
         std::string batch, line;
         auto run = [&] {
             ++batchNo;
             cn->Execute(batch);
+            // The transaction's real state, not the script's words: ended or
+            // replaced, it no longer holds what ran before.
+            if (guard && !guard->Intact()) vb::Raise(3033, "VOSKImportReport", kTransactionEnded);
             // The script's own transactions nest inside this one; a COMMIT
             // past them would end this one.
             if (cn->Session().TranCount() < level)
@@ -188,13 +211,16 @@ bool clsImport::ExecuteScript(const std::string& path) {
         if (cn->Session().TranCount() != level)
             vb::Raise(3033, "VOSKImportReport", "脚本结束时仍有未提交的事务（BEGIN TRAN 多于 COMMIT）");
         if (own) {
-            guard->Allow();
+            ownGuard->Allow();
             cn->CommitTrans();
         }
         return true;
     } catch (const vb::Error& e) {
+        // A statement that failed because the transaction was gone (nothing
+        // commits while the guard lives) is told as what it was.
+        const bool ended = guard && !guard->Intact();
         scriptFailure_ = "执行脚本[" + FileNameOf(path) + "]的第" + std::to_string(batchNo) + "批语句失败：" +
-                         e.Description();
+                         (ended ? std::string(kTransactionEnded) : e.Description());
         if (own && cn && cn->InTransaction()) cn->RollbackTrans();
         return false;
     }
@@ -215,11 +241,12 @@ std::string clsImport::StagingFolder() const { return State().package.unpackFold
 bool clsImport::Unzip(const std::string& zipPath, std::string& refusal) {
     try {
         const std::string base = win::LocalPath(modBasic::GetCommonFolder() + "TevLyrZipFiles\\");
-        std::string folder = base + Timestamp();
+        // What killed imports left goes first; the folders of imports still
+        // at work are theirs.
+        RemoveStaleUnpackFolders(base);
         // Two imports within one second get folders of their own.
-        std::error_code ec;
-        for (int n = 1; fs::exists(folder, ec) || fs::exists(folder + ".staged", ec); ++n)
-            folder = base + Timestamp() + "_" + std::to_string(n);
+        unpackLock_ = std::make_unique<UnpackFolderLock>(base, Timestamp());
+        const std::string folder = unpackLock_->Folder();
         State().package.unpackFolder = folder;
         UnzipResult r = UnpackPackage(zipPath, folder, PackageCapsFromSettings());
         if (!r.ok) {
@@ -251,11 +278,13 @@ bool clsImport::ScanPackage() {
     return true;
 }
 
-bool clsImport::LoadPackageReports() {
+bool clsImport::LoadPackageReports(std::string& refusal) {
     PackageState& p = State().package;
     if (p.dbPath.empty()) return false;
     try {
         auto pkg = modBasic::OpenJetConnection(p.dbPath);
+        refusal = CheckPackageDatabase(*pkg, PackageCapsFromSettings());
+        if (!refusal.empty()) return false;
         auto rs = pkg->Execute("Select * from T_RepList order by FRepKey");
         if (rs->FieldIndex("FRepKey") < 0 || rs->FieldIndex("FRepName") < 0) return false;
         if (!rs->Eof()) {
@@ -331,6 +360,18 @@ bool clsImport::RunSqlScripts() {
     for (const std::string& path : State().package.scripts) {
         if (!IsFile(path)) continue;
         if (!ExecuteScript(path)) return false;   // scriptFailure_ says why
+        if (needs_) {
+            // A later script may mend what an earlier one broke: the check
+            // before the commit decides, this names the culprit.
+            const std::string lost = needs_->Lost(modBasic::Cn().Db(), false);
+            if (lost.empty()) {
+                brokenBy_.clear();
+                brokenHow_.clear();
+            } else if (brokenBy_.empty()) {
+                brokenBy_ = FileNameOf(path);
+                brokenHow_ = lost;
+            }
+        }
         // The copy waits beside the unpack folder until the commit.
         fs::copy_file(path, staging + "/" + FileNameOf(path), fs::copy_options::overwrite_existing);
     }
@@ -350,11 +391,8 @@ void clsImport::InstallStagedScripts() {
 }
 
 void clsImport::RemoveTempFolder() {
-    std::error_code ec;
-    const std::string& folder = State().package.unpackFolder;
-    if (folder.empty()) return;
-    fs::remove_all(folder, ec);
-    fs::remove_all(StagingFolder(), ec);
+    // The lock's release removes the folder, its staged copies and the lock.
+    unpackLock_.reset();
 }
 
 void clsImport::ReleaseHiddenDialog() {
@@ -432,7 +470,8 @@ bool clsImport::ImportFile(std::string& sProductID, std::string& sAppCode, std::
             return false;
         };
         if (!ScanPackage()) return fail("取解压缩后的文件失败！");
-        if (!LoadPackageReports()) return fail("装载报表信息失败！");
+        std::string dbRefusal;
+        if (!LoadPackageReports(dbRefusal)) return fail(dbRefusal.empty() ? "装载报表信息失败！" : dbRefusal.c_str());
         PackageState& p = State().package;
         // Every report of an app-store package is written under the app
         // code: two of them would delete each other's rows.
@@ -448,7 +487,19 @@ bool clsImport::ImportFile(std::string& sProductID, std::string& sAppCode, std::
         // From here on all or nothing: one transaction on the account set.
         cn = &modBasic::Cn();
         cn->BeginTrans();
-        CommitGuard guard(*cn);
+        TransactionGuard guard(*cn);
+        const AccountSetNeeds needs(cn->Db(), modBasic::UserNameOf(State().connText));
+        importGuard_ = &guard;
+        needs_ = &needs;
+        brokenBy_.clear();
+        brokenHow_.clear();
+        struct Forget {
+            clsImport& c;
+            ~Forget() {
+                c.importGuard_ = nullptr;
+                c.needs_ = nullptr;
+            }
+        } forget{*this};
         if (appFlag) {
             for (const char* table : {"T_RepList", "T_RepFilter", "T_RepSql", "T_RepHeadCaption"})
                 cn->Execute(std::string("delete from ") + table + " where FRepKey=" + modBasic::Q(State().appCode));
@@ -472,6 +523,16 @@ bool clsImport::ImportFile(std::string& sProductID, std::string& sAppCode, std::
             ed->AddRptToModule(p.lastKey, "16", p.lastName, true, sAppCode);
         }
         testhook::ImportKillPoint("registered");
+        // The account set must still let the importing administrator log in
+        // and the console start; and the transaction must be the one begun
+        // above (nothing of the copy or the registration may have ended it).
+        if (!guard.Intact()) return rollback(kTransactionEnded, nullptr);
+        const std::string lost = needs.Lost(cn->Db(), true);
+        if (!lost.empty()) {
+            const std::string who = brokenBy_.empty() ? std::string("报表包") : "脚本[" + brokenBy_ + "]";
+            return rollback(who + "使账套无法使用（" + (brokenBy_.empty() ? lost : brokenHow_) + "），导入已全部撤销。",
+                            nullptr);
+        }
         guard.Allow();
         cn->CommitTrans();
     } catch (const vb::Error& e) {

@@ -2,6 +2,7 @@
 // VOSKImportReport.clsImport: choosing, checking and importing a report
 // package file, and the edition a host's product id stands for.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,12 +12,17 @@
 namespace report_import {
 
 class frmAdd;
+class AccountSetNeeds;
+class TransactionGuard;
+class UnpackFolderLock;
 
 // The text of a package script: UTF-8, or code page 936 when it is not valid
 // UTF-8; a UTF-8 byte-order mark is dropped.
 std::string ScriptText(const std::string& path);
 // Whether a script's text holds the word ROLLBACK (any case): such a script
-// could undo the import's own transaction.
+// could undo the import's own transaction. Only for an early, friendly
+// refusal: what a script really does to the transaction is watched while it
+// runs.
 bool HoldsRollback(const std::string& text);
 // A folder name made from a report name or an app code: no separators, no
 // "." or ".." of its own.
@@ -49,7 +55,8 @@ public:
     // Runs a package's SQL script on the account set batch by batch (lines
     // "GO" end a batch; text after the last runs as a final batch), in a
     // transaction of its own or in the import's one. False for a missing
-    // file or a failing batch (rolled back when the transaction is its own);
+    // file, a failing batch or a batch after which that transaction is no
+    // longer the open one (rolled back when the transaction is its own);
     // ScriptFailure() then says which batch failed and why.
     bool ExecuteScript(const std::string& path);
     const std::string& ScriptFailure() const { return scriptFailure_; }
@@ -64,12 +71,17 @@ public:
 private:
     bool Unzip(const std::string& zipPath, std::string& refusal);
     bool ScanPackage();
-    bool LoadPackageReports();
+    // The package database's reports; false without one, or with refusal
+    // set when the database may not be read (CheckPackageDatabase).
+    bool LoadPackageReports(std::string& refusal);
     bool CheckOverwrite(bool appFlag);
     // Reads every script and refuses one that holds ROLLBACK.
     bool CheckScripts();
     // The components are never installed: the user is told which.
     void NameSkippedComponents();
+    // The scripts in order; after each, whether the account set still
+    // serves the login and the console (brokenBy_ names the script since
+    // which it does not).
     bool RunSqlScripts();
     // The copy of ImportData inside the import's transaction: a failure's
     // message is kept in failure, to be shown after the roll-back.
@@ -84,6 +96,12 @@ private:
     std::string scriptFailure_;
     std::vector<std::string> unpacked_;   // the unpacked files, in name order
     com::Ptr<frmAdd> hidden_;
+    std::unique_ptr<UnpackFolderLock> unpackLock_;
+    // While the import's transaction is open: its guard and what the
+    // account set needs kept.
+    TransactionGuard* importGuard_ = nullptr;
+    const AccountSetNeeds* needs_ = nullptr;
+    std::string brokenBy_, brokenHow_;
 };
 
 }  // namespace report_import

@@ -1,5 +1,7 @@
 #include "report_import/modbasic.h"
 
+#include <sqlite3.h>
+
 #include <cstdlib>
 
 #include "platform/ado/sqlsafe.h"
@@ -118,6 +120,37 @@ bool ColumnExists(ado::Connection& cn, std::string_view table, std::string_view 
 }
 
 std::string Q(std::string_view text) { return ado::Quote(text); }
+
+bool SqliteRows(sqlite3* db, const std::string& sql, const std::vector<std::string>& params,
+                const std::function<bool(sqlite3_stmt*)>& row, std::string* error) {
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &st, nullptr);
+    for (size_t i = 0; rc == SQLITE_OK && i < params.size(); ++i)
+        rc = sqlite3_bind_text(st, int(i + 1), params[i].c_str(), int(params[i].size()), SQLITE_TRANSIENT);
+    if (rc == SQLITE_OK) {
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+            if (!row(st)) {
+                rc = SQLITE_DONE;
+                break;
+            }
+    }
+    if (rc != SQLITE_DONE && error) *error = sqlite3_errmsg(db);
+    sqlite3_finalize(st);
+    return rc == SQLITE_DONE;
+}
+
+std::string ColumnText(sqlite3_stmt* st, int column) {
+    const unsigned char* t = sqlite3_column_text(st, column);
+    return t ? std::string(reinterpret_cast<const char*>(t), size_t(sqlite3_column_bytes(st, column))) : std::string();
+}
+
+std::string UserNameOf(const std::string& connText) {
+    // Where ConnectionStringOf ends the connection string.
+    const size_t p = connText.find("UserName=", 14);
+    if (p == std::string::npos) return "";
+    const size_t from = p + 9;
+    return connText.substr(from, connText.find(';', from) - from);
+}
 
 std::string GetSubSysComponent(int id) {
     switch (id) {

@@ -2,6 +2,7 @@
 // The import component's shared state and its basic module: the account-set
 // connection, message boxes, SQL shortcuts, folders and the sub-system table.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +10,9 @@
 #include "platform/ado/ado.h"
 #include "platform/vb/error.h"
 #include "platform/vb/variant.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
 
 namespace report_import {
 
@@ -83,6 +87,18 @@ bool ColumnExists(ado::Connection& cn, std::string_view table, std::string_view 
 
 // A text literal with apostrophes doubled ('a''b').
 std::string Q(std::string_view text);
+
+// Runs SQLite's own SQL on a connection's database, with text parameters
+// bound from ?1 on, handing each row to row until it returns false. The
+// checks of a package database and of the account set read the schema and
+// step through whole tables this way, keeping nothing. False, with SQLite's
+// message in error, when the statement fails.
+bool SqliteRows(sqlite3* db, const std::string& sql, const std::vector<std::string>& params,
+                const std::function<bool(sqlite3_stmt*)>& row, std::string* error = nullptr);
+// The text of a column of the current row; Null reads as empty text.
+std::string ColumnText(sqlite3_stmt* st, int column);
+// The value of "UserName=" in an account connection text.
+std::string UserNameOf(const std::string& connText);
 
 std::string GetSubSysComponent(int id);
 std::string GetCommonFolder();

@@ -1,6 +1,7 @@
 #include "report_import/pkgunzip.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,11 +9,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string_view>
 
 #include <zip.h>
 
+#include "platform/vb/error.h"
 #include "platform/win/registry.h"
 #include "platform/win/station.h"
 
@@ -34,13 +37,6 @@ uint64_t CapValue(const char* name, uint64_t def) {
     errno = 0;
     const unsigned long long n = std::strtoull(text.c_str(), nullptr, 10);
     return (errno || n == 0) ? def : uint64_t(n);
-}
-
-// "64 MB", "100 KB" or "1000 字节", whichever reads best.
-std::string SizeText(uint64_t n) {
-    if (n >= (uint64_t(1) << 20) && n % (uint64_t(1) << 20) == 0) return std::to_string(n >> 20) + " MB";
-    if (n >= 1024 && n % 1024 == 0) return std::to_string(n >> 10) + " KB";
-    return std::to_string(n) + " 字节";
 }
 
 std::string Quoted(const std::string& name) { return "[" + name + "]"; }
@@ -206,6 +202,9 @@ UnzipResult Unpacking::Run(const std::string& zipPath, const std::string& folder
     struct Entry { zip_uint64_t index; std::string name; };
     std::vector<Entry> top;
     const zip_int64_t count = zip_get_num_entries(za_, 0);
+    if (count > 0 && uint64_t(count) > caps.maxEntries)
+        return Refuse("压缩包含有" + std::to_string(count) + "个文件，超过文件个数的上限（" +
+                      std::to_string(caps.maxEntries) + "个），拒绝导入！");
     for (zip_int64_t i = 0; i < count; ++i) {
         const char* raw = zip_get_name(za_, zip_uint64_t(i), ZIP_FL_ENC_RAW);
         if (!raw) return Refuse("所选的压缩文件格式不正确！");
@@ -250,12 +249,109 @@ UnzipResult Unpacking::Run(const std::string& zipPath, const std::string& folder
 }  // namespace
 
 PackageCaps PackageCapsFromSettings() {
-    return {CapValue("MaxEntryBytes", kDefaultMaxEntryBytes), CapValue("MaxPackageBytes", kDefaultMaxPackageBytes)};
+    return {CapValue("MaxEntryBytes", kDefaultMaxEntryBytes), CapValue("MaxPackageBytes", kDefaultMaxPackageBytes),
+            CapValue("MaxEntries", PackageCaps::kDefaultMaxEntries),
+            CapValue("MaxDatabaseRows", PackageCaps::kDefaultMaxDatabaseRows),
+            CapValue("MaxDatabaseBytes", PackageCaps::kDefaultMaxDatabaseBytes)};
+}
+
+std::string SizeText(uint64_t n) {
+    if (n >= (uint64_t(1) << 20) && n % (uint64_t(1) << 20) == 0) return std::to_string(n >> 20) + " MB";
+    if (n >= 1024 && n % 1024 == 0) return std::to_string(n >> 10) + " KB";
+    return std::to_string(n) + " 字节";
 }
 
 UnzipResult UnpackPackage(const std::string& zipPath, const std::string& folder, const PackageCaps& caps) {
     Unpacking u;
     return u.Run(zipPath, folder, caps);
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Whether path still names the open file fd: a cleaner may have taken a lock
+// file for a killed import's between its making and its locking.
+bool StillNamed(int fd, const std::string& path) {
+    struct stat held {}, named {};
+    return ::fstat(fd, &held) == 0 && held.st_nlink > 0 && ::lstat(path.c_str(), &named) == 0 &&
+           named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+}
+
+// The names the import gives its unpack folders: a time stamp, perhaps with
+// "_" and a number. Nothing else under the base is ever taken for one.
+bool UnpackName(const std::string& name) {
+    return !name.empty() && name.find_first_not_of("0123456789_") == std::string::npos;
+}
+
+std::string LockPath(const std::string& base, const std::string& name) { return base + "/." + name + ".lock"; }
+
+void RemoveUnpackFolder(const std::string& folder) {
+    std::error_code ec;
+    fs::remove_all(folder + ".staged", ec);
+    fs::remove_all(folder, ec);
+}
+
+std::string Base(const std::string& baseIn) {
+    std::string base = win::LocalPath(baseIn);
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    return base;
+}
+
+}  // namespace
+
+UnpackFolderLock::UnpackFolderLock(const std::string& baseIn, const std::string& stem) {
+    const std::string base = Base(baseIn);
+    std::error_code ec;
+    fs::create_directories(base, ec);
+    for (int n = 0; n < 1000; ++n) {
+        const std::string name = n ? stem + "_" + std::to_string(n) : stem;
+        const std::string folder = base + "/" + name, lock = LockPath(base, name);
+        if (fs::symlink_status(folder, ec).type() != fs::file_type::not_found ||
+            fs::symlink_status(folder + ".staged", ec).type() != fs::file_type::not_found)
+            continue;
+        const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            throw vb::Error(75, "VOSKImportReport", "无法创建解压文件夹的锁文件 " + lock + "：" + std::strerror(errno));
+        }
+        // Held until the import ends; a killed import's goes with its process.
+        if (::flock(fd, LOCK_EX) == 0 && StillNamed(fd, lock)) {
+            fd_ = fd;
+            folder_ = folder;
+            lockPath_ = lock;
+            return;
+        }
+        ::close(fd);
+    }
+    throw vb::Error(75, "VOSKImportReport", "无法在 " + base + " 下创建解压文件夹");
+}
+
+UnpackFolderLock::~UnpackFolderLock() {
+    // The folder goes before the lock, so no one finds it unheld meanwhile.
+    RemoveUnpackFolder(folder_);
+    ::unlink(lockPath_.c_str());
+    ::close(fd_);
+}
+
+void RemoveStaleUnpackFolders(const std::string& baseIn) {
+    const std::string base = Base(baseIn);
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(base, ec)) {
+        const std::string file = entry.path().filename().string();
+        if (file.size() < 7 || file[0] != '.' || !file.ends_with(".lock")) continue;
+        const std::string name = file.substr(1, file.size() - 6);
+        if (!UnpackName(name)) continue;
+        const std::string lock = LockPath(base, name);
+        const int fd = ::open(lock.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        // An import at work holds its lock; a killed one holds none.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(fd, lock)) {
+            RemoveUnpackFolder(base + "/" + name);
+            ::unlink(lock.c_str());
+        }
+        ::close(fd);
+    }
 }
 
 }  // namespace report_import

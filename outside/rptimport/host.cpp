@@ -65,6 +65,24 @@ std::vector<std::string> RegisteredReports(const std::string& file) {
     return out;
 }
 
+int64_t LastReportRow(const std::string& file) {
+    auto cn = Open(file);
+    if (cn->Execute("select object_id('T_RepList')")->Value(0).IsNull()) return 0;
+    const Variant last = cn->Execute("select max(id) from T_RepList")->Value(0);
+    return last.IsNull() ? 0 : int64_t(last.Dbl());
+}
+
+std::string InstalledLine(const std::string& file, int64_t afterRow, const std::string& appCode) {
+    auto cn = Open(file);
+    // Identity ids only grow: the rows after the old last one are the copy's.
+    auto rs = ado::Query(*cn, "select FRepKey, FRepName from T_RepList where id > ? order by id",
+                         {Variant(double(afterRow))});
+    std::string reports;
+    for (; !rs->Eof(); rs->MoveNext())
+        reports += (reports.empty() ? "" : "、") + rs->Value("FRepName").Str() + "[" + rs->Value("FRepKey").Str() + "]";
+    return "已导入报表：" + reports + (appCode.empty() ? std::string() : "，应用代码：" + appCode);
+}
+
 const com::Members* HostFrame::GetMembers() const {
     static const com::Members m = com::MakeMembers<HostFrame>({
         {"hwnd", com::PropGet, [](HostFrame& f, com::Args&) -> Variant { return Variant(int(f.hwnd())); }},

@@ -4,6 +4,7 @@
 // component reads and opens the component's maintenance dialog from its
 // window; the window lists the custom reports of the menu and refreshes the
 // list when the component reports a removed entry.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +34,14 @@ bool ImportPackage(const std::string& file, const std::string& user, int16_t edi
 
 // The captions of the custom reports registered as menu functions.
 std::vector<std::string> RegisteredReports(const std::string& file);
+
+// The highest row id of the account set's report list (0 without one); the
+// rows an import writes come after it.
+int64_t LastReportRow(const std::string& file);
+// What an import installed, for the line of an unattended run: the reports
+// whose list rows come after afterRow ("name[key]", joined by "、") and the
+// app code, e.g. "已导入报表：门店日报[APP1]，应用代码：APP1".
+std::string InstalledLine(const std::string& file, int64_t afterRow, const std::string& appCode);
 
 // The host's frame: what the component reads its window from.
 class HostFrame : public com::Object {

@@ -1,8 +1,12 @@
-// rptimport <account-set file> [user] [edition] [--package <zip> [app code] [product id]]:
+// rptimport <account-set file> [user] [edition] [--package <zip> [app code] [product id]] [--yes]:
 // logs the user in (the password is read from standard input) and opens the
 // custom-report window, or, with --package, imports the package as the app
-// store's host does (exit status 0 when the import completed).
+// store's host does (exit status 0 when the import completed). With --yes
+// (scripts, the app store's automation) nothing is shown: every question is
+// answered with its affirmative button and every message goes to standard
+// error; on success one line on standard output names what was installed.
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -10,27 +14,35 @@
 #include <QApplication>
 
 #include "outside/rptimport/host.h"
+#include "platform/ui/interaction.h"
 #include "platform/ui/msgbox.h"
 #include "platform/vb/error.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
     std::vector<std::string> args, package;
-    bool inPackage = false;
+    bool inPackage = false, unattended = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--package") {
             inPackage = true;
             continue;
         }
+        if (a == "--yes") {
+            unattended = true;
+            continue;
+        }
         (inPackage ? package : args).push_back(a);
     }
-    if (args.empty() || (inPackage && package.empty())) {
+    if (args.empty() || (inPackage && package.empty()) || (unattended && !inPackage)) {
         std::fprintf(stderr,
                      "usage: rptimport <account-set file> [user] [edition 0|1|2] "
-                     "[--package <zip> [app code] [product id]]\n");
+                     "[--package <zip> [app code] [product id] [--yes]]\n");
         return 2;
     }
+    // Nothing is shown, so no display is needed.
+    if (unattended && !std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    if (unattended) ui::Interaction::SetUnattended(true);
     const std::string file = args[0];
     const std::string user = args.size() > 1 ? args[1] : "administrator";
     const int16_t edition = int16_t(args.size() > 2 ? std::stoi(args[2]) : 2);
@@ -44,7 +56,19 @@ int main(int argc, char** argv) {
         if (inPackage) {
             const std::string appCode = package.size() > 1 ? package[1] : "";
             const std::string productID = package.size() > 2 ? package[2] : "";
-            return rptimport::ImportPackage(file, user, edition, package[0], appCode, productID) ? 0 : 1;
+            const int64_t lastRow = unattended ? rptimport::LastReportRow(file) : 0;
+            if (!rptimport::ImportPackage(file, user, edition, package[0], appCode, productID)) return 1;
+            if (unattended) {
+                // Committed: the status says so even if the line cannot be read.
+                std::string line = "已导入报表";
+                try {
+                    line = rptimport::InstalledLine(file, lastRow, appCode);
+                } catch (const vb::Error& e) {
+                    std::fprintf(stderr, "%d:%s\n", int(e.Number()), e.Description().c_str());
+                }
+                std::printf("%s\n", line.c_str());
+            }
+            return 0;
         }
         auto host = com::New<rptimport::frmHost>(file, user, edition);
         host->Show(ui::vbModal);

@@ -50,6 +50,7 @@ struct PendingModal {
 
 struct State {
     InteractionMode mode = InteractionMode::Interactive;
+    bool unattended = false;
     std::vector<Rule> rules;
     std::vector<ShownMessage> shown;
     std::function<void(const std::string&)> fail;
@@ -195,9 +196,17 @@ void StartModal(PendingModal* pm) {
 
 InteractionMode Interaction::Mode() { return St().mode; }
 void Interaction::SetMode(InteractionMode mode) { St().mode = mode; }
+void Interaction::SetUnattended(bool unattended) { St().unattended = unattended; }
 const std::vector<ShownMessage>& Interaction::Shown() { return St().shown; }
 
 int Interaction::MessageBox(const std::string& prompt, int buttons, const std::string& title) {
+    if (St().unattended) {
+        const int answer = (buttons & 7) == vbAbortRetryIgnore ? vbIgnore : Buttons(buttons).front();
+        std::fprintf(stderr, "%s\n", prompt.c_str());
+        std::fflush(stderr);
+        Record("MsgBox", prompt, title, buttons, std::to_string(answer), false);
+        return answer;
+    }
     if (St().mode == InteractionMode::Interactive) {
         int answer = ShowMessageBox(prompt, buttons, title);
         Record("MsgBox", prompt, title, buttons, std::to_string(answer), false);

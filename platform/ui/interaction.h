@@ -53,6 +53,10 @@ class Interaction {
 public:
     static InteractionMode Mode();
     static void SetMode(InteractionMode mode);
+    // A program run by a script (nobody to answer): every message box is
+    // written to standard error and answered with its affirmative button
+    // (OK, Yes, Retry; Ignore of Abort/Retry/Ignore) instead of being shown.
+    static void SetUnattended(bool unattended);
 
     // vbOK ... vbNo.
     static int MessageBox(const std::string& prompt, int buttons, const std::string& title);

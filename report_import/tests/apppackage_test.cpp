@@ -1,14 +1,12 @@
 // App-store packages imported through the host program rptimport: the
 // report is an app of the console page's 应用中心, a second import of the same
 // app code changes nothing, and an import killed inside its transaction
-// leaves nothing of the package.
+// leaves nothing of the package; the unpack folder it leaves goes with the
+// next import.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
-
-#include <QProcess>
-#include <QProcessEnvironment>
 
 #include "accountset/accountset.h"
 #include "console/page/tests/page_fixture.h"
@@ -84,44 +82,24 @@ TEST_F(AppPackageTest, AnAppStorePackageIsAnAppOfTheAppCentreAndASecondImportCha
 
 #ifdef RPTIMPORT_EXE
 
-const std::string& AdminAccountSet() {
-    static const std::string file = [] {
-        const std::string f = importtest::TempFile("admin");
-        accountset::Create(f);
-        return f;
-    }();
-    return file;
-}
-
-struct ChildRun {
-    bool killed = false;
-    int exitCode = -1;
-};
-
 // rptimport as the app store's host starts it, killed at a step of the
 // import when one is named.
-ChildRun ImportInChild(const std::string& file, const std::string& zip, const std::string& programFiles,
-                  const std::string& killAt) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("ProgramFiles", QString::fromStdString(programFiles));
-    if (!killAt.empty()) env.insert("QEL_TEST_IMPORT_KILL_AT", QString::fromStdString(killAt));
-    else env.remove("QEL_TEST_IMPORT_KILL_AT");
-    p.setProcessEnvironment(env);
-    p.start(RPTIMPORT_EXE, {QString::fromStdString(file), "administrator", "2", "--package",
-                            QString::fromStdString(zip), "APPK", "R7R008R001"});
-    ChildRun r;
-    if (!p.waitForStarted(30000)) return r;
-    p.write("admin123\n");
-    p.closeWriteChannel();
-    if (!p.waitForFinished(120000)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
+importtest::ChildRun ImportInChild(const std::string& file, const std::string& zip, const std::string& programFiles,
+                                   const std::string& killAt) {
+    return importtest::RunChild(RPTIMPORT_EXE,
+                                {file, "administrator", "2", "--package", zip, "APPK", "R7R008R001"}, "admin123\n",
+                                {{"ProgramFiles", programFiles}, {"QEL_TEST_IMPORT_KILL_AT", killAt}});
+}
+
+// The unpack folders (and their staged copies) under the import's base folder.
+std::vector<std::string> UnpackFolders(const std::string& base) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(base, ec)) {
+        const std::string name = e.path().filename().string();
+        if (e.is_directory() && name.find_first_not_of("0123456789_.staged") == std::string::npos) out.push_back(name);
     }
-    r.killed = p.exitStatus() == QProcess::CrashExit;
-    r.exitCode = p.exitCode();
-    return r;
+    return out;
 }
 
 TEST(AppPackageKill, AnImportKilledInsideItsTransactionLeavesNothingOfThePackage) {
@@ -129,19 +107,22 @@ TEST(AppPackageKill, AnImportKilledInsideItsTransactionLeavesNothingOfThePackage
         {"app.sys", PackageDatabase({{"QEL_KILLPKG", "中断报表"}})},
         {"1.sql", "create table T_KillPkg (FID int NULL)\r\nGO\r\ninsert into T_KillPkg values (1)"},
     });
+    // One program folder for all runs: each import finds what the killed one
+    // before it left.
+    const std::string programFiles = importtest::TempFile("pf");
+    const std::string base = programFiles + "/Orvane/TEV/Retail/Common/TevLyrZipFiles";
     for (const char* step : {"deleted", "scripts", "copied", "registered", ""}) {
         SCOPED_TRACE(std::string("killed at ") + step);
         const std::string file = importtest::TempFile("kill");
-        fs::copy_file(AdminAccountSet(), file);
+        fs::copy_file(importtest::DemoTemplate(), file);
         {
             auto cn = com::New<ado::Connection>();
             cn->Open(accountset::ConnectionText(file));
             cn->Execute("insert into T_RepList(FRepKey,FRepName) values('APPK','旧应用报表')");
             cn->Execute("insert into T_RepFilter(FRepKey,FCaption) values('APPK','旧过滤')");
         }
-        const std::string programFiles = importtest::TempFile("pf");
-        const ChildRun run = ImportInChild(file, zip, programFiles, step);
-        const std::string target = programFiles + "/Orvane/TEV/Retail/Common/TevLyrZipFiles/中断报表";
+        const importtest::ChildRun run = ImportInChild(file, zip, programFiles, step);
+        const std::string target = base + "/中断报表";
 
         auto cn = com::New<ado::Connection>();
         cn->Open(accountset::ConnectionText(file));
@@ -154,6 +135,11 @@ TEST(AppPackageKill, AnImportKilledInsideItsTransactionLeavesNothingOfThePackage
             EXPECT_EQ(count("select count(*) from t_MF_FuncInfo where FClassParam='VOSKReportLyr.Rpt/APPK'"), 0);
             EXPECT_EQ(count("select count(*) from ICReport where FProcedure='VOSKReportEngine.rptX/APPK'"), 0);
             EXPECT_FALSE(fs::exists(target));
+            // Only this run's own unpack folder: the one killed before it is gone.
+            const auto left = UnpackFolders(base);
+            EXPECT_TRUE(left.size() == 1 || (left.size() == 2 && left[0] + ".staged" == left[1]) ||
+                        (left.size() == 2 && left[1] + ".staged" == left[0]))
+                << ::testing::PrintToString(left);
         } else {
             // Not killed, the same import completes: the checks above can fail.
             EXPECT_FALSE(run.killed);
@@ -163,6 +149,8 @@ TEST(AppPackageKill, AnImportKilledInsideItsTransactionLeavesNothingOfThePackage
             EXPECT_EQ(count("select count(*) from t_MF_FuncInfo where FClassParam='VOSKReportLyr.Rpt/APPK'"), 1);
             EXPECT_EQ(count("select count(*) from ICReport where FProcedure='VOSKReportEngine.rptX/APPK'"), 1);
             EXPECT_TRUE(fs::exists(target + "/1.sql"));
+            // The last killed import's unpack folder went with this one.
+            EXPECT_TRUE(UnpackFolders(base).empty()) << ::testing::PrintToString(UnpackFolders(base));
         }
     }
 }

@@ -125,6 +125,26 @@ TEST(ClsImportScripts, TransactionsOfTheScriptNestAndAnExtraCommitFails) {
     EXPECT_FALSE(set.Cn().InTransaction());
 }
 
+TEST(ClsImportScripts, AScriptThatEndsItsTransactionUnseenFailsWithNothingLeft) {
+    importtest::AcctSet set;
+    auto imp = com::New<report_import::clsImport>();
+    // The text holds no ROLLBACK; what it runs does, then opens a transaction
+    // of its own that would carry the rest to a commit.
+    EXPECT_FALSE(imp->ExecuteScript(Script("create table T_PkgH (FID int NULL)\nGO\nexec('ROLL'+'BACK')\n"
+                                           "begin tran\ncreate table T_PkgH2 (FID int NULL)\nGO\ncommit\n")));
+    EXPECT_NE(imp->ScriptFailure().find("第2批语句失败：脚本结束了导入的事务"), std::string::npos)
+        << imp->ScriptFailure();
+    EXPECT_FALSE(report_import::modBasic::TableExists(set.Cn(), "T_PkgH"));
+    EXPECT_FALSE(report_import::modBasic::TableExists(set.Cn(), "T_PkgH2"));
+    EXPECT_FALSE(set.Cn().InTransaction());
+    // A script's own savepoint rolled back leaves the transaction as it was.
+    EXPECT_TRUE(imp->ExecuteScript(Script("create table T_PkgS (FID int NULL)\nGO\nsave tran s1\n"
+                                          "insert into T_PkgS values (1)\nexec('ROLL'+'BACK TRAN s1')\n"
+                                          "insert into T_PkgS values (2)\n")))
+        << imp->ScriptFailure();
+    EXPECT_EQ(set.Value("select sum(FID) from T_PkgS").Lng(), 2);
+}
+
 TEST(ClsImportScripts, TextIsUtf8OrElseCodePage936) {
     importtest::AcctSet set;
     const std::string gbk = "\xD6\xD0\xCE\xC4";   // 中文 in code page 936

@@ -8,6 +8,9 @@
 
 #include <sqlite3.h>
 
+#include <QProcess>
+#include <QProcessEnvironment>
+
 #include "accountset/accountset.h"
 #include "report_import/modbasic.h"
 
@@ -48,6 +51,8 @@ const std::string& Template(bool demo) {
 
 }  // namespace
 
+const std::string& DemoTemplate() { return Template(true); }
+
 std::string TempFile(const std::string& stem) {
     static std::atomic<int> n{0};
     return (Dir() / (stem + std::to_string(++n) + ".db")).string();
@@ -55,6 +60,37 @@ std::string TempFile(const std::string& stem) {
 
 std::string ConnText(const std::string& file) {
     return "ConnectString={" + accountset::ConnectionText(file) + "};UserName=administrator;UserID=16394;DBMS Name=SQLite";
+}
+
+ChildRun RunChild(const std::string& program, const std::vector<std::string>& args, const std::string& input,
+                  const std::vector<std::pair<std::string, std::string>>& env) {
+    QProcess p;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    for (const auto& [name, value] : env) {
+        if (value.empty())
+            e.remove(QString::fromStdString(name));
+        else
+            e.insert(QString::fromStdString(name), QString::fromStdString(value));
+    }
+    p.setProcessEnvironment(e);
+    QStringList list;
+    for (const std::string& a : args) list << QString::fromStdString(a);
+    p.start(QString::fromStdString(program), list);
+    ChildRun r;
+    if (!p.waitForStarted(30000)) return r;
+    p.write(input.data(), qint64(input.size()));
+    p.closeWriteChannel();
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    r.killed = p.exitStatus() == QProcess::CrashExit;
+    r.finished = !r.killed;
+    r.exitCode = p.exitCode();
+    r.out = p.readAllStandardOutput().toStdString();
+    r.err = p.readAllStandardError().toStdString();
+    return r;
 }
 
 AcctSet::AcctSet(bool demo) {

@@ -2,6 +2,8 @@
 // A fresh copy of the demo account set for each test, opened as the import
 // component's account-set connection.
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/ado/ado.h"
 #include "platform/vb/variant.h"
@@ -12,6 +14,22 @@ namespace importtest {
 std::string TempFile(const std::string& stem);
 // The connection text a host hands over for an account-set file.
 std::string ConnText(const std::string& file);
+
+// The demo account set, made once for the test program: copy it, never write
+// to it.
+const std::string& DemoTemplate();
+
+// A program run as a child process, as a script or a host starts it.
+struct ChildRun {
+    bool finished = false;   // ended by itself (an exit status) within two minutes
+    bool killed = false;     // ended by a signal
+    int exitCode = -1;
+    std::string out, err;
+};
+// Runs program with args, input on its standard input; env names variables
+// to set, an empty value removes one.
+ChildRun RunChild(const std::string& program, const std::vector<std::string>& args, const std::string& input = "",
+                  const std::vector<std::pair<std::string, std::string>>& env = {});
 
 class AcctSet {
 public:

@@ -207,6 +207,26 @@ TEST_F(PackageImport, AScriptThatCouldUndoTheImportIsRefusedBeforeAnythingRuns) 
     EXPECT_TRUE(AnyFiles().empty());
 }
 
+TEST_F(PackageImport, TheScriptThatLeftTheAccountSetUnusableIsNamedAndALaterMendCounts) {
+    OldAppRows("APP9");
+    const std::string db = PackageDatabase({{"QEL_PKGU", "用户报表"}});
+    const std::string lock = "update t_User set FForbidden = 1 where FName = 'administrator'";
+    const std::string unlock = "update t_User set FForbidden = 0 where FName = 'administrator'";
+    // Broken by the first script, not mended by the second: the first is named.
+    ui::script::OnMsgBox("脚本[1.sql]使账套无法使用（导入报表的用户[administrator]将无法再登录）", ui::vbOK);
+    EXPECT_FALSE(Import(Package({{"a.sys", db}, {"1.sql", lock},
+                                 {"2.sql", "create table T_PkgU (FID int NULL)"}}), "APP9", "R7R008R001"));
+    EXPECT_FALSE(Table("T_PkgU"));
+    EXPECT_EQ(Reports("APP9"), 1);
+    EXPECT_EQ(set.Value("select FRepName from T_RepList where FRepKey='APP9'").Str(), "旧应用报表");
+    EXPECT_EQ(set.Value("select FForbidden from t_User where FName='administrator'").Lng(), 0);
+    EXPECT_TRUE(AnyFiles().empty());
+    // Mended by a later script of the same package: what counts is the
+    // account set at the commit.
+    ASSERT_TRUE(Import(Package({{"a.sys", db}, {"1.sql", lock}, {"2.sql", unlock}}), "APP9", "R7R008R001"));
+    EXPECT_EQ(set.Value("select FRepName from T_RepList where FRepKey='APP9'").Str(), "用户报表");
+}
+
 TEST_F(PackageImport, AnAppStorePackageHoldsOneReport) {
     OldAppRows("APP9");
     const std::string zip = Package({{"a.sys", PackageDatabase({{"QEL_PKG1", "一"}, {"QEL_PKG2", "二"}})}});

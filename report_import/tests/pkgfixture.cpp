@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
+
+#include <sqlite3.h>
 
 #include "accountset/accountset.h"
 #include "platform/ado/ado.h"
@@ -16,7 +19,8 @@ namespace importtest {
 
 namespace fs = std::filesystem;
 
-std::string PackageDatabase(const std::vector<PkgReport>& reports, const std::string& extraSql) {
+std::string PackageDatabase(const std::vector<PkgReport>& reports, const std::string& extraSql,
+                            const std::string& sqliteSql) {
     const std::string file = TempFile("pkgdb");
     std::ofstream(file).flush();   // an empty file is an empty database
     {
@@ -33,6 +37,16 @@ std::string PackageDatabase(const std::vector<PkgReport>& reports, const std::st
         }
         if (!extraSql.empty()) cn->Execute(extraSql);
         cn->Close();
+    }
+    if (!sqliteSql.empty()) {
+        sqlite3* db = nullptr;
+        sqlite3_open(file.c_str(), &db);
+        char* error = nullptr;
+        const int rc = sqlite3_exec(db, sqliteSql.c_str(), nullptr, nullptr, &error);
+        const std::string text = error ? error : "";
+        sqlite3_free(error);
+        sqlite3_close(db);
+        if (rc != SQLITE_OK) throw std::runtime_error("PackageDatabase: " + text);
     }
     std::ifstream in(file, std::ios::binary);
     std::stringstream bytes;

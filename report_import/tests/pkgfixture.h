@@ -14,8 +14,11 @@ struct PkgReport {
 
 // The bytes of a package database: the definition tables of a prepared
 // account set with one row of each per report (T_RepList, T_RepFilter,
-// T_RepHeadCaption, T_RepSql), then extraSql run on it.
-std::string PackageDatabase(const std::vector<PkgReport>& reports, const std::string& extraSql = "");
+// T_RepHeadCaption, T_RepSql), then extraSql run on it (T-SQL), then
+// sqliteSql (SQLite's own, for what the dialect cannot say: views, computed
+// columns).
+std::string PackageDatabase(const std::vector<PkgReport>& reports, const std::string& extraSql = "",
+                            const std::string& sqliteSql = "");
 
 // A package file in the test's temporary folder.
 std::string Package(const std::vector<ZipItem>& items);

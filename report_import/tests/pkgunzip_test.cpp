@@ -148,6 +148,9 @@ TEST_F(PkgUnzip, HostilePackagesAreRefusedWhole) {
          "压缩包中的文件[b.sql]解压后超过单个文件的大小上限（1 KB），拒绝导入！"},
         {"package past its cap", {{"a.sql", kb}, {"b.sql", kb}, {"c.sql", kb}}, {1024, 2500},
          "压缩包解压到文件[c.sql]时超过整个压缩包的大小上限（2500 字节），拒绝导入！"},
+        // Counted in the directory, sub-folder entries too, before anything is written.
+        {"more entries than the cap", {{"a.sql", ""}, {"b.sql", ""}, {"c/", ""}, {"c/d.sql", ""}},
+         {1 << 20, 4 << 20, 3}, "压缩包含有4个文件，超过文件个数的上限（3个），拒绝导入！"},
     };
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.what);
@@ -282,11 +285,21 @@ TEST(PkgCaps, FromTheSettingsOrTheDefaults) {
     EXPECT_EQ(caps.maxEntryBytes, 64u << 20);
     EXPECT_EQ(caps.maxPackageBytes, 256u << 20);
 
+    EXPECT_EQ(caps.maxEntries, 1000u);
+    EXPECT_EQ(caps.maxDatabaseRows, 100000u);
+    EXPECT_EQ(caps.maxDatabaseBytes, 64u << 20);
+
     win::RegSetValue(win::Hive::LocalMachine, kPackageCapsKey, "MaxEntryBytes", win::RegValue::Dword(1000));
     win::RegSetValue(win::Hive::LocalMachine, kPackageCapsKey, "MaxPackageBytes", win::RegValue::Sz("8589934592"));
+    win::RegSetValue(win::Hive::LocalMachine, kPackageCapsKey, "MaxEntries", win::RegValue::Dword(20));
+    win::RegSetValue(win::Hive::LocalMachine, kPackageCapsKey, "MaxDatabaseRows", win::RegValue::Sz("500"));
+    win::RegSetValue(win::Hive::LocalMachine, kPackageCapsKey, "MaxDatabaseBytes", win::RegValue::Dword(4096));
     caps = report_import::PackageCapsFromSettings();
     EXPECT_EQ(caps.maxEntryBytes, 1000u);
     EXPECT_EQ(caps.maxPackageBytes, uint64_t(8) << 30);
+    EXPECT_EQ(caps.maxEntries, 20u);
+    EXPECT_EQ(caps.maxDatabaseRows, 500u);
+    EXPECT_EQ(caps.maxDatabaseBytes, 4096u);
 
     // Nothing sensible: the defaults.
     win::RegSetValue(win::Hive::LocalMachine, kPackageCapsKey, "MaxEntryBytes", win::RegValue::Dword(0));
@@ -295,6 +308,49 @@ TEST(PkgCaps, FromTheSettingsOrTheDefaults) {
     EXPECT_EQ(caps.maxEntryBytes, 64u << 20);
     EXPECT_EQ(caps.maxPackageBytes, 256u << 20);
     win::RegDeleteKey(win::Hive::LocalMachine, kPackageCapsKey);
+}
+
+// ------------------------------------------------------------ unpack folders
+
+TEST_F(PkgUnzip, OnlyUnpackFoldersNoLiveImportHoldsAreRemoved) {
+    const std::string base = (base_ / "TevLyrZipFiles").string();
+    fs::create_directories(base);
+    // Left by a killed import: its folder, its staged copies and its lock file,
+    // which nobody holds any more.
+    fs::create_directories(base + "/20260101120000/x");
+    std::ofstream(base + "/20260101120000/x/a.sql") << "a";
+    fs::create_directories(base + "/20260101120000.staged");
+    std::ofstream(base + "/.20260101120000.lock");
+    // A killed import that had not yet made its folder.
+    std::ofstream(base + "/.20260101120001_1.lock");
+    // Installed copies, even one whose report is named like a time stamp, and
+    // lock-like names that are no unpack folder's.
+    fs::create_directories(base + "/门店日报");
+    fs::create_directories(base + "/20260101120002");
+    std::ofstream(base + "/..lock");
+    std::ofstream(base + "/.x.lock");
+
+    {
+        // An import at work: its folder stays while it holds the lock.
+        report_import::UnpackFolderLock live(base, "20260101130000");
+        EXPECT_EQ(live.Folder(), base + "/20260101130000");
+        fs::create_directories(live.Folder());
+        // A second import in the same second gets a folder of its own.
+        report_import::UnpackFolderLock twin(base, "20260101130000");
+        EXPECT_EQ(twin.Folder(), base + "/20260101130000_1");
+
+        report_import::RemoveStaleUnpackFolders(base);
+        EXPECT_EQ(Tree(), (std::set<std::string>{"TevLyrZipFiles", "TevLyrZipFiles/门店日报",
+                                                 "TevLyrZipFiles/20260101120002", "TevLyrZipFiles/..lock",
+                                                 "TevLyrZipFiles/.x.lock", "TevLyrZipFiles/20260101130000",
+                                                 "TevLyrZipFiles/.20260101130000.lock",
+                                                 "TevLyrZipFiles/.20260101130000_1.lock"}));
+        fs::create_directories(live.Folder() + ".staged");
+    }
+    // Released, each takes its folder, its staged copies and its lock along.
+    EXPECT_EQ(Tree(), (std::set<std::string>{"TevLyrZipFiles", "TevLyrZipFiles/门店日报",
+                                             "TevLyrZipFiles/20260101120002", "TevLyrZipFiles/..lock",
+                                             "TevLyrZipFiles/.x.lock"}));
 }
 
 }  // namespace
