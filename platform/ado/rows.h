@@ -205,6 +205,8 @@ public:
     // reading a whole set runs through here per value.)
     [[gnu::always_inline]] void Read(size_t row, size_t column, vb::Variant& out) const {
         const size_t at = row * width_ + column;
+        // A set is mostly read row after row: the cells a few rows on are asked for now.
+        __builtin_prefetch(cells_.data() + at + 64);
         const uint64_t p = cells_[at];
         const uint8_t tag = tags_[at];
         if (tag == vb::vbString) out.SetText(TextAt(p));

@@ -118,14 +118,14 @@ public:
     // no temporary, and a text reuses this value's buffer. SetRaw takes a
     // number's type and its eight bytes as this value holds them (Empty,
     // Null, Integer, Long, Byte, Boolean, Single, Double, Currency, Date).
-    void SetRaw(VarType t, uint64_t bits) {
+    [[gnu::always_inline]] void SetRaw(VarType t, uint64_t bits) {
         if (type_ == vbObject || type_ == vbArray) Clear();
         else if (type_ == vbString) str_.clear();
         type_ = t;
         static_assert(sizeof(u_) == sizeof(bits), "one 8-byte union");
         __builtin_memcpy(&u_, &bits, sizeof bits);
     }
-    void SetText(std::string_view s) {
+    [[gnu::always_inline]] void SetText(std::string_view s) {
         if (type_ == vbObject || type_ == vbArray) Clear();
         type_ = vbString;
         str_.assign(s.data(), s.size());
