@@ -344,14 +344,11 @@ bool ICList::DataCells(int32_t lRow, int32_t& SColor, CellFn&& cell) {
     for (const Column& c : columns_) {
         if (subtotal || total) break;
         const Variant& value = row.Item(c.key);
-        // A number's text names no total, nor does Null's or Empty's; a text is searched as it stands.
-        if (value.IsNumericType() || value.IsNull() || value.IsEmpty()) continue;
-        std::string made;
-        if (!value.IsString()) made = vb::Trim(Text(value));
-        const std::string_view text = value.IsString() ? std::string_view(value.RawString()) : std::string_view(made);
-        if (text.find("小计") != std::string_view::npos) subtotal = true;
-        else if (text.find("总计") != std::string_view::npos || text.find("合计") != std::string_view::npos ||
-                 text.find("累计") != std::string_view::npos)
+        if (value.IsNumericType()) continue;   // a number's text names no total
+        const std::string text = vb::Trim(Text(value));
+        if (text.find("小计") != std::string::npos) subtotal = true;
+        else if (text.find("总计") != std::string::npos || text.find("合计") != std::string::npos ||
+                 text.find("累计") != std::string::npos)
             total = true;
     }
 
