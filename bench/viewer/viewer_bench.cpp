@@ -1,8 +1,17 @@
 // The report window on a 1,000,000-row report whose rows sit in a record
 // set (served to the window as a row list read on demand, as the area
-// reports serve them): opening it and painting its first screen, against a
-// plain table view over a model that formats the same record set's values
-// into the same texts; and scrolling a screen further.
+// reports serve them), each against an anchor doing the same work, the two
+// timed in turn in every iteration (bench/paired.h):
+// - opening, from making the window to painting its first screen and closing
+//   it, against a plain QTableView made, shown and closed the same way over a
+//   model that reads the same record set by position and formats its values
+//   into the same texts;
+// - scrolling a screen further, against that view;
+// - exporting every row to CSV, against the sqlite3 program writing the same
+//   rows and texts, quoting what the export quotes (here: nothing, as no
+//   text holds a comma, quote or line break) and ending lines alike;
+// - and, with no anchor (the goal is under a second), printing the first 100
+//   pages of the whole report to PDF.
 #include <sqlite3.h>
 
 #include <filesystem>
@@ -13,17 +22,20 @@
 #include <QProcess>
 #include <QApplication>
 #include <QHeaderView>
+#include <QPrinter>
 #include <QImage>
 #include <QScrollBar>
 #include <QTableView>
 #include <benchmark/benchmark.h>
 
+#include "bench/paired.h"
 #include "outside/common/recordrows.h"
 #include "platform/ado/ado.h"
 #include "platform/trellis/dictionary.h"
 #include "platform/trellis/vector.h"
 #include "platform/com/factory.h"
 #include "platform/ui/grid/grid_print.h"
+#include "platform/ui/grid/grid_state.h"
 #include "platform/ui/grid/gridmere.h"
 #include "platform/ui/form.h"
 #include "platform/ui/interaction.h"
@@ -103,20 +115,20 @@ private:
     com::Ptr<trellis::Vector> header_ = trellis::Vector::New();
 };
 
-// The anchor: the same record set's values, formatted into the same texts.
+// The anchor: the same record set read by position, its values formatted
+// into the same texts.
 class PlainModel : public QAbstractTableModel {
 public:
     int rowCount(const QModelIndex& p) const override { return p.isValid() ? 0 : kRows; }
     int columnCount(const QModelIndex& p) const override { return p.isValid() ? 0 : kColCount; }
     QVariant data(const QModelIndex& i, int role) const override {
         if (role != Qt::DisplayRole) return {};
-        // One row read at a time, as the window reads it.
         if (i.row() != lastRow_) {
-            row_ = rows_->Item(i.row() + 1);
+            rs_->SetAbsolutePosition(i.row() + 1);
             lastRow_ = i.row();
         }
         const Col& c = kCols[i.column()];
-        const Variant v = row_->Item(c.field);
+        const Variant& v = rs_->Value(i.column());
         return QString::fromStdString(c.type == 1 ? v.Str() : vb::Format(v, "#,##0.00"));
     }
     QVariant headerData(int s, Qt::Orientation o, int role) const override {
@@ -125,8 +137,7 @@ public:
     }
 
 private:
-    com::Ptr<outside::RecordRows> rows_ = com::New<outside::RecordRows>(Rows());
-    mutable com::Ptr<trellis::Dictionary> row_;
+    com::Ptr<ado::Recordset> rs_ = Rows();
     mutable int lastRow_ = -1;
 };
 
@@ -147,74 +158,56 @@ void Render(QWidget* w) {
     benchmark::DoNotOptimize(image.bits());
 }
 
-// Opening: the window (or view) exists, as the entry class makes it before
-// it hands over the report; the report is set and the first screen painted.
-void BM_PlainTableView_Open(benchmark::State& state) {
-    Rows();
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto view = NewPlainView();
-        state.ResumeTiming();
-        PlainModel model;
-        view->setModel(&model);
-        Render(view.get());
-        state.PauseTiming();
-        view.reset();
-        state.ResumeTiming();
-    }
+// Opening, both sides from nothing to a painted first screen and closed again.
+void OpenPlainView() {
+    auto view = NewPlainView();
+    PlainModel model;
+    view->setModel(&model);
+    Render(view.get());
+    view.reset();
 }
-BENCHMARK(BM_PlainTableView_Open)->Unit(benchmark::kMillisecond);
 
-void BM_ReportWindow_Open(benchmark::State& state) {
+void OpenReportWindow(const com::Ptr<BenchReport>& report) {
+    auto f = com::New<viewer::frmReportData>();
+    f->Load();
+    f->ldgMain->Widget()->resize(kScreen);
+    f->ShowReport(Variant(report.get()));
+    Render(f->ldgMain->Widget());
+    f->Unload();
+}
+
+void BM_ReportWindow_Open_Paired(benchmark::State& state) {
     Rows();
     auto report = com::New<BenchReport>();
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto f = com::New<viewer::frmReportData>();
-        f->Load();
-        f->ldgMain->Widget()->resize(kScreen);
-        state.ResumeTiming();
-        f->ShowReport(Variant(report.get()));
-        Render(f->ldgMain->Widget());
-        state.PauseTiming();
-        f->Unload();
-        state.ResumeTiming();
-    }
+    bench::RunPaired(state, "view", OpenPlainView, "window", [&] { OpenReportWindow(report); });
 }
-BENCHMARK(BM_ReportWindow_Open)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReportWindow_Open_Paired)->Unit(benchmark::kMillisecond)->MinTime(5);
 
-void BM_ReportWindow_ScrollScreen(benchmark::State& state) {
+// A screen further down (back to the top at the end), then painted.
+void ScrollScreen(QAbstractScrollArea& area, QWidget* painted) {
+    QScrollBar* bar = area.verticalScrollBar();
+    int next = bar->value() + bar->pageStep();
+    if (next > bar->maximum()) next = 0;
+    bar->setValue(next);
+    Render(painted);
+}
+
+void BM_ReportWindow_ScrollScreen_Paired(benchmark::State& state) {
     auto report = com::New<BenchReport>();
     auto f = com::New<viewer::frmReportData>();
     f->Load();
     f->ldgMain->Widget()->resize(kScreen);
     f->ShowReport(Variant(report.get()));
     Render(f->ldgMain->Widget());
-    QScrollBar* bar = f->ldgMain->BodyView()->verticalScrollBar();
-    for (auto _ : state) {
-        int next = bar->value() + bar->pageStep();
-        if (next > bar->maximum()) next = 0;
-        bar->setValue(next);
-        Render(f->ldgMain->Widget());
-    }
-    f->Unload();
-}
-BENCHMARK(BM_ReportWindow_ScrollScreen)->Unit(benchmark::kMillisecond);
-
-void BM_PlainTableView_ScrollScreen(benchmark::State& state) {
     PlainModel model;
     auto view = NewPlainView();
     view->setModel(&model);
     Render(view.get());
-    QScrollBar* bar = view->verticalScrollBar();
-    for (auto _ : state) {
-        int next = bar->value() + bar->pageStep();
-        if (next > bar->maximum()) next = 0;
-        bar->setValue(next);
-        Render(view.get());
-    }
+    bench::RunPaired(state, "view", [&] { ScrollScreen(*view, view.get()); }, "window",
+                     [&] { ScrollScreen(*f->ldgMain->BodyView(), f->ldgMain->Widget()); });
+    f->Unload();
 }
-BENCHMARK(BM_PlainTableView_ScrollScreen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReportWindow_ScrollScreen_Paired)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 // ---------------------------------------------------------------- export and print
 
@@ -262,43 +255,42 @@ std::string OutFile(const char* ext) {
         .toStdString();
 }
 
-// The anchor: the sqlite3 program writing the same rows as CSV.
-void BM_Sqlite3Csv(benchmark::State& state) {
-    const std::string db = RowsFile(), out = OutFile("csv");
-    for (auto _ : state) {
-        QProcess p;
-        p.setStandardOutputFile(QString::fromStdString(out));
-        p.start(QStringLiteral("sqlite3"), {QStringLiteral("-csv"), QStringLiteral("-header"), QString::fromStdString(db),
-                                            QStringLiteral("SELECT * FROM rows")});
-        p.waitForFinished(-1);
-    }
-    state.counters["bytes"] = double(std::filesystem::file_size(out));
-    std::filesystem::remove(out);
-    std::filesystem::remove(db);
+// The anchor: the sqlite3 program writing the same rows, comma-separated,
+// lines ended by CR LF as the export ends them, quoting nothing (the export
+// quotes a text only for a comma, quote or line break, which none holds).
+void Sqlite3Csv(const std::string& db, const std::string& out) {
+    QProcess p;
+    p.setStandardOutputFile(QString::fromStdString(out));
+    p.start(QStringLiteral("sqlite3"), {QStringLiteral("-list"), QStringLiteral("-separator"), QStringLiteral(","),
+                                        QStringLiteral("-newline"), QStringLiteral("\r\n"), QStringLiteral("-header"),
+                                        QString::fromStdString(db), QStringLiteral("SELECT * FROM rows")});
+    p.waitForFinished(-1);
 }
-BENCHMARK(BM_Sqlite3Csv)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-// The report window's export of the same rows to CSV.
-void BM_ReportWindow_ExportCsv(benchmark::State& state) {
-    const std::string out = OutFile("csv");
+void BM_ReportWindow_ExportCsv_Paired(benchmark::State& state) {
+    const std::string db = RowsFile(), anchorOut = OutFile("sqlite3.csv"), out = OutFile("csv");
     auto report = com::New<BenchReport>();
     auto f = com::New<viewer::frmReportData>();
     f->Load();
     f->ShowReport(Variant(report.get()));
-    for (auto _ : state) {
+    bench::RunPaired(state, "sqlite3", [&] { Sqlite3Csv(db, anchorOut); }, "export", [&] {
         ui::script::OnFileDialog("引出报表", out);
         Variant exporter = com::CreateObject("VOSKExpImp80.Export");
         const auto hook = f->HookExport(exporter);
         const int32_t written = com::Call(f->List(), "ExportData", exporter).ToLong();
         if (written != kRows) state.SkipWithError("not every row was written");
-    }
-    state.counters["bytes"] = double(std::filesystem::file_size(out));
+    });
+    state.counters["sqlite3_bytes"] = double(std::filesystem::file_size(anchorOut));
+    state.counters["export_bytes"] = double(std::filesystem::file_size(out));
+    std::filesystem::remove(anchorOut);
     std::filesystem::remove(out);
+    std::filesystem::remove(db);
     f->Unload();
 }
-BENCHMARK(BM_ReportWindow_ExportCsv)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ReportWindow_ExportCsv_Paired)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-// A hundred printed pages of the report to PDF.
+// The first 100 pages of the whole report printed to PDF (the goal: under a
+// second; no anchor).
 void BM_ReportWindow_Pdf100Pages(benchmark::State& state) {
     const std::string out = OutFile("pdf");
     auto report = com::New<BenchReport>();
@@ -307,13 +299,17 @@ void BM_ReportWindow_Pdf100Pages(benchmark::State& state) {
     f->ShowReport(Variant(report.get()));
     auto& printer = f->ldgMain->Printer();
     printer.pageMode = ui::grid::kPageFitWidth;
-    // The rows of 100 pages: a page's rows are measured on a short grid first.
-    f->ldgMain->SetRows(2 + 200);
-    printer.Print(QString::fromStdString(out));
-    const int perPage = printer.pages.empty() ? 50 : printer.pages.front().vTo - printer.pages.front().vFrom + 1;
-    f->ldgMain->SetRows(2 + perPage * 100);
-    for (auto _ : state) printer.Print(QString::fromStdString(out));
-    state.counters["pages"] = double(printer.pages.size());
+    for (auto _ : state) {
+        QPrinter pdf(QPrinter::HighResolution);
+        pdf.setOutputFormat(QPrinter::PdfFormat);
+        pdf.setOutputFileName(QString::fromStdString(out));
+        pdf.setPrintRange(QPrinter::PageRange);
+        pdf.setFromTo(1, 100);
+        printer.Render(pdf);
+    }
+    state.counters["report_rows"] = double(f->ldgMain->State().rows - 2);
+    state.counters["report_pages"] = double(printer.pages.size());
+    state.SetLabel("goal < 1 s for 100 pages; no anchor");
     std::filesystem::remove(out);
     f->Unload();
 }
