@@ -155,38 +155,51 @@ int64_t RawBalance(sqlite3* db) {
 
 int64_t RawPass(sqlite3* db, const char* sql) { return sql == kReadAll ? RawReadAll(db) : RawBalance(db); }
 
-// The same through a Recordset: opened, every value read, released.
-struct SetPass {
+// The same through a Recordset: opened, every value read, released. The rows read.
+int64_t RecordsetPass(ado::Connection& cn, const char* sql) {
     int64_t rows = 0;
-    double held = 0;         // memory the open set held
-    double valueBytes = 0;   // the values at their stored size: 4 an int, 8 a float or money, the length of a text
-};
-SetPass RecordsetPass(ado::Connection& cn, const char* sql) {
-    SetPass p;
-    const size_t before = HeapInUse();
     auto rs = cn.Execute(sql);
-    p.held = double(HeapInUse() - before);
     const int n = rs->FieldCount();
     double sum = 0;
     while (!rs->Eof()) {
         for (int c = 0; c < n; ++c) {
             const vb::Variant& v = rs->Value(c);
             switch (v.Type()) {
-            case vb::vbLong: sum += v.RawLong(); p.valueBytes += 4; break;
-            case vb::vbDouble: sum += v.RawDouble(); p.valueBytes += 8; break;
-            case vb::vbCurrency: sum += double(v.RawCurrency()); p.valueBytes += 8; break;
-            case vb::vbString:
-                sum += double(v.RawString().size()) + v.RawString()[0];
-                p.valueBytes += double(v.RawString().size());
-                break;
-            default: sum += v.Dbl(); p.valueBytes += 8; break;
+            case vb::vbLong: sum += v.RawLong(); break;
+            case vb::vbDouble: sum += v.RawDouble(); break;
+            case vb::vbCurrency: sum += double(v.RawCurrency()); break;
+            case vb::vbString: sum += double(v.RawString().size()) + v.RawString()[0]; break;
+            default: sum += v.Dbl(); break;
             }
         }
         rs->MoveNext();
-        ++p.rows;
+        ++rows;
     }
     benchmark::DoNotOptimize(sum);
-    return p;
+    return rows;
+}
+
+// The memory an open set holds against its values at their stored size (4
+// an int, 8 a float or money, the length of a text), per row. Measured on a
+// pass of its own, off the clock.
+struct Held {
+    double perRow = 0, storedPerRow = 0;
+};
+Held MeasureHeld(ado::Connection& cn, const char* sql) {
+    Held h;
+    const size_t before = HeapInUse();
+    auto rs = cn.Execute(sql);
+    const double held = double(HeapInUse() - before);
+    double stored = 0;
+    int64_t rows = 0;
+    for (; !rs->Eof(); rs->MoveNext(), ++rows) {
+        for (int c = 0; c < rs->FieldCount(); ++c) {
+            const vb::Variant& v = rs->Value(c);
+            stored += v.IsString() ? double(v.RawString().size()) : v.Type() == vb::vbLong ? 4.0 : 8.0;
+        }
+    }
+    if (rows) h.perRow = held / double(rows), h.storedPerRow = stored / double(rows);
+    return h;
 }
 
 com::Ptr<ado::Connection> OpenConnection() {
@@ -198,18 +211,18 @@ com::Ptr<ado::Connection> OpenConnection() {
 using Ms = std::chrono::duration<double, std::milli>;
 
 // Warm: both sides in turn, many times in one process. Counters: ratio
-// (Recordset over raw), each side's time, and the memory the open set held
-// against its values at their stored size.
+// (Recordset over raw), each side's time, and (after) the memory an open
+// set holds against its values at their stored size.
 void PairedRead(benchmark::State& state, const char* sql) {
     sqlite3* db = OpenRaw();
     auto cn = OpenConnection();
-    SetPass last;
-    bench::RunPaired(state, "raw", [&] { RawPass(db, sql); }, "recordset", [&] { last = RecordsetPass(*cn, sql); });
+    bench::RunPaired(state, "raw", [&] { RawPass(db, sql); }, "recordset", [&] { RecordsetPass(*cn, sql); });
     sqlite3_close(db);
-    if (last.rows && last.valueBytes > 0) {
-        state.counters["held_per_row"] = last.held / double(last.rows);
-        state.counters["stored_bytes_per_row"] = last.valueBytes / double(last.rows);
-        state.counters["held_over_stored"] = last.held / last.valueBytes;
+    const Held h = MeasureHeld(*cn, sql);
+    if (h.storedPerRow > 0) {
+        state.counters["held_per_row"] = h.perRow;
+        state.counters["stored_bytes_per_row"] = h.storedPerRow;
+        state.counters["held_over_stored"] = h.perRow / h.storedPerRow;
     }
 }
 

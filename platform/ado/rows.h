@@ -206,7 +206,7 @@ public:
     [[gnu::always_inline]] void Read(size_t row, size_t column, vb::Variant& out) const {
         const size_t at = row * width_ + column;
         // A set is mostly read row after row: the cells a few rows on are asked for now.
-        __builtin_prefetch(cells_.data() + at + 64);
+        __builtin_prefetch(cells_.data() + at + 256);
         const uint64_t p = cells_[at];
         const uint8_t tag = tags_[at];
         if (tag == vb::vbString) out.SetText(TextAt(p));
@@ -240,6 +240,8 @@ public:
     void EndRow() {
         if (count_ == 0 && width_ == 0) width_ = tags_.size();
         ++count_;
+        // The cells of the rows to come are asked for before they are written.
+        __builtin_prefetch(cells_.data() + cells_.size() + 64, 1);
     }
 
     // Bytes held, for measuring.
