@@ -265,11 +265,26 @@ private:
     [[gnu::always_inline]] uint64_t TextCell(std::string_view text) {
         const size_t at = text_.size();
         char* to = text_.Extend(text.size());
-        // Short texts, the usual ones, copied without a call.
-        if (text.size() <= 16) {
-            for (size_t i = 0; i < text.size(); ++i) to[i] = text[i];
+        // Short texts, the usual ones, copied without a call: two moves that
+        // may overlap, each of a fixed width.
+        const char* from = text.data();
+        const size_t n = text.size();
+        if (n >= 8 && n <= 16) {
+            uint64_t head, tail;
+            std::memcpy(&head, from, 8);
+            std::memcpy(&tail, from + n - 8, 8);
+            std::memcpy(to, &head, 8);
+            std::memcpy(to + n - 8, &tail, 8);
+        } else if (n >= 4 && n < 8) {
+            uint32_t head, tail;
+            std::memcpy(&head, from, 4);
+            std::memcpy(&tail, from + n - 4, 4);
+            std::memcpy(to, &head, 4);
+            std::memcpy(to + n - 4, &tail, 4);
+        } else if (n > 16) {
+            std::memcpy(to, from, n);
         } else {
-            std::memcpy(to, text.data(), text.size());
+            for (size_t i = 0; i < n; ++i) to[i] = from[i];
         }
         return uint64_t(at) << 24 | text.size();
     }
