@@ -6,6 +6,9 @@
 //   it, against a plain QTableView made, shown and closed the same way over a
 //   model that reads the same record set by position and formats its values
 //   into the same texts;
+// - opening a report small enough for the grid to ask every row's text
+//   (through the report list, as the window answers), against that view
+//   whose model is asked every cell's text;
 // - scrolling a screen further, against that view;
 // - exporting every row to CSV, against the sqlite3 program writing the same
 //   rows and texts, quoting what the export quotes (here: nothing, as no
@@ -60,34 +63,44 @@ constexpr Col kCols[] = {{"FNumber", "商品编码", 1}, {"FName", "商品名称
                          {"FAmount", "金额", 4},     {"FStock", "仓库", 1}};
 constexpr int kColCount = int(std::size(kCols));
 
-// The rows, made once for all runs.
+// A report's rows.
+com::Ptr<ado::Recordset> MakeRows(int count) {
+    auto r = com::New<ado::Recordset>();
+    for (const Col& c : kCols) r->Fields()->Append(c.field, c.type == 1 ? ado::adVarWChar : ado::adDouble, 50);
+    r->Open();
+    for (int i = 0; i < count; ++i) {
+        r->AddNew();
+        r->SetValue(0, Variant("0" + std::to_string(100000 + i)));
+        r->SetValue(1, Variant("商品" + std::to_string(i % 977)));
+        r->SetValue(2, Variant("500ml"));
+        r->SetValue(3, Variant("瓶"));
+        r->SetValue(4, Variant(double(i % 431) + 0.5));
+        r->SetValue(5, Variant(3.25 + i % 7));
+        r->SetValue(6, Variant((double(i % 431) + 0.5) * (3.25 + i % 7)));
+        r->SetValue(7, Variant("总仓"));
+        r->Update();
+    }
+    r->MoveFirst();
+    return r;
+}
+
+// The million rows, made once for all runs.
 com::Ptr<ado::Recordset> Rows() {
-    static com::Ptr<ado::Recordset> rs = [] {
-        auto r = com::New<ado::Recordset>();
-        for (const Col& c : kCols) r->Fields()->Append(c.field, c.type == 1 ? ado::adVarWChar : ado::adDouble, 50);
-        r->Open();
-        for (int i = 0; i < kRows; ++i) {
-            r->AddNew();
-            r->SetValue(0, Variant("0" + std::to_string(100000 + i)));
-            r->SetValue(1, Variant("商品" + std::to_string(i % 977)));
-            r->SetValue(2, Variant("500ml"));
-            r->SetValue(3, Variant("瓶"));
-            r->SetValue(4, Variant(double(i % 431) + 0.5));
-            r->SetValue(5, Variant(3.25 + i % 7));
-            r->SetValue(6, Variant((double(i % 431) + 0.5) * (3.25 + i % 7)));
-            r->SetValue(7, Variant("总仓"));
-            r->Update();
-        }
-        r->MoveFirst();
-        return r;
-    }();
+    static com::Ptr<ado::Recordset> rs = MakeRows(kRows);
+    return rs;
+}
+
+// A report small enough for the grid to ask every row when it is shown.
+constexpr int kEagerRows = ui::Gridmere::kEagerRowLimit - 2;
+com::Ptr<ado::Recordset> EagerRows() {
+    static com::Ptr<ado::Recordset> rs = MakeRows(kEagerRows);
     return rs;
 }
 
 // The report object the window is given.
 class BenchReport : public com::Object {
 public:
-    BenchReport() {
+    explicit BenchReport(com::Ptr<ado::Recordset> rows = Rows()) : rows_(std::move(rows)) {
         property_->Set("Name", "百万行报表");
         property_->Set("RptProperty", 1);
         for (const Col& c : kCols) {
@@ -104,13 +117,14 @@ public:
         const std::string n(name);
         if (n == "Property") return args.size() ? property_->Item(args[0].ToString()) : Variant(property_.get());
         if (n == "Header") return Variant(header_.get());
-        if (n == "rs") return Variant(Rows().get());
-        if (n == "VectRs") return Variant(com::New<outside::RecordRows>(Rows()).get());
+        if (n == "rs") return Variant(rows_.get());
+        if (n == "VectRs") return Variant(com::New<outside::RecordRows>(rows_).get());
         if (n == "RptID") return 9001;
         vb::Raise(vb::errNoSuchMember);
     }
 
 private:
+    com::Ptr<ado::Recordset> rows_;
     com::Ptr<trellis::Dictionary> property_ = trellis::Dictionary::New();
     com::Ptr<trellis::Vector> header_ = trellis::Vector::New();
 };
@@ -119,7 +133,8 @@ private:
 // into the same texts.
 class PlainModel : public QAbstractTableModel {
 public:
-    int rowCount(const QModelIndex& p) const override { return p.isValid() ? 0 : kRows; }
+    explicit PlainModel(com::Ptr<ado::Recordset> rows = Rows()) : rs_(std::move(rows)), count_(rs_->RecordCount()) {}
+    int rowCount(const QModelIndex& p) const override { return p.isValid() ? 0 : count_; }
     int columnCount(const QModelIndex& p) const override { return p.isValid() ? 0 : kColCount; }
     QVariant data(const QModelIndex& i, int role) const override {
         if (role != Qt::DisplayRole) return {};
@@ -137,7 +152,8 @@ public:
     }
 
 private:
-    com::Ptr<ado::Recordset> rs_ = Rows();
+    com::Ptr<ado::Recordset> rs_;
+    int count_;
     mutable int lastRow_ = -1;
 };
 
@@ -182,6 +198,30 @@ void BM_ReportWindow_Open_Paired(benchmark::State& state) {
     bench::RunPaired(state, "view", OpenPlainView, "window", [&] { OpenReportWindow(report); });
 }
 BENCHMARK(BM_ReportWindow_Open_Paired)->Unit(benchmark::kMillisecond)->MinTime(5);
+
+// A report of 49,998 rows, which the grid asks row by row as it opens,
+// through the report list's row texts: the window opened and painted
+// against a view over the same rows whose model is asked every cell's text
+// and then paints.
+void BM_ReportWindow_EagerOpen_Paired(benchmark::State& state) {
+    EagerRows();
+    auto report = com::New<BenchReport>(EagerRows());
+    bench::RunPaired(
+        state, "view",
+        [] {
+            auto view = NewPlainView();
+            PlainModel model(EagerRows());
+            view->setModel(&model);
+            int64_t chars = 0;
+            for (int r = 0; r < kEagerRows; ++r)
+                for (int c = 0; c < kColCount; ++c)
+                    chars += model.data(model.index(r, c), Qt::DisplayRole).toString().size();
+            benchmark::DoNotOptimize(chars);
+            Render(view.get());
+        },
+        "window", [&] { OpenReportWindow(report); });
+}
+BENCHMARK(BM_ReportWindow_EagerOpen_Paired)->Unit(benchmark::kMillisecond)->MinTime(5);
 
 // A screen further down (back to the top at the end), then painted.
 void ScrollScreen(QAbstractScrollArea& area, QWidget* painted) {
