@@ -115,20 +115,16 @@ double Resident() {
     return double(resident) * double(sysconf(_SC_PAGESIZE));
 }
 
-// The raw readers, one per query, each column read by its declared type.
-// The rows read.
-int64_t RawReadAll(sqlite3* db) {
+// A raw read of sql: prepared, stepped, each row handed to readRow (which
+// reads each column by its declared type), finalized. The rows read.
+template <class ReadRow>
+int64_t RawRead(sqlite3* db, const char* sql, ReadRow&& readRow) {
     int64_t rows = 0;
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, kReadAll, -1, &st, nullptr);
+    sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
     double sum = 0;
     while (sqlite3_step(st) == SQLITE_ROW) {
-        sum += sqlite3_column_int(st, 0);        // FItemID int
-        sum += sqlite3_column_int(st, 1);        // FStockID int
-        const unsigned char* name = sqlite3_column_text(st, 2);   // FName nvarchar
-        sum += double(sqlite3_column_bytes(st, 2)) + (name ? name[0] : 0);
-        sum += sqlite3_column_double(st, 3);     // FQty float
-        sum += sqlite3_column_double(st, 4);     // FAmount money
+        sum += readRow(st);
         ++rows;
     }
     sqlite3_finalize(st);
@@ -136,21 +132,20 @@ int64_t RawReadAll(sqlite3* db) {
     return rows;
 }
 
+int64_t RawReadAll(sqlite3* db) {
+    return RawRead(db, kReadAll, [](sqlite3_stmt* st) {
+        const unsigned char* name = sqlite3_column_text(st, 2);                  // FName nvarchar
+        return double(sqlite3_column_int(st, 0)) + double(sqlite3_column_int(st, 1)) +   // FItemID, FStockID int
+               double(sqlite3_column_bytes(st, 2)) + (name ? name[0] : 0) +
+               sqlite3_column_double(st, 3) + sqlite3_column_double(st, 4);       // FQty float, FAmount money
+    });
+}
+
 int64_t RawBalance(sqlite3* db) {
-    int64_t rows = 0;
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, kBalance, -1, &st, nullptr);
-    double sum = 0;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        sum += sqlite3_column_int(st, 0);
-        sum += sqlite3_column_int(st, 1);
-        sum += sqlite3_column_double(st, 2);
-        sum += sqlite3_column_double(st, 3);
-        ++rows;
-    }
-    sqlite3_finalize(st);
-    benchmark::DoNotOptimize(sum);
-    return rows;
+    return RawRead(db, kBalance, [](sqlite3_stmt* st) {
+        return double(sqlite3_column_int(st, 0)) + double(sqlite3_column_int(st, 1)) + sqlite3_column_double(st, 2) +
+               sqlite3_column_double(st, 3);
+    });
 }
 
 int64_t RawPass(sqlite3* db, const char* sql) { return sql == kReadAll ? RawReadAll(db) : RawBalance(db); }
