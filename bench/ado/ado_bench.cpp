@@ -315,7 +315,7 @@ void BM_ReadAll_Paired(benchmark::State& state) { PairedRead(state, kReadAll); }
 void BM_StockBalance_Paired(benchmark::State& state) { PairedRead(state, kBalance); }
 
 BENCHMARK(BM_ReadAll_Paired)->Unit(benchmark::kMillisecond)->MinTime(10);
-BENCHMARK(BM_ReadAll_Cold_Paired)->Unit(benchmark::kMillisecond)->Iterations(9)->UseRealTime();
+BENCHMARK(BM_ReadAll_Cold_Paired)->Unit(benchmark::kMillisecond)->Iterations(15)->UseRealTime();
 BENCHMARK(BM_ReadAll_ReleasedMemory)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_ReadAll_AdapterResult)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StockBalance_Paired)->Unit(benchmark::kMillisecond)->MinTime(5);
