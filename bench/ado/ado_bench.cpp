@@ -295,6 +295,7 @@ void BM_ReadAll_ReleasedMemory(benchmark::State& state) {
         if (std::sscanf(line.c_str(), "%lf %lf %lf", &open, &released, &later) != 3)
             state.SkipWithError("the child gave no figures");
     }
+    state.SetLabel("no anchor: resident memory added, in MB");
     state.counters["resident_open_mb"] = open;
     state.counters["resident_released_mb"] = released;
     state.counters["resident_5s_later_mb"] = later;
@@ -309,6 +310,7 @@ void BM_ReadAll_AdapterResult(benchmark::State& state) {
         ado::tsql::BatchResult r = cn->Session().Execute(kReadAll, none);
         benchmark::DoNotOptimize(r.sets[0].rows.size());
     }
+    state.SetLabel("no anchor: the adapter's share of the Recordset pair");
 }
 
 void BM_ReadAll_Paired(benchmark::State& state) { PairedRead(state, kReadAll); }
@@ -327,23 +329,16 @@ const char* kStatement =
 
 void BM_Translate_Uncached(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(ado::tsql::TranslateStatement(kStatement));
+    state.SetLabel("no anchor");
 }
 BENCHMARK(BM_Translate_Uncached)->Unit(benchmark::kMicrosecond);
 
-// The same statement run again and again: translated once, then taken from the cache.
-void BM_Execute_Cached(benchmark::State& state) {
-    auto cn = com::New<ado::Connection>();
-    cn->Open("Provider=SQLite;Data Source=" + Database());
-    for (auto _ : state) {
-        std::vector<ado::tsql::Param> none;
-        benchmark::DoNotOptimize(cn->Session().Execute(kStatement, none));
-    }
-}
-BENCHMARK(BM_Execute_Cached)->Unit(benchmark::kMicrosecond);
-
-// The translated text through raw SQLite on one prepared statement, reset
-// and run again, each row's values read: what the cached run is read against.
-void BM_Execute_RawPrepared(benchmark::State& state) {
+// The same statement run again and again through the session (translated
+// once, then taken from the cache), against the anchor: its translated text
+// on one raw prepared statement, reset and run again, each row's values read.
+// Counter extra_us: the cached run's median time less the anchor's.
+void BM_Execute_Cached_Paired(benchmark::State& state) {
+    auto cn = OpenConnection();
     const std::string sql = ado::tsql::TranslateStatement(kStatement);
     sqlite3* db = OpenRaw();
     // The session registers the SQL functions the translation calls.
@@ -353,17 +348,25 @@ void BM_Execute_RawPrepared(benchmark::State& state) {
         state.SkipWithError(sqlite3_errmsg(db));
         return;
     }
-    for (auto _ : state) {
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            for (int c = 0; c < sqlite3_column_count(st); ++c) benchmark::DoNotOptimize(sqlite3_column_value(st, c));
-        }
-        sqlite3_reset(st);
-    }
+    bench::RunPaired(
+        state, "prepared",
+        [&] {
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                for (int c = 0; c < sqlite3_column_count(st); ++c) benchmark::DoNotOptimize(sqlite3_column_value(st, c));
+            }
+            sqlite3_reset(st);
+        },
+        "cached",
+        [&] {
+            std::vector<ado::tsql::Param> none;
+            benchmark::DoNotOptimize(cn->Session().Execute(kStatement, none));
+        });
+    state.counters["extra_us"] = (state.counters["cached_ms"] - state.counters["prepared_ms"]) * 1000.0;
     sqlite3_finalize(st);
     session.reset();
     sqlite3_close(db);
 }
-BENCHMARK(BM_Execute_RawPrepared)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Execute_Cached_Paired)->Unit(benchmark::kMicrosecond)->MinTime(2);
 
 }  // namespace
 

@@ -65,17 +65,15 @@ void ShowIn(QTableView& view, PlainModel& model) {
     view.resize(kScreen);
 }
 
-void BM_PlainTableView(benchmark::State& state) {
-    for (auto _ : state) {
-        PlainModel model;
-        QTableView view;
-        ShowIn(view, model);
-        QImage image(kScreen, QImage::Format_ARGB32_Premultiplied);
-        view.render(&image);
-        benchmark::DoNotOptimize(image.bits());
-    }
+// A view over the model, its first screen painted.
+void OpenTableView() {
+    PlainModel model;
+    QTableView view;
+    ShowIn(view, model);
+    QImage image(kScreen, QImage::Format_ARGB32_Premultiplied);
+    view.render(&image);
+    benchmark::DoNotOptimize(image.bits());
 }
-BENCHMARK(BM_PlainTableView)->Unit(benchmark::kMillisecond);
 
 // The owner's answer, as the report window gives it (the typed event): the
 // row's cells, each ended by "|", written into the one text, its room made once.
@@ -104,17 +102,18 @@ com::Ptr<ui::Gridmere> OpenGrid(int rows, int64_t* asked) {
     return grid;
 }
 
-void BM_Gridmere(benchmark::State& state) {
+// Opening a million-row grid and painting its first screen, against the view.
+void BM_Open_Paired(benchmark::State& state) {
     int64_t asked = 0;
-    for (auto _ : state) {
+    bench::RunPaired(state, "view", OpenTableView, "grid", [&] {
         auto grid = OpenGrid(kRows, &asked);
         QImage image(kScreen, QImage::Format_ARGB32_Premultiplied);
         grid->Widget()->render(&image);
         benchmark::DoNotOptimize(image.bits());
-    }
+    });
     state.counters["rows_asked"] = benchmark::Counter(double(asked), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_Gridmere)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Open_Paired)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 // A refresh of a grid small enough to be asked every row (the control's rule
 // up to 50,000 rows), against a table view whose model is asked the same
@@ -141,16 +140,6 @@ void EagerGrid() {
     benchmark::DoNotOptimize(image.bits());
 }
 
-void BM_EagerRefresh_PlainTableView(benchmark::State& state) {
-    for (auto _ : state) EagerTableView();
-}
-BENCHMARK(BM_EagerRefresh_PlainTableView)->Unit(benchmark::kMillisecond);
-
-void BM_EagerRefresh_Gridmere(benchmark::State& state) {
-    for (auto _ : state) EagerGrid();
-}
-BENCHMARK(BM_EagerRefresh_Gridmere)->Unit(benchmark::kMillisecond);
-
 // Both in turn, each iteration a table view and a grid. Counter ratio: the
 // median of grid time over view time.
 void BM_EagerRefresh_Paired(benchmark::State& state) {
@@ -175,6 +164,7 @@ void BM_ScrollMillionRows_Gridmere(benchmark::State& state) {
         benchmark::DoNotOptimize(image.bits());
     }
     state.counters["rows_kept"] = most;
+    state.SetLabel("no anchor: the rows the grid keeps");
 }
 BENCHMARK(BM_ScrollMillionRows_Gridmere)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -50,8 +50,10 @@ struct Db {
     ~Db() { sqlite3_close_v2(db); }
 };
 
+// Translation alone has no anchor: its times are read against each other.
 void BM_TranslateUncached(benchmark::State& state, const char* text) {
     for (auto _ : state) benchmark::DoNotOptimize(TranslateStatement(text));
+    state.SetLabel("no anchor");
 }
 BENCHMARK_CAPTURE(BM_TranslateUncached, menu_query, kMenuQuery);
 BENCHMARK_CAPTURE(BM_TranslateUncached, function_query, kFunctionQuery);
@@ -61,6 +63,7 @@ void BM_TranslateCached(benchmark::State& state, const char* text) {
     Session s(d.db);
     s.Translate(text);
     for (auto _ : state) benchmark::DoNotOptimize(s.Translate(text));
+    state.SetLabel("no anchor");
 }
 BENCHMARK_CAPTURE(BM_TranslateCached, menu_query, kMenuQuery);
 BENCHMARK_CAPTURE(BM_TranslateCached, function_query, kFunctionQuery);
@@ -77,6 +80,7 @@ void BM_TranslateFirstInSession(benchmark::State& state, const char* text) {
         s.reset();
         state.ResumeTiming();
     }
+    state.SetLabel("no anchor");
 }
 BENCHMARK_CAPTURE(BM_TranslateFirstInSession, menu_query, kMenuQuery);
 
