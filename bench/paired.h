@@ -2,7 +2,8 @@
 // Two pieces of work timed in turn in every iteration, the anchor first: on a
 // shared machine whose load changes from second to second both then see the
 // same load. Counters: ratio, the median of the iterations' subject time over
-// anchor time, and each side's mean time in milliseconds under the names given.
+// anchor time, and each side's median time in milliseconds under the names
+// given; the label names the anchor.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,28 +13,45 @@
 
 namespace bench {
 
+namespace detail {
+
+inline double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+}  // namespace detail
+
+// As RunPaired, with each side measuring itself: anchor() and subject()
+// return the milliseconds their work took (for work timed in another process).
+template <class Anchor, class Subject>
+void RunPairedMeasured(benchmark::State& state, const std::string& anchorName, Anchor&& anchor,
+                       const std::string& subjectName, Subject&& subject) {
+    std::vector<double> ratios, anchorMs, subjectMs;
+    for (auto _ : state) {
+        const double a = anchor();
+        const double s = subject();
+        anchorMs.push_back(a);
+        subjectMs.push_back(s);
+        ratios.push_back(s / a);
+    }
+    if (ratios.empty()) return;
+    state.counters["ratio"] = detail::Median(ratios);
+    state.counters[anchorName + "_ms"] = detail::Median(anchorMs);
+    state.counters[subjectName + "_ms"] = detail::Median(subjectMs);
+    state.SetLabel("ratio = " + subjectName + " / " + anchorName + " (anchor: " + anchorName + ")");
+}
+
 template <class Anchor, class Subject>
 void RunPaired(benchmark::State& state, const std::string& anchorName, Anchor&& anchor,
                const std::string& subjectName, Subject&& subject) {
     using Ms = std::chrono::duration<double, std::milli>;
-    std::vector<double> ratios;
-    double anchorMs = 0, subjectMs = 0;
-    for (auto _ : state) {
+    auto timed = [](auto& work) {
         const auto t0 = std::chrono::steady_clock::now();
-        anchor();
-        const auto t1 = std::chrono::steady_clock::now();
-        subject();
-        const auto t2 = std::chrono::steady_clock::now();
-        const double a = Ms(t1 - t0).count(), s = Ms(t2 - t1).count();
-        anchorMs += a;
-        subjectMs += s;
-        ratios.push_back(s / a);
-    }
-    if (ratios.empty()) return;
-    std::sort(ratios.begin(), ratios.end());
-    state.counters["ratio"] = ratios[ratios.size() / 2];
-    state.counters[anchorName + "_ms"] = anchorMs / double(ratios.size());
-    state.counters[subjectName + "_ms"] = subjectMs / double(ratios.size());
+        work();
+        return Ms(std::chrono::steady_clock::now() - t0).count();
+    };
+    RunPairedMeasured(state, anchorName, [&] { return timed(anchor); }, subjectName, [&] { return timed(subject); });
 }
 
 }  // namespace bench

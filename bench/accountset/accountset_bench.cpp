@@ -1,5 +1,7 @@
 // Making account sets of growing scale, and the stock reports' procedures on
-// a larger one (scale 10: 500 goods, about 10,000 stock rows).
+// a larger one (scale 10: 500 goods, about 10,000 stock rows): times alone,
+// with no anchor (the procedures' pairs with one statement each are in
+// stock_bench.cpp).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -30,6 +32,7 @@ void BM_Create(benchmark::State& state) {
         QFile::remove(QString::fromStdString(file));
         state.ResumeTiming();
     }
+    state.SetLabel("no anchor");
 }
 BENCHMARK(BM_Create)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -59,6 +62,7 @@ void RunReport(benchmark::State& state, const char* procedure, const std::string
             rows = r.sets.empty() ? 0 : r.sets[0].rows.size();
         }
         state.counters["rows"] = double(rows);
+        state.SetLabel("no anchor");
     }
     sqlite3_close(db);
 }

@@ -1,14 +1,21 @@
-// The stock query procedure on a large account set (scale 1000: about a
+// The stock query procedures on a large account set (scale 1000: about a
 // million stock rows), through a Connection and its Recordset, against one
-// SQL statement that gives the same lines, read through raw SQLite on a
-// handle opened as Connection opens it. The account set is made once in the
-// build folder and kept for later runs.
+// SQL statement that gives the same lines (the anchor: the statement read
+// through raw SQLite, every value of every row touched, on a handle opened as
+// Connection opens the file). Each case runs the two in turn in every
+// iteration (bench/paired.h), several times; the counter ratio is procedure
+// over statement.
+//
+// The account set: the file QEL_BENCH_ACCOUNT_SET names, opened read-only
+// on both sides (and never written); else one made once in the build folder
+// and kept for later runs.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <QDate>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -17,14 +24,19 @@
 #include <vector>
 
 #include "accountset/accountset.h"
+#include "bench/paired.h"
 #include "platform/ado/ado.h"
 
 namespace {
 
 constexpr int kScale = 1000;
 
+// A file given by the caller, read only.
+const char* Given() { return std::getenv("QEL_BENCH_ACCOUNT_SET"); }
+
 const std::string& AccountSet() {
     static const std::string file = [] {
+        if (const char* given = Given()) return std::string(given);
         const std::filesystem::path dir = std::filesystem::path(QEL_BENCH_DATA_DIR);
         const std::string f = (dir / ("scale" + std::to_string(kScale) + ".db")).string();
         if (!std::filesystem::exists(f)) {
@@ -159,13 +171,15 @@ std::string Columns305(sqlite3* db) {
 
 // Receipts, issues and balances by goods over a period ([?1, ?2)), over every
 // warehouse: the current balance less the entries dated after each bound.
+// The stock is summed per goods first, so the union carries one balance line
+// a goods instead of one a warehouse and goods.
 std::string Flows() {
     return std::string("f AS MATERIALIZED (SELECT m.FItemID AS FItemID, SUM(bq) AS bq, SUM(ba) AS ba, "
                        "SUM(iq) AS iq, SUM(ia) AS ia, SUM(oq) AS oq, SUM(oa) AS oa, SUM(eq) AS eq, SUM(ea) AS ea, "
-                       "SUM(n) AS n FROM (SELECT FItemID, FQty AS bq, FAmount AS ba, 0 AS iq, 0 AS ia, 0 AS oq, "
-                       "0 AS oa, FQty AS eq, FAmount AS ea, 0 AS n FROM t_cc_stock WHERE FStockID IN ") +
+                       "SUM(n) AS n FROM (SELECT FItemID, SUM(FQty) AS bq, SUM(FAmount) AS ba, 0 AS iq, 0 AS ia, "
+                       "0 AS oq, 0 AS oa, SUM(FQty) AS eq, SUM(FAmount) AS ea, 0 AS n FROM t_cc_stock WHERE FStockID IN ") +
            kWarehouses +
-           " UNION ALL SELECT e.FItemID, -e.FDirection * e.FQty, -e.FDirection * e.FCostAmt, "
+           " GROUP BY FItemID UNION ALL SELECT e.FItemID, -e.FDirection * e.FQty, -e.FDirection * e.FCostAmt, "
            "CASE WHEN b.FDate < ?2 AND e.FDirection = 1 THEN e.FQty ELSE 0 END, "
            "CASE WHEN b.FDate < ?2 AND e.FDirection = 1 THEN e.FCostAmt ELSE 0 END, "
            "CASE WHEN b.FDate < ?2 AND e.FDirection = -1 THEN e.FQty ELSE 0 END, "
@@ -330,13 +344,20 @@ Tally RunStatement(sqlite3* db, const Case& c, std::string& error) {
 com::Ptr<ado::Connection> OpenConnection() {
     accountset::RegisterProcedures();
     auto cn = com::New<ado::Connection>();
-    cn->Open(accountset::ConnectionText(AccountSet()));
+    cn->Open(accountset::ConnectionText(AccountSet()) + (Given() ? ";Mode=Read" : ""));
     return cn;
 }
 
+// As Connection opens the file: no mutex; read-only as "Mode=Read" opens it.
 sqlite3* OpenRaw() {
     sqlite3* db = nullptr;
-    sqlite3_open_v2(AccountSet().c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    sqlite3_open_v2(AccountSet().c_str(), &db, (Given() ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX,
+                    nullptr);
+    if (Given()) {
+        sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+        sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+        sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    }
     return db;
 }
 
@@ -362,20 +383,15 @@ std::string Disagreement(const Case& c) {
     return checked[c.name] = error;
 }
 
-void Procedure(benchmark::State& state, const Case* c) {
+// The statement, then the procedure, in every iteration.
+void Paired(benchmark::State& state, const Case* c) {
     if (std::string e = Disagreement(*c); !e.empty()) return state.SkipWithError(e.c_str());
     auto cn = OpenConnection();
-    Tally t;
-    for (auto _ : state) t = RunProcedure(cn, *c);
-    state.counters["rows"] = double(t.rows);
-}
-
-void Statement(benchmark::State& state, const Case* c) {
-    if (std::string e = Disagreement(*c); !e.empty()) return state.SkipWithError(e.c_str());
     sqlite3* db = OpenRaw();
     Tally t;
     std::string error;
-    for (auto _ : state) t = RunStatement(db, *c, error);
+    bench::RunPaired(state, "statement", [&] { RunStatement(db, *c, error); }, "procedure",
+                     [&] { t = RunProcedure(cn, *c); });
     sqlite3_close(db);
     state.counters["rows"] = double(t.rows);
 }
@@ -384,10 +400,12 @@ void Statement(benchmark::State& state, const Case* c) {
 
 int main(int argc, char** argv) {
     for (const Case& c : kCases) {
-        benchmark::RegisterBenchmark((std::string("BM_") + c.name + "_Procedure").c_str(), Procedure, &c)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((std::string("BM_") + c.name + "_OneStatement").c_str(), Statement, &c)
-            ->Unit(benchmark::kMillisecond);
+        // 10413 gives three million rows: fewer turns.
+        const bool long_ = std::string(c.name).find("10413") != std::string::npos;
+        benchmark::RegisterBenchmark((std::string("BM_") + c.name + "_Paired").c_str(), Paired, &c)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(long_ ? 3 : 7);
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -1,8 +1,16 @@
-// Reading a large query through the Recordset against raw sqlite3_step, a
-// grouped stock-balance query both ways, and the cost of translating a
-// statement with and without the adapter's cache. The raw sides open their
-// handle as Connection opens it (no mutex), so both do the same work; the
-// paired benchmark runs the two reads in turn for a ratio under one load.
+// Reading a large query through the Recordset against raw SQLite, a grouped
+// stock-balance query both ways, and the cost of translating a statement
+// with and without the adapter's cache.
+//
+// The anchor of every read here: a raw sqlite3_step loop on a handle opened
+// as Connection opens its file (read-write, no mutex) that reads each column
+// by its declared type (sqlite3_column_int for int, sqlite3_column_double
+// for float and money, sqlite3_column_text for text), as a careful
+// hand-written reader does, and finalizes its statement. The Recordset side
+// opens the set, reads every value and releases the set. Both run in turn in
+// each iteration (bench/paired.h); the cold pair runs each side's first read
+// in a fresh process of its own, so neither finds memory or caches the other
+// made.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sqlite3.h>
@@ -10,14 +18,18 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "bench/paired.h"
 #include "platform/ado/ado.h"
+#include "platform/ado/rows.h"
 #include "platform/ado/tsql.h"
 
 namespace {
@@ -31,12 +43,19 @@ const char* kBalance =
     "SELECT FStockID, FItemID, SUM(FQty) AS FQty, SUM(FAmount) AS FAmount FROM T_StockBill "
     "GROUP BY FStockID, FItemID";
 
+// The file a child process reads (set by the parent).
+const char* kDatabaseVariable = "QEL_BENCH_ADO_DB";
+
 // The database, made once per run: the table through the adapter (as the
 // account set's tables are), the rows in bulk.
 const std::string& Database() {
     static const std::string file = [] {
-        const std::string f =
-            (std::filesystem::temp_directory_path() / ("ado_bench_" + std::to_string(::getpid()) + ".db")).string();
+        // A file named by the caller is made only when missing, and kept.
+        const char* given = std::getenv(kDatabaseVariable);
+        if (given && std::filesystem::exists(given)) return std::string(given);
+        const std::string f = given ? std::string(given)
+                                    : (std::filesystem::temp_directory_path() /
+                                       ("ado_bench_" + std::to_string(::getpid()) + ".db")).string();
         std::filesystem::remove(f);
         sqlite3* db = nullptr;
         sqlite3_open_v2(f.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -66,7 +85,7 @@ const std::string& Database() {
         // For the single-row statement of the translation benchmarks.
         sqlite3_exec(db, "CREATE INDEX IX_StockBill ON T_StockBill (FItemID, FStockID)", nullptr, nullptr, nullptr);
         sqlite3_close(db);
-        std::atexit([] { std::filesystem::remove(Database()); });
+        if (!given) std::atexit([] { std::filesystem::remove(Database()); });
         return f;
     }();
     return file;
@@ -79,28 +98,33 @@ sqlite3* OpenRaw() {
     return db;
 }
 
-// Freed buffers the adapter keeps for reuse are not held by any set.
+// Heap and large buffers in use (freed buffers the adapter keeps for reuse
+// are not counted: no set holds them).
 size_t HeapInUse() {
     const struct mallinfo2 m = mallinfo2();
-    return m.uordblks + m.hblkhd - ado::tsql::LargeBytesKept();
+    return m.uordblks + m.hblkhd + ado::tsql::LargeBytesInUse();
 }
 
-// One read of every row and value of sql on a raw handle; the rows read.
-int64_t RawPass(sqlite3* db, const char* sql) {
+// Resident memory of this process, in bytes.
+double Resident() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return double(resident) * double(sysconf(_SC_PAGESIZE));
+}
+
+// A raw read of sql: prepared, stepped, each row handed to readRow (which
+// reads each column by its declared type), finalized. The rows read.
+template <class ReadRow>
+int64_t RawRead(sqlite3* db, const char* sql, ReadRow&& readRow) {
     int64_t rows = 0;
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
-    const int n = sqlite3_column_count(st);
     double sum = 0;
     while (sqlite3_step(st) == SQLITE_ROW) {
-        for (int c = 0; c < n; ++c) {
-            switch (sqlite3_column_type(st, c)) {
-            case SQLITE_INTEGER: sum += double(sqlite3_column_int64(st, c)); break;
-            case SQLITE_FLOAT: sum += sqlite3_column_double(st, c); break;
-            case SQLITE_TEXT: sum += double(sqlite3_column_bytes(st, c)) + sqlite3_column_text(st, c)[0]; break;
-            default: break;
-            }
-        }
+        sum += readRow(st);
         ++rows;
     }
     sqlite3_finalize(st);
@@ -108,23 +132,33 @@ int64_t RawPass(sqlite3* db, const char* sql) {
     return rows;
 }
 
-// The same through a Recordset: opened, every value read, closed.
-struct SetPass {
+int64_t RawReadAll(sqlite3* db) {
+    return RawRead(db, kReadAll, [](sqlite3_stmt* st) {
+        const unsigned char* name = sqlite3_column_text(st, 2);                  // FName nvarchar
+        return double(sqlite3_column_int(st, 0)) + double(sqlite3_column_int(st, 1)) +   // FItemID, FStockID int
+               double(sqlite3_column_bytes(st, 2)) + (name ? name[0] : 0) +
+               sqlite3_column_double(st, 3) + sqlite3_column_double(st, 4);       // FQty float, FAmount money
+    });
+}
+
+int64_t RawBalance(sqlite3* db) {
+    return RawRead(db, kBalance, [](sqlite3_stmt* st) {
+        return double(sqlite3_column_int(st, 0)) + double(sqlite3_column_int(st, 1)) + sqlite3_column_double(st, 2) +
+               sqlite3_column_double(st, 3);
+    });
+}
+
+int64_t RawPass(sqlite3* db, const char* sql) { return sql == kReadAll ? RawReadAll(db) : RawBalance(db); }
+
+// The same through a Recordset: opened, every value read, released. The rows read.
+int64_t RecordsetPass(ado::Connection& cn, const char* sql) {
     int64_t rows = 0;
-    double held = 0;         // heap the open set held
-    double valueBytes = 0;   // 8 a number, the length of a text
-};
-SetPass RecordsetPass(ado::Connection& cn, const char* sql) {
-    SetPass p;
-    const size_t before = HeapInUse();
     auto rs = cn.Execute(sql);
-    p.held = double(HeapInUse() - before);
     const int n = rs->FieldCount();
     double sum = 0;
     while (!rs->Eof()) {
         for (int c = 0; c < n; ++c) {
             const vb::Variant& v = rs->Value(c);
-            p.valueBytes += v.IsString() ? double(v.RawString().size()) : 8.0;
             switch (v.Type()) {
             case vb::vbLong: sum += v.RawLong(); break;
             case vb::vbDouble: sum += v.RawDouble(); break;
@@ -134,10 +168,33 @@ SetPass RecordsetPass(ado::Connection& cn, const char* sql) {
             }
         }
         rs->MoveNext();
-        ++p.rows;
+        ++rows;
     }
     benchmark::DoNotOptimize(sum);
-    return p;
+    return rows;
+}
+
+// The memory an open set holds against its values at their stored size (4
+// an int, 8 a float or money, the length of a text), per row. Measured on a
+// pass of its own, off the clock.
+struct Held {
+    double perRow = 0, storedPerRow = 0;
+};
+Held MeasureHeld(ado::Connection& cn, const char* sql) {
+    Held h;
+    const size_t before = HeapInUse();
+    auto rs = cn.Execute(sql);
+    const double held = double(HeapInUse() - before);
+    double stored = 0;
+    int64_t rows = 0;
+    for (; !rs->Eof(); rs->MoveNext(), ++rows) {
+        for (int c = 0; c < rs->FieldCount(); ++c) {
+            const vb::Variant& v = rs->Value(c);
+            stored += v.IsString() ? double(v.RawString().size()) : v.Type() == vb::vbLong ? 4.0 : 8.0;
+        }
+    }
+    if (rows) h.perRow = held / double(rows), h.storedPerRow = stored / double(rows);
+    return h;
 }
 
 com::Ptr<ado::Connection> OpenConnection() {
@@ -146,69 +203,124 @@ com::Ptr<ado::Connection> OpenConnection() {
     return cn;
 }
 
-void RawRead(benchmark::State& state, const char* sql) {
-    sqlite3* db = OpenRaw();
-    int64_t rows = 0;
-    for (auto _ : state) rows += RawPass(db, sql);
-    sqlite3_close(db);
-    state.counters["rows"] = benchmark::Counter(double(rows), benchmark::Counter::kIsRate);
-}
+using Ms = std::chrono::duration<double, std::milli>;
 
-void RecordsetRead(benchmark::State& state, const char* sql) {
-    auto cn = OpenConnection();
-    int64_t rows = 0;
-    double heldPerRow = 0, valueBytesPerRow = 0;
-    for (auto _ : state) {
-        const SetPass p = RecordsetPass(*cn, sql);
-        rows += p.rows;
-        if (p.rows) {
-            heldPerRow = p.held / double(p.rows);
-            valueBytesPerRow = p.valueBytes / double(p.rows);
-        }
-    }
-    state.counters["rows"] = benchmark::Counter(double(rows), benchmark::Counter::kIsRate);
-    // The heap the open set holds per row, against the bytes of its values.
-    state.counters["held_per_row"] = heldPerRow;
-    state.counters["value_bytes_per_row"] = valueBytesPerRow;
-    if (valueBytesPerRow > 0) state.counters["held_over_values"] = heldPerRow / valueBytesPerRow;
-}
-
-// Both reads in turn, each iteration a raw read and a Recordset read of the
-// same rows. Counter ratio: the median of Recordset time over raw time.
+// Warm: both sides in turn, many times in one process. Counters: ratio
+// (Recordset over raw), each side's time, and (after) the memory an open
+// set holds against its values at their stored size.
 void PairedRead(benchmark::State& state, const char* sql) {
     sqlite3* db = OpenRaw();
     auto cn = OpenConnection();
     bench::RunPaired(state, "raw", [&] { RawPass(db, sql); }, "recordset", [&] { RecordsetPass(*cn, sql); });
     sqlite3_close(db);
+    const Held h = MeasureHeld(*cn, sql);
+    if (h.storedPerRow > 0) {
+        state.counters["held_per_row"] = h.perRow;
+        state.counters["stored_bytes_per_row"] = h.storedPerRow;
+        state.counters["held_over_stored"] = h.perRow / h.storedPerRow;
+    }
+}
+
+// ---------------------------------------------------------------- runs in a fresh process
+
+// The first read in this process, one side: prints its milliseconds.
+int ColdRead(const std::string& side) {
+    double ms = 0;
+    if (side == "raw") {
+        sqlite3* db = OpenRaw();
+        const auto t0 = std::chrono::steady_clock::now();
+        RawReadAll(db);
+        ms = Ms(std::chrono::steady_clock::now() - t0).count();
+        sqlite3_close(db);
+    } else {
+        auto cn = OpenConnection();
+        const auto t0 = std::chrono::steady_clock::now();
+        RecordsetPass(*cn, kReadAll);
+        ms = Ms(std::chrono::steady_clock::now() - t0).count();
+    }
+    std::printf("%.3f\n", ms);
+    return 0;
+}
+
+// One large set read and released, as a desktop program runs one big
+// report: prints the resident megabytes added while it was open, just after
+// its release, and a while after.
+int ReleasedMemory() {
+    auto cn = OpenConnection();
+    const double base = Resident();
+    double open = 0;
+    {
+        auto rs = cn->Execute(kReadAll);
+        while (!rs->Eof()) rs->MoveNext();
+        open = Resident();
+    }
+    const double released = Resident();
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    const double later = Resident();
+    std::printf("%.1f %.1f %.1f\n", (open - base) / 1e6, (released - base) / 1e6, (later - base) / 1e6);
+    return 0;
+}
+
+// Runs this program with args against this run's database; its first line of output.
+std::string RunChild(const std::string& args) {
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return {};
+    self[n] = 0;
+    setenv(kDatabaseVariable, Database().c_str(), 1);
+    std::string out;
+    if (FILE* p = popen(("'" + std::string(self) + "' " + args).c_str(), "r")) {
+        char line[256];
+        if (std::fgets(line, sizeof line, p)) out = line;
+        pclose(p);
+    }
+    unsetenv(kDatabaseVariable);
+    return out;
+}
+
+// Cold: each iteration starts a process that reads once raw, then one that
+// reads once through a Recordset; each times only its read.
+void BM_ReadAll_Cold_Paired(benchmark::State& state) {
+    Database();
+    bench::RunPairedMeasured(
+        state, "raw", [] { return std::atof(RunChild("--cold-read=raw").c_str()); }, "recordset",
+        [] { return std::atof(RunChild("--cold-read=recordset").c_str()); });
+}
+
+void BM_ReadAll_ReleasedMemory(benchmark::State& state) {
+    Database();
+    double open = 0, released = 0, later = 0;
+    for (auto _ : state) {
+        const std::string line = RunChild("--released-memory");
+        if (std::sscanf(line.c_str(), "%lf %lf %lf", &open, &released, &later) != 3)
+            state.SkipWithError("the child gave no figures");
+    }
+    state.SetLabel("no anchor: resident memory added, in MB");
+    state.counters["resident_open_mb"] = open;
+    state.counters["resident_released_mb"] = released;
+    state.counters["resident_5s_later_mb"] = later;
 }
 
 // The adapter's own result, without a Recordset over it: how much of the
 // Recordset's time is the adapter's reading of the rows.
 void BM_ReadAll_AdapterResult(benchmark::State& state) {
-    auto cn = com::New<ado::Connection>();
-    cn->Open("Provider=SQLite;Data Source=" + Database());
+    auto cn = OpenConnection();
     for (auto _ : state) {
         std::vector<ado::tsql::Param> none;
         ado::tsql::BatchResult r = cn->Session().Execute(kReadAll, none);
-        double sum = 0;
-        for (const auto& row : r.sets[0].rows)
-            for (const vb::Variant& v : row) sum += int(v.Type());
-        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(r.sets[0].rows.size());
     }
+    state.SetLabel("no anchor: the adapter's share of the Recordset pair");
 }
 
-void BM_ReadAll_RawStep(benchmark::State& state) { RawRead(state, kReadAll); }
-void BM_ReadAll_Recordset(benchmark::State& state) { RecordsetRead(state, kReadAll); }
-void BM_StockBalance_RawStep(benchmark::State& state) { RawRead(state, kBalance); }
-void BM_StockBalance_Recordset(benchmark::State& state) { RecordsetRead(state, kBalance); }
 void BM_ReadAll_Paired(benchmark::State& state) { PairedRead(state, kReadAll); }
+void BM_StockBalance_Paired(benchmark::State& state) { PairedRead(state, kBalance); }
 
-BENCHMARK(BM_ReadAll_RawStep)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadAll_Recordset)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadAll_Paired)->Unit(benchmark::kMillisecond)->MinTime(10);
+BENCHMARK(BM_ReadAll_Cold_Paired)->Unit(benchmark::kMillisecond)->Iterations(15)->UseRealTime();
+BENCHMARK(BM_ReadAll_ReleasedMemory)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_ReadAll_AdapterResult)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StockBalance_RawStep)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StockBalance_Recordset)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StockBalance_Paired)->Unit(benchmark::kMillisecond)->MinTime(5);
 
 // A statement in the system's own dialect, as a report issues it.
 const char* kStatement =
@@ -217,23 +329,16 @@ const char* kStatement =
 
 void BM_Translate_Uncached(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(ado::tsql::TranslateStatement(kStatement));
+    state.SetLabel("no anchor");
 }
 BENCHMARK(BM_Translate_Uncached)->Unit(benchmark::kMicrosecond);
 
-// The same statement run again and again: translated once, then taken from the cache.
-void BM_Execute_Cached(benchmark::State& state) {
-    auto cn = com::New<ado::Connection>();
-    cn->Open("Provider=SQLite;Data Source=" + Database());
-    for (auto _ : state) {
-        std::vector<ado::tsql::Param> none;
-        benchmark::DoNotOptimize(cn->Session().Execute(kStatement, none));
-    }
-}
-BENCHMARK(BM_Execute_Cached)->Unit(benchmark::kMicrosecond);
-
-// The translated text through raw SQLite on one prepared statement, reset
-// and run again, each row's values read: what the cached run is read against.
-void BM_Execute_RawPrepared(benchmark::State& state) {
+// The same statement run again and again through the session (translated
+// once, then taken from the cache), against the anchor: its translated text
+// on one raw prepared statement, reset and run again, each row's values read.
+// Counter extra_us: the cached run's median time less the anchor's.
+void BM_Execute_Cached_Paired(benchmark::State& state) {
+    auto cn = OpenConnection();
     const std::string sql = ado::tsql::TranslateStatement(kStatement);
     sqlite3* db = OpenRaw();
     // The session registers the SQL functions the translation calls.
@@ -243,18 +348,34 @@ void BM_Execute_RawPrepared(benchmark::State& state) {
         state.SkipWithError(sqlite3_errmsg(db));
         return;
     }
-    for (auto _ : state) {
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            for (int c = 0; c < sqlite3_column_count(st); ++c) benchmark::DoNotOptimize(sqlite3_column_value(st, c));
-        }
-        sqlite3_reset(st);
-    }
+    bench::RunPaired(
+        state, "prepared",
+        [&] {
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                for (int c = 0; c < sqlite3_column_count(st); ++c) benchmark::DoNotOptimize(sqlite3_column_value(st, c));
+            }
+            sqlite3_reset(st);
+        },
+        "cached",
+        [&] {
+            std::vector<ado::tsql::Param> none;
+            benchmark::DoNotOptimize(cn->Session().Execute(kStatement, none));
+        });
+    state.counters["extra_us"] = (state.counters["cached_ms"] - state.counters["prepared_ms"]) * 1000.0;
     sqlite3_finalize(st);
     session.reset();
     sqlite3_close(db);
 }
-BENCHMARK(BM_Execute_RawPrepared)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Execute_Cached_Paired)->Unit(benchmark::kMicrosecond)->MinTime(2);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (argc == 2 && std::strncmp(argv[1], "--cold-read=", 12) == 0) return ColdRead(argv[1] + 12);
+    if (argc == 2 && std::strcmp(argv[1], "--released-memory") == 0) return ReleasedMemory();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

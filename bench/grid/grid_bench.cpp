@@ -1,5 +1,7 @@
 // Opening a 1,000,000-row report grid and painting its first screen, against
-// a plain table view over a model that holds the same texts.
+// a plain table view over a model that gives the same texts (the anchor: a
+// QTableView whose model makes each cell's text when asked, with the same
+// formatting routine as the grid's owner).
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QHeaderView>
@@ -9,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <vector>
 
@@ -23,7 +26,20 @@ constexpr int kCols = 10;
 constexpr int kFixed = 2;
 const QSize kScreen(1000, 700);
 
-QString CellText(int row, int col) { return QStringLiteral("R%1C%2").arg(row).arg(col); }
+// A cell's text, "R<row>C<col>", written at out; returns its end. Both sides
+// make their texts with it, so they do the same formatting work.
+char* WriteCell(char* out, int row, int col) {
+    *out++ = 'R';
+    out = std::to_chars(out, out + 12, row).ptr;
+    *out++ = 'C';
+    return std::to_chars(out, out + 12, col).ptr;
+}
+
+// The anchor's text of a cell: one string, as a model's data() must give.
+QString CellText(int row, int col) {
+    char buf[32];
+    return QString::fromLatin1(buf, WriteCell(buf, row, col) - buf);
+}
 
 class PlainModel : public QAbstractTableModel {
 public:
@@ -49,28 +65,29 @@ void ShowIn(QTableView& view, PlainModel& model) {
     view.resize(kScreen);
 }
 
-void BM_PlainTableView(benchmark::State& state) {
-    for (auto _ : state) {
-        PlainModel model;
-        QTableView view;
-        ShowIn(view, model);
-        QImage image(kScreen, QImage::Format_ARGB32_Premultiplied);
-        view.render(&image);
-        benchmark::DoNotOptimize(image.bits());
-    }
+// A view over the model, its first screen painted.
+void OpenTableView() {
+    PlainModel model;
+    QTableView view;
+    ShowIn(view, model);
+    QImage image(kScreen, QImage::Format_ARGB32_Premultiplied);
+    view.render(&image);
+    benchmark::DoNotOptimize(image.bits());
 }
-BENCHMARK(BM_PlainTableView)->Unit(benchmark::kMillisecond);
 
-// The owner's answer: the row's cells, each ended by "|".
+// The owner's answer, as the report window gives it (the typed event): the
+// row's cells, each ended by "|", written into the one text, its room made once.
 void AnswerRows(ui::Gridmere& grid, int64_t* asked = nullptr) {
-    grid.Advise([asked](std::string_view ev, com::Args& a) {
-        if (ev != ui::Gridmere::kRowTextEvent) return;
-        const int r = a[0].ToLong();
-        QString t;
-        for (int c = 1; c <= kCols; ++c) t += CellText(r, c) + u'|';
-        a[1] = com::Variant(t.toStdString());
+    grid.GetRowText = [asked](int r, std::string& text, int32_t&) {
+        text.clear();
+        text.reserve(kCols * 16);
+        char buf[32];
+        for (int c = 1; c <= kCols; ++c) {
+            text.append(buf, size_t(WriteCell(buf, r, c) - buf));
+            text += '|';
+        }
         if (asked) ++*asked;
-    });
+    };
 }
 
 // A grid of that many body rows, answered by the owner above, refreshed.
@@ -85,17 +102,18 @@ com::Ptr<ui::Gridmere> OpenGrid(int rows, int64_t* asked) {
     return grid;
 }
 
-void BM_Gridmere(benchmark::State& state) {
+// Opening a million-row grid and painting its first screen, against the view.
+void BM_Open_Paired(benchmark::State& state) {
     int64_t asked = 0;
-    for (auto _ : state) {
+    bench::RunPaired(state, "view", OpenTableView, "grid", [&] {
         auto grid = OpenGrid(kRows, &asked);
         QImage image(kScreen, QImage::Format_ARGB32_Premultiplied);
         grid->Widget()->render(&image);
         benchmark::DoNotOptimize(image.bits());
-    }
+    });
     state.counters["rows_asked"] = benchmark::Counter(double(asked), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_Gridmere)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Open_Paired)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 // A refresh of a grid small enough to be asked every row (the control's rule
 // up to 50,000 rows), against a table view whose model is asked the same
@@ -122,16 +140,6 @@ void EagerGrid() {
     benchmark::DoNotOptimize(image.bits());
 }
 
-void BM_EagerRefresh_PlainTableView(benchmark::State& state) {
-    for (auto _ : state) EagerTableView();
-}
-BENCHMARK(BM_EagerRefresh_PlainTableView)->Unit(benchmark::kMillisecond);
-
-void BM_EagerRefresh_Gridmere(benchmark::State& state) {
-    for (auto _ : state) EagerGrid();
-}
-BENCHMARK(BM_EagerRefresh_Gridmere)->Unit(benchmark::kMillisecond);
-
 // Both in turn, each iteration a table view and a grid. Counter ratio: the
 // median of grid time over view time.
 void BM_EagerRefresh_Paired(benchmark::State& state) {
@@ -156,6 +164,7 @@ void BM_ScrollMillionRows_Gridmere(benchmark::State& state) {
         benchmark::DoNotOptimize(image.bits());
     }
     state.counters["rows_kept"] = most;
+    state.SetLabel("no anchor: the rows the grid keeps");
 }
 BENCHMARK(BM_ScrollMillionRows_Gridmere)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -1,11 +1,16 @@
 // Cost of the T-SQL dialect adapter: translating a statement with and without
-// the session's cache, and reading rows through it against raw sqlite3_step.
+// the session's cache, and reading rows through it against raw sqlite3_step
+// (the anchor: a hand-written reader of the same rows by their declared
+// types, on the same database file opened the same way).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
+#include "bench/paired.h"
 #include "platform/ado/tsql.h"
 
 namespace {
@@ -45,8 +50,10 @@ struct Db {
     ~Db() { sqlite3_close_v2(db); }
 };
 
+// Translation alone has no anchor: its times are read against each other.
 void BM_TranslateUncached(benchmark::State& state, const char* text) {
     for (auto _ : state) benchmark::DoNotOptimize(TranslateStatement(text));
+    state.SetLabel("no anchor");
 }
 BENCHMARK_CAPTURE(BM_TranslateUncached, menu_query, kMenuQuery);
 BENCHMARK_CAPTURE(BM_TranslateUncached, function_query, kFunctionQuery);
@@ -56,6 +63,7 @@ void BM_TranslateCached(benchmark::State& state, const char* text) {
     Session s(d.db);
     s.Translate(text);
     for (auto _ : state) benchmark::DoNotOptimize(s.Translate(text));
+    state.SetLabel("no anchor");
 }
 BENCHMARK_CAPTURE(BM_TranslateCached, menu_query, kMenuQuery);
 BENCHMARK_CAPTURE(BM_TranslateCached, function_query, kFunctionQuery);
@@ -72,15 +80,20 @@ void BM_TranslateFirstInSession(benchmark::State& state, const char* text) {
         s.reset();
         state.ResumeTiming();
     }
+    state.SetLabel("no anchor");
 }
 BENCHMARK_CAPTURE(BM_TranslateFirstInSession, menu_query, kMenuQuery);
 
-// Reading rows: a table of int, text, money and date columns.
+// Reading rows: a table of int, text, money and date columns in a database
+// file, opened as the data objects open an account set (read-write, one
+// thread per connection, no mutex).
 struct Rows {
+    std::string file;
     sqlite3* db = nullptr;
     explicit Rows(int n) {
-        // As the data objects open the account set: one thread per connection, no mutex.
-        sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+        file = (std::filesystem::temp_directory_path() / ("tsql_bench_" + std::to_string(::getpid()) + ".db")).string();
+        std::filesystem::remove(file);
+        sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
         Session s(db);
         std::vector<Param> none;
         s.Execute("create table t_Sale (FID int not null, FName varchar(40) null, FAmount money null, "
@@ -101,43 +114,49 @@ struct Rows {
         sqlite3_finalize(st);
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     }
-    ~Rows() { sqlite3_close_v2(db); }
+    ~Rows() {
+        sqlite3_close_v2(db);
+        std::filesystem::remove(file);
+    }
 };
 
-void BM_ReadRawStep(benchmark::State& state) {
-    Rows rows(int(state.range(0)));
-    for (auto _ : state) {
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(rows.db, "select FID, FName, FAmount, FDate from t_Sale", -1, &st, nullptr);
-        int64_t sum = 0;
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            sum += sqlite3_column_int64(st, 0);
-            sum += sqlite3_column_bytes(st, 1);
-            sum += int64_t(sqlite3_column_double(st, 2));
-            sum += sqlite3_column_bytes(st, 3);
-        }
-        sqlite3_finalize(st);
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
-}
-BENCHMARK(BM_ReadRawStep)->Arg(1000000)->Unit(benchmark::kMillisecond);
+const char* const kReadQuery = "select FID, FName, FAmount, FDate from t_Sale";
 
-void BM_ReadThroughAdapter(benchmark::State& state) {
+// The anchor: prepared, stepped, each column read by its declared type
+// (int, text, money as a double, the date's stored text), finalized.
+void RawRead(sqlite3* db) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, kReadQuery, -1, &st, nullptr);
+    int64_t sum = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        sum += sqlite3_column_int(st, 0);
+        const unsigned char* name = sqlite3_column_text(st, 1);
+        sum += sqlite3_column_bytes(st, 1) + (name ? name[0] : 0);
+        sum += int64_t(sqlite3_column_double(st, 2));
+        const unsigned char* date = sqlite3_column_text(st, 3);
+        sum += sqlite3_column_bytes(st, 3) + (date ? date[0] : 0);
+    }
+    sqlite3_finalize(st);
+    benchmark::DoNotOptimize(sum);
+}
+
+// The adapter's read of the same rows, its result released on the clock as
+// the anchor's statement is finalized on it.
+void AdapterRead(Session& s) {
+    std::vector<Param> none;
+    BatchResult r = s.Execute(kReadQuery, none);
+    benchmark::DoNotOptimize(r.sets[0].rows.size());
+}
+
+// Both in turn in each iteration (bench/paired.h). Counter ratio: adapter
+// time over raw time; the anchor is the raw reader above.
+void BM_ReadThroughAdapter_Paired(benchmark::State& state) {
     Rows rows(int(state.range(0)));
     Session s(rows.db);
-    std::vector<Param> none;
-    for (auto _ : state) {
-        BatchResult r = s.Execute("select FID, FName, FAmount, FDate from t_Sale", none);
-        benchmark::DoNotOptimize(r.sets[0].rows.size());
-        // Releasing the rows is the reader's business, not part of reading them.
-        state.PauseTiming();
-        r = BatchResult();
-        state.ResumeTiming();
-    }
+    bench::RunPaired(state, "raw", [&] { RawRead(rows.db); }, "adapter", [&] { AdapterRead(s); });
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_ReadThroughAdapter)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadThroughAdapter_Paired)->Arg(1000000)->Unit(benchmark::kMillisecond)->MinTime(5);
 
 }  // namespace
 

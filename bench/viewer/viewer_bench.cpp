@@ -1,8 +1,20 @@
 // The report window on a 1,000,000-row report whose rows sit in a record
 // set (served to the window as a row list read on demand, as the area
-// reports serve them): opening it and painting its first screen, against a
-// plain table view over a model that formats the same record set's values
-// into the same texts; and scrolling a screen further.
+// reports serve them), each against an anchor doing the same work, the two
+// timed in turn in every iteration (bench/paired.h):
+// - opening, from making the window to painting its first screen and closing
+//   it, against a plain QTableView made, shown and closed the same way over a
+//   model that reads the same record set by position and formats its values
+//   into the same texts;
+// - opening a report small enough for the grid to ask every row's text
+//   (through the report list, as the window answers), against that view
+//   whose model is asked every cell's text;
+// - scrolling a screen further, against that view;
+// - exporting every row to CSV, against the sqlite3 program writing the same
+//   rows and texts, quoting what the export quotes (here: nothing, as no
+//   text holds a comma, quote or line break) and ending lines alike;
+// - and, with no anchor (the goal is under a second), printing the first 100
+//   pages of the whole report to PDF.
 #include <sqlite3.h>
 
 #include <filesystem>
@@ -13,17 +25,20 @@
 #include <QProcess>
 #include <QApplication>
 #include <QHeaderView>
+#include <QPrinter>
 #include <QImage>
 #include <QScrollBar>
 #include <QTableView>
 #include <benchmark/benchmark.h>
 
+#include "bench/paired.h"
 #include "outside/common/recordrows.h"
 #include "platform/ado/ado.h"
 #include "platform/trellis/dictionary.h"
 #include "platform/trellis/vector.h"
 #include "platform/com/factory.h"
 #include "platform/ui/grid/grid_print.h"
+#include "platform/ui/grid/grid_state.h"
 #include "platform/ui/grid/gridmere.h"
 #include "platform/ui/form.h"
 #include "platform/ui/interaction.h"
@@ -48,34 +63,44 @@ constexpr Col kCols[] = {{"FNumber", "商品编码", 1}, {"FName", "商品名称
                          {"FAmount", "金额", 4},     {"FStock", "仓库", 1}};
 constexpr int kColCount = int(std::size(kCols));
 
-// The rows, made once for all runs.
+// A report's rows.
+com::Ptr<ado::Recordset> MakeRows(int count) {
+    auto r = com::New<ado::Recordset>();
+    for (const Col& c : kCols) r->Fields()->Append(c.field, c.type == 1 ? ado::adVarWChar : ado::adDouble, 50);
+    r->Open();
+    for (int i = 0; i < count; ++i) {
+        r->AddNew();
+        r->SetValue(0, Variant("0" + std::to_string(100000 + i)));
+        r->SetValue(1, Variant("商品" + std::to_string(i % 977)));
+        r->SetValue(2, Variant("500ml"));
+        r->SetValue(3, Variant("瓶"));
+        r->SetValue(4, Variant(double(i % 431) + 0.5));
+        r->SetValue(5, Variant(3.25 + i % 7));
+        r->SetValue(6, Variant((double(i % 431) + 0.5) * (3.25 + i % 7)));
+        r->SetValue(7, Variant("总仓"));
+        r->Update();
+    }
+    r->MoveFirst();
+    return r;
+}
+
+// The million rows, made once for all runs.
 com::Ptr<ado::Recordset> Rows() {
-    static com::Ptr<ado::Recordset> rs = [] {
-        auto r = com::New<ado::Recordset>();
-        for (const Col& c : kCols) r->Fields()->Append(c.field, c.type == 1 ? ado::adVarWChar : ado::adDouble, 50);
-        r->Open();
-        for (int i = 0; i < kRows; ++i) {
-            r->AddNew();
-            r->SetValue(0, Variant("0" + std::to_string(100000 + i)));
-            r->SetValue(1, Variant("商品" + std::to_string(i % 977)));
-            r->SetValue(2, Variant("500ml"));
-            r->SetValue(3, Variant("瓶"));
-            r->SetValue(4, Variant(double(i % 431) + 0.5));
-            r->SetValue(5, Variant(3.25 + i % 7));
-            r->SetValue(6, Variant((double(i % 431) + 0.5) * (3.25 + i % 7)));
-            r->SetValue(7, Variant("总仓"));
-            r->Update();
-        }
-        r->MoveFirst();
-        return r;
-    }();
+    static com::Ptr<ado::Recordset> rs = MakeRows(kRows);
+    return rs;
+}
+
+// A report small enough for the grid to ask every row when it is shown.
+constexpr int kEagerRows = ui::Gridmere::kEagerRowLimit - 2;
+com::Ptr<ado::Recordset> EagerRows() {
+    static com::Ptr<ado::Recordset> rs = MakeRows(kEagerRows);
     return rs;
 }
 
 // The report object the window is given.
 class BenchReport : public com::Object {
 public:
-    BenchReport() {
+    explicit BenchReport(com::Ptr<ado::Recordset> rows = Rows()) : rows_(std::move(rows)) {
         property_->Set("Name", "百万行报表");
         property_->Set("RptProperty", 1);
         for (const Col& c : kCols) {
@@ -92,31 +117,33 @@ public:
         const std::string n(name);
         if (n == "Property") return args.size() ? property_->Item(args[0].ToString()) : Variant(property_.get());
         if (n == "Header") return Variant(header_.get());
-        if (n == "rs") return Variant(Rows().get());
-        if (n == "VectRs") return Variant(com::New<outside::RecordRows>(Rows()).get());
+        if (n == "rs") return Variant(rows_.get());
+        if (n == "VectRs") return Variant(com::New<outside::RecordRows>(rows_).get());
         if (n == "RptID") return 9001;
         vb::Raise(vb::errNoSuchMember);
     }
 
 private:
+    com::Ptr<ado::Recordset> rows_;
     com::Ptr<trellis::Dictionary> property_ = trellis::Dictionary::New();
     com::Ptr<trellis::Vector> header_ = trellis::Vector::New();
 };
 
-// The anchor: the same record set's values, formatted into the same texts.
+// The anchor: the same record set read by position, its values formatted
+// into the same texts.
 class PlainModel : public QAbstractTableModel {
 public:
-    int rowCount(const QModelIndex& p) const override { return p.isValid() ? 0 : kRows; }
+    explicit PlainModel(com::Ptr<ado::Recordset> rows = Rows()) : rs_(std::move(rows)), count_(rs_->RecordCount()) {}
+    int rowCount(const QModelIndex& p) const override { return p.isValid() ? 0 : count_; }
     int columnCount(const QModelIndex& p) const override { return p.isValid() ? 0 : kColCount; }
     QVariant data(const QModelIndex& i, int role) const override {
         if (role != Qt::DisplayRole) return {};
-        // One row read at a time, as the window reads it.
         if (i.row() != lastRow_) {
-            row_ = rows_->Item(i.row() + 1);
+            rs_->SetAbsolutePosition(i.row() + 1);
             lastRow_ = i.row();
         }
         const Col& c = kCols[i.column()];
-        const Variant v = row_->Item(c.field);
+        const Variant& v = rs_->Value(i.column());
         return QString::fromStdString(c.type == 1 ? v.Str() : vb::Format(v, "#,##0.00"));
     }
     QVariant headerData(int s, Qt::Orientation o, int role) const override {
@@ -125,8 +152,8 @@ public:
     }
 
 private:
-    com::Ptr<outside::RecordRows> rows_ = com::New<outside::RecordRows>(Rows());
-    mutable com::Ptr<trellis::Dictionary> row_;
+    com::Ptr<ado::Recordset> rs_;
+    int count_;
     mutable int lastRow_ = -1;
 };
 
@@ -147,74 +174,80 @@ void Render(QWidget* w) {
     benchmark::DoNotOptimize(image.bits());
 }
 
-// Opening: the window (or view) exists, as the entry class makes it before
-// it hands over the report; the report is set and the first screen painted.
-void BM_PlainTableView_Open(benchmark::State& state) {
-    Rows();
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto view = NewPlainView();
-        state.ResumeTiming();
-        PlainModel model;
-        view->setModel(&model);
-        Render(view.get());
-        state.PauseTiming();
-        view.reset();
-        state.ResumeTiming();
-    }
+// Opening, both sides from nothing to a painted first screen and closed again.
+void OpenPlainView() {
+    auto view = NewPlainView();
+    PlainModel model;
+    view->setModel(&model);
+    Render(view.get());
+    view.reset();
 }
-BENCHMARK(BM_PlainTableView_Open)->Unit(benchmark::kMillisecond);
 
-void BM_ReportWindow_Open(benchmark::State& state) {
+void OpenReportWindow(const com::Ptr<BenchReport>& report) {
+    auto f = com::New<viewer::frmReportData>();
+    f->Load();
+    f->ldgMain->Widget()->resize(kScreen);
+    f->ShowReport(Variant(report.get()));
+    Render(f->ldgMain->Widget());
+    f->Unload();
+}
+
+void BM_ReportWindow_Open_Paired(benchmark::State& state) {
     Rows();
     auto report = com::New<BenchReport>();
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto f = com::New<viewer::frmReportData>();
-        f->Load();
-        f->ldgMain->Widget()->resize(kScreen);
-        state.ResumeTiming();
-        f->ShowReport(Variant(report.get()));
-        Render(f->ldgMain->Widget());
-        state.PauseTiming();
-        f->Unload();
-        state.ResumeTiming();
-    }
+    bench::RunPaired(state, "view", OpenPlainView, "window", [&] { OpenReportWindow(report); });
 }
-BENCHMARK(BM_ReportWindow_Open)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReportWindow_Open_Paired)->Unit(benchmark::kMillisecond)->MinTime(5);
 
-void BM_ReportWindow_ScrollScreen(benchmark::State& state) {
+// A report of 49,998 rows, which the grid asks row by row as it opens,
+// through the report list's row texts: the window opened and painted
+// against a view over the same rows whose model is asked every cell's text
+// and then paints.
+void BM_ReportWindow_EagerOpen_Paired(benchmark::State& state) {
+    EagerRows();
+    auto report = com::New<BenchReport>(EagerRows());
+    bench::RunPaired(
+        state, "view",
+        [] {
+            auto view = NewPlainView();
+            PlainModel model(EagerRows());
+            view->setModel(&model);
+            int64_t chars = 0;
+            for (int r = 0; r < kEagerRows; ++r)
+                for (int c = 0; c < kColCount; ++c)
+                    chars += model.data(model.index(r, c), Qt::DisplayRole).toString().size();
+            benchmark::DoNotOptimize(chars);
+            Render(view.get());
+        },
+        "window", [&] { OpenReportWindow(report); });
+}
+BENCHMARK(BM_ReportWindow_EagerOpen_Paired)->Unit(benchmark::kMillisecond)->MinTime(5);
+
+// A screen further down (back to the top at the end), then painted.
+void ScrollScreen(QAbstractScrollArea& area, QWidget* painted) {
+    QScrollBar* bar = area.verticalScrollBar();
+    int next = bar->value() + bar->pageStep();
+    if (next > bar->maximum()) next = 0;
+    bar->setValue(next);
+    Render(painted);
+}
+
+void BM_ReportWindow_ScrollScreen_Paired(benchmark::State& state) {
     auto report = com::New<BenchReport>();
     auto f = com::New<viewer::frmReportData>();
     f->Load();
     f->ldgMain->Widget()->resize(kScreen);
     f->ShowReport(Variant(report.get()));
     Render(f->ldgMain->Widget());
-    QScrollBar* bar = f->ldgMain->BodyView()->verticalScrollBar();
-    for (auto _ : state) {
-        int next = bar->value() + bar->pageStep();
-        if (next > bar->maximum()) next = 0;
-        bar->setValue(next);
-        Render(f->ldgMain->Widget());
-    }
-    f->Unload();
-}
-BENCHMARK(BM_ReportWindow_ScrollScreen)->Unit(benchmark::kMillisecond);
-
-void BM_PlainTableView_ScrollScreen(benchmark::State& state) {
     PlainModel model;
     auto view = NewPlainView();
     view->setModel(&model);
     Render(view.get());
-    QScrollBar* bar = view->verticalScrollBar();
-    for (auto _ : state) {
-        int next = bar->value() + bar->pageStep();
-        if (next > bar->maximum()) next = 0;
-        bar->setValue(next);
-        Render(view.get());
-    }
+    bench::RunPaired(state, "view", [&] { ScrollScreen(*view, view.get()); }, "window",
+                     [&] { ScrollScreen(*f->ldgMain->BodyView(), f->ldgMain->Widget()); });
+    f->Unload();
 }
-BENCHMARK(BM_PlainTableView_ScrollScreen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReportWindow_ScrollScreen_Paired)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 // ---------------------------------------------------------------- export and print
 
@@ -262,43 +295,42 @@ std::string OutFile(const char* ext) {
         .toStdString();
 }
 
-// The anchor: the sqlite3 program writing the same rows as CSV.
-void BM_Sqlite3Csv(benchmark::State& state) {
-    const std::string db = RowsFile(), out = OutFile("csv");
-    for (auto _ : state) {
-        QProcess p;
-        p.setStandardOutputFile(QString::fromStdString(out));
-        p.start(QStringLiteral("sqlite3"), {QStringLiteral("-csv"), QStringLiteral("-header"), QString::fromStdString(db),
-                                            QStringLiteral("SELECT * FROM rows")});
-        p.waitForFinished(-1);
-    }
-    state.counters["bytes"] = double(std::filesystem::file_size(out));
-    std::filesystem::remove(out);
-    std::filesystem::remove(db);
+// The anchor: the sqlite3 program writing the same rows, comma-separated,
+// lines ended by CR LF as the export ends them, quoting nothing (the export
+// quotes a text only for a comma, quote or line break, which none holds).
+void Sqlite3Csv(const std::string& db, const std::string& out) {
+    QProcess p;
+    p.setStandardOutputFile(QString::fromStdString(out));
+    p.start(QStringLiteral("sqlite3"), {QStringLiteral("-list"), QStringLiteral("-separator"), QStringLiteral(","),
+                                        QStringLiteral("-newline"), QStringLiteral("\r\n"), QStringLiteral("-header"),
+                                        QString::fromStdString(db), QStringLiteral("SELECT * FROM rows")});
+    p.waitForFinished(-1);
 }
-BENCHMARK(BM_Sqlite3Csv)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-// The report window's export of the same rows to CSV.
-void BM_ReportWindow_ExportCsv(benchmark::State& state) {
-    const std::string out = OutFile("csv");
+void BM_ReportWindow_ExportCsv_Paired(benchmark::State& state) {
+    const std::string db = RowsFile(), anchorOut = OutFile("sqlite3.csv"), out = OutFile("csv");
     auto report = com::New<BenchReport>();
     auto f = com::New<viewer::frmReportData>();
     f->Load();
     f->ShowReport(Variant(report.get()));
-    for (auto _ : state) {
+    bench::RunPaired(state, "sqlite3", [&] { Sqlite3Csv(db, anchorOut); }, "export", [&] {
         ui::script::OnFileDialog("引出报表", out);
         Variant exporter = com::CreateObject("VOSKExpImp80.Export");
         const auto hook = f->HookExport(exporter);
         const int32_t written = com::Call(f->List(), "ExportData", exporter).ToLong();
         if (written != kRows) state.SkipWithError("not every row was written");
-    }
-    state.counters["bytes"] = double(std::filesystem::file_size(out));
+    });
+    state.counters["sqlite3_bytes"] = double(std::filesystem::file_size(anchorOut));
+    state.counters["export_bytes"] = double(std::filesystem::file_size(out));
+    std::filesystem::remove(anchorOut);
     std::filesystem::remove(out);
+    std::filesystem::remove(db);
     f->Unload();
 }
-BENCHMARK(BM_ReportWindow_ExportCsv)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ReportWindow_ExportCsv_Paired)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-// A hundred printed pages of the report to PDF.
+// The first 100 pages of the whole report printed to PDF (the goal: under a
+// second; no anchor).
 void BM_ReportWindow_Pdf100Pages(benchmark::State& state) {
     const std::string out = OutFile("pdf");
     auto report = com::New<BenchReport>();
@@ -307,13 +339,17 @@ void BM_ReportWindow_Pdf100Pages(benchmark::State& state) {
     f->ShowReport(Variant(report.get()));
     auto& printer = f->ldgMain->Printer();
     printer.pageMode = ui::grid::kPageFitWidth;
-    // The rows of 100 pages: a page's rows are measured on a short grid first.
-    f->ldgMain->SetRows(2 + 200);
-    printer.Print(QString::fromStdString(out));
-    const int perPage = printer.pages.empty() ? 50 : printer.pages.front().vTo - printer.pages.front().vFrom + 1;
-    f->ldgMain->SetRows(2 + perPage * 100);
-    for (auto _ : state) printer.Print(QString::fromStdString(out));
-    state.counters["pages"] = double(printer.pages.size());
+    for (auto _ : state) {
+        QPrinter pdf(QPrinter::HighResolution);
+        pdf.setOutputFormat(QPrinter::PdfFormat);
+        pdf.setOutputFileName(QString::fromStdString(out));
+        pdf.setPrintRange(QPrinter::PageRange);
+        pdf.setFromTo(1, 100);
+        printer.Render(pdf);
+    }
+    state.counters["report_rows"] = double(f->ldgMain->State().rows - 2);
+    state.counters["report_pages"] = double(printer.pages.size());
+    state.SetLabel("goal < 1 s for 100 pages; no anchor");
     std::filesystem::remove(out);
     f->Unload();
 }

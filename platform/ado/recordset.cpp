@@ -194,6 +194,8 @@ void RecordsetData::Load(tsql::ResultSet&& result, com::Ptr<Connection> connecti
         s->AddField(std::move(f));
     }
     s->rows = std::move(result.rows);
+    // The rows stay as long as the set: the room reserved past them is given back.
+    s->rows.ShrinkToFit();
     s->state.assign(s->rows.size(), RowUnchanged);
     store = std::move(s);
     ++generation;

@@ -1,7 +1,11 @@
 #include "platform/ado/rows.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <new>
 #include <unordered_map>
 #include <utility>
@@ -14,21 +18,49 @@ namespace {
 
 constexpr size_t kHugePage = size_t(2) << 20;
 
-}  // namespace
+// Large buffers are mapped from the system directly, so they grow and shrink
+// in place (the kernel moves page tables, not bytes) and go back to the
+// system as soon as they are unmapped: the heap would keep them.
+void* MapLarge(size_t bytes) {
+    // Aligned to a huge page, so the whole buffer can be made of them.
+    void* p = mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    const uintptr_t at = (uintptr_t(p) + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
+    const size_t head = at - uintptr_t(p);
+    if (head) munmap(p, head);
+    munmap(reinterpret_cast<char*>(at) + bytes, kHugePage - head);
+    madvise(reinterpret_cast<void*>(at), bytes, MADV_HUGEPAGE);
+    return reinterpret_cast<void*>(at);
+}
 
-namespace {
+size_t Rounded(size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
 
-// Freed large buffers, kept for the next large result. Blocks handed out are
-// remembered with their real size, as a kept block may be larger than asked.
+bool IsLarge(size_t bytes) { return bytes >= kHugePage / 2; }
+
+// Freed large buffers, kept for the next large result: memory fresh from the
+// system is zeroed page by page, which costs as much as reading the rows. A
+// kept buffer not taken again within a few seconds goes back to the system,
+// so a program that ran one large query does not hold its memory for good.
+// Blocks handed out are remembered with their real size, as a kept block may
+// be larger than asked.
 struct LargePool {
+    using Clock = std::chrono::steady_clock;
+    struct Kept {
+        void* p;
+        size_t size;
+        Clock::time_point since;
+    };
     std::mutex mutex;
+    std::condition_variable wake;
     std::unordered_map<void*, size_t> out;
-    std::vector<std::pair<void*, size_t>> kept;   // oldest first
+    std::vector<Kept> kept;   // oldest first
     size_t keptBytes = 0;
+    bool reaping = false;     // the thread that gives old blocks back runs
 };
 
 // Enough for the buffers of a million-row result of a few columns.
 constexpr size_t kKeptBytes = size_t(128) << 20;
+constexpr auto kKeptFor = std::chrono::seconds(3);
 
 LargePool& Pool() {
     // Never destroyed: buffers may be freed by other statics at exit.
@@ -36,66 +68,136 @@ LargePool& Pool() {
     return *pool;
 }
 
+// Gives back kept blocks once they have waited kKeptFor; sleeps while none is kept.
+void Reap() {
+    LargePool& pool = Pool();
+    std::unique_lock<std::mutex> lock(pool.mutex);
+    for (;;) {
+        if (pool.kept.empty()) {
+            pool.wake.wait(lock);
+            continue;
+        }
+        const LargePool::Kept oldest = pool.kept.front();
+        if (LargePool::Clock::now() < oldest.since + kKeptFor) {
+            pool.wake.wait_until(lock, oldest.since + kKeptFor);
+            continue;
+        }
+        pool.kept.erase(pool.kept.begin());
+        pool.keptBytes -= oldest.size;
+        lock.unlock();
+        munmap(oldest.p, oldest.size);
+        lock.lock();
+    }
+}
+
 }  // namespace
 
 void* AllocateLarge(size_t bytes) {
-    if (bytes < kHugePage / 2) {
+    if (!IsLarge(bytes)) {
         void* p = std::malloc(bytes ? bytes : 1);
         if (!p) throw std::bad_alloc();
         return p;
     }
-    const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    const size_t rounded = Rounded(bytes);
     LargePool& pool = Pool();
+    {
+        std::lock_guard<std::mutex> lock(pool.mutex);
+        // The smallest kept block that fits, unless it is more than twice the size.
+        size_t best = pool.kept.size();
+        for (size_t i = 0; i < pool.kept.size(); ++i) {
+            const size_t size = pool.kept[i].size;
+            if (size >= rounded && size <= 2 * rounded && (best == pool.kept.size() || size < pool.kept[best].size))
+                best = i;
+        }
+        if (best < pool.kept.size()) {
+            const LargePool::Kept k = pool.kept[best];
+            pool.kept.erase(pool.kept.begin() + std::ptrdiff_t(best));
+            pool.keptBytes -= k.size;
+            pool.out.emplace(k.p, k.size);
+            return k.p;
+        }
+    }
+    void* p = MapLarge(rounded);
     std::lock_guard<std::mutex> lock(pool.mutex);
-    // The smallest kept block that fits, unless it is more than twice the size.
-    size_t best = pool.kept.size();
-    for (size_t i = 0; i < pool.kept.size(); ++i) {
-        const size_t size = pool.kept[i].second;
-        if (size >= rounded && size <= 2 * rounded && (best == pool.kept.size() || size < pool.kept[best].second))
-            best = i;
-    }
-    if (best < pool.kept.size()) {
-        const auto [p, size] = pool.kept[best];
-        pool.kept.erase(pool.kept.begin() + std::ptrdiff_t(best));
-        pool.keptBytes -= size;
-        pool.out.emplace(p, size);
-        return p;
-    }
-    void* p = std::aligned_alloc(kHugePage, rounded);
-    if (!p) throw std::bad_alloc();
-    madvise(p, rounded, MADV_HUGEPAGE);
     pool.out.emplace(p, rounded);
     return p;
 }
 
 void FreeLarge(void* p, size_t bytes) {
     if (!p) return;
-    if (bytes < kHugePage / 2) {
+    if (!IsLarge(bytes)) {
         std::free(p);
         return;
     }
     LargePool& pool = Pool();
-    std::lock_guard<std::mutex> lock(pool.mutex);
+    std::unique_lock<std::mutex> lock(pool.mutex);
     const auto it = pool.out.find(p);
-    const size_t size = it == pool.out.end() ? 0 : it->second;
-    if (it != pool.out.end()) pool.out.erase(it);
-    if (size == 0 || size > kKeptBytes) {
-        std::free(p);
+    if (it == pool.out.end()) return;   // not ours: nothing to give back
+    const size_t size = it->second;
+    pool.out.erase(it);
+    if (size > kKeptBytes) {
+        lock.unlock();
+        munmap(p, size);
         return;
     }
-    pool.kept.emplace_back(p, size);
+    pool.kept.push_back({p, size, LargePool::Clock::now()});
     pool.keptBytes += size;
+    std::vector<LargePool::Kept> dropped;
     while (pool.keptBytes > kKeptBytes) {
-        pool.keptBytes -= pool.kept.front().second;
-        std::free(pool.kept.front().first);
+        pool.keptBytes -= pool.kept.front().size;
+        dropped.push_back(pool.kept.front());
         pool.kept.erase(pool.kept.begin());
     }
+    if (!pool.reaping) {
+        pool.reaping = true;
+        std::thread(Reap).detach();
+    }
+    pool.wake.notify_one();
+    lock.unlock();
+    for (const auto& d : dropped) munmap(d.p, d.size);
+}
+
+void* ResizeLarge(void* p, size_t bytes, size_t newBytes, size_t used) {
+    if (!p || !IsLarge(bytes) || !IsLarge(newBytes)) {
+        // Into or out of the heap: a new buffer and a copy.
+        void* q = AllocateLarge(newBytes);
+        if (p && used) std::memcpy(q, p, std::min(used, newBytes));
+        FreeLarge(p, bytes);
+        return q;
+    }
+    LargePool& pool = Pool();
+    size_t size;
+    {
+        std::lock_guard<std::mutex> lock(pool.mutex);
+        const auto it = pool.out.find(p);
+        size = it == pool.out.end() ? 0 : it->second;
+    }
+    const size_t rounded = Rounded(newBytes);
+    if (size == rounded) return p;
+    void* q = mremap(p, size, rounded, MREMAP_MAYMOVE);
+    if (q == MAP_FAILED) {
+        if (rounded < size) return p;   // could not give the tail back: keep it
+        throw std::bad_alloc();
+    }
+    if (rounded > size) madvise(q, rounded, MADV_HUGEPAGE);
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    pool.out.erase(p);
+    pool.out.emplace(q, rounded);
+    return q;
 }
 
 size_t LargeBytesKept() {
     LargePool& pool = Pool();
     std::lock_guard<std::mutex> lock(pool.mutex);
     return pool.keptBytes;
+}
+
+size_t LargeBytesInUse() {
+    LargePool& pool = Pool();
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    size_t n = 0;
+    for (const auto& [p, size] : pool.out) n += size;
+    return n;
 }
 
 Rows::Rows(const std::vector<std::vector<vb::Variant>>& rows) {
@@ -140,6 +242,12 @@ void Rows::clear() {
     boxed_.clear();
 }
 
+void Rows::ShrinkToFit() {
+    tags_.ShrinkToFit();
+    cells_.ShrinkToFit();
+    text_.ShrinkToFit();
+}
+
 void Rows::push_back(const std::vector<vb::Variant>& row) {
     if (count_ == 0 && width_ == 0) width_ = row.size();
     for (size_t c = 0; c < width_; ++c) {
@@ -150,8 +258,9 @@ void Rows::push_back(const std::vector<vb::Variant>& row) {
 }
 
 void Rows::Grow() {
-    if (tags_.Full()) tags_.Grow();
-    if (cells_.Full()) cells_.Grow();
+    const size_t cap = std::max<size_t>(64, cells_.capacity() * 2);
+    cells_.reserve(cap);
+    tags_.reserve(cap);
 }
 
 void Rows::Encode(const vb::Variant& v, uint8_t& tag, uint64_t& payload) {

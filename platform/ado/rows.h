@@ -21,12 +21,18 @@ namespace ado::tsql {
 
 // Buffers of a megabyte or more go on huge pages: a million-row result then
 // costs a few dozen page faults instead of tens of thousands. Freed ones are
-// kept, up to a bound, for the next large result: memory fresh from the
-// system is zeroed page by page, which costs as much as reading the rows.
+// kept, up to a bound and for a few seconds, for the next large result:
+// memory fresh from the system is zeroed page by page, which costs as much
+// as reading the rows.
 void* AllocateLarge(size_t bytes);
 void FreeLarge(void* p, size_t bytes);
+// Makes a buffer of bytes hold newBytes, keeping its first used bytes; a
+// large one grows or shrinks without copying.
+void* ResizeLarge(void* p, size_t bytes, size_t newBytes, size_t used);
 // Bytes of freed large buffers kept for reuse.
 size_t LargeBytesKept();
+// Bytes of large buffers handed out and not freed.
+size_t LargeBytesInUse();
 template <class T>
 struct LargeAllocator {
     using value_type = T;
@@ -91,6 +97,12 @@ public:
         size_ = n;
     }
     void clear() { size_ = 0; }
+    // Gives back the room past the values held.
+    void ShrinkToFit() {
+        if (size_ == cap_) return;
+        if (size_ == 0) return Release();
+        Reallocate(size_);
+    }
     void swap(PodBuffer& o) noexcept {
         std::swap(data_, o.data_);
         std::swap(size_, o.size_);
@@ -99,10 +111,7 @@ public:
 
 private:
     void Reallocate(size_t cap) {
-        T* p = static_cast<T*>(AllocateLarge(cap * sizeof(T)));
-        if (size_) std::memcpy(p, data_, size_ * sizeof(T));
-        Release();
-        data_ = p;
+        data_ = static_cast<T*>(ResizeLarge(data_, cap_ * sizeof(T), cap * sizeof(T), size_ * sizeof(T)));
         cap_ = cap;
     }
     void Release() {
@@ -180,6 +189,8 @@ public:
     void reserve(size_t rows, size_t textBytes = 0);
     size_t TextBytes() const { return text_.size(); }
     void clear();
+    // Gives back the room reserved past the rows held.
+    void ShrinkToFit();
 
     Row operator[](size_t row) const { return Row(this, row); }
     Row back() const { return Row(this, count_ - 1); }
@@ -190,24 +201,17 @@ public:
     void push_back(const std::vector<vb::Variant>& row);
 
     vb::Variant Get(size_t row, size_t column) const;
-    // Reads a value into out (inline: reading a whole set runs through here per value).
+    // Reads a value into out, in place: a text reuses out's buffer. (Inline:
+    // reading a whole set runs through here per value.)
     [[gnu::always_inline]] void Read(size_t row, size_t column, vb::Variant& out) const {
         const size_t at = row * width_ + column;
+        // A set is mostly read row after row: the cells a few rows on are asked for now.
+        __builtin_prefetch(cells_.data() + at + 256);
         const uint64_t p = cells_[at];
-        switch (tags_[at]) {
-        case vb::vbEmpty: Remake(out); return;
-        case vb::vbNull: out = vb::Variant::Null(); return;
-        case vb::vbInteger: out = vb::Variant::Integer(int16_t(As<int32_t>(p))); return;
-        case vb::vbLong: Remake(out, int(As<int32_t>(p))); return;
-        case vb::vbByte: out = vb::Variant::Byte(uint8_t(p)); return;
-        case vb::vbBoolean: Remake(out, p != 0); return;
-        case vb::vbSingle: Remake(out, As<float>(p)); return;
-        case vb::vbDouble: Remake(out, As<double>(p)); return;
-        case vb::vbDate: Remake(out, vb::DateTime{As<double>(p)}); return;
-        case vb::vbCurrency: Remake(out, vb::Currency{int64_t(p)}); return;
-        case vb::vbString: Remake(out, std::string(TextAt(p))); return;
-        default: out = boxed_[size_t(p)]; return;
-        }
+        const uint8_t tag = tags_[at];
+        if (tag == vb::vbString) out.SetText(TextAt(p));
+        else if (tag == kBoxed) out = boxed_[size_t(p)];
+        else out.SetRaw(vb::VarType(tag), p);
     }
     void Set(size_t row, size_t column, const vb::Variant& value);
     std::vector<vb::Variant> RowValues(size_t row) const;
@@ -236,6 +240,8 @@ public:
     void EndRow() {
         if (count_ == 0 && width_ == 0) width_ = tags_.size();
         ++count_;
+        // The cells of the rows to come are asked for before they are written.
+        __builtin_prefetch(cells_.data() + cells_.size() + 64, 1);
     }
 
     // Bytes held, for measuring.
@@ -244,26 +250,14 @@ public:
 private:
     enum : uint8_t { kBoxed = 0xFF };
     static constexpr size_t kMaxArenaText = 0xFFFFFF;
-    // Rebuilds a Variant in place: no temporary and no move. The arguments
-    // are made before the old value goes.
-    template <class... A>
-    static void Remake(vb::Variant& out, A&&... a) {
-        out.~Variant();
-        new (&out) vb::Variant(std::forward<A>(a)...);
-    }
-    template <class T>
-    static T As(uint64_t bits) {
-        T v;
-        std::memcpy(&v, &bits, sizeof v);
-        return v;
-    }
     static uint64_t Bits(double d) {
         uint64_t b;
         std::memcpy(&b, &d, sizeof b);
         return b;
     }
+    // tags_ has room wherever cells_ has (Grow and reserve keep it so): one test a cell.
     [[gnu::always_inline]] void Push(uint8_t tag, uint64_t payload) {
-        if (tags_.Full() || cells_.Full()) Grow();
+        if (cells_.Full()) Grow();
         tags_.PushUnchecked(tag);
         cells_.PushUnchecked(payload);
     }
@@ -271,11 +265,26 @@ private:
     [[gnu::always_inline]] uint64_t TextCell(std::string_view text) {
         const size_t at = text_.size();
         char* to = text_.Extend(text.size());
-        // Short texts, the usual ones, copied without a call.
-        if (text.size() <= 16) {
-            for (size_t i = 0; i < text.size(); ++i) to[i] = text[i];
+        // Short texts, the usual ones, copied without a call: two moves that
+        // may overlap, each of a fixed width.
+        const char* from = text.data();
+        const size_t n = text.size();
+        if (n >= 8 && n <= 16) {
+            uint64_t head, tail;
+            std::memcpy(&head, from, 8);
+            std::memcpy(&tail, from + n - 8, 8);
+            std::memcpy(to, &head, 8);
+            std::memcpy(to + n - 8, &tail, 8);
+        } else if (n >= 4 && n < 8) {
+            uint32_t head, tail;
+            std::memcpy(&head, from, 4);
+            std::memcpy(&tail, from + n - 4, 4);
+            std::memcpy(to, &head, 4);
+            std::memcpy(to + n - 4, &tail, 4);
+        } else if (n > 16) {
+            std::memcpy(to, from, n);
         } else {
-            std::memcpy(to, text.data(), text.size());
+            for (size_t i = 0; i < n; ++i) to[i] = from[i];
         }
         return uint64_t(at) << 24 | text.size();
     }

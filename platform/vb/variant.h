@@ -114,6 +114,23 @@ public:
     const Array& RawArray() const { return *arr_; }
     Array& RawArray() { return *arr_; }
 
+    // In-place assignment for loops that read many values into one Variant:
+    // no temporary, and a text reuses this value's buffer. SetRaw takes a
+    // number's type and its eight bytes as this value holds them (Empty,
+    // Null, Integer, Long, Byte, Boolean, Single, Double, Currency, Date).
+    [[gnu::always_inline]] void SetRaw(VarType t, uint64_t bits) {
+        if (type_ == vbObject || type_ == vbArray) Clear();
+        else if (type_ == vbString) str_.clear();
+        type_ = t;
+        static_assert(sizeof(u_) == sizeof(bits), "one 8-byte union");
+        __builtin_memcpy(&u_, &bits, sizeof bits);
+    }
+    [[gnu::always_inline]] void SetText(std::string_view s) {
+        if (type_ == vbObject || type_ == vbArray) Clear();
+        type_ = vbString;
+        str_.assign(s.data(), s.size());
+    }
+
     // Conversions with VB's rules (raise vb::Error 13, 6 or 94 as VB does).
     bool ToBool() const;                  // CBool
     int16_t ToInteger() const;            // CInt

@@ -3,7 +3,9 @@
 #include "viewer/core/iclist.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/ado/ado.h"
@@ -44,6 +46,105 @@ double Number(const Variant& v) { return ValOf(Text(v)); }
 std::string Zeros(int n) { return std::string(size_t(n > 0 ? n : 0), '0'); }
 
 std::string Decimals(int n) { return n != 0 ? "#,##0." + Zeros(n) : "#,##0"; }
+
+// Number, without making the text of a whole number.
+double NumberOf(const Variant& v) {
+    switch (v.Type()) {
+    case vb::vbInteger: case vb::vbLong: case vb::vbByte: return double(v.RawLong());
+    default: return Number(v);
+    }
+}
+
+// Appends v as the pattern "#,##0" with that many decimal places shows it
+// (what vb::Format gives: halves away from zero, read from 15 significant
+// digits), built in place. False, with nothing appended, when it cannot.
+bool AppendShownNumber(std::string& out, double v, int decimals) {
+    if (!std::isfinite(v) || decimals < 0 || decimals > 30) return false;
+    char digits[400];                  // the kept digits; the last `decimals` are the fraction
+    size_t n = 0;
+    if (v != 0) {
+        char sci[40];
+        const auto r = std::to_chars(sci, sci + sizeof sci, std::fabs(v), std::chars_format::scientific, 14);
+        const std::string_view s(sci, size_t(r.ptr - sci));
+        const size_t e = s.find('e');
+        char read[20];
+        size_t readCount = 0;
+        read[readCount++] = s[0];
+        for (size_t i = 2; i < e; ++i) read[readCount++] = s[i];
+        int exp = 0;
+        std::from_chars(s.data() + e + 1 + (s[e + 1] == '+'), s.data() + s.size(), exp);
+        // read[k] has the place value 10^(exp - k); keep places down to 10^-decimals.
+        const int keep = exp + 1 + decimals;
+        if (keep >= 0) {
+            if (size_t(keep) + 2 > sizeof digits - 40) return false;
+            const bool roundUp = size_t(keep) < readCount && read[keep] >= '5';
+            for (size_t k = 0; k < size_t(keep); ++k) digits[k] = k < readCount ? read[k] : '0';
+            n = size_t(keep);
+            if (roundUp) {
+                size_t k = n;
+                while (k > 0 && digits[k - 1] == '9') digits[--k] = '0';
+                if (k > 0) {
+                    ++digits[k - 1];
+                } else {
+                    std::memmove(digits + 1, digits, n++);
+                    digits[0] = '1';
+                    ++exp;
+                }
+            }
+            // Places above the first kept digit down to 10^-1 are zeros.
+            if (exp + 1 < 0) {
+                const size_t lead = size_t(-(exp + 1));
+                std::memmove(digits + lead, digits, n);
+                std::memset(digits, '0', lead);
+                n += lead;
+            }
+        }
+    }
+    // The integer digits without leading zeros, then the fraction.
+    const size_t fraction = size_t(decimals);
+    if (n < fraction) {
+        std::memmove(digits + (fraction - n), digits, n);
+        std::memset(digits, '0', fraction - n);
+        n = fraction;
+    }
+    size_t first = 0;
+    while (first < n - fraction && digits[first] == '0') ++first;
+    const std::string_view whole(digits + first, n - fraction - first);
+    const std::string_view part(digits + n - fraction, fraction);
+    const bool zero = whole.empty() && part.find_first_not_of('0') == std::string_view::npos;
+    if (v < 0 && !zero) out += '-';
+    if (whole.empty()) {
+        out += '0';
+    } else {
+        const size_t lead = whole.size() % 3 == 0 ? 3 : whole.size() % 3;
+        out.append(whole.data(), lead);
+        for (size_t i = lead; i < whole.size(); i += 3) {
+            out += ',';
+            out.append(whole.data() + i, 3);
+        }
+    }
+    if (fraction) {
+        out += '.';
+        out.append(part);
+    }
+    return true;
+}
+
+// Appends the text a data cell of column type t shows for value, for text
+// and number columns holding text or numbers, without the general
+// formatter; false, with nothing appended, for the rest.
+bool AppendCellText(std::string& line, int32_t t, const Variant& value, int16_t zeroShowNull) {
+    if (t == 1) {
+        if (value.IsString()) line += value.RawString();
+        return value.IsString() || value.IsNull() || value.IsEmpty();
+    }
+    if (!((t >= 2 && t <= 8) || t == 10 || t < 0) || !value.IsNumericType()) return false;
+    const double v = value.ToDouble();
+    if (!std::isfinite(v)) return false;
+    const bool hideZero = t >= 2 && t <= 8 ? zeroShowNull == 1 : zeroShowNull != 0;
+    if (hideZero && v == 0) return true;
+    return AppendShownNumber(line, v, t == 10 ? 0 : t < 0 ? -t : t - 2);
+}
 
 }  // namespace
 
@@ -237,18 +338,18 @@ bool ICList::DataCells(int32_t lRow, int32_t& SColor, CellFn&& cell) {
     bool inFull = true, itemChanged = true;
     vb::TryRun([&] {
         const Row prev = lRow > 3 ? RowAt(lRow - 3) : Row();
-        const double interID = Number(row.Item(kInterID_));
-        const double prevInterID = prev ? Number(prev.Item(kInterID_)) : 0;
+        const double interID = NumberOf(row.Item(kInterID_));
+        const double prevInterID = prev ? NumberOf(prev.Item(kInterID_)) : 0;
         double lastItem = 0;
         if (interID == 0 || interID != prevInterID) {
             if (grid_ && lRow > 1) grid_->SetRowFlag(lRow - 1, false, false);
         } else {
             inFull = false;
-            if (Number(row.Item(kSumSort_)) == 0 && grid_ && lRow > 1) grid_->SetRowFlag(lRow - 1, false, true);
-            lastItem = Number(prev.Item(kItemID_));
+            if (NumberOf(row.Item(kSumSort_)) == 0 && grid_ && lRow > 1) grid_->SetRowFlag(lRow - 1, false, true);
+            lastItem = NumberOf(prev.Item(kItemID_));
         }
         const Variant* item = row.Find(kItemID_);
-        itemChanged = !item || Number(*item) != lastItem;
+        itemChanged = !item || NumberOf(*item) != lastItem;
     });
     if (m_RptID == 906) inFull = true;
 
@@ -272,9 +373,12 @@ bool ICList::DataCells(int32_t lRow, int32_t& SColor, CellFn&& cell) {
 
 std::string ICList::DRowData(int32_t lRow, int32_t& SColor) {
     if (megerType_ == 4) return DRowDataForMateQuery(lRow, SColor);
+    // One text, its room made once; text and number cells are written into it.
     std::string line;
+    line.reserve(columns_.size() * 24);
     DataCells(lRow, SColor, [&](size_t, const Column& c, const Variant& value, bool shown) {
-        if (shown) vb::TryRun([&] { line += CellText(c, value); });
+        if (shown && !AppendCellText(line, c.type, value, m_ZeroShowNull))
+            vb::TryRun([&] { line += CellText(c, value); });
         line += '|';
     });
     return line;

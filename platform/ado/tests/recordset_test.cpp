@@ -1,5 +1,8 @@
 // Recordset: navigation, fields, Filter, Find, Sort, Clone, disconnected and
 // in-memory sets, large results.
+#include <chrono>
+#include <thread>
+
 #include "platform/ado/rows.h"
 #include "platform/ado/tests/ado_fixture.h"
 
@@ -444,26 +447,39 @@ TEST_F(AdoTest, ReadOnlySetRefusesChanges) {
 
 namespace {
 
+constexpr int kBigRows = 150000;   // a megabyte and more of cells
+
+// A database with T_Big: kBigRows rows of an id and a name "名<id>".
+class BigTableTest : public AdoTest {
+protected:
+    void SetUp() override {
+        AdoTest::SetUp();
+        MakeBigTable();
+    }
+    void MakeBigTable() {
+        Exec("CREATE TABLE T_Big (FID int NOT NULL, FName nvarchar(20) NULL)");
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO T_Big VALUES (?, ?)", -1, &st, nullptr);
+        for (int i = 0; i < kBigRows; ++i) {
+            const std::string name = "名" + std::to_string(i);
+            sqlite3_bind_int(st, 1, i);
+            sqlite3_bind_text(st, 2, name.c_str(), int(name.size()), SQLITE_TRANSIENT);
+            sqlite3_step(st);
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+};
+
 // A large result's buffers are kept when its set closes and serve the next
 // large result, which reads its own values, not the old ones.
-TEST_F(AdoTest, ALargeResultReusesTheBuffersOfTheLastOne) {
-    Exec("CREATE TABLE T_Big (FID int NOT NULL, FName nvarchar(20) NULL)");
-    constexpr int kRows = 150000;   // a megabyte and more of cells
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO T_Big VALUES (?, ?)", -1, &st, nullptr);
-    for (int i = 0; i < kRows; ++i) {
-        const std::string name = "名" + std::to_string(i);
-        sqlite3_bind_int(st, 1, i);
-        sqlite3_bind_text(st, 2, name.c_str(), int(name.size()), SQLITE_TRANSIENT);
-        sqlite3_step(st);
-        sqlite3_reset(st);
-    }
-    sqlite3_finalize(st);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
+TEST_F(BigTableTest, ALargeResultReusesTheBuffersOfTheLastOne) {
+    constexpr int kRows = kBigRows;
 
     auto first = cn->Execute("SELECT FID, FName FROM T_Big ORDER BY FID");
     EXPECT_EQ(first->Value("FName").Str(), "名0");
@@ -484,6 +500,22 @@ TEST_F(AdoTest, ALargeResultReusesTheBuffersOfTheLastOne) {
     second = nullptr;
     // What is kept stays bounded.
     EXPECT_LE(ado::tsql::LargeBytesKept(), size_t(128) << 20);
+}
+
+// Kept buffers not asked for again within a few seconds go back to the
+// system: a program that ran one large query does not hold its memory.
+TEST_F(BigTableTest, KeptBuffersGoBackWhenNoLargeResultFollowsSoon) {
+    auto rs = cn->Execute("SELECT FID, FName FROM T_Big");
+    EXPECT_EQ(rs->RecordCount(), kBigRows);
+    rs = nullptr;
+    EXPECT_GT(ado::tsql::LargeBytesKept(), size_t(0));
+    for (int i = 0; i < 300 && ado::tsql::LargeBytesKept() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(ado::tsql::LargeBytesKept(), size_t(0));
+    // Later large results are made afresh and read right.
+    rs = cn->Execute("SELECT FID, FName FROM T_Big ORDER BY FID DESC");
+    rs->Move(kBigRows - 1);
+    EXPECT_EQ(rs->Value("FName").Str(), "名0");
 }
 
 }  // namespace

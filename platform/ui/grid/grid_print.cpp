@@ -457,8 +457,15 @@ void GridPrinter::Render(QPrinter& printer) {
     const Layout l = PaginateInto(printer);
     QPainter p;
     if (!p.begin(&printer)) vb::Raise(kPrinterError, "Printer", "打印机不能开始打印");
-    for (size_t i = 0; i < pages.size(); ++i) {
-        if (i > 0 && !printer.newPage()) vb::Raise(kPrinterError, "Printer", "打印机不能开始新的一页");
+    // A page range chosen for the printer (the print dialog's, from 1): only
+    // those pages are drawn, as Qt leaves the range to the application.
+    size_t from = 0, to = pages.size();
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        from = std::min(pages.size(), size_t(printer.fromPage() - 1));
+        to = std::min(pages.size(), size_t(std::max(printer.fromPage(), printer.toPage())));
+    }
+    for (size_t i = from; i < to; ++i) {
+        if (i > from && !printer.newPage()) vb::Raise(kPrinterError, "Printer", "打印机不能开始新的一页");
         Grid().RaiseNotify(5, "Print_Page", com::Variant(int(i) + 1), com::Variant());
         RenderPage(p, l, i);
     }

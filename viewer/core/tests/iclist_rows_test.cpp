@@ -1,9 +1,12 @@
 // The report list object's header and data rows on a real report grid.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/ado/ado.h"
 #include "platform/com/names.h"
 #include "platform/vb/error.h"
+#include "platform/vb/format.h"
 #include "platform/ui/grid/grid_state.h"
 #include "viewer/core/tests/viewerfixture.h"
 
@@ -32,6 +35,51 @@ TEST(ICListRows, NumberFormatsOfEveryColumnType) {
         ListGrid g;
         g.Show(VectorOf({Column("列", "", c.type, "V")}), Variant(VectorOf({Row({{"v", c.value}})})));
         EXPECT_EQ(g.Cells(3), Cells{c.shown}) << c.type;
+    }
+}
+
+// Number cells are written into the row text in place; they read exactly as
+// the general formatter gives the column's pattern, for numbers of every kind,
+// size and sign, halves included.
+TEST(ICListRows, NumberCellsReadAsTheGeneralFormatterGivesThem) {
+    std::vector<Variant> values = {
+        0.005, 0.015, 0.025, 1.005, 2.675, -0.004, -0.005, 0.0049999, 999.995, 999999.995, 1234567.891,
+        1e15 + 0.5, 123456789012345678.0, 1e-7, 5e-7, -1e-9, 0.5, -0.5, 1.5, 2.5, 99.5, 999.5, -999.5, 0.00095,
+        12345.6789, -12345.6789, 1e300, -4.9999999999999e-3, 0.0, Variant(123456789), Variant(-7),
+        Variant::Integer(-32768), Variant(vb::Currency{123456789}), Variant(vb::Currency{-5}), Variant(3.14159f),
+        Variant::Byte(255)};
+    uint64_t seed = 12345;
+    for (int i = 0; i < 3000; ++i) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        const double unit = double(seed >> 11) / double(1ULL << 53) - 0.5;
+        values.push_back(unit * std::pow(10.0, i % 26 - 9));
+    }
+    const int types[] = {2, 3, 4, 6, 8, 10, -1, -3, -7};
+    for (int16_t zeroShowNull : {0, 1}) {
+        ListGrid g;
+        g.list->m_ZeroShowNull = zeroShowNull;
+        std::vector<com::Ptr<trellis::Dictionary>> columns;
+        auto header = trellis::Vector::New();
+        for (int t : types) header->Add(Variant(Column("列", "", t, "C" + std::to_string(t + 10)).get()));
+        auto rows = trellis::Vector::New();
+        for (const Variant& v : values) {
+            auto row = trellis::Dictionary::New();
+            for (int t : types) row->Set("C" + std::to_string(t + 10), v);
+            rows->Add(Variant(row.get()));
+        }
+        g.Show(header, Variant(rows));
+        for (size_t i = 0; i < values.size(); ++i) {
+            std::string expected;
+            for (int t : types) {
+                const int places = t == 10 ? 0 : t < 0 ? -t : t - 2;
+                const bool hideZero = t >= 2 && t <= 8 ? zeroShowNull == 1 : zeroShowNull != 0;
+                if (!(hideZero && values[i].ToDouble() == 0))
+                    expected += vb::Format(values[i], places ? "#,##0." + std::string(size_t(places), '0') : "#,##0");
+                expected += '|';
+            }
+            int32_t color = 0;
+            ASSERT_EQ(g.list->DRowData(int32_t(i) + 3, color), expected) << values[i].ToString();
+        }
     }
 }
 

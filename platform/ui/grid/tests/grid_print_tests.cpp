@@ -12,6 +12,7 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QPushButton>
@@ -167,6 +168,32 @@ TEST_F(PrintTest, AThreePagePdfCarriesItsHeaderAndFooterOnEveryPage) {
     for (const Event* e : Notifies("CustomKey"))
         if (e->args[2].ToString() == "FTitle1") firstRows.push_back(e->args[3].ToLong());
     EXPECT_EQ(firstRows, (std::vector<int>{3, 15, 25}));
+}
+
+// A page range set on the printer (as the print dialog sets it) draws those
+// pages alone, numbered as in the whole.
+TEST_F(PrintTest, APageRangeDrawsThosePagesAlone) {
+    owner.rowText = [](int r, Variant&) -> std::string { return "R" + std::to_string(r) + "|"; };
+    Setup(2, 300, 1);
+    Let(Get(printer, "Footer", {1}), "Text", {"第&[页]页/共&[总页]页"});
+    const QString file = Pdf("range.pdf");
+    QPrinter pdf(QPrinter::HighResolution);
+    pdf.setOutputFormat(QPrinter::PdfFormat);
+    pdf.setOutputFileName(file);
+    pdf.setPrintRange(QPrinter::PageRange);
+    pdf.setFromTo(2, 3);
+    g->Printer().Render(pdf);
+    const int total = int(g->Printer().pages.size());
+    ASSERT_GT(total, 3);
+    ASSERT_EQ(PdfPages(file), 2);
+    for (int n = 1; n <= 2; ++n) {
+        const auto [from, to] = Page(n + 1);
+        const QString text = PdfPageText(file, n);
+        EXPECT_TRUE(text.contains(QStringLiteral("第%1页/共%2页").arg(n + 1).arg(total))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("R%1").arg(from))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("R%1").arg(to)));
+    }
+    EXPECT_FALSE(PdfPageText(file, 1).contains(QStringLiteral("R%1").arg(Page(1).first)));
 }
 
 TEST_F(PrintTest, PagesFollowEachOtherAndHoldEveryRowOnce) {
