@@ -8,7 +8,10 @@
 #include "outside/reportdata/reportdata.h"
 #include "platform/ado/ado.h"
 #include "platform/com/component.h"
+#include "platform/vb/convert.h"
 #include "platform/vb/error.h"
+#include "platform/win/process.h"
+#include "platform/win/winprops.h"
 
 namespace reportdata {
 namespace {
@@ -152,6 +155,19 @@ void Query10901(Query& q) {
     else q.Sql(" ORDER BY c.FCardNo, l.FID");
 }
 
+// A value of the console's environment dictionary of this process (def when
+// none is published or the key is missing).
+com::Variant EnvironmentValue(const std::string& key, const com::Variant& def) {
+    const intptr_t p = win::GetProp(win::GetDesktopWindow(), std::to_string(win::GetCurrentProcessId()));
+    if (!p) return def;
+    // The console keeps the dictionary for the life of the process.
+    com::Object& env = *reinterpret_cast<com::Object*>(p);
+    com::Args lookup{com::Variant(key)};
+    if (!env.Invoke("Lookup", com::Method, lookup).ToBool()) return def;
+    com::Args item{com::Variant(key)};
+    return env.Invoke("", com::PropGet, item);
+}
+
 // ---------------------------------------------------------------- 10902 and 10903
 // The till lines paid with a member card: s the line, the card's joins, the
 // branch, goods and staff.
@@ -176,12 +192,18 @@ void Query10902(Query& q) {
                    group == 0 ? std::vector<std::string>{"FNo", "FVipName", "Ftype_name"} : std::vector<std::string>{"FNo"},
                    {"FAmount", "FpayAmount", "FDiscountAmount", "ftimes"}};
     if (totals) BeginTotals(q, t);
+    // A row for each value the shown columns tell apart: the branch is one
+    // of them only where the report shows its branch column, at the head
+    // office with stored-value cards shared between branches.
+    const bool branchShown = !EnvironmentValue("ISBranch", false).ToBool() &&
+                             vb::CBool(EnvironmentValue("SVCardShareType", false));
+    const std::string branch = branchShown ? "st.FName, " : "";
     std::string keys;
     switch (group) {
-        case 0: keys = "c.FCardNo, st.FName"; q.Sql("SELECT c.FCardNo AS FNo, "); break;
+        case 0: keys = "c.FCardNo" + std::string(branchShown ? ", st.FName" : ""); q.Sql("SELECT c.FCardNo AS FNo, "); break;
         case 1: keys = "st.FName, c.FCardNo"; q.Sql("SELECT st.FName AS FNo, "); break;
-        case 2: keys = "t.type_name, st.FName, c.FCardNo"; q.Sql("SELECT t.type_name AS FNo, "); break;
-        case 3: keys = "sm.FName, st.FName, c.FCardNo"; q.Sql("SELECT ISNULL(sm.FName, '') AS FNo, "); break;
+        case 2: keys = "t.type_name, " + branch + "c.FCardNo"; q.Sql("SELECT t.type_name AS FNo, "); break;
+        case 3: keys = "sm.FName, " + branch + "c.FCardNo"; q.Sql("SELECT ISNULL(sm.FName, '') AS FNo, "); break;
         default: throw vb::Error(5, q.Source(), "汇总依据无效：" + q.Text("GroupBy"));
     }
     q.Sql("c.FCardNo AS FVipNo, MAX(m.FName) AS FVipName, MAX(t.type_name) AS Ftype_name, "

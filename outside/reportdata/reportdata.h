@@ -27,6 +27,7 @@
 // filter that is no dictionary, a date that is no date or a rights condition
 // that is not the login's own raise an error with a clear text.
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -65,9 +66,19 @@ struct RightsCondition {
 RightsCondition ParseDataRightWhere(std::string_view text, std::string_view source);
 
 // Date-time text "YYYY-MM-DD HH:MM:SS" of a filter date given as text or as
-// a date value. A date without a time is the day's start, or its last second
-// for an end date. Raises 5 naming the key when the value is no date.
+// a date value. A date without a time (a text without one, or a date value at
+// midnight, as a date picker hands it over) is the day's start, or its last
+// second for an end date. Raises 5 naming the key when the value is no date.
 std::string DateTimeText(const com::Variant& value, bool endOfDay, std::string_view key, std::string_view source);
+
+// The whole days a filter's date range touches, as a half-open range of
+// date-time texts: from the first day's start to the start of the day after
+// the last ("" for an end the filter leaves open).
+struct DayRange {
+    std::string from, until;
+};
+class Query;
+DayRange WholeDays(const Query& q, std::string_view beginKey, std::string_view endKey);
 
 // One run of a report query: the filter, the login and the statement being
 // built (text and bound values, in order).
@@ -80,7 +91,8 @@ public:
     // The value of a key, trimmed text ("" when missing or Null).
     std::string Text(std::string_view key) const;
     bool Has(std::string_view key) const { return !Text(key).empty(); }
-    // A whole number (def when missing or empty; 5 when it is no number).
+    // A whole number (def when missing or empty; a Boolean as VB reads it,
+    // True -1; 5 when it is no number).
     int32_t Number(std::string_view key, int32_t def = 0) const;
     // The filter's date as date-time text ("" when missing or empty).
     std::string Date(std::string_view key, bool endOfDay) const;
@@ -123,6 +135,16 @@ public:
     Query Aside() const;
     // Runs the statement and gives the first field of its rows as text.
     std::vector<std::string> Texts();
+    // Runs a statement that gives no rows (one that fills a table).
+    void Run();
+
+    // A temporary table of the session for rows the query reads more than
+    // once: fill writes its select with " INTO <name>" before its FROM. Run
+    // before the query (a table a failed run left behind is dropped first);
+    // dropped once the query's rows are read.
+    void TempTable(const std::string& name, const std::function<void(Query&)>& fill);
+    // What runs once the query's rows are read.
+    const std::vector<std::string>& Cleanup() const { return cleanup_; }
 
 private:
     ado::Connection& cn_;
@@ -133,6 +155,7 @@ private:
     RightsCondition rights_;
     std::string sql_;
     std::vector<com::Variant> values_;
+    std::vector<std::string> cleanup_;
 };
 
 // The bill reports' shared pieces over their lines (alias x; goods c the

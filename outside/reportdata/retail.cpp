@@ -25,20 +25,39 @@ void Query10818(Query& q) {
     ways.AndDates("a.FOperDate", "BDate", "EDate").AndRange("a.FBranchNo", "BBranchNum", "EBranchNum");
     const std::vector<std::string> codes = ways.Sql(" ORDER BY a.FPayWay").Texts();
 
+    // A row's top-ups and till payments are those of its whole day, each
+    // summed once per shop and day, not per row. The top-ups are few: each
+    // is dated by its day. The payments are many: each day of the range is
+    // an index range of them, so no payment's date is converted.
+    const DayRange days = WholeDays(q, "BDate", "EDate");
+    auto dayRows = [&] {
+        q.Sql("(SELECT CONVERT(varchar(10), a.FOperDate, 120) AS FDay, a.FBranchShopID, a.FPayWay, a.FAmount "
+              "FROM t_pos_casherdaysum a WHERE 1 = 1");
+        q.AndDates("a.FOperDate", "BDate", "EDate").AndRange("a.FBranchNo", "BBranchNum", "EBranchNum");
+        q.Sql(")");
+    };
     q.Sql("SELECT bs.FNumber AS FBranchShop, bs.FName AS FBranchName, d.FDay AS FOperDate, "
-          "ISNULL((SELECT SUM(l.FAmount) FROM t_Vip_CardLog l WHERE l.FType = 1 AND l.FBranchShopID = d.FBranchShopID "
-          "AND CONVERT(varchar(10), l.FDate, 120) = d.FDay), 0) AS FHtczAmt, "
-          "ISNULL((SELECT SUM(p.FAmount) FROM t_POS_Paylist p WHERE p.FBranchShopID = d.FBranchShopID "
-          "AND CONVERT(varchar(10), p.FOperDate, 120) = d.FDay), 0) AS FSaleAmt, ");
+          "ISNULL(tu.FAmount, 0) AS FHtczAmt, ISNULL(pa.FAmount, 0) AS FSaleAmt, ");
+    for (const std::string& code : codes) q.Sql("d.").Sql(ado::QuoteName("Col" + code)).Sql(", ");
+    q.Sql("d.FRmbTotal, 0 AS FSumSort FROM (SELECT r.FDay, r.FBranchShopID, ");
     for (const std::string& code : codes) {
-        q.Sql("SUM(CASE WHEN d.FPayWay = ").Bind(code).Sql(" THEN d.FAmount ELSE 0 END) AS ");
+        q.Sql("SUM(CASE WHEN r.FPayWay = ").Bind(code).Sql(" THEN r.FAmount ELSE 0 END) AS ");
         q.Sql(ado::QuoteName("Col" + code)).Sql(", ");
     }
-    q.Sql("SUM(d.FAmount) AS FRmbTotal, 0 AS FSumSort FROM (SELECT CONVERT(varchar(10), a.FOperDate, 120) AS FDay, "
-          "a.FBranchShopID, a.FPayWay, a.FAmount FROM t_pos_casherdaysum a WHERE 1 = 1");
-    q.AndDates("a.FOperDate", "BDate", "EDate").AndRange("a.FBranchNo", "BBranchNum", "EBranchNum");
-    q.Sql(") d INNER JOIN t_ls_branchshop bs ON bs.FItemID = d.FBranchShopID "
-          "GROUP BY bs.FNumber, bs.FName, d.FDay, d.FBranchShopID ORDER BY bs.FNumber, d.FDay");
+    q.Sql("SUM(r.FAmount) AS FRmbTotal FROM ");
+    dayRows();
+    q.Sql(" r GROUP BY r.FDay, r.FBranchShopID) d INNER JOIN t_ls_branchshop bs ON bs.FItemID = d.FBranchShopID"
+          " LEFT JOIN (SELECT l.FBranchShopID, CONVERT(varchar(10), l.FDate, 120) AS FDay, SUM(l.FAmount) AS FAmount "
+          "FROM t_Vip_CardLog l WHERE l.FType = 1");
+    if (!days.from.empty()) q.Sql(" AND l.FDate >= ").Bind(days.from);
+    if (!days.until.empty()) q.Sql(" AND l.FDate < ").Bind(days.until);
+    q.Sql(" GROUP BY l.FBranchShopID, CONVERT(varchar(10), l.FDate, 120)) tu"
+          " ON tu.FBranchShopID = d.FBranchShopID AND tu.FDay = d.FDay"
+          " LEFT JOIN (SELECT p.FBranchShopID, k.FDay, SUM(p.FAmount) AS FAmount FROM (SELECT DISTINCT r.FDay FROM ");
+    dayRows();
+    q.Sql(" r) k INNER JOIN t_POS_Paylist p ON p.FOperDate >= k.FDay AND p.FOperDate < DATEADD(day, 1, k.FDay)"
+          " GROUP BY p.FBranchShopID, k.FDay) pa ON pa.FBranchShopID = d.FBranchShopID AND pa.FDay = d.FDay"
+          " ORDER BY bs.FNumber, d.FDay");
 }
 
 // ---------------------------------------------------------------- sale lines

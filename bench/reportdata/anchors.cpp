@@ -1,0 +1,169 @@
+// The cases: each report's filter as its form hands it over for the last 30
+// days, and the statement that gives the same rows.
+#include "bench/reportdata/anchors.h"
+
+#include <sqlite3.h>
+
+#include "platform/vb/dates.h"
+#include "platform/vb/format.h"
+
+namespace rdbench {
+
+using vb::Variant;
+
+std::string Day(int offset) { return vb::Format(vb::DateAdd("d", offset, Variant(vb::Date())), "YYYY-MM-DD"); }
+
+Variant PickedDay(int offset) { return Variant(vb::DateTime{vb::Date().serial + offset}); }
+
+namespace {
+
+constexpr const char* kRetail = "QELMRetailRpt.GLData";
+constexpr const char* kSales = "QELMSaleRpt.GLData";
+constexpr const char* kMember = "QELMVipRpt.GLData";
+constexpr const char* kPurchase = "QELMPurchaseRpt.GLData";
+
+// The pickers' values (date values at midnight), the days' texts, and the
+// minute and second texts of the forms that hand over times.
+Entries Picked() { return {{"BDate", PickedDay(1 - kDays)}, {"EDate", PickedDay(0)}}; }
+Entries Days() { return {{"BDate", Day(1 - kDays)}, {"EDate", Day(0)}}; }
+Entries Minutes() { return {{"BDate", Day(1 - kDays) + " 00:00:00"}, {"EDate", Day(0) + " 23:59:59"}}; }
+
+Entries With(Entries e, const Entries& more) {
+    e.insert(e.end(), more.begin(), more.end());
+    return e;
+}
+
+std::string Todo(sqlite3*) { return "SELECT 1 AS todo"; }
+
+std::string From() { return Day(1 - kDays) + " 00:00:00"; }
+std::string Until() { return Day(1) + " 00:00:00"; }
+
+// The first column of a statement's rows over the range.
+std::vector<std::string> Texts(sqlite3* db, const char* sql) {
+    std::vector<std::string> out;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    const std::string from = From(), until = Until();
+    sqlite3_bind_text(st, 1, from.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, until.c_str(), -1, SQLITE_TRANSIENT);
+    while (sqlite3_step(st) == SQLITE_ROW) out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    return out;
+}
+
+std::string Collections10818(sqlite3* db) {
+    std::string sums, cols;
+    for (const std::string& w : Texts(db, "SELECT DISTINCT FPayWay FROM t_pos_casherdaysum WHERE FOperDate >= ?1 "
+                                          "AND FOperDate < ?2 ORDER BY FPayWay")) {
+        sums += "SUM(CASE WHEN FPayWay = '" + w + "' THEN FAmount ELSE 0 END) AS [Col" + w + "], ";
+        cols += "d.[Col" + w + "], ";
+    }
+    return "WITH d AS (SELECT substr(FOperDate, 1, 10) AS FDay, FBranchShopID, " + sums +
+           "SUM(FAmount) AS FRmbTotal FROM t_pos_casherdaysum WHERE FOperDate >= ?1 AND FOperDate < ?2 GROUP BY 1, 2) "
+           "SELECT bs.FNumber AS FBranchShop, bs.FName AS FBranchName, d.FDay AS FOperDate, IFNULL(tu.a, 0) AS FHtczAmt, "
+           "IFNULL(pa.a, 0) AS FSaleAmt, " + cols + "d.FRmbTotal, 0 AS FSumSort "
+           "FROM d JOIN t_ls_branchshop bs ON bs.FItemID = d.FBranchShopID "
+           "LEFT JOIN (SELECT FBranchShopID, substr(FDate, 1, 10) AS FDay, SUM(FAmount) AS a FROM t_Vip_CardLog "
+           "WHERE FType = 1 AND FDate >= ?1 AND FDate < ?2 GROUP BY 1, 2) tu "
+           "ON tu.FBranchShopID = d.FBranchShopID AND tu.FDay = d.FDay "
+           "LEFT JOIN (SELECT FBranchShopID, substr(FOperDate, 1, 10) AS FDay, SUM(FAmount) AS a FROM t_POS_Paylist "
+           "WHERE FOperDate >= ?1 AND FOperDate < ?2 GROUP BY 1, 2) pa "
+           "ON pa.FBranchShopID = d.FBranchShopID AND pa.FDay = d.FDay ORDER BY bs.FNumber, d.FDay";
+}
+
+// The wholesale (1) and till (2) sale lines of the range summed per goods,
+// auxiliary property and (branch true) the branch's warehouse key: a
+// wholesale bill's branch, a till's shop.
+std::string SummedSales(bool branch) {
+    const std::string wb = branch ? "b.FBranchID" : "0", tb = branch ? "FBranchShopID" : "0";
+    return "SELECT 1 AS src, e.FItemID, e.FAuxPropID, " + wb +
+           " AS br, SUM(b.sg * e.FQty) AS q, SUM(b.sg * e.FAmount) AS amt, "
+           "SUM(b.sg * (e.FAmount - round(e.FAmount / (1 + e.FTaxRate), 2))) AS tax, SUM(b.sg * e.FCostAmt) AS cost "
+           "FROM (SELECT FInterID, FBranchID, CASE WHEN FClassTypeID = 1030003 THEN -1 ELSE 1 END AS sg FROM t_cc_stockbill "
+           "WHERE FClassTypeID IN (1030002, 1030003) AND FDate >= ?1 AND FDate < ?2) b "
+           "JOIN t_cc_stockbillentry e ON e.FInterID = b.FInterID GROUP BY 2, 3, 4 "
+           "UNION ALL SELECT 2, FItemID, FAuxPropID, " + tb + ", SUM(FQty), SUM(FAmount), 0, SUM(FCostAmt) "
+           "FROM t_POS_Salelist WHERE FOperDate >= ?1 AND FOperDate < ?2 GROUP BY 2, 3, 4";
+}
+
+constexpr const char* kGoodsJoins =
+    " JOIN t_ICItem i ON i.FItemID = a.FItemID LEFT JOIN t_AuxItem ax ON ax.FItemID = a.FAuxPropID "
+    "LEFT JOIN t_Brand br ON br.FItemID = i.FBrandID LEFT JOIN t_MeasureUnit u ON u.FMeasureUnitID = i.FUnitID "
+    "LEFT JOIN t_Supplier sup ON sup.FItemID = i.FSupplyID";
+
+std::string Ranking10304(sqlite3*) {
+    const std::string days = std::to_string(kDays);
+    return "WITH a AS (" + SummedSales(false) +
+           "), g AS MATERIALIZED (SELECT i.FNumber AS FItemNum, i.FName AS FItemName, IFNULL(sup.FName, '') AS FSupName, "
+           "IFNULL(br.FName, '') AS FBrandName, IFNULL(i.FModel, '') AS FModel, IFNULL(ax.FName, '') AS FAuxProp, "
+           "IFNULL(u.FName, '') AS FUnit, SUM(a.q) AS q, SUM(a.amt) AS amt, SUM(a.tax) AS tax, SUM(a.cost) AS cost FROM a" +
+           kGoodsJoins +
+           " GROUP BY 1, 2, 3, 4, 5, 6, 7), t AS MATERIALIZED (SELECT SUM(q) AS q, SUM(amt) AS amt, SUM(tax) AS tax, "
+           "SUM(cost) AS cost FROM g), r AS (SELECT 0 AS FTotalRow, FItemNum, FItemName, FSupName, FBrandName, FModel, "
+           "FAuxProp, FUnit, q, amt, tax, cost FROM g UNION ALL SELECT 1, '', '合计', '', '', '', '', '', q, amt, tax, cost "
+           "FROM t) SELECT FTotalRow, FItemNum, FItemName, FSupName, FBrandName, FModel, FAuxProp, FUnit, "
+           "'' AS FItemTypeName, '' AS FBrandNum, '' AS FCustNum, '' AS FCustName, '' AS FEmpNum, '' AS FEmpName, "
+           "'' AS FStockNum, '' AS FStockName, r.q AS FQty, CASE WHEN t.q <> 0 THEN round(r.q * 100.0 / t.q, 2) ELSE 0 END "
+           "AS FQtyRate, CASE WHEN r.q <> 0 THEN round(r.amt / r.q, 4) ELSE 0 END AS FAvgPrice, r.amt AS FAmount, "
+           "CASE WHEN t.amt <> 0 THEN round(r.amt * 100.0 / t.amt, 2) ELSE 0 END AS FAmountRate, "
+           "r.amt - r.tax - r.cost AS FGrossProfit, CASE WHEN r.amt - r.tax <> 0 THEN "
+           "round((r.amt - r.tax - r.cost) * 100 / (r.amt - r.tax), 2) ELSE 0 END AS FProfitRate, " + days +
+           " AS FDayCount, round(r.q / " + days + ", 4) AS FAvgVolume, round(r.amt / " + days +
+           ", 2) AS FAvgAmount FROM r, t ORDER BY FTotalRow, FAmount DESC";
+}
+
+std::string GrossProfit10303(sqlite3*) {
+    return "WITH a AS (" + SummedSales(true) +
+           ") SELECT IFNULL(st.FName, '') AS FStock, '' AS FLevelName, '' AS FCustName, IFNULL(i.FModel, '') AS FModel, "
+           "IFNULL(ax.FName, '') AS FAuxPropName, IFNULL(br.FName, '') AS FBrandName, IFNULL(u.FName, '') AS FUnitName, "
+           "'' AS FBrandNum, '' AS FSupNO, '' AS FSupName, i.FNumber AS FNumber, i.FName AS FName, SUM(a.q) AS FQty, "
+           "CASE WHEN SUM(a.q) <> 0 THEN round(SUM(a.amt) / SUM(a.q), 4) ELSE 0 END AS FPrice, SUM(a.amt) AS FInTaxAmt, "
+           "CASE WHEN SUM(a.q) <> 0 THEN round(SUM(a.cost) / SUM(a.q), 4) ELSE 0 END AS FCostPrice, SUM(a.cost) AS FCostAmt, "
+           "SUM(a.amt) - SUM(a.tax) - SUM(a.cost) AS FProfitAmt, CASE WHEN SUM(a.amt) - SUM(a.tax) <> 0 THEN "
+           "round((SUM(a.amt) - SUM(a.tax) - SUM(a.cost)) * 100 / (SUM(a.amt) - SUM(a.tax)), 2) ELSE 0 END AS FProfitRate, "
+           "CASE WHEN SUM(a.amt) - SUM(a.tax) <> 0 THEN round(SUM(a.tax) * 100 / (SUM(a.amt) - SUM(a.tax)), 2) ELSE 0 END "
+           "AS FSaleTaxRate, SUM(a.tax) AS FSaleTaxAmt FROM a" + std::string(kGoodsJoins) +
+           " LEFT JOIN t_ls_branchshop bs ON a.src = 2 AND bs.FItemID = a.br "
+           "LEFT JOIN t_Stock st ON st.FItemID = CASE WHEN a.src = 1 THEN a.br ELSE bs.FStockID END "
+           "GROUP BY 1, 11, 12, 4, 5, 6, 7 ORDER BY 1, 11, 12, 4, 5, 6, 7";
+}
+
+}  // namespace
+
+const std::vector<Case>& Cases() {
+    static const std::vector<Case> cases = {
+        {"10818_Collections", kRetail, 10818, Days, Collections10818},
+        {"10304_SalesRanking", kSales, 10304, [] { return With(Picked(), {{"Rank", 0}, {"Level", 1}, {"Source", 0}}); }, Ranking10304},
+        {"10803_RetailSummary", kRetail, 10803,
+         [] { return With(Picked(), {{"GroupBy", 0}, {"ClassLevel", 1}, {"SumOnly", 0}}); }, Todo},
+        {"10211_PurchaseOrders", kPurchase, 10211, [] { return With(Picked(), {{"MultiLevel", 0}}); }, Todo},
+        {"10303_GrossProfit", kSales, 10303,
+         [] { return With(Days(), {{"LevelBase", 1}, {"DisLevel", 1}, {"InCludeData", 0}}); }, GrossProfit10303},
+        {"10801_RetailFlow", kRetail, 10801, Minutes, Todo},
+        {"10802_CashierFlow", kRetail, 10802, Minutes, Todo},
+        {"10804_CashierSummary", kRetail, 10804, [] { return With(Picked(), {{"GroupBy", 0}, {"ShowByDay", 0}}); }, Todo},
+        {"10805_Commission", kRetail, 10805, [] { return With(Days(), {{"DisSumOnly", 0}, {"GroupBy", 0}}); }, Todo},
+        {"10808_Promotions", kRetail, 10808,
+         [] { return With(Picked(), {{"ByLevel", 1}, {"Groupby", 1}, {"SumOnly", 0}}); }, Todo},
+        {"10809_CashierDiscounts", kRetail, 10809, [] { return With(Picked(), {{"SumOnly", 0}}); }, Todo},
+        {"10601_Transfers", kRetail, 10601, [] { return With(Picked(), {{"disstatus", 0}}); }, Todo},
+        {"10301_SaleOrders", kSales, 10301, [] { return With(Picked(), {{"MultiLevel", 0}}); }, Todo},
+        {"10302_SaleBills", kSales, 10302, [] { return With(Picked(), {{"MultiLevel", 0}}); }, Todo},
+        {"10503_Receivables", kSales, 10503, [] { return With(Days(), {{"ByLevel", 0}}); }, Todo},
+        {"10504_ReceivableBalance", kSales, 10504, [] { return With(Days(), {{"IncludeCheckbill", 1}}); }, Todo},
+        {"10505_AccountFlow", kSales, 10505, Picked, Todo},
+        {"10507_FundFlow", kSales, 10507, Picked, Todo},
+        {"10901_CardChanges", kMember, 10901, [] { return Entries{{"Year", Day(0)}, {"Month", vb::Month(Variant(vb::Date()))}}; }, Todo},
+        {"10902_MemberSpending", kMember, 10902,
+         [] { return Entries{{"BDate", Day(1 - kDays) + " 00:00:00"}, {"EDate", PickedDay(1)}, {"GroupBy", 0}}; }, Todo},
+        {"10903_MemberLines", kMember, 10903, Minutes, Todo},
+        {"10904_Gifts", kMember, 10904, [] { return With(Minutes(), {{"GroupBy", 0}}); }, Todo},
+        {"10905_TopUps", kMember, 10905, [] { return With(Minutes(), {{"GroupBy", 0}}); }, Todo},
+        {"10212_PurchaseBills", kPurchase, 10212, [] { return With(Picked(), {{"MultiLevel", 0}}); }, Todo},
+        {"10501_Payables", kPurchase, 10501, [] { return With(Days(), {{"ByLevel", 0}}); }, Todo},
+        {"10506_PayableBalance", kPurchase, 10506, Days, Todo},
+    };
+    return cases;
+}
+
+}  // namespace rdbench
