@@ -128,6 +128,62 @@ std::string GrossProfit10303(sqlite3*) {
            "GROUP BY 1, 11, 12, 4, 5, 6, 7 ORDER BY 1, 11, 12, 4, 5, 6, 7";
 }
 
+std::string RetailSummary10803(sqlite3*) {
+    const std::string days = std::to_string(kDays);
+    auto figures = [&](const char* sum) {
+        const std::string S = sum;
+        return S + "(sq) AS FSaleQty, CASE WHEN " + S + "(sq) = 0 THEN 0 ELSE round(" + S + "(sa) / " + S +
+               "(sq), 2) END AS FSalePrice, " + S + "(sa) AS FSaleAmt, " + S + "(rq) AS FRetQty, " + S +
+               "(ra) AS FRetAmt, " + S + "(gq) AS FGivQty, " + S + "(tq) AS FTotalQty, " + S + "(ta) AS FTotalAmt, " +
+               days + " AS FTotalDay, round(" + S + "(tq) / " + days + ", 2) AS FAvgDaySaleQty, round(" + S + "(ta) / " +
+               days + ", 2) AS FAvgDaySaleAmt";
+    };
+    return "WITH a AS MATERIALIZED (SELECT i.FNumber, i.FName, i.FModel, ax.FName AS FAuxPropName, i.FBarcode AS FBrNo, "
+           "u.FName AS FUnitName, br.FName AS FBrandName, sup.FName AS FSupplyName, SUM(sq) AS sq, SUM(sa) AS sa, "
+           "SUM(rq) AS rq, SUM(ra) AS ra, SUM(gq) AS gq, SUM(tq) AS tq, SUM(ta) AS ta FROM (SELECT FItemID, FAuxPropID, "
+           "SUM(CASE WHEN FSaleType = 1 THEN FQty ELSE 0 END) AS sq, SUM(CASE WHEN FSaleType = 1 THEN FAmount ELSE 0 END) "
+           "AS sa, SUM(CASE WHEN FSaleType = -1 THEN -FQty ELSE 0 END) AS rq, "
+           "SUM(CASE WHEN FSaleType = -1 THEN -FAmount ELSE 0 END) AS ra, SUM(CASE WHEN FPrice = 0 THEN FQty ELSE 0 END) "
+           "AS gq, SUM(FQty) AS tq, SUM(FAmount) AS ta FROM t_POS_Salelist WHERE FOperDate >= ?1 AND FOperDate < ?2 "
+           "AND FBranchShopID IN (SELECT FItemID FROM t_ls_branchshop) GROUP BY 1, 2) a" + std::string(kGoodsJoins) +
+           " GROUP BY 1, 2, 3, 4, 5, 6, 7, 8) SELECT * FROM (SELECT '' AS FNo, '' AS FID, '' AS FParentName, FNumber, "
+           "FName, FModel, FAuxPropName, FBrNo, FUnitName, FBrandName, FSupplyName, " + figures("") +
+           ", 0 AS FSumSort FROM a UNION ALL SELECT '合计', '', '', '', '', '', NULL, '', '', '', '', " + figures("SUM") +
+           ", 102 FROM a) WHERE FTotalQty IS NOT NULL ORDER BY CASE WHEN FSumSort = 102 THEN 1 ELSE 0 END, FID, "
+           "FParentName, FSumSort, FNumber, FAuxPropName";
+}
+
+// Order lines with what the bills naming them delivered (line by line).
+std::string OrderLines(const std::string& orderClass, const std::string& deliveryClass, const std::string& party,
+                       const std::string& partyJoin, const char* date, const char* in) {
+    const std::string got = "IFNULL(dv.q, 0)", F = std::string("F") + in, FUn = std::string("FUn") + in;
+    return "SELECT b.FDate, b.FBillNo, " + party + ", b.FFetchDate AS " + date +
+           ", i.FNumber AS FItemNum, i.FName AS FItemName, i.FModel, IFNULL(a.FName, '') AS FAuxProp, u.FName AS FUnit, "
+           "u.FName AS FUnitBase, e.FQty AS FShowQty, e.FQty, " + got + " AS " + F + "Qty, " + got + " AS " + F +
+           "QtyBase, e.FQty - " + got + " AS " + FUn + "Qty, e.FQty - " + got + " AS " + FUn +
+           "QtyBase, emp.FName AS FEmpName, e.FPrice, e.FAmount, CASE WHEN " + got + " <> 0 THEN dv.amt / dv.q ELSE 0 END "
+           "AS " + F + "Price, IFNULL(dv.amt, 0) AS " + F + "Amt, e.FPrice AS " + FUn + "Price, round((e.FQty - " + got +
+           ") * e.FPrice, 2) AS " + FUn + "Amt FROM t_cc_stockbill b JOIN t_cc_stockbillentry e ON e.FInterID = b.FInterID "
+           "JOIN t_ICItem i ON i.FItemID = e.FItemID LEFT JOIN t_MeasureUnit u ON u.FMeasureUnitID = e.FUnitID "
+           "LEFT JOIN t_AuxItem a ON a.FItemID = e.FAuxPropID " + partyJoin +
+           " LEFT JOIN t_Item emp ON emp.FItemID = b.FEmpID LEFT JOIN (SELECT rb.FSourceInterID, re.FSourceEntryID, "
+           "SUM(re.FQty) AS q, SUM(re.FAmount) AS amt FROM t_cc_stockbill rb JOIN t_cc_stockbillentry re "
+           "ON re.FInterID = rb.FInterID WHERE rb.FClassTypeID = " + deliveryClass + " AND rb.FSourceInterID IN "
+           "(SELECT FInterID FROM t_cc_stockbill WHERE FClassTypeID = " + orderClass + " AND FDate >= ?1 AND FDate < ?2) "
+           "GROUP BY 1, 2) dv ON dv.FSourceInterID = b.FInterID AND dv.FSourceEntryID = e.FEntryID "
+           "WHERE b.FClassTypeID = " + orderClass + " AND b.FDate >= ?1 AND b.FDate < ?2 ORDER BY b.FDate, b.FBillNo, i.FNumber";
+}
+
+std::string PurchaseOrders10211(sqlite3*) {
+    return OrderLines("1020001", "1020002", "sup.FNumber AS FSupplyNum, sup.FName AS FSupplyName",
+                      "LEFT JOIN t_Supplier sup ON sup.FItemID = b.FSupplyID", "FJHDate", "StockIn");
+}
+
+std::string SaleOrders10301(sqlite3*) {
+    return OrderLines("1030001", "1030002", "o.FNumber AS FCustNum, o.FName AS FCustName",
+                      "LEFT JOIN t_Organization o ON o.FItemID = b.FCustID", "FFetchDate", "Send");
+}
+
 }  // namespace
 
 const std::vector<Case>& Cases() {
@@ -135,8 +191,8 @@ const std::vector<Case>& Cases() {
         {"10818_Collections", kRetail, 10818, Days, Collections10818},
         {"10304_SalesRanking", kSales, 10304, [] { return With(Picked(), {{"Rank", 0}, {"Level", 1}, {"Source", 0}}); }, Ranking10304},
         {"10803_RetailSummary", kRetail, 10803,
-         [] { return With(Picked(), {{"GroupBy", 0}, {"ClassLevel", 1}, {"SumOnly", 0}}); }, Todo},
-        {"10211_PurchaseOrders", kPurchase, 10211, [] { return With(Picked(), {{"MultiLevel", 0}}); }, Todo},
+         [] { return With(Picked(), {{"GroupBy", 0}, {"ClassLevel", 1}, {"SumOnly", 0}}); }, RetailSummary10803},
+        {"10211_PurchaseOrders", kPurchase, 10211, [] { return With(Picked(), {{"MultiLevel", 0}}); }, PurchaseOrders10211},
         {"10303_GrossProfit", kSales, 10303,
          [] { return With(Days(), {{"LevelBase", 1}, {"DisLevel", 1}, {"InCludeData", 0}}); }, GrossProfit10303},
         {"10801_RetailFlow", kRetail, 10801, Minutes, Todo},
@@ -147,7 +203,7 @@ const std::vector<Case>& Cases() {
          [] { return With(Picked(), {{"ByLevel", 1}, {"Groupby", 1}, {"SumOnly", 0}}); }, Todo},
         {"10809_CashierDiscounts", kRetail, 10809, [] { return With(Picked(), {{"SumOnly", 0}}); }, Todo},
         {"10601_Transfers", kRetail, 10601, [] { return With(Picked(), {{"disstatus", 0}}); }, Todo},
-        {"10301_SaleOrders", kSales, 10301, [] { return With(Picked(), {{"MultiLevel", 0}}); }, Todo},
+        {"10301_SaleOrders", kSales, 10301, [] { return With(Picked(), {{"MultiLevel", 0}}); }, SaleOrders10301},
         {"10302_SaleBills", kSales, 10302, [] { return With(Picked(), {{"MultiLevel", 0}}); }, Todo},
         {"10503_Receivables", kSales, 10503, [] { return With(Days(), {{"ByLevel", 0}}); }, Todo},
         {"10504_ReceivableBalance", kSales, 10504, [] { return With(Days(), {{"IncludeCheckbill", 1}}); }, Todo},

@@ -362,19 +362,22 @@ void OrderExecutionQuery(Query& q, const OrderExecution& d, bool price) {
             q.Sql(", x.FPrice, x.FAmount, CASE WHEN " + qty + " <> 0 THEN " + amt + " / " + qty + " ELSE 0 END AS " + F +
                   "Price, " + amt + " AS " + F + "Amt, x.FPrice AS " + FUn + "Price, " + unAmt + " AS " + FUn + "Amt");
     }
-    // What the bills naming the order line delivered.
-    const std::string delivered =
-        "FROM t_cc_stockbill rb JOIN t_cc_stockbillentry re ON re.FInterID = rb.FInterID "
-        "WHERE rb.FClassTypeID = " + std::to_string(d.deliveryClass) +
-        " AND rb.FSourceInterID = b.FInterID AND re.FSourceEntryID = e.FEntryID), 0)";
     q.Sql(" FROM (SELECT b.FDate, b.FBillNo, " + std::string(d.partyFields) +
           ", i.FNumber AS FItemNum, i.FName AS FItemName, i.FModel, ISNULL(a.FName, '') AS FAuxProp, "
-          "u.FName AS FUnit, emp.FName AS FEmpName, b.FFetchDate AS " + date + ", e.FQty, e.FPrice, e.FAmount, ");
-    q.Sql("ISNULL((SELECT SUM(re.FQty) ").Sql(delivered).Sql(" AS F" + in + "Qty, ");
-    q.Sql("ISNULL((SELECT SUM(re.FAmount) ").Sql(delivered).Sql(" AS F" + in + "Amt, ");
-    q.Sql("ROUND((e.FQty - ISNULL((SELECT SUM(re.FQty) ").Sql(delivered).Sql(") * e.FPrice, 2) AS FUn" + in + "Amt, ");
+          "u.FName AS FUnit, emp.FName AS FEmpName, b.FFetchDate AS " + date + ", e.FQty, e.FPrice, e.FAmount, "
+          "ISNULL(dv.FQty, 0) AS F" + in + "Qty, ISNULL(dv.FAmount, 0) AS F" + in + "Amt, "
+          "ROUND((e.FQty - ISNULL(dv.FQty, 0)) * e.FPrice, 2) AS FUn" + in + "Amt, ");
     ClassAtLevel(q);
     q.Sql(" FROM t_cc_stockbill b JOIN t_cc_stockbillentry e ON e.FInterID = b.FInterID").Sql(d.lineJoins);
+    // What the bills naming an order line delivered, summed once per order
+    // line over the bills that name an order of the range.
+    const std::string orders = " FROM t_cc_stockbill ob WHERE ob.FClassTypeID = " + std::to_string(d.orderClass);
+    q.Sql(" LEFT JOIN (SELECT rb.FSourceInterID, re.FSourceEntryID, SUM(re.FQty) AS FQty, SUM(re.FAmount) AS FAmount "
+          "FROM t_cc_stockbill rb JOIN t_cc_stockbillentry re ON re.FInterID = rb.FInterID WHERE rb.FClassTypeID = " +
+          std::to_string(d.deliveryClass) + " AND rb.FSourceInterID IN (SELECT ob.FInterID" + orders);
+    q.AndDates("ob.FDate", "BDate", "EDate");
+    q.Sql(") GROUP BY rb.FSourceInterID, re.FSourceEntryID) dv ON dv.FSourceInterID = b.FInterID "
+          "AND dv.FSourceEntryID = e.FEntryID");
     q.Sql(" WHERE b.FClassTypeID = " + std::to_string(d.orderClass));
     q.AndDates("b.FDate", "BDate", "EDate");
     d.lineFilters(q);

@@ -329,43 +329,84 @@ void Query10803(Query& q) {
     vb::DateTime bd, ed;
     if (!b.empty() && !e.empty() && vb::ParseDate(b.substr(0, 10), bd) && vb::ParseDate(e.substr(0, 10), ed))
         days = std::max<int32_t>(1, int32_t(ed.serial - bd.serial) + 1);
-    const char* sums =
-        "SUM(CASE WHEN sl.FSaleType = 1 THEN sl.FQty ELSE 0 END) AS FSaleQty, "
-        "CASE WHEN SUM(CASE WHEN sl.FSaleType = 1 THEN sl.FQty ELSE 0 END) = 0 THEN 0 ELSE "
-        "ROUND(SUM(CASE WHEN sl.FSaleType = 1 THEN sl.FAmount ELSE 0 END) / "
-        "SUM(CASE WHEN sl.FSaleType = 1 THEN sl.FQty ELSE 0 END), 2) END AS FSalePrice, "
-        "SUM(CASE WHEN sl.FSaleType = 1 THEN sl.FAmount ELSE 0 END) AS FSaleAmt, "
-        "SUM(CASE WHEN sl.FSaleType = -1 THEN -sl.FQty ELSE 0 END) AS FRetQty, "
-        "SUM(CASE WHEN sl.FSaleType = -1 THEN -sl.FAmount ELSE 0 END) AS FRetAmt, "
-        "SUM(CASE WHEN sl.FPrice = 0 THEN sl.FQty ELSE 0 END) AS FGivQty, "
-        "SUM(sl.FQty) AS FTotalQty, SUM(sl.FAmount) AS FTotalAmt, ";
-    // level: 0 goods rows, 101 group rows, 102 the total.
-    auto part = [&](int sort) {
-        const bool goods = sort == 0, grouped = sort != 102;
-        q.Sql("SELECT ").Sql(grouped ? group.name : "'合计'").Sql(" AS FNo, ").Sql(grouped ? group.code : "''")
-            .Sql(" AS FID, ").Sql(grouped ? parent : "''").Sql(" AS FParentName, ");
-        if (goods)
-            q.Sql("i.FNumber AS FNumber, i.FName AS FName, i.FModel AS FModel, ax.FName AS FAuxPropName, "
-                  "i.FBarcode AS FBrNo, u.FName AS FUnitName, br.FName AS FBrandName, sp.FName AS FSupplyName, ");
-        else
-            q.Sql("'' AS FNumber, ").Sql(sort == 101 ? "'小计'" : "''").Sql(" AS FName, '' AS FModel, "
-                  "NULL AS FAuxPropName, '' AS FBrNo, '' AS FUnitName, '' AS FBrandName, '' AS FSupplyName, ");
-        q.Sql(sums).Bind(days).Sql(" AS FTotalDay, ROUND(SUM(sl.FQty) / ").Bind(days)
-            .Sql(", 2) AS FAvgDaySaleQty, ROUND(SUM(sl.FAmount) / ").Bind(days).Sql(", 2) AS FAvgDaySaleAmt, ")
-            .Sql(std::to_string(sort)).Sql(" AS FSumSort");
-        q.Sql(SaleLines("bs"));
-        q.AndDates("sl.FOperDate", "BDate", "EDate")
-            .AndRange("i.FNumber", "BItemNumber", "EItemNumber")
+
+    // The range's lines summed per goods and the keys that the grouping and
+    // the ranges name (sl: the keys a grouping does not need are empty), each
+    // with its group and goods, once: the goods rows, the group rows and the
+    // total read them.
+    const bool byShop = g == 8 || g == 9 || q.Has("BBranchNum") || q.Has("EBranchNum");
+    const bool byStock = q.Has("BStock") || q.Has("EStock");
+    const std::string lines = "#rd10803";
+    q.TempTable(lines, [&](Query& q) {
+        auto key = [&](bool needed, const char* column, const char* empty) {
+            q.Sql(", ").Sql(needed ? std::string("s.") + column : std::string(empty)).Sql(" AS ").Sql(column);
+        };
+        q.Sql("SELECT ").Sql(group.name).Sql(" AS FNo, ").Sql(group.code).Sql(" AS FID, ").Sql(parent)
+            .Sql(" AS FParentName, i.FNumber AS FNumber, i.FName AS FName, i.FModel AS FModel, ax.FName AS FAuxPropName, "
+                 "i.FBarcode AS FBrNo, u.FName AS FUnitName, br.FName AS FBrandName, sp.FName AS FSupplyName, "
+                 "sl.FSaleQty, sl.FSaleAmt, sl.FRetQty, sl.FRetAmt, sl.FGivQty, sl.FTotalQty, sl.FTotalAmt INTO ")
+            .Sql(lines).Sql(" FROM (SELECT s.FItemID, s.FAuxPropID");
+        key(byShop, "FBranchShopID", "0");
+        key(byStock, "FStockID", "0");
+        key(g == 1, "FSalesmanID", "0");
+        key(g == 2, "FCashierID", "0");
+        key(g == 3 || g == 7, "FVipCardNo", "''");
+        q.Sql(", SUM(CASE WHEN s.FSaleType = 1 THEN s.FQty ELSE 0 END) AS FSaleQty, "
+              "SUM(CASE WHEN s.FSaleType = 1 THEN s.FAmount ELSE 0 END) AS FSaleAmt, "
+              "SUM(CASE WHEN s.FSaleType = -1 THEN -s.FQty ELSE 0 END) AS FRetQty, "
+              "SUM(CASE WHEN s.FSaleType = -1 THEN -s.FAmount ELSE 0 END) AS FRetAmt, "
+              "SUM(CASE WHEN s.FPrice = 0 THEN s.FQty ELSE 0 END) AS FGivQty, SUM(s.FQty) AS FTotalQty, "
+              "SUM(s.FAmount) AS FTotalAmt FROM t_POS_Salelist s "
+              "WHERE s.FBranchShopID IN (SELECT bs0.FItemID FROM t_ls_branchshop bs0)");
+        q.AndDates("s.FOperDate", "BDate", "EDate");
+        q.Sql(" GROUP BY s.FItemID, s.FAuxPropID");
+        if (byShop) q.Sql(", s.FBranchShopID");
+        if (byStock) q.Sql(", s.FStockID");
+        if (g == 1) q.Sql(", s.FSalesmanID");
+        if (g == 2) q.Sql(", s.FCashierID");
+        if (g == 3 || g == 7) q.Sql(", s.FVipCardNo");
+        q.Sql(") sl INNER JOIN t_ICItem i ON i.FItemID = sl.FItemID"
+              " LEFT JOIN t_ls_branchshop bs ON bs.FItemID = sl.FBranchShopID"
+              " LEFT JOIN t_Stock w ON w.FItemID = sl.FStockID"
+              " LEFT JOIN t_ls_cashier cashier ON cashier.FItemID = sl.FCashierID"
+              " LEFT JOIN t_ls_salesman sm ON sm.FItemID = sl.FSalesmanID"
+              " LEFT JOIN t_MeasureUnit u ON u.FMeasureUnitID = i.FUnitID"
+              " LEFT JOIN t_AuxItem ax ON ax.FItemID = sl.FAuxPropID"
+              " LEFT JOIN t_Brand br ON br.FItemID = i.FBrandID"
+              " LEFT JOIN t_Supplier sp ON sp.FItemID = i.FSupplyID"
+              " LEFT JOIN t_Vip_Card vc ON vc.FCardNo = sl.FVipCardNo"
+              " LEFT JOIN T_Pos_VipType vt ON vt.Ftypeid = vc.FTypeID"
+              " LEFT JOIN t_Item pc ON pc.FItemID = i.FParentID WHERE 1 = 1");
+        q.AndRange("i.FNumber", "BItemNumber", "EItemNumber")
             .AndRange("w.FNumber", "BStock", "EStock")
             .AndContains("i.FName", "ItemName")
             .AndKey("sp.FNumber", "=", "BSupply")
             .AndKey("br.FNumber", "=", "BBrand")
             .AndRange("bs.FNumber", "BBranchNum", "EBranchNum");
+    });
+    const char* sums =
+        "SUM(x.FSaleQty) AS FSaleQty, CASE WHEN SUM(x.FSaleQty) = 0 THEN 0 ELSE ROUND(SUM(x.FSaleAmt) / "
+        "SUM(x.FSaleQty), 2) END AS FSalePrice, SUM(x.FSaleAmt) AS FSaleAmt, SUM(x.FRetQty) AS FRetQty, "
+        "SUM(x.FRetAmt) AS FRetAmt, SUM(x.FGivQty) AS FGivQty, SUM(x.FTotalQty) AS FTotalQty, "
+        "SUM(x.FTotalAmt) AS FTotalAmt, ";
+    // level: 0 goods rows, 101 group rows, 102 the total.
+    auto part = [&](int sort) {
+        const bool goods = sort == 0, grouped = sort != 102;
+        q.Sql("SELECT ").Sql(grouped ? "x.FNo" : "'合计'").Sql(" AS FNo, ").Sql(grouped ? "x.FID" : "''")
+            .Sql(" AS FID, ").Sql(grouped ? "x.FParentName" : "''").Sql(" AS FParentName, ");
+        if (goods)
+            q.Sql("x.FNumber, x.FName, x.FModel, x.FAuxPropName, x.FBrNo, x.FUnitName, x.FBrandName, x.FSupplyName, ");
+        else
+            q.Sql("'' AS FNumber, ").Sql(sort == 101 ? "'小计'" : "''").Sql(" AS FName, '' AS FModel, "
+                  "NULL AS FAuxPropName, '' AS FBrNo, '' AS FUnitName, '' AS FBrandName, '' AS FSupplyName, ");
+        q.Sql(sums).Bind(days).Sql(" AS FTotalDay, ROUND(SUM(x.FTotalQty) / ").Bind(days)
+            .Sql(", 2) AS FAvgDaySaleQty, ROUND(SUM(x.FTotalAmt) / ").Bind(days).Sql(", 2) AS FAvgDaySaleAmt, ")
+            .Sql(std::to_string(sort)).Sql(" AS FSumSort FROM ").Sql(lines).Sql(" x");
         std::string by;
-        if (grouped && g != 0) by = std::string(group.code) + ", " + group.name + (g == 9 ? ", " + parent : "");
+        if (grouped && g != 0) by = std::string("x.FID, x.FNo") + (g == 9 ? ", x.FParentName" : "");
         if (goods) {
             by += by.empty() ? "" : ", ";
-            by += "i.FNumber, i.FName, i.FModel, ax.FName, i.FBarcode, u.FName, br.FName, sp.FName";
+            by += "x.FNumber, x.FName, x.FModel, x.FAuxPropName, x.FBrNo, x.FUnitName, x.FBrandName, x.FSupplyName";
         }
         if (!by.empty()) q.Sql(" GROUP BY ").Sql(by);
     };
