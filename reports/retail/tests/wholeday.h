@@ -25,17 +25,17 @@ using com::Variant;
 // A day as the SQL range's bound: "YYYY-MM-DD 00:00:00".
 inline std::string Start(int offset) { return retailtest::Day(offset) + " 00:00:00"; }
 
-// The sum of a field over the rows whose FSumSort is sort (any row when sort
-// is negative), and how many rows those are.
+// The sum of a field over the rows whose sort field (FSumSort unless named)
+// is sort (any row when sort is negative), and how many rows those are.
 struct Total {
     double sum = 0;
     int rows = 0;
 };
-inline Total Sum(const Variant& rs, const std::string& field, int sort = -1) {
+inline Total Sum(const Variant& rs, const std::string& field, int sort = -1, const char* sortField = "FSumSort") {
     Total t;
     if (retailtest::Rows(rs) == 0) return t;
     for (com::Call(rs, "MoveFirst"); !com::Get(rs, "EOF").ToBool(); com::Call(rs, "MoveNext")) {
-        if (sort >= 0 && retailtest::Field(rs, "FSumSort").ToLong() != sort) continue;
+        if (sort >= 0 && retailtest::Field(rs, sortField).ToLong() != sort) continue;
         const Variant v = retailtest::Field(rs, field.c_str());
         if (!v.IsNull()) t.sum += v.ToDouble();
         ++t.rows;
