@@ -77,12 +77,14 @@ std::string Collections10818(sqlite3* db) {
 std::string SummedSales(bool branch) {
     const std::string wb = branch ? "b.FBranchID" : "0", tb = branch ? "FBranchShopID" : "0";
     return "SELECT 1 AS src, e.FItemID, e.FAuxPropID, " + wb +
-           " AS br, SUM(b.sg * e.FQty) AS q, SUM(b.sg * e.FAmount) AS amt, "
-           "SUM(b.sg * (e.FAmount - round(e.FAmount / (1 + e.FTaxRate), 2))) AS tax, SUM(b.sg * e.FCostAmt) AS cost "
+           " AS br, CAST(SUM(b.sg * e.FQty) AS REAL) AS q, CAST(SUM(b.sg * e.FAmount) AS REAL) AS amt, "
+           "CAST(SUM(b.sg * (e.FAmount - round(e.FAmount / (1 + e.FTaxRate), 2))) AS REAL) AS tax, "
+           "CAST(SUM(b.sg * e.FCostAmt) AS REAL) AS cost "
            "FROM (SELECT FInterID, FBranchID, CASE WHEN FClassTypeID = 1030003 THEN -1 ELSE 1 END AS sg FROM t_cc_stockbill "
            "WHERE FClassTypeID IN (1030002, 1030003) AND FDate >= ?1 AND FDate < ?2) b "
            "JOIN t_cc_stockbillentry e ON e.FInterID = b.FInterID GROUP BY 2, 3, 4 "
-           "UNION ALL SELECT 2, FItemID, FAuxPropID, " + tb + ", SUM(FQty), SUM(FAmount), 0, SUM(FCostAmt) "
+           "UNION ALL SELECT 2, FItemID, FAuxPropID, " + tb + ", CAST(SUM(FQty) AS REAL), CAST(SUM(FAmount) AS REAL), 0.0, "
+           "CAST(SUM(FCostAmt) AS REAL) "
            "FROM t_POS_Salelist WHERE FOperDate >= ?1 AND FOperDate < ?2 GROUP BY 2, 3, 4";
 }
 
@@ -141,10 +143,10 @@ std::string RetailSummary10803(sqlite3*) {
     return "WITH a AS MATERIALIZED (SELECT i.FNumber, i.FName, i.FModel, ax.FName AS FAuxPropName, i.FBarcode AS FBrNo, "
            "u.FName AS FUnitName, br.FName AS FBrandName, sup.FName AS FSupplyName, SUM(sq) AS sq, SUM(sa) AS sa, "
            "SUM(rq) AS rq, SUM(ra) AS ra, SUM(gq) AS gq, SUM(tq) AS tq, SUM(ta) AS ta FROM (SELECT FItemID, FAuxPropID, "
-           "SUM(CASE WHEN FSaleType = 1 THEN FQty ELSE 0 END) AS sq, SUM(CASE WHEN FSaleType = 1 THEN FAmount ELSE 0 END) "
-           "AS sa, SUM(CASE WHEN FSaleType = -1 THEN -FQty ELSE 0 END) AS rq, "
-           "SUM(CASE WHEN FSaleType = -1 THEN -FAmount ELSE 0 END) AS ra, SUM(CASE WHEN FPrice = 0 THEN FQty ELSE 0 END) "
-           "AS gq, SUM(FQty) AS tq, SUM(FAmount) AS ta FROM t_POS_Salelist WHERE FOperDate >= ?1 AND FOperDate < ?2 "
+           "TOTAL(CASE WHEN FSaleType = 1 THEN FQty ELSE 0 END) AS sq, TOTAL(CASE WHEN FSaleType = 1 THEN FAmount ELSE 0 END) "
+           "AS sa, TOTAL(CASE WHEN FSaleType = -1 THEN -FQty ELSE 0 END) AS rq, "
+           "TOTAL(CASE WHEN FSaleType = -1 THEN -FAmount ELSE 0 END) AS ra, TOTAL(CASE WHEN FPrice = 0 THEN FQty ELSE 0 END) "
+           "AS gq, TOTAL(FQty) AS tq, TOTAL(FAmount) AS ta FROM t_POS_Salelist WHERE FOperDate >= ?1 AND FOperDate < ?2 "
            "AND FBranchShopID IN (SELECT FItemID FROM t_ls_branchshop) GROUP BY 1, 2) a" + std::string(kGoodsJoins) +
            " GROUP BY 1, 2, 3, 4, 5, 6, 7, 8) SELECT * FROM (SELECT '' AS FNo, '' AS FID, '' AS FParentName, FNumber, "
            "FName, FModel, FAuxPropName, FBrNo, FUnitName, FBrandName, FSupplyName, " + figures("") +
@@ -184,6 +186,134 @@ std::string SaleOrders10301(sqlite3*) {
                       "LEFT JOIN t_Organization o ON o.FItemID = b.FCustID", "FFetchDate", "Send");
 }
 
+constexpr const char* kKind =
+    "CASE sl.FDiscountType WHEN 1 THEN '会员折扣' WHEN 2 THEN '促销' WHEN 3 THEN '收银员让利' ELSE '' END";
+
+std::string RetailFlow10801(sqlite3*) {
+    return std::string(
+               "SELECT bs.FName AS FStock, sl.FFlowNo AS FID, sl.FOperDate AS FOperDate, i.FNumber AS FNumber, "
+               "i.FName AS FName, i.FModel AS FModel, sl.FBarcode AS FBrNo, IFNULL(ax.FName, '') AS FAuxiName, "
+               "u.FName AS FUnitName, sl.FQty AS FQty, sl.FPrice AS FSalePrice, sl.FAmount AS FSaleAmount, "
+               "sl.FRetailPrice AS FPrice, round(sl.FQty * sl.FRetailPrice, 2) AS FAmount, "
+               "round(100.0 * sl.FPrice / sl.FRetailPrice, 2) AS FDiscRate, sl.FDiscountAmt AS FDiscountAmount, "
+               "CASE WHEN sl.FSaleType = -1 THEN '退货' ELSE '销售' END AS FSaleWay, ") +
+           kKind +
+           " AS FDiscountType, cashier.FNumber AS FCashierID, cashier.FName AS FCashier, w.FNumber AS Fstocknum, "
+           "w.FName AS Fstockname, IFNULL(sm.FName, '') AS FSaler, pos.FPosNo AS FPos, sp.FName AS FSupply, "
+           "br.FName AS FBrand, sl.FVipCardNo AS FMemCardID, IFNULL(vm.FName, '') AS FMemName, '' AS FMemo, "
+           "'' AS FVoucherNo, 0 AS FSumSort FROM t_POS_Salelist sl JOIN t_ls_branchshop bs ON bs.FItemID = sl.FBranchShopID "
+           "LEFT JOIN t_Stock w ON w.FItemID = sl.FStockID LEFT JOIN t_Pos_RegPos pos ON pos.FPosID = sl.FPosID "
+           "LEFT JOIN t_ls_cashier cashier ON cashier.FItemID = sl.FCashierID "
+           "LEFT JOIN t_ls_salesman sm ON sm.FItemID = sl.FSalesmanID JOIN t_ICItem i ON i.FItemID = sl.FItemID "
+           "LEFT JOIN t_MeasureUnit u ON u.FMeasureUnitID = i.FUnitID LEFT JOIN t_AuxItem ax ON ax.FItemID = sl.FAuxPropID "
+           "LEFT JOIN t_Brand br ON br.FItemID = i.FBrandID LEFT JOIN t_Supplier sp ON sp.FItemID = i.FSupplyID "
+           "LEFT JOIN t_Vip_Card vc ON vc.FCardNo = sl.FVipCardNo LEFT JOIN t_Vip_Member vm ON vm.FMemberID = vc.FMemberID "
+           "WHERE sl.FOperDate >= ?1 AND sl.FOperDate < ?2 ORDER BY sl.FOperDate, sl.FFlowNo, sl.FLineNo";
+}
+
+std::string CashierFlow10802(sqlite3*) {
+    return "SELECT bs.FName AS FStockName, p.FFlowNo AS FID, p.FOperDate AS FOperDate, "
+           "CASE WHEN bill.a < 0 THEN '退货' ELSE '销售' END AS FSaleWay, IFNULL(bill.a, 0) AS FSaleAmount, "
+           "IFNULL(pt.FPayName, p.FPayWay) AS FPayWay, 1 AS FExchangeRate, p.FAmount AS FPayAmount, "
+           "p.FAmount AS FPayRmbAmount, p.FCardNo AS FPayCardNo, p.FVipCardNo AS FMemCardID, IFNULL(vm.FName, '') AS FMemName, "
+           "cashier.FNumber AS FCashierID, cashier.FName AS FCashier, pos.FPosNo AS FPosID, pos.FName AS FPos, '' AS FMemo, "
+           "'' AS FVoucherNo, 0 AS FSumSort FROM t_POS_Paylist p JOIN t_ls_branchshop bs ON bs.FItemID = p.FBranchShopID "
+           "LEFT JOIN (SELECT FFlowNo, SUM(FAmount) AS a FROM t_POS_Salelist WHERE FFlowNo IN (SELECT FFlowNo FROM "
+           "t_POS_Paylist WHERE FOperDate >= ?1 AND FOperDate < ?2) GROUP BY FFlowNo) bill ON bill.FFlowNo = p.FFlowNo "
+           "LEFT JOIN t_pos_paymenttype pt ON pt.FPayWay = p.FPayWay LEFT JOIN t_Pos_RegPos pos ON pos.FPosID = p.FPosID "
+           "LEFT JOIN t_ls_cashier cashier ON cashier.FItemID = p.FCashierID "
+           "LEFT JOIN t_Vip_Card vc ON vc.FCardNo = p.FVipCardNo LEFT JOIN t_Vip_Member vm ON vm.FMemberID = vc.FMemberID "
+           "WHERE p.FOperDate >= ?1 AND p.FOperDate < ?2 ORDER BY p.FOperDate, p.FFlowNo, p.FID";
+}
+
+std::string CashierSummary10804(sqlite3* db) {
+    std::string sums, cols, totals;
+    for (const std::string& w : Texts(db, "SELECT DISTINCT FPayWay FROM t_pos_casherdaysum ORDER BY FPayWay")) {
+        sums += "SUM(CASE WHEN FPayWay = '" + w + "' THEN FAmount ELSE 0 END) AS [Col" + w + "], ";
+        cols += "SUM(g.[Col" + w + "]) AS [Col" + w + "], ";
+        totals += "SUM([Col" + w + "]), ";
+    }
+    return "WITH g AS MATERIALIZED (SELECT FCashierID, FBranchShopID, " + sums +
+           "SUM(FAmount) AS FRmbTotal, MIN(FOperDate) AS FBDate, MAX(FOperDate) AS FEDate FROM t_POS_Paylist "
+           "WHERE FOperDate >= ?1 AND FOperDate < ?2 AND FBranchShopID IN (SELECT FItemID FROM t_ls_branchshop) "
+           "GROUP BY FCashierID, FBranchShopID) SELECT * FROM (SELECT c.FNumber AS FID, c.FName AS FCashierName, "
+           "c.FNumber AS FCashierNumber, bs.FNumber AS FBranchShop, bs.FName AS FBranchName, '' AS FOperDate, " + cols +
+           "SUM(g.FRmbTotal) AS FRmbTotal, MIN(g.FBDate) AS FBDate, MAX(g.FEDate) AS FEDate, 0 AS FSumSort FROM g "
+           "JOIN t_ls_branchshop bs ON bs.FItemID = g.FBranchShopID LEFT JOIN t_ls_cashier c ON c.FItemID = g.FCashierID "
+           "GROUP BY c.FNumber, c.FName, bs.FNumber, bs.FName UNION ALL SELECT '', '', '', '', '', '', " + totals +
+           "SUM(FRmbTotal), MIN(FBDate), MAX(FEDate), 102 FROM g) t WHERE t.FRmbTotal IS NOT NULL "
+           "ORDER BY FSumSort, FBranchShop, FID, FOperDate";
+}
+
+std::string Commission10805(sqlite3*) {
+    return "SELECT '' AS FEmpNo, '' AS FEmpName, sm.FNumber AS Fsalemanno, sm.FName AS Fsalemanname, i.FNumber AS Fitemno, "
+           "i.FName AS Fitemname, i.FBarcode AS Fbarcode, u.FName AS FunitName, '按销售金额' AS FdivideType, "
+           "sm.FCommissionRate AS FreturnRate, bs.FNumber AS Fbranchno, bs.FName AS Fbranchname, sl.FFlowNo AS Fbillno, "
+           "sl.FQty AS FQty, sl.FAmount AS FSalemoney, round(sl.FAmount * sm.FCommissionRate, 2) AS FdivideAmt, "
+           "'' AS FcustomerNo, '' AS FcustomerName, sl.FVipCardNo AS FVipNo, IFNULL(vm.FName, '') AS FVipName, "
+           "'' AS FbusinessmanNo, '' AS FbusinessmanName, i.FSalePrice AS Fretailprice, i.FRetailPrice AS Fsaleprice, "
+           "i.FVipPrice AS FVipprice, 0 AS FSumSort FROM t_POS_Salelist sl JOIN t_ls_salesman sm ON sm.FItemID = sl.FSalesmanID "
+           "JOIN t_ls_branchshop bs ON bs.FItemID = sl.FBranchShopID JOIN t_ICItem i ON i.FItemID = sl.FItemID "
+           "LEFT JOIN t_MeasureUnit u ON u.FMeasureUnitID = i.FUnitID LEFT JOIN t_Vip_Card vc ON vc.FCardNo = sl.FVipCardNo "
+           "LEFT JOIN t_Vip_Member vm ON vm.FMemberID = vc.FMemberID WHERE sl.FOperDate >= ?1 AND sl.FOperDate < ?2 "
+           "ORDER BY sm.FNumber, sl.FOperDate, sl.FFlowNo";
+}
+
+std::string Promotions10808(sqlite3*) {
+    return "SELECT '' AS FBillNo, '' AS FDiscType, '' AS FStock, '' AS FFlowNo, '' AS FOperDate, i.FNumber AS FNumber, "
+           "i.FName AS FName, i.FModel AS FModel, IFNULL(ax.FName, '') AS FAuxiName, i.FBarcode AS FBarcode, "
+           "u.FName AS FUnitName, SUM(q) AS FQty, CASE WHEN SUM(q) = 0 THEN 0 ELSE round(SUM(a) / SUM(q), 2) END "
+           "AS FSalePrice, SUM(a) AS FSaleAmount, NULL AS FOldPrice, SUM(r) AS FAmount, SUM(d) AS FDiscAmt, '' AS FSaleWay, "
+           "'' AS FCashier, '' AS FSaleman, '' AS FPosNo, '' AS FVipNo, '' AS FVipName, '' AS FSupply, "
+           "IFNULL(br.FName, '') AS FBrand, 0 AS FSumSort FROM (SELECT FItemID, FAuxPropID, SUM(FQty) AS q, "
+           "SUM(FAmount) AS a, SUM(round(FQty * FRetailPrice, 2)) AS r, SUM(FDiscountAmt) AS d FROM t_POS_Salelist "
+           "WHERE FOperDate >= ?1 AND FOperDate < ?2 AND FPromotionID <> 0 AND FPromotionID IN "
+           "(SELECT FPromotionID FROM t_ls_Promotion) AND FBranchShopID IN (SELECT FItemID FROM t_ls_branchshop) "
+           "GROUP BY 1, 2) a JOIN t_ICItem i ON i.FItemID = a.FItemID LEFT JOIN t_MeasureUnit u ON u.FMeasureUnitID = i.FUnitID "
+           "LEFT JOIN t_AuxItem ax ON ax.FItemID = a.FAuxPropID LEFT JOIN t_Brand br ON br.FItemID = i.FBrandID "
+           "GROUP BY FBrand, 6, 7, 8, 9, 10, 11 ORDER BY FBrand, 6, 7, 8, 9, 10, 11";
+}
+
+std::string Discounts10809(sqlite3*) {
+    return std::string(
+               "WITH d AS MATERIALIZED (SELECT cashier.FNumber AS FCashierNo, cashier.FName AS FCashierName, "
+               "S.FName AS FStock, sl.FFlowNo AS FFlowNo, ") +
+           kKind +
+           " AS FDiscType, sl.FOperDate AS FOperDate, i.FNumber AS FNumber, i.FName AS FName, i.FModel AS FModel, "
+           "IFNULL(ax.FName, '') AS FAuxiName, sl.FBarcode AS FBarcode, u.FName AS FUnitName, sl.FQty AS FQty, "
+           "sl.FPrice AS FSalePrice, sl.FAmount AS FSaleAmount, sl.FRetailPrice AS FOldPrice, "
+           "round(sl.FQty * sl.FRetailPrice, 2) AS FAmount, sl.FDiscountAmt AS FDiscAmt, "
+           "round(sl.FPrice / sl.FRetailPrice, 4) AS FDiscRate, cashier.FMinDiscount AS FCashRate, "
+           "IFNULL(sm.FName, '') AS FSaleman, pos.FPosNo AS FPosNo, 0 AS FSumSort FROM t_POS_Salelist sl "
+           "JOIN t_ls_branchshop S ON S.FItemID = sl.FBranchShopID LEFT JOIN t_Pos_RegPos pos ON pos.FPosID = sl.FPosID "
+           "LEFT JOIN t_ls_cashier cashier ON cashier.FItemID = sl.FCashierID "
+           "LEFT JOIN t_ls_salesman sm ON sm.FItemID = sl.FSalesmanID JOIN t_ICItem i ON i.FItemID = sl.FItemID "
+           "LEFT JOIN t_MeasureUnit u ON u.FMeasureUnitID = i.FUnitID LEFT JOIN t_AuxItem ax ON ax.FItemID = sl.FAuxPropID "
+           "WHERE sl.FOperDate >= ?1 AND sl.FOperDate < ?2 AND sl.FDiscountType = 3) "
+           "SELECT * FROM (SELECT * FROM d UNION ALL SELECT FCashierNo, FCashierName, '', '', '', '', '', '小计', '', '', "
+           "'', '', SUM(FQty), NULL, SUM(FSaleAmount), NULL, SUM(FAmount), SUM(FDiscAmt), NULL, NULL, '', '', 101 FROM d "
+           "GROUP BY FCashierNo, FCashierName UNION ALL SELECT '', '', '', '', '', '', '', '合计', '', '', '', '', SUM(FQty), "
+           "NULL, SUM(FSaleAmount), NULL, SUM(FAmount), SUM(FDiscAmt), NULL, NULL, '', '', 102 FROM d) t "
+           "WHERE t.FQty IS NOT NULL ORDER BY CASE WHEN FSumSort = 102 THEN 1 ELSE 0 END, FCashierNo, FSumSort, "
+           "FOperDate, FFlowNo";
+}
+
+std::string Transfers10601(sqlite3*) {
+    return "SELECT b.FDate AS Fdate, b.FBillNo AS Fbillno, os.FName AS FoutBranch, wo.FName AS Foutstock, "
+           "bs.FName AS FinBranch, wi.FName AS Finstock, i.FNumber AS FitemNum, i.FName AS Fitemname, i.FModel AS Fmodel, "
+           "IFNULL(ax.FName, '') AS Faux, i.FBarcode AS Fbarcode, u.FName AS FunitName, e.FQty AS Foutqty, "
+           "IFNULL(tc.FCheckQty, 0) AS Fcheckqty, CASE WHEN tc.FStatus = 1 THEN '已传输' ELSE '未传输' END AS Fstatus, "
+           "tc.FCheckDate AS Fcheckdate, cashier.FName AS Fchecker, 0 AS FSumSort FROM t_cc_stockbill b "
+           "JOIN t_cc_stockbillentry e ON e.FInterID = b.FInterID AND e.FDirection = 1 "
+           "JOIN t_Stock wo ON wo.FItemID = b.FStockID JOIN t_ls_branchshop os ON os.FStockID = wo.FParentID "
+           "JOIN t_Stock wi ON wi.FItemID = e.FStockID JOIN t_ls_branchshop bs ON bs.FStockID = wi.FParentID "
+           "JOIN t_ICItem i ON i.FItemID = e.FItemID LEFT JOIN t_MeasureUnit u ON u.FMeasureUnitID = i.FUnitID "
+           "LEFT JOIN t_AuxItem ax ON ax.FItemID = e.FAuxPropID "
+           "LEFT JOIN t_ls_TransferCheck tc ON tc.FInterID = e.FInterID AND tc.FEntryID = e.FEntryID "
+           "LEFT JOIN t_ls_cashier cashier ON cashier.FItemID = tc.FCheckerID "
+           "WHERE b.FClassTypeID = 1040003 AND b.FDate >= ?1 AND b.FDate < ?2 ORDER BY b.FDate, b.FBillNo, e.FEntryID";
+}
+
 }  // namespace
 
 const std::vector<Case>& Cases() {
@@ -195,14 +325,14 @@ const std::vector<Case>& Cases() {
         {"10211_PurchaseOrders", kPurchase, 10211, [] { return With(Picked(), {{"MultiLevel", 0}}); }, PurchaseOrders10211},
         {"10303_GrossProfit", kSales, 10303,
          [] { return With(Days(), {{"LevelBase", 1}, {"DisLevel", 1}, {"InCludeData", 0}}); }, GrossProfit10303},
-        {"10801_RetailFlow", kRetail, 10801, Minutes, Todo},
-        {"10802_CashierFlow", kRetail, 10802, Minutes, Todo},
-        {"10804_CashierSummary", kRetail, 10804, [] { return With(Picked(), {{"GroupBy", 0}, {"ShowByDay", 0}}); }, Todo},
-        {"10805_Commission", kRetail, 10805, [] { return With(Days(), {{"DisSumOnly", 0}, {"GroupBy", 0}}); }, Todo},
+        {"10801_RetailFlow", kRetail, 10801, Minutes, RetailFlow10801},
+        {"10802_CashierFlow", kRetail, 10802, Minutes, CashierFlow10802},
+        {"10804_CashierSummary", kRetail, 10804, [] { return With(Picked(), {{"GroupBy", 0}, {"ShowByDay", 0}}); }, CashierSummary10804},
+        {"10805_Commission", kRetail, 10805, [] { return With(Days(), {{"DisSumOnly", 0}, {"GroupBy", 0}}); }, Commission10805},
         {"10808_Promotions", kRetail, 10808,
-         [] { return With(Picked(), {{"ByLevel", 1}, {"Groupby", 1}, {"SumOnly", 0}}); }, Todo},
-        {"10809_CashierDiscounts", kRetail, 10809, [] { return With(Picked(), {{"SumOnly", 0}}); }, Todo},
-        {"10601_Transfers", kRetail, 10601, [] { return With(Picked(), {{"disstatus", 0}}); }, Todo},
+         [] { return With(Picked(), {{"ByLevel", 1}, {"Groupby", 1}, {"SumOnly", 0}}); }, Promotions10808},
+        {"10809_CashierDiscounts", kRetail, 10809, [] { return With(Picked(), {{"SumOnly", 0}}); }, Discounts10809},
+        {"10601_Transfers", kRetail, 10601, [] { return With(Picked(), {{"disstatus", 0}}); }, Transfers10601},
         {"10301_SaleOrders", kSales, 10301, [] { return With(Picked(), {{"MultiLevel", 0}}); }, SaleOrders10301},
         {"10302_SaleBills", kSales, 10302, [] { return With(Picked(), {{"MultiLevel", 0}}); }, Todo},
         {"10503_Receivables", kSales, 10503, [] { return With(Days(), {{"ByLevel", 0}}); }, Todo},

@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -186,7 +187,9 @@ std::string Disagreement(const Case& c, int scale) {
             break;
         }
         const double a = server.sums[col], b = stmt.sums[other];
-        if (std::fabs(a - b) > 1e-9 * std::fabs(a) + 0.005 * double(server.rows))
+        // A rounded column may differ in its last place on a few rows: the
+        // server's ROUND is T-SQL's, decimal, the statement's SQLite's.
+        if (std::fabs(a - b) > 1e-9 * std::max(std::fabs(a), std::fabs(b)) + 2e-4 * double(server.rows) + 1e-4)
             error = server.columns[col] + " sums differ: " + std::to_string(a) + " against " + std::to_string(b);
     }
     if (error.empty() && server.columns.size() != stmt.columns.size())

@@ -351,12 +351,13 @@ void Query10803(Query& q) {
         key(g == 1, "FSalesmanID", "0");
         key(g == 2, "FCashierID", "0");
         key(g == 3 || g == 7, "FVipCardNo", "''");
-        q.Sql(", SUM(CASE WHEN s.FSaleType = 1 THEN s.FQty ELSE 0 END) AS FSaleQty, "
-              "SUM(CASE WHEN s.FSaleType = 1 THEN s.FAmount ELSE 0 END) AS FSaleAmt, "
-              "SUM(CASE WHEN s.FSaleType = -1 THEN -s.FQty ELSE 0 END) AS FRetQty, "
-              "SUM(CASE WHEN s.FSaleType = -1 THEN -s.FAmount ELSE 0 END) AS FRetAmt, "
-              "SUM(CASE WHEN s.FPrice = 0 THEN s.FQty ELSE 0 END) AS FGivQty, SUM(s.FQty) AS FTotalQty, "
-              "SUM(s.FAmount) AS FTotalAmt FROM t_POS_Salelist s "
+        // Floating-point sums: a ratio of them is never a whole-number division.
+        q.Sql(", CAST(SUM(CASE WHEN s.FSaleType = 1 THEN s.FQty ELSE 0 END) AS float) AS FSaleQty, "
+              "CAST(SUM(CASE WHEN s.FSaleType = 1 THEN s.FAmount ELSE 0 END) AS float) AS FSaleAmt, "
+              "CAST(SUM(CASE WHEN s.FSaleType = -1 THEN -s.FQty ELSE 0 END) AS float) AS FRetQty, "
+              "CAST(SUM(CASE WHEN s.FSaleType = -1 THEN -s.FAmount ELSE 0 END) AS float) AS FRetAmt, "
+              "CAST(SUM(CASE WHEN s.FPrice = 0 THEN s.FQty ELSE 0 END) AS float) AS FGivQty, "
+              "CAST(SUM(s.FQty) AS float) AS FTotalQty, CAST(SUM(s.FAmount) AS float) AS FTotalAmt FROM t_POS_Salelist s "
               "WHERE s.FBranchShopID IN (SELECT bs0.FItemID FROM t_ls_branchshop bs0)");
         q.AndDates("s.FOperDate", "BDate", "EDate");
         q.Sql(" GROUP BY s.FItemID, s.FAuxPropID");
@@ -385,11 +386,13 @@ void Query10803(Query& q) {
             .AndRange("bs.FNumber", "BBranchNum", "EBranchNum");
     });
     const char* sums =
-        "SUM(x.FSaleQty) AS FSaleQty, CASE WHEN SUM(x.FSaleQty) = 0 THEN 0 ELSE ROUND(SUM(x.FSaleAmt) / "
-        "SUM(x.FSaleQty), 2) END AS FSalePrice, SUM(x.FSaleAmt) AS FSaleAmt, SUM(x.FRetQty) AS FRetQty, "
+        "SUM(x.FSaleQty) AS FSaleQty, CASE WHEN SUM(x.FSaleQty) <> 0 THEN ROUND(SUM(x.FSaleAmt) / "
+        "SUM(x.FSaleQty), 2) ELSE 0 END AS FSalePrice, SUM(x.FSaleAmt) AS FSaleAmt, SUM(x.FRetQty) AS FRetQty, "
         "SUM(x.FRetAmt) AS FRetAmt, SUM(x.FGivQty) AS FGivQty, SUM(x.FTotalQty) AS FTotalQty, "
         "SUM(x.FTotalAmt) AS FTotalAmt, ";
-    // level: 0 goods rows, 101 group rows, 102 the total.
+    // level: 0 goods rows, 101 group rows, 102 the total. The average price
+    // is written first in its CASE: the column takes the type of the first
+    // branch, and a price is no whole number.
     auto part = [&](int sort) {
         const bool goods = sort == 0, grouped = sort != 102;
         q.Sql("SELECT ").Sql(grouped ? "x.FNo" : "'合计'").Sql(" AS FNo, ").Sql(grouped ? "x.FID" : "''")
@@ -502,7 +505,9 @@ void Query10808(Query& q) {
         q.Sql("sl.FQty AS FQty, sl.FPrice AS FSalePrice, sl.FAmount AS FSaleAmount, sl.FRetailPrice AS FOldPrice, "
               "ROUND(sl.FQty * sl.FRetailPrice, 2) AS FAmount, sl.FDiscountAmt AS FDiscAmt, ");
     else
-        q.Sql("SUM(sl.FQty) AS FQty, CASE WHEN SUM(sl.FQty) = 0 THEN 0 ELSE ROUND(SUM(sl.FAmount) / SUM(sl.FQty), 2) "
+        // The price first: the column takes the type of its first branch, and a
+        // price is no whole number.
+        q.Sql("SUM(sl.FQty) AS FQty, CASE WHEN SUM(sl.FQty) <> 0 THEN ROUND(SUM(sl.FAmount) / SUM(sl.FQty), 2) ELSE 0 "
               "END AS FSalePrice, SUM(sl.FAmount) AS FSaleAmount, NULL AS FOldPrice, "
               "SUM(ROUND(sl.FQty * sl.FRetailPrice, 2)) AS FAmount, SUM(sl.FDiscountAmt) AS FDiscAmt, ");
     text(!grouped, "CASE WHEN sl.FSaleType = -1 THEN '退货' ELSE '销售' END", "FSaleWay");

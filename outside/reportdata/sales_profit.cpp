@@ -21,7 +21,8 @@ struct LineKeys {
 // The sale lines of the range, from wholesale bills (source 1) and tills
 // (source 2) as "include" asks (0 both), summed per goods and the keys the
 // breakdown and the ranges need (a key not needed is 0): the sums of a group
-// are the sums of its lines, and each line's tax is its own.
+// are the sums of its lines, and each line's tax is its own. The sums are
+// floating-point, so a ratio of them is never a whole-number division.
 void SummedLines(Query& q, int32_t include, const LineKeys& k) {
     auto key = [&](bool needed, const char* column, const char* name) {
         q.Sql(needed ? column : "0").Sql(" AS ").Sql(name).Sql(", ");
@@ -40,9 +41,10 @@ void SummedLines(Query& q, int32_t include, const LineKeys& k) {
         key(k.branch, "b.FBranchID", "FBranchKey");
         key(k.cust, "b.FCustID", "FCustID");
         key(k.emp, "b.FEmpID", "FEmpKey");
-        q.Sql("SUM(").Sql(sign).Sql(" * e.FQty) AS FQty, SUM(").Sql(sign).Sql(" * e.FAmount) AS FInTaxAmt, SUM(").Sql(sign)
-            .Sql(" * (e.FAmount - ROUND(e.FAmount / (1 + e.FTaxRate), 2))) AS FTaxAmt, SUM(").Sql(sign)
-            .Sql(" * e.FCostAmt) AS FCostAmt FROM t_cc_stockbill b JOIN t_cc_stockbillentry e ON e.FInterID = b.FInterID"
+        q.Sql("CAST(SUM(").Sql(sign).Sql(" * e.FQty) AS float) AS FQty, CAST(SUM(").Sql(sign)
+            .Sql(" * e.FAmount) AS float) AS FInTaxAmt, CAST(SUM(").Sql(sign)
+            .Sql(" * (e.FAmount - ROUND(e.FAmount / (1 + e.FTaxRate), 2))) AS float) AS FTaxAmt, CAST(SUM(").Sql(sign)
+            .Sql(" * e.FCostAmt) AS float) AS FCostAmt FROM t_cc_stockbill b JOIN t_cc_stockbillentry e ON e.FInterID = b.FInterID"
                  " WHERE b.FClassTypeID IN (1030002, 1030003)");
         q.AndDates("b.FDate", "BDate", "EDate");
         groupBy("e", "b.FBranchID", "b.FCustID", "b.FEmpID");
@@ -54,7 +56,8 @@ void SummedLines(Query& q, int32_t include, const LineKeys& k) {
         key(k.branch, "s.FBranchShopID", "FBranchKey");
         q.Sql("0 AS FCustID, ");
         key(k.emp, "s.FSalesmanID", "FEmpKey");
-        q.Sql("SUM(s.FQty) AS FQty, SUM(s.FAmount) AS FInTaxAmt, 0 AS FTaxAmt, SUM(s.FCostAmt) AS FCostAmt "
+        q.Sql("CAST(SUM(s.FQty) AS float) AS FQty, CAST(SUM(s.FAmount) AS float) AS FInTaxAmt, CAST(0 AS float) AS FTaxAmt, "
+              "CAST(SUM(s.FCostAmt) AS float) AS FCostAmt "
               "FROM t_POS_Salelist s WHERE 1 = 1");
         q.AndDates("s.FOperDate", "BDate", "EDate");
         groupBy("s", "s.FBranchShopID", nullptr, "s.FSalesmanID");
