@@ -143,24 +143,31 @@ void Discounts10809(Query& q) {
 }
 
 void Query10809(Query& q) {
-    const char* amounts =
-        "SUM(sl.FQty) AS FQty, NULL AS FSalePrice, SUM(sl.FAmount) AS FSaleAmount, NULL AS FOldPrice, "
-        "SUM(ROUND(sl.FQty * sl.FRetailPrice, 2)) AS FAmount, SUM(sl.FDiscountAmt) AS FDiscAmt, NULL AS FDiscRate, "
-        "NULL AS FCashRate, '' AS FSaleman, '' AS FPosNo";
-    const bool sumOnly = q.Number("SumOnly", 1) == 1;
-    q.Sql("SELECT * FROM (");
-    if (!sumOnly) {
+    // The discounted lines once: the lines, the cashiers' subtotals and the
+    // total read them.
+    const std::string lines = "#rd10809";
+    q.TempTable(lines, [&](Query& q) {
         q.Sql("SELECT cashier.FNumber AS FCashierNo, cashier.FName AS FCashierName, S.FName AS FStock, "
               "sl.FFlowNo AS FFlowNo, ").Sql(kDiscountKind).Sql(" AS FDiscType, sl.FOperDate AS FOperDate, "
               "i.FNumber AS FNumber, i.FName AS FName, i.FModel AS FModel, ISNULL(ax.FName, '') AS FAuxiName, "
               "sl.FBarcode AS FBarcode, u.FName AS FUnitName, sl.FQty AS FQty, sl.FPrice AS FSalePrice, "
               "sl.FAmount AS FSaleAmount, sl.FRetailPrice AS FOldPrice, ROUND(sl.FQty * sl.FRetailPrice, 2) AS FAmount, "
               "sl.FDiscountAmt AS FDiscAmt, ROUND(sl.FPrice / sl.FRetailPrice, 4) AS FDiscRate, "
-              "cashier.FMinDiscount AS FCashRate, ISNULL(sm.FName, '') AS FSaleman, pos.FPosNo AS FPosNo, "
-              "0 AS FSumSort");
+              "cashier.FMinDiscount AS FCashRate, ISNULL(sm.FName, '') AS FSaleman, pos.FPosNo AS FPosNo INTO ")
+            .Sql(lines);
         Discounts10809(q);
-        q.Sql(" UNION ALL ");
-    }
+    });
+    const char* amounts =
+        "SUM(d.FQty) AS FQty, NULL AS FSalePrice, SUM(d.FSaleAmount) AS FSaleAmount, NULL AS FOldPrice, "
+        "SUM(d.FAmount) AS FAmount, SUM(d.FDiscAmt) AS FDiscAmt, NULL AS FDiscRate, "
+        "NULL AS FCashRate, '' AS FSaleman, '' AS FPosNo";
+    const bool sumOnly = q.Number("SumOnly", 1) == 1;
+    q.Sql("SELECT * FROM (");
+    if (!sumOnly)
+        q.Sql("SELECT d.FCashierNo, d.FCashierName, d.FStock, d.FFlowNo, d.FDiscType, d.FOperDate, d.FNumber, d.FName, "
+              "d.FModel, d.FAuxiName, d.FBarcode, d.FUnitName, d.FQty, d.FSalePrice, d.FSaleAmount, d.FOldPrice, "
+              "d.FAmount, d.FDiscAmt, d.FDiscRate, d.FCashRate, d.FSaleman, d.FPosNo, 0 AS FSumSort FROM ")
+            .Sql(lines).Sql(" d UNION ALL ");
     // The sum rows name every field: with SumOnly they come first.
     auto sumRow = [&](const char* cashierNo, const char* cashierName, const char* label) {
         q.Sql("SELECT ").Sql(cashierNo).Sql(" AS FCashierNo, ").Sql(cashierName)
@@ -168,13 +175,10 @@ void Query10809(Query& q) {
             .Sql(label).Sql(" AS FName, '' AS FModel, '' AS FAuxiName, '' AS FBarcode, '' AS FUnitName, ")
             .Sql(amounts);
     };
-    sumRow("cashier.FNumber", "cashier.FName", "'小计'");
-    q.Sql(", 101 AS FSumSort");
-    Discounts10809(q);
-    q.Sql(" GROUP BY cashier.FNumber, cashier.FName UNION ALL ");
+    sumRow("d.FCashierNo", "d.FCashierName", "'小计'");
+    q.Sql(", 101 AS FSumSort FROM ").Sql(lines).Sql(" d GROUP BY d.FCashierNo, d.FCashierName UNION ALL ");
     sumRow("''", "''", "'合计'");
-    q.Sql(", 102");
-    Discounts10809(q);
+    q.Sql(", 102 FROM ").Sql(lines).Sql(" d");
     // No discounts: no rows, not an empty total.
     q.Sql(") t WHERE t.FQty IS NOT NULL "
           "ORDER BY CASE WHEN FSumSort = 102 THEN 1 ELSE 0 END, FCashierNo, FSumSort, FOperDate, FFlowNo");
@@ -220,8 +224,11 @@ void Query10802(Query& q) {
           "pos.FPosNo AS FPosID, pos.FName AS FPos, '' AS FMemo, '' AS FVoucherNo, 0 AS FSumSort"
           " FROM t_POS_Paylist p"
           " INNER JOIN t_ls_branchshop bs ON bs.FItemID = p.FBranchShopID"
-          " LEFT JOIN (SELECT FFlowNo, SUM(FAmount) AS FAmount FROM t_POS_Salelist GROUP BY FFlowNo) bill"
-          " ON bill.FFlowNo = p.FFlowNo"
+          // The receipt's sale lines summed for the receipts of the range only.
+          " LEFT JOIN (SELECT s.FFlowNo, SUM(s.FAmount) AS FAmount FROM t_POS_Salelist s WHERE s.FFlowNo IN "
+          "(SELECT r.FFlowNo FROM t_POS_Paylist r WHERE 1 = 1");
+    q.AndDates("r.FOperDate", "BDate", "EDate");
+    q.Sql(") GROUP BY s.FFlowNo) bill ON bill.FFlowNo = p.FFlowNo"
           " LEFT JOIN t_pos_paymenttype pt ON pt.FPayWay = p.FPayWay"
           " LEFT JOIN t_Pos_RegPos pos ON pos.FPosID = p.FPosID"
           " LEFT JOIN t_ls_cashier cashier ON cashier.FItemID = p.FCashierID"
@@ -248,36 +255,48 @@ void Query10804(Query& q) {
     // Every pay way of the day sums, as the report reads them for its columns.
     const std::vector<std::string> codes =
         q.Aside().Sql("SELECT DISTINCT FPayWay FROM t_pos_casherdaysum ORDER BY FPayWay").Texts();
-    const char* day = "CONVERT(varchar(10), p.FOperDate, 120)";
+    // The payments summed once per cashier, shop, pay way (and day), with
+    // the cashier's and shop's codes and names: the groups and the total
+    // row read them.
+    const std::string paid = "#rd10804";
+    q.TempTable(paid, [&](Query& q) {
+        q.Sql("SELECT cashier.FNumber AS FCashierNumber, cashier.FName AS FCashierName, bs.FNumber AS FBranchShop, "
+              "bs.FName AS FBranchName, p.FDay, p.FPayWay, p.FAmount, p.FBDate, p.FEDate INTO ")
+            .Sql(paid)
+            .Sql(" FROM (SELECT x.FCashierID, x.FBranchShopID, ")
+            .Sql(byDay ? "CONVERT(varchar(10), x.FOperDate, 120)" : "''")
+            .Sql(" AS FDay, x.FPayWay, SUM(x.FAmount) AS FAmount, MIN(x.FOperDate) AS FBDate, MAX(x.FOperDate) AS FEDate "
+                 "FROM t_POS_Paylist x WHERE 1 = 1");
+        q.AndDates("x.FOperDate", "BDate", "EDate");
+        q.Sql(" GROUP BY x.FCashierID, x.FBranchShopID, x.FPayWay");
+        if (byDay) q.Sql(", CONVERT(varchar(10), x.FOperDate, 120)");
+        q.Sql(") p INNER JOIN t_ls_branchshop bs ON bs.FItemID = p.FBranchShopID"
+              " LEFT JOIN t_ls_cashier cashier ON cashier.FItemID = p.FCashierID WHERE 1 = 1");
+        q.AndRange("cashier.FNumber", "BCashier", "ECashier").AndRange("bs.FNumber", "BBranchNum", "EBranchNum");
+    });
     // One part of the statement: the grouped rows, or the total row.
     auto part = [&](bool total) {
         auto key = [&](bool on, const std::string& expr, const char* name) {
             q.Sql(on && !total ? expr : std::string("''")).Sql(" AS ").Sql(name).Sql(", ");
         };
         q.Sql("SELECT ");
-        key(byCashier, "cashier.FNumber", "FID");
-        key(byCashier, "cashier.FName", "FCashierName");
-        key(byCashier, "cashier.FNumber", "FCashierNumber");
-        key(byBranch, "bs.FNumber", "FBranchShop");
-        key(byBranch, "bs.FName", "FBranchName");
-        key(byDay, day, "FOperDate");
+        key(byCashier, "p.FCashierNumber", "FID");
+        key(byCashier, "p.FCashierName", "FCashierName");
+        key(byCashier, "p.FCashierNumber", "FCashierNumber");
+        key(byBranch, "p.FBranchShop", "FBranchShop");
+        key(byBranch, "p.FBranchName", "FBranchName");
+        key(byDay, "p.FDay", "FOperDate");
         for (const std::string& code : codes) {
             q.Sql("SUM(CASE WHEN p.FPayWay = ").Bind(code).Sql(" THEN p.FAmount ELSE 0 END) AS ");
             q.Sql(ado::QuoteName("Col" + code)).Sql(", ");
         }
-        q.Sql("SUM(p.FAmount) AS FRmbTotal, MIN(p.FOperDate) AS FBDate, MAX(p.FOperDate) AS FEDate, ");
-        q.Sql(total ? "102" : "0").Sql(" AS FSumSort FROM t_POS_Paylist p"
-                                       " INNER JOIN t_ls_branchshop bs ON bs.FItemID = p.FBranchShopID"
-                                       " LEFT JOIN t_ls_cashier cashier ON cashier.FItemID = p.FCashierID"
-                                       " WHERE 1 = 1");
-        q.AndDates("p.FOperDate", "BDate", "EDate")
-            .AndRange("cashier.FNumber", "BCashier", "ECashier")
-            .AndRange("bs.FNumber", "BBranchNum", "EBranchNum");
+        q.Sql("SUM(p.FAmount) AS FRmbTotal, MIN(p.FBDate) AS FBDate, MAX(p.FEDate) AS FEDate, ");
+        q.Sql(total ? "102" : "0").Sql(" AS FSumSort FROM ").Sql(paid).Sql(" p");
         if (total || !(byBranch || byDay)) return;
         std::string by;
-        if (byCashier) by += ", cashier.FNumber, cashier.FName";
-        if (byBranch) by += ", bs.FNumber, bs.FName";
-        if (byDay) by += std::string(", ") + day;
+        if (byCashier) by += ", p.FCashierNumber, p.FCashierName";
+        if (byBranch) by += ", p.FBranchShop, p.FBranchName";
+        if (byDay) by += ", p.FDay";
         q.Sql(" GROUP BY ").Sql(by.substr(2));
     };
     q.Sql("SELECT * FROM (");
