@@ -314,6 +314,83 @@ std::string Transfers10601(sqlite3*) {
            "WHERE b.FClassTypeID = 1040003 AND b.FDate >= ?1 AND b.FDate < ?2 ORDER BY b.FDate, b.FBillNo, e.FEntryID";
 }
 
+// A card with its member, type and customer (c, m, t, o) and the branch of
+// a log or till row (bs, st).
+std::string Card(const std::string& card, const std::string& shop) {
+    return " JOIN t_Vip_Card c ON c.FCardNo = " + card + " JOIN t_Vip_Member m ON m.FMemberID = c.FMemberID "
+           "LEFT JOIN T_Pos_VipType t ON t.Ftypeid = c.FTypeID LEFT JOIN t_Organization o ON o.FItemID = c.FCustID "
+           "LEFT JOIN t_ls_branchshop bs ON bs.FItemID = " + shop + " LEFT JOIN t_Stock st ON st.FItemID = bs.FStockID";
+}
+
+// The first day of the month moved by months, "YYYY-MM-DD 00:00:00".
+std::string MonthStart(int months) {
+    const Variant today(vb::Date());
+    return vb::Format(Variant(vb::DateSerial(vb::Year(today).ToLong(), vb::Month(today).ToLong() + months, 1)),
+                      "YYYY-MM-DD") + " 00:00:00";
+}
+
+std::string CardChanges10901(sqlite3*) {
+    const std::string v = "(CASE WHEN l.FType = 3 THEN 0.0 ELSE l.FAmount END)";
+    return "SELECT l.FDate, st.FName AS FBranchName, c.FCardNo AS FCardId, t.type_name AS FCardType, m.FName AS FVipName, "
+           "IFNULL(o.FNumber, '') AS Fcustnum, IFNULL(o.FName, '') AS Fcustname, CASE l.FType WHEN 1 THEN '充值' "
+           "WHEN 2 THEN '消费' WHEN 3 THEN '积分' WHEN 4 THEN '礼品兑换' ELSE '调整' END AS DoType, "
+           "CASE WHEN IFNULL(l.FBillNo, '') <> '' THEN l.FBillNo ELSE IFNULL(l.FFlowNo, '') END AS FBillNo, "
+           "round(l.FBalance - " + v + ", 2) AS FCardAmount, round(l.FPointBalance - l.FPoints, 2) AS FVipNum, "
+           "round(CASE WHEN " + v + " > 0 THEN " + v + " ELSE 0.0 END, 2) AS FAdjustCardAmountAdd, "
+           "round(CASE WHEN " + v + " < 0 THEN -" + v + " ELSE 0.0 END, 2) AS FAdjustCardAmountDec, "
+           "round(l.FPoints, 2) AS FAdjustVipNum, round(l.FBalance, 2) AS FResidualCardAmount, "
+           "round(l.FPointBalance, 2) AS FResidualVipNum, IFNULL(ca.FName, u.FName) AS FCashierName, l.FID AS FSeq "
+           "FROM t_Vip_CardLog l" + Card("l.FCardNo", "l.FBranchShopID") +
+           " LEFT JOIN t_ls_cashier ca ON ca.FItemID = l.FOperatorID LEFT JOIN t_User u ON u.FUserID = l.FOperatorID "
+           "WHERE l.FDate >= '" + MonthStart(0) + "' AND l.FDate < '" + MonthStart(1) + "' AND (" + v +
+           " <> 0 OR l.FPoints <> 0) ORDER BY c.FCardNo, l.FID";
+}
+
+std::string MemberSpending10902(sqlite3*) {
+    return "SELECT c.FCardNo AS FNo, c.FCardNo AS FVipNo, MAX(m.FName) AS FVipName, MAX(t.type_name) AS Ftype_name, "
+           "MAX(st.FName) AS FBranchName, SUM(s.FAmount + s.FDiscountAmt) AS FAmount, SUM(s.FAmount) AS FpayAmount, "
+           "SUM(s.FDiscountAmt) AS FDiscountAmount, COUNT(DISTINCT s.FFlowNo) AS ftimes, MAX(m.FBirthday) AS vip_birthday, "
+           "MAX(m.FMobile) AS vip_mobile, MAX(m.FTel) AS FVipTel, MAX(m.FAddress) AS FVipAdd, MAX(sm.FName) AS FEmpName "
+           "FROM t_POS_Salelist s" + Card("s.FVipCardNo", "s.FBranchShopID") +
+           " JOIN t_ICItem i ON i.FItemID = s.FItemID LEFT JOIN t_ls_salesman sm ON sm.FItemID = s.FSalesmanID "
+           "WHERE s.FVipCardNo <> '' AND s.FOperDate >= ?1 AND s.FOperDate < ?2 GROUP BY c.FCardNo ORDER BY c.FCardNo";
+}
+
+std::string MemberLines10903(sqlite3*) {
+    return "SELECT c.FCardNo AS FMemCardID, m.FName AS FMemName, s.FOperDate, st.FName AS FStock, s.FFlowNo AS FID, "
+           "i.FNumber, i.FName, i.FModel, s.FBarcode AS FBrNo, IFNULL(a.FName, '') AS FAuxiName, un.FName AS FUnitName, "
+           "s.FQty, s.FPrice AS FSalePrice, s.FAmount AS FSaleAmount, s.FRetailPrice AS FPrice, "
+           "s.FAmount + s.FDiscountAmt AS FAmount, s.FDiscountAmt AS FDiscountAmount, "
+           "CASE WHEN s.FSaleType = -1 THEN '退货' ELSE '销售' END AS FSaleWay, IFNULL(o.FNumber, '') AS Fcustnum, "
+           "IFNULL(o.FName, '') AS Fcustname, CASE s.FDiscountType WHEN 1 THEN '会员折扣' WHEN 2 THEN '促销' ELSE '' END "
+           "AS FDiscountType, ca.FName AS FCashier, IFNULL(sm.FName, '') AS FSaler, p.FPosNo AS FPos, "
+           "IFNULL(su.FName, '') AS FSupply, IFNULL(br.FName, '') AS FBrand FROM t_POS_Salelist s" +
+           Card("s.FVipCardNo", "s.FBranchShopID") +
+           " JOIN t_ICItem i ON i.FItemID = s.FItemID LEFT JOIN t_MeasureUnit un ON un.FMeasureUnitID = i.FUnitID "
+           "LEFT JOIN t_AuxItem a ON a.FItemID = s.FAuxPropID LEFT JOIN t_ls_cashier ca ON ca.FItemID = s.FCashierID "
+           "LEFT JOIN t_ls_salesman sm ON sm.FItemID = s.FSalesmanID LEFT JOIN t_Pos_RegPos p ON p.FPosID = s.FPosID "
+           "LEFT JOIN t_Supplier su ON su.FItemID = i.FSupplyID LEFT JOIN t_Brand br ON br.FItemID = i.FBrandID "
+           "WHERE s.FVipCardNo <> '' AND s.FOperDate >= ?1 AND s.FOperDate < ?2 "
+           "ORDER BY c.FCardNo, s.FOperDate, s.FFlowNo, s.FLineNo";
+}
+
+std::string Gifts10904(sqlite3*) {
+    return "SELECT IFNULL(i.FNumber, '') AS FNumber, IFNULL(i.FName, l.FGiftName) AS FName, IFNULL(i.FModel, '') AS FModel, "
+           "'' AS FAuxiName, IFNULL(un.FName, '') AS FUnitName, l.FQty, -l.FPoints AS FVipNum, l.FDate AS FOperDate, "
+           "c.FCardNo AS FCardID, m.FName AS FVipName, t.type_name AS FTypeName, st.FNumber AS FStockNo, "
+           "st.FName AS FStockName FROM t_Vip_CardLog l" + Card("l.FCardNo", "l.FBranchShopID") +
+           " LEFT JOIN t_ICItem i ON i.FItemID = l.FItemID LEFT JOIN t_MeasureUnit un ON un.FMeasureUnitID = i.FUnitID "
+           "WHERE l.FType = 4 AND l.FDate >= ?1 AND l.FDate < ?2 ORDER BY i.FNumber, l.FDate";
+}
+
+std::string TopUps10905(sqlite3*) {
+    return "SELECT c.FCardNo AS FCardID, m.FName AS FVipName, t.type_name AS FTypeName, l.FAmount AS FPlusAmt, "
+           "l.FRealAmount AS FPlusRealAmt, l.FDate AS FOperDate, IFNULL(ca.FName, u.FName) AS FOperman, "
+           "st.FNumber AS FStockNo, st.FName AS FStockName FROM t_Vip_CardLog l" + Card("l.FCardNo", "l.FBranchShopID") +
+           " LEFT JOIN t_User u ON u.FUserID = l.FOperatorID LEFT JOIN t_ls_cashier ca ON ca.FItemID = l.FOperatorID "
+           "WHERE l.FType = 1 AND l.FDate >= ?1 AND l.FDate < ?2 ORDER BY c.FCardNo, l.FDate";
+}
+
 }  // namespace
 
 const std::vector<Case>& Cases() {
@@ -339,12 +416,12 @@ const std::vector<Case>& Cases() {
         {"10504_ReceivableBalance", kSales, 10504, [] { return With(Days(), {{"IncludeCheckbill", 1}}); }, Todo},
         {"10505_AccountFlow", kSales, 10505, Picked, Todo},
         {"10507_FundFlow", kSales, 10507, Picked, Todo},
-        {"10901_CardChanges", kMember, 10901, [] { return Entries{{"Year", Day(0)}, {"Month", vb::Month(Variant(vb::Date()))}}; }, Todo},
+        {"10901_CardChanges", kMember, 10901, [] { return Entries{{"Year", Day(0)}, {"Month", vb::Month(Variant(vb::Date()))}}; }, CardChanges10901},
         {"10902_MemberSpending", kMember, 10902,
-         [] { return Entries{{"BDate", Day(1 - kDays) + " 00:00:00"}, {"EDate", PickedDay(1)}, {"GroupBy", 0}}; }, Todo},
-        {"10903_MemberLines", kMember, 10903, Minutes, Todo},
-        {"10904_Gifts", kMember, 10904, [] { return With(Minutes(), {{"GroupBy", 0}}); }, Todo},
-        {"10905_TopUps", kMember, 10905, [] { return With(Minutes(), {{"GroupBy", 0}}); }, Todo},
+         [] { return Entries{{"BDate", Day(1 - kDays) + " 00:00:00"}, {"EDate", PickedDay(1)}, {"GroupBy", 0}}; }, MemberSpending10902},
+        {"10903_MemberLines", kMember, 10903, Minutes, MemberLines10903},
+        {"10904_Gifts", kMember, 10904, [] { return With(Minutes(), {{"GroupBy", 0}}); }, Gifts10904},
+        {"10905_TopUps", kMember, 10905, [] { return With(Minutes(), {{"GroupBy", 0}}); }, TopUps10905},
         {"10212_PurchaseBills", kPurchase, 10212, [] { return With(Picked(), {{"MultiLevel", 0}}); }, Todo},
         {"10501_Payables", kPurchase, 10501, [] { return With(Days(), {{"ByLevel", 0}}); }, Todo},
         {"10506_PayableBalance", kPurchase, 10506, Days, Todo},
