@@ -33,8 +33,6 @@ Entries With(Entries e, const Entries& more) {
     return e;
 }
 
-std::string Todo(sqlite3*) { return "SELECT 1 AS todo"; }
-
 std::string From() { return Day(1 - kDays) + " 00:00:00"; }
 std::string Until() { return Day(1) + " 00:00:00"; }
 
@@ -391,6 +389,146 @@ std::string TopUps10905(sqlite3*) {
            "WHERE l.FType = 1 AND l.FDate >= ?1 AND l.FDate < ?2 ORDER BY c.FCardNo, l.FDate";
 }
 
+std::string SaleBills10302(sqlite3*) {
+    const std::string net = "round(e.FAmount / (1 + e.FTaxRate), 2)", q = "e.FQty";
+    return "SELECT b.FDate, i.FNumber AS FItemNum, i.FName AS FItemName, i.FModel, IFNULL(a.FName, '') AS FAuxProp, "
+           "o.FNumber AS FCustNum, o.FName AS FCustName, bt.FName AS FClassTypeName, b.FBillNo, u.FName AS FUnit, "
+           "e.FQty AS FShowQty, CASE WHEN e.FIsFree = 0 THEN e.FQty ELSE 0 END AS FShowQtyNotFree, "
+           "CASE WHEN e.FIsFree = 1 THEN e.FQty ELSE 0 END AS FShowQtyFree, u.FName AS FUnitBase, e.FQty, "
+           "CASE WHEN e.FIsFree = 0 THEN e.FQty ELSE 0 END AS FQtyNotFree, CASE WHEN e.FIsFree = 1 THEN e.FQty ELSE 0 END "
+           "AS FQtyFree, s.FName AS FStockName, b.FNote, CASE WHEN e.FQty <> 0 THEN round(" + net + " / e.FQty, 4) ELSE 0 END "
+           "AS FDiscountPrice, CASE WHEN e.FQty <> 0 THEN round(" + net + " / e.FQty, 4) ELSE 0 END AS FDiscountPriceBase, "
+           "0 AS FDiscountAmount, " + net + " AS FAmount, e.FAmount - " + net + " AS FTaxAmount, e.FAmount AS FInTaxAmount "
+           "FROM t_cc_stockbill b JOIN t_cc_stockbillentry e ON e.FInterID = b.FInterID JOIN t_ICItem i ON i.FItemID = e.FItemID "
+           "LEFT JOIN t_MeasureUnit u ON u.FMeasureUnitID = e.FUnitID LEFT JOIN t_AuxItem a ON a.FItemID = e.FAuxPropID "
+           "LEFT JOIN t_Organization o ON o.FItemID = b.FCustID LEFT JOIN t_cc_BillType bt ON bt.FClassTypeID = b.FClassTypeID "
+           "LEFT JOIN t_Stock s ON s.FItemID = e.FStockID WHERE b.FClassTypeID IN (1030002, 1030003) AND b.FDate >= ?1 "
+           "AND b.FDate < ?2 ORDER BY b.FDate, b.FBillNo, i.FNumber";
+}
+
+std::string Receivables10503(sqlite3*) {
+    return "WITH mv AS MATERIALIZED (SELECT b.FCustID, b.FDate, b.FInterID, bt.FName AS FClassTypeName, b.FBillNo, "
+           "(CASE WHEN b.FClassTypeID = 1030003 THEN -1 ELSE 1 END) * IFNULL((SELECT SUM(e.FAmount) FROM t_cc_stockbillentry e "
+           "WHERE e.FInterID = b.FInterID), 0) AS FRec, 0 AS FNet, 0 AS FAd, b.FDeptID, b.FEmpID, IFNULL(b.FNote, '') AS FNote "
+           "FROM t_cc_stockbill b JOIN t_cc_BillType bt ON bt.FClassTypeID = b.FClassTypeID "
+           "WHERE b.FClassTypeID IN (1030002, 1030003) AND b.FCustID > 0 UNION ALL SELECT f.FCustID, f.FDate, f.FInterID, "
+           "bt.FName, f.FBillNo, CASE WHEN f.FClassTypeID = 2010005 THEN f.FAmount ELSE 0 END, "
+           "CASE WHEN f.FClassTypeID = 2010001 THEN f.FAmount ELSE 0 END, CASE WHEN f.FClassTypeID = 2010004 THEN f.FAmount "
+           "ELSE 0 END, f.FDeptID, f.FEmpID, IFNULL(f.FNote, '') FROM t_cc_fundbill f JOIN t_cc_BillType bt "
+           "ON bt.FClassTypeID = f.FClassTypeID WHERE f.FCustID > 0 AND f.FClassTypeID IN (2010001, 2010004, 2010005)) "
+           "SELECT * FROM (SELECT substr(?1, 1, 10) AS FDate, o.FNumber AS FCustNumber, o.FName AS FCustName, "
+           "'期初余额' AS FClassTypeName, '' AS FID, o.FBegBalance + IFNULL(SUM(CASE WHEN m.FDate < ?1 THEN m.FRec - m.FNet "
+           "- m.FAd ELSE 0 END), 0) AS FBegAmt, 0 AS FadAmt, 0 AS FRecAmt, 0 AS FNetAmt, o.FBegBalance + "
+           "IFNULL(SUM(CASE WHEN m.FDate < ?1 THEN m.FRec - m.FNet - m.FAd ELSE 0 END), 0) AS FEndAmt, '' AS FDeptName, "
+           "'' AS FEmpName, '' AS FNote, 0 AS FSort, 0 AS FInterID FROM t_Organization o LEFT JOIN mv m "
+           "ON m.FCustID = o.FItemID GROUP BY o.FItemID, o.FNumber, o.FName, o.FBegBalance UNION ALL SELECT m.FDate, "
+           "o.FNumber, o.FName, m.FClassTypeName, m.FBillNo, 0, m.FAd, m.FRec, m.FNet, m.FRec - m.FNet - m.FAd, "
+           "IFNULL(dept.FName, ''), IFNULL(emp.FName, ''), m.FNote, 1, m.FInterID FROM mv m JOIN t_Organization o "
+           "ON o.FItemID = m.FCustID LEFT JOIN t_Item emp ON emp.FItemID = m.FEmpID LEFT JOIN t_Item dept "
+           "ON dept.FItemID = m.FDeptID WHERE m.FDate >= ?1 AND m.FDate < ?2) r "
+           "ORDER BY r.FCustNumber, r.FSort, r.FDate, r.FInterID";
+}
+
+std::string ReceivableBalance10504(sqlite3*) {
+    return "SELECT * FROM (SELECT b.FDate, o.FNumber AS Fsupno, o.FName AS Fsupname, bt.FName AS Fbilltypename, "
+           "b.FBillNo AS Fbillno, IFNULL((SELECT MAX(f.FBillNo) FROM t_cc_fundcheck k JOIN t_cc_fundbill f "
+           "ON f.FInterID = k.FFundInterID WHERE k.FBillInterID = b.FInterID), '') AS Fcheckbillno, b.FAllAmount AS Fbillamt, "
+           "IFNULL(k.a, 0) AS Fbillcheckamt, b.FAllAmount - IFNULL(k.a, 0) AS Fbillyueamt, k.d AS Fcheckdate "
+           "FROM t_cc_stockbill b JOIN t_Organization o ON o.FItemID = b.FCustID JOIN t_cc_BillType bt "
+           "ON bt.FClassTypeID = b.FClassTypeID LEFT JOIN (SELECT FBillInterID, SUM(FAmount) AS a, MAX(FDate) AS d "
+           "FROM t_cc_fundcheck GROUP BY 1) k ON k.FBillInterID = b.FInterID WHERE b.FClassTypeID = 1030002 "
+           "AND b.FDate >= ?1 AND b.FDate < ?2 UNION ALL SELECT f.FDate, o.FNumber, o.FName, bt.FName, f.FBillNo, "
+           "IFNULL((SELECT MAX(b.FBillNo) FROM t_cc_fundcheck k JOIN t_cc_stockbill b ON b.FInterID = k.FBillInterID "
+           "WHERE k.FFundInterID = f.FInterID), ''), f.FAmount, IFNULL(k.a, 0), f.FAmount - IFNULL(k.a, 0), k.d "
+           "FROM t_cc_fundbill f JOIN t_Organization o ON o.FItemID = f.FCustID JOIN t_cc_BillType bt "
+           "ON bt.FClassTypeID = f.FClassTypeID LEFT JOIN (SELECT FFundInterID, SUM(FAmount) AS a, MAX(FDate) AS d "
+           "FROM t_cc_fundcheck GROUP BY 1) k ON k.FFundInterID = f.FInterID WHERE f.FClassTypeID = 2010001 "
+           "AND f.FDate >= ?1 AND f.FDate < ?2) r ORDER BY r.FDate, r.Fbillno";
+}
+
+// Income and expenditure by a key of the fund bills: its opening balance,
+// then each bill of the range with the balance after it.
+std::string FundFlow(const char* nameField, const char* keys, const char* billKey) {
+    const std::string k = billKey;
+    return "WITH g AS MATERIALIZED (SELECT g.FKey, g.FNumber, g.FName, g.FBegin + IFNULL((SELECT SUM(CASE WHEN "
+           "p.FClassTypeID IN (2010001, 2010004) THEN p.FAmount ELSE -p.FAmount END) FROM t_cc_fundbill p WHERE p." + k +
+           " = g.FKey AND p.FClassTypeID IN (2010001, 2010002, 2010003, 2010004) AND p.FDate < ?1), 0) AS o FROM " + keys +
+           " g) SELECT * FROM (SELECT g.FNumber AS FKeyNumber, g.FName AS " + nameField + ", ?1 AS Fdate, '' AS FBillNo, "
+           "'期初余额' AS FClassType, g.o AS FInitAmt, 0 AS FInCome, 0 AS FExpenditure, g.o AS FBalAmt, '' AS Fbranchname, "
+           "'' AS FNote, '' AS FArApName, '' AS FDptName, '' AS FEmpName, 0 AS FSort, 0 AS FInterID FROM g "
+           "UNION ALL SELECT g.FNumber, g.FName, f.FDate, f.FBillNo, bt.FName, 0, CASE WHEN f.FClassTypeID IN "
+           "(2010001, 2010004) THEN f.FAmount ELSE 0 END, CASE WHEN f.FClassTypeID IN (2010002, 2010003) THEN f.FAmount "
+           "ELSE 0 END, g.o + SUM(CASE WHEN f.FClassTypeID IN (2010001, 2010004) THEN f.FAmount ELSE -f.FAmount END) "
+           "OVER (PARTITION BY g.FKey ORDER BY f.FDate, f.FInterID), IFNULL(st.FName, ''), IFNULL(f.FNote, ''), "
+           "IFNULL(o.FName, IFNULL(sp.FName, '')), IFNULL(d.FName, ''), IFNULL(emp.FName, ''), 1, f.FInterID "
+           "FROM t_cc_fundbill f JOIN g ON g.FKey = f." + k + " JOIN t_cc_BillType bt ON bt.FClassTypeID = f.FClassTypeID "
+           "LEFT JOIN t_Stock st ON st.FItemID = f.FBranchID LEFT JOIN t_Organization o ON o.FItemID = f.FCustID "
+           "LEFT JOIN t_Supplier sp ON sp.FItemID = f.FSupplyID LEFT JOIN t_Item d ON d.FItemID = f.FDeptID "
+           "LEFT JOIN t_Item emp ON emp.FItemID = f.FEmpID WHERE f.FClassTypeID IN (2010001, 2010002, 2010003, 2010004) "
+           "AND f.FDate >= ?1 AND f.FDate < ?2) r ORDER BY r.FKeyNumber, r.FSort, r.Fdate, r.FInterID";
+}
+
+std::string AccountFlow10505(sqlite3*) {
+    return FundFlow("FAcctName", "(SELECT FAccountID AS FKey, FNumber, FName, FBegBalance AS FBegin FROM t_cc_Account)",
+                    "FAccountID");
+}
+
+std::string MethodFlow10507(sqlite3*) {
+    return FundFlow("FStyleName", "(SELECT FItemID AS FKey, FNumber, FName, 0 AS FBegin FROM t_Item WHERE FItemClassID = 13)",
+                    "FStyleID");
+}
+
+std::string PurchaseBills10212(sqlite3*) {
+    const std::string net = "round(e.FAmount / (1 + e.FTaxRate), 2)";
+    return "SELECT b.FDate, i.FNumber AS FItemNum, i.FName AS FItemName, i.FModel, IFNULL(a.FName, '') AS FAuxProp, "
+           "sup.FNumber AS FSupplyNum, sup.FName AS FSupplyName, bt.FName AS FClassTypeName, b.FBillNo, u.FName AS FUnit, "
+           "e.FQty AS FShowQty, u.FName AS FUnitBase, e.FQty, s.FName AS FStockName, br.FName AS FBranchName, b.FNote, "
+           "CASE WHEN e.FQty <> 0 THEN round(" + net + " / e.FQty, 4) ELSE 0 END AS FDiscountPrice, "
+           "CASE WHEN e.FQty <> 0 THEN round(" + net + " / e.FQty, 4) ELSE 0 END AS FDiscountPriceBase, "
+           "IFNULL(d.FDiscountAmt, 0) AS FDiscountAmount, " + net + " AS FAmount, e.FAmount - " + net + " AS FTaxAmount, "
+           "e.FAmount AS FInTaxAmount FROM t_cc_stockbill b JOIN t_cc_stockbillentry e ON e.FInterID = b.FInterID "
+           "JOIN t_ICItem i ON i.FItemID = e.FItemID LEFT JOIN t_MeasureUnit u ON u.FMeasureUnitID = e.FUnitID "
+           "LEFT JOIN t_AuxItem a ON a.FItemID = e.FAuxPropID LEFT JOIN t_Supplier sup ON sup.FItemID = b.FSupplyID "
+           "LEFT JOIN t_Stock br ON br.FItemID = b.FBranchID LEFT JOIN t_cc_BillType bt ON bt.FClassTypeID = b.FClassTypeID "
+           "LEFT JOIN t_Stock s ON s.FItemID = e.FStockID LEFT JOIN t_cc_purchasediscount d ON d.FInterID = e.FInterID "
+           "AND d.FEntryID = e.FEntryID WHERE b.FClassTypeID IN (1020002, 1020003) AND b.FDate >= ?1 AND b.FDate < ?2 "
+           "ORDER BY b.FDate, b.FBillNo, i.FNumber";
+}
+
+std::string Payables10501(sqlite3*) {
+    return "WITH m AS MATERIALIZED (SELECT b.FSupplyID, b.FDate, bt.FName AS FClassTypeName, b.FBillNo, b.FBranchID, "
+           "b.FEmpID, b.FNote, CASE WHEN b.FClassTypeID = 1020002 THEN b.FAllAmount ELSE 0 END AS FRec, 0 AS FNet, "
+           "CASE WHEN b.FClassTypeID = 1020003 THEN b.FAllAmount ELSE 0 END AS FOff, 0 AS FDis FROM t_cc_stockbill b "
+           "JOIN t_cc_BillType bt ON bt.FClassTypeID = b.FClassTypeID WHERE b.FClassTypeID IN (1020002, 1020003) "
+           "AND b.FSupplyID > 0 UNION ALL SELECT f.FSupplyID, f.FDate, bt.FName, f.FBillNo, f.FBranchID, "
+           "IFNULL(fe.FEmpID, 0), f.FNote, 0, CASE WHEN f.FClassTypeID = 2010002 THEN f.FAmount ELSE 0 END, "
+           "CASE WHEN f.FClassTypeID = 2010003 THEN f.FAmount ELSE 0 END, IFNULL((SELECT SUM(pc.FDisAmt) FROM t_cc_paycheck pc "
+           "WHERE pc.FFundInterID = f.FInterID), 0) FROM t_cc_fundbill f JOIN t_cc_BillType bt "
+           "ON bt.FClassTypeID = f.FClassTypeID LEFT JOIN t_cc_fundbillemp fe ON fe.FInterID = f.FInterID "
+           "WHERE f.FSupplyID > 0 AND f.FClassTypeID IN (2010002, 2010003)), x AS (SELECT s.FItemID AS FSupplyID, ?1 AS FDate, "
+           "'期初余额' AS FClassTypeName, '' AS FID, 0 AS FSort, '' AS FBranchName, '' AS FEmpName, '' AS FNote, "
+           "s.FBegPayable + IFNULL((SELECT SUM(m.FRec - m.FNet - m.FOff - m.FDis) FROM m WHERE m.FSupplyID = s.FItemID "
+           "AND m.FDate < ?1), 0) AS FBegAmt, 0 AS FRecAmt, 0 AS FNetAmt, 0 AS FOffsetAmt, 0 AS FDisAmt FROM t_Supplier s "
+           "UNION ALL SELECT m.FSupplyID, m.FDate, m.FClassTypeName, m.FBillNo, 1, br.FName, emp.FName, m.FNote, 0, m.FRec, "
+           "m.FNet, m.FOff, m.FDis FROM m LEFT JOIN t_Stock br ON br.FItemID = m.FBranchID LEFT JOIN t_Item emp "
+           "ON emp.FItemID = m.FEmpID WHERE m.FDate >= ?1 AND m.FDate < ?2) SELECT x.FDate, s.FName AS FSupName, "
+           "x.FClassTypeName, x.FID, x.FBegAmt, 0 AS FadAmt, x.FRecAmt, x.FNetAmt, x.FOffsetAmt, x.FDisAmt, "
+           "x.FBegAmt + x.FRecAmt - x.FNetAmt - x.FOffsetAmt - x.FDisAmt AS FEndAmt, d.FName AS FDeptName, x.FBranchName, "
+           "x.FEmpName, x.FNote FROM x JOIN t_Supplier s ON s.FItemID = x.FSupplyID LEFT JOIN t_Item d "
+           "ON d.FItemID = s.FDeptID ORDER BY s.FNumber, x.FSort, x.FDate, x.FID";
+}
+
+std::string PayableBalance10506(sqlite3*) {
+    return "SELECT b.FDate, sup.FNumber AS Fsupno, sup.FName AS Fsupname, bt.FName AS Fbilltypename, b.FBillNo AS Fbillno, "
+           "IFNULL((SELECT MAX(pf.FBillNo) FROM t_cc_paycheck pc JOIN t_cc_fundbill pf ON pf.FInterID = pc.FFundInterID "
+           "WHERE pc.FBillInterID = b.FInterID AND pc.FDate < ?2), '') AS Fcheckbillno, b.FAllAmount AS Fbillamt, "
+           "IFNULL(k.a, 0) AS Fbillcheckamt, b.FAllAmount - IFNULL(k.a, 0) AS Fbillyueamt, k.d AS Fcheckdate "
+           "FROM t_cc_stockbill b JOIN t_cc_BillType bt ON bt.FClassTypeID = b.FClassTypeID JOIN t_Supplier sup "
+           "ON sup.FItemID = b.FSupplyID LEFT JOIN (SELECT FBillInterID, SUM(FAmount + FDisAmt) AS a, MAX(FDate) AS d "
+           "FROM t_cc_paycheck WHERE FDate < ?2 GROUP BY 1) k ON k.FBillInterID = b.FInterID "
+           "WHERE b.FClassTypeID = 1020002 AND b.FDate >= ?1 AND b.FDate < ?2 ORDER BY 2, 1, 5";
+}
+
 }  // namespace
 
 const std::vector<Case>& Cases() {
@@ -411,20 +549,20 @@ const std::vector<Case>& Cases() {
         {"10809_CashierDiscounts", kRetail, 10809, [] { return With(Picked(), {{"SumOnly", 0}}); }, Discounts10809},
         {"10601_Transfers", kRetail, 10601, [] { return With(Picked(), {{"disstatus", 0}}); }, Transfers10601},
         {"10301_SaleOrders", kSales, 10301, [] { return With(Picked(), {{"MultiLevel", 0}}); }, SaleOrders10301},
-        {"10302_SaleBills", kSales, 10302, [] { return With(Picked(), {{"MultiLevel", 0}}); }, Todo},
-        {"10503_Receivables", kSales, 10503, [] { return With(Days(), {{"ByLevel", 0}}); }, Todo},
-        {"10504_ReceivableBalance", kSales, 10504, [] { return With(Days(), {{"IncludeCheckbill", 1}}); }, Todo},
-        {"10505_AccountFlow", kSales, 10505, Picked, Todo},
-        {"10507_FundFlow", kSales, 10507, Picked, Todo},
+        {"10302_SaleBills", kSales, 10302, [] { return With(Picked(), {{"MultiLevel", 0}}); }, SaleBills10302},
+        {"10503_Receivables", kSales, 10503, [] { return With(Days(), {{"ByLevel", 0}}); }, Receivables10503},
+        {"10504_ReceivableBalance", kSales, 10504, [] { return With(Days(), {{"IncludeCheckbill", 1}}); }, ReceivableBalance10504},
+        {"10505_AccountFlow", kSales, 10505, Picked, AccountFlow10505},
+        {"10507_FundFlow", kSales, 10507, Picked, MethodFlow10507},
         {"10901_CardChanges", kMember, 10901, [] { return Entries{{"Year", Day(0)}, {"Month", vb::Month(Variant(vb::Date()))}}; }, CardChanges10901},
         {"10902_MemberSpending", kMember, 10902,
          [] { return Entries{{"BDate", Day(1 - kDays) + " 00:00:00"}, {"EDate", PickedDay(1)}, {"GroupBy", 0}}; }, MemberSpending10902},
         {"10903_MemberLines", kMember, 10903, Minutes, MemberLines10903},
         {"10904_Gifts", kMember, 10904, [] { return With(Minutes(), {{"GroupBy", 0}}); }, Gifts10904},
         {"10905_TopUps", kMember, 10905, [] { return With(Minutes(), {{"GroupBy", 0}}); }, TopUps10905},
-        {"10212_PurchaseBills", kPurchase, 10212, [] { return With(Picked(), {{"MultiLevel", 0}}); }, Todo},
-        {"10501_Payables", kPurchase, 10501, [] { return With(Days(), {{"ByLevel", 0}}); }, Todo},
-        {"10506_PayableBalance", kPurchase, 10506, Days, Todo},
+        {"10212_PurchaseBills", kPurchase, 10212, [] { return With(Picked(), {{"MultiLevel", 0}}); }, PurchaseBills10212},
+        {"10501_Payables", kPurchase, 10501, [] { return With(Days(), {{"ByLevel", 0}}); }, Payables10501},
+        {"10506_PayableBalance", kPurchase, 10506, Days, PayableBalance10506},
     };
     return cases;
 }
