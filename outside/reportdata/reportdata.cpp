@@ -234,7 +234,12 @@ com::Ptr<ado::Recordset> Query::Open() {
     return ado::Query(cn_, sql_, values_);
 }
 
-Query Query::Aside() const { return Query(cn_, filter_, userID_, report_, source_); }
+Query Query::Aside() const {
+    // The same checked rights condition: a statement aside may read the rows.
+    Query q(cn_, filter_, userID_, report_, source_);
+    q.rights_ = rights_;
+    return q;
+}
 
 std::vector<std::string> Query::Texts() {
     std::vector<std::string> out;

@@ -130,8 +130,9 @@ public:
     const std::vector<com::Variant>& Values() const { return values_; }
     // Runs the statement.
     com::Ptr<ado::Recordset> Open();
-    // A statement of its own over the same filter and connection, for what a
-    // query reads before its own text (the columns it will have).
+    // A statement of its own over the same filter, connection and checked
+    // rights, for what a query reads before its own text (the columns it
+    // will have, a temporary table).
     Query Aside() const;
     // Runs the statement and gives the first field of its rows as text.
     std::vector<std::string> Texts();
