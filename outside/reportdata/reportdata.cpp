@@ -221,6 +221,12 @@ void Query::CheckRights() {
     }
 }
 
+bool Query::Restricts(std::string_view alias) const {
+    for (const std::string& a : rights_.aliases)
+        if (vb::UCase(a) == vb::UCase(std::string(alias))) return true;
+    return false;
+}
+
 Query& Query::AndRights() {
     // A row an outer join did not find (no checker yet) restricts nothing.
     for (const std::string& alias : rights_.aliases) {

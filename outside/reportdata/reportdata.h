@@ -125,6 +125,8 @@ public:
     // is a whole element of the list (5 is not in "15"); a row that an outer
     // join did not find (FRightUserID Null) is not restricted by its alias.
     Query& AndRights();
+    // Whether the checked condition names the alias.
+    bool Restricts(std::string_view alias) const;
 
     const std::string& Text() const { return sql_; }
     const std::vector<com::Variant>& Values() const { return values_; }

@@ -528,7 +528,7 @@ void Query10808(Query& q) {
         // price is no whole number.
         q.Sql("SUM(sl.FQty) AS FQty, CASE WHEN SUM(sl.FQty) <> 0 THEN ROUND(SUM(sl.FAmount) / SUM(sl.FQty), 2) ELSE 0 "
               "END AS FSalePrice, SUM(sl.FAmount) AS FSaleAmount, NULL AS FOldPrice, "
-              "SUM(ROUND(sl.FQty * sl.FRetailPrice, 2)) AS FAmount, SUM(sl.FDiscountAmt) AS FDiscAmt, ");
+              "SUM(sl.FRetailAmt) AS FAmount, SUM(sl.FDiscountAmt) AS FDiscAmt, ");
     text(!grouped, "CASE WHEN sl.FSaleType = -1 THEN '退货' ELSE '销售' END", "FSaleWay");
     text(!grouped, "cashier.FName", "FCashier");
     text(!grouped, "ISNULL(sm.FName, '')", "FSaleman");
@@ -538,11 +538,40 @@ void Query10808(Query& q) {
     text(!grouped || g == 2, !grouped ? std::string("sp.FName") : groupExpr, "FSupply");
     text(!grouped || g == 1, !grouped ? std::string("br.FName") : groupExpr, "FBrand");
     q.Sql(groupsOnly ? "101" : "0").Sql(" AS FSumSort");
-    q.Sql(SaleLines("bs")).Sql(" AND sl.FPromotionID <> 0");
+    if (!grouped) {
+        q.Sql(SaleLines("bs")).Sql(" AND sl.FPromotionID <> 0");
+        q.AndDates("sl.FOperDate", "BDate", "EDate");
+    } else {
+        // The lines summed per goods, promotion and the keys the ranges and
+        // the rights name before the joins (sl: a key not needed is 0).
+        const bool byShop = q.Has("BBranchNum") || q.Has("EBranchNum") || q.Restricts("bs");
+        const bool byCashier = q.Restricts("cashier"), bySalesman = q.Restricts("branchshop");
+        q.Sql(" FROM (SELECT s.FItemID, s.FAuxPropID, s.FPromotionID, ")
+            .Sql(byShop ? "s.FBranchShopID" : "0").Sql(" AS FBranchShopID, ")
+            .Sql(byCashier ? "s.FCashierID" : "0").Sql(" AS FCashierID, ")
+            .Sql(bySalesman ? "s.FSalesmanID" : "0").Sql(" AS FSalesmanID, SUM(s.FQty) AS FQty, SUM(s.FAmount) AS FAmount, "
+                 "SUM(ROUND(s.FQty * s.FRetailPrice, 2)) AS FRetailAmt, SUM(s.FDiscountAmt) AS FDiscountAmt "
+                 "FROM t_POS_Salelist s WHERE s.FPromotionID <> 0 AND s.FBranchShopID IN "
+                 "(SELECT bs0.FItemID FROM t_ls_branchshop bs0)");
+        q.AndDates("s.FOperDate", "BDate", "EDate");
+        q.Sql(" GROUP BY s.FItemID, s.FAuxPropID, s.FPromotionID");
+        if (byShop) q.Sql(", s.FBranchShopID");
+        if (byCashier) q.Sql(", s.FCashierID");
+        if (bySalesman) q.Sql(", s.FSalesmanID");
+        q.Sql(") sl LEFT JOIN t_ls_branchshop bs ON bs.FItemID = sl.FBranchShopID"
+              " INNER JOIN t_ICItem i ON i.FItemID = sl.FItemID"
+              " LEFT JOIN t_MeasureUnit u ON u.FMeasureUnitID = i.FUnitID"
+              " LEFT JOIN t_AuxItem ax ON ax.FItemID = sl.FAuxPropID"
+              " LEFT JOIN t_Brand br ON br.FItemID = i.FBrandID"
+              " LEFT JOIN t_Supplier sp ON sp.FItemID = i.FSupplyID"
+              " LEFT JOIN t_ls_Promotion pr ON pr.FPromotionID = sl.FPromotionID"
+              " LEFT JOIN t_ls_cashier cashier ON cashier.FItemID = sl.FCashierID"
+              " LEFT JOIN t_ls_salesman sm ON sm.FItemID = sl.FSalesmanID"
+              " LEFT JOIN t_ls_branchshop branchshop ON branchshop.FItemID = sm.FBranchShopID WHERE 1 = 1");
+    }
     // The promotion bill of the line.
     q.Sql(" AND pr.FPromotionID IS NOT NULL");
-    q.AndDates("sl.FOperDate", "BDate", "EDate")
-        .AndRange("bs.FNumber", "BBranchNum", "EBranchNum")
+    q.AndRange("bs.FNumber", "BBranchNum", "EBranchNum")
         .AndContains("pr.FNumber", "FPriceBillNo")
         .AndRange("i.FNumber", "BItemNumber", "EItemNumber")
         .AndKey("sp.FNumber", "=", "FSupNum")

@@ -177,6 +177,25 @@ TEST_F(RetailServer, CollectionsEachFigureAsSqlFindsIt) {
     EXPECT_TRUE(today);
 }
 
+TEST_F(RetailServer, PromotionSummaryKeepsTheRightsOfItsLines) {
+    // Summed per goods before the joins, the groups hold what the lines hold,
+    // for the administrator and for a cashier who sees his shop only.
+    auto total = [&](int byLevel) {
+        Variant app = RunReport(10808, {{"BDate", DateValue(-60)}, {"EDate", DateValue(0)}, {"ByLevel", byLevel},
+                                        {"GroupBy", 1}, {"SumOnly", 0}});
+        ExpectOK(app);
+        return Sum(com::Get(app, "rs"), "FSaleAmount");
+    };
+    const double all = total(0);
+    EXPECT_NE(all, 0);
+    EXPECT_NEAR(total(1), all, 0.005);
+    session.SwitchUser(false);
+    const double own = total(0);
+    EXPECT_NE(own, 0);
+    EXPECT_LT(own, all);
+    EXPECT_NEAR(total(1), own, 0.005);
+}
+
 TEST_F(RetailServer, NoRowsIsAnEmptySetWithTheFields) {
     Variant rs = ServerRows(10818, Variant(stocktest::Dict({{"BDate", Day(30)}, {"EDate", Day(31)}})),
                             session.PropsString());
