@@ -166,15 +166,16 @@ void FundFlow(Query& q, const FundKey& k) {
     opened();
     q.Sql(" g WHERE 1 = 1");
     q.AndRange("g.FNumber", "BAcctNumber", "EAcctNumber");
-    // The range's bills, each with the balance after it.
+    // The range's bills, each with the balance after it: the key's opening
+    // and every bill up to it, the ones before the range included.
     q.Sql(" UNION ALL SELECT g.FNumber, g.FName, f.FDate, f.FBillNo, bt.FName, 0, "
           "CASE WHEN f.FClassTypeID IN (2010001, 2010004) THEN f.FAmount ELSE 0 END, "
-          "CASE WHEN f.FClassTypeID IN (2010002, 2010003) THEN f.FAmount ELSE 0 END, g.FOpen + ISNULL((SELECT SUM(")
-        .Sql(kSigned).Sql(") FROM ").Sql(bills).Sql(" p WHERE p.FKey = g.FKey AND p.FDate >= ")
-        .Bind(from).Sql(" AND (p.FDate < f.FDate OR (p.FDate = f.FDate AND p.FInterID <= f.FInterID))), 0), "
-                        "ISNULL(st.FName, ''), ISNULL(f.FNote, ''), ISNULL(o.FName, ISNULL(sp.FName, '')), "
-                        "ISNULL(d.FName, ''), ISNULL(emp.FName, ''), 1, f.FInterID FROM t_cc_fundbill f JOIN ");
-    opened();
+          "CASE WHEN f.FClassTypeID IN (2010002, 2010003) THEN f.FAmount ELSE 0 END, g.FBegin + ISNULL((SELECT SUM(")
+        .Sql(kSigned).Sql(") FROM ").Sql(bills).Sql(" p WHERE p.FKey = g.FKey")
+        .Sql(" AND (p.FDate < f.FDate OR (p.FDate = f.FDate AND p.FInterID <= f.FInterID))), 0), "
+             "ISNULL(st.FName, ''), ISNULL(f.FNote, ''), ISNULL(o.FName, ISNULL(sp.FName, '')), "
+             "ISNULL(d.FName, ''), ISNULL(emp.FName, ''), 1, f.FInterID FROM t_cc_fundbill f JOIN ")
+        .Sql(k.keys);
     q.Sql(" g ON g.FKey = f.").Sql(k.billKey)
         .Sql(" JOIN t_cc_BillType bt ON bt.FClassTypeID = f.FClassTypeID LEFT JOIN t_Stock st ON st.FItemID = f.FBranchID "
              "LEFT JOIN t_Organization o ON o.FItemID = f.FCustID LEFT JOIN t_Supplier sp ON sp.FItemID = f.FSupplyID "
