@@ -38,9 +38,13 @@ TEST_F(RetailWholeDays, OnTheirDefaultsTheFormsShowTodaysRows) {
         const double expected = Sql(session, c.sql, 0, 0);
         ASSERT_NE(expected, 0) << c.id << ": the demo account set has rows today";
         Variant app = Confirmed<FilterForm>(retailtest::NewApp, c.id);
-        // The pickers hand over today at midnight, begin and end.
+        // The pickers hand over today at midnight, begin and end; the title
+        // names the day the rows cover.
         const Variant filter = com::Get(app, "Filter");
         EXPECT_EQ(retailtest::Shown(filter("EDate")), retailtest::Day() + " 00:00:00") << c.id;
+        const std::string day = Variant(vb::Date()).Str();   // a day's date, no time of day
+        EXPECT_EQ(retailtest::Str(com::Get(app, "Result")("RptTitleObject")("ShowDateDiff")),
+                  "BDate," + day + "|EDate," + day) << c.id;
         const Total t = Sum(com::Get(app, "rs"), c.field, c.sort);
         EXPECT_GT(t.rows, 0) << c.id;
         EXPECT_NEAR(t.sum, expected, 0.005) << c.id;
