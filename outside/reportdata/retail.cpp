@@ -62,11 +62,10 @@ void Query10818(Query& q) {
 
 // ---------------------------------------------------------------- sale lines
 // The till's sale lines (sl) with their branch shop (under the alias given),
-// the goods' class (pc), the member's type (vt), the promotion (pr), the
-// salesperson's shop
-// (branchshop), warehouse, till, cashier, salesperson, goods, unit,
-// auxiliary property, brand, supplier and member.
-std::string SaleLines(const std::string& shop) {
+// warehouse, till, cashier, salesperson, goods, unit, auxiliary property,
+// brand, supplier and member, and for the promotion reports (promotion true)
+// the promotion (pr) and the salesperson's shop (branchshop).
+std::string SaleLines(const std::string& shop, bool promotion = false) {
     return " FROM t_POS_Salelist sl"
            " INNER JOIN t_ls_branchshop " + shop + " ON " + shop + ".FItemID = sl.FBranchShopID"
            " LEFT JOIN t_Stock w ON w.FItemID = sl.FStockID"
@@ -79,11 +78,10 @@ std::string SaleLines(const std::string& shop) {
            " LEFT JOIN t_Brand br ON br.FItemID = i.FBrandID"
            " LEFT JOIN t_Supplier sp ON sp.FItemID = i.FSupplyID"
            " LEFT JOIN t_Vip_Card vc ON vc.FCardNo = sl.FVipCardNo"
-           " LEFT JOIN t_Vip_Member vm ON vm.FMemberID = vc.FMemberID"
-           " LEFT JOIN T_Pos_VipType vt ON vt.Ftypeid = vc.FTypeID"
-           " LEFT JOIN t_Item pc ON pc.FItemID = i.FParentID"
-           " LEFT JOIN t_ls_Promotion pr ON pr.FPromotionID = sl.FPromotionID"
-           " LEFT JOIN t_ls_branchshop branchshop ON branchshop.FItemID = sm.FBranchShopID"
+           " LEFT JOIN t_Vip_Member vm ON vm.FMemberID = vc.FMemberID" +
+           std::string(promotion ? " LEFT JOIN t_ls_Promotion pr ON pr.FPromotionID = sl.FPromotionID"
+                                   " LEFT JOIN t_ls_branchshop branchshop ON branchshop.FItemID = sm.FBranchShopID"
+                                 : "") +
            " WHERE 1 = 1";
 }
 
@@ -478,7 +476,18 @@ void Query10805(Query& q) {
     text(!perSalesman, "i.FRetailPrice", "Fsaleprice");
     text(!perSalesman, "i.FVipPrice", "FVipprice");
     q.Sql(perSalesman ? "101" : "0").Sql(" AS FSumSort");
-    q.Sql(SaleLines("bs")).Sql(" AND sm.FItemID IS NOT NULL");
+    // The lines of a salesperson: what the report shows of them and what its
+    // rights may name (bs, branchshop, cashier).
+    q.Sql(" FROM t_POS_Salelist sl"
+          " INNER JOIN t_ls_salesman sm ON sm.FItemID = sl.FSalesmanID"
+          " INNER JOIN t_ls_branchshop bs ON bs.FItemID = sl.FBranchShopID"
+          " LEFT JOIN t_ls_cashier cashier ON cashier.FItemID = sl.FCashierID"
+          " INNER JOIN t_ICItem i ON i.FItemID = sl.FItemID"
+          " LEFT JOIN t_MeasureUnit u ON u.FMeasureUnitID = i.FUnitID"
+          " LEFT JOIN t_Vip_Card vc ON vc.FCardNo = sl.FVipCardNo"
+          " LEFT JOIN t_Vip_Member vm ON vm.FMemberID = vc.FMemberID"
+          " LEFT JOIN t_ls_branchshop branchshop ON branchshop.FItemID = sm.FBranchShopID"
+          " WHERE 1 = 1");
     // No till line has a business staff member: a business range keeps none.
     q.AndDates("sl.FOperDate", "BDate", "EDate")
         .AndRange("sm.FNumber", "BSaleMan", "ESaleMan")
@@ -539,7 +548,7 @@ void Query10808(Query& q) {
     text(!grouped || g == 1, !grouped ? std::string("br.FName") : groupExpr, "FBrand");
     q.Sql(groupsOnly ? "101" : "0").Sql(" AS FSumSort");
     if (!grouped) {
-        q.Sql(SaleLines("bs")).Sql(" AND sl.FPromotionID <> 0");
+        q.Sql(SaleLines("bs", true)).Sql(" AND sl.FPromotionID <> 0");
         q.AndDates("sl.FOperDate", "BDate", "EDate");
     } else {
         // The lines summed per goods, promotion and the keys the ranges and
