@@ -236,9 +236,7 @@ Query& Query::AndRights() {
     return *this;
 }
 
-com::Ptr<ado::Recordset> Query::Open() {
-    return ado::Query(cn_, sql_, values_);
-}
+com::Ptr<ado::Recordset> Query::Open() { return ado::Query(cn_, sql_, values_); }
 
 Query Query::Aside() const {
     // The same checked rights condition: a statement aside may read the rows.

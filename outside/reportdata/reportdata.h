@@ -22,8 +22,9 @@
 // A builder writes T-SQL through Query: fixed text from code, every value of
 // the filter bound as a parameter (AndKey, AndRange, AndContains), dates of
 // text or date values normalised to date-time text (AndDates, Date), the
-// row-level rights of the login through AndRights, and statements read
-// before its own (the columns it will have) through Aside. An unknown id, a
+// row-level rights of the login through AndRights, statements read before
+// its own (the columns it will have) through Aside, and rows it reads more
+// than once through a temporary table (TempTable). An unknown id, a
 // filter that is no dictionary, a date that is no date or a rights condition
 // that is not the login's own raise an error with a clear text.
 #include <cstdint>
@@ -77,7 +78,6 @@ std::string DateTimeText(const com::Variant& value, bool endOfDay, std::string_v
 struct DayRange {
     std::string from, until;
 };
-class Query;
 DayRange WholeDays(const Query& q, std::string_view beginKey, std::string_view endKey);
 
 // One run of a report query: the filter, the login and the statement being
