@@ -171,7 +171,9 @@ void FundFlow(Query& q, const FundKey& k) {
     q.Sql(" UNION ALL SELECT g.FNumber, g.FName, f.FDate, f.FBillNo, bt.FName, 0, "
           "CASE WHEN f.FClassTypeID IN (2010001, 2010004) THEN f.FAmount ELSE 0 END, "
           "CASE WHEN f.FClassTypeID IN (2010002, 2010003) THEN f.FAmount ELSE 0 END, g.FBegin + ISNULL((SELECT SUM(")
-        .Sql(kSigned).Sql(") FROM ").Sql(bills).Sql(" p WHERE p.FKey = g.FKey")
+        // The bills grouped: read into a table once, not again for each bill.
+        .Sql(kSigned).Sql(") FROM (SELECT b.FInterID, b.FDate, b.FAmount, b.FClassTypeID, b.FKey FROM ").Sql(bills)
+        .Sql(" b GROUP BY b.FInterID, b.FDate, b.FAmount, b.FClassTypeID, b.FKey) p WHERE p.FKey = g.FKey")
         .Sql(" AND (p.FDate < f.FDate OR (p.FDate = f.FDate AND p.FInterID <= f.FInterID))), 0), "
              "ISNULL(st.FName, ''), ISNULL(f.FNote, ''), ISNULL(o.FName, ISNULL(sp.FName, '')), "
              "ISNULL(d.FName, ''), ISNULL(emp.FName, ''), 1, f.FInterID FROM t_cc_fundbill f JOIN ")
