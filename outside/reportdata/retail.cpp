@@ -89,6 +89,38 @@ std::string SaleLines(const std::string& shop, bool promotion = false) {
 constexpr const char* kDiscountKind =
     "CASE sl.FDiscountType WHEN 1 THEN '会员折扣' WHEN 2 THEN '促销' WHEN 3 THEN '收银员让利' ELSE '' END";
 
+// The keys by which the till lines of a summary are summed beside their goods
+// and auxiliary property.
+struct TillKeys {
+    bool promotion = false, shop = false, stock = false, salesman = false, cashier = false, card = false;
+};
+
+// The range's till lines of a known shop (and the condition given), summed
+// per goods and the keys asked for, as the derived table "sl": FItemID,
+// FAuxPropID, FPromotionID, FBranchShopID, FStockID, FSalesmanID,
+// FCashierID, FVipCardNo (a key not asked for is 0, the card ''), then the
+// sums. Joined to the goods and the keys' tables afterwards, each summed row
+// is joined once, not each line.
+void SummedTillLines(Query& q, const TillKeys& k, const char* sums, const char* condition) {
+    struct Key {
+        bool on;
+        const char* column;
+        const char* empty;
+    };
+    const Key keys[] = {{k.promotion, "FPromotionID", "0"}, {k.shop, "FBranchShopID", "0"}, {k.stock, "FStockID", "0"},
+                        {k.salesman, "FSalesmanID", "0"}, {k.cashier, "FCashierID", "0"}, {k.card, "FVipCardNo", "''"}};
+    q.Sql("(SELECT s.FItemID, s.FAuxPropID");
+    for (const Key& key : keys)
+        q.Sql(", ").Sql(key.on ? std::string("s.") + key.column : std::string(key.empty)).Sql(" AS ").Sql(key.column);
+    q.Sql(", ").Sql(sums).Sql(" FROM t_POS_Salelist s WHERE s.FBranchShopID IN (SELECT bs0.FItemID FROM t_ls_branchshop bs0)")
+        .Sql(condition);
+    q.AndDates("s.FOperDate", "BDate", "EDate");
+    q.Sql(" GROUP BY s.FItemID, s.FAuxPropID");
+    for (const Key& key : keys)
+        if (key.on) q.Sql(", s.").Sql(key.column);
+    q.Sql(") sl");
+}
+
 // ---------------------------------------------------------------- 10601
 // Transfer lines between branch shops, by the receiving entry, with what the
 // receiving shop confirmed. bs is the receiving shop, branchshop the shop of
@@ -351,39 +383,29 @@ void Query10803(Query& q) {
     // the ranges name (sl: the keys a grouping does not need are empty), each
     // with its group and goods, once: the goods rows, the group rows and the
     // total read them.
-    const bool byShop = g == 8 || g == 9 || q.Has("BBranchNum") || q.Has("EBranchNum");
-    const bool byStock = q.Has("BStock") || q.Has("EStock");
     const std::string lines = "#rd10803";
+    TillKeys keys;
+    keys.shop = g == 8 || g == 9 || q.Has("BBranchNum") || q.Has("EBranchNum");
+    keys.stock = q.Has("BStock") || q.Has("EStock");
+    keys.salesman = g == 1;
+    keys.cashier = g == 2;
+    keys.card = g == 3 || g == 7;
     q.TempTable(lines, [&](Query& q) {
-        auto key = [&](bool needed, const char* column, const char* empty) {
-            q.Sql(", ").Sql(needed ? std::string("s.") + column : std::string(empty)).Sql(" AS ").Sql(column);
-        };
         q.Sql("SELECT ").Sql(group.name).Sql(" AS FNo, ").Sql(group.code).Sql(" AS FID, ").Sql(parent)
             .Sql(" AS FParentName, i.FNumber AS FNumber, i.FName AS FName, i.FModel AS FModel, ax.FName AS FAuxPropName, "
                  "i.FBarcode AS FBrNo, u.FName AS FUnitName, br.FName AS FBrandName, sp.FName AS FSupplyName, "
                  "sl.FSaleQty, sl.FSaleAmt, sl.FRetQty, sl.FRetAmt, sl.FGivQty, sl.FTotalQty, sl.FTotalAmt INTO ")
-            .Sql(lines).Sql(" FROM (SELECT s.FItemID, s.FAuxPropID");
-        key(byShop, "FBranchShopID", "0");
-        key(byStock, "FStockID", "0");
-        key(g == 1, "FSalesmanID", "0");
-        key(g == 2, "FCashierID", "0");
-        key(g == 3 || g == 7, "FVipCardNo", "''");
+            .Sql(lines).Sql(" FROM ");
         // Floating-point sums: a ratio of them is never a whole-number division.
-        q.Sql(", CAST(SUM(CASE WHEN s.FSaleType = 1 THEN s.FQty ELSE 0 END) AS float) AS FSaleQty, "
-              "CAST(SUM(CASE WHEN s.FSaleType = 1 THEN s.FAmount ELSE 0 END) AS float) AS FSaleAmt, "
-              "CAST(SUM(CASE WHEN s.FSaleType = -1 THEN -s.FQty ELSE 0 END) AS float) AS FRetQty, "
-              "CAST(SUM(CASE WHEN s.FSaleType = -1 THEN -s.FAmount ELSE 0 END) AS float) AS FRetAmt, "
-              "CAST(SUM(CASE WHEN s.FPrice = 0 THEN s.FQty ELSE 0 END) AS float) AS FGivQty, "
-              "CAST(SUM(s.FQty) AS float) AS FTotalQty, CAST(SUM(s.FAmount) AS float) AS FTotalAmt FROM t_POS_Salelist s "
-              "WHERE s.FBranchShopID IN (SELECT bs0.FItemID FROM t_ls_branchshop bs0)");
-        q.AndDates("s.FOperDate", "BDate", "EDate");
-        q.Sql(" GROUP BY s.FItemID, s.FAuxPropID");
-        if (byShop) q.Sql(", s.FBranchShopID");
-        if (byStock) q.Sql(", s.FStockID");
-        if (g == 1) q.Sql(", s.FSalesmanID");
-        if (g == 2) q.Sql(", s.FCashierID");
-        if (g == 3 || g == 7) q.Sql(", s.FVipCardNo");
-        q.Sql(") sl INNER JOIN t_ICItem i ON i.FItemID = sl.FItemID"
+        SummedTillLines(q, keys,
+                        "CAST(SUM(CASE WHEN s.FSaleType = 1 THEN s.FQty ELSE 0 END) AS float) AS FSaleQty, "
+                        "CAST(SUM(CASE WHEN s.FSaleType = 1 THEN s.FAmount ELSE 0 END) AS float) AS FSaleAmt, "
+                        "CAST(SUM(CASE WHEN s.FSaleType = -1 THEN -s.FQty ELSE 0 END) AS float) AS FRetQty, "
+                        "CAST(SUM(CASE WHEN s.FSaleType = -1 THEN -s.FAmount ELSE 0 END) AS float) AS FRetAmt, "
+                        "CAST(SUM(CASE WHEN s.FPrice = 0 THEN s.FQty ELSE 0 END) AS float) AS FGivQty, "
+                        "CAST(SUM(s.FQty) AS float) AS FTotalQty, CAST(SUM(s.FAmount) AS float) AS FTotalAmt",
+                        "");
+        q.Sql(" INNER JOIN t_ICItem i ON i.FItemID = sl.FItemID"
               " LEFT JOIN t_ls_branchshop bs ON bs.FItemID = sl.FBranchShopID"
               " LEFT JOIN t_Stock w ON w.FItemID = sl.FStockID"
               " LEFT JOIN t_ls_cashier cashier ON cashier.FItemID = sl.FCashierID"
@@ -552,22 +574,18 @@ void Query10808(Query& q) {
         q.AndDates("sl.FOperDate", "BDate", "EDate");
     } else {
         // The lines summed per goods, promotion and the keys the ranges and
-        // the rights name before the joins (sl: a key not needed is 0).
-        const bool byShop = q.Has("BBranchNum") || q.Has("EBranchNum") || q.Restricts("bs");
-        const bool byCashier = q.Restricts("cashier"), bySalesman = q.Restricts("branchshop");
-        q.Sql(" FROM (SELECT s.FItemID, s.FAuxPropID, s.FPromotionID, ")
-            .Sql(byShop ? "s.FBranchShopID" : "0").Sql(" AS FBranchShopID, ")
-            .Sql(byCashier ? "s.FCashierID" : "0").Sql(" AS FCashierID, ")
-            .Sql(bySalesman ? "s.FSalesmanID" : "0").Sql(" AS FSalesmanID, SUM(s.FQty) AS FQty, SUM(s.FAmount) AS FAmount, "
-                 "SUM(ROUND(s.FQty * s.FRetailPrice, 2)) AS FRetailAmt, SUM(s.FDiscountAmt) AS FDiscountAmt "
-                 "FROM t_POS_Salelist s WHERE s.FPromotionID <> 0 AND s.FBranchShopID IN "
-                 "(SELECT bs0.FItemID FROM t_ls_branchshop bs0)");
-        q.AndDates("s.FOperDate", "BDate", "EDate");
-        q.Sql(" GROUP BY s.FItemID, s.FAuxPropID, s.FPromotionID");
-        if (byShop) q.Sql(", s.FBranchShopID");
-        if (byCashier) q.Sql(", s.FCashierID");
-        if (bySalesman) q.Sql(", s.FSalesmanID");
-        q.Sql(") sl LEFT JOIN t_ls_branchshop bs ON bs.FItemID = sl.FBranchShopID"
+        // the rights name before the joins.
+        TillKeys keys;
+        keys.promotion = true;
+        keys.shop = q.Has("BBranchNum") || q.Has("EBranchNum") || q.Restricts("bs");
+        keys.cashier = q.Restricts("cashier");
+        keys.salesman = q.Restricts("branchshop");
+        q.Sql(" FROM ");
+        SummedTillLines(q, keys,
+                        "SUM(s.FQty) AS FQty, SUM(s.FAmount) AS FAmount, SUM(ROUND(s.FQty * s.FRetailPrice, 2)) "
+                        "AS FRetailAmt, SUM(s.FDiscountAmt) AS FDiscountAmt",
+                        " AND s.FPromotionID <> 0");
+        q.Sql(" LEFT JOIN t_ls_branchshop bs ON bs.FItemID = sl.FBranchShopID"
               " INNER JOIN t_ICItem i ON i.FItemID = sl.FItemID"
               " LEFT JOIN t_MeasureUnit u ON u.FMeasureUnitID = i.FUnitID"
               " LEFT JOIN t_AuxItem ax ON ax.FItemID = sl.FAuxPropID"

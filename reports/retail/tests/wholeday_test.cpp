@@ -51,6 +51,26 @@ TEST_F(RetailWholeDays, OnTheirDefaultsTheFormsShowTodaysRows) {
     }
 }
 
+TEST_F(RetailWholeDays, RetailSummaryAddsUpInEveryGrouping) {
+    // Sixty days to today: the goods rows, the group rows and the total each
+    // add up to the till lines' amount, whatever the grouping and class level.
+    const double expected = Sql(session, std::string("SELECT SUM(FAmount) ") + kTillLines, -60, 0);
+    ASSERT_NE(expected, 0);
+    for (int group = 0; group <= 9; ++group) {
+        for (int level : {0, 1}) {
+            Variant app = retailtest::RunReport(10803, {{"BDate", retailtest::DateValue(-60)},
+                                                        {"EDate", retailtest::DateValue(0)}, {"GroupBy", group},
+                                                        {"ClassLevel", level}, {"SumOnly", 0}});
+            retailtest::ExpectOK(app);
+            const Variant rs = com::Get(app, "rs");
+            for (int sort : {0, 101, 102}) {
+                if (sort == 101 && group == 0) continue;
+                EXPECT_NEAR(Sum(rs, "FTotalAmt", sort).sum, expected, 0.01) << group << " " << level << " " << sort;
+            }
+        }
+    }
+}
+
 TEST_F(RetailWholeDays, PromotionSalesOfOneDayPickedOnBothEnds) {
     const int day = LastDay(session, "SELECT MAX(FOperDate) FROM t_POS_Salelist WHERE FPromotionID <> 0");
     const double expected =
