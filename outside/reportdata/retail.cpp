@@ -112,8 +112,9 @@ void SummedTillLines(Query& q, const TillKeys& k, const char* sums, const char* 
     q.Sql("(SELECT s.FItemID, s.FAuxPropID");
     for (const Key& key : keys)
         q.Sql(", ").Sql(key.on ? std::string("s.") + key.column : std::string(key.empty)).Sql(" AS ").Sql(key.column);
-    q.Sql(", ").Sql(sums).Sql(" FROM t_POS_Salelist s WHERE s.FBranchShopID IN (SELECT bs0.FItemID FROM t_ls_branchshop bs0)")
-        .Sql(condition);
+    // The condition first: it is the cheaper test and keeps fewer lines.
+    q.Sql(", ").Sql(sums).Sql(" FROM t_POS_Salelist s WHERE 1 = 1").Sql(condition)
+        .Sql(" AND s.FBranchShopID IN (SELECT bs0.FItemID FROM t_ls_branchshop bs0)");
     q.AndDates("s.FOperDate", "BDate", "EDate");
     q.Sql(" GROUP BY s.FItemID, s.FAuxPropID");
     for (const Key& key : keys)
