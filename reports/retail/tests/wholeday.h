@@ -74,6 +74,20 @@ Variant Confirmed(Variant (*newApp)(), int id, const std::function<void(Form&)>&
     return app;
 }
 
+// The day a test of a form's defaults runs on: today, with the pickers as
+// the form opens them, when the account set has rows today (the shops open
+// at 08:00); else the last day before with rows, picked on both ends. Either
+// way the end picker hands over the day at midnight.
+inline int RowsDay(stocktest::Session& s, const std::string& sql) {
+    int day = 0;
+    while (day > -60 && Sql(s, sql, day, day) == 0) --day;
+    return day;
+}
+template <class Form>
+std::function<void(Form&)> OnDay(int day) {
+    return day == 0 ? std::function<void(Form&)>() : Days<Form>(day, day);
+}
+
 // The offset from today of the last day on which a statement finds a date
 // (its first field, "YYYY-MM-DD ..."); 0 when it finds none.
 inline int LastDay(stocktest::Session& s, const std::string& sql) {

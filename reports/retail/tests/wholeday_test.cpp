@@ -35,16 +35,17 @@ TEST_F(RetailWholeDays, OnTheirDefaultsTheFormsShowTodaysRows) {
          "WHERE b.FClassTypeID = 1040003 AND e.FDirection = 1 AND b.FDate >= ? AND b.FDate < ?"},
     };
     for (const Case& c : cases) {
-        const double expected = Sql(session, c.sql, 0, 0);
-        ASSERT_NE(expected, 0) << c.id << ": the demo account set has rows today";
-        Variant app = Confirmed<FilterForm>(retailtest::NewApp, c.id);
-        // The pickers hand over today at midnight, begin and end; the title
+        const int day = RowsDay(session, c.sql);
+        const double expected = Sql(session, c.sql, day, day);
+        ASSERT_NE(expected, 0) << c.id;
+        Variant app = Confirmed<FilterForm>(retailtest::NewApp, c.id, OnDay<FilterForm>(day));
+        // The pickers hand over the day at midnight, begin and end; the title
         // names the day the rows cover.
         const Variant filter = com::Get(app, "Filter");
-        EXPECT_EQ(retailtest::Shown(filter("EDate")), retailtest::Day() + " 00:00:00") << c.id;
-        const std::string day = Variant(vb::Date()).Str();   // a day's date, no time of day
+        EXPECT_EQ(retailtest::Shown(filter("EDate")), retailtest::Day(day) + " 00:00:00") << c.id;
+        const std::string shown = Variant(vb::DateTime{vb::Date().serial + day}).Str();   // no time of day
         EXPECT_EQ(retailtest::Str(com::Get(app, "Result")("RptTitleObject")("ShowDateDiff")),
-                  "BDate," + day + "|EDate," + day) << c.id;
+                  "BDate," + shown + "|EDate," + shown) << c.id;
         const Total t = Sum(com::Get(app, "rs"), c.field, c.sort);
         EXPECT_GT(t.rows, 0) << c.id;
         EXPECT_NEAR(t.sum, expected, 0.005) << c.id;

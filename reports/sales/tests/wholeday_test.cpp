@@ -24,14 +24,16 @@ constexpr const char* kWholesale =
     "WHERE b.FClassTypeID IN (1030002, 1030003) AND b.FDate >= ? AND b.FDate < ?";
 
 TEST_F(SalesWholeDays, RankingOnItsDefaultsHasTodaysSales) {
+    const std::string till = "SELECT SUM(s.FAmount) FROM t_POS_Salelist s JOIN t_ICItem i ON i.FItemID = s.FItemID "
+                             "WHERE s.FOperDate >= ? AND s.FOperDate < ?";
+    const int day = RowsDay(session, till);
     const double expected =
         Sql(session, std::string("SELECT SUM(CASE WHEN b.FClassTypeID = 1030003 THEN -e.FAmount ELSE e.FAmount END) ") +
-                         kWholesale, 0, 0) +
-        Sql(session, "SELECT SUM(s.FAmount) FROM t_POS_Salelist s JOIN t_ICItem i ON i.FItemID = s.FItemID "
-                     "WHERE s.FOperDate >= ? AND s.FOperDate < ?", 0, 0);
+                         kWholesale, day, day) +
+        Sql(session, till, day, day);
     ASSERT_NE(expected, 0);
-    Variant app = Confirmed<FilterForm>(NewApp, 10304);
-    EXPECT_EQ(retailtest::Shown(com::Get(app, "Filter")("EDate")), retailtest::Day() + " 00:00:00");
+    Variant app = Confirmed<FilterForm>(NewApp, 10304, OnDay<FilterForm>(day));
+    EXPECT_EQ(retailtest::Shown(com::Get(app, "Filter")("EDate")), retailtest::Day(day) + " 00:00:00");
     const Total total = Sum(com::Get(app, "rs"), "FAmount", 1, "FTotalRow");
     EXPECT_EQ(total.rows, 1);
     EXPECT_NEAR(total.sum, expected, 0.005);
@@ -53,10 +55,13 @@ TEST_F(SalesWholeDays, BillsAndOrdersUpToTheEndDay) {
          "JOIN t_ICItem i ON i.FItemID = e.FItemID WHERE b.FClassTypeID = 1030001 AND b.FDate >= ? AND b.FDate < ?"},
     };
     for (const Case& c : cases) {
-        const double expected = Sql(session, c.sql, c.fromDay, 0);
+        // The defaults: today, or yesterday picked while today has no bill yet.
+        const int until = c.fromDay == 0 ? RowsDay(session, c.sql) : 0;
+        const int from = c.fromDay == 0 ? until : c.fromDay;
+        const double expected = Sql(session, c.sql, from, until);
         ASSERT_NE(expected, 0) << c.id;
-        Variant app = c.fromDay == 0 ? Confirmed<FilterForm>(NewApp, c.id)
-                                     : Confirmed<FilterForm>(NewApp, c.id, Days<FilterForm>(c.fromDay, 0));
+        Variant app = c.fromDay == 0 ? Confirmed<FilterForm>(NewApp, c.id, OnDay<FilterForm>(until))
+                                     : Confirmed<FilterForm>(NewApp, c.id, Days<FilterForm>(from, until));
         const Total total = Sum(com::Get(app, "rs"), c.field);
         EXPECT_GT(total.rows, 0) << c.id;
         EXPECT_NEAR(total.sum, expected, 0.005) << c.id;
