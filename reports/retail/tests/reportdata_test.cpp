@@ -174,7 +174,9 @@ TEST_F(RetailServer, CollectionsEachFigureAsSqlFindsIt) {
         today = today || day == Day();
     }
     EXPECT_GT(topUps, 0);
-    EXPECT_TRUE(today);
+    // The end day counts whole: today's day sums are there once there are any.
+    EXPECT_EQ(today, scalar("SELECT COUNT(*) FROM t_pos_casherdaysum WHERE FOperDate >= ? AND FOperDate < ?",
+                            {Day() + " 00:00:00", Day(1) + " 00:00:00"}) > 0);
 }
 
 TEST_F(RetailServer, PromotionSummaryKeepsTheRightsOfItsLines) {
