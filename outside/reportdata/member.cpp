@@ -8,7 +8,10 @@
 #include "outside/reportdata/reportdata.h"
 #include "platform/ado/ado.h"
 #include "platform/com/component.h"
+#include "platform/vb/convert.h"
 #include "platform/vb/error.h"
+#include "platform/win/process.h"
+#include "platform/win/winprops.h"
 
 namespace reportdata {
 namespace {
@@ -123,25 +126,19 @@ void Query10901(Query& q) {
     q.Sql(" AND (").Sql(kValueChange).Sql(" <> 0 OR l.FPoints <> 0)");
     filters();
     if (unchanged) {
-        // The value of the card's last booking before the month's end.
-        auto held = [&](const char* field) {
-            q.Sql("CAST(ISNULL((SELECT l2.").Sql(field).Sql(" FROM t_Vip_CardLog l2 WHERE l2.FID = (SELECT MAX(l3.FID) "
-                                                             "FROM t_Vip_CardLog l3 WHERE l3.FCardNo = c.FCardNo AND l3.FDate < ")
-                .Bind(std::string(until)).Sql(")), 0) AS decimal(18,2))");
-        };
+        // The values of each card's last booking before the month's end, and
+        // the cards the month changed, each read once for all cards.
+        const char* held = "CAST(ISNULL(h.FBalance, 0) AS decimal(18,2)), CAST(ISNULL(h.FPointBalance, 0) AS decimal(18,2))";
         q.Sql(" UNION ALL SELECT NULL, st.FName, c.FCardNo, t.type_name, m.FName, ISNULL(o.FNumber, ''), "
-              "ISNULL(o.FName, ''), '', '', ");
-        held("FBalance");
-        q.Sql(", ");
-        held("FPointBalance");
-        q.Sql(", 0.0, 0.0, 0.0, ");
-        held("FBalance");
-        q.Sql(", ");
-        held("FPointBalance");
-        q.Sql(", '', 0 FROM t_Vip_Card c JOIN t_Vip_Member m ON m.FMemberID = c.FMemberID "
-              "LEFT JOIN T_Pos_VipType t ON t.Ftypeid = c.FTypeID LEFT JOIN t_Organization o ON o.FItemID = c.FCustID")
+              "ISNULL(o.FName, ''), '', '', ").Sql(held).Sql(", 0.0, 0.0, 0.0, ").Sql(held)
+            .Sql(", '', 0 FROM t_Vip_Card c JOIN t_Vip_Member m ON m.FMemberID = c.FMemberID "
+                 "LEFT JOIN T_Pos_VipType t ON t.Ftypeid = c.FTypeID LEFT JOIN t_Organization o ON o.FItemID = c.FCustID")
             .Sql(BranchJoins("c.FBranchShopID"))
-            .Sql(" WHERE NOT EXISTS (SELECT 1 FROM t_Vip_CardLog l WHERE l.FCardNo = c.FCardNo AND l.FDate >= ")
+            .Sql(" LEFT JOIN (SELECT k.FCardNo, k.FBalance, k.FPointBalance FROM t_Vip_CardLog k JOIN (SELECT l3.FCardNo, "
+                 "MAX(l3.FID) AS FID FROM t_Vip_CardLog l3 WHERE l3.FDate < ")
+            .Bind(std::string(until))
+            .Sql(" GROUP BY l3.FCardNo) g ON g.FID = k.FID) h ON h.FCardNo = c.FCardNo"
+                 " WHERE c.FCardNo NOT IN (SELECT l.FCardNo FROM t_Vip_CardLog l WHERE l.FDate >= ")
             .Bind(std::string(from)).Sql(" AND l.FDate < ").Bind(std::string(until)).Sql(" AND (").Sql(kValueChange)
             .Sql(" <> 0 OR l.FPoints <> 0))");
         filters();
@@ -150,6 +147,19 @@ void Query10901(Query& q) {
     if (totals) q.Sql(") x GROUP BY x.FCardId) y ORDER BY y.FCardId");
     else if (unchanged) q.Sql(") x ORDER BY x.FCardId, x.FSeq");
     else q.Sql(" ORDER BY c.FCardNo, l.FID");
+}
+
+// A value of the console's environment dictionary of this process (def when
+// none is published or the key is missing).
+com::Variant EnvironmentValue(const std::string& key, const com::Variant& def) {
+    const intptr_t p = win::GetProp(win::GetDesktopWindow(), std::to_string(win::GetCurrentProcessId()));
+    if (!p) return def;
+    // The console keeps the dictionary for the life of the process.
+    com::Object& env = *reinterpret_cast<com::Object*>(p);
+    com::Args lookup{com::Variant(key)};
+    if (!env.Invoke("Lookup", com::Method, lookup).ToBool()) return def;
+    com::Args item{com::Variant(key)};
+    return env.Invoke("", com::PropGet, item);
 }
 
 // ---------------------------------------------------------------- 10902 and 10903
@@ -167,7 +177,7 @@ void LineSource(Query& q) {
 }
 
 // Member consumption summed by the grouping; the end of the range is the
-// first moment after it.
+// first moment after it (the report moves the form's end a day on).
 void Query10902(Query& q) {
     const int32_t group = q.Number("GroupBy");
     const bool totals = TotalsOnly(q, "SumOnly");
@@ -176,12 +186,18 @@ void Query10902(Query& q) {
                    group == 0 ? std::vector<std::string>{"FNo", "FVipName", "Ftype_name"} : std::vector<std::string>{"FNo"},
                    {"FAmount", "FpayAmount", "FDiscountAmount", "ftimes"}};
     if (totals) BeginTotals(q, t);
+    // A row for each value the shown columns tell apart: the branch is one
+    // of them only where the report shows its branch column, at the head
+    // office with stored-value cards shared between branches.
+    const bool branchShown = !EnvironmentValue("ISBranch", false).ToBool() &&
+                             vb::CBool(EnvironmentValue("SVCardShareType", false));
+    const std::string branch = branchShown ? "st.FName, " : "";
     std::string keys;
     switch (group) {
-        case 0: keys = "c.FCardNo, st.FName"; q.Sql("SELECT c.FCardNo AS FNo, "); break;
+        case 0: keys = "c.FCardNo" + std::string(branchShown ? ", st.FName" : ""); q.Sql("SELECT c.FCardNo AS FNo, "); break;
         case 1: keys = "st.FName, c.FCardNo"; q.Sql("SELECT st.FName AS FNo, "); break;
-        case 2: keys = "t.type_name, st.FName, c.FCardNo"; q.Sql("SELECT t.type_name AS FNo, "); break;
-        case 3: keys = "sm.FName, st.FName, c.FCardNo"; q.Sql("SELECT ISNULL(sm.FName, '') AS FNo, "); break;
+        case 2: keys = "t.type_name, " + branch + "c.FCardNo"; q.Sql("SELECT t.type_name AS FNo, "); break;
+        case 3: keys = "sm.FName, " + branch + "c.FCardNo"; q.Sql("SELECT ISNULL(sm.FName, '') AS FNo, "); break;
         default: throw vb::Error(5, q.Source(), "汇总依据无效：" + q.Text("GroupBy"));
     }
     q.Sql("c.FCardNo AS FVipNo, MAX(m.FName) AS FVipName, MAX(t.type_name) AS Ftype_name, "
@@ -189,10 +205,17 @@ void Query10902(Query& q) {
           "SUM(s.FDiscountAmt) AS FDiscountAmount, COUNT(DISTINCT s.FFlowNo) AS ftimes, "
           "MAX(m.FBirthday) AS vip_birthday, MAX(m.FMobile) AS vip_mobile, MAX(m.FTel) AS FVipTel, "
           "MAX(m.FAddress) AS FVipAdd, MAX(sm.FName) AS FEmpName");
-    LineSource(q);
+    // The member lines of a receipt summed once per card, shop and
+    // salesperson before the joins: the purchases are the receipts counted.
+    q.Sql(" FROM (SELECT l.FVipCardNo, l.FBranchShopID, l.FSalesmanID, l.FFlowNo, SUM(l.FAmount) AS FAmount, "
+          "SUM(l.FDiscountAmt) AS FDiscountAmt FROM t_POS_Salelist l WHERE ISNULL(l.FVipCardNo, '') <> ''"
+          " AND l.FItemID IN (SELECT i.FItemID FROM t_ICItem i)");
     const std::string b = q.Date("BDate", false), e = q.Date("EDate", false);
-    if (!b.empty()) q.Sql(" AND s.FOperDate >= ").Bind(b);
-    if (!e.empty()) q.Sql(" AND s.FOperDate < ").Bind(e);
+    if (!b.empty()) q.Sql(" AND l.FOperDate >= ").Bind(b);
+    if (!e.empty()) q.Sql(" AND l.FOperDate < ").Bind(e);
+    q.Sql(" GROUP BY l.FVipCardNo, l.FBranchShopID, l.FSalesmanID, l.FFlowNo) s")
+        .Sql(CardJoins("s.FVipCardNo")).Sql(BranchJoins("s.FBranchShopID"))
+        .Sql(" LEFT JOIN t_ls_salesman sm ON sm.FItemID = s.FSalesmanID WHERE 1 = 1");
     q.AndRange("c.FCardNo", "BVipNum", "EVipNum").AndContains("m.FName", "VipName");
     q.AndRange("st.FNumber", "BBranchNum", "EBranchNum");
     q.Sql(" GROUP BY ").Sql(keys);

@@ -105,8 +105,10 @@ std::string DateTimeText(const Variant& value, bool endOfDay, std::string_view k
     vb::DateTime d;
     bool timeGiven = false;
     if (value.Type() == vb::vbDate) {
+        // A date picker's value at midnight carries no time of day: a day.
         d = value.RawDate();
-        timeGiven = true;
+        const vb::DateParts t = vb::SplitDate(d);
+        timeGiven = t.hour != 0 || t.minute != 0 || t.second != 0;
     } else {
         const std::string text = vb::Trim(value.IsNull() ? std::string() : value.ToString());
         if (!vb::ParseDate(text, d))
@@ -122,6 +124,20 @@ std::string DateTimeText(const Variant& value, bool endOfDay, std::string_view k
     return Stamp(p);
 }
 
+DayRange WholeDays(const Query& q, std::string_view beginKey, std::string_view endKey) {
+    DayRange r;
+    const std::string b = q.Date(beginKey, false), e = q.Date(endKey, true);
+    if (!b.empty()) r.from = b.substr(0, 10) + " 00:00:00";
+    if (!e.empty()) {
+        vb::DateTime d;
+        vb::ParseDate(e.substr(0, 10), d);
+        vb::DateParts p = vb::SplitDate(vb::DateTime{d.serial + 1});
+        p.hour = p.minute = p.second = 0;
+        r.until = Stamp(p);
+    }
+    return r;
+}
+
 // ---------------------------------------------------------------- Query
 
 Query::Query(ado::Connection& cn, trellis::Dictionary& filter, int32_t userID, const ReportQuery& report,
@@ -135,6 +151,9 @@ std::string Query::Text(std::string_view key) const {
 }
 
 int32_t Query::Number(std::string_view key, int32_t def) const {
+    // A Boolean is a number as VB reads it: True is -1.
+    const Variant given = filter_.Item(std::string(key));
+    if (given.Type() == vb::vbBoolean) return given.ToBool() ? -1 : 0;
     const std::string t = Text(key);
     if (t.empty()) return def;
     const Variant v(t);
@@ -202,6 +221,12 @@ void Query::CheckRights() {
     }
 }
 
+bool Query::Restricts(std::string_view alias) const {
+    for (const std::string& a : rights_.aliases)
+        if (vb::UCase(a) == vb::UCase(std::string(alias))) return true;
+    return false;
+}
+
 Query& Query::AndRights() {
     // A row an outer join did not find (no checker yet) restricts nothing.
     for (const std::string& alias : rights_.aliases) {
@@ -213,7 +238,12 @@ Query& Query::AndRights() {
 
 com::Ptr<ado::Recordset> Query::Open() { return ado::Query(cn_, sql_, values_); }
 
-Query Query::Aside() const { return Query(cn_, filter_, userID_, report_, source_); }
+Query Query::Aside() const {
+    // The same checked rights condition: a statement aside may read the rows.
+    Query q(cn_, filter_, userID_, report_, source_);
+    q.rights_ = rights_;
+    return q;
+}
 
 std::vector<std::string> Query::Texts() {
     std::vector<std::string> out;
@@ -221,7 +251,32 @@ std::vector<std::string> Query::Texts() {
     return out;
 }
 
+void Query::Run() { ado::Exec(cn_, sql_, values_); }
+
+void Query::TempTable(const std::string& name, const std::function<void(Query&)>& fill) {
+    Aside().Sql("IF OBJECT_ID('tempdb.." + name + "') IS NOT NULL DROP TABLE " + name).Run();
+    Query q = Aside();
+    fill(q);
+    q.Run();
+    cleanup_.push_back("DROP TABLE " + name);
+}
+
 // ---------------------------------------------------------------- GLData
+
+namespace {
+
+// The query's temporary tables go when its rows are read or it failed; a
+// failure here leaves them to the next run, which drops them first.
+void DropTemporary(ado::Connection& cn, const Query& q) {
+    for (const std::string& sql : q.Cleanup()) {
+        try {
+            ado::Exec(cn, sql, {});
+        } catch (const vb::Error&) {
+        }
+    }
+}
+
+}  // namespace
 
 Variant GLData::GetRptData(const std::string& props, Variant& filter) {
     const char* source = area_.source;
@@ -233,8 +288,15 @@ Variant GLData::GetRptData(const std::string& props, Variant& filter) {
         com::Ptr<ado::Connection> cn = outside::ConnectionFor(props, source);
         Query q(*cn, *dict, outside::PropsUserID(props), *report, source);
         q.CheckRights();
-        report->build(q);
-        com::Ptr<ado::Recordset> rs = q.Open();
+        com::Ptr<ado::Recordset> rs;
+        try {
+            report->build(q);
+            rs = q.Open();
+        } catch (...) {
+            DropTemporary(*cn, q);
+            throw;
+        }
+        DropTemporary(*cn, q);
         if (rs->State() == ado::adStateOpen) rs->SetActiveConnection(Variant::Nothing());
         return Variant(static_cast<com::Object*>(rs.get()));
     } catch (...) {
@@ -309,19 +371,22 @@ void OrderExecutionQuery(Query& q, const OrderExecution& d, bool price) {
             q.Sql(", x.FPrice, x.FAmount, CASE WHEN " + qty + " <> 0 THEN " + amt + " / " + qty + " ELSE 0 END AS " + F +
                   "Price, " + amt + " AS " + F + "Amt, x.FPrice AS " + FUn + "Price, " + unAmt + " AS " + FUn + "Amt");
     }
-    // What the bills naming the order line delivered.
-    const std::string delivered =
-        "FROM t_cc_stockbill rb JOIN t_cc_stockbillentry re ON re.FInterID = rb.FInterID "
-        "WHERE rb.FClassTypeID = " + std::to_string(d.deliveryClass) +
-        " AND rb.FSourceInterID = b.FInterID AND re.FSourceEntryID = e.FEntryID), 0)";
     q.Sql(" FROM (SELECT b.FDate, b.FBillNo, " + std::string(d.partyFields) +
           ", i.FNumber AS FItemNum, i.FName AS FItemName, i.FModel, ISNULL(a.FName, '') AS FAuxProp, "
-          "u.FName AS FUnit, emp.FName AS FEmpName, b.FFetchDate AS " + date + ", e.FQty, e.FPrice, e.FAmount, ");
-    q.Sql("ISNULL((SELECT SUM(re.FQty) ").Sql(delivered).Sql(" AS F" + in + "Qty, ");
-    q.Sql("ISNULL((SELECT SUM(re.FAmount) ").Sql(delivered).Sql(" AS F" + in + "Amt, ");
-    q.Sql("ROUND((e.FQty - ISNULL((SELECT SUM(re.FQty) ").Sql(delivered).Sql(") * e.FPrice, 2) AS FUn" + in + "Amt, ");
+          "u.FName AS FUnit, emp.FName AS FEmpName, b.FFetchDate AS " + date + ", e.FQty, e.FPrice, e.FAmount, "
+          "ISNULL(dv.FQty, 0) AS F" + in + "Qty, ISNULL(dv.FAmount, 0) AS F" + in + "Amt, "
+          "ROUND((e.FQty - ISNULL(dv.FQty, 0)) * e.FPrice, 2) AS FUn" + in + "Amt, ");
     ClassAtLevel(q);
     q.Sql(" FROM t_cc_stockbill b JOIN t_cc_stockbillentry e ON e.FInterID = b.FInterID").Sql(d.lineJoins);
+    // What the bills naming an order line delivered, summed once per order
+    // line over the bills that name an order of the range.
+    const std::string orders = " FROM t_cc_stockbill ob WHERE ob.FClassTypeID = " + std::to_string(d.orderClass);
+    q.Sql(" LEFT JOIN (SELECT rb.FSourceInterID, re.FSourceEntryID, SUM(re.FQty) AS FQty, SUM(re.FAmount) AS FAmount "
+          "FROM t_cc_stockbill rb JOIN t_cc_stockbillentry re ON re.FInterID = rb.FInterID WHERE rb.FClassTypeID = " +
+          std::to_string(d.deliveryClass) + " AND rb.FSourceInterID IN (SELECT ob.FInterID" + orders);
+    q.AndDates("ob.FDate", "BDate", "EDate");
+    q.Sql(") GROUP BY rb.FSourceInterID, re.FSourceEntryID) dv ON dv.FSourceInterID = b.FInterID "
+          "AND dv.FSourceEntryID = e.FEntryID");
     q.Sql(" WHERE b.FClassTypeID = " + std::to_string(d.orderClass));
     q.AndDates("b.FDate", "BDate", "EDate");
     d.lineFilters(q);

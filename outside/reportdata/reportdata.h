@@ -22,11 +22,13 @@
 // A builder writes T-SQL through Query: fixed text from code, every value of
 // the filter bound as a parameter (AndKey, AndRange, AndContains), dates of
 // text or date values normalised to date-time text (AndDates, Date), the
-// row-level rights of the login through AndRights, and statements read
-// before its own (the columns it will have) through Aside. An unknown id, a
+// row-level rights of the login through AndRights, statements read before
+// its own (the columns it will have) through Aside, and rows it reads more
+// than once through a temporary table (TempTable). An unknown id, a
 // filter that is no dictionary, a date that is no date or a rights condition
 // that is not the login's own raise an error with a clear text.
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -65,9 +67,18 @@ struct RightsCondition {
 RightsCondition ParseDataRightWhere(std::string_view text, std::string_view source);
 
 // Date-time text "YYYY-MM-DD HH:MM:SS" of a filter date given as text or as
-// a date value. A date without a time is the day's start, or its last second
-// for an end date. Raises 5 naming the key when the value is no date.
+// a date value. A date without a time (a text without one, or a date value at
+// midnight, as a date picker hands it over) is the day's start, or its last
+// second for an end date. Raises 5 naming the key when the value is no date.
 std::string DateTimeText(const com::Variant& value, bool endOfDay, std::string_view key, std::string_view source);
+
+// The whole days a filter's date range touches, as a half-open range of
+// date-time texts: from the first day's start to the start of the day after
+// the last ("" for an end the filter leaves open).
+struct DayRange {
+    std::string from, until;
+};
+DayRange WholeDays(const Query& q, std::string_view beginKey, std::string_view endKey);
 
 // One run of a report query: the filter, the login and the statement being
 // built (text and bound values, in order).
@@ -80,7 +91,8 @@ public:
     // The value of a key, trimmed text ("" when missing or Null).
     std::string Text(std::string_view key) const;
     bool Has(std::string_view key) const { return !Text(key).empty(); }
-    // A whole number (def when missing or empty; 5 when it is no number).
+    // A whole number (def when missing or empty; a Boolean as VB reads it,
+    // True -1; 5 when it is no number).
     int32_t Number(std::string_view key, int32_t def = 0) const;
     // The filter's date as date-time text ("" when missing or empty).
     std::string Date(std::string_view key, bool endOfDay) const;
@@ -113,16 +125,29 @@ public:
     // is a whole element of the list (5 is not in "15"); a row that an outer
     // join did not find (FRightUserID Null) is not restricted by its alias.
     Query& AndRights();
+    // Whether the checked condition names the alias.
+    bool Restricts(std::string_view alias) const;
 
     const std::string& Text() const { return sql_; }
     const std::vector<com::Variant>& Values() const { return values_; }
     // Runs the statement.
     com::Ptr<ado::Recordset> Open();
-    // A statement of its own over the same filter and connection, for what a
-    // query reads before its own text (the columns it will have).
+    // A statement of its own over the same filter, connection and checked
+    // rights, for what a query reads before its own text (the columns it
+    // will have, a temporary table).
     Query Aside() const;
     // Runs the statement and gives the first field of its rows as text.
     std::vector<std::string> Texts();
+    // Runs a statement that gives no rows (one that fills a table).
+    void Run();
+
+    // A temporary table of the session for rows the query reads more than
+    // once: fill writes its select with " INTO <name>" before its FROM. Run
+    // before the query (a table a failed run left behind is dropped first);
+    // dropped once the query's rows are read.
+    void TempTable(const std::string& name, const std::function<void(Query&)>& fill);
+    // What runs once the query's rows are read.
+    const std::vector<std::string>& Cleanup() const { return cleanup_; }
 
 private:
     ado::Connection& cn_;
@@ -133,6 +158,7 @@ private:
     RightsCondition rights_;
     std::string sql_;
     std::vector<com::Variant> values_;
+    std::vector<std::string> cleanup_;
 };
 
 // The bill reports' shared pieces over their lines (alias x; goods c the

@@ -25,29 +25,47 @@ void Query10818(Query& q) {
     ways.AndDates("a.FOperDate", "BDate", "EDate").AndRange("a.FBranchNo", "BBranchNum", "EBranchNum");
     const std::vector<std::string> codes = ways.Sql(" ORDER BY a.FPayWay").Texts();
 
+    // A row's top-ups and till payments are those of its whole day, each
+    // summed once per shop and day, not per row. The top-ups are few: each
+    // is dated by its day. The payments are many: each day of the range is
+    // an index range of them, so no payment's date is converted.
+    const DayRange days = WholeDays(q, "BDate", "EDate");
+    auto dayRows = [&] {
+        q.Sql("(SELECT CONVERT(varchar(10), a.FOperDate, 120) AS FDay, a.FBranchShopID, a.FPayWay, a.FAmount "
+              "FROM t_pos_casherdaysum a WHERE 1 = 1");
+        q.AndDates("a.FOperDate", "BDate", "EDate").AndRange("a.FBranchNo", "BBranchNum", "EBranchNum");
+        q.Sql(")");
+    };
     q.Sql("SELECT bs.FNumber AS FBranchShop, bs.FName AS FBranchName, d.FDay AS FOperDate, "
-          "ISNULL((SELECT SUM(l.FAmount) FROM t_Vip_CardLog l WHERE l.FType = 1 AND l.FBranchShopID = d.FBranchShopID "
-          "AND CONVERT(varchar(10), l.FDate, 120) = d.FDay), 0) AS FHtczAmt, "
-          "ISNULL((SELECT SUM(p.FAmount) FROM t_POS_Paylist p WHERE p.FBranchShopID = d.FBranchShopID "
-          "AND CONVERT(varchar(10), p.FOperDate, 120) = d.FDay), 0) AS FSaleAmt, ");
+          "ISNULL(tu.FAmount, 0) AS FHtczAmt, ISNULL(pa.FAmount, 0) AS FSaleAmt, ");
+    for (const std::string& code : codes) q.Sql("d.").Sql(ado::QuoteName("Col" + code)).Sql(", ");
+    q.Sql("d.FRmbTotal, 0 AS FSumSort FROM (SELECT r.FDay, r.FBranchShopID, ");
     for (const std::string& code : codes) {
-        q.Sql("SUM(CASE WHEN d.FPayWay = ").Bind(code).Sql(" THEN d.FAmount ELSE 0 END) AS ");
+        q.Sql("SUM(CASE WHEN r.FPayWay = ").Bind(code).Sql(" THEN r.FAmount ELSE 0 END) AS ");
         q.Sql(ado::QuoteName("Col" + code)).Sql(", ");
     }
-    q.Sql("SUM(d.FAmount) AS FRmbTotal, 0 AS FSumSort FROM (SELECT CONVERT(varchar(10), a.FOperDate, 120) AS FDay, "
-          "a.FBranchShopID, a.FPayWay, a.FAmount FROM t_pos_casherdaysum a WHERE 1 = 1");
-    q.AndDates("a.FOperDate", "BDate", "EDate").AndRange("a.FBranchNo", "BBranchNum", "EBranchNum");
-    q.Sql(") d INNER JOIN t_ls_branchshop bs ON bs.FItemID = d.FBranchShopID "
-          "GROUP BY bs.FNumber, bs.FName, d.FDay, d.FBranchShopID ORDER BY bs.FNumber, d.FDay");
+    q.Sql("SUM(r.FAmount) AS FRmbTotal FROM ");
+    dayRows();
+    q.Sql(" r GROUP BY r.FDay, r.FBranchShopID) d INNER JOIN t_ls_branchshop bs ON bs.FItemID = d.FBranchShopID"
+          " LEFT JOIN (SELECT l.FBranchShopID, CONVERT(varchar(10), l.FDate, 120) AS FDay, SUM(l.FAmount) AS FAmount "
+          "FROM t_Vip_CardLog l WHERE l.FType = 1");
+    if (!days.from.empty()) q.Sql(" AND l.FDate >= ").Bind(days.from);
+    if (!days.until.empty()) q.Sql(" AND l.FDate < ").Bind(days.until);
+    q.Sql(" GROUP BY l.FBranchShopID, CONVERT(varchar(10), l.FDate, 120)) tu"
+          " ON tu.FBranchShopID = d.FBranchShopID AND tu.FDay = d.FDay"
+          " LEFT JOIN (SELECT p.FBranchShopID, k.FDay, SUM(p.FAmount) AS FAmount FROM (SELECT DISTINCT r.FDay FROM ");
+    dayRows();
+    q.Sql(" r) k INNER JOIN t_POS_Paylist p ON p.FOperDate >= k.FDay AND p.FOperDate < DATEADD(day, 1, k.FDay)"
+          " GROUP BY p.FBranchShopID, k.FDay) pa ON pa.FBranchShopID = d.FBranchShopID AND pa.FDay = d.FDay"
+          " ORDER BY bs.FNumber, d.FDay");
 }
 
 // ---------------------------------------------------------------- sale lines
 // The till's sale lines (sl) with their branch shop (under the alias given),
-// the goods' class (pc), the member's type (vt), the promotion (pr), the
-// salesperson's shop
-// (branchshop), warehouse, till, cashier, salesperson, goods, unit,
-// auxiliary property, brand, supplier and member.
-std::string SaleLines(const std::string& shop) {
+// warehouse, till, cashier, salesperson, goods, unit, auxiliary property,
+// brand, supplier and member, and for the promotion reports (promotion true)
+// the promotion (pr) and the salesperson's shop (branchshop).
+std::string SaleLines(const std::string& shop, bool promotion = false) {
     return " FROM t_POS_Salelist sl"
            " INNER JOIN t_ls_branchshop " + shop + " ON " + shop + ".FItemID = sl.FBranchShopID"
            " LEFT JOIN t_Stock w ON w.FItemID = sl.FStockID"
@@ -60,17 +78,49 @@ std::string SaleLines(const std::string& shop) {
            " LEFT JOIN t_Brand br ON br.FItemID = i.FBrandID"
            " LEFT JOIN t_Supplier sp ON sp.FItemID = i.FSupplyID"
            " LEFT JOIN t_Vip_Card vc ON vc.FCardNo = sl.FVipCardNo"
-           " LEFT JOIN t_Vip_Member vm ON vm.FMemberID = vc.FMemberID"
-           " LEFT JOIN T_Pos_VipType vt ON vt.Ftypeid = vc.FTypeID"
-           " LEFT JOIN t_Item pc ON pc.FItemID = i.FParentID"
-           " LEFT JOIN t_ls_Promotion pr ON pr.FPromotionID = sl.FPromotionID"
-           " LEFT JOIN t_ls_branchshop branchshop ON branchshop.FItemID = sm.FBranchShopID"
+           " LEFT JOIN t_Vip_Member vm ON vm.FMemberID = vc.FMemberID" +
+           std::string(promotion ? " LEFT JOIN t_ls_Promotion pr ON pr.FPromotionID = sl.FPromotionID"
+                                   " LEFT JOIN t_ls_branchshop branchshop ON branchshop.FItemID = sm.FBranchShopID"
+                                 : "") +
            " WHERE 1 = 1";
 }
 
 // The kinds of price reduction of a sale line.
 constexpr const char* kDiscountKind =
     "CASE sl.FDiscountType WHEN 1 THEN '会员折扣' WHEN 2 THEN '促销' WHEN 3 THEN '收银员让利' ELSE '' END";
+
+// The keys by which the till lines of a summary are summed beside their goods
+// and auxiliary property.
+struct TillKeys {
+    bool promotion = false, shop = false, stock = false, salesman = false, cashier = false, card = false;
+};
+
+// The range's till lines of a known shop (and the condition given), summed
+// per goods and the keys asked for, as the derived table "sl": FItemID,
+// FAuxPropID, FPromotionID, FBranchShopID, FStockID, FSalesmanID,
+// FCashierID, FVipCardNo (a key not asked for is 0, the card ''), then the
+// sums. Joined to the goods and the keys' tables afterwards, each summed row
+// is joined once, not each line.
+void SummedTillLines(Query& q, const TillKeys& k, const char* sums, const char* condition) {
+    struct Key {
+        bool on;
+        const char* column;
+        const char* empty;
+    };
+    const Key keys[] = {{k.promotion, "FPromotionID", "0"}, {k.shop, "FBranchShopID", "0"}, {k.stock, "FStockID", "0"},
+                        {k.salesman, "FSalesmanID", "0"}, {k.cashier, "FCashierID", "0"}, {k.card, "FVipCardNo", "''"}};
+    q.Sql("(SELECT s.FItemID, s.FAuxPropID");
+    for (const Key& key : keys)
+        q.Sql(", ").Sql(key.on ? std::string("s.") + key.column : std::string(key.empty)).Sql(" AS ").Sql(key.column);
+    // The condition first: it is the cheaper test and keeps fewer lines.
+    q.Sql(", ").Sql(sums).Sql(" FROM t_POS_Salelist s WHERE 1 = 1").Sql(condition)
+        .Sql(" AND s.FBranchShopID IN (SELECT bs0.FItemID FROM t_ls_branchshop bs0)");
+    q.AndDates("s.FOperDate", "BDate", "EDate");
+    q.Sql(" GROUP BY s.FItemID, s.FAuxPropID");
+    for (const Key& key : keys)
+        if (key.on) q.Sql(", s.").Sql(key.column);
+    q.Sql(") sl");
+}
 
 // ---------------------------------------------------------------- 10601
 // Transfer lines between branch shops, by the receiving entry, with what the
@@ -124,24 +174,31 @@ void Discounts10809(Query& q) {
 }
 
 void Query10809(Query& q) {
-    const char* amounts =
-        "SUM(sl.FQty) AS FQty, NULL AS FSalePrice, SUM(sl.FAmount) AS FSaleAmount, NULL AS FOldPrice, "
-        "SUM(ROUND(sl.FQty * sl.FRetailPrice, 2)) AS FAmount, SUM(sl.FDiscountAmt) AS FDiscAmt, NULL AS FDiscRate, "
-        "NULL AS FCashRate, '' AS FSaleman, '' AS FPosNo";
-    const bool sumOnly = q.Number("SumOnly", 1) == 1;
-    q.Sql("SELECT * FROM (");
-    if (!sumOnly) {
+    // The discounted lines once: the lines, the cashiers' subtotals and the
+    // total read them.
+    const std::string lines = "#rd10809";
+    q.TempTable(lines, [&](Query& q) {
         q.Sql("SELECT cashier.FNumber AS FCashierNo, cashier.FName AS FCashierName, S.FName AS FStock, "
               "sl.FFlowNo AS FFlowNo, ").Sql(kDiscountKind).Sql(" AS FDiscType, sl.FOperDate AS FOperDate, "
               "i.FNumber AS FNumber, i.FName AS FName, i.FModel AS FModel, ISNULL(ax.FName, '') AS FAuxiName, "
               "sl.FBarcode AS FBarcode, u.FName AS FUnitName, sl.FQty AS FQty, sl.FPrice AS FSalePrice, "
               "sl.FAmount AS FSaleAmount, sl.FRetailPrice AS FOldPrice, ROUND(sl.FQty * sl.FRetailPrice, 2) AS FAmount, "
               "sl.FDiscountAmt AS FDiscAmt, ROUND(sl.FPrice / sl.FRetailPrice, 4) AS FDiscRate, "
-              "cashier.FMinDiscount AS FCashRate, ISNULL(sm.FName, '') AS FSaleman, pos.FPosNo AS FPosNo, "
-              "0 AS FSumSort");
+              "cashier.FMinDiscount AS FCashRate, ISNULL(sm.FName, '') AS FSaleman, pos.FPosNo AS FPosNo INTO ")
+            .Sql(lines);
         Discounts10809(q);
-        q.Sql(" UNION ALL ");
-    }
+    });
+    const char* amounts =
+        "SUM(d.FQty) AS FQty, NULL AS FSalePrice, SUM(d.FSaleAmount) AS FSaleAmount, NULL AS FOldPrice, "
+        "SUM(d.FAmount) AS FAmount, SUM(d.FDiscAmt) AS FDiscAmt, NULL AS FDiscRate, "
+        "NULL AS FCashRate, '' AS FSaleman, '' AS FPosNo";
+    const bool sumOnly = q.Number("SumOnly", 1) == 1;
+    q.Sql("SELECT * FROM (");
+    if (!sumOnly)
+        q.Sql("SELECT d.FCashierNo, d.FCashierName, d.FStock, d.FFlowNo, d.FDiscType, d.FOperDate, d.FNumber, d.FName, "
+              "d.FModel, d.FAuxiName, d.FBarcode, d.FUnitName, d.FQty, d.FSalePrice, d.FSaleAmount, d.FOldPrice, "
+              "d.FAmount, d.FDiscAmt, d.FDiscRate, d.FCashRate, d.FSaleman, d.FPosNo, 0 AS FSumSort FROM ")
+            .Sql(lines).Sql(" d UNION ALL ");
     // The sum rows name every field: with SumOnly they come first.
     auto sumRow = [&](const char* cashierNo, const char* cashierName, const char* label) {
         q.Sql("SELECT ").Sql(cashierNo).Sql(" AS FCashierNo, ").Sql(cashierName)
@@ -149,13 +206,10 @@ void Query10809(Query& q) {
             .Sql(label).Sql(" AS FName, '' AS FModel, '' AS FAuxiName, '' AS FBarcode, '' AS FUnitName, ")
             .Sql(amounts);
     };
-    sumRow("cashier.FNumber", "cashier.FName", "'小计'");
-    q.Sql(", 101 AS FSumSort");
-    Discounts10809(q);
-    q.Sql(" GROUP BY cashier.FNumber, cashier.FName UNION ALL ");
+    sumRow("d.FCashierNo", "d.FCashierName", "'小计'");
+    q.Sql(", 101 AS FSumSort FROM ").Sql(lines).Sql(" d GROUP BY d.FCashierNo, d.FCashierName UNION ALL ");
     sumRow("''", "''", "'合计'");
-    q.Sql(", 102");
-    Discounts10809(q);
+    q.Sql(", 102 FROM ").Sql(lines).Sql(" d");
     // No discounts: no rows, not an empty total.
     q.Sql(") t WHERE t.FQty IS NOT NULL "
           "ORDER BY CASE WHEN FSumSort = 102 THEN 1 ELSE 0 END, FCashierNo, FSumSort, FOperDate, FFlowNo");
@@ -201,8 +255,11 @@ void Query10802(Query& q) {
           "pos.FPosNo AS FPosID, pos.FName AS FPos, '' AS FMemo, '' AS FVoucherNo, 0 AS FSumSort"
           " FROM t_POS_Paylist p"
           " INNER JOIN t_ls_branchshop bs ON bs.FItemID = p.FBranchShopID"
-          " LEFT JOIN (SELECT FFlowNo, SUM(FAmount) AS FAmount FROM t_POS_Salelist GROUP BY FFlowNo) bill"
-          " ON bill.FFlowNo = p.FFlowNo"
+          // The receipt's sale lines summed for the receipts of the range only.
+          " LEFT JOIN (SELECT s.FFlowNo, SUM(s.FAmount) AS FAmount FROM t_POS_Salelist s WHERE s.FFlowNo IN "
+          "(SELECT r.FFlowNo FROM t_POS_Paylist r WHERE 1 = 1");
+    q.AndDates("r.FOperDate", "BDate", "EDate");
+    q.Sql(") GROUP BY s.FFlowNo) bill ON bill.FFlowNo = p.FFlowNo"
           " LEFT JOIN t_pos_paymenttype pt ON pt.FPayWay = p.FPayWay"
           " LEFT JOIN t_Pos_RegPos pos ON pos.FPosID = p.FPosID"
           " LEFT JOIN t_ls_cashier cashier ON cashier.FItemID = p.FCashierID"
@@ -229,36 +286,48 @@ void Query10804(Query& q) {
     // Every pay way of the day sums, as the report reads them for its columns.
     const std::vector<std::string> codes =
         q.Aside().Sql("SELECT DISTINCT FPayWay FROM t_pos_casherdaysum ORDER BY FPayWay").Texts();
-    const char* day = "CONVERT(varchar(10), p.FOperDate, 120)";
+    // The payments summed once per cashier, shop, pay way (and day), with
+    // the cashier's and shop's codes and names: the groups and the total
+    // row read them.
+    const std::string paid = "#rd10804";
+    q.TempTable(paid, [&](Query& q) {
+        q.Sql("SELECT cashier.FNumber AS FCashierNumber, cashier.FName AS FCashierName, bs.FNumber AS FBranchShop, "
+              "bs.FName AS FBranchName, p.FDay, p.FPayWay, p.FAmount, p.FBDate, p.FEDate INTO ")
+            .Sql(paid)
+            .Sql(" FROM (SELECT x.FCashierID, x.FBranchShopID, ")
+            .Sql(byDay ? "CONVERT(varchar(10), x.FOperDate, 120)" : "''")
+            .Sql(" AS FDay, x.FPayWay, SUM(x.FAmount) AS FAmount, MIN(x.FOperDate) AS FBDate, MAX(x.FOperDate) AS FEDate "
+                 "FROM t_POS_Paylist x WHERE 1 = 1");
+        q.AndDates("x.FOperDate", "BDate", "EDate");
+        q.Sql(" GROUP BY x.FCashierID, x.FBranchShopID, x.FPayWay");
+        if (byDay) q.Sql(", CONVERT(varchar(10), x.FOperDate, 120)");
+        q.Sql(") p INNER JOIN t_ls_branchshop bs ON bs.FItemID = p.FBranchShopID"
+              " LEFT JOIN t_ls_cashier cashier ON cashier.FItemID = p.FCashierID WHERE 1 = 1");
+        q.AndRange("cashier.FNumber", "BCashier", "ECashier").AndRange("bs.FNumber", "BBranchNum", "EBranchNum");
+    });
     // One part of the statement: the grouped rows, or the total row.
     auto part = [&](bool total) {
         auto key = [&](bool on, const std::string& expr, const char* name) {
             q.Sql(on && !total ? expr : std::string("''")).Sql(" AS ").Sql(name).Sql(", ");
         };
         q.Sql("SELECT ");
-        key(byCashier, "cashier.FNumber", "FID");
-        key(byCashier, "cashier.FName", "FCashierName");
-        key(byCashier, "cashier.FNumber", "FCashierNumber");
-        key(byBranch, "bs.FNumber", "FBranchShop");
-        key(byBranch, "bs.FName", "FBranchName");
-        key(byDay, day, "FOperDate");
+        key(byCashier, "p.FCashierNumber", "FID");
+        key(byCashier, "p.FCashierName", "FCashierName");
+        key(byCashier, "p.FCashierNumber", "FCashierNumber");
+        key(byBranch, "p.FBranchShop", "FBranchShop");
+        key(byBranch, "p.FBranchName", "FBranchName");
+        key(byDay, "p.FDay", "FOperDate");
         for (const std::string& code : codes) {
             q.Sql("SUM(CASE WHEN p.FPayWay = ").Bind(code).Sql(" THEN p.FAmount ELSE 0 END) AS ");
             q.Sql(ado::QuoteName("Col" + code)).Sql(", ");
         }
-        q.Sql("SUM(p.FAmount) AS FRmbTotal, MIN(p.FOperDate) AS FBDate, MAX(p.FOperDate) AS FEDate, ");
-        q.Sql(total ? "102" : "0").Sql(" AS FSumSort FROM t_POS_Paylist p"
-                                       " INNER JOIN t_ls_branchshop bs ON bs.FItemID = p.FBranchShopID"
-                                       " LEFT JOIN t_ls_cashier cashier ON cashier.FItemID = p.FCashierID"
-                                       " WHERE 1 = 1");
-        q.AndDates("p.FOperDate", "BDate", "EDate")
-            .AndRange("cashier.FNumber", "BCashier", "ECashier")
-            .AndRange("bs.FNumber", "BBranchNum", "EBranchNum");
+        q.Sql("SUM(p.FAmount) AS FRmbTotal, MIN(p.FBDate) AS FBDate, MAX(p.FEDate) AS FEDate, ");
+        q.Sql(total ? "102" : "0").Sql(" AS FSumSort FROM ").Sql(paid).Sql(" p");
         if (total || !(byBranch || byDay)) return;
         std::string by;
-        if (byCashier) by += ", cashier.FNumber, cashier.FName";
-        if (byBranch) by += ", bs.FNumber, bs.FName";
-        if (byDay) by += std::string(", ") + day;
+        if (byCashier) by += ", p.FCashierNumber, p.FCashierName";
+        if (byBranch) by += ", p.FBranchShop, p.FBranchName";
+        if (byDay) by += ", p.FDay";
         q.Sql(" GROUP BY ").Sql(by.substr(2));
     };
     q.Sql("SELECT * FROM (");
@@ -310,43 +379,77 @@ void Query10803(Query& q) {
     vb::DateTime bd, ed;
     if (!b.empty() && !e.empty() && vb::ParseDate(b.substr(0, 10), bd) && vb::ParseDate(e.substr(0, 10), ed))
         days = std::max<int32_t>(1, int32_t(ed.serial - bd.serial) + 1);
-    const char* sums =
-        "SUM(CASE WHEN sl.FSaleType = 1 THEN sl.FQty ELSE 0 END) AS FSaleQty, "
-        "CASE WHEN SUM(CASE WHEN sl.FSaleType = 1 THEN sl.FQty ELSE 0 END) = 0 THEN 0 ELSE "
-        "ROUND(SUM(CASE WHEN sl.FSaleType = 1 THEN sl.FAmount ELSE 0 END) / "
-        "SUM(CASE WHEN sl.FSaleType = 1 THEN sl.FQty ELSE 0 END), 2) END AS FSalePrice, "
-        "SUM(CASE WHEN sl.FSaleType = 1 THEN sl.FAmount ELSE 0 END) AS FSaleAmt, "
-        "SUM(CASE WHEN sl.FSaleType = -1 THEN -sl.FQty ELSE 0 END) AS FRetQty, "
-        "SUM(CASE WHEN sl.FSaleType = -1 THEN -sl.FAmount ELSE 0 END) AS FRetAmt, "
-        "SUM(CASE WHEN sl.FPrice = 0 THEN sl.FQty ELSE 0 END) AS FGivQty, "
-        "SUM(sl.FQty) AS FTotalQty, SUM(sl.FAmount) AS FTotalAmt, ";
-    // level: 0 goods rows, 101 group rows, 102 the total.
-    auto part = [&](int sort) {
-        const bool goods = sort == 0, grouped = sort != 102;
-        q.Sql("SELECT ").Sql(grouped ? group.name : "'合计'").Sql(" AS FNo, ").Sql(grouped ? group.code : "''")
-            .Sql(" AS FID, ").Sql(grouped ? parent : "''").Sql(" AS FParentName, ");
-        if (goods)
-            q.Sql("i.FNumber AS FNumber, i.FName AS FName, i.FModel AS FModel, ax.FName AS FAuxPropName, "
-                  "i.FBarcode AS FBrNo, u.FName AS FUnitName, br.FName AS FBrandName, sp.FName AS FSupplyName, ");
-        else
-            q.Sql("'' AS FNumber, ").Sql(sort == 101 ? "'小计'" : "''").Sql(" AS FName, '' AS FModel, "
-                  "NULL AS FAuxPropName, '' AS FBrNo, '' AS FUnitName, '' AS FBrandName, '' AS FSupplyName, ");
-        q.Sql(sums).Bind(days).Sql(" AS FTotalDay, ROUND(SUM(sl.FQty) / ").Bind(days)
-            .Sql(", 2) AS FAvgDaySaleQty, ROUND(SUM(sl.FAmount) / ").Bind(days).Sql(", 2) AS FAvgDaySaleAmt, ")
-            .Sql(std::to_string(sort)).Sql(" AS FSumSort");
-        q.Sql(SaleLines("bs"));
-        q.AndDates("sl.FOperDate", "BDate", "EDate")
-            .AndRange("i.FNumber", "BItemNumber", "EItemNumber")
+
+    // The range's lines summed per goods and the keys that the grouping and
+    // the ranges name (sl: the keys a grouping does not need are empty), each
+    // with its group and goods, once: the goods rows, the group rows and the
+    // total read them.
+    const std::string lines = "#rd10803";
+    TillKeys keys;
+    keys.shop = g == 8 || g == 9 || q.Has("BBranchNum") || q.Has("EBranchNum");
+    keys.stock = q.Has("BStock") || q.Has("EStock");
+    keys.salesman = g == 1;
+    keys.cashier = g == 2;
+    keys.card = g == 3 || g == 7;
+    q.TempTable(lines, [&](Query& q) {
+        q.Sql("SELECT ").Sql(group.name).Sql(" AS FNo, ").Sql(group.code).Sql(" AS FID, ").Sql(parent)
+            .Sql(" AS FParentName, i.FNumber AS FNumber, i.FName AS FName, i.FModel AS FModel, ax.FName AS FAuxPropName, "
+                 "i.FBarcode AS FBrNo, u.FName AS FUnitName, br.FName AS FBrandName, sp.FName AS FSupplyName, "
+                 "sl.FSaleQty, sl.FSaleAmt, sl.FRetQty, sl.FRetAmt, sl.FGivQty, sl.FTotalQty, sl.FTotalAmt INTO ")
+            .Sql(lines).Sql(" FROM ");
+        // Floating-point sums: a ratio of them is never a whole-number division.
+        SummedTillLines(q, keys,
+                        "CAST(SUM(CASE WHEN s.FSaleType = 1 THEN s.FQty ELSE 0 END) AS float) AS FSaleQty, "
+                        "CAST(SUM(CASE WHEN s.FSaleType = 1 THEN s.FAmount ELSE 0 END) AS float) AS FSaleAmt, "
+                        "CAST(SUM(CASE WHEN s.FSaleType = -1 THEN -s.FQty ELSE 0 END) AS float) AS FRetQty, "
+                        "CAST(SUM(CASE WHEN s.FSaleType = -1 THEN -s.FAmount ELSE 0 END) AS float) AS FRetAmt, "
+                        "CAST(SUM(CASE WHEN s.FPrice = 0 THEN s.FQty ELSE 0 END) AS float) AS FGivQty, "
+                        "CAST(SUM(s.FQty) AS float) AS FTotalQty, CAST(SUM(s.FAmount) AS float) AS FTotalAmt",
+                        "");
+        q.Sql(" INNER JOIN t_ICItem i ON i.FItemID = sl.FItemID"
+              " LEFT JOIN t_ls_branchshop bs ON bs.FItemID = sl.FBranchShopID"
+              " LEFT JOIN t_Stock w ON w.FItemID = sl.FStockID"
+              " LEFT JOIN t_ls_cashier cashier ON cashier.FItemID = sl.FCashierID"
+              " LEFT JOIN t_ls_salesman sm ON sm.FItemID = sl.FSalesmanID"
+              " LEFT JOIN t_MeasureUnit u ON u.FMeasureUnitID = i.FUnitID"
+              " LEFT JOIN t_AuxItem ax ON ax.FItemID = sl.FAuxPropID"
+              " LEFT JOIN t_Brand br ON br.FItemID = i.FBrandID"
+              " LEFT JOIN t_Supplier sp ON sp.FItemID = i.FSupplyID"
+              " LEFT JOIN t_Vip_Card vc ON vc.FCardNo = sl.FVipCardNo"
+              " LEFT JOIN T_Pos_VipType vt ON vt.Ftypeid = vc.FTypeID"
+              " LEFT JOIN t_Item pc ON pc.FItemID = i.FParentID WHERE 1 = 1");
+        q.AndRange("i.FNumber", "BItemNumber", "EItemNumber")
             .AndRange("w.FNumber", "BStock", "EStock")
             .AndContains("i.FName", "ItemName")
             .AndKey("sp.FNumber", "=", "BSupply")
             .AndKey("br.FNumber", "=", "BBrand")
             .AndRange("bs.FNumber", "BBranchNum", "EBranchNum");
+    });
+    const char* sums =
+        "SUM(x.FSaleQty) AS FSaleQty, CASE WHEN SUM(x.FSaleQty) <> 0 THEN ROUND(SUM(x.FSaleAmt) / "
+        "SUM(x.FSaleQty), 2) ELSE 0 END AS FSalePrice, SUM(x.FSaleAmt) AS FSaleAmt, SUM(x.FRetQty) AS FRetQty, "
+        "SUM(x.FRetAmt) AS FRetAmt, SUM(x.FGivQty) AS FGivQty, SUM(x.FTotalQty) AS FTotalQty, "
+        "SUM(x.FTotalAmt) AS FTotalAmt, ";
+    // level: 0 goods rows, 101 group rows, 102 the total. The average price
+    // is written first in its CASE: the column takes the type of the first
+    // branch, and a price is no whole number.
+    auto part = [&](int sort) {
+        const bool goods = sort == 0, grouped = sort != 102;
+        q.Sql("SELECT ").Sql(grouped ? "x.FNo" : "'合计'").Sql(" AS FNo, ").Sql(grouped ? "x.FID" : "''")
+            .Sql(" AS FID, ").Sql(grouped ? "x.FParentName" : "''").Sql(" AS FParentName, ");
+        if (goods)
+            q.Sql("x.FNumber, x.FName, x.FModel, x.FAuxPropName, x.FBrNo, x.FUnitName, x.FBrandName, x.FSupplyName, ");
+        else
+            q.Sql("'' AS FNumber, ").Sql(sort == 101 ? "'小计'" : "''").Sql(" AS FName, '' AS FModel, "
+                  "NULL AS FAuxPropName, '' AS FBrNo, '' AS FUnitName, '' AS FBrandName, '' AS FSupplyName, ");
+        q.Sql(sums).Bind(days).Sql(" AS FTotalDay, ROUND(SUM(x.FTotalQty) / ").Bind(days)
+            .Sql(", 2) AS FAvgDaySaleQty, ROUND(SUM(x.FTotalAmt) / ").Bind(days).Sql(", 2) AS FAvgDaySaleAmt, ")
+            .Sql(std::to_string(sort)).Sql(" AS FSumSort FROM ").Sql(lines).Sql(" x");
         std::string by;
-        if (grouped && g != 0) by = std::string(group.code) + ", " + group.name + (g == 9 ? ", " + parent : "");
+        if (grouped && g != 0) by = std::string("x.FID, x.FNo") + (g == 9 ? ", x.FParentName" : "");
         if (goods) {
             by += by.empty() ? "" : ", ";
-            by += "i.FNumber, i.FName, i.FModel, ax.FName, i.FBarcode, u.FName, br.FName, sp.FName";
+            by += "x.FNumber, x.FName, x.FModel, x.FAuxPropName, x.FBrNo, x.FUnitName, x.FBrandName, x.FSupplyName";
         }
         if (!by.empty()) q.Sql(" GROUP BY ").Sql(by);
     };
@@ -396,7 +499,18 @@ void Query10805(Query& q) {
     text(!perSalesman, "i.FRetailPrice", "Fsaleprice");
     text(!perSalesman, "i.FVipPrice", "FVipprice");
     q.Sql(perSalesman ? "101" : "0").Sql(" AS FSumSort");
-    q.Sql(SaleLines("bs")).Sql(" AND sm.FItemID IS NOT NULL");
+    // The lines of a salesperson: what the report shows of them and what its
+    // rights may name (bs, branchshop, cashier).
+    q.Sql(" FROM t_POS_Salelist sl"
+          " INNER JOIN t_ls_salesman sm ON sm.FItemID = sl.FSalesmanID"
+          " INNER JOIN t_ls_branchshop bs ON bs.FItemID = sl.FBranchShopID"
+          " LEFT JOIN t_ls_cashier cashier ON cashier.FItemID = sl.FCashierID"
+          " INNER JOIN t_ICItem i ON i.FItemID = sl.FItemID"
+          " LEFT JOIN t_MeasureUnit u ON u.FMeasureUnitID = i.FUnitID"
+          " LEFT JOIN t_Vip_Card vc ON vc.FCardNo = sl.FVipCardNo"
+          " LEFT JOIN t_Vip_Member vm ON vm.FMemberID = vc.FMemberID"
+          " LEFT JOIN t_ls_branchshop branchshop ON branchshop.FItemID = sm.FBranchShopID"
+          " WHERE 1 = 1");
     // No till line has a business staff member: a business range keeps none.
     q.AndDates("sl.FOperDate", "BDate", "EDate")
         .AndRange("sm.FNumber", "BSaleMan", "ESaleMan")
@@ -442,9 +556,11 @@ void Query10808(Query& q) {
         q.Sql("sl.FQty AS FQty, sl.FPrice AS FSalePrice, sl.FAmount AS FSaleAmount, sl.FRetailPrice AS FOldPrice, "
               "ROUND(sl.FQty * sl.FRetailPrice, 2) AS FAmount, sl.FDiscountAmt AS FDiscAmt, ");
     else
-        q.Sql("SUM(sl.FQty) AS FQty, CASE WHEN SUM(sl.FQty) = 0 THEN 0 ELSE ROUND(SUM(sl.FAmount) / SUM(sl.FQty), 2) "
+        // The price first: the column takes the type of its first branch, and a
+        // price is no whole number.
+        q.Sql("SUM(sl.FQty) AS FQty, CASE WHEN SUM(sl.FQty) <> 0 THEN ROUND(SUM(sl.FAmount) / SUM(sl.FQty), 2) ELSE 0 "
               "END AS FSalePrice, SUM(sl.FAmount) AS FSaleAmount, NULL AS FOldPrice, "
-              "SUM(ROUND(sl.FQty * sl.FRetailPrice, 2)) AS FAmount, SUM(sl.FDiscountAmt) AS FDiscAmt, ");
+              "SUM(sl.FRetailAmt) AS FAmount, SUM(sl.FDiscountAmt) AS FDiscAmt, ");
     text(!grouped, "CASE WHEN sl.FSaleType = -1 THEN '退货' ELSE '销售' END", "FSaleWay");
     text(!grouped, "cashier.FName", "FCashier");
     text(!grouped, "ISNULL(sm.FName, '')", "FSaleman");
@@ -454,11 +570,36 @@ void Query10808(Query& q) {
     text(!grouped || g == 2, !grouped ? std::string("sp.FName") : groupExpr, "FSupply");
     text(!grouped || g == 1, !grouped ? std::string("br.FName") : groupExpr, "FBrand");
     q.Sql(groupsOnly ? "101" : "0").Sql(" AS FSumSort");
-    q.Sql(SaleLines("bs")).Sql(" AND sl.FPromotionID <> 0");
+    if (!grouped) {
+        q.Sql(SaleLines("bs", true)).Sql(" AND sl.FPromotionID <> 0");
+        q.AndDates("sl.FOperDate", "BDate", "EDate");
+    } else {
+        // The lines summed per goods, promotion and the keys the ranges and
+        // the rights name before the joins.
+        TillKeys keys;
+        keys.promotion = true;
+        keys.shop = q.Has("BBranchNum") || q.Has("EBranchNum") || q.Restricts("bs");
+        keys.cashier = q.Restricts("cashier");
+        keys.salesman = q.Restricts("branchshop");
+        q.Sql(" FROM ");
+        SummedTillLines(q, keys,
+                        "SUM(s.FQty) AS FQty, SUM(s.FAmount) AS FAmount, SUM(ROUND(s.FQty * s.FRetailPrice, 2)) "
+                        "AS FRetailAmt, SUM(s.FDiscountAmt) AS FDiscountAmt",
+                        " AND s.FPromotionID <> 0");
+        q.Sql(" LEFT JOIN t_ls_branchshop bs ON bs.FItemID = sl.FBranchShopID"
+              " INNER JOIN t_ICItem i ON i.FItemID = sl.FItemID"
+              " LEFT JOIN t_MeasureUnit u ON u.FMeasureUnitID = i.FUnitID"
+              " LEFT JOIN t_AuxItem ax ON ax.FItemID = sl.FAuxPropID"
+              " LEFT JOIN t_Brand br ON br.FItemID = i.FBrandID"
+              " LEFT JOIN t_Supplier sp ON sp.FItemID = i.FSupplyID"
+              " LEFT JOIN t_ls_Promotion pr ON pr.FPromotionID = sl.FPromotionID"
+              " LEFT JOIN t_ls_cashier cashier ON cashier.FItemID = sl.FCashierID"
+              " LEFT JOIN t_ls_salesman sm ON sm.FItemID = sl.FSalesmanID"
+              " LEFT JOIN t_ls_branchshop branchshop ON branchshop.FItemID = sm.FBranchShopID WHERE 1 = 1");
+    }
     // The promotion bill of the line.
     q.Sql(" AND pr.FPromotionID IS NOT NULL");
-    q.AndDates("sl.FOperDate", "BDate", "EDate")
-        .AndRange("bs.FNumber", "BBranchNum", "EBranchNum")
+    q.AndRange("bs.FNumber", "BBranchNum", "EBranchNum")
         .AndContains("pr.FNumber", "FPriceBillNo")
         .AndRange("i.FNumber", "BItemNumber", "EItemNumber")
         .AndKey("sp.FNumber", "=", "FSupNum")

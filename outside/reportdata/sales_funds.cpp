@@ -88,9 +88,12 @@ void Query10503(Query& q) {
     q.Sql(" m JOIN t_Organization o ON o.FItemID = m.FCustID WHERE m.FDate >= ").Bind(from).Sql(" AND m.FDate <= ").Bind(to);
     q.AndRange("o.FNumber", "BCust", "ECust");
     // Customers the switches hide in the summary stay out here too.
-    q.Sql(" AND m.FCustID IN (SELECT s.FCustID FROM ");
-    CustomerBalances(q);
-    q.Sql(")) r ORDER BY r.FCustNumber, r.FSort, r.FDate, r.FInterID");
+    if (q.Number("UnDisZeroAmt") != 0 || q.Number("UnDisZeroBal") != 0) {
+        q.Sql(" AND m.FCustID IN (SELECT s.FCustID FROM ");
+        CustomerBalances(q);
+        q.Sql(")");
+    }
+    q.Sql(") r ORDER BY r.FCustNumber, r.FSort, r.FDate, r.FInterID");
 }
 
 // ---------------------------------------------------------------- 10504
@@ -149,29 +152,33 @@ void FundFlow(Query& q, const FundKey& k) {
     const std::string from = From(q), to = To(q);
     const std::string bills = std::string("(SELECT FInterID, FDate, FAmount, FClassTypeID, ") + k.billKey +
                               " AS FKey FROM t_cc_fundbill WHERE FClassTypeID IN (2010001, 2010002, 2010003, 2010004))";
-    // The key's balance before the range.
-    auto opening = [&](const char* key) {
-        q.Sql("(g.FBegin + ISNULL((SELECT SUM(").Sql(kSigned).Sql(") FROM ").Sql(bills).Sql(" p WHERE p.FKey = ")
-            .Sql(key).Sql(" AND p.FDate < ").Bind(from).Sql("), 0))");
+    // The keys with their balance before the range, each summed once (the
+    // grouping keeps the balance from being summed again for each bill).
+    auto opened = [&] {
+        q.Sql("(SELECT g0.FKey, g0.FNumber, g0.FName, g0.FBegin + ISNULL((SELECT SUM(").Sql(kSigned).Sql(") FROM ")
+            .Sql(bills).Sql(" p WHERE p.FKey = g0.FKey AND p.FDate < ").Bind(from).Sql("), 0) AS FOpen FROM ")
+            .Sql(k.keys).Sql(" g0 GROUP BY g0.FKey, g0.FNumber, g0.FName, g0.FBegin)");
     };
     q.Sql("SELECT * FROM (SELECT g.FNumber AS FKeyNumber, g.FName AS ").Sql(k.nameField).Sql(", ").Bind(from)
-        .Sql(" AS Fdate, '' AS FBillNo, '期初余额' AS FClassType, ");
-    opening("g.FKey");
-    q.Sql(" AS FInitAmt, 0 AS FInCome, 0 AS FExpenditure, ");
-    opening("g.FKey");
-    q.Sql(" AS FBalAmt, '' AS Fbranchname, '' AS FNote, '' AS FArApName, '' AS FDptName, '' AS FEmpName, 0 AS FSort, "
-          "0 AS FInterID FROM ").Sql(k.keys).Sql(" g WHERE 1 = 1");
+        .Sql(" AS Fdate, '' AS FBillNo, '期初余额' AS FClassType, g.FOpen AS FInitAmt, 0 AS FInCome, 0 AS FExpenditure, "
+             "g.FOpen AS FBalAmt, '' AS Fbranchname, '' AS FNote, '' AS FArApName, '' AS FDptName, '' AS FEmpName, "
+             "0 AS FSort, 0 AS FInterID FROM ");
+    opened();
+    q.Sql(" g WHERE 1 = 1");
     q.AndRange("g.FNumber", "BAcctNumber", "EAcctNumber");
-    // The range's bills, each with the balance after it.
+    // The range's bills, each with the balance after it: the key's opening
+    // and every bill up to it, the ones before the range included.
     q.Sql(" UNION ALL SELECT g.FNumber, g.FName, f.FDate, f.FBillNo, bt.FName, 0, "
           "CASE WHEN f.FClassTypeID IN (2010001, 2010004) THEN f.FAmount ELSE 0 END, "
-          "CASE WHEN f.FClassTypeID IN (2010002, 2010003) THEN f.FAmount ELSE 0 END, ");
-    opening("g.FKey");
-    q.Sql(" + ISNULL((SELECT SUM(").Sql(kSigned).Sql(") FROM ").Sql(bills).Sql(" p WHERE p.FKey = g.FKey AND p.FDate >= ")
-        .Bind(from).Sql(" AND (p.FDate < f.FDate OR (p.FDate = f.FDate AND p.FInterID <= f.FInterID))), 0), "
-                        "ISNULL(st.FName, ''), ISNULL(f.FNote, ''), ISNULL(o.FName, ISNULL(sp.FName, '')), "
-                        "ISNULL(d.FName, ''), ISNULL(emp.FName, ''), 1, f.FInterID FROM t_cc_fundbill f JOIN ")
-        .Sql(k.keys).Sql(" g ON g.FKey = f.").Sql(k.billKey)
+          "CASE WHEN f.FClassTypeID IN (2010002, 2010003) THEN f.FAmount ELSE 0 END, g.FBegin + ISNULL((SELECT SUM(")
+        // The bills grouped: read into a table once, not again for each bill.
+        .Sql(kSigned).Sql(") FROM (SELECT b.FInterID, b.FDate, b.FAmount, b.FClassTypeID, b.FKey FROM ").Sql(bills)
+        .Sql(" b GROUP BY b.FInterID, b.FDate, b.FAmount, b.FClassTypeID, b.FKey) p WHERE p.FKey = g.FKey")
+        .Sql(" AND (p.FDate < f.FDate OR (p.FDate = f.FDate AND p.FInterID <= f.FInterID))), 0), "
+             "ISNULL(st.FName, ''), ISNULL(f.FNote, ''), ISNULL(o.FName, ISNULL(sp.FName, '')), "
+             "ISNULL(d.FName, ''), ISNULL(emp.FName, ''), 1, f.FInterID FROM t_cc_fundbill f JOIN ")
+        .Sql(k.keys);
+    q.Sql(" g ON g.FKey = f.").Sql(k.billKey)
         .Sql(" JOIN t_cc_BillType bt ON bt.FClassTypeID = f.FClassTypeID LEFT JOIN t_Stock st ON st.FItemID = f.FBranchID "
              "LEFT JOIN t_Organization o ON o.FItemID = f.FCustID LEFT JOIN t_Supplier sp ON sp.FItemID = f.FSupplyID "
              "LEFT JOIN t_Item d ON d.FItemID = f.FDeptID LEFT JOIN t_Item emp ON emp.FItemID = f.FEmpID "

@@ -12,64 +12,92 @@
 namespace reportdata {
 namespace {
 
+// What a breakdown needs of a sale line beside its goods: the auxiliary
+// property, branch, customer and salesperson.
+struct LineKeys {
+    bool aux = false, branch = false, cust = false, emp = false;
+};
+
 // The sale lines of the range, from wholesale bills (source 1) and tills
-// (source 2) as "include" asks (0 both). levelChars: the code characters of
-// the goods' category level named in FLevelName.
-void SaleLines(Query& q, int32_t include, int32_t levelChars) {
-    auto common = [&] {
-        q.Sql("i.FNumber AS FItemNum, i.FName AS FItemName, ISNULL(i.FModel, '') AS FModel, "
-              "ISNULL(a.FName, '') AS FAuxPropName, ISNULL(br.FNumber, '') AS FBrandNum, ISNULL(br.FName, '') AS FBrandName, "
-              "ISNULL(u.FName, '') AS FUnitName, ISNULL(sup.FNumber, '') AS FSupNO, ISNULL(sup.FName, '') AS FSupName, "
-              "ISNULL((SELECT cc.FName FROM t_icItem_cls cc WHERE cc.FNumber = LEFT(c.FNumber, ")
-            .Bind(levelChars)
-            .Sql(")), ISNULL(c.FName, '')) AS FLevelName, ");
+// (source 2) as "include" asks (0 both), summed per goods and the keys the
+// breakdown and the ranges need (a key not needed is 0): the sums of a group
+// are the sums of its lines, and each line's tax is its own. The sums are
+// floating-point, so a ratio of them is never a whole-number division.
+void SummedLines(Query& q, int32_t include, const LineKeys& k) {
+    auto key = [&](bool needed, const char* column, const char* name) {
+        q.Sql(needed ? column : "0").Sql(" AS ").Sql(name).Sql(", ");
     };
-    auto joins = [&](const char* line) {
-        q.Sql(" JOIN t_ICItem i ON i.FItemID = ").Sql(line).Sql(".FItemID LEFT JOIN t_icItem_cls c ON c.FItemID = i.FParentID"
-              " LEFT JOIN t_AuxItem a ON a.FItemID = ").Sql(line).Sql(".FAuxPropID LEFT JOIN t_Brand br ON br.FItemID = i.FBrandID"
-              " LEFT JOIN t_MeasureUnit u ON u.FMeasureUnitID = i.FUnitID LEFT JOIN t_Supplier sup ON sup.FItemID = i.FSupplyID");
+    auto groupBy = [&](const char* line, const char* branch, const char* cust, const char* emp) {
+        q.Sql(" GROUP BY ").Sql(line).Sql(".FItemID");
+        if (k.aux) q.Sql(", ").Sql(line).Sql(".FAuxPropID");
+        if (k.branch) q.Sql(", ").Sql(branch);
+        if (k.cust && cust) q.Sql(", ").Sql(cust);
+        if (k.emp) q.Sql(", ").Sql(emp);
     };
-    bool first = true;
     if (include != 2) {
-        first = false;
         const char* sign = "(CASE WHEN b.FClassTypeID = 1030003 THEN -1 ELSE 1 END)";
-        q.Sql("SELECT 1 AS FSource, ISNULL(st.FNumber, '') AS FBranchNum, ISNULL(st.FName, '') AS FStock, ");
-        common();
-        q.Sql("ISNULL(o.FNumber, '') AS FCustNum, ISNULL(o.FName, '') AS FCustName, ISNULL(ct.FNumber, '') AS FCustTypeNum, "
-              "ISNULL(emp.FNumber, '') AS FEmpNum, ISNULL(emp.FName, '') AS FEmpName, ")
-            .Sql(sign).Sql(" * e.FQty AS FQty, ").Sql(sign).Sql(" * e.FAmount AS FInTaxAmt, ").Sql(sign)
-            .Sql(" * (e.FAmount - ROUND(e.FAmount / (1 + e.FTaxRate), 2)) AS FTaxAmt, ").Sql(sign)
-            .Sql(" * e.FCostAmt AS FCostAmt FROM t_cc_stockbill b JOIN t_cc_stockbillentry e ON e.FInterID = b.FInterID");
-        joins("e");
-        q.Sql(" LEFT JOIN t_Stock st ON st.FItemID = b.FBranchID LEFT JOIN t_Organization o ON o.FItemID = b.FCustID"
-              " LEFT JOIN t_Item ct ON ct.FItemID = o.FParentID AND ct.FItemClassID = 19"
-              " LEFT JOIN t_Item emp ON emp.FItemID = b.FEmpID"
-              " WHERE b.FClassTypeID IN (1030002, 1030003)");
+        q.Sql("SELECT 1 AS FSource, e.FItemID, ");
+        key(k.aux, "e.FAuxPropID", "FAuxPropID");
+        key(k.branch, "b.FBranchID", "FBranchKey");
+        key(k.cust, "b.FCustID", "FCustID");
+        key(k.emp, "b.FEmpID", "FEmpKey");
+        q.Sql("CAST(SUM(").Sql(sign).Sql(" * e.FQty) AS float) AS FQty, CAST(SUM(").Sql(sign)
+            .Sql(" * e.FAmount) AS float) AS FInTaxAmt, CAST(SUM(").Sql(sign)
+            .Sql(" * (e.FAmount - ROUND(e.FAmount / (1 + e.FTaxRate), 2))) AS float) AS FTaxAmt, CAST(SUM(").Sql(sign)
+            .Sql(" * e.FCostAmt) AS float) AS FCostAmt FROM t_cc_stockbill b JOIN t_cc_stockbillentry e ON e.FInterID = b.FInterID"
+                 " WHERE b.FClassTypeID IN (1030002, 1030003)");
         q.AndDates("b.FDate", "BDate", "EDate");
+        groupBy("e", "b.FBranchID", "b.FCustID", "b.FEmpID");
     }
     if (include != 1) {
-        if (!first) q.Sql(" UNION ALL ");
-        q.Sql("SELECT 2 AS FSource, ISNULL(st.FNumber, '') AS FBranchNum, ISNULL(st.FName, '') AS FStock, ");
-        common();
-        q.Sql("'' AS FCustNum, '' AS FCustName, '' AS FCustTypeNum, ISNULL(sm.FNumber, '') AS FEmpNum, "
-              "ISNULL(sm.FName, '') AS FEmpName, s.FQty AS FQty, s.FAmount AS FInTaxAmt, 0 AS FTaxAmt, "
-              "s.FCostAmt AS FCostAmt FROM t_POS_Salelist s");
-        joins("s");
-        q.Sql(" LEFT JOIN t_ls_branchshop bs ON bs.FItemID = s.FBranchShopID LEFT JOIN t_Stock st ON st.FItemID = bs.FStockID"
-              " LEFT JOIN t_ls_salesman sm ON sm.FItemID = s.FSalesmanID WHERE 1 = 1");
+        if (include != 2) q.Sql(" UNION ALL ");
+        q.Sql("SELECT 2 AS FSource, s.FItemID, ");
+        key(k.aux, "s.FAuxPropID", "FAuxPropID");
+        key(k.branch, "s.FBranchShopID", "FBranchKey");
+        q.Sql("0 AS FCustID, ");
+        key(k.emp, "s.FSalesmanID", "FEmpKey");
+        q.Sql("CAST(SUM(s.FQty) AS float) AS FQty, CAST(SUM(s.FAmount) AS float) AS FInTaxAmt, CAST(0 AS float) AS FTaxAmt, "
+              "CAST(SUM(s.FCostAmt) AS float) AS FCostAmt "
+              "FROM t_POS_Salelist s WHERE 1 = 1");
         q.AndDates("s.FOperDate", "BDate", "EDate");
+        groupBy("s", "s.FBranchShopID", nullptr, "s.FSalesmanID");
     }
 }
 
-// The sale lines with the form's ranges, as a derived table "x".
-void FilteredLines(Query& q, int32_t include, int32_t levelChars, const SalesKeys& k) {
-    q.Sql("(SELECT * FROM (");
-    SaleLines(q, include, levelChars);
-    q.Sql(") l WHERE 1 = 1");
-    q.AndRange("l.FItemNum", k.bItem, k.eItem).AndRange("l.FSupNO", k.bSup, k.eSup);
-    q.AndRange("l.FCustNum", k.bCust, k.eCust).AndRange("l.FBranchNum", "BBranchNum", "EBranchNum");
-    if (k.bCustType) q.AndRange("l.FCustTypeNum", k.bCustType, k.eCustType);
-    if (k.bEmp) q.AndRange("l.FEmpNum", k.bEmp, k.eEmp);
+// The summed lines with their goods, branch, customer and salesperson (a
+// wholesale line's branch is a warehouse, a till line's a shop with its
+// warehouse; a till line has no customer), with the form's ranges, as a
+// derived table "x". levelChars: the code characters of the goods' category
+// level named in FLevelName.
+void FilteredLines(Query& q, int32_t include, int32_t levelChars, const SalesKeys& r, LineKeys k) {
+    k.branch = k.branch || q.Has("BBranchNum") || q.Has("EBranchNum");
+    k.cust = k.cust || q.Has(r.bCust) || q.Has(r.eCust) || (r.bCustType && (q.Has(r.bCustType) || q.Has(r.eCustType)));
+    k.emp = k.emp || (r.bEmp && (q.Has(r.bEmp) || q.Has(r.eEmp)));
+    q.Sql("(SELECT a.FSource, ISNULL(st.FNumber, '') AS FBranchNum, ISNULL(st.FName, '') AS FStock, "
+          "i.FNumber AS FItemNum, i.FName AS FItemName, ISNULL(i.FModel, '') AS FModel, "
+          "ISNULL(ax.FName, '') AS FAuxPropName, ISNULL(br.FNumber, '') AS FBrandNum, ISNULL(br.FName, '') AS FBrandName, "
+          "ISNULL(u.FName, '') AS FUnitName, ISNULL(sup.FNumber, '') AS FSupNO, ISNULL(sup.FName, '') AS FSupName, "
+          "ISNULL((SELECT cc.FName FROM t_icItem_cls cc WHERE cc.FNumber = LEFT(c.FNumber, ")
+        .Bind(levelChars)
+        .Sql(")), ISNULL(c.FName, '')) AS FLevelName, ISNULL(o.FNumber, '') AS FCustNum, ISNULL(o.FName, '') AS FCustName, "
+             "ISNULL(ct.FNumber, '') AS FCustTypeNum, ISNULL(CASE WHEN a.FSource = 1 THEN emp.FNumber ELSE sm.FNumber END, '') "
+             "AS FEmpNum, ISNULL(CASE WHEN a.FSource = 1 THEN emp.FName ELSE sm.FName END, '') AS FEmpName, "
+             "a.FQty, a.FInTaxAmt, a.FTaxAmt, a.FCostAmt FROM (");
+    SummedLines(q, include, k);
+    q.Sql(") a JOIN t_ICItem i ON i.FItemID = a.FItemID LEFT JOIN t_icItem_cls c ON c.FItemID = i.FParentID"
+          " LEFT JOIN t_AuxItem ax ON ax.FItemID = a.FAuxPropID LEFT JOIN t_Brand br ON br.FItemID = i.FBrandID"
+          " LEFT JOIN t_MeasureUnit u ON u.FMeasureUnitID = i.FUnitID LEFT JOIN t_Supplier sup ON sup.FItemID = i.FSupplyID"
+          " LEFT JOIN t_ls_branchshop bs ON a.FSource = 2 AND bs.FItemID = a.FBranchKey"
+          " LEFT JOIN t_Stock st ON st.FItemID = CASE WHEN a.FSource = 1 THEN a.FBranchKey ELSE bs.FStockID END"
+          " LEFT JOIN t_Organization o ON a.FSource = 1 AND o.FItemID = a.FCustID"
+          " LEFT JOIN t_Item ct ON ct.FItemID = o.FParentID AND ct.FItemClassID = 19"
+          " LEFT JOIN t_Item emp ON a.FSource = 1 AND emp.FItemID = a.FEmpKey"
+          " LEFT JOIN t_ls_salesman sm ON a.FSource = 2 AND sm.FItemID = a.FEmpKey WHERE 1 = 1");
+    q.AndRange("i.FNumber", r.bItem, r.eItem).AndRange("ISNULL(sup.FNumber, '')", r.bSup, r.eSup);
+    q.AndRange("ISNULL(o.FNumber, '')", r.bCust, r.eCust).AndRange("ISNULL(st.FNumber, '')", "BBranchNum", "EBranchNum");
+    if (r.bCustType) q.AndRange("ISNULL(ct.FNumber, '')", r.bCustType, r.eCustType);
+    if (r.bEmp)
+        q.AndRange("ISNULL(CASE WHEN a.FSource = 1 THEN emp.FNumber ELSE sm.FNumber END, '')", r.bEmp, r.eEmp);
     q.Sql(") x");
 }
 
@@ -129,7 +157,11 @@ void Query10303(Query& q) {
         .Sql(kProfit).Sql(" AS FProfitAmt, CASE WHEN ").Sql(kNet).Sql(" <> 0 THEN ROUND((").Sql(kProfit).Sql(") * 100 / ")
         .Sql(kNet).Sql(", 2) ELSE 0 END AS FProfitRate, CASE WHEN ").Sql(kNet).Sql(" <> 0 THEN ROUND(SUM(x.FTaxAmt) * 100 / ")
         .Sql(kNet).Sql(", 2) ELSE 0 END AS FSaleTaxRate, SUM(x.FTaxAmt) AS FSaleTaxAmt FROM ");
-    FilteredLines(q, q.Number("InCludeData"), 2 * level, k10303Keys);
+    LineKeys keys;
+    keys.branch = true;
+    keys.aux = base == 0 || base == 1 || base == 4;
+    keys.cust = base == 2 || base == 4;
+    FilteredLines(q, q.Number("InCludeData"), 2 * level, k10303Keys, keys);
     q.Sql(" GROUP BY ").Sql(group).Sql(" ORDER BY ").Sql(group);
 }
 
@@ -163,13 +195,20 @@ void Query10304(Query& q) {
     if (include < 0 || include > 2) include = 0;
     const int32_t days = DayCount(q);
 
-    // The totals first, for the shares.
-    Query totals = q.Aside();
-    totals.Sql("SELECT SUM(x.FQty), SUM(x.FInTaxAmt) FROM ");
-    FilteredLines(totals, include, 2 * level, k10304Keys);
-    auto rs = totals.Open();
-    const double totalQty = rs->Eof() || rs->Value(0).IsNull() ? 0 : rs->Value(0).ToDouble();
-    const double totalAmt = rs->Eof() || rs->Value(1).IsNull() ? 0 : rs->Value(1).ToDouble();
+    // The summed lines are read three times: for the shares' totals, the
+    // groups and the total row.
+    LineKeys keys;
+    keys.aux = rank == 0 || rank == 1;
+    keys.cust = rank == 4 || rank == 6;
+    keys.emp = rank >= 5 && rank <= 7;
+    keys.branch = rank == 8;
+    const std::string lines = "#rd10304";
+    q.TempTable(lines, [&](Query& t) {
+        t.Sql("SELECT x.* INTO " + lines + " FROM ");
+        FilteredLines(t, include, 2 * level, k10304Keys, keys);
+    });
+    const std::string all = "(SELECT CAST(ISNULL(SUM(FQty), 0) AS float) AS FAllQty, "
+                            "CAST(ISNULL(SUM(FInTaxAmt), 0) AS float) AS FAllAmt FROM " + lines + ")";
 
     struct Out {
         const char* name;
@@ -194,15 +233,14 @@ void Query10304(Query& q) {
             else if (total && subject && std::string(subject->total) == o.name) q.Sql(", '合计' AS ").Sql(o.name);
             else q.Sql(", '' AS ").Sql(o.name);
         }
-        q.Sql(", SUM(x.FQty) AS FQty, CASE WHEN ").Bind(totalQty).Sql(" <> 0 THEN ROUND(SUM(x.FQty) * 100 / ").Bind(totalQty)
-            .Sql(", 2) ELSE 0 END AS FQtyRate, CASE WHEN SUM(x.FQty) <> 0 THEN ROUND(SUM(x.FInTaxAmt) / SUM(x.FQty), 4) "
-                 "ELSE 0 END AS FAvgPrice, SUM(x.FInTaxAmt) AS FAmount, CASE WHEN ")
-            .Bind(totalAmt).Sql(" <> 0 THEN ROUND(SUM(x.FInTaxAmt) * 100 / ").Bind(totalAmt)
-            .Sql(", 2) ELSE 0 END AS FAmountRate, ").Sql(kProfit).Sql(" AS FGrossProfit, CASE WHEN ").Sql(kNet)
+        q.Sql(", SUM(x.FQty) AS FQty, CASE WHEN MAX(t.FAllQty) <> 0 THEN ROUND(SUM(x.FQty) * 100 / MAX(t.FAllQty), 2) "
+              "ELSE 0 END AS FQtyRate, CASE WHEN SUM(x.FQty) <> 0 THEN ROUND(SUM(x.FInTaxAmt) / SUM(x.FQty), 4) "
+              "ELSE 0 END AS FAvgPrice, SUM(x.FInTaxAmt) AS FAmount, CASE WHEN MAX(t.FAllAmt) <> 0 THEN "
+              "ROUND(SUM(x.FInTaxAmt) * 100 / MAX(t.FAllAmt), 2) ELSE 0 END AS FAmountRate, ").Sql(kProfit).Sql(" AS FGrossProfit, CASE WHEN ").Sql(kNet)
             .Sql(" <> 0 THEN ROUND((").Sql(kProfit).Sql(") * 100 / ").Sql(kNet).Sql(", 2) ELSE 0 END AS FProfitRate, ")
             .Bind(days).Sql(" AS FDayCount, ROUND(SUM(x.FQty) / ").Bind(days).Sql(", 4) AS FAvgVolume, ROUND(SUM(x.FInTaxAmt) / ")
             .Bind(days).Sql(", 2) AS FAvgAmount FROM ");
-        FilteredLines(q, include, 2 * level, k10304Keys);
+        q.Sql(lines).Sql(" x CROSS JOIN ").Sql(all).Sql(" t");
         if (!total && !grouped.empty()) q.Sql(" GROUP BY ").Sql(grouped);
     };
     q.Sql("SELECT * FROM (");

@@ -61,7 +61,11 @@ TEST(FilterDates, TextAndDateValuesBecomeDateTimeText) {
         {"2024/3/5", true, "2024-03-05 23:59:59"},
         {"2024-03-05 10:20:00", true, "2024-03-05 10:20:00"},
         {"2024-03-05 10:20:59", false, "2024-03-05 10:20:59"},
-        {Variant(vb::DateTime{vb::DateSerial(2024, 3, 5).serial}), true, "2024-03-05 00:00:00"},
+        // A date picker's value at midnight is a day: to its last second as an end.
+        {Variant(vb::DateTime{vb::DateSerial(2024, 3, 5).serial}), true, "2024-03-05 23:59:59"},
+        {Variant(vb::DateTime{vb::DateSerial(2024, 3, 5).serial}), false, "2024-03-05 00:00:00"},
+        {Variant(vb::DateTime{vb::DateSerial(2024, 3, 5).serial + vb::TimeSerial(0, 0, 1).serial}), true,
+         "2024-03-05 00:00:01"},
         {Variant(vb::DateTime{vb::DateSerial(2024, 3, 5).serial + vb::TimeSerial(8, 30, 15).serial}), false,
          "2024-03-05 08:30:15"},
     };
@@ -124,6 +128,74 @@ TEST_F(RetailServer, CollectionsAgreeWithTheTillPayments) {
     }
     // The filter comes back as it went in.
     EXPECT_EQ(filter->Count(), 4);
+}
+
+TEST_F(RetailServer, CollectionsEachFigureAsSqlFindsIt) {
+    // Sixty days to today, the end as a picker's midnight value: every shop
+    // and day of the day sums, with its top-ups, till payments and pay ways.
+    const auto filter = stocktest::Dict({{"BDate", Day(-60)}, {"EDate", DateValue(0)}});
+    Variant rs = ServerRows(10818, Variant(filter), session.PropsString());
+    auto cn = session.Db();
+    auto scalar = [&](const std::string& sql, const std::vector<Variant>& values) {
+        auto r = ado::Query(*cn, sql, values);
+        return r->Eof() || r->Value(0).IsNull() ? 0.0 : r->Value(0).ToDouble();
+    };
+    const double days = scalar("SELECT COUNT(*) FROM (SELECT DISTINCT FBranchShopID, CONVERT(varchar(10), FOperDate, 120) "
+                               "AS d FROM t_pos_casherdaysum WHERE FOperDate >= ? AND FOperDate < ?) x",
+                               {Day(-60) + " 00:00:00", Day(1) + " 00:00:00"});
+    ASSERT_GT(days, 0);
+    EXPECT_EQ(Rows(rs), int(days));
+    const auto fields = stocktest::Fields(rs);
+    double topUps = 0;
+    bool today = false;
+    for (com::Call(rs, "MoveFirst"); !com::Get(rs, "EOF").ToBool(); com::Call(rs, "MoveNext")) {
+        const std::string shop = Str(Field(rs, "FBranchShop")), day = Str(Field(rs, "FOperDate"));
+        const std::vector<Variant> at = {shop, day + " 00:00:00", day + " 23:59:59"};
+        const std::string ofShop = " AND FBranchShopID = (SELECT FItemID FROM t_ls_branchshop WHERE FNumber = ?)";
+        auto by = [&](const std::string& sql) { return scalar(sql, {at[1], at[2], at[0]}); };
+        EXPECT_NEAR(Field(rs, "FHtczAmt").ToDouble(),
+                    by("SELECT SUM(FAmount) FROM t_Vip_CardLog WHERE FType = 1 AND FDate >= ? AND FDate <= ?" + ofShop),
+                    0.005) << shop << " " << day;
+        EXPECT_NEAR(Field(rs, "FSaleAmt").ToDouble(),
+                    by("SELECT SUM(FAmount) FROM t_POS_Paylist WHERE FOperDate >= ? AND FOperDate <= ?" + ofShop), 0.005)
+            << shop << " " << day;
+        EXPECT_NEAR(Field(rs, "FRmbTotal").ToDouble(),
+                    by("SELECT SUM(FAmount) FROM t_pos_casherdaysum WHERE FOperDate >= ? AND FOperDate <= ?" + ofShop),
+                    0.005) << shop << " " << day;
+        for (const std::string& f : fields) {
+            if (f.rfind("Col", 0) != 0) continue;
+            EXPECT_NEAR(Field(rs, f.c_str()).ToDouble(),
+                        scalar("SELECT SUM(FAmount) FROM t_pos_casherdaysum WHERE FOperDate >= ? AND FOperDate <= ?" +
+                                   ofShop + " AND FPayWay = ?",
+                               {at[1], at[2], at[0], f.substr(3)}),
+                        0.005) << shop << " " << day << " " << f;
+        }
+        topUps += Field(rs, "FHtczAmt").ToDouble();
+        today = today || day == Day();
+    }
+    EXPECT_GT(topUps, 0);
+    // The end day counts whole: today's day sums are there once there are any.
+    EXPECT_EQ(today, scalar("SELECT COUNT(*) FROM t_pos_casherdaysum WHERE FOperDate >= ? AND FOperDate < ?",
+                            {Day() + " 00:00:00", Day(1) + " 00:00:00"}) > 0);
+}
+
+TEST_F(RetailServer, PromotionSummaryKeepsTheRightsOfItsLines) {
+    // Summed per goods before the joins, the groups hold what the lines hold,
+    // for the administrator and for a cashier who sees his shop only.
+    auto total = [&](int byLevel) {
+        Variant app = RunReport(10808, {{"BDate", DateValue(-60)}, {"EDate", DateValue(0)}, {"ByLevel", byLevel},
+                                        {"GroupBy", 1}, {"SumOnly", 0}});
+        ExpectOK(app);
+        return Sum(com::Get(app, "rs"), "FSaleAmount");
+    };
+    const double all = total(0);
+    EXPECT_NE(all, 0);
+    EXPECT_NEAR(total(1), all, 0.005);
+    session.SwitchUser(false);
+    const double own = total(0);
+    EXPECT_NE(own, 0);
+    EXPECT_LT(own, all);
+    EXPECT_NEAR(total(1), own, 0.005);
 }
 
 TEST_F(RetailServer, NoRowsIsAnEmptySetWithTheFields) {

@@ -1,0 +1,37 @@
+#pragma once
+// The area reports as the benchmark runs them: the filter a report hands its
+// data server, and one SQLite statement that gives the same rows.
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/vb/variant.h"
+
+struct sqlite3;
+
+namespace rdbench {
+
+using Entries = std::vector<std::pair<std::string, vb::Variant>>;
+
+struct Case {
+    const char* name;        // "10818_Collections"
+    const char* progID;      // the area's data server
+    int rptID;
+    std::function<Entries()> filter;
+    // The statement, made per run (some read the account set for their
+    // columns, as the server does); ?1 is the range's first moment, ?2 the
+    // first moment after it ("YYYY-MM-DD HH:MM:SS").
+    std::function<std::string(sqlite3*)> anchor;
+};
+
+// The range of every case: the last 30 days, today included.
+constexpr int kDays = 30;
+// A day relative to today, "YYYY-MM-DD".
+std::string Day(int offset);
+// Today moved by offset days at midnight, as a date picker's value.
+vb::Variant PickedDay(int offset);
+
+const std::vector<Case>& Cases();
+
+}  // namespace rdbench

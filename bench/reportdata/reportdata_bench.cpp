@@ -1,0 +1,248 @@
+// Every area report's data server, called as the report calls it (its
+// filter, the login's property string, the rows read through the record set
+// it returns), against one SQLite statement that gives the same rows, read
+// through raw SQLite on a handle opened as the connection opens the account
+// set (read-only). Both are timed in turn in each iteration, on the scale-100
+// and scale-1000 account sets. Before timing, both sides must give the same
+// columns, the same number of rows and the same sum of every numeric column.
+//
+// The account sets are read from $QEL_BENCH_DATA (else the build folder's
+// bench_data), made there when missing. Counters: ratio (server time over
+// statement time, the median), each side's mean time, rows, and the load
+// average over the last minute when the case ended.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "accountset/accountset.h"
+#include "bench/paired.h"
+#include "bench/reportdata/anchors.h"
+#include "outside/common/appcontext.h"
+#include "outside/common/props.h"
+#include "platform/ado/ado.h"
+#include "platform/com/factory.h"
+#include "platform/com/names.h"
+#include "platform/trellis/dictionary.h"
+#include "platform/vb/error.h"
+
+namespace {
+
+using rdbench::Case;
+using vb::Variant;
+
+std::string DataFile(int scale) {
+    const char* dir = std::getenv("QEL_BENCH_DATA");
+    const std::filesystem::path folder = dir && *dir ? dir : QEL_BENCH_DATA_DIR;
+    const std::string f = (folder / ("scale" + std::to_string(scale) + ".db")).string();
+    if (!std::filesystem::exists(f)) {
+        // Made under another name first, so a broken run leaves no half set behind.
+        std::filesystem::create_directories(folder);
+        const std::string part = f + ".making";
+        std::filesystem::remove(part);
+        accountset::Create(part, scale);
+        std::filesystem::rename(part, f);
+    }
+    return f;
+}
+
+std::string ConnectionText(int scale) { return accountset::ConnectionText(DataFile(scale)) + ";Mode=Read"; }
+
+// The login on the account set: the application context holds its
+// connection, as in the console.
+const std::string& Login(int scale) {
+    static std::map<int, std::string> props;
+    auto found = props.find(scale);
+    if (found != props.end()) {
+        outside::AppContextHolder::Instance()->NewContext(found->second);
+        return found->second;
+    }
+    outside::LoginProps p;
+    p.connection = ConnectionText(scale);
+    p.userName = "administrator";
+    p.userID = accountset::kAdminUserId;
+    std::string& text = props[scale] = outside::BuildPropsString(p);
+    outside::AppContextHolder::Instance()->NewContext(text);
+    return text;
+}
+
+sqlite3* OpenRaw(int scale) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(DataFile(scale).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    return db;
+}
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// What a read gives: the columns, the rows and each numeric column's sum.
+struct Tally {
+    std::vector<std::string> columns;
+    std::vector<double> sums;
+    std::vector<bool> numeric;
+    int64_t rows = 0;
+};
+
+Tally ReadServer(const Case& c, const std::string& props) {
+    Variant server = Variant(com::CreateObject(c.progID));
+    com::Let(server, "RptID", c.rptID);
+    auto dict = trellis::Dictionary::New();
+    for (const auto& [k, v] : c.filter()) dict->Set(k, v);
+    Variant filter = Variant(dict);
+    const Variant result = com::Call(server, "GetRptData", props, com::ByRef(filter));
+    com::Ptr<ado::Recordset> rs = com::QueryInterface<ado::Recordset>(result);
+    Tally t;
+    const int n = rs->FieldCount();
+    auto fields = rs->Fields();
+    for (int col = 0; col < n; ++col) t.columns.push_back(Lower(fields->Item(col)->Name()));
+    t.sums.assign(n, 0);
+    t.numeric.assign(n, false);
+    double touched = 0;
+    for (; !rs->Eof(); rs->MoveNext()) {
+        for (int col = 0; col < n; ++col) {
+            const Variant& v = rs->Value(col);
+            if (v.IsString()) {
+                touched += double(v.RawString().size());
+            } else if (v.IsNumericType()) {
+                t.sums[col] += v.ToDouble();
+                t.numeric[col] = true;
+            } else {
+                touched += double(v.Type());
+            }
+        }
+        ++t.rows;
+    }
+    benchmark::DoNotOptimize(touched);
+    return t;
+}
+
+Tally ReadStatement(sqlite3* db, const Case& c, std::string& error) {
+    Tally t;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, c.anchor(db).c_str(), -1, &st, nullptr) != SQLITE_OK) {
+        error = sqlite3_errmsg(db);
+        return t;
+    }
+    const std::string from = rdbench::Day(1 - rdbench::kDays) + " 00:00:00", until = rdbench::Day(1) + " 00:00:00";
+    if (sqlite3_bind_parameter_count(st) >= 1) sqlite3_bind_text(st, 1, from.c_str(), -1, SQLITE_TRANSIENT);
+    if (sqlite3_bind_parameter_count(st) >= 2) sqlite3_bind_text(st, 2, until.c_str(), -1, SQLITE_TRANSIENT);
+    const int n = sqlite3_column_count(st);
+    for (int col = 0; col < n; ++col) t.columns.push_back(Lower(sqlite3_column_name(st, col)));
+    t.sums.assign(n, 0);
+    t.numeric.assign(n, false);
+    double touched = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        for (int col = 0; col < n; ++col) {
+            sqlite3_value* v = sqlite3_column_value(st, col);
+            switch (sqlite3_value_type(v)) {
+            case SQLITE_TEXT: touched += double(sqlite3_value_bytes(v)); break;
+            case SQLITE_INTEGER:
+            case SQLITE_FLOAT:
+                t.sums[col] += sqlite3_value_double(v);
+                t.numeric[col] = true;
+                break;
+            default: touched += 1; break;
+            }
+        }
+        ++t.rows;
+    }
+    if (sqlite3_finalize(st) != SQLITE_OK) error = sqlite3_errmsg(db);
+    benchmark::DoNotOptimize(touched);
+    return t;
+}
+
+// Both sides give the same columns, rows and sums, or the pair measures
+// nothing: checked once per case and account set, before either is timed.
+std::string Disagreement(const Case& c, int scale) {
+    static std::map<std::string, std::string> checked;
+    const std::string key = std::string(c.name) + "/" + std::to_string(scale);
+    auto found = checked.find(key);
+    if (found != checked.end()) return found->second;
+    std::string error;
+    Tally server;
+    try {
+        server = ReadServer(c, Login(scale));
+    } catch (const vb::Error& e) {
+        error = "server: " + e.Description();
+    }
+    sqlite3* db = OpenRaw(scale);
+    const Tally stmt = ReadStatement(db, c, error);
+    sqlite3_close(db);
+    if (error.empty() && server.rows != stmt.rows)
+        error = "rows differ: " + std::to_string(server.rows) + " against " + std::to_string(stmt.rows);
+    for (size_t col = 0; error.empty() && col < server.columns.size(); ++col) {
+        size_t other = 0;
+        while (other < stmt.columns.size() && stmt.columns[other] != server.columns[col]) ++other;
+        if (other == stmt.columns.size()) {
+            error = "the statement has no column " + server.columns[col];
+            break;
+        }
+        const double a = server.sums[col], b = stmt.sums[other];
+        // A rounded column may differ in its last place on a few rows: the
+        // server's ROUND is T-SQL's, decimal, the statement's SQLite's.
+        if (std::fabs(a - b) > 1e-9 * std::max(std::fabs(a), std::fabs(b)) + 2e-4 * double(server.rows) + 1e-4)
+            error = server.columns[col] + " sums differ: " + std::to_string(a) + " against " + std::to_string(b);
+    }
+    if (error.empty() && server.columns.size() != stmt.columns.size())
+        error = "the statement has " + std::to_string(stmt.columns.size()) + " columns, the server " +
+                std::to_string(server.columns.size());
+    std::fprintf(stderr, "%s scale %d: %lld rows; statement %lld rows%s%s\n", c.name, scale, (long long)server.rows,
+                 (long long)stmt.rows, error.empty() ? "" : ": ", error.c_str());
+    return checked[key] = error;
+}
+
+// With QEL_BENCH_SERVER_ONLY set, the server alone is timed, unchecked: the
+// time and rows of a report, for builders whose rows the statements no longer
+// match (a table of times before a change).
+void ServerOnly(benchmark::State& state, const Case* c, int scale) {
+    const std::string& props = Login(scale);
+    int64_t rows = 0;
+    try {
+        for (auto _ : state) rows = ReadServer(*c, props).rows;
+    } catch (const vb::Error& e) {
+        return state.SkipWithError(e.Description().c_str());
+    }
+    state.counters["rows"] = double(rows);
+    double load[1] = {0};
+    if (getloadavg(load, 1) == 1) state.counters["load"] = load[0];
+}
+
+void Paired(benchmark::State& state, const Case* c, int scale) {
+    if (std::string e = Disagreement(*c, scale); !e.empty()) return state.SkipWithError(e.c_str());
+    const std::string& props = Login(scale);
+    sqlite3* db = OpenRaw(scale);
+    std::string error;
+    int64_t rows = 0;
+    bench::RunPaired(
+        state, "statement", [&] { rows = ReadStatement(db, *c, error).rows; }, "server",
+        [&] { rows = ReadServer(*c, props).rows; });
+    sqlite3_close(db);
+    state.counters["rows"] = double(rows);
+    double load[1] = {0};
+    if (getloadavg(load, 1) == 1) state.counters["load"] = load[0];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (int scale : {100, 1000})
+        for (const Case& c : rdbench::Cases())
+            benchmark::RegisterBenchmark(("BM_" + std::string(c.name) + "/scale:" + std::to_string(scale)).c_str(),
+                                         std::getenv("QEL_BENCH_SERVER_ONLY") ? ServerOnly : Paired, &c, scale)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(scale >= 1000 ? 3 : 5);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

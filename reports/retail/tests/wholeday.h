@@ -1,0 +1,100 @@
+#pragma once
+// What the reports' tests of whole days share: a report run from its filter
+// form as the user confirms it (the pickers' values as they hand them over,
+// midnight included), its rows summed, and the same figure read by SQL from
+// the demo account set over the days the range covers.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/ado/sqlsafe.h"
+#include "platform/ui/comctl.h"
+#include "platform/vb/dates.h"
+#include "platform/vb/format.h"
+#include "report_framework/filterform.h"
+#include "reports/stock/tests/fixture.h"
+#include "reports/stock/tests/helpers.h"
+#include "reports/retail/tests/helpers.h"
+
+namespace wholeday {
+
+using com::Variant;
+
+// A day as the SQL range's bound: "YYYY-MM-DD 00:00:00".
+inline std::string Start(int offset) { return retailtest::Day(offset) + " 00:00:00"; }
+
+// The sum of a field over the rows whose sort field (FSumSort unless named)
+// is sort (any row when sort is negative), and how many rows those are.
+struct Total {
+    double sum = 0;
+    int rows = 0;
+};
+inline Total Sum(const Variant& rs, const std::string& field, int sort = -1, const char* sortField = "FSumSort") {
+    Total t;
+    if (retailtest::Rows(rs) == 0) return t;
+    for (com::Call(rs, "MoveFirst"); !com::Get(rs, "EOF").ToBool(); com::Call(rs, "MoveNext")) {
+        if (sort >= 0 && retailtest::Field(rs, sortField).ToLong() != sort) continue;
+        const Variant v = retailtest::Field(rs, field.c_str());
+        if (!v.IsNull()) t.sum += v.ToDouble();
+        ++t.rows;
+    }
+    return t;
+}
+
+// One figure of the account set; its two "?" are the first moment of the range
+// and the first moment after it.
+inline double Sql(stocktest::Session& s, const std::string& sql, int fromDay, int untilDay) {
+    auto rs = ado::Query(*s.Db(), sql, {Start(fromDay), Start(untilDay + 1)});
+    return rs->Eof() || rs->Value(0).IsNull() ? 0 : rs->Value(0).ToDouble();
+}
+
+// The pickers set to whole days, as the user picks a day: date values at
+// midnight, offsets from today.
+template <class Form>
+std::function<void(Form&)> Days(int fromDay, int untilDay) {
+    return [=](Form& f) {
+        f.DtpBDate->Value(retailtest::DateValue(fromDay));
+        f.DtpEDate->Value(retailtest::DateValue(untilDay));
+    };
+}
+
+// A report confirmed on its form after adjust (none: the form's defaults);
+// the run must succeed.
+template <class Form>
+Variant Confirmed(Variant (*newApp)(), int id, const std::function<void(Form&)>& adjust = {}) {
+    Variant app = stocktest::ShowFilterOf<Form>(newApp, id, [&](Form& f) {
+        if (adjust) adjust(f);
+        retailtest::Press(f, "OK");
+    });
+    com::Call(app, "GetReportData");
+    const Variant result = com::Get(app, "Result");
+    EXPECT_TRUE(result("OK").ToBool()) << id << ": " << retailtest::Str(result("Error"));
+    return app;
+}
+
+// The day a test of a form's defaults runs on: today, with the pickers as
+// the form opens them, when the account set has rows today (the shops open
+// at 08:00); else the last day before with rows, picked on both ends. Either
+// way the end picker hands over the day at midnight.
+inline int RowsDay(stocktest::Session& s, const std::string& sql) {
+    int day = 0;
+    while (day > -60 && Sql(s, sql, day, day) == 0) --day;
+    return day;
+}
+template <class Form>
+std::function<void(Form&)> OnDay(int day) {
+    return day == 0 ? std::function<void(Form&)>() : Days<Form>(day, day);
+}
+
+// The offset from today of the last day on which a statement finds a date
+// (its first field, "YYYY-MM-DD ..."); 0 when it finds none.
+inline int LastDay(stocktest::Session& s, const std::string& sql) {
+    auto rs = ado::Query(*s.Db(), sql, {});
+    vb::DateTime d;
+    if (rs->Eof() || rs->Value(0).IsNull() || !vb::ParseDate(rs->Value(0).Str().substr(0, 10), d)) return 0;
+    return int(d.serial - vb::Date().serial);
+}
+
+}  // namespace wholeday
