@@ -556,8 +556,7 @@ void Query10808(Query& q) {
         q.Sql("sl.FQty AS FQty, sl.FPrice AS FSalePrice, sl.FAmount AS FSaleAmount, sl.FRetailPrice AS FOldPrice, "
               "ROUND(sl.FQty * sl.FRetailPrice, 2) AS FAmount, sl.FDiscountAmt AS FDiscAmt, ");
     else
-        // The price first: the column takes the type of its first branch, and a
-        // price is no whole number.
+        // The average price of the summed lines, to the cent.
         q.Sql("SUM(sl.FQty) AS FQty, CASE WHEN SUM(sl.FQty) <> 0 THEN ROUND(SUM(sl.FAmount) / SUM(sl.FQty), 2) ELSE 0 "
               "END AS FSalePrice, SUM(sl.FAmount) AS FSaleAmount, NULL AS FOldPrice, "
               "SUM(sl.FRetailAmt) AS FAmount, SUM(sl.FDiscountAmt) AS FDiscAmt, ");
