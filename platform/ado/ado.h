@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/ado/constants.h"
+#include "platform/ado/recordset_cursor.h"
 #include "platform/com/object.h"
 
 struct sqlite3;
@@ -194,7 +195,12 @@ public:
     void Close();
     int State() const;
 
-    bool Eof() const;
+    // Eof, MoveNext and Value are inline for their common case: a whole set
+    // is read through them, once per row and once per value.
+    bool Eof() const {
+        const int eof = cursor_->QuickEof();
+        return eof >= 0 ? eof != 0 : CheckedEof();
+    }
     bool Bof() const;
     int32_t RecordCount() const;
     int32_t AbsolutePosition() const;          // 1-based; adPosBOF / adPosEOF
@@ -204,7 +210,9 @@ public:
 
     void MoveFirst();
     void MoveLast();
-    void MoveNext();
+    void MoveNext() {
+        if (!cursor_->QuickMoveNext()) CheckedMoveNext();
+    }
     void MovePrevious();
     void Move(int32_t records, const vb::Variant& start = vb::Variant::Missing());
 
@@ -214,7 +222,10 @@ public:
     // Values of the current row (raise 3021 without one, 3265 for an unknown field).
     // A value is made when it is read: the reference stays good until the
     // cursor moves or a value of the set changes.
-    const vb::Variant& Value(int index) const;
+    const vb::Variant& Value(int index) const {
+        if (const vb::Variant* v = cursor_->QuickValue(index)) return *v;
+        return CheckedValue(index);
+    }
     const vb::Variant& Value(std::string_view name) const;
     void SetValue(int index, const vb::Variant& v);
     void SetValue(std::string_view name, const vb::Variant& v);
@@ -259,7 +270,11 @@ public:
     const std::shared_ptr<detail::RecordsetData>& Data() const { return d_; }
 
 private:
+    bool CheckedEof() const;
+    void CheckedMoveNext();
+    const vb::Variant& CheckedValue(int index) const;
     std::shared_ptr<detail::RecordsetData> d_;
+    detail::Cursor* cursor_;   // d_'s
     com::Ptr<ado::Fields> fields_;
 };
 

@@ -120,7 +120,7 @@ void RecordsetData::ResetRead() {
     readStamp = store->stamp;
 }
 
-uint64_t RowStore::NextStamp() {
+uint64_t StoreCore::NextStamp() {
     static std::atomic<uint64_t> next{1};
     return next++;
 }
@@ -579,7 +579,7 @@ int64_t ViewIndexOf(const RecordsetData& d, const vb::Variant& bookmark, std::st
 
 }  // namespace
 
-Recordset::Recordset() : d_(std::make_shared<RecordsetData>()) {}
+Recordset::Recordset() : d_(std::make_shared<RecordsetData>()), cursor_(d_.get()) {}
 Recordset::~Recordset() = default;
 
 com::Ptr<Recordset> Recordset::FromResult(com::Ptr<Connection> connection, tsql::ResultSet&& result,
@@ -671,10 +671,8 @@ void Recordset::Close() {
 
 int Recordset::State() const { return d_->open ? adStateOpen : adStateClosed; }
 
-bool Recordset::Eof() const {
+bool Recordset::CheckedEof() const {
     auto& d = *d_;
-    if (d.open && !d.onDeleted && d.seenDeletions == d.store->deletions)
-        return d.pos >= int64_t(d.view.size()) || d.view.empty();
     d.CheckOpen();
     if (d.onDeleted) return false;
     d.SyncDeletions();
@@ -745,13 +743,8 @@ void Recordset::MoveLast() {
     d.onDeleted = false;
 }
 
-void Recordset::MoveNext() {
+void Recordset::CheckedMoveNext() {
     auto& d = *d_;
-    if (d.open && d.editMode == adEditNone && !d.onDeleted && d.seenDeletions == d.store->deletions &&
-        d.pos < int64_t(d.view.size())) {
-        ++d.pos;
-        return;
-    }
     d.CheckOpen();
     d.Update();
     d.SyncDeletions();
@@ -810,7 +803,7 @@ int Recordset::FieldCount() const { return int(d_->store->fields.size()); }
 
 int Recordset::FieldIndex(std::string_view name) const { return d_->store->IndexOf(name); }
 
-const vb::Variant& Recordset::Value(int index) const { return d_->ValueAt(index); }
+const vb::Variant& Recordset::CheckedValue(int index) const { return d_->CheckedValueAt(index); }
 
 const vb::Variant& Recordset::Value(std::string_view name) const {
     const int i = d_->store->IndexOf(name);

@@ -10,6 +10,7 @@
 
 #include "platform/ado/ado.h"
 #include "platform/ado/criteria.h"
+#include "platform/ado/recordset_cursor.h"
 #include "platform/ado/tsql.h"
 #include "platform/com/names.h"
 
@@ -36,14 +37,11 @@ struct RowChange {
 };
 
 // The rows of one result, shared by a set and its clones.
-struct RowStore {
+struct RowStore : StoreCore {
     std::vector<FieldDef> fields;
     std::unordered_map<std::string, int> byName;   // folded name -> first field of that name
-    tsql::Rows rows;                               // compact: a Variant is made when a value is read
     tsql::LargeVector<uint8_t> state;              // RowState per row
-    uint64_t stamp = NextStamp();                  // new on every change of a value, so read values are made again
     std::unordered_map<uint32_t, RowChange> changes;
-    uint64_t deletions = 0;                        // counts deletes, so views drop deleted rows
     com::Ptr<Connection> connection;               // null when disconnected or built in memory
     std::string source;
     bool fromQuery = false;                        // false for sets built with Fields.Append
@@ -56,57 +54,39 @@ struct RowStore {
     int IndexOf(std::string_view name) const;
     void AddField(FieldDef f);
     void Changed() { stamp = NextStamp(); }
-    static uint64_t NextStamp();
 };
 
-// The rows of a view in its order: every row of the set in order (a query
-// just opened, kept as a count) or a list of row numbers.
-class RowView {
+// The store of a set. Assigning it points the cursor at the new store too.
+class StoreRef {
 public:
-    size_t size() const { return all_ ? count_ : list_.size(); }
-    bool empty() const { return size() == 0; }
-    uint32_t operator[](size_t i) const { return all_ ? uint32_t(i) : list_[i]; }
-    // Every row of a set of n rows, in order.
-    void SetAll(size_t n) {
-        list_.clear();
-        all_ = true;
-        count_ = n;
+    explicit StoreRef(Cursor& cursor) : cursor_(cursor) { Set(std::make_shared<RowStore>()); }
+    StoreRef(const StoreRef&) = delete;
+    StoreRef& operator=(const StoreRef& o) {
+        Set(o.p_);
+        return *this;
     }
-    void clear() { SetAll(0); }
-    void Assign(tsql::LargeVector<uint32_t>&& rows) {
-        list_ = std::move(rows);
-        all_ = false;
+    StoreRef& operator=(std::shared_ptr<RowStore> p) {
+        Set(std::move(p));
+        return *this;
     }
-    // The list, to change: made when the view holds every row.
-    tsql::LargeVector<uint32_t>& List() {
-        if (all_) {
-            list_.resize(count_);
-            for (size_t i = 0; i < count_; ++i) list_[i] = uint32_t(i);
-            all_ = false;
-        }
-        return list_;
-    }
-    // Where row stands in the view; size() when it is not there.
-    size_t IndexOf(uint32_t row) const {
-        if (all_) return row < count_ ? row : count_;
-        size_t i = 0;
-        while (i < list_.size() && list_[i] != row) ++i;
-        return i;
-    }
+    RowStore* operator->() const { return p_.get(); }
+    RowStore& operator*() const { return *p_; }
+    RowStore* get() const { return p_.get(); }
+    const std::shared_ptr<RowStore>& shared() const { return p_; }
 
 private:
-    bool all_ = true;
-    size_t count_ = 0;
-    tsql::LargeVector<uint32_t> list_;
+    void Set(std::shared_ptr<RowStore> p) {
+        p_ = std::move(p);
+        cursor_.core = p_.get();
+    }
+    Cursor& cursor_;
+    std::shared_ptr<RowStore> p_;
 };
 
-struct RecordsetData {
-    std::shared_ptr<RowStore> store = std::make_shared<RowStore>();
-    bool open = false;
-    RowView view;                      // row numbers in the set's order, filtered
-    int64_t pos = -1;                  // index into view; -1 BOF, view.size() EOF
-    bool onDeleted = false;            // the current row was deleted; view[pos] is the next one
-    uint64_t seenDeletions = 0;
+// A set's state besides its cursor (open, view, pos, onDeleted, editMode and
+// the values read are the Cursor's).
+struct RecordsetData : Cursor {
+    StoreRef store{*this};
 
     int cursorType = adOpenForwardOnly;
     int lockType = adLockReadOnly;
@@ -117,7 +97,6 @@ struct RecordsetData {
     std::string sort;
     std::vector<SortKey> sortKeys;
 
-    int editMode = adEditNone;
     int64_t editRow = -1;
     std::vector<vb::Variant> editBackup;   // row values before the edit, for CancelUpdate
     bool editHadChange = false;            // the row had unsaved changes before the edit
@@ -125,11 +104,6 @@ struct RecordsetData {
     int64_t addReturnPos = -1;             // where CancelUpdate of AddNew returns to
 
     uint64_t generation = 1;               // bumps when the fields are replaced
-
-    // The values read from the store, one per field, and the row each was read from.
-    std::vector<vb::Variant> read;
-    std::vector<uint32_t> readRow;
-    uint64_t readStamp = 0;
 
     // Drops rows deleted through a clone from this view.
     void SyncDeletions();
@@ -139,16 +113,7 @@ struct RecordsetData {
     uint32_t CurrentRow();
     // A value of the current row. It stays good until the cursor moves or a value changes.
     [[gnu::always_inline]] const vb::Variant& ValueAt(int field) {
-        // The common case in one test, inline: reading a whole set runs through here per value.
-        if (open && !onDeleted && seenDeletions == store->deletions && pos >= 0 && size_t(pos) < view.size() &&
-            size_t(field) < read.size() && readStamp == store->stamp) {
-            const uint32_t row = view[size_t(pos)];
-            if (readRow[size_t(field)] != row) {
-                store->rows.Read(row, size_t(field), read[size_t(field)]);
-                readRow[size_t(field)] = row;
-            }
-            return read[size_t(field)];
-        }
+        if (const vb::Variant* v = QuickValue(field)) return *v;
         return CheckedValueAt(field);
     }
     const vb::Variant& CheckedValueAt(int field);   // raises the error that applies

@@ -211,7 +211,7 @@ public:
         const uint8_t tag = tags_[at];
         if (tag == vb::vbString) out.SetText(TextAt(p));
         else if (tag == kBoxed) out = boxed_[size_t(p)];
-        else out.SetRaw(vb::VarType(tag), p);
+        else out.SetRaw(static_cast<enum vb::VarType>(tag), p);
     }
     void Set(size_t row, size_t column, const vb::Variant& value);
     std::vector<vb::Variant> RowValues(size_t row) const;
