@@ -170,11 +170,15 @@ void FundFlow(Query& q, const FundKey& k) {
     // and every bill up to it, the ones before the range included.
     q.Sql(" UNION ALL SELECT g.FNumber, g.FName, f.FDate, f.FBillNo, bt.FName, 0, "
           "CASE WHEN f.FClassTypeID IN (2010001, 2010004) THEN f.FAmount ELSE 0 END, "
-          "CASE WHEN f.FClassTypeID IN (2010002, 2010003) THEN f.FAmount ELSE 0 END, g.FBegin + ISNULL((SELECT SUM(")
-        // The bills grouped: read into a table once, not again for each bill.
-        .Sql(kSigned).Sql(") FROM (SELECT b.FInterID, b.FDate, b.FAmount, b.FClassTypeID, b.FKey FROM ").Sql(bills)
-        .Sql(" b GROUP BY b.FInterID, b.FDate, b.FAmount, b.FClassTypeID, b.FKey) p WHERE p.FKey = g.FKey")
-        .Sql(" AND (p.FDate < f.FDate OR (p.FDate = f.FDate AND p.FInterID <= f.FInterID))), 0), "
+          "CASE WHEN f.FClassTypeID IN (2010002, 2010003) THEN f.FAmount ELSE 0 END, g.FBegin + ISNULL((SELECT "
+          "SUM(p.FSigned) FROM (SELECT b.FInterID, ISNULL(b.FDate, '') AS FDay, b.FKey, SUM(")
+        // The bills grouped: read into a table once with their signed amounts,
+        // not again for each bill. The dates pass through ISNULL (they are
+        // never Null) so they compare as the stored text: compared as the
+        // column, each comparison would first try both dates as numbers.
+        .Sql(kSigned).Sql(") AS FSigned FROM ").Sql(bills)
+        .Sql(" b GROUP BY b.FInterID, b.FDate, b.FKey) p WHERE p.FKey = g.FKey AND (p.FDay < ISNULL(f.FDate, '') OR "
+             "(p.FDay = ISNULL(f.FDate, '') AND p.FInterID <= f.FInterID))), 0), "
              "ISNULL(st.FName, ''), ISNULL(f.FNote, ''), ISNULL(o.FName, ISNULL(sp.FName, '')), "
              "ISNULL(d.FName, ''), ISNULL(emp.FName, ''), 1, f.FInterID FROM t_cc_fundbill f JOIN ")
         .Sql(k.keys);
