@@ -37,9 +37,6 @@ std::string CheckAccountSet(const std::string& file);
 // The same check on an open account set, as that connection sees it (inside
 // its transaction too).
 std::string CheckAccountSet(sqlite3* db);
-// The same check on an open account set, as that connection sees it (inside
-// its transaction too).
-std::string CheckAccountSet(sqlite3* db);
 
 // Runs the schema and static-data scripts only (no generated data, no
 // passwords), on an open database; for tests that build small account sets.
@@ -87,6 +84,9 @@ std::vector<AccountSetEntry> RegisteredAccountSets();
 // Adds the account set (or updates the entry that already names the same
 // file) and returns its id.
 int RegisterAccountSet(const std::string& name, const std::string& file);
+// Lists the account set again under the name its entry already has, or under
+// `name` when it has none; returns its id and sets `listedAs` to the name.
+int ReregisterAccountSet(const std::string& name, const std::string& file, std::string& listedAs);
 bool UnregisterAccountSet(int id);
 
 }  // namespace accountset

@@ -48,26 +48,47 @@ std::vector<AccountSetEntry> RegisteredAccountSets() {
     return list;
 }
 
-int RegisterAccountSet(const std::string& name, const std::string& file) {
+namespace {
+
+// Writes the entry of `file` (the one that names it already, else a new one);
+// with keepName an existing non-empty name stays. Returns the id and sets
+// `listedAs` to the name written.
+int Register(const std::string& name, const std::string& file, bool keepName, std::string& listedAs) {
     const std::string path = AbsolutePath(file);
     int id = 0;
     win::RegEdit(win::Hive::CurrentUser, [&](win::RegNode& root) {
         win::RegNode& sets = root.Create(kRegistryKey);
         int maxId = 0;
         id = 0;
+        listedAs = name;
         for (const auto& child : sets.Children()) {
             int childId = IdOf(child->Name());
             maxId = std::max(maxId, childId);
-            if (childId > 0 && Text(*child, "File") == path) id = childId;
+            if (childId > 0 && Text(*child, "File") == path) {
+                id = childId;
+                const std::string listed = Text(*child, "Name");
+                listedAs = keepName && !listed.empty() ? listed : name;
+            }
         }
         if (id == 0) id = maxId + 1;
         win::RegNode& key = sets.Create(std::to_string(id));
-        key.SetValue("Name", win::RegValue::Sz(name));
+        key.SetValue("Name", win::RegValue::Sz(listedAs));
         key.SetValue("File", win::RegValue::Sz(path));
         key.SetValue("ConnectionString", win::RegValue::Sz(ConnectionText(path)));
         key.SetValue("Type", win::RegValue::Sz("SQLite"));
     });
     return id;
+}
+
+}  // namespace
+
+int RegisterAccountSet(const std::string& name, const std::string& file) {
+    std::string listedAs;
+    return Register(name, file, false, listedAs);
+}
+
+int ReregisterAccountSet(const std::string& name, const std::string& file, std::string& listedAs) {
+    return Register(name, file, true, listedAs);
 }
 
 bool UnregisterAccountSet(int id) {

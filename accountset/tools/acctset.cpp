@@ -42,11 +42,8 @@ int main(int argc, char** argv) {
         try {
             // Listed again under the name it already has: a scaled set keeps
             // its "(N倍)", so two sets never show alike.
-            std::string name = kDemoName;
-            const std::string path = QFileInfo(QString::fromStdString(file)).absoluteFilePath().toStdString();
-            for (const auto& e : accountset::RegisteredAccountSets())
-                if (e.file == path && !e.name.empty()) name = e.name;
-            const int id = accountset::RegisterAccountSet(name, file);
+            std::string name;
+            const int id = accountset::ReregisterAccountSet(kDemoName, file, name);
             std::printf("账套已登记：%s（账套号 %d，%s）\n", file.c_str(), id, name.c_str());
             return 0;
         } catch (const std::exception& e) {

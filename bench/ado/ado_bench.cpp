@@ -148,7 +148,6 @@ int64_t RawBalance(sqlite3* db) {
     });
 }
 
-int64_t RawPass(sqlite3* db, const char* sql) { return sql == kReadAll ? RawReadAll(db) : RawBalance(db); }
 
 // The same through a Recordset: opened, every value read, released. The rows read.
 int64_t RecordsetPass(ado::Connection& cn, const char* sql) {
@@ -208,10 +207,10 @@ using Ms = std::chrono::duration<double, std::milli>;
 // Warm: both sides in turn, many times in one process. Counters: ratio
 // (Recordset over raw), each side's time, and (after) the memory an open
 // set holds against its values at their stored size.
-void PairedRead(benchmark::State& state, const char* sql) {
+void PairedRead(benchmark::State& state, const char* sql, int64_t (*raw)(sqlite3*)) {
     sqlite3* db = OpenRaw();
     auto cn = OpenConnection();
-    bench::RunPaired(state, "raw", [&] { RawPass(db, sql); }, "recordset", [&] { RecordsetPass(*cn, sql); });
+    bench::RunPaired(state, "raw", [&] { raw(db); }, "recordset", [&] { RecordsetPass(*cn, sql); });
     sqlite3_close(db);
     const Held h = MeasureHeld(*cn, sql);
     if (h.storedPerRow > 0) {
@@ -313,8 +312,8 @@ void BM_ReadAll_AdapterResult(benchmark::State& state) {
     state.SetLabel("no anchor: the adapter's share of the Recordset pair");
 }
 
-void BM_ReadAll_Paired(benchmark::State& state) { PairedRead(state, kReadAll); }
-void BM_StockBalance_Paired(benchmark::State& state) { PairedRead(state, kBalance); }
+void BM_ReadAll_Paired(benchmark::State& state) { PairedRead(state, kReadAll, RawReadAll); }
+void BM_StockBalance_Paired(benchmark::State& state) { PairedRead(state, kBalance, RawBalance); }
 
 BENCHMARK(BM_ReadAll_Paired)->Unit(benchmark::kMillisecond)->MinTime(10);
 BENCHMARK(BM_ReadAll_Cold_Paired)->Unit(benchmark::kMillisecond)->Iterations(15)->UseRealTime();

@@ -582,7 +582,7 @@ void FnConvert(sqlite3_context* ctx, int, sqlite3_value** argv) {
         bool isInt;
         int64_t iv;
         if (!ParseNumber(text, d, isInt, iv) || !isInt) {
-            const std::string name = Lower(to.name.substr(0, to.name.find('(')));
+            const std::string name = BaseName(to.name);
             return ConversionError(ctx, text, name.empty() ? "int" : name.c_str());
         }
         return sqlite3_result_int64(ctx, iv);

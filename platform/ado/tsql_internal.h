@@ -66,6 +66,7 @@ struct SType {
     bool IsNumeric() const { return ty == Ty::Int || ty == Ty::Bit || ty == Ty::Num || ty == Ty::Money || ty == Ty::Float; }
 };
 SType TypeFromDecl(std::string_view decl);       // "nvarchar(255)" -> Text, 255
+std::string BaseName(std::string_view decl);      // "decimal (10,2)" -> "decimal": lower case, no size
 bool IsTextTypeName(std::string_view lowerBase);
 
 // ---------------------------------------------------------------- tree

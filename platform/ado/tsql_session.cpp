@@ -282,9 +282,7 @@ vb::Variant ToVariant(const SqlValue& v, const SType& t) {
 // ---------------------------------------------------------------- column typing
 
 void KindOf(const std::string& decl, VK& kind, int& ado) {
-    std::string d = Lower(decl);
-    std::string base = d.substr(0, d.find('('));
-    while (!base.empty() && base.back() == ' ') base.pop_back();
+    const std::string base = BaseName(decl);
     struct Row {
         const char* name;
         VK kind;

@@ -80,13 +80,18 @@ bool IsTextTypeName(std::string_view b) {
            b == "sysname" || b == "character" || b == "clob" || b == "string";
 }
 
+std::string BaseName(std::string_view decl) {
+    std::string b = Lower(decl.substr(0, decl.find('(')));
+    while (!b.empty() && b.back() == ' ') b.pop_back();
+    return b;
+}
+
 SType TypeFromDecl(std::string_view decl) {
     SType t;
     t.name = std::string(decl);
     std::string d = Lower(decl);
     size_t paren = d.find('(');
-    std::string base = d.substr(0, paren);
-    while (!base.empty() && base.back() == ' ') base.pop_back();
+    const std::string base = BaseName(decl);
     int n1 = 0, n2 = 0;
     bool hasN1 = false;
     if (paren != std::string::npos) {
@@ -166,18 +171,11 @@ SType Simple(Ty ty, const char* name) {
     return t;
 }
 
-// The base of a declared type's name, lower case: "decimal(10,2)" -> "decimal".
-std::string BaseName(const SType& t) {
-    std::string b = Lower(t.name.substr(0, t.name.find('(')));
-    while (!b.empty() && b.back() == ' ') b.pop_back();
-    return b;
-}
-
 // T-SQL's data type precedence: a value meeting one of higher precedence is
 // converted to it. Date-times, float, decimal, money, the integers from
 // bigint down, bit, then the texts; binary last.
 int Precedence(const SType& t) {
-    const std::string b = BaseName(t);
+    const std::string b = BaseName(t.name);
     switch (t.ty) {
     case Ty::DateTime:
         return b == "datetime2" ? 95 : b == "smalldatetime" ? 93 : b == "date" ? 92 : b == "time" ? 91 : 94;
@@ -198,7 +196,7 @@ bool IsExact(const SType& t) { return t.ty == Ty::Int || t.ty == Ty::Bit || t.ty
 
 // Precision and scale of an exact number as a decimal.
 void DecimalDigits(const SType& t, int& p, int& s) {
-    const std::string b = BaseName(t);
+    const std::string b = BaseName(t.name);
     s = 0;
     switch (t.ty) {
     case Ty::Num: p = t.prec > 0 ? t.prec : 18; s = t.scale; return;
@@ -590,8 +588,10 @@ struct Translator::Impl {
     // integer; numbers among numbers are left to SQLite.
     std::string ResultSql(const Expr& r, const SType& to, const Scope& sc) {
         std::string sql = E(r, sc);
-        if (r.k == EK::Null) return sql;
-        const SType from = TypeOf(r, sc);
+        return r.k == EK::Null ? sql : Converted(std::move(sql), r, TypeOf(r, sc), to);
+    }
+    // The same for a result already translated to sql, of type from.
+    std::string Converted(std::string sql, const Expr& r, const SType& from, const SType& to) {
         if (from.ty == Ty::Unknown || from.ty == Ty::Null || from.ty == to.ty) return sql;
         const bool toInteger = to.ty == Ty::Int || to.ty == Ty::Bit;
         if (to.ty == Ty::DateTime && r.k == EK::Str) {
@@ -627,7 +627,7 @@ struct Translator::Impl {
         if ((n == "MAX" || n == "MIN") && e.a.size() == 1) return TypeOf(e.a[0], sc);
         if ((n == "SUM" || n == "AVG") && e.a.size() == 1) {
             SType t = TypeOf(e.a[0], sc);
-            if (t.ty == Ty::Int || t.ty == Ty::Bit) return BaseName(t) == "bigint" ? t : Simple(Ty::Int, "int");
+            if (t.ty == Ty::Int || t.ty == Ty::Bit) return BaseName(t.name) == "bigint" ? t : Simple(Ty::Int, "int");
             if (t.ty == Ty::Num) return Decimal(38, n == "AVG" ? std::max(t.scale, 6) : t.scale);
             if (t.ty == Ty::Money || t.ty == Ty::Float) return t;
             return SType{};
@@ -1195,7 +1195,9 @@ struct Translator::Impl {
             const SelectItem& it = s.items[i];
             if (i) items += ", ";
             if (as && i < as->size()) {
-                const std::string plain = E(it.e, sc), sql = ResultSql(it.e, (*as)[i], sc);
+                const std::string plain = E(it.e, sc);
+                const std::string sql =
+                    it.e.k == EK::Null ? plain : Converted(plain, it.e, TypeOf(it.e, sc), (*as)[i]);
                 items += sql;
                 // A converted column keeps the name it had.
                 if (sql != plain && !it.hasAlias && it.e.k == EK::Column) items += " AS " + QuoteIdent(it.e.parts.back());
