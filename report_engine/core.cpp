@@ -79,17 +79,13 @@ std::string ReportCore::BuildSqlWithConditions(const Variant& cond, const std::s
         const std::string filter = com::Get(cond, "Item", "strFilter").ToString();
         if (!com::Call(cond, "Exists", "strFilter").ToBool()) vb::Raise(5);
         const std::vector<FilterItem> items = SplitFilter(filter);
-        if (items.empty()) {
-            FillSlots(text, {}, unfilled);
-            return text;
-        }
         // Each item's step upper-cases the whole text, with the conditions
         // that the steps before it put in; the last condition keeps its case.
         std::vector<Slot> slots;
         for (size_t i = 0; i < items.size(); ++i)
             slots.push_back({std::string(1, '{').append(vb::UCase(items[i].name)).append(1, '}'),
                              i + 1 < items.size() ? vb::UCase(items[i].condition) : items[i].condition, Slot::Sql});
-        return FillSlots(vb::UCase(text), slots, unfilled);
+        return FillSlots(items.empty() ? text : vb::UCase(text), slots, unfilled);
     } catch (...) {
         return {};
     }

@@ -16,8 +16,6 @@ namespace {
 constexpr const char* kCopiedTables[] = {"T_RepList", "T_RepFilter", "T_RepHeadCaption",
                                          "T_RepSql",  "T_Select",    "ICReportKeywords"};
 
-std::string Quoted(const std::string& name) { return "[" + name + "]"; }
-
 std::string Ident(const std::string& name) {
     std::string out = "\"";
     for (char c : name) out += c == '"' ? std::string("\"\"") : std::string(1, c);

@@ -39,8 +39,6 @@ uint64_t CapValue(const char* name, uint64_t def) {
     return (errno || n == 0) ? def : uint64_t(n);
 }
 
-std::string Quoted(const std::string& name) { return "[" + name + "]"; }
-
 // Entry names are UTF-8 or, from older Windows tools, code page 936.
 std::string EntryName(const char* raw) { return win::AnsiToUtf8(raw); }
 
@@ -254,6 +252,8 @@ PackageCaps PackageCapsFromSettings() {
             CapValue("MaxDatabaseRows", PackageCaps::kDefaultMaxDatabaseRows),
             CapValue("MaxDatabaseBytes", PackageCaps::kDefaultMaxDatabaseBytes)};
 }
+
+std::string Quoted(const std::string& name) { return "[" + name + "]"; }
 
 std::string SizeText(uint64_t n) {
     if (n >= (uint64_t(1) << 20) && n % (uint64_t(1) << 20) == 0) return std::to_string(n >> 20) + " MB";

@@ -34,6 +34,8 @@ constexpr uint64_t kDefaultMaxPackageBytes = uint64_t(256) << 20;
 PackageCaps PackageCapsFromSettings();
 // "64 MB", "100 KB" or "1000 字节", whichever reads best.
 std::string SizeText(uint64_t bytes);
+// A name as the messages show it: "[name]".
+std::string Quoted(const std::string& name);
 
 struct UnzipResult {
     bool ok = false;

@@ -13,6 +13,9 @@ using vb::Variant;
 
 std::string Day(int offset) { return vb::Format(vb::DateAdd("d", offset, Variant(vb::Date())), "YYYY-MM-DD"); }
 
+std::string From() { return Day(1 - kDays) + " 00:00:00"; }
+std::string Until() { return Day(1) + " 00:00:00"; }
+
 Variant PickedDay(int offset) { return Variant(vb::DateTime{vb::Date().serial + offset}); }
 
 namespace {
@@ -33,8 +36,6 @@ Entries With(Entries e, const Entries& more) {
     return e;
 }
 
-std::string From() { return Day(1 - kDays) + " 00:00:00"; }
-std::string Until() { return Day(1) + " 00:00:00"; }
 
 // The first column of a statement's rows over the range.
 std::vector<std::string> Texts(sqlite3* db, const char* sql) {

@@ -31,6 +31,9 @@ constexpr int kDays = 30;
 std::string Day(int offset);
 // Today moved by offset days at midnight, as a date picker's value.
 vb::Variant PickedDay(int offset);
+// The range's first day and the last day's start, "YYYY-MM-DD HH:MM:SS".
+std::string From();
+std::string Until();
 
 const std::vector<Case>& Cases();
 

@@ -79,11 +79,6 @@ sqlite3* OpenRaw(int scale) {
     return db;
 }
 
-std::string Lower(std::string s) {
-    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 // What a read gives: the columns, the rows and each numeric column's sum.
 struct Tally {
     std::vector<std::string> columns;
@@ -103,7 +98,7 @@ Tally ReadServer(const Case& c, const std::string& props) {
     Tally t;
     const int n = rs->FieldCount();
     auto fields = rs->Fields();
-    for (int col = 0; col < n; ++col) t.columns.push_back(Lower(fields->Item(col)->Name()));
+    for (int col = 0; col < n; ++col) t.columns.push_back(com::FoldName(fields->Item(col)->Name()));
     t.sums.assign(n, 0);
     t.numeric.assign(n, false);
     double touched = 0;
@@ -132,11 +127,11 @@ Tally ReadStatement(sqlite3* db, const Case& c, std::string& error) {
         error = sqlite3_errmsg(db);
         return t;
     }
-    const std::string from = rdbench::Day(1 - rdbench::kDays) + " 00:00:00", until = rdbench::Day(1) + " 00:00:00";
+    const std::string from = rdbench::From(), until = rdbench::Until();
     if (sqlite3_bind_parameter_count(st) >= 1) sqlite3_bind_text(st, 1, from.c_str(), -1, SQLITE_TRANSIENT);
     if (sqlite3_bind_parameter_count(st) >= 2) sqlite3_bind_text(st, 2, until.c_str(), -1, SQLITE_TRANSIENT);
     const int n = sqlite3_column_count(st);
-    for (int col = 0; col < n; ++col) t.columns.push_back(Lower(sqlite3_column_name(st, col)));
+    for (int col = 0; col < n; ++col) t.columns.push_back(com::FoldName(sqlite3_column_name(st, col)));
     t.sums.assign(n, 0);
     t.numeric.assign(n, false);
     double touched = 0;

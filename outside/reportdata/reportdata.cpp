@@ -8,6 +8,7 @@
 #include "outside/common/props.h"
 #include "platform/ado/ado.h"
 #include "platform/ado/sqlsafe.h"
+#include "platform/com/names.h"
 #include "platform/trellis/dictionary.h"
 #include "platform/vb/convert.h"
 #include "platform/vb/dates.h"
@@ -223,7 +224,7 @@ void Query::CheckRights() {
 
 bool Query::Restricts(std::string_view alias) const {
     for (const std::string& a : rights_.aliases)
-        if (vb::UCase(a) == vb::UCase(std::string(alias))) return true;
+        if (com::SameName(a, alias)) return true;
     return false;
 }
 

@@ -41,19 +41,17 @@ std::string Text(const Variant& v) {
     return v.ToString();
 }
 
-double Number(const Variant& v) { return ValOf(Text(v)); }
+// A cell's number as Val reads its text; a whole number without making the text.
+double Number(const Variant& v) {
+    switch (v.Type()) {
+    case vb::vbInteger: case vb::vbLong: case vb::vbByte: return double(v.RawLong());
+    default: return ValOf(Text(v));
+    }
+}
 
 std::string Zeros(int n) { return std::string(size_t(n > 0 ? n : 0), '0'); }
 
 std::string Decimals(int n) { return n != 0 ? "#,##0." + Zeros(n) : "#,##0"; }
-
-// Number, without making the text of a whole number.
-double NumberOf(const Variant& v) {
-    switch (v.Type()) {
-    case vb::vbInteger: case vb::vbLong: case vb::vbByte: return double(v.RawLong());
-    default: return Number(v);
-    }
-}
 
 // Appends v as the pattern "#,##0" with that many decimal places shows it
 // (what vb::Format gives: halves away from zero, read from 15 significant
@@ -338,18 +336,18 @@ bool ICList::DataCells(int32_t lRow, int32_t& SColor, CellFn&& cell) {
     bool inFull = true, itemChanged = true;
     vb::TryRun([&] {
         const Row prev = lRow > 3 ? RowAt(lRow - 3) : Row();
-        const double interID = NumberOf(row.Item(kInterID_));
-        const double prevInterID = prev ? NumberOf(prev.Item(kInterID_)) : 0;
+        const double interID = Number(row.Item(kInterID_));
+        const double prevInterID = prev ? Number(prev.Item(kInterID_)) : 0;
         double lastItem = 0;
         if (interID == 0 || interID != prevInterID) {
             if (grid_ && lRow > 1) grid_->SetRowFlag(lRow - 1, false, false);
         } else {
             inFull = false;
-            if (NumberOf(row.Item(kSumSort_)) == 0 && grid_ && lRow > 1) grid_->SetRowFlag(lRow - 1, false, true);
-            lastItem = NumberOf(prev.Item(kItemID_));
+            if (Number(row.Item(kSumSort_)) == 0 && grid_ && lRow > 1) grid_->SetRowFlag(lRow - 1, false, true);
+            lastItem = Number(prev.Item(kItemID_));
         }
         const Variant* item = row.Find(kItemID_);
-        itemChanged = !item || NumberOf(*item) != lastItem;
+        itemChanged = !item || Number(*item) != lastItem;
     });
     if (m_RptID == 906) inFull = true;
 

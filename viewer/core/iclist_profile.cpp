@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
+#include <string>
 
 #include <QFontMetricsF>
 #include <QHash>
@@ -164,11 +166,17 @@ void ICList::Load(const std::string&) {
         // and room for what it shows.
         std::vector<int> current;
         for (size_t i = 0; i < columns_.size(); ++i) current.push_back(g.State().Column(int(i) + 1).widthTwips);
-        const std::vector<int> fitted = ContentWidths(current);
+        // Measured once, and only when a column has no stored width.
+        std::optional<std::vector<int>> fitted;
         for (size_t i = 0; i < columns_.size() && int(i) < g.State().cols; ++i) {
             const Column& c = columns_[i];
             const int col = int(i) + 1;
-            const int width = int(ValOf(ProfileValue(p, c.key.name + "_With", fitted[i], kBar)));
+            std::string stored;
+            if (!FindProfileValue(p, c.key.name + "_With", kBar, stored)) {
+                if (!fitted) fitted = ContentWidths(current);
+                stored = std::to_string((*fitted)[i]);
+            }
+            const int width = int(ValOf(stored));
             bool hidden = c.record && !Visible(*c.record);
             const bool keepDerived = com::SameName(c.key.name, "FBatchNo") && c.record &&
                                      ValOf(Text(c.record->Item("FVisible"))) != 1;

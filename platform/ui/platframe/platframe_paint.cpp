@@ -83,14 +83,18 @@ void DrawArrowHead(QPainter& p, QPointF tip, QPointF from) {
 
 const QColor kConnector(70, 110, 170);
 
+// The lowest edge of an item and its children.
+int ItemBottom(const ViewItem& item) {
+    int bottom = item.RectBottom();
+    if (item.Children())
+        for (const auto& c : item.Children()->items()) bottom = std::max(bottom, c->RectBottom());
+    return bottom;
+}
+
 // The lowest edge of the items and their children, with a margin below.
 int ContentBottom(const ViewItems& items) {
     int bottom = 0;
-    for (const auto& it : items.items()) {
-        bottom = std::max(bottom, it->RectBottom());
-        if (it->Children())
-            for (const auto& c : it->Children()->items()) bottom = std::max(bottom, c->RectBottom());
-    }
+    for (const auto& it : items.items()) bottom = std::max(bottom, ItemBottom(*it));
     return bottom > 0 ? bottom + 6 : 0;
 }
 
@@ -368,9 +372,7 @@ void FramePanel::ScrollTop(int v) {
 }
 
 void FramePanel::EnsureVisible(const ViewItem& item) {
-    int bottom = item.RectBottom();
-    if (item.Children())
-        for (const auto& c : item.Children()->items()) bottom = std::max(bottom, c->RectBottom());
+    const int bottom = ItemBottom(item);
     if (item.RectTop() - scroll_ < kTitle) ScrollTop(item.RectTop() - kTitle - 4);
     else if (bottom - scroll_ > geometry_[3]) ScrollTop(bottom - geometry_[3] + 4);
 }
