@@ -44,12 +44,6 @@ const com::Members* Application::GetMembers() const {
     return &m;
 }
 
-// A link that no browser opens says so, as the page's own link does.
-void OpenAddress(const char* address) {
-    if (win::ShellExecute(0, "", address, "", "", win::SW_SHOWNORMAL) <= 32)
-        vb::Raise(vb::errInvalidProcedureCall, "QELMain.CallFunc", std::string("无法打开网址：") + address);
-}
-
 // The tips program; when it is not there, the message names the file looked for.
 void ShowTips() {
     const std::string program = ui::App::Path() + "\\TEVHelp\\TEVRetail.exe";
@@ -66,9 +60,9 @@ void DoShellAction(const std::string& action, Variant& context) {
         if (action == "ShowAbout") ShowAbout();
         else if (action == "ShowTip") ShowTips();
         else if (action == "ShowHelp") ShowHelp(context);
-        else if (action == "TevLink") OpenAddress(kTevLink);
-        else if (action == "Tev_OnLine") OpenAddress(kTevOnline);
-        else if (action == "Felmar") OpenAddress(kFelmarLink);
+        else if (action == "TevLink") page::OpenAddress(kTevLink, "QELMain.CallFunc");
+        else if (action == "Tev_OnLine") page::OpenAddress(kTevOnline, "QELMain.CallFunc");
+        else if (action == "Felmar") page::OpenAddress(kFelmarLink, "QELMain.CallFunc");
     });
     if (Failed(e)) ui::MessageHelper::ShowText(e.Description());
 }

@@ -11,6 +11,7 @@
 #include "platform/ui/msgbox.h"
 #include "platform/vb/error.h"
 #include "platform/vb/strings.h"
+#include "platform/win/channel.h"
 #include "platform/win/shell.h"
 
 namespace console::page {
@@ -94,6 +95,11 @@ void OpenHelp(const std::string& fileAndTopic) {
     if (e.Number() != 0)
         ui::MsgBox("无法打开帮助文件：" + ShownFile(fileAndTopic) + "。请确认已安装帮助查看程序。", ui::vbInformation,
                    "信息提示");
+}
+
+void OpenAddress(const std::string& address, const char* source) {
+    if (win::ShellExecute(0, "open", address, "", "", win::SW_SHOWNORMAL) <= 32)
+        vb::Raise(vb::errInvalidProcedureCall, source, "无法打开网址：" + address);
 }
 
 }  // namespace console::page

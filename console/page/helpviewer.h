@@ -26,4 +26,8 @@ bool HelpFileInstalled(const std::string& fileAndTopic);
 // missing file or a viewer that cannot start is said.
 void OpenHelp(const std::string& fileAndTopic);
 
+// Opens a web address; when no browser opens it, raises "无法打开网址：…"
+// from source.
+void OpenAddress(const std::string& address, const char* source);
+
 }  // namespace console::page

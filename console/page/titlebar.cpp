@@ -123,8 +123,7 @@ void frmMainConsole::ActionTool(std::string* sFuncName, com::Object* dct, std::s
     }
     ShowErrorOf(vb::TryRun([&] {
         if (action != "TevLink") return;   // "ShowTip" and others: nothing
-        if (win::ShellExecute(0, "open", CallFunc::kTevLink, "", "", 1) <= 32)
-            vb::Raise(vb::errInvalidProcedureCall, "frmMainConsole", std::string("无法打开网址：") + CallFunc::kTevLink);
+        OpenAddress(CallFunc::kTevLink, "frmMainConsole");
     }));
 }
 
