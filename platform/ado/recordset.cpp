@@ -107,16 +107,13 @@ const vb::Variant& RecordsetData::CheckedValueAt(int field) {
     CheckField(field);
     const uint32_t row = CurrentRow();
     if (readStamp != store->stamp || read.size() != store->fields.size()) ResetRead();
-    if (readRow[size_t(field)] != row) {
-        store->rows.Read(row, size_t(field), read[size_t(field)]);
-        readRow[size_t(field)] = row;
-    }
+    store->rows.Read(row, size_t(field), read[size_t(field)]);
+    Checked();
     return read[size_t(field)];
 }
 
 void RecordsetData::ResetRead() {
     read.assign(store->fields.size(), vb::Variant());
-    readRow.assign(store->fields.size(), UINT32_MAX);
     readStamp = store->stamp;
 }
 
@@ -336,6 +333,8 @@ void RecordsetData::Delete() {
     list.erase(list.begin() + pos);
     onDeleted = true;
     ++store->deletions;
+    // Other cursors over the store read no value of it unchecked.
+    store->Changed();
     seenDeletions = store->deletions;
 }
 

@@ -33,14 +33,17 @@ public:
         list_.clear();
         all_ = true;
         count_ = n;
+        ++generation_;
     }
     void clear() { SetAll(0); }
     void Assign(tsql::LargeVector<uint32_t>&& rows) {
         list_ = std::move(rows);
         all_ = false;
+        ++generation_;
     }
     // The list, to change: made when the view holds every row.
     tsql::LargeVector<uint32_t>& List() {
+        ++generation_;
         if (all_) {
             list_.resize(count_);
             for (size_t i = 0; i < count_; ++i) list_[i] = uint32_t(i);
@@ -56,9 +59,13 @@ public:
         return i;
     }
 
+    // Changes whenever the rows of the view may have changed.
+    uint64_t Generation() const { return generation_; }
+
 private:
     bool all_ = true;
     size_t count_ = 0;
+    uint64_t generation_ = 0;
     tsql::LargeVector<uint32_t> list_;
 };
 
@@ -71,10 +78,16 @@ struct Cursor {
     int64_t pos = -1;                  // index into view; -1 BOF, view.size() EOF
     uint64_t seenDeletions = 0;
 
-    // The values read from the store, one per field, and the row each was read from.
+    // The values read from the store, one per field.
     std::vector<vb::Variant> read;
-    std::vector<uint32_t> readRow;
     uint64_t readStamp = 0;
+    // What held when a value was last read by the checked road: while the
+    // view is the same and no value or row of the store has changed (a
+    // delete changes both), a value is read from the row under the cursor
+    // without checking again.
+    uint64_t quickView = 0;
+    uint64_t quickStamp = 0;
+    size_t quickFields = 0;
 
     // Each step below answers the common case, with nothing to check or
     // raise, and says when it does not (the set's own code then does).
@@ -95,16 +108,18 @@ struct Cursor {
     }
     // A value of the current row, or null. It stays good until the cursor moves or a value changes.
     [[gnu::always_inline]] const vb::Variant* QuickValue(int field) {
-        if (open && !onDeleted && seenDeletions == core->deletions && pos >= 0 && size_t(pos) < view.size() &&
-            size_t(field) < read.size() && readStamp == core->stamp) {
-            const uint32_t row = view[size_t(pos)];
-            if (readRow[size_t(field)] != row) {
-                core->rows.Read(row, size_t(field), read[size_t(field)]);
-                readRow[size_t(field)] = row;
-            }
+        if (quickStamp == core->stamp && quickView == view.Generation() && size_t(field) < quickFields &&
+            pos >= 0 && pos < int64_t(view.size())) {
+            core->rows.Read(view[size_t(pos)], size_t(field), read[size_t(field)]);
             return &read[size_t(field)];
         }
         return nullptr;
+    }
+    // What the checked road found to hold, for QuickValue.
+    void Checked() {
+        quickView = view.Generation();
+        quickStamp = core->stamp;
+        quickFields = read.size();
     }
 };
 

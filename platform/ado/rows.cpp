@@ -206,61 +206,163 @@ Rows::Rows(const std::vector<std::vector<vb::Variant>>& rows) {
     for (const auto& r : rows) push_back(r);
 }
 
+void Rows::ExpectTypes(std::vector<uint8_t> types) {
+    if (!laidOut_ && count_ == 0) expected_ = std::move(types);
+}
+
+void Rows::LayOut(const std::vector<uint8_t>& types) {
+    columns_.assign(width_, Column{});
+    for (size_t c = 0; c < width_; ++c) {
+        uint8_t t = c < expected_.size() ? expected_[c] : kAnyType;
+        if (t == kAnyType) t = c < types.size() ? types[c] : uint8_t(vb::vbNull);
+        columns_[c].type = t;
+        columns_[c].wide = !NarrowColumn(t);
+    }
+    // Wide columns first, so each starts on its own 8 bytes in a row of aligned width.
+    size_t at = 0;
+    for (auto& c : columns_) if (c.wide) c.offset = uint32_t(at), at += 8;
+    for (auto& c : columns_) if (!c.wide) c.offset = uint32_t(at), at += 4;
+    stride_ = at;
+    laidOut_ = true;
+    expected_.clear();
+    if (reserveRows_) data_.reserve(reserveRows_ * stride_);
+    reserveRows_ = 0;
+}
+
 void Rows::SetWidth(size_t width) {
     if (width == width_) return;
-    if (count_ == 0 || width_ == 0) {
+    if (!laidOut_) {
         width_ = width;
-        tags_.assign(count_ * width, uint8_t(vb::vbNull));
-        cells_.assign(count_ * width, 0);
         return;
     }
-    PodBuffer<uint8_t> tags;
-    PodBuffer<uint64_t> cells;
-    tags.assign(count_ * width, uint8_t(vb::vbNull));
-    cells.assign(count_ * width, 0);
+    // Laid out again: the values move to a set of the new width.
+    Rows wider;
+    wider.width_ = width;
+    std::vector<uint8_t> types(width, kAnyType);
+    for (size_t c = 0; c < width && c < width_; ++c) types[c] = columns_[c].type;
+    wider.expected_ = std::move(types);
+    wider.text_.reserve(text_.size());
+    wider.reserve(count_);
     const size_t keep = std::min(width, width_);
+    vb::Variant v;
     for (size_t r = 0; r < count_; ++r) {
-        std::memcpy(&tags[r * width], &tags_[r * width_], keep);
-        std::memcpy(&cells[r * width], &cells_[r * width_], keep * sizeof(uint64_t));
+        for (size_t c = 0; c < keep; ++c) {
+            Read(r, c, v);
+            wider.Append(v);
+        }
+        wider.EndRow();
     }
-    tags_.swap(tags);
-    cells_.swap(cells);
-    width_ = width;
+    if (wider.count_ == 0) wider.LayOut({});
+    *this = std::move(wider);
 }
 
 void Rows::reserve(size_t rows, size_t textBytes) {
-    tags_.reserve(rows * width_);
-    cells_.reserve(rows * width_);
+    if (laidOut_) data_.reserve(rows * stride_);
+    else reserveRows_ = rows;
+    if (tagged_) tags_.reserve(rows * width_);
     text_.reserve(textBytes);
 }
 
 void Rows::clear() {
     count_ = 0;
+    column_ = 0;
+    open_ = 0;
+    first_.clear();
+    data_.clear();
+    tagged_ = false;
     tags_.clear();
-    cells_.clear();
     text_.clear();
     boxed_.clear();
 }
 
 void Rows::ShrinkToFit() {
+    data_.ShrinkToFit();
     tags_.ShrinkToFit();
-    cells_.ShrinkToFit();
     text_.ShrinkToFit();
 }
 
 void Rows::push_back(const std::vector<vb::Variant>& row) {
     if (count_ == 0 && width_ == 0) width_ = row.size();
-    for (size_t c = 0; c < width_; ++c) {
-        if (c < row.size()) Append(row[c]);
-        else AppendNull();
-    }
-    ++count_;
+    for (size_t c = 0; c < width_ && c < row.size(); ++c) Append(row[c]);
+    EndRow();
 }
 
-void Rows::Grow() {
-    const size_t cap = std::max<size_t>(64, cells_.capacity() * 2);
-    cells_.reserve(cap);
-    tags_.reserve(cap);
+void Rows::OpenRow() {
+    if (data_.Room() < stride_) data_.reserve(std::max(data_.size() + stride_, data_.capacity() * 2));
+    if (tagged_ && tags_.Room() < width_) tags_.reserve(std::max(tags_.size() + width_, tags_.capacity() * 2));
+    open_ = width_;
+}
+
+void Rows::PushOpening(uint8_t tag, uint64_t payload) {
+    if (!laidOut_) {
+        // The first row waits: it settles the types of the columns not told.
+        first_.emplace_back(tag, payload);
+        return;
+    }
+    if (column_ >= width_) return;   // past the last column
+    OpenRow();
+    Push(tag, payload);
+}
+
+void Rows::Box(uint8_t& tag, uint64_t& payload) {
+    vb::Variant v;
+    v.SetRaw(static_cast<enum vb::VarType>(tag), payload);
+    tag = kBoxed;
+    payload = boxed_.size();
+    boxed_.push_back(std::move(v));
+}
+
+void Rows::Tag() {
+    if (tagged_) return;
+    // Every cell held so far, and those of the row being built, has its
+    // column's type. The row being built is in the room past the held ones.
+    tags_.reserve((std::max(data_.capacity() / std::max<size_t>(stride_, 1), count_) + 1) * width_);
+    tags_.clear();
+    uint8_t* t = tags_.Extend(count_ * width_);
+    for (size_t r = 0; r < count_; ++r)
+        for (size_t c = 0; c < width_; ++c) t[r * width_ + c] = columns_[c].type;
+    for (size_t c = 0; c < width_; ++c) tags_.data()[tags_.size() + c] = columns_[c].type;
+    tagged_ = true;
+}
+
+void Rows::Store(size_t row, size_t column, uint64_t payload) {
+    const Column& c = columns_[column];
+    char* at = data_.data() + row * stride_ + c.offset;
+    if (c.wide) {
+        std::memcpy(at, &payload, 8);
+    } else {
+        const uint32_t narrow = uint32_t(payload);
+        std::memcpy(at, &narrow, 4);
+    }
+}
+
+void Rows::PushOther(uint8_t tag, uint64_t payload) {
+    if (!columns_[column_].wide && !Narrow(tag)) Box(tag, payload);
+    Tag();
+    tags_.data()[tags_.size() + column_] = tag;
+    Store(count_, column_, payload);
+    ++column_;
+}
+
+void Rows::FinishRow() {
+    if (!laidOut_) {
+        if (width_ == 0) width_ = first_.size();
+        std::vector<uint8_t> types;
+        for (const auto& [tag, payload] : first_) types.push_back(tag);
+        LayOut(types);
+        std::vector<std::pair<uint8_t, uint64_t>> first;
+        first.swap(first_);
+        for (size_t c = 0; c < first.size() && c < width_; ++c) Push(first[c].first, first[c].second);
+    }
+    if (width_ > 0) {
+        if (!open_) OpenRow();
+        while (column_ < width_) Push(vb::vbNull, 0);
+        data_.Commit(stride_);
+        if (tagged_) tags_.Commit(width_);
+    }
+    ++count_;
+    column_ = 0;
+    open_ = 0;
 }
 
 void Rows::Encode(const vb::Variant& v, uint8_t& tag, uint64_t& payload) {
@@ -283,7 +385,7 @@ void Rows::Encode(const vb::Variant& v, uint8_t& tag, uint64_t& payload) {
     case vb::vbDate: payload = Bits(v.RawDate().serial); return;
     case vb::vbCurrency: payload = uint64_t(v.RawCurrency()); return;
     case vb::vbString:
-        if (v.RawString().size() < kMaxArenaText) {
+        if (FitsArena(v.RawString().size())) {
             payload = TextCell(v.RawString());
             return;
         }
@@ -310,8 +412,15 @@ vb::Variant Rows::Get(size_t row, size_t column) const {
 }
 
 void Rows::Set(size_t row, size_t column, const vb::Variant& value) {
-    const size_t at = row * width_ + column;
-    Encode(value, tags_[at], cells_[at]);
+    uint8_t tag;
+    uint64_t payload;
+    Encode(value, tag, payload);
+    if (!columns_[column].wide && !Narrow(tag)) Box(tag, payload);
+    if (tagged_ || tag != columns_[column].type) {
+        Tag();
+        tags_[row * width_ + column] = tag;
+    }
+    Store(row, column, payload);
 }
 
 std::vector<vb::Variant> Rows::RowValues(size_t row) const {
@@ -325,8 +434,8 @@ void Rows::SetRow(size_t row, const std::vector<vb::Variant>& values) {
 }
 
 size_t Rows::Capacity() const {
-    return tags_.capacity() + cells_.capacity() * sizeof(uint64_t) + text_.capacity() +
-           boxed_.capacity() * sizeof(vb::Variant);
+    return data_.capacity() + tags_.capacity() + text_.capacity() + boxed_.capacity() * sizeof(vb::Variant) +
+           columns_.capacity() * sizeof(Column);
 }
 
 }  // namespace ado::tsql

@@ -1,6 +1,8 @@
 #pragma once
-// The rows of a result, kept compactly: a type byte and eight bytes per cell,
-// text in one buffer, and a Variant made only when a value is read. A large
+// The rows of a result, kept compactly: each column's values at a fixed
+// place in a row, in 4 bytes (numbers of 4 bytes, texts by their place in
+// one text buffer) or 8, a type per cell only once a column holds values of
+// more than one type, and a Variant made only when a value is read. A large
 // query's rows take little more room than their values. Rows read like a
 // vector of rows of Variants (rows[r][c], rows.size(), range-for), values by
 // value.
@@ -76,6 +78,9 @@ public:
         data_[size_++] = v;
     }
     bool Full() const { return size_ == cap_; }
+    // Room past the values held, and taking n values of it as written.
+    size_t Room() const { return cap_ - size_; }
+    [[gnu::always_inline]] void Commit(size_t n) { size_ += n; }
     // Appends where room has been made (Full() is false).
     [[gnu::always_inline]] void PushUnchecked(T v) { data_[size_++] = v; }
     [[gnu::noinline]] void Grow() { Reallocate(std::max<size_t>(64, cap_ * 2)); }
@@ -175,6 +180,9 @@ public:
         size_t row_;
     };
 
+    // A column's type not known in advance: its first value's decides.
+    static constexpr uint8_t kAnyType = 0xFE;
+
     Rows() = default;
     Rows(const std::vector<std::vector<vb::Variant>>& rows);
 
@@ -184,6 +192,10 @@ public:
     size_t Width() const { return width_; }
     // Sets the width; rows already held are cut or filled with Null.
     void SetWidth(size_t width);
+    // The type (a vb::VarType, or kAnyType) each column's values will
+    // mostly have, told before the first row: such values are kept in the
+    // least room. A value of another type still goes in (it costs more).
+    void ExpectTypes(std::vector<uint8_t> types);
     // Room for that many rows and bytes of text.
     void reserve(size_t rows, size_t textBytes = 0);
     size_t TextBytes() const { return text_.size(); }
@@ -203,11 +215,17 @@ public:
     // Reads a value into out, in place: a text reuses out's buffer. (Inline:
     // reading a whole set runs through here per value.)
     [[gnu::always_inline]] void Read(size_t row, size_t column, vb::Variant& out) const {
-        const size_t at = row * width_ + column;
-        // A set is mostly read row after row: the cells a few rows on are asked for now.
-        __builtin_prefetch(cells_.data() + at + 256);
-        const uint64_t p = cells_[at];
-        const uint8_t tag = tags_[at];
+        const Column c = columns_[column];
+        const char* at = data_.data() + row * stride_ + c.offset;
+        uint64_t p;
+        if (c.wide) {
+            std::memcpy(&p, at, 8);
+        } else {
+            uint32_t narrow;
+            std::memcpy(&narrow, at, 4);
+            p = narrow;
+        }
+        const uint8_t tag = tagged_ ? tags_[row * width_ + column] : c.type;
         if (tag == vb::vbString) out.SetText(TextAt(p));
         else if (tag == kBoxed) out = boxed_[size_t(p)];
         else out.SetRaw(static_cast<enum vb::VarType>(tag), p);
@@ -215,7 +233,9 @@ public:
     void Set(size_t row, size_t column, const vb::Variant& value);
     std::vector<vb::Variant> RowValues(size_t row) const;
     void SetRow(size_t row, const std::vector<vb::Variant>& values);
-    bool IsNull(size_t row, size_t column) const { return tags_[row * width_ + column] == vb::vbNull; }
+    bool IsNull(size_t row, size_t column) const {
+        return (tagged_ ? tags_[row * width_ + column] : columns_[column].type) == vb::vbNull;
+    }
 
     // Building row by row: a row's values in column order, then EndRow.
     // (Inline: a large result runs through these per value.)
@@ -227,7 +247,7 @@ public:
     [[gnu::always_inline]] void AppendCurrency(int64_t scaled) { Push(vb::vbCurrency, uint64_t(scaled)); }
     [[gnu::always_inline]] void AppendDate(double serial) { Push(vb::vbDate, Bits(serial)); }
     [[gnu::always_inline]] void AppendText(std::string_view text) {
-        if (text.size() >= kMaxArenaText) return Append(vb::Variant(text));
+        if (!FitsArena(text.size())) return Append(vb::Variant(text));
         Push(vb::vbString, TextCell(text));
     }
     // Long when it fits, else Double (as Variant(long long)).
@@ -236,11 +256,18 @@ public:
         else AppendDouble(double(v));
     }
     void Append(const vb::Variant& v);
+    // Ends the row being built; columns not given are Null.
     void EndRow() {
-        if (count_ == 0 && width_ == 0) width_ = tags_.size();
-        ++count_;
-        // The cells of the rows to come are asked for before they are written.
-        __builtin_prefetch(cells_.data() + cells_.size() + 64, 1);
+        if (open_ && column_ == width_) [[likely]] {
+            data_.Commit(stride_);
+            if (tagged_) tags_.Commit(width_);
+            ++count_;
+            column_ = 0;
+            // The next row is built in place while there is room for it.
+            if (data_.Room() < stride_ || (tagged_ && tags_.Room() < width_)) open_ = 0;
+            return;
+        }
+        FinishRow();
     }
 
     // Bytes held, for measuring.
@@ -249,55 +276,154 @@ public:
 private:
     enum : uint8_t { kBoxed = 0xFF };
     static constexpr size_t kMaxArenaText = 0xFFFFFF;
+    // Where a column's values sit in a row, and the type they have unless
+    // tags_ says otherwise. A narrow column keeps 4 bytes a value: numbers
+    // of 4 bytes, and texts and boxed values by their place.
+    struct Column {
+        uint32_t offset = 0;
+        uint8_t type = vb::vbNull;
+        bool wide = true;
+    };
     static uint64_t Bits(double d) {
         uint64_t b;
         std::memcpy(&b, &d, sizeof b);
         return b;
     }
-    // tags_ has room wherever cells_ has (Grow and reserve keep it so): one test a cell.
-    [[gnu::always_inline]] void Push(uint8_t tag, uint64_t payload) {
-        if (cells_.Full()) Grow();
-        tags_.PushUnchecked(tag);
-        cells_.PushUnchecked(payload);
+    // Types whose value fits a narrow column.
+    static constexpr bool Narrow(uint8_t tag) {
+        switch (tag) {
+        case vb::vbEmpty: case vb::vbNull: case vb::vbInteger: case vb::vbLong: case vb::vbByte:
+        case vb::vbBoolean: case vb::vbSingle: case vb::vbString: case kBoxed: return true;
+        default: return false;
+        }
     }
-    [[gnu::noinline]] void Grow();
+    // Columns of these types are narrow; the rest (also those of unknown or
+    // mixed type) wide.
+    static constexpr bool NarrowColumn(uint8_t type) {
+        return Narrow(type) && type != vb::vbEmpty && type != vb::vbNull && type != kBoxed;
+    }
+    // A text goes into the arena when it is not very long and its place
+    // still fits in 4 bytes; else it is kept whole.
+    bool FitsArena(size_t n) const { return n < kMaxArenaText && text_.size() + n + 5 <= UINT32_MAX; }
+
+    // The row being built sits in data_'s room past the rows held (and in
+    // tags_'s, once cells are tagged); open_ is set only while there is room.
+    [[gnu::always_inline]] void Push(uint8_t tag, uint64_t payload) {
+        if (column_ >= open_) [[unlikely]] return PushOpening(tag, payload);
+        const Column c = columns_[column_];
+        bool wide;
+        if (tagged_) [[unlikely]] {
+            if (!c.wide && !Narrow(tag)) return PushOther(tag, payload);
+            tags_.data()[tags_.size() + column_] = tag;
+            wide = c.wide;
+        } else if (tag != c.type) [[unlikely]] {
+            return PushOther(tag, payload);
+        } else {
+            // A value of its column's type: the column's width follows from
+            // the type (known where the value is appended).
+            wide = !NarrowColumn(tag);
+        }
+        char* at = data_.data() + data_.size() + c.offset;
+        if (wide) {
+            std::memcpy(at, &payload, 8);
+        } else {
+            const uint32_t narrow = uint32_t(payload);
+            std::memcpy(at, &narrow, 4);
+        }
+        ++column_;
+    }
+    // The first value of a row: its room is made (the columns are laid out
+    // first, from the first row); past the last column, nothing.
+    [[gnu::noinline]] void PushOpening(uint8_t tag, uint64_t payload);
+    // A value of another type than its column's.
+    [[gnu::noinline]] void PushOther(uint8_t tag, uint64_t payload);
+    [[gnu::noinline]] void FinishRow();
+    void OpenRow();
+    void LayOut(const std::vector<uint8_t>& types);
+    // From here on every cell has its own type.
+    void Tag();
+    void Store(size_t row, size_t column, uint64_t payload);
+    // A value that a narrow column cannot hold is kept whole.
+    void Box(uint8_t& tag, uint64_t& payload);
+
     [[gnu::always_inline]] uint64_t TextCell(std::string_view text) {
+        // A text is its length (one byte, or 255 and four) and its bytes.
         const size_t at = text_.size();
-        char* to = text_.Extend(text.size());
+        const size_t n = text.size();
+        const size_t head = n < 255 ? 1 : 5;
+        char* to = text_.Extend(head + n);
+        if (head == 1) {
+            *to++ = char(uint8_t(n));
+        } else {
+            *to++ = char(0xFF);
+            const uint32_t n32 = uint32_t(n);
+            std::memcpy(to, &n32, 4);
+            to += 4;
+        }
         // Short texts, the usual ones, copied without a call: two moves that
         // may overlap, each of a fixed width.
         const char* from = text.data();
-        const size_t n = text.size();
         if (n >= 8 && n <= 16) {
-            uint64_t head, tail;
-            std::memcpy(&head, from, 8);
-            std::memcpy(&tail, from + n - 8, 8);
-            std::memcpy(to, &head, 8);
-            std::memcpy(to + n - 8, &tail, 8);
+            uint64_t first, last;
+            std::memcpy(&first, from, 8);
+            std::memcpy(&last, from + n - 8, 8);
+            std::memcpy(to, &first, 8);
+            std::memcpy(to + n - 8, &last, 8);
         } else if (n >= 4 && n < 8) {
-            uint32_t head, tail;
-            std::memcpy(&head, from, 4);
-            std::memcpy(&tail, from + n - 4, 4);
-            std::memcpy(to, &head, 4);
-            std::memcpy(to + n - 4, &tail, 4);
+            uint32_t first, last;
+            std::memcpy(&first, from, 4);
+            std::memcpy(&last, from + n - 4, 4);
+            std::memcpy(to, &first, 4);
+            std::memcpy(to + n - 4, &last, 4);
         } else if (n > 16) {
             std::memcpy(to, from, n);
         } else {
             for (size_t i = 0; i < n; ++i) to[i] = from[i];
         }
-        return uint64_t(at) << 24 | text.size();
+        return at;
     }
     void Encode(const vb::Variant& v, uint8_t& tag, uint64_t& payload);
     std::string_view TextAt(uint64_t payload) const {
-        return std::string_view(text_.data() + (payload >> 24), size_t(payload & 0xFFFFFF));
+        const char* p = text_.data() + payload;
+        const uint8_t n = uint8_t(*p);
+        if (n < 255) return std::string_view(p + 1, n);
+        uint32_t n32;
+        std::memcpy(&n32, p + 1, 4);
+        return std::string_view(p + 5, n32);
     }
 
     size_t width_ = 0;
     size_t count_ = 0;
-    PodBuffer<uint8_t> tags_;            // vb::VarType per cell, kBoxed for values kept whole
-    PodBuffer<uint64_t> cells_;          // the number's 8 bytes as a Variant holds them, or offset << 24 | length
+    std::vector<Column> columns_;
+    std::vector<uint8_t> expected_;      // the types told before the first row
+    bool laidOut_ = false;               // columns_ is settled (at the first row)
+    size_t stride_ = 0;                  // bytes of a row
+    size_t reserveRows_ = 0;             // room asked for before the layout was known
+    size_t column_ = 0;                  // the next column of the row being built
+    // width_ while the row being built has its room, else 0. A copy has
+    // only the room its values need, so it starts at 0.
+    struct OpenWidth {
+        size_t n = 0;
+        OpenWidth() = default;
+        OpenWidth(const OpenWidth&) {}
+        OpenWidth(OpenWidth&&) = default;
+        OpenWidth& operator=(const OpenWidth&) {
+            n = 0;
+            return *this;
+        }
+        OpenWidth& operator=(OpenWidth&&) = default;
+        OpenWidth& operator=(size_t v) {
+            n = v;
+            return *this;
+        }
+        operator size_t() const { return n; }
+    } open_;
+    std::vector<std::pair<uint8_t, uint64_t>> first_;   // the first row, while the layout waits for it
+    PodBuffer<char> data_;               // the rows, stride_ bytes each
+    bool tagged_ = false;
+    PodBuffer<uint8_t> tags_;            // vb::VarType per cell (kBoxed for values kept whole), once any differs
     PodBuffer<char> text_;
-    std::vector<vb::Variant> boxed_;     // arrays, objects, errors, very long text
+    std::vector<vb::Variant> boxed_;     // arrays, objects, errors, very long text, wide numbers in narrow columns
 };
 
 }  // namespace ado::tsql

@@ -472,6 +472,25 @@ inline double RoundToScale(double x, int scale) {
     AppendStorage(row, v, type);
 }
 
+// The type most values of a column of each kind have, for the rows' layout.
+std::vector<uint8_t> ExpectedTypes(const VK* kinds, size_t n) {
+    std::vector<uint8_t> types(n, Rows::kAnyType);
+    for (size_t i = 0; i < n; ++i) {
+        switch (kinds[i]) {
+        case VK::Long: types[i] = vb::vbLong; break;
+        case VK::Integer: types[i] = vb::vbInteger; break;
+        case VK::Bool: types[i] = vb::vbBoolean; break;
+        case VK::Currency: types[i] = vb::vbCurrency; break;
+        case VK::Double:
+        case VK::Decimal: types[i] = vb::vbDouble; break;
+        case VK::Date: types[i] = vb::vbDate; break;
+        case VK::String: types[i] = vb::vbString; break;
+        case VK::Storage: break;
+        }
+    }
+    return types;
+}
+
 // ---------------------------------------------------------------- plan cache
 
 // Raised before a SELECT gives rows when its translation predates the schema.
@@ -903,6 +922,7 @@ struct Session::Impl {
         const uint8_t* scales = sn.scales.data();
         tsql::Rows& rows = rs.rows;
         rows.SetWidth(n);
+        rows.ExpectTypes(ExpectedTypes(kinds, n));
         rows.reserve(sn.lastRows, sn.lastText);
         int rc = sqlite3_step(sn.st);
         if (Reprepared(sn)) {
@@ -917,6 +937,7 @@ struct Session::Impl {
             kinds = sn.kinds.data();
             scales = sn.scales.data();
             rows.SetWidth(n);
+            rows.ExpectTypes(ExpectedTypes(kinds, n));
         }
         for (; rc == SQLITE_ROW; rc = sqlite3_step(sn.st)) {
             for (size_t i = 0; i < n; ++i) AppendCell(rows, sqlite3_column_value(sn.st, int(i)), kinds[i], scales[i]);

@@ -119,9 +119,11 @@ public:
     // number's type and its eight bytes as this value holds them (Empty,
     // Null, Integer, Long, Byte, Boolean, Single, Double, Currency, Date).
     [[gnu::always_inline]] void SetRaw(VarType t, uint64_t bits) {
-        if (type_ == vbObject || type_ == vbArray) Clear();
-        else if (type_ == vbString) str_.clear();
-        type_ = t;
+        if (type_ != t) {
+            if (type_ == vbObject || type_ == vbArray) Clear();
+            else if (type_ == vbString) str_.clear();
+            type_ = t;
+        }
         static_assert(sizeof(u_) == sizeof(bits), "one 8-byte union");
         __builtin_memcpy(&u_, &bits, sizeof bits);
     }
