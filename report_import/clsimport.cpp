@@ -4,7 +4,9 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -152,6 +154,28 @@ namespace fs = std::filesystem;
 
 constexpr const char* kTransactionEnded = "脚本结束了导入的事务（执行了ROLLBACK或COMMIT），导入已全部撤销";
 
+std::string LockedText(const ado::Connection& cn) {
+    return "账套正被其他用户写入，等待" + std::to_string(cn.CommandTimeout()) + "秒后仍未结束，导入未进行，请稍后再试。";
+}
+
+// Begins the transaction a guard watches, holding the account set's write
+// lock from the start and waiting for it as long as a statement would (the
+// connection's command time-out). Begun as a reader, its first write would
+// meet another user's save in progress, and the data layer would then let
+// the reads go and begin the transaction again: a roll-back the guard cannot
+// tell from a script's. False: another writer held the lock all that time,
+// and no transaction was begun.
+bool BeginWriting(ado::Connection& cn) {
+    sqlite3* db = cn.Db();
+    const int seconds = cn.CommandTimeout();
+    sqlite3_busy_timeout(db, seconds > 0 ? std::min(seconds, INT_MAX / 1000) * 1000 : INT_MAX);
+    if ((sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) & 0xFF) == SQLITE_BUSY) return false;
+    // The connection's transaction takes over the one begun here; had it not
+    // begun (a read-only file), the first write says what is wrong.
+    cn.BeginTrans();
+    return true;
+}
+
 std::string FileNameOf(const std::string& path) { return fs::path(path).filename().string(); }
 
 std::string Timestamp() {
@@ -179,7 +203,11 @@ bool clsImport::ExecuteScript(const std::string& path) {
     const TransactionGuard* guard = nullptr;
     try {
         cn = &modBasic::Cn();
-        own = modBasic::BeginUnlessOpen(*cn);
+        own = !cn->InTransaction();
+        if (own && !BeginWriting(*cn)) {
+            scriptFailure_ = "执行脚本[" + FileNameOf(path) + "]失败：" + LockedText(*cn);
+            return false;
+        }
         if (own) ownGuard.emplace(*cn);
         guard = own ? &*ownGuard : importGuard_;
         const int level = cn->Session().TranCount();
@@ -486,7 +514,7 @@ bool clsImport::ImportFile(std::string& sProductID, std::string& sAppCode, std::
 
         // From here on all or nothing: one transaction on the account set.
         cn = &modBasic::Cn();
-        cn->BeginTrans();
+        if (!BeginWriting(*cn)) return fail(LockedText(*cn).c_str());
         TransactionGuard guard(*cn);
         const AccountSetNeeds needs(cn->Db(), modBasic::UserNameOf(State().connText));
         importGuard_ = &guard;

@@ -4,8 +4,11 @@
 // a good one exits 0, installs its rows and names them on one line.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "accountset/accountset.h"
 #include "platform/ado/ado.h"
@@ -20,6 +23,7 @@ namespace fs = std::filesystem;
 using importtest::Package;
 using importtest::PackageDatabase;
 using importtest::ChildRun;
+using importtest::OtherUsersSave;
 using importtest::RunChild;
 using importtest::ZipItem;
 
@@ -233,6 +237,78 @@ TEST(RptImportUnattended, AGoodPackageExitsZeroInstallsItsRowsAndSaysWhat) {
     EXPECT_EQ(plain.exitCode, 0) << plain.err;
     EXPECT_EQ(plain.out, "");
     EXPECT_EQ(Count(other, "select count(*) from T_CliGood"), 1);
+}
+
+constexpr const char* kScriptEndedText = "脚本结束了导入的事务";
+
+TEST(RptImportUnattended, AnImportRunDuringAnotherUsersSaveWaitsForItAndInstalls) {
+    const std::string zip = Package({
+        {"held.sys", PackageDatabase({{"QEL_CLIHELD", "等待中的报表"}})},
+        // The script reads before it writes.
+        {"1.sql", "select count(*) from t_User\r\nGO\r\ncreate table T_CliHeld (FID int NULL)\r\n"
+                  "GO\r\ninsert into T_CliHeld values (1)\r\n"},
+    });
+    struct Road {
+        const char* what;
+        const char* appCode;
+        const char* key;   // under which the report is installed
+    } roads[] = {{"app store", "APPHELD", "APPHELD"}, {"maintenance", "", "QEL_CLIHELD"}};
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.what);
+        const std::string programFiles = importtest::TempFile("heldpf");
+        const std::string file = CopyOfDemo();
+        OtherUsersSave save(file);
+        ASSERT_TRUE(save.Held());
+        // Once the package is unpacked the import is at its transaction
+        // within moments; the save ends a second later.
+        std::atomic<bool> ended{false}, committed{false};
+        std::thread other([&] {
+            while (!ended && Leftovers(programFiles).empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            committed = save.End("COMMIT");
+        });
+        const ChildRun r = Import(file, zip, road.appCode, programFiles);
+        ended = true;
+        other.join();
+        EXPECT_TRUE(committed);
+        EXPECT_TRUE(r.finished);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err.find(kScriptEndedText), std::string::npos) << r.err;
+        EXPECT_NE(r.out.find(std::string("等待中的报表[") + road.key + "]"), std::string::npos) << r.out;
+        EXPECT_EQ(Count(file, std::string("select count(*) from T_RepSql where FRepKey='") + road.key + "'"), 1);
+        EXPECT_EQ(Count(file, "select count(*) from T_CliHeld"), 1);
+        // The other user's save stays as it was committed.
+        EXPECT_EQ(Count(file, "select count(*) from t_SystemProfile where FCategory='QEL_TEST'"), 1);
+        EXPECT_TRUE(PassesCheck(file));
+        EXPECT_TRUE(Leftovers(programFiles).empty());
+        fs::remove(file);
+    }
+}
+
+TEST(RptImportUnattended, ASaveHoldingTheAccountSetPastTheWaitLeavesItAsItWasAndSaysSo) {
+    const std::string zip = Package({
+        {"held.sys", PackageDatabase({{"QEL_CLIHELD", "等待中的报表"}})},
+        {"1.sql", "select count(*) from t_User\r\nGO\r\ncreate table T_CliHeld (FID int NULL)\r\n"},
+    });
+    const std::string programFiles = importtest::TempFile("heldpf");
+    const std::string file = CopyOfDemo();
+    const std::string before = Dump(file);
+    ChildRun r;
+    {
+        OtherUsersSave save(file);
+        ASSERT_TRUE(save.Held());
+        // The connection waits its command time-out (30 seconds) for the lock.
+        r = Import(file, zip, "QEL_STORESALES", programFiles);
+        EXPECT_TRUE(save.End("ROLLBACK"));
+    }
+    EXPECT_TRUE(r.finished);
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.err.find("账套正被其他用户写入"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(kScriptEndedText), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(Dump(file) == before);
+    EXPECT_TRUE(PassesCheck(file));
+    EXPECT_TRUE(Leftovers(programFiles).empty());
 }
 
 }  // namespace

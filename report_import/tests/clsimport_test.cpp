@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "platform/ui/interaction.h"
 #include "platform/ui/msgbox.h"
@@ -143,6 +145,39 @@ TEST(ClsImportScripts, AScriptThatEndsItsTransactionUnseenFailsWithNothingLeft) 
                                           "insert into T_PkgS values (2)\n")))
         << imp->ScriptFailure();
     EXPECT_EQ(set.Value("select sum(FID) from T_PkgS").Lng(), 2);
+}
+
+// A script run while another user saves a bill waits for the save and runs
+// as one transaction; a save that outlasts the connection's time-out leaves
+// the script unrun, and the failure says the account set is busy.
+TEST(ClsImportScripts, AScriptWaitsForAnotherUsersSaveOrSaysTheAccountSetIsBusy) {
+    importtest::AcctSet set;
+    set.Cn().SetCommandTimeout(2);
+    auto imp = com::New<report_import::clsImport>();
+    // It reads before it writes.
+    const std::string path = Script("select count(*) from t_User\nGO\ncreate table T_PkgW (FID int NULL)\n");
+    {
+        importtest::OtherUsersSave save(set.File());
+        ASSERT_TRUE(save.Held());
+        EXPECT_FALSE(imp->ExecuteScript(path));
+        EXPECT_NE(imp->ScriptFailure().find("失败：账套正被其他用户写入，等待2秒后仍未结束"), std::string::npos)
+            << imp->ScriptFailure();
+    }
+    EXPECT_FALSE(report_import::modBasic::TableExists(set.Cn(), "T_PkgW"));
+    EXPECT_FALSE(set.Cn().InTransaction());
+
+    importtest::OtherUsersSave save(set.File());
+    ASSERT_TRUE(save.Held());
+    std::thread other([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        save.End("COMMIT");
+    });
+    const bool ran = imp->ExecuteScript(path);
+    other.join();
+    EXPECT_TRUE(ran) << imp->ScriptFailure();
+    EXPECT_TRUE(report_import::modBasic::TableExists(set.Cn(), "T_PkgW"));
+    EXPECT_EQ(set.Count("select * from t_SystemProfile where FCategory='QEL_TEST'"), 1);
+    EXPECT_FALSE(set.Cn().InTransaction());
 }
 
 TEST(ClsImportScripts, TextIsUtf8OrElseCodePage936) {

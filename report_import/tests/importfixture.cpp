@@ -93,6 +93,25 @@ ChildRun RunChild(const std::string& program, const std::vector<std::string>& ar
     return r;
 }
 
+OtherUsersSave::OtherUsersSave(const std::string& file) {
+    sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+    held_ = sqlite3_exec(db_,
+                         "BEGIN IMMEDIATE; insert into t_SystemProfile(FCategory,FKey,FReadonly) "
+                         "values('QEL_TEST','SavedMeanwhile',0)",
+                         nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+OtherUsersSave::~OtherUsersSave() {
+    End("ROLLBACK");
+    sqlite3_close(db_);
+}
+
+bool OtherUsersSave::End(const char* how) {
+    if (!held_) return false;
+    held_ = false;
+    return sqlite3_exec(db_, how, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
 AcctSet::AcctSet(bool demo) {
     file_ = TempFile("set");
     fs::copy_file(Template(demo), file_);

@@ -8,6 +8,8 @@
 #include "platform/ado/ado.h"
 #include "platform/vb/variant.h"
 
+struct sqlite3;
+
 namespace importtest {
 
 // A new file name in the test program's temporary folder.
@@ -30,6 +32,23 @@ struct ChildRun {
 // to set, an empty value removes one.
 ChildRun RunChild(const std::string& program, const std::vector<std::string>& args, const std::string& input = "",
                   const std::vector<std::pair<std::string, std::string>>& env = {});
+
+// Another user saving a bill: a write transaction on a connection of its
+// own, holding the account set's write lock until it ends.
+class OtherUsersSave {
+public:
+    explicit OtherUsersSave(const std::string& file);
+    ~OtherUsersSave();   // rolls back what is still open
+    OtherUsersSave(const OtherUsersSave&) = delete;
+    OtherUsersSave& operator=(const OtherUsersSave&) = delete;
+    bool Held() const { return held_; }
+    // how: "COMMIT" or "ROLLBACK"; true when that ended the transaction.
+    bool End(const char* how);
+
+private:
+    sqlite3* db_ = nullptr;
+    bool held_ = false;
+};
 
 class AcctSet {
 public:
