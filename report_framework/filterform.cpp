@@ -128,10 +128,15 @@ void FilterForm::Build() {
             const int box = row.boxes[end];
             if (box < 0) continue;
             if (end == 1) {
-                if (row.dash && row.line >= 0) {
-                    Line2.Add(row.line, fraItem)->Points(x + 120, y + 157, x + 360, y + 157);
-                } else {
-                    lblTo.Add(r, fraItem)->Move(x + 120, y + 45, 300, 255);
+                // The gap before the end box holds "至", a short line, or
+                // both: the line first, then "至" right before the box.
+                const bool dash = row.dash && row.line >= 0;
+                const bool to = !dash || row.dashTo;
+                if (dash)
+                    Line2.Add(row.line, fraItem)
+                        ->Points(x + (to ? 45 : 120), y + 157, x + (to ? 195 : 360), y + 157);
+                if (to) {
+                    lblTo.Add(r, fraItem)->Move(x + (dash ? 255 : 120), y + 45, dash ? 225 : 300, 255);
                     lblTo(r)->Caption("至");
                 }
                 x += 480;

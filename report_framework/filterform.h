@@ -95,6 +95,7 @@ struct ItemRow {
     bool branch = false;            // the branch row, hidden at a branch
     int line = -1;                  // the index of its Line2, a separator under the row (-1: none)
     bool dash = false;              // its Line2 is a short line between the boxes instead, in place of "至"
+    bool dashTo = false;            // with dash: "至" stays too, between the short line and the end box
 };
 
 enum class OptionKind { Combo, Check, Number };

@@ -316,12 +316,12 @@ const KeyDef k10902Keys[] = {
     {"SumOnly", KeyKind::Check, -1, "chkShowSumOnly"},
 };
 
-// 10903.
+// 10903: its ranges show both a short line and "至" between their boxes.
 const ItemRow k10903Rows[] = {
-    {"分    店", 0, {0, 1}, true, 5, nullptr, nullptr, true, 2},
-    {"会员卡号", 9, {2, 3}, true, 50, kLiveCards, nullptr, false, 4},
-    {"客    户", 1, {11, 4}, true, 1, nullptr, nullptr, false, 1},
-    {"商品编码", 3, {5, 6}, true, 4, nullptr, nullptr, false, 5},
+    {"分    店", 0, {0, 1}, true, 5, nullptr, nullptr, true, 2, true, true},
+    {"会员卡号", 9, {2, 3}, true, 50, kLiveCards, nullptr, false, 4, true, true},
+    {"客    户", 1, {11, 4}, true, 1, nullptr, nullptr, false, 1, true, true},
+    {"商品编码", 3, {5, 6}, true, 4, nullptr, nullptr, false, 5, true, true},
     {"收 银 员", 4, {7, -1}, true, 49},
     {"P O S 机", 2, {8, -1}, true, 47},
     {"品    牌", 7, {9, -1}, true, 713},

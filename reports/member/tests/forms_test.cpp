@@ -51,7 +51,7 @@ TEST_F(MemberForms, EachFormShowsItsOwnPeriodAndEndDateRule) {
     using rpt::EndDateRule;
     retailtest::ExpectPeriods(stocktest::NewAppOf<viprpt::kVipRpt>, {
         {10902, "起始日期", nullptr, EndDateRule::Always, {"消费分店", "会员卡号"}},
-        {10903, "日期范围", nullptr, EndDateRule::Always},
+        {10903, "日期范围", nullptr, EndDateRule::Always, {}, {"分    店", "会员卡号", "客    户", "商品编码"}},
         {10904, "日期范围", nullptr, EndDateRule::Always, {"分    店", "会员卡号", "卡 类 别", "商品编码"}},
         {10905, "日期范围", nullptr, EndDateRule::Always, {"分    店", "会员卡号", "卡 类 别"}},
     });
@@ -146,6 +146,11 @@ TEST_F(MemberForms, DetailFormSavesMinuteRangeAndBranchAtABranch) {
     session.AtBranch("03", session.BranchID("03"));
     Variant app = ShowVip<viprpt::frmFilter10903>(10903, [&](viprpt::frmFilter10903& f) {
         EXPECT_FALSE(f.txtItem(0)->Visible());
+        // The branch row's "至" and short line go with it; the next range keeps its own.
+        EXPECT_FALSE(f.lblTo(0)->Visible());
+        EXPECT_FALSE(f.Line2(2)->Visible());
+        EXPECT_TRUE(f.lblTo(1)->Visible());
+        EXPECT_TRUE(f.Line2(4)->Visible());
         f.DtpBDate->Value(Variant(Day(-5) + " 09:05:37"));
         f.DtpEDate->Value(Variant(Day() + " 18:30:12"));
         f.txtItem(0)->Text("02");   // hidden: the own branch is saved

@@ -111,17 +111,35 @@ void ExpectPeriods(Variant (*newApp)(), std::initializer_list<PeriodCase> cases)
                 const rpt::ItemRow& row = rows[i];
                 if (row.boxes[1] < 0) continue;
                 const std::string caption = row.caption;
-                const bool dash = std::any_of(std::begin(c.dashRows), std::end(c.dashRows),
-                                              [&](const char* d) { return d && caption == d; });
+                auto listed = [&](const char* const (&list)[4]) {
+                    return std::any_of(std::begin(list), std::end(list),
+                                       [&](const char* d) { return d && caption == d; });
+                };
+                const bool both = listed(c.dashToRows);
+                const bool dash = both || listed(c.dashRows);
+                const std::string what = form + " " + caption;
+                const ui::TextBox& begin = *f.txtItem(row.boxes[0]);
+                const ui::TextBox& end = *f.txtItem(row.boxes[1]);
                 const int r = int(i);
                 if (dash) {
-                    EXPECT_FALSE(f.lblTo.Exists(r)) << form << " " << caption;
-                    ASSERT_TRUE(f.Line2.Exists(row.line)) << form << " " << caption;
-                    stocktest::ExpectBetween(form + " " + caption, *f.Line2(row.line), *f.txtItem(row.boxes[0]),
-                                             *f.txtItem(row.boxes[1]));
-                } else {
-                    ASSERT_TRUE(f.lblTo.Exists(r)) << form << " " << caption;
-                    EXPECT_EQ(f.lblTo(r)->Caption(), "至") << form << " " << caption;
+                    ASSERT_TRUE(f.Line2.Exists(row.line)) << what;
+                    const ui::Line& line = *f.Line2(row.line);
+                    EXPECT_TRUE(line.widget()->isVisible()) << what;
+                    stocktest::ExpectBetween(what, line, begin, end);
+                }
+                if (dash && !both) {
+                    EXPECT_FALSE(f.lblTo.Exists(r)) << what;
+                    continue;
+                }
+                ASSERT_TRUE(f.lblTo.Exists(r)) << what;
+                const ui::Label& to = *f.lblTo(r);
+                EXPECT_EQ(to.Caption(), "至") << what;
+                EXPECT_TRUE(to.widget()->isVisible()) << what;
+                EXPECT_GT(to.Left(), begin.Left() + begin.Width()) << what;
+                EXPECT_LE(to.Left() + to.Width(), end.Left()) << what;
+                // With both, the line comes first and "至" stands clear of it.
+                if (both) {
+                    EXPECT_GT(to.Left(), std::max(f.Line2(row.line)->X1(), f.Line2(row.line)->X2())) << what;
                 }
             }
             stocktest::ExpectEndDates(

@@ -61,10 +61,11 @@ struct PeriodCase {
     const char* caption;      // the label before the pickers
     const char* until;        // the label before the end picker; nullptr: a short line between them
     rpt::EndDateRule rule;
-    const char* dashRows[4] = {};   // the ranges with a short line between their boxes; the others show "至"
+    const char* dashRows[4] = {};     // the ranges with a short line between their boxes; the others show "至"
+    const char* dashToRows[4] = {};   // the ranges with a short line and then "至" between their boxes
 };
 // Opens each form through an Application made by newApp: checks its date
-// captions and its ranges' "至" or short lines, then saves ranges set on its
+// captions and its ranges' "至", short lines or both, then saves ranges set on its
 // pickers (midnight days, and a begin later today) and loads them back as
 // the filter-scheme control does, and checks which end date the form shows.
 void ExpectPeriods(com::Variant (*newApp)(), std::initializer_list<PeriodCase> cases);
