@@ -519,3 +519,157 @@ TEST_F(BigTableTest, KeptBuffersGoBackWhenNoLargeResultFollowsSoon) {
 }
 
 }  // namespace
+
+namespace {
+
+// The row store keeps each column's values in the least room their type
+// needs; values of another type, Null, long texts and wide numbers in narrow
+// columns still come back as they went in, also after changes, a new width
+// and a copy.
+TEST(RowStore, ValuesOfAnyTypeComeBackAsTheyWentIn) {
+    using vb::Variant;
+    const std::string t254(254, 'a'), t255(255, 'b'), t256(256, 'c'), huge(70000, 'd');
+    const std::vector<std::vector<Variant>> rows = {
+        {Variant(1), Variant(1.5), Variant(std::string("一")), Variant::Null()},
+        {Variant(2), Variant::Null(), Variant(t254), Variant(7)},
+        {Variant::Null(), Variant(2.5), Variant(t255), Variant(std::string("x"))},
+        {Variant(3.25), Variant(int32_t(-4)), Variant(t256), Variant(true)},        // a double in a whole-number column
+        {Variant(int32_t(-7)), Variant(0.0), Variant(huge), Variant(vb::Currency{123456})},
+        {Variant(INT32_MAX), Variant(-0.5), Variant(std::string()), Variant::Null()},
+    };
+    ado::tsql::Rows store;
+    store.ExpectTypes({vb::vbLong, vb::vbDouble, vb::vbString, ado::tsql::Rows::kAnyType});
+    for (const auto& r : rows) store.push_back(r);
+    auto same = [](const ado::tsql::Rows& s, const std::vector<std::vector<Variant>>& want) {
+        ASSERT_EQ(s.size(), want.size());
+        for (size_t r = 0; r < want.size(); ++r) {
+            for (size_t c = 0; c < want[r].size(); ++c) {
+                const Variant got = s.Get(r, c);
+                EXPECT_EQ(got.Type(), want[r][c].Type()) << r << "," << c;
+                EXPECT_EQ(got.Str("<null>"), want[r][c].Str("<null>")) << r << "," << c;
+                EXPECT_EQ(s.IsNull(r, c), want[r][c].IsNull()) << r << "," << c;
+            }
+        }
+    };
+    same(store, rows);
+
+    // Changes of a value to another type, a wide number into a narrow column included.
+    auto want = rows;
+    const std::vector<std::tuple<size_t, size_t, Variant>> changes = {
+        {0, 0, Variant(9.75)}, {1, 2, Variant(42)}, {2, 1, Variant(std::string("文字"))}, {5, 3, Variant(8)},
+        {4, 2, Variant(t255 + "z")}, {3, 0, Variant::Null()},
+    };
+    for (const auto& [r, c, v] : changes) {
+        store.Set(r, c, v);
+        want[r][c] = v;
+    }
+    same(store, want);
+
+    // A copy takes more rows; the original is unchanged.
+    ado::tsql::Rows copy = store;
+    copy.push_back({Variant(5), Variant(6.5), Variant(std::string("末")), Variant(1)});
+    auto longer = want;
+    longer.push_back({Variant(5), Variant(6.5), Variant(std::string("末")), Variant(1)});
+    same(copy, longer);
+    same(store, want);
+
+    // A wider set keeps the values and fills the new column with Null; a narrower one cuts.
+    store.SetWidth(5);
+    for (auto& r : want) r.push_back(Variant::Null());
+    same(store, want);
+    store.Set(2, 4, Variant(std::string("新")));
+    want[2][4] = Variant(std::string("新"));
+    store.SetWidth(2);
+    for (auto& r : want) r.resize(2);
+    same(store, want);
+}
+
+// A row appended value by value: a short one is filled with Null, the width
+// comes from the first row, a column of unknown type takes its first value's.
+TEST(RowStore, RowsBuiltValueByValue) {
+    ado::tsql::Rows store;
+    store.AppendLong(1);
+    store.AppendText("甲");
+    store.AppendNull();
+    store.EndRow();
+    store.AppendLong(2);
+    store.EndRow();
+    store.AppendDouble(2.5);
+    store.AppendText("丙");
+    store.AppendCurrency(15000);
+    store.EndRow();
+    ASSERT_EQ(store.Width(), 3u);
+    ASSERT_EQ(store.size(), 3u);
+    EXPECT_EQ(store.Get(0, 1).Str(), "甲");
+    EXPECT_TRUE(store.IsNull(1, 1));
+    EXPECT_TRUE(store.IsNull(1, 2));
+    EXPECT_EQ(store.Get(2, 0).Type(), vb::vbDouble);
+    EXPECT_EQ(store.Get(2, 0).Dbl(), 2.5);
+    EXPECT_EQ(store.Get(2, 2).Type(), vb::vbCurrency);
+    EXPECT_EQ(store.Get(2, 2).Str(), "1.5");
+}
+
+// Every type a query gives, Null first in a column, long texts and a column
+// of mixed types, read through a record set as SQLite holds them.
+TEST_F(AdoTest, QueryValuesOfEveryTypeAsStored) {
+    Exec("CREATE TABLE T_Mix (FID int NULL, FBig bigint NULL, FQty float NULL, FAmount money NULL, "
+         "FDate datetime NULL, FName nvarchar(400) NULL, FFlag bit NULL, FSmall smallint NULL, FAny sql_variant NULL)");
+    Exec("INSERT INTO T_Mix VALUES (NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL)");
+    Exec("INSERT INTO T_Mix VALUES (1, 5000000000, 1.25, 12.3456, '2024-03-01 10:20:30', N'" + std::string(300, 'x') +
+         "', 1, -3, 'text')");
+    Exec("INSERT INTO T_Mix VALUES (-2, 7, -0.5, 0, '2024-12-31 00:00:00', N'', 0, 32767, -2)");
+    Exec("INSERT INTO T_Mix VALUES (3, NULL, 1e300, -922337203685477.5808, NULL, N'名字', NULL, NULL, 2.5)");
+    auto rs = cn->Execute("SELECT FID, FBig, FQty, FAmount, FDate, FName, FFlag, FSmall, FAny AS FMixed FROM T_Mix");
+    std::vector<std::string> got;
+    for (; !rs->Eof(); rs->MoveNext()) {
+        std::string line;
+        for (int c = 0; c < rs->FieldCount(); ++c) {
+            const vb::Variant& v = rs->Value(c);
+            line += std::to_string(int(v.Type())) + ":" + (v.IsString() ? std::to_string(v.RawString().size()) + "/" : "") +
+                    v.Str("<null>") + " ";
+        }
+        got.push_back(line);
+    }
+    const std::vector<std::string> want = {
+        "1:<null> 1:<null> 1:<null> 1:<null> 1:<null> 1:<null> 1:<null> 1:<null> 1:<null> ",
+        "3:1 5:5000000000 5:1.25 6:12.3456 7:2024/3/1 10:20:30 8:300/" + std::string(300, 'x') +
+            " 11:True 2:-3 8:4/text ",
+        "3:-2 3:7 5:-0.5 6:0 7:2024/12/31 8:0/ 11:False 2:32767 3:-2 ",
+        "3:3 1:<null> 5:1E+300 6:-922337203685477.5808 1:<null> 8:6/名字 1:<null> 1:<null> 5:2.5 ",
+    };
+    EXPECT_EQ(got, want);
+}
+
+// A value read, then the view changed under a cursor that did not move (a
+// filter or sort that leaves it at the same place), is read from its new row;
+// a row deleted through another cursor is not read.
+TEST_F(AdoTest, AValueFollowsTheViewUnderAStandingCursor) {
+    auto rs = com::New<ado::Recordset>();
+    rs->Fields()->Append("FID", ado::adInteger);
+    rs->Fields()->Append("FGroup", ado::adInteger);
+    rs->Open();
+    for (int i = 1; i <= 6; ++i) {
+        rs->AddNew();
+        rs->SetValue("FID", vb::Variant(i));
+        rs->SetValue("FGroup", vb::Variant(i % 2));
+        rs->Update();
+    }
+    rs->MoveFirst();
+    EXPECT_EQ(rs->Value("FID").Lng(), 1);
+    rs->SetSort("FID DESC");
+    EXPECT_EQ(rs->Value("FID").Lng(), 6);
+    rs->SetFilter(vb::Variant("FGroup=1"));
+    EXPECT_EQ(rs->Value("FID").Lng(), 5);
+    rs->SetSort("FID");
+    EXPECT_EQ(rs->Value("FID").Lng(), 1);
+    auto clone = rs->Clone();
+    EXPECT_EQ(clone->Value("FID").Lng(), 1);
+    clone->Delete();
+    EXPECT_EQ(rs->Value("FID").Lng(), 3);
+    rs->MoveNext();
+    EXPECT_EQ(rs->Value("FID").Lng(), 5);
+    rs->Close();
+    EXPECT_NE(ErrorOf([&] { rs->Value("FID"); }).Number(), 0);
+}
+
+}  // namespace
