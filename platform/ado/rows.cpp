@@ -276,9 +276,12 @@ void Rows::clear() {
 }
 
 void Rows::ShrinkToFit() {
+    text_.ShrinkToFit();
+    if (column_ != 0) return;   // a row being built keeps its room
+    // No room is left past the rows: the next row makes its own.
+    open_ = 0;
     data_.ShrinkToFit();
     tags_.ShrinkToFit();
-    text_.ShrinkToFit();
 }
 
 void Rows::push_back(const std::vector<vb::Variant>& row) {
@@ -288,8 +291,8 @@ void Rows::push_back(const std::vector<vb::Variant>& row) {
 }
 
 void Rows::OpenRow() {
-    if (data_.Room() < stride_) data_.reserve(std::max(data_.size() + stride_, data_.capacity() * 2));
-    if (tagged_ && tags_.Room() < width_) tags_.reserve(std::max(tags_.size() + width_, tags_.capacity() * 2));
+    data_.MakeRoom(stride_);
+    if (tagged_) tags_.MakeRoom(width_);
     open_ = width_;
 }
 

@@ -83,10 +83,21 @@ public:
     [[gnu::always_inline]] void Commit(size_t n) { size_ += n; }
     // Appends where room has been made (Full() is false).
     [[gnu::always_inline]] void PushUnchecked(T v) { data_[size_++] = v; }
-    [[gnu::noinline]] void Grow() { Reallocate(std::max<size_t>(64, cap_ * 2)); }
+    [[gnu::noinline]] void Grow() { MakeRoom(1); }
+    // Makes room for n more values, growing by doubling; a buffer growing
+    // past a few dozen kilobytes goes to large-buffer memory at once, so a
+    // large result does not copy itself through ever larger heap blocks,
+    // each of them fresh pages.
+    void MakeRoom(size_t n) {
+        if (cap_ - size_ >= n) return;
+        size_t cap = std::max<size_t>({64, size_ + n, cap_ * 2});
+        constexpr size_t kLargeFrom = size_t(64) << 10, kLarge = size_t(1) << 20;
+        if (cap * sizeof(T) >= kLargeFrom && cap * sizeof(T) < kLarge) cap = (kLarge + sizeof(T) - 1) / sizeof(T);
+        Reallocate(cap);
+    }
     // Appends n values left unset and returns the first.
     T* Extend(size_t n) {
-        if (cap_ - size_ < n) Reallocate(std::max(size_ + n, cap_ * 2));
+        MakeRoom(n);
         T* p = data_ + size_;
         size_ += n;
         return p;

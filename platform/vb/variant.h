@@ -130,7 +130,26 @@ public:
     [[gnu::always_inline]] void SetText(std::string_view s) {
         if (type_ == vbObject || type_ == vbArray) Clear();
         type_ = vbString;
-        str_.assign(s.data(), s.size());
+        const size_t n = s.size();
+        if (n < 4 || n > 16 || n > str_.capacity()) return (void)str_.assign(s.data(), n);
+        // A short text into the room this value has: two moves that may
+        // overlap, each of a fixed width, and no call.
+        const char* from = s.data();
+        str_.resize(n);
+        char* to = str_.data();
+        if (n >= 8) {
+            uint64_t first, last;
+            __builtin_memcpy(&first, from, 8);
+            __builtin_memcpy(&last, from + n - 8, 8);
+            __builtin_memcpy(to, &first, 8);
+            __builtin_memcpy(to + n - 8, &last, 8);
+        } else {
+            uint32_t first, last;
+            __builtin_memcpy(&first, from, 4);
+            __builtin_memcpy(&last, from + n - 4, 4);
+            __builtin_memcpy(to, &first, 4);
+            __builtin_memcpy(to + n - 4, &last, 4);
+        }
     }
 
     // Conversions with VB's rules (raise vb::Error 13, 6 or 94 as VB does).
