@@ -132,7 +132,7 @@ void RecordsetData::Rebuild() {
     view.clear();
     const auto& rows = store->rows;
     const auto& state = store->state;
-    if (!filterExpr && !std::memchr(state.data(), RowDeleted, state.size())) {
+    if (!filterExpr && (state.empty() || !std::memchr(state.data(), RowDeleted, state.size()))) {
         // Every row, in order (a query just opened).
         view.SetAll(rows.size());
     } else {
