@@ -108,7 +108,7 @@ const vb::Variant& RecordsetData::CheckedValueAt(int field) {
     const uint32_t row = CurrentRow();
     if (readStamp != store->stamp || read.size() != store->fields.size()) ResetRead();
     store->rows.Read(row, size_t(field), read[size_t(field)]);
-    Checked();
+    Checked(row);
     return read[size_t(field)];
 }
 

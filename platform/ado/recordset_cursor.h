@@ -84,7 +84,10 @@ struct Cursor {
     // What held when a value was last read by the checked road: while the
     // view is the same and no value or row of the store has changed (a
     // delete changes both), a value is read from the row under the cursor
-    // without checking again.
+    // without checking again. quickRow is the row at quickPos of the view,
+    // set where the cursor steps on.
+    int64_t quickPos = -2;
+    uint32_t quickRow = 0;
     uint64_t quickView = 0;
     uint64_t quickStamp = 0;
     size_t quickFields = 0;
@@ -102,21 +105,27 @@ struct Cursor {
         if (open && editMode == adEditNone && !onDeleted && seenDeletions == core->deletions &&
             pos < int64_t(view.size())) {
             ++pos;
+            if (pos < int64_t(view.size())) {
+                quickPos = pos;
+                quickRow = view[size_t(pos)];
+            }
             return true;
         }
         return false;
     }
     // A value of the current row, or null. It stays good until the cursor moves or a value changes.
     [[gnu::always_inline]] const vb::Variant* QuickValue(int field) {
-        if (quickStamp == core->stamp && quickView == view.Generation() && size_t(field) < quickFields &&
-            pos >= 0 && pos < int64_t(view.size())) {
-            core->rows.Read(view[size_t(pos)], size_t(field), read[size_t(field)]);
+        if (pos == quickPos && quickStamp == core->stamp && quickView == view.Generation() &&
+            size_t(field) < quickFields) {
+            core->rows.Read(quickRow, size_t(field), read[size_t(field)]);
             return &read[size_t(field)];
         }
         return nullptr;
     }
     // What the checked road found to hold, for QuickValue.
-    void Checked() {
+    void Checked(uint32_t row) {
+        quickPos = pos;
+        quickRow = row;
         quickView = view.Generation();
         quickStamp = core->stamp;
         quickFields = read.size();
