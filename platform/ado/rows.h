@@ -371,26 +371,7 @@ private:
             std::memcpy(to, &n32, 4);
             to += 4;
         }
-        // Short texts, the usual ones, copied without a call: two moves that
-        // may overlap, each of a fixed width.
-        const char* from = text.data();
-        if (n >= 8 && n <= 16) {
-            uint64_t first, last;
-            std::memcpy(&first, from, 8);
-            std::memcpy(&last, from + n - 8, 8);
-            std::memcpy(to, &first, 8);
-            std::memcpy(to + n - 8, &last, 8);
-        } else if (n >= 4 && n < 8) {
-            uint32_t first, last;
-            std::memcpy(&first, from, 4);
-            std::memcpy(&last, from + n - 4, 4);
-            std::memcpy(to, &first, 4);
-            std::memcpy(to + n - 4, &last, 4);
-        } else if (n > 16) {
-            std::memcpy(to, from, n);
-        } else {
-            for (size_t i = 0; i < n; ++i) to[i] = from[i];
-        }
+        vb::Variant::CopyShort(to, text.data(), n);
         return at;
     }
     void Encode(const vb::Variant& v, uint8_t& tag, uint64_t& payload);

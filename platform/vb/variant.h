@@ -131,25 +131,31 @@ public:
         if (type_ == vbObject || type_ == vbArray) Clear();
         type_ = vbString;
         const size_t n = s.size();
-        if (n < 4 || n > 16 || n > str_.capacity()) return (void)str_.assign(s.data(), n);
-        // A short text into the room this value has: two moves that may
-        // overlap, each of a fixed width, and no call.
-        const char* from = s.data();
+        if (n > 16 || n > str_.capacity()) return (void)str_.assign(s.data(), n);
         str_.resize(n);
-        char* to = str_.data();
-        if (n >= 8) {
+        CopyShort(str_.data(), s.data(), n);
+    }
+    // Copies n bytes; short runs, the usual texts, without a call: two moves
+    // that may overlap, each of a fixed width.
+    [[gnu::always_inline]] static void CopyShort(char* to, const char* from, size_t n) {
+        if (n >= 8 && n <= 16) {
             uint64_t first, last;
             __builtin_memcpy(&first, from, 8);
             __builtin_memcpy(&last, from + n - 8, 8);
             __builtin_memcpy(to, &first, 8);
             __builtin_memcpy(to + n - 8, &last, 8);
-        } else {
+        } else if (n >= 4 && n < 8) {
             uint32_t first, last;
             __builtin_memcpy(&first, from, 4);
             __builtin_memcpy(&last, from + n - 4, 4);
             __builtin_memcpy(to, &first, 4);
             __builtin_memcpy(to + n - 4, &last, 4);
+        } else if (n > 16) {
+            __builtin_memcpy(to, from, n);
+        } else {
+            for (size_t i = 0; i < n; ++i) to[i] = from[i];
         }
+    }
     }
 
     // Conversions with VB's rules (raise vb::Error 13, 6 or 94 as VB does).
