@@ -156,7 +156,6 @@ public:
             for (size_t i = 0; i < n; ++i) to[i] = from[i];
         }
     }
-    }
 
     // Conversions with VB's rules (raise vb::Error 13, 6 or 94 as VB does).
     bool ToBool() const;                  // CBool
