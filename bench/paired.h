@@ -1,7 +1,7 @@
 #pragma once
-// Two pieces of work timed in turn in every iteration, the anchor first: on a
-// shared machine whose load changes from second to second both then see the
-// same load. Counters: ratio, the median of the iterations' subject time over
+// Two pieces of work timed in turn in every iteration, the anchor first
+// (unless told to alternate): on a shared machine whose load changes from
+// second to second both then see the same load. Counters: ratio, the median of the iterations' subject time over
 // anchor time, and each side's median time in milliseconds under the names
 // given; the label names the anchor.
 #include <benchmark/benchmark.h>
@@ -24,13 +24,24 @@ inline double Median(std::vector<double> v) {
 
 // As RunPaired, with each side measuring itself: anchor() and subject()
 // return the milliseconds their work took (for work timed in another process).
+// With alternate, every other iteration runs the subject first: where what
+// one side leaves behind (memory just given back, say) makes the side after
+// it faster or slower, each side then comes second as often as first.
 template <class Anchor, class Subject>
 void RunPairedMeasured(benchmark::State& state, const std::string& anchorName, Anchor&& anchor,
-                       const std::string& subjectName, Subject&& subject) {
+                       const std::string& subjectName, Subject&& subject, bool alternate = false) {
     std::vector<double> ratios, anchorMs, subjectMs;
+    bool subjectFirst = false;
     for (auto _ : state) {
-        const double a = anchor();
-        const double s = subject();
+        double a, s;
+        if (subjectFirst) {
+            s = subject();
+            a = anchor();
+        } else {
+            a = anchor();
+            s = subject();
+        }
+        if (alternate) subjectFirst = !subjectFirst;
         anchorMs.push_back(a);
         subjectMs.push_back(s);
         ratios.push_back(s / a);

@@ -10,7 +10,7 @@
 // opens the set, reads every value and releases the set. Both run in turn in
 // each iteration (bench/paired.h); the cold pair runs each side's first read
 // in a fresh process of its own, so neither finds memory or caches the other
-// made.
+// made, the two in alternating order.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sqlite3.h>
@@ -288,13 +288,17 @@ std::string RunChild(const std::string& args) {
     return out;
 }
 
-// Cold: each iteration starts a process that reads once raw, then one that
-// reads once through a Recordset; each times only its read.
+// Cold: each iteration starts a process that reads once raw and one that
+// reads once through a Recordset, in turn; each times only its read. The
+// order alternates: a process started just after one that gave back tens of
+// megabytes gets fresh memory more cheaply than one started after a process
+// that used little, so a fixed order would favour or burden the side that
+// comes second.
 void BM_ReadAll_Cold_Paired(benchmark::State& state) {
     Database();
     bench::RunPairedMeasured(
         state, "raw", [] { return std::atof(RunChild("--cold-read=raw").c_str()); }, "recordset",
-        [] { return std::atof(RunChild("--cold-read=recordset").c_str()); });
+        [] { return std::atof(RunChild("--cold-read=recordset").c_str()); }, true);
 }
 
 void BM_ReadAll_ReleasedMemory(benchmark::State& state) {
@@ -327,7 +331,7 @@ void BM_ReadAll_Paired(benchmark::State& state) { PairedRead(state, kReadAll, Ra
 void BM_StockBalance_Paired(benchmark::State& state) { PairedRead(state, kBalance, RawBalance); }
 
 BENCHMARK(BM_ReadAll_Paired)->Unit(benchmark::kMillisecond)->MinTime(10);
-BENCHMARK(BM_ReadAll_Cold_Paired)->Unit(benchmark::kMillisecond)->Iterations(15)->UseRealTime();
+BENCHMARK(BM_ReadAll_Cold_Paired)->Unit(benchmark::kMillisecond)->Iterations(16)->UseRealTime();
 BENCHMARK(BM_ReadAll_ReleasedMemory)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_ReadAll_AdapterResult)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StockBalance_Paired)->Unit(benchmark::kMillisecond)->MinTime(5);
