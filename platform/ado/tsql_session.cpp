@@ -473,11 +473,16 @@ inline double RoundToScale(double x, int scale) {
 }
 
 // The type most values of a column of each kind have, for the rows' layout.
-std::vector<uint8_t> ExpectedTypes(const VK* kinds, size_t n) {
+std::vector<uint8_t> ExpectedTypes(const VK* kinds, const std::vector<ColumnInfo>& columns) {
+    const size_t n = columns.size();
     std::vector<uint8_t> types(n, Rows::kAnyType);
     for (size_t i = 0; i < n; ++i) {
         switch (kinds[i]) {
-        case VK::Long: types[i] = vb::vbLong; break;
+        case VK::Long:
+            // A bigint's values may pass a Long's range (they are then kept
+            // as Double): its column keeps 8 bytes a value.
+            types[i] = columns[i].adoType == 20 ? uint8_t(vb::vbDouble) : uint8_t(vb::vbLong);
+            break;
         case VK::Integer: types[i] = vb::vbInteger; break;
         case VK::Bool: types[i] = vb::vbBoolean; break;
         case VK::Currency: types[i] = vb::vbCurrency; break;
@@ -922,7 +927,7 @@ struct Session::Impl {
         const uint8_t* scales = sn.scales.data();
         tsql::Rows& rows = rs.rows;
         rows.SetWidth(n);
-        rows.ExpectTypes(ExpectedTypes(kinds, n));
+        rows.ExpectTypes(ExpectedTypes(kinds, rs.columns));
         rows.reserve(sn.lastRows, sn.lastText);
         int rc = sqlite3_step(sn.st);
         if (Reprepared(sn)) {
@@ -937,7 +942,7 @@ struct Session::Impl {
             kinds = sn.kinds.data();
             scales = sn.scales.data();
             rows.SetWidth(n);
-            rows.ExpectTypes(ExpectedTypes(kinds, n));
+            rows.ExpectTypes(ExpectedTypes(kinds, rs.columns));
         }
         for (; rc == SQLITE_ROW; rc = sqlite3_step(sn.st)) {
             for (size_t i = 0; i < n; ++i) AppendCell(rows, sqlite3_column_value(sn.st, int(i)), kinds[i], scales[i]);
