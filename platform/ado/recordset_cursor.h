@@ -78,18 +78,18 @@ struct Cursor {
     int64_t pos = -1;                  // index into view; -1 BOF, view.size() EOF
     uint64_t seenDeletions = 0;
 
-    // The values read from the store, one per field.
+    // The values read from the store, one per field, and the store's stamp
+    // they were made under.
     std::vector<vb::Variant> read;
     uint64_t readStamp = 0;
     // What held when a value was last read by the checked road: while the
-    // view is the same and no value or row of the store has changed (a
-    // delete changes both), a value is read from the row under the cursor
-    // without checking again. quickRow is the row at quickPos of the view,
-    // set where the cursor steps on.
+    // view is the same and no value or row of the store has changed since
+    // (readStamp; a delete changes both), a value is read from the row under
+    // the cursor without checking again. quickRow is the row at quickPos of
+    // the view, set where the cursor steps on.
     int64_t quickPos = -2;
     uint32_t quickRow = 0;
     uint64_t quickView = 0;
-    uint64_t quickStamp = 0;
     size_t quickFields = 0;
 
     // Each step below answers the common case, with nothing to check or
@@ -115,7 +115,7 @@ struct Cursor {
     }
     // A value of the current row, or null. It stays good until the cursor moves or a value changes.
     [[gnu::always_inline]] const vb::Variant* QuickValue(int field) {
-        if (pos == quickPos && quickStamp == core->stamp && quickView == view.Generation() &&
+        if (pos == quickPos && readStamp == core->stamp && quickView == view.Generation() &&
             size_t(field) < quickFields) {
             core->rows.Read(quickRow, size_t(field), read[size_t(field)]);
             return &read[size_t(field)];
@@ -127,7 +127,6 @@ struct Cursor {
         quickPos = pos;
         quickRow = row;
         quickView = view.Generation();
-        quickStamp = core->stamp;
         quickFields = read.size();
     }
 };

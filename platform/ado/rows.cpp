@@ -330,13 +330,7 @@ void Rows::Tag() {
 
 void Rows::Store(size_t row, size_t column, uint64_t payload) {
     const Column& c = columns_[column];
-    char* at = data_.data() + row * stride_ + c.offset;
-    if (c.wide) {
-        std::memcpy(at, &payload, 8);
-    } else {
-        const uint32_t narrow = uint32_t(payload);
-        std::memcpy(at, &narrow, 4);
-    }
+    StoreAt(data_.data() + row * stride_ + c.offset, c.wide, payload);
 }
 
 void Rows::PushOther(uint8_t tag, uint64_t payload) {

@@ -73,17 +73,9 @@ public:
     T& operator[](size_t i) { return data_[i]; }
     const T& operator[](size_t i) const { return data_[i]; }
 
-    void push_back(T v) {
-        if (size_ == cap_) Grow();
-        data_[size_++] = v;
-    }
-    bool Full() const { return size_ == cap_; }
     // Room past the values held, and taking n values of it as written.
     size_t Room() const { return cap_ - size_; }
     [[gnu::always_inline]] void Commit(size_t n) { size_ += n; }
-    // Appends where room has been made (Full() is false).
-    [[gnu::always_inline]] void PushUnchecked(T v) { data_[size_++] = v; }
-    [[gnu::noinline]] void Grow() { MakeRoom(1); }
     // Makes room for n more values, growing by doubling; a buffer growing
     // past a few dozen kilobytes goes to large-buffer memory at once, so a
     // large result does not copy itself through ever larger heap blocks,
@@ -104,12 +96,6 @@ public:
     }
     void reserve(size_t n) {
         if (n > cap_) Reallocate(n);
-    }
-    void assign(size_t n, T v) {
-        size_ = 0;
-        reserve(n);
-        std::fill_n(data_, n, v);
-        size_ = n;
     }
     void clear() { size_ = 0; }
     // Gives back the room past the values held.
@@ -334,14 +320,17 @@ private:
             // the type (known where the value is appended).
             wide = !NarrowColumn(tag);
         }
-        char* at = data_.data() + data_.size() + c.offset;
+        StoreAt(data_.data() + data_.size() + c.offset, wide, payload);
+        ++column_;
+    }
+    // A value's bytes into its place: 8, or the low 4 in a narrow column.
+    [[gnu::always_inline]] static void StoreAt(char* at, bool wide, uint64_t payload) {
         if (wide) {
             std::memcpy(at, &payload, 8);
         } else {
             const uint32_t narrow = uint32_t(payload);
             std::memcpy(at, &narrow, 4);
         }
-        ++column_;
     }
     // The first value of a row: its room is made (the columns are laid out
     // first, from the first row); past the last column, nothing.
