@@ -4,9 +4,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cctype>
-#include <climits>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -167,8 +165,7 @@ std::string LockedText(const ado::Connection& cn) {
 // and no transaction was begun.
 bool BeginWriting(ado::Connection& cn) {
     sqlite3* db = cn.Db();
-    const int seconds = cn.CommandTimeout();
-    sqlite3_busy_timeout(db, seconds > 0 ? std::min(seconds, INT_MAX / 1000) * 1000 : INT_MAX);
+    ado::SetBusyWait(db, cn.CommandTimeout());
     if ((sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) & 0xFF) == SQLITE_BUSY) return false;
     // The connection's transaction takes over the one begun here; had it not
     // begun (a read-only file), the first write says what is wrong.

@@ -71,6 +71,10 @@ private:
     std::vector<com::Ptr<Error>> items_;
 };
 
+// How long a statement on db waits for another connection's lock, in
+// seconds as a command's time-out counts them (0 waits without limit).
+void SetBusyWait(sqlite3* db, int seconds);
+
 // Create with com::New (or by ProgID): record sets keep a counted reference
 // to their connection.
 class Connection : public com::Object {

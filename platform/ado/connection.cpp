@@ -145,11 +145,19 @@ std::string LocalPath(const std::string& path) {
 
 // ---------------------------------------------------------------- time limits
 
+}  // namespace
+
+void SetBusyWait(sqlite3* db, int seconds) {
+    sqlite3_busy_timeout(db, seconds > 0 ? std::min(seconds, INT_MAX / 1000) * 1000 : INT_MAX);
+}
+
+namespace {
+
 // Interrupts a statement that runs past the command's time-out.
 class Deadline {
 public:
     Deadline(sqlite3* db, int seconds) : db_(db) {
-        sqlite3_busy_timeout(db, seconds > 0 ? std::min(seconds, INT_MAX / 1000) * 1000 : INT_MAX);
+        SetBusyWait(db, seconds);
         if (seconds > 0) {
             end_ = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
             sqlite3_progress_handler(db, 10000, &Deadline::Check, this);
@@ -276,7 +284,7 @@ struct Connection::Impl {
             sqlite3_db_config(h, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
             sqlite3_db_config(h, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
         }
-        if (rc == SQLITE_OK) sqlite3_busy_timeout(h, wait > 0 ? std::min(wait, INT_MAX / 1000) * 1000 : INT_MAX);
+        if (rc == SQLITE_OK) SetBusyWait(h, wait);
         // A file that is really a database answers a look at its schema.
         if (rc == SQLITE_OK) rc = sqlite3_exec(h, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) {
