@@ -131,8 +131,7 @@ void RecordsetData::Rebuild() {
     seenDeletions = store->deletions;
     view.clear();
     const auto& rows = store->rows;
-    const auto& state = store->state;
-    if (!filterExpr && (state.empty() || !std::memchr(state.data(), RowDeleted, state.size()))) {
+    if (!filterExpr && !store->state.AnyDeleted()) {
         // Every row, in order (a query just opened).
         view.SetAll(rows.size());
     } else {
@@ -193,7 +192,7 @@ void RecordsetData::Load(tsql::ResultSet&& result, com::Ptr<Connection> connecti
     s->rows = std::move(result.rows);
     // The rows stay as long as the set: the room reserved past them is given back.
     s->rows.ShrinkToFit();
-    s->state.assign(s->rows.size(), RowUnchanged);
+    s->state.clear();
     store = std::move(s);
     ++generation;
     Opened();
@@ -259,7 +258,7 @@ void RecordsetData::AddNew() {
     s.rows.SetWidth(s.fields.size());
     s.rows.push_back({});
     s.Changed();
-    s.state.push_back(RowNew);
+    s.state.Set(row, RowNew);
     RowChange& c = s.changes[row];
     c.original.assign(s.fields.size(), vb::Variant::Null());
     c.assigned.assign(s.fields.size(), false);
@@ -275,7 +274,7 @@ void RecordsetData::AddNew() {
 void RecordsetData::Update() {
     if (editMode == adEditNone) return;
     const uint32_t row = uint32_t(editRow);
-    if (store->state[row] == RowUnchanged) store->state[row] = RowModified;
+    if (store->state[row] == RowUnchanged) store->state.Set(row, RowModified);
     if (WritesThrough()) {
         WriteRow(row);   // on failure the edit stays open, for CancelUpdate or another try
     } else {
@@ -290,7 +289,7 @@ void RecordsetData::CancelUpdate() {
     if (editMode == adEditNone) return;
     const uint32_t row = uint32_t(editRow);
     if (editMode == adEditAdd) {
-        store->state[row] = RowDeleted;
+        store->state.Set(row, RowDeleted);
         store->changes.erase(row);
         auto& list = view.List();
         auto it = std::find(list.begin(), list.end(), row);
@@ -303,7 +302,7 @@ void RecordsetData::CancelUpdate() {
             store->changes[row] = std::move(editChangeBackup);
         } else {
             store->changes.erase(row);
-            store->state[row] = RowUnchanged;
+            store->state.Set(row, RowUnchanged);
         }
     }
     editBackup.clear();
@@ -328,7 +327,7 @@ void RecordsetData::Delete() {
     } else {
         store->changes.erase(row);
     }
-    store->state[row] = RowDeleted;
+    store->state.Set(row, RowDeleted);
     auto& list = view.List();
     list.erase(list.begin() + pos);
     onDeleted = true;
@@ -346,7 +345,7 @@ void RecordsetData::UpdateBatch() {
         if (s.fromQuery) RaiseNoConnection(kSource);
         // A set built in memory keeps its changes as saved.
         for (auto it = s.changes.begin(); it != s.changes.end();) {
-            if (s.state[it->first] != RowDeleted) s.state[it->first] = RowUnchanged;
+            if (s.state[it->first] != RowDeleted) s.state.Set(it->first, RowUnchanged);
             it = s.changes.erase(it);
         }
         return;
@@ -466,7 +465,7 @@ std::string RecordsetData::WhereOf(uint32_t row, std::vector<tsql::Param>& param
 void RecordsetData::WriteRow(uint32_t row) {
     if (store->state[row] == RowNew) WriteInsert(row);
     else WriteUpdate(row);
-    store->state[row] = RowUnchanged;
+    store->state.Set(row, RowUnchanged);
     store->changes.erase(row);
 }
 

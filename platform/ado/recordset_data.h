@@ -2,6 +2,7 @@
 // The rows of a record set and the cursor over them (internal to the
 // data-access layer). Clones share one RowStore and each has its own view.
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -36,11 +37,33 @@ struct RowChange {
     bool pending = false;                // waits for UpdateBatch
 };
 
+// Each row's RowState. A row past the states kept is unchanged: a result just
+// read keeps none, so a large one costs no byte a row for them.
+class RowStates {
+public:
+    RowState operator[](size_t row) const { return row < states_.size() ? RowState(states_[row]) : RowUnchanged; }
+    void Set(size_t row, RowState s) {
+        if (row >= states_.size()) {
+            if (s == RowUnchanged) return;
+            states_.resize(row + 1, RowUnchanged);
+        }
+        states_[row] = s;
+    }
+    // Every row unchanged.
+    void clear() { states_ = {}; }
+    bool AnyDeleted() const {
+        return !states_.empty() && std::memchr(states_.data(), RowDeleted, states_.size()) != nullptr;
+    }
+
+private:
+    tsql::LargeVector<uint8_t> states_;
+};
+
 // The rows of one result, shared by a set and its clones.
 struct RowStore : StoreCore {
     std::vector<FieldDef> fields;
     std::unordered_map<std::string, int> byName;   // folded name -> first field of that name
-    tsql::LargeVector<uint8_t> state;              // RowState per row
+    RowStates state;
     std::unordered_map<uint32_t, RowChange> changes;
     com::Ptr<Connection> connection;               // null when disconnected or built in memory
     std::string source;

@@ -101,6 +101,20 @@ TEST_F(RepRows, BatchChangesWaitForUpdateBatch) {
     EXPECT_EQ(rs->Fields()->Item("FRepName")->OriginalValue().Str(), "B1");
 }
 
+// A set just read keeps no state per row until one changes: the first change
+// may be to its last row.
+TEST_F(RepRows, ADeletedLastRowStaysOutOfANewOrder) {
+    auto rs = Open("SELECT * FROM T_RepList ORDER BY id", ado::adLockBatchOptimistic);
+    rs->MoveLast();
+    rs->Delete();
+    rs->SetSort("FRepName DESC");
+    EXPECT_EQ(rs->RecordCount(), 1);
+    rs->MoveFirst();
+    EXPECT_EQ(rs->Value("FRepName").Str(), "First");
+    rs->UpdateBatch();
+    EXPECT_EQ(Names(), (Texts{"First"}));
+}
+
 TEST_F(RepRows, AClosedConnectionTakesNoWrites) {
     auto rs = Open("SELECT * FROM T_RepList ORDER BY id", ado::adLockOptimistic);
     cn->Close();
