@@ -173,6 +173,10 @@ Query& Query::Sql(std::string_view text) {
     return *this;
 }
 
+Query& Query::TextColumn(bool shown, std::string_view expr, std::string_view name) {
+    return Sql(shown ? expr : std::string_view("''")).Sql(" AS ").Sql(name).Sql(", ");
+}
+
 Query& Query::Bind(const Variant& value) {
     sql_ += "?";
     values_.push_back(value);

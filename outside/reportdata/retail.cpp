@@ -307,9 +307,7 @@ void Query10804(Query& q) {
     });
     // One part of the statement: the grouped rows, or the total row.
     auto part = [&](bool total) {
-        auto key = [&](bool on, const std::string& expr, const char* name) {
-            q.Sql(on && !total ? expr : std::string("''")).Sql(" AS ").Sql(name).Sql(", ");
-        };
+        auto key = [&](bool on, const char* expr, const char* name) { q.TextColumn(on && !total, expr, name); };
         q.Sql("SELECT ");
         key(byCashier, "p.FCashierNumber", "FID");
         key(byCashier, "p.FCashierName", "FCashierName");
@@ -476,28 +474,25 @@ void Query10805(Query& q) {
     const bool perSalesman = q.Number("DisSumOnly") == 1;
     const bool perGoods = !perSalesman && q.Number("GroupBy") == 1;
     const bool lines = !perSalesman && !perGoods;
-    auto text = [&](bool keep, const char* expr, const char* name) {
-        q.Sql(keep ? expr : "''").Sql(" AS ").Sql(name).Sql(", ");
-    };
     q.Sql("SELECT '' AS FEmpNo, '' AS FEmpName, sm.FNumber AS Fsalemanno, sm.FName AS Fsalemanname, ");
-    text(!perSalesman, "i.FNumber", "Fitemno");
-    text(!perSalesman, "i.FName", "Fitemname");
-    text(!perSalesman, "i.FBarcode", "Fbarcode");
-    text(!perSalesman, "u.FName", "FunitName");
+    q.TextColumn(!perSalesman, "i.FNumber", "Fitemno");
+    q.TextColumn(!perSalesman, "i.FName", "Fitemname");
+    q.TextColumn(!perSalesman, "i.FBarcode", "Fbarcode");
+    q.TextColumn(!perSalesman, "u.FName", "FunitName");
     q.Sql("'按销售金额' AS FdivideType, sm.FCommissionRate AS FreturnRate, ");
-    text(lines, "bs.FNumber", "Fbranchno");
-    text(lines, "bs.FName", "Fbranchname");
-    text(lines, "sl.FFlowNo", "Fbillno");
+    q.TextColumn(lines, "bs.FNumber", "Fbranchno");
+    q.TextColumn(lines, "bs.FName", "Fbranchname");
+    q.TextColumn(lines, "sl.FFlowNo", "Fbillno");
     q.Sql(lines ? "sl.FQty AS FQty, sl.FAmount AS FSalemoney, ROUND(sl.FAmount * sm.FCommissionRate, 2) AS FdivideAmt, "
                 : "SUM(sl.FQty) AS FQty, SUM(sl.FAmount) AS FSalemoney, "
                   "SUM(ROUND(sl.FAmount * sm.FCommissionRate, 2)) AS FdivideAmt, ");
     q.Sql("'' AS FcustomerNo, '' AS FcustomerName, ");
-    text(lines, "sl.FVipCardNo", "FVipNo");
-    text(lines, "ISNULL(vm.FName, '')", "FVipName");
+    q.TextColumn(lines, "sl.FVipCardNo", "FVipNo");
+    q.TextColumn(lines, "ISNULL(vm.FName, '')", "FVipName");
     q.Sql("'' AS FbusinessmanNo, '' AS FbusinessmanName, ");
-    text(!perSalesman, "i.FSalePrice", "Fretailprice");
-    text(!perSalesman, "i.FRetailPrice", "Fsaleprice");
-    text(!perSalesman, "i.FVipPrice", "FVipprice");
+    q.TextColumn(!perSalesman, "i.FSalePrice", "Fretailprice");
+    q.TextColumn(!perSalesman, "i.FRetailPrice", "Fsaleprice");
+    q.TextColumn(!perSalesman, "i.FVipPrice", "FVipprice");
     q.Sql(perSalesman ? "101" : "0").Sql(" AS FSumSort");
     // The lines of a salesperson: what the report shows of them and what its
     // rights may name (bs, branchshop, cashier).
@@ -536,22 +531,19 @@ void Query10808(Query& q) {
     const bool groupsOnly = grouped && q.Number("SumOnly") == 1;
     const char* kind = "CASE pr.FType WHEN 1 THEN '特价促销' WHEN 2 THEN '满减促销' ELSE '其他促销' END";
     const char* groupExpr = g == 0 ? kind : g == 1 ? "ISNULL(br.FName, '')" : g == 2 ? "ISNULL(sp.FName, '')" : "''";
-    auto text = [&](bool keep, const std::string& expr, const char* name) {
-        q.Sql(keep ? expr : std::string("''")).Sql(" AS ").Sql(name).Sql(", ");
-    };
     const bool goods = !groupsOnly;
     q.Sql("SELECT ");
-    text(!grouped, "pr.FNumber", "FBillNo");
-    text(!grouped || g == 0, !grouped ? std::string(kind) : groupExpr, "FDiscType");
-    text(!grouped, "bs.FName", "FStock");
-    text(!grouped, "sl.FFlowNo", "FFlowNo");
-    text(!grouped, "sl.FOperDate", "FOperDate");
-    text(goods, "i.FNumber", "FNumber");
-    text(goods, "i.FName", "FName");
-    text(goods, "i.FModel", "FModel");
-    text(goods, "ISNULL(ax.FName, '')", "FAuxiName");
-    text(goods, "i.FBarcode", "FBarcode");
-    text(goods, "u.FName", "FUnitName");
+    q.TextColumn(!grouped, "pr.FNumber", "FBillNo");
+    q.TextColumn(!grouped || g == 0, !grouped ? kind : groupExpr, "FDiscType");
+    q.TextColumn(!grouped, "bs.FName", "FStock");
+    q.TextColumn(!grouped, "sl.FFlowNo", "FFlowNo");
+    q.TextColumn(!grouped, "sl.FOperDate", "FOperDate");
+    q.TextColumn(goods, "i.FNumber", "FNumber");
+    q.TextColumn(goods, "i.FName", "FName");
+    q.TextColumn(goods, "i.FModel", "FModel");
+    q.TextColumn(goods, "ISNULL(ax.FName, '')", "FAuxiName");
+    q.TextColumn(goods, "i.FBarcode", "FBarcode");
+    q.TextColumn(goods, "u.FName", "FUnitName");
     if (!grouped)
         q.Sql("sl.FQty AS FQty, sl.FPrice AS FSalePrice, sl.FAmount AS FSaleAmount, sl.FRetailPrice AS FOldPrice, "
               "ROUND(sl.FQty * sl.FRetailPrice, 2) AS FAmount, sl.FDiscountAmt AS FDiscAmt, ");
@@ -560,14 +552,14 @@ void Query10808(Query& q) {
         q.Sql("SUM(sl.FQty) AS FQty, CASE WHEN SUM(sl.FQty) <> 0 THEN ROUND(SUM(sl.FAmount) / SUM(sl.FQty), 2) ELSE 0 "
               "END AS FSalePrice, SUM(sl.FAmount) AS FSaleAmount, NULL AS FOldPrice, "
               "SUM(sl.FRetailAmt) AS FAmount, SUM(sl.FDiscountAmt) AS FDiscAmt, ");
-    text(!grouped, "CASE WHEN sl.FSaleType = -1 THEN '退货' ELSE '销售' END", "FSaleWay");
-    text(!grouped, "cashier.FName", "FCashier");
-    text(!grouped, "ISNULL(sm.FName, '')", "FSaleman");
-    text(!grouped, "pos.FPosNo", "FPosNo");
-    text(!grouped, "sl.FVipCardNo", "FVipNo");
-    text(!grouped, "ISNULL(vm.FName, '')", "FVipName");
-    text(!grouped || g == 2, !grouped ? std::string("sp.FName") : groupExpr, "FSupply");
-    text(!grouped || g == 1, !grouped ? std::string("br.FName") : groupExpr, "FBrand");
+    q.TextColumn(!grouped, "CASE WHEN sl.FSaleType = -1 THEN '退货' ELSE '销售' END", "FSaleWay");
+    q.TextColumn(!grouped, "cashier.FName", "FCashier");
+    q.TextColumn(!grouped, "ISNULL(sm.FName, '')", "FSaleman");
+    q.TextColumn(!grouped, "pos.FPosNo", "FPosNo");
+    q.TextColumn(!grouped, "sl.FVipCardNo", "FVipNo");
+    q.TextColumn(!grouped, "ISNULL(vm.FName, '')", "FVipName");
+    q.TextColumn(!grouped || g == 2, !grouped ? "sp.FName" : groupExpr, "FSupply");
+    q.TextColumn(!grouped || g == 1, !grouped ? "br.FName" : groupExpr, "FBrand");
     q.Sql(groupsOnly ? "101" : "0").Sql(" AS FSumSort");
     if (!grouped) {
         q.Sql(SaleLines("bs", true)).Sql(" AND sl.FPromotionID <> 0");
