@@ -1,11 +1,13 @@
 # Shared build helpers.
 
-# qel_test(<name> SOURCES <files...> LIBS <targets...>)
+# qel_test(<name> SOURCES <files...> LIBS <targets...> [DEPENDS <targets...>])
 # One GoogleTest program, run by ctest with the offscreen platform and a
 # per-user config folder of its own, so tests never share settings files.
+# DEPENDS names what it loads at run time (components, helper programs), so
+# they are built before it.
 set(QEL_TEST_HOME ${CMAKE_BINARY_DIR}/testhome)
 function(qel_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;DEPENDS" ${ARGN})
   if(NOT QEL_BUILD_TESTS)
     return()
   endif()
@@ -14,6 +16,9 @@ function(qel_test name)
   endif()
   add_executable(${name} ${T_SOURCES} $<TARGET_OBJECTS:qel_test_env>)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
+  if(T_DEPENDS)
+    add_dependencies(${name} ${T_DEPENDS})
+  endif()
   if(NOT "GTest::gtest_main" IN_LIST T_LIBS AND NOT "qel_test_main" IN_LIST T_LIBS)
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()
