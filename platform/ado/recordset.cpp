@@ -192,7 +192,6 @@ void RecordsetData::Load(tsql::ResultSet&& result, com::Ptr<Connection> connecti
     s->rows = std::move(result.rows);
     // The rows stay as long as the set: the room reserved past them is given back.
     s->rows.ShrinkToFit();
-    s->state.clear();
     store = std::move(s);
     ++generation;
     Opened();

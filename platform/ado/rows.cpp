@@ -35,7 +35,7 @@ void* MapLarge(size_t bytes) {
 
 size_t Rounded(size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
 
-bool IsLarge(size_t bytes) { return bytes >= kHugePage / 2; }
+bool IsLarge(size_t bytes) { return bytes >= kLargeBytes; }
 
 // Freed large buffers, kept for the next large result: memory fresh from the
 // system is zeroed page by page, which costs as much as reading the rows. A
@@ -333,11 +333,18 @@ void Rows::Store(size_t row, size_t column, uint64_t payload) {
     StoreAt(data_.data() + row * stride_ + c.offset, c.wide, payload);
 }
 
+void Rows::Put(size_t row, size_t column, uint8_t tag, uint64_t payload) {
+    if (!columns_[column].wide && !Narrow(tag)) Box(tag, payload);
+    if (tagged_ || tag != columns_[column].type) {
+        Tag();
+        tags_[row * width_ + column] = tag;
+    }
+    Store(row, column, payload);
+}
+
 void Rows::PushOther(uint8_t tag, uint64_t payload) {
-    if (!columns_[column_].wide && !Narrow(tag)) Box(tag, payload);
-    Tag();
-    tags_.data()[tags_.size() + column_] = tag;
-    Store(count_, column_, payload);
+    // The row being built is row count_, in the room past the rows held.
+    Put(count_, column_, tag, payload);
     ++column_;
 }
 
@@ -412,12 +419,7 @@ void Rows::Set(size_t row, size_t column, const vb::Variant& value) {
     uint8_t tag;
     uint64_t payload;
     Encode(value, tag, payload);
-    if (!columns_[column].wide && !Narrow(tag)) Box(tag, payload);
-    if (tagged_ || tag != columns_[column].type) {
-        Tag();
-        tags_[row * width_ + column] = tag;
-    }
-    Store(row, column, payload);
+    Put(row, column, tag, payload);
 }
 
 std::vector<vb::Variant> Rows::RowValues(size_t row) const {
@@ -428,11 +430,6 @@ std::vector<vb::Variant> Rows::RowValues(size_t row) const {
 
 void Rows::SetRow(size_t row, const std::vector<vb::Variant>& values) {
     for (size_t c = 0; c < width_ && c < values.size(); ++c) Set(row, c, values[c]);
-}
-
-size_t Rows::Capacity() const {
-    return data_.capacity() + tags_.capacity() + text_.capacity() + boxed_.capacity() * sizeof(vb::Variant) +
-           columns_.capacity() * sizeof(Column);
 }
 
 }  // namespace ado::tsql

@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
-#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -26,6 +25,8 @@ namespace ado::tsql {
 // memory fresh from the system is zeroed page by page, which costs as much
 // as reading the rows.
 void* AllocateLarge(size_t bytes);
+// Buffers from this size on are large.
+constexpr size_t kLargeBytes = size_t(1) << 20;
 void FreeLarge(void* p, size_t bytes);
 // Makes a buffer of bytes hold newBytes, keeping its first used bytes; a
 // large one grows or shrinks without copying.
@@ -83,8 +84,9 @@ public:
     void MakeRoom(size_t n) {
         if (cap_ - size_ >= n) return;
         size_t cap = std::max<size_t>({64, size_ + n, cap_ * 2});
-        constexpr size_t kLargeFrom = size_t(64) << 10, kLarge = size_t(1) << 20;
-        if (cap * sizeof(T) >= kLargeFrom && cap * sizeof(T) < kLarge) cap = (kLarge + sizeof(T) - 1) / sizeof(T);
+        constexpr size_t kLargeFrom = size_t(64) << 10;
+        if (cap * sizeof(T) >= kLargeFrom && cap * sizeof(T) < kLargeBytes)
+            cap = (kLargeBytes + sizeof(T) - 1) / sizeof(T);
         Reallocate(cap);
     }
     // Appends n values left unset and returns the first.
@@ -267,9 +269,6 @@ public:
         FinishRow();
     }
 
-    // Bytes held, for measuring.
-    size_t Capacity() const;
-
 private:
     enum : uint8_t { kBoxed = 0xFF };
     static constexpr size_t kMaxArenaText = 0xFFFFFF;
@@ -337,6 +336,9 @@ private:
     [[gnu::noinline]] void PushOpening(uint8_t tag, uint64_t payload);
     // A value of another type than its column's.
     [[gnu::noinline]] void PushOther(uint8_t tag, uint64_t payload);
+    // A value into a cell: kept whole when its column is too narrow for it,
+    // with a type of its own when it differs from its column's.
+    void Put(size_t row, size_t column, uint8_t tag, uint64_t payload);
     [[gnu::noinline]] void FinishRow();
     void OpenRow();
     void LayOut(const std::vector<uint8_t>& types);

@@ -161,6 +161,7 @@ struct Snippet {
     std::vector<ColumnInfo> columns;
     std::vector<VK> kinds;
     std::vector<uint8_t> scales;   // of the Decimal columns
+    std::vector<uint8_t> expected; // the type most values of each column have (Rows::ExpectTypes)
     Snippet() = default;
     Snippet(const Snippet&) = delete;
     Snippet& operator=(const Snippet&) = delete;
@@ -913,6 +914,7 @@ struct Session::Impl {
             }
             sn.kinds[size_t(i)] = kind;
         }
+        sn.expected = ExpectedTypes(sn.kinds.data(), sn.columns);
         sn.metaReady = true;
     }
 
@@ -927,7 +929,7 @@ struct Session::Impl {
         const uint8_t* scales = sn.scales.data();
         tsql::Rows& rows = rs.rows;
         rows.SetWidth(n);
-        rows.ExpectTypes(ExpectedTypes(kinds, rs.columns));
+        rows.ExpectTypes(sn.expected);
         rows.reserve(sn.lastRows, sn.lastText);
         int rc = sqlite3_step(sn.st);
         if (Reprepared(sn)) {
@@ -942,7 +944,7 @@ struct Session::Impl {
             kinds = sn.kinds.data();
             scales = sn.scales.data();
             rows.SetWidth(n);
-            rows.ExpectTypes(ExpectedTypes(kinds, rs.columns));
+            rows.ExpectTypes(sn.expected);
         }
         for (; rc == SQLITE_ROW; rc = sqlite3_step(sn.st)) {
             for (size_t i = 0; i < n; ++i) AppendCell(rows, sqlite3_column_value(sn.st, int(i)), kinds[i], scales[i]);
