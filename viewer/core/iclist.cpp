@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "platform/ado/ado.h"
 #include "platform/com/names.h"
@@ -52,6 +53,15 @@ double Number(const Variant& v) {
 std::string Zeros(int n) { return std::string(size_t(n > 0 ? n : 0), '0'); }
 
 std::string Decimals(int n) { return n != 0 ? "#,##0." + Zeros(n) : "#,##0"; }
+
+// A number column's decimal places, and whether it shows zero as an empty
+// cell; none for the other column types.
+struct NumberShape { int places; bool hideZero; };
+std::optional<NumberShape> ShapeOf(int32_t t, int16_t zeroShowNull) {
+    if (t >= 2 && t <= 8) return NumberShape{t - 2, zeroShowNull == 1};
+    if (t == 10 || t < 0) return NumberShape{t == 10 ? 0 : -t, zeroShowNull != 0};
+    return std::nullopt;
+}
 
 // Appends v as the pattern "#,##0" with that many decimal places shows it
 // (what vb::Format gives: halves away from zero, read from 15 significant
@@ -136,12 +146,12 @@ bool AppendCellText(std::string& line, int32_t t, const Variant& value, int16_t 
         if (value.IsString()) line += value.RawString();
         return value.IsString() || value.IsNull() || value.IsEmpty();
     }
-    if (!((t >= 2 && t <= 8) || t == 10 || t < 0) || !value.IsNumericType()) return false;
+    const std::optional<NumberShape> shape = ShapeOf(t, zeroShowNull);
+    if (!shape || !value.IsNumericType()) return false;
     const double v = value.ToDouble();
     if (!std::isfinite(v)) return false;
-    const bool hideZero = t >= 2 && t <= 8 ? zeroShowNull == 1 : zeroShowNull != 0;
-    if (hideZero && v == 0) return true;
-    return AppendShownNumber(line, v, t == 10 ? 0 : t < 0 ? -t : t - 2);
+    if (shape->hideZero && v == 0) return true;
+    return AppendShownNumber(line, v, shape->places);
 }
 
 }  // namespace
@@ -296,15 +306,13 @@ std::string ICList::CellText(const Column& c, const Variant& value) const {
     const int32_t t = c.type;
     if (t == 0) return vb::Format(value, "yyyy/mm/dd");
     if (t == 1) return Text(value);
-    if (t >= 2 && t <= 8) {
-        if (m_ZeroShowNull == 1 && IsZero(value)) return {};
-        return vb::Format(value, t == 2 ? "#,##0" : "#,##0." + Zeros(t - 2));
-    }
-    if (t == 999 || t == 10 || t < 0) {
+    if (t == 999) {
         if (m_ZeroShowNull != 0 && IsZero(value)) return {};
-        if (t == 999) return vb::Format(value, ".00%");
-        if (t == 10) return vb::Format(value, "#,##0");
-        return vb::Format(value, "#,##0." + Zeros(-t));
+        return vb::Format(value, ".00%");
+    }
+    if (const std::optional<NumberShape> shape = ShapeOf(t, m_ZeroShowNull)) {
+        if (shape->hideZero && IsZero(value)) return {};
+        return vb::Format(value, Decimals(shape->places));
     }
     return Text(value);
 }
@@ -408,9 +416,9 @@ void ICList::ExportCells(int32_t lRow, const std::vector<int>& positions, std::v
             const double v = value.ToDouble();
             if (std::isfinite(v)) {
                 // As the cell shows it: hidden when zero, else rounded to its places.
-                const bool hideZero = c.type < 0 ? m_ZeroShowNull != 0 : m_ZeroShowNull == 1;
-                if (hideZero && v == 0) return;
-                cell->SetNumber(vb::RoundAsShown(v, c.type < 0 ? -c.type : c.type - 2));
+                const NumberShape shape = *ShapeOf(c.type, m_ZeroShowNull);
+                if (shape.hideZero && v == 0) return;
+                cell->SetNumber(vb::RoundAsShown(v, shape.places));
                 return;
             }
         }
