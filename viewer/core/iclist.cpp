@@ -18,6 +18,7 @@
 #include "platform/vb/format.h"
 #include "platform/vb/strings.h"
 #include "platform/win/profile.h"
+#include "viewer/core/iclist_detail.h"
 #include "viewer/core/modpubfun.h"
 #include "viewer/core/modreportpublic.h"
 #include "viewer/core/viewerstate.h"
@@ -29,26 +30,15 @@ using ui::grid::Rgb;
 
 namespace {
 
-double ValOf(std::string_view s) { return vb::Val(s); }
+using detail::Number;
+using detail::Text;
+using detail::ValOf;
 
 constexpr int32_t kWhite = Rgb(255, 255, 255);
 constexpr int32_t kSubtotal = Rgb(255, 255, 218);
 constexpr int32_t kTotal = Rgb(251, 233, 138);
 
 bool IsZero(const Variant& v) { return ValOf(v.IsNull() || v.IsEmpty() ? std::string() : v.ToString()) == 0; }
-
-std::string Text(const Variant& v) {
-    if (v.IsNull() || v.IsEmpty()) return {};
-    return v.ToString();
-}
-
-// A cell's number as Val reads its text; a whole number without making the text.
-double Number(const Variant& v) {
-    switch (v.Type()) {
-    case vb::vbInteger: case vb::vbLong: case vb::vbByte: return double(v.RawLong());
-    default: return ValOf(Text(v));
-    }
-}
 
 std::string Zeros(int n) { return std::string(size_t(n > 0 ? n : 0), '0'); }
 

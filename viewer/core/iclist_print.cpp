@@ -14,6 +14,7 @@
 #include "platform/vb/strings.h"
 #include "platform/win/profile.h"
 #include "viewer/core/iclist.h"
+#include "viewer/core/iclist_detail.h"
 #include "viewer/core/mparse.h"
 
 namespace viewer {
@@ -22,10 +23,8 @@ using com::Variant;
 
 namespace {
 
-double ValOf(std::string_view s) { return vb::Val(s); }
-
-std::string Text(const Variant& v) { return v.IsNull() || v.IsEmpty() ? std::string() : v.ToString(); }
-double Number(const Variant& v) { return ValOf(Text(v)); }
+using detail::Number;
+using detail::Text;
 
 void LetAt(const Variant& obj, const char* name, int32_t index, Variant value) {
     com::Args args{Variant(index), std::move(value)};

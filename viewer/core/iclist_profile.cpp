@@ -23,6 +23,7 @@
 #include "platform/vb/error.h"
 #include "platform/vb/strings.h"
 #include "viewer/core/iclist.h"
+#include "viewer/core/iclist_detail.h"
 #include "viewer/core/modreportpublic.h"
 #include "viewer/core/mparse.h"
 #include "viewer/core/mrpt.h"
@@ -34,7 +35,8 @@ using com::Variant;
 
 namespace {
 
-double ValOf(std::string_view s) { return vb::Val(s); }
+using detail::Text;
+using detail::ValOf;
 
 const std::string kBar = "|";
 const std::string kHeadFootSep = "л";   // header and footer texts may hold "|"
@@ -42,7 +44,6 @@ const std::string kHeadFootSep = "л";   // header and footer texts may hold "|"
 std::string Bit(bool on) { return on ? "1" : "0"; }
 std::string VbBool(bool on) { return on ? "-1" : "0"; }
 std::string Num(double d) { return vb::NumberText(d); }
-std::string Text(const Variant& v) { return v.IsNull() || v.IsEmpty() ? std::string() : v.ToString(); }
 
 bool Visible(const trellis::Dictionary& column) {
     Variant v;
