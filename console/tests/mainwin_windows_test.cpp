@@ -18,6 +18,7 @@
 #include "console/callfunc.h"
 #include "console/frmsub.h"
 #include "console/page/frmmainconsole.h"
+#include "console/tests/fakes.h"
 #include "console/tests/mainwin_fixture.h"
 #include "console/zqmainservice.h"
 #include "platform/ui/interaction.h"
@@ -197,8 +198,7 @@ TEST_F(MainWindowAsAUserMeetsIt, HelpWithoutAHelpFileSaysWhichFileIsMissing) {
 TEST_F(MainWindowAsAUserMeetsIt, HelpLinksAndTheLearningCentreSayWhatTheyCouldNotOpen) {
     ui::test::Script script;
     Open();
-    const QByteArray opener = qgetenv("QEL_OPEN_COMMAND");
-    qputenv("QEL_OPEN_COMMAND", "/nonexistent/browser");
+    const EnvGuard opener("QEL_OPEN_COMMAND", "/nonexistent/browser");
     // The help file is there; no viewer opens it.
     const std::string help = LocalPath(ui::App::Path() + "\\TEVRetail.chm");
     std::ofstream{help};
@@ -219,8 +219,6 @@ TEST_F(MainWindowAsAUserMeetsIt, HelpLinksAndTheLearningCentreSayWhatTheyCouldNo
         EXPECT_TRUE(main_->Bar->ClickTool(ToolOf("mnuHelp", c.tool))) << c.tool;
         ui::test::Process();
     }
-    if (opener.isNull()) qunsetenv("QEL_OPEN_COMMAND");
-    else qputenv("QEL_OPEN_COMMAND", opener);
     std::filesystem::remove(help);
     std::vector<std::string> shown;
     for (const auto& m : ui::script::Messages())
