@@ -4,9 +4,7 @@
 // second. The report is run from its function row through the report
 // component and the report viewer of the demo account set.
 #include <QApplication>
-#include <QMouseEvent>
 #include <QPushButton>
-#include <QTableView>
 
 #include <set>
 
@@ -23,12 +21,7 @@ namespace {
 
 using com::Variant;
 
-template <class T>
-T& Control(ui::Form& f, const char* name, int index = -1) {
-    auto* c = dynamic_cast<T*>(f.FindControl(name, index));
-    if (!c) throw std::runtime_error(std::string("no control ") + name);
-    return *c;
-}
+using ui::test::ControlNamed;
 
 ui::Form* FormNamed(const std::string& name) {
     for (const ui::FormPtr& f : ui::Forms())
@@ -46,7 +39,7 @@ std::set<std::string> LoadedForms() {
 
 // The first header row of the report window's grid, joined.
 std::string Header(ui::Form& w) {
-    auto& grid = Control<ui::Gridmere>(w, "ldgMain");
+    auto& grid = ControlNamed<ui::Gridmere>(w, "ldgMain");
     std::string header;
     for (int c = 1; c <= grid.State().cols; ++c)
         if (!grid.State().Column(c).Hidden()) header += grid.CellText(1, c).toStdString() + "|";
@@ -73,27 +66,27 @@ protected:
     }
     // A chart of the first rows through a new plan made in the chart wizard.
     void DrawChart(ui::Form& w) {
-        auto& grid = Control<ui::Gridmere>(w, "ldgMain");
+        auto& grid = ControlNamed<ui::Gridmere>(w, "ldgMain");
         const int first = grid.State().fixedRows + 1;
         ::ui::test::ClickRow(grid, first);
         ::ui::test::ClickRow(grid, first + 3, Qt::ShiftModifier);
         ASSERT_EQ(grid.SelectedRows().size(), 4u);
         ui::script::OnModal("frmCustomChart", [&](ui::Form& d) {
             ui::script::OnModal("frmWizard", [&](ui::Form& wz) {
-                Control<ui::TextBox>(wz, "txtPlan").Text("换人图");
-                Control<ui::ListBox>(wz, "lstChart").ListIndex(2);
-                ui::test::Click(Control<ui::CommandButton>(wz, "cmdNav", 3));
-                Control<ui::OptionButton>(wz, "OptSerial", 0).Value(true);
-                ui::test::Click(Control<ui::CommandButton>(wz, "cmdNav", 3));
-                Control<ui::ListBox>(wz, "lstSource").ListIndex(0);
-                ui::test::Click(Control<ui::CommandButton>(wz, "cmdSelect", 0));
-                ui::test::Click(Control<ui::CommandButton>(wz, "cmdNav", 4));
+                ControlNamed<ui::TextBox>(wz, "txtPlan").Text("换人图");
+                ControlNamed<ui::ListBox>(wz, "lstChart").ListIndex(2);
+                ui::test::Click(ControlNamed<ui::CommandButton>(wz, "cmdNav", 3));
+                ControlNamed<ui::OptionButton>(wz, "OptSerial", 0).Value(true);
+                ui::test::Click(ControlNamed<ui::CommandButton>(wz, "cmdNav", 3));
+                ControlNamed<ui::ListBox>(wz, "lstSource").ListIndex(0);
+                ui::test::Click(ControlNamed<ui::CommandButton>(wz, "cmdSelect", 0));
+                ui::test::Click(ControlNamed<ui::CommandButton>(wz, "cmdNav", 4));
             });
-            ui::test::Click(Control<ui::CommandButton>(d, "cmdFun", 2));
-            ui::test::Click(Control<ui::CommandButton>(d, "cmdFun", 0));
+            ui::test::Click(ControlNamed<ui::CommandButton>(d, "cmdFun", 2));
+            ui::test::Click(ControlNamed<ui::CommandButton>(d, "cmdFun", 0));
         });
-        ui::script::OnModal("frmCustomChart", [](ui::Form& d) { ui::test::Click(Control<ui::CommandButton>(d, "cmdFun", 4)); });
-        auto& bar = Control<ui::bars::ActiveBar>(w, "BarList");
+        ui::script::OnModal("frmCustomChart", [](ui::Form& d) { ui::test::Click(ControlNamed<ui::CommandButton>(d, "cmdFun", 4)); });
+        auto& bar = ControlNamed<ui::bars::ActiveBar>(w, "BarList");
         ASSERT_TRUE(bar.ClickTool(bar.GetTools()->Item("iShowChart")));
     }
 };
@@ -116,7 +109,7 @@ TEST_F(SessionWindows, ALoginAsAnotherUserClosesEveryWindowOfTheFirst) {
         AnswerLoginDialog("收银员01", "123456");
         main_->sb->PanelClick(main_->sb->Panels(5));
     });
-    auto& bar = Control<ui::bars::ActiveBar>(*report, "BarList");
+    auto& bar = ControlNamed<ui::bars::ActiveBar>(*report, "BarList");
     bar.ClickTool(bar.GetTools()->Item("iHideCol"));
     ui::test::Process(100);
 
@@ -137,7 +130,7 @@ TEST_F(SessionWindows, ALoginAsAnotherUserClosesEveryWindowOfTheFirst) {
     const std::string cashierHeader = Header(*own);
     EXPECT_EQ(cashierHeader.find("金额"), std::string::npos) << cashierHeader;
     ui::script::OnMsgBox("对不起，你没有相应的权限！", ui::vbOK);
-    auto& ownBar = Control<ui::bars::ActiveBar>(*own, "BarList");
+    auto& ownBar = ControlNamed<ui::bars::ActiveBar>(*own, "BarList");
     ownBar.ClickTool(ownBar.GetTools()->Item("iExport"));
     EXPECT_TRUE(ui::script::Unused().empty());
     own->Unload();

@@ -31,19 +31,14 @@ const bool kOwnChannel = [] {
     return true;
 }();
 
-template <class T>
-T& Control(ui::Form& f, const char* name) {
-    T* c = dynamic_cast<T*>(f.FindControl(name));
-    if (!c) throw std::runtime_error(std::string("no control ") + name + " on " + f.Name());
-    return *c;
-}
+using ui::test::ControlNamed;
 
 // What a user does in the login dialog: type user and password, press OK.
 void FillIn(ui::Form& dlg, const std::string& user, const std::string& password) {
-    Control<ui::TextBox>(dlg, "txtUser").Text("");
-    ui::test::Type(Control<ui::TextBox>(dlg, "txtUser"), user);
-    ui::test::Type(Control<ui::TextBox>(dlg, "txtPwd"), password);
-    ui::test::Click(Control<ui::CommandButton>(dlg, "cmdOK"));
+    ControlNamed<ui::TextBox>(dlg, "txtUser").Text("");
+    ui::test::Type(ControlNamed<ui::TextBox>(dlg, "txtUser"), user);
+    ui::test::Type(ControlNamed<ui::TextBox>(dlg, "txtPwd"), password);
+    ui::test::Click(ControlNamed<ui::CommandButton>(dlg, "cmdOK"));
 }
 
 class ConsoleStart : public ::testing::Test {
@@ -69,7 +64,7 @@ TEST_F(ConsoleStart, AUserLogsInThroughTheDialogAndSeesTheMainWindow) {
     ui::test::Script script;
     bool acctOffered = false;
     ui::script::OnModal("frmLogin", [&](ui::Form& dlg) {
-        auto& acct = Control<ui::ComboBox>(dlg, "cboAcct");
+        auto& acct = ControlNamed<ui::ComboBox>(dlg, "cboAcct");
         acctOffered = acct.ListCount() == 1 && acct.Text() == kDemoName && acct.Enabled();
         FillIn(dlg, kAdmin, "wrong-password");   // refused: the dialog stays open
         FillIn(dlg, kAdmin, kAdminPassword);
@@ -107,7 +102,7 @@ TEST_F(ConsoleStart, AStraightLoginOffersOnlyTheNumberedAccountSet) {
     Publics::SetCommand(std::to_string(Demo().id));
     bool fixed = false;
     ui::script::OnModal("frmLogin", [&](ui::Form& dlg) {
-        auto& acct = Control<ui::ComboBox>(dlg, "cboAcct");
+        auto& acct = ControlNamed<ui::ComboBox>(dlg, "cboAcct");
         fixed = acct.ListCount() == 1 && !acct.Enabled();
         FillIn(dlg, kAdmin, kAdminPassword);
     });
@@ -121,8 +116,8 @@ TEST_F(ConsoleStart, AStraightLoginOffersOnlyTheNumberedAccountSet) {
     // the session.
     bool free = false;
     ui::script::OnModal("frmLogin", [&](ui::Form& dlg) {
-        free = Control<ui::ComboBox>(dlg, "cboAcct").Enabled();
-        ui::test::Click(Control<ui::CommandButton>(dlg, "cmdCancel"));
+        free = ControlNamed<ui::ComboBox>(dlg, "cboAcct").Enabled();
+        ui::test::Click(ControlNamed<ui::CommandButton>(dlg, "cmdCancel"));
     });
     EXPECT_FALSE(MMTS::Login(true, true));
     EXPECT_TRUE(free);

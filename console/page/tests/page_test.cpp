@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QWheelEvent>
 #include <QWidget>
 
 #include <algorithm>
@@ -480,13 +479,6 @@ TEST_F(PageTest, ModulesWithoutAPeriodCodeShowNoPeriod) {
 
 namespace {
 
-// The wheel turned over the frame's window.
-void Wheel(QWidget* w, QPoint at, int delta) {
-    QWheelEvent e(QPointF(at), QPointF(w->mapToGlobal(at)), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
-                  Qt::NoScrollPhase, false);
-    QApplication::sendEvent(w, &e);
-}
-
 // The whole item (with its children) shows in the panel below the title bar.
 bool Shows(const ui::frame::FramePanel& p, const ViewItem& item) {
     int bottom = item.RectBottom();
@@ -527,7 +519,7 @@ TEST_F(PageTest, EveryRowOfEveryModulesPanelsCanBeScrolledIntoViewAndClicked) {
                 ++line.rows;
                 if (row->RectBottom() > p.ClientHeight()) ++line.belowTheEdge;
                 for (int turns = 0; turns < 100 && !Shows(p, *row); ++turns)
-                    Wheel(w, over, row->RectTop() - p.ScrollTop() < 24 ? 120 : -120);
+                    ui::test::Wheel(w, over, row->RectTop() - p.ScrollTop() < 24 ? 120 : -120);
                 if (!Shows(p, *row)) continue;
                 const size_t before = runs.size();
                 page->tmrOperation->Enabled(false);   // the click guard's time has passed
@@ -535,7 +527,7 @@ TEST_F(PageTest, EveryRowOfEveryModulesPanelsCanBeScrolledIntoViewAndClicked) {
                 if (runs.size() == before + 1 && runs.back().caption == row->Caption()) ++line.clicked;
             }
             if (module == "零售管理" && std::string(name) == "Report") {
-                while (p.ScrollTop() < p.MaxScrollTop()) Wheel(w, over, -120);
+                while (p.ScrollTop() < p.MaxScrollTop()) ui::test::Wheel(w, over, -120);
                 ui::test::Screenshot(w, "retail-report-panel-scrolled-to-its-end");
             }
             table.push_back(line);

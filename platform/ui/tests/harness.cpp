@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QStandardPaths>
 #include <QTableView>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include "platform/ui/app.h"
@@ -96,6 +97,12 @@ void ClickRow(Gridmere& grid, int row, Qt::KeyboardModifiers keys) {
                       type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, keys);
         QApplication::sendEvent(body->viewport(), &e);
     }
+}
+
+void Wheel(QWidget* w, QPoint at, int delta) {
+    QWheelEvent e(QPointF(at), QPointF(w->mapToGlobal(at)), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &e);
 }
 
 void Type(Control& c, const std::string& text) {

@@ -7,7 +7,9 @@
 // text. A test that scripts answers should hold a Script, which checks at
 // its end that every answer was used.
 #include <QImage>
+#include <QPoint>
 #include <Qt>
+#include <stdexcept>
 #include <string>
 
 #include "platform/ui/control.h"
@@ -36,6 +38,17 @@ void Click(QWidget* w);
 // A left click on a grid row's first shown cell, as the user makes it
 // (row counts the fixed header rows, as the grid's own rows do).
 void ClickRow(Gridmere& grid, int row, Qt::KeyboardModifiers keys = Qt::NoModifier);
+// The wheel turned by delta (120 a notch, negative towards the user) at a
+// point of the widget.
+void Wheel(QWidget* w, QPoint at, int delta);
+// The form's control of that name (and index, in a control array) as a T;
+// throws when the form has none.
+template <class T>
+T& ControlNamed(Form& f, const char* name, int index = -1) {
+    T* c = dynamic_cast<T*>(f.FindControl(name, index));
+    if (!c) throw std::runtime_error(std::string("no control ") + name + " on " + f.Name());
+    return *c;
+}
 // Gives the control the focus and types text into it, key by key.
 void Type(Control& c, const std::string& text);
 // Lets the event loop run (for at least ms milliseconds).

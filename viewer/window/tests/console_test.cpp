@@ -75,12 +75,7 @@ ui::Form* ReportWindow() {
         if (f->Name() == "frmReportData") return f.get();
     return nullptr;
 }
-template <class T>
-T& Control(ui::Form& f, const char* name, int index = -1) {
-    auto* c = dynamic_cast<T*>(f.FindControl(name, index));
-    if (!c) throw std::runtime_error(std::string("no control ") + name);
-    return *c;
-}
+using ui::test::ControlNamed;
 
 class ConsoleToViewer : public ::testing::Test {
 protected:
@@ -112,11 +107,11 @@ TEST_F(ConsoleToViewer, StockQueryOpensInTheReportWindow) {
     ui::Form* w = ReportWindow();
     ASSERT_NE(w, nullptr) << "no report window";
     EXPECT_TRUE(w->Visible());
-    EXPECT_EQ(Control<ui::Label>(*w, "lblTitle").Caption(), "库存查询表");
+    EXPECT_EQ(ControlNamed<ui::Label>(*w, "lblTitle").Caption(), "库存查询表");
     EXPECT_EQ(w->Caption(), "库存查询表");
     ui::test::Process(200);
 
-    auto& grid = Control<ui::Gridmere>(*w, "ldgMain");
+    auto& grid = ControlNamed<ui::Gridmere>(*w, "ldgMain");
     const auto& s = grid.State();
     ASSERT_GT(s.rows, 3) << "rows shown";
     EXPECT_GT(s.cols, 3);
@@ -136,10 +131,10 @@ TEST_F(ConsoleToViewer, StockQueryOpensInTheReportWindow) {
     EXPECT_NE(s.cache.value(total).color, s.cache.value(3 == total ? 4 : 3).color);
     // Title lines and tools.
     int captions = 0;
-    for (int i = 0; i <= 10; ++i) captions += Control<ui::Label>(*w, "lblCpt", i).Visible() ? 1 : 0;
+    for (int i = 0; i <= 10; ++i) captions += ControlNamed<ui::Label>(*w, "lblCpt", i).Visible() ? 1 : 0;
     EXPECT_GT(captions, 0);
-    EXPECT_GT(Control<ui::PictureBox>(*w, "PicTop").Height(), 675);
-    auto& bar = Control<ui::bars::ActiveBar>(*w, "BarList");
+    EXPECT_GT(ControlNamed<ui::PictureBox>(*w, "PicTop").Height(), 675);
+    auto& bar = ControlNamed<ui::bars::ActiveBar>(*w, "BarList");
     auto* tools = bar.GetTools();
     for (const char* key : {"iFilter", "iRefresh", "iExport", "iPrint", "iExit"})
         EXPECT_TRUE(tools->Item(key)->Visible()) << key;
@@ -167,15 +162,15 @@ TEST_F(ConsoleToViewer, SummaryReportStepsThroughItsBranches) {
     ASSERT_EQ(item->Item("FFuncName").Str(), "商品收发汇总表");
     const std::string from = vb::Format(Variant(vb::DateAdd("d", -30, vb::Date())), "YYYY-MM-DD");
     ui::script::OnModal("frmFilter10412", [from](ui::Form& f) {
-        Control<ui::DTPicker>(f, "DtpBDate").Value(from);
-        ui::test::Type(Control<ui::TextBox>(f, "txtItem", 0), "02");
-        ui::test::Type(Control<ui::TextBox>(f, "txtItem", 1), "04");
+        ControlNamed<ui::DTPicker>(f, "DtpBDate").Value(from);
+        ui::test::Type(ControlNamed<ui::TextBox>(f, "txtItem", 0), "02");
+        ui::test::Type(ControlNamed<ui::TextBox>(f, "txtItem", 1), "04");
         ui::test::Click(f.widget()->findChild<QPushButton*>("OK"));
     });
     console::CallFunc::RunFuncItem(Variant(item.get()));
     ui::Form* w = ReportWindow();
     ASSERT_NE(w, nullptr);
-    auto& bar = Control<ui::bars::ActiveBar>(*w, "BarList");
+    auto& bar = ControlNamed<ui::bars::ActiveBar>(*w, "BarList");
     // The report's rules hide the tools; the menu information of a report may show them.
     for (const char* key : {"iFirst", "iPrevious", "iNext", "iLast"}) bar.GetTools()->Item(key)->Visible(true);
     auto click = [&](const char* key) { EXPECT_TRUE(bar.ClickTool(bar.GetTools()->Item(key))) << key; };
@@ -188,7 +183,7 @@ TEST_F(ConsoleToViewer, SummaryReportStepsThroughItsBranches) {
     EXPECT_EQ(NavStates(bar), "1100");   // 1: at the last
     click("iPrevious");
     EXPECT_EQ(NavStates(bar), "1111");
-    EXPECT_GT(Control<ui::Gridmere>(*w, "ldgMain").State().rows, 2);
+    EXPECT_GT(ControlNamed<ui::Gridmere>(*w, "ldgMain").State().rows, 2);
 }
 
 TEST_F(ConsoleToViewer, ReportWithoutItemsDisablesNavigation) {
@@ -199,7 +194,7 @@ TEST_F(ConsoleToViewer, ReportWithoutItemsDisablesNavigation) {
     console::CallFunc::RunFuncItem(Variant(item.get()));
     ui::Form* w = ReportWindow();
     ASSERT_NE(w, nullptr);
-    auto& bar = Control<ui::bars::ActiveBar>(*w, "BarList");
+    auto& bar = ControlNamed<ui::bars::ActiveBar>(*w, "BarList");
     auto* first = bar.GetTools()->Item("iFirst");
     first->Visible(true);
     EXPECT_TRUE(bar.ClickTool(first));
@@ -213,6 +208,14 @@ std::string RunTool(const QString& program, const QStringList& args) {
     p.start(program, args);
     p.waitForFinished(60000);
     return p.readAllStandardOutput().toStdString();
+}
+
+// The text of a PDF (of one page of it) laid out as printed.
+std::string PdfText(const std::string& pdf, int page = 0) {
+    QStringList args{"-layout"};
+    if (page > 0) args << "-f" << QString::number(page) << "-l" << QString::number(page);
+    args << QString::fromStdString(pdf) << "-";
+    return RunTool("pdftotext", args);
 }
 
 // The cells of a row text ("a|b|").
@@ -269,8 +272,8 @@ protected:
 TEST_F(ConsolePrintExport, PreviewAndPrintToPdf) {
     ui::Form* w = OpenStockQuery();
     ASSERT_NE(w, nullptr);
-    auto& bar = Control<ui::bars::ActiveBar>(*w, "BarList");
-    auto& grid = Control<ui::Gridmere>(*w, "ldgMain");
+    auto& bar = ControlNamed<ui::bars::ActiveBar>(*w, "BarList");
+    auto& grid = ControlNamed<ui::Gridmere>(*w, "ldgMain");
     grid.Printer().pageMode = ui::grid::kPageNatural;   // as a run before this one may have left it
     ui::script::OnDialog("PrintPreview", "", 0);
     EXPECT_TRUE(bar.ClickTool(bar.GetTools()->Item("iPrintPreView")));
@@ -286,11 +289,10 @@ TEST_F(ConsolePrintExport, PreviewAndPrintToPdf) {
     const int pages = std::stoi(info.substr(at + 6));
     EXPECT_EQ(size_t(pages), grid.Printer().pages.size());
     EXPECT_GE(pages, 2);
-    const std::string title = Control<ui::Label>(*w, "lblCpt", 0).Caption();
+    const std::string title = ControlNamed<ui::Label>(*w, "lblCpt", 0).Caption();
     for (int page = 1; page <= pages; ++page) {
         SCOPED_TRACE(page);
-        const std::string text = RunTool("pdftotext", {"-f", QString::number(page), "-l", QString::number(page), "-layout",
-                                                   QString::fromStdString(pdf), "-"});
+        const std::string text = PdfText(pdf, page);
         EXPECT_NE(text.find("库存查询表"), std::string::npos);
         // Sheets that continue a page's columns carry that page's number.
         const auto& printed = grid.Printer().pages[size_t(page) - 1];
@@ -350,15 +352,15 @@ TEST_F(ConsolePrintExport, PreviewAndPrintToPdf) {
 TEST_F(ConsolePrintExport, ExportToCsvAndXlsx) {
     ui::Form* w = OpenStockQuery();
     ASSERT_NE(w, nullptr);
-    auto& bar = Control<ui::bars::ActiveBar>(*w, "BarList");
-    auto& grid = Control<ui::Gridmere>(*w, "ldgMain");
+    auto& bar = ControlNamed<ui::bars::ActiveBar>(*w, "BarList");
+    auto& grid = ControlNamed<ui::Gridmere>(*w, "ldgMain");
     // The second column hidden through the column dialog: it stays out of the files.
     const std::string hidden = grid.CellText(1, 2).toStdString();
     ui::script::OnModal("frmSetColume", [](ui::Form& d) {
-        auto& list = Control<ui::ListBox>(d, "ColList");
+        auto& list = ControlNamed<ui::ListBox>(d, "ColList");
         for (int i = 0; i < list.ListCount(); ++i)
             if (list.ItemData(i) == 2) list.Selected(i, false);
-        Control<ui::CommandButton>(d, "Command", 0).Value(true);
+        ControlNamed<ui::CommandButton>(d, "Command", 0).Value(true);
     });
     EXPECT_TRUE(bar.ClickTool(bar.GetTools()->Item("iHideCol")));
     ui::test::Process(300);   // the layout is saved
@@ -390,8 +392,8 @@ TEST_F(ConsolePrintExport, ExportToCsvAndXlsx) {
 TEST_F(ConsolePrintExport, ChartFromSelectedRowsThroughANewPlan) {
     ui::Form* w = OpenStockQuery();
     ASSERT_NE(w, nullptr);
-    auto& bar = Control<ui::bars::ActiveBar>(*w, "BarList");
-    auto& grid = Control<ui::Gridmere>(*w, "ldgMain");
+    auto& bar = ControlNamed<ui::bars::ActiveBar>(*w, "BarList");
+    auto& grid = ControlNamed<ui::Gridmere>(*w, "ldgMain");
     // Rows 3 to 8 picked by the mouse: a click, then a click with Shift.
     ::ui::test::ClickRow(grid, 3);
     ::ui::test::ClickRow(grid, 8, Qt::ShiftModifier);
@@ -402,26 +404,26 @@ TEST_F(ConsolePrintExport, ChartFromSelectedRowsThroughANewPlan) {
     std::string column;
     ui::script::OnModal("frmCustomChart", [&](ui::Form& d) {
         ui::script::OnModal("frmWizard", [&](ui::Form& wz) {
-            Control<ui::TextBox>(wz, "txtPlan").Text("库存图");
-            Control<ui::ListBox>(wz, "lstChart").ListIndex(2);   // 柱形图
-            ui::test::Click(Control<ui::CommandButton>(wz, "cmdNav", 3));
-            Control<ui::OptionButton>(wz, "OptSerial", 0).Value(true);
-            ui::test::Click(Control<ui::CommandButton>(wz, "cmdNav", 3));
-            auto& source = Control<ui::ListBox>(wz, "lstSource");
+            ControlNamed<ui::TextBox>(wz, "txtPlan").Text("库存图");
+            ControlNamed<ui::ListBox>(wz, "lstChart").ListIndex(2);   // 柱形图
+            ui::test::Click(ControlNamed<ui::CommandButton>(wz, "cmdNav", 3));
+            ControlNamed<ui::OptionButton>(wz, "OptSerial", 0).Value(true);
+            ui::test::Click(ControlNamed<ui::CommandButton>(wz, "cmdNav", 3));
+            auto& source = ControlNamed<ui::ListBox>(wz, "lstSource");
             ASSERT_GT(source.ListCount(), 0);
             source.ListIndex(0);
             column = source.List(0);
-            ui::test::Click(Control<ui::CommandButton>(wz, "cmdSelect", 0));
+            ui::test::Click(ControlNamed<ui::CommandButton>(wz, "cmdSelect", 0));
             ui::test::Screenshot(wz, "库存图-向导");
-            ui::test::Click(Control<ui::CommandButton>(wz, "cmdNav", 4));
+            ui::test::Click(ControlNamed<ui::CommandButton>(wz, "cmdNav", 4));
         });
-        ui::test::Click(Control<ui::CommandButton>(d, "cmdFun", 2));
-        auto& plans = Control<ui::ListView>(d, "lvwProject");
+        ui::test::Click(ControlNamed<ui::CommandButton>(d, "cmdFun", 2));
+        auto& plans = ControlNamed<ui::ListView>(d, "lvwProject");
         ASSERT_TRUE(plans.SelectedItem());
         EXPECT_EQ(plans.SelectedItem()->Text(), "库存图");
-        ui::test::Click(Control<ui::CommandButton>(d, "cmdFun", 0));
+        ui::test::Click(ControlNamed<ui::CommandButton>(d, "cmdFun", 0));
     });
-    ui::script::OnModal("frmCustomChart", [](ui::Form& d) { ui::test::Click(Control<ui::CommandButton>(d, "cmdFun", 4)); });
+    ui::script::OnModal("frmCustomChart", [](ui::Form& d) { ui::test::Click(ControlNamed<ui::CommandButton>(d, "cmdFun", 4)); });
     EXPECT_TRUE(bar.ClickTool(bar.GetTools()->Item("iShowChart")));
     ASSERT_FALSE(column.empty());
 
@@ -475,13 +477,13 @@ TEST_F(ConsolePrintExport, SummaryDrillsDownToItsDetail) {
     auto item = FunctionRow("Rpt10412");
     const std::string from = vb::Format(Variant(vb::DateAdd("d", -30, vb::Date())), "YYYY-MM-DD");
     ui::script::OnModal("frmFilter10412", [from](ui::Form& f) {
-        Control<ui::DTPicker>(f, "DtpBDate").Value(from);
+        ControlNamed<ui::DTPicker>(f, "DtpBDate").Value(from);
         ui::test::Click(f.widget()->findChild<QPushButton*>("OK"));
     });
     console::CallFunc::RunFuncItem(Variant(item.get()));
     ui::Form* w = ReportWindow();
     ASSERT_NE(w, nullptr);
-    auto& grid = Control<ui::Gridmere>(*w, "ldgMain");
+    auto& grid = ControlNamed<ui::Gridmere>(*w, "ldgMain");
     ASSERT_GT(grid.State().rows, 3);
     grid.SetCurrentRow(3);
     grid.Fire(grid.DblClick, "DblClick");
@@ -490,7 +492,7 @@ TEST_F(ConsolePrintExport, SummaryDrillsDownToItsDetail) {
         if (f->Name() == "frmReportData" && f.get() != w) detail = f.get();
     ASSERT_NE(detail, nullptr) << "no detail window";
     EXPECT_EQ(detail->Caption(), "商品收发明细表");
-    auto& rows = Control<ui::Gridmere>(*detail, "ldgMain");
+    auto& rows = ControlNamed<ui::Gridmere>(*detail, "ldgMain");
     EXPECT_GT(rows.State().rows, 2);
     // The detail report was asked for the summary row's item, from the summary.
     ASSERT_EQ(made->size(), 2u);   // the summary's report, then the detail's
@@ -508,13 +510,6 @@ TEST_F(ConsolePrintExport, SummaryDrillsDownToItsDetail) {
 
 // ---------------------------------------------------------------- figures shown whole
 
-std::string PdfText(const std::string& pdf, int page = 0) {
-    QStringList args{"-layout"};
-    if (page > 0) args << "-f" << QString::number(page) << "-l" << QString::number(page);
-    args << QString::fromStdString(pdf) << "-";
-    return RunTool("pdftotext", args);
-}
-
 class ReportFigures : public ConsolePrintExport {
 protected:
     ui::Form* OpenGoodsMove() {
@@ -524,7 +519,7 @@ protected:
         return ReportWindow();
     }
     std::string Print(ui::Form& w, const std::string& name) {
-        auto& bar = Control<ui::bars::ActiveBar>(w, "BarList");
+        auto& bar = ControlNamed<ui::bars::ActiveBar>(w, "BarList");
         const std::string pdf = (dir / (name + ".pdf")).string();
         ui::script::OnFileDialog("打印到PDF文件", pdf);
         EXPECT_TRUE(bar.ClickTool(bar.GetTools()->Item("iPrint")));
@@ -534,7 +529,7 @@ protected:
     // The numbers of the shown cells, each as the grid shows it; every one
     // fits its column on screen and stands whole in the printed text.
     std::vector<std::string> ExpectWholeNumbers(ui::Form& w, const std::string& name) {
-        auto& grid = Control<ui::Gridmere>(w, "ldgMain");
+        auto& grid = ControlNamed<ui::Gridmere>(w, "ldgMain");
         const auto& s = grid.State();
         const QFontMetricsF fm(grid.Font().ToQFont());
         std::vector<std::string> numbers;
@@ -576,7 +571,7 @@ protected:
 TEST_F(ReportFigures, TheStockQueryShowsEveryAmountWholeAndANarrowedOneAsHashes) {
     ui::Form* w = OpenStockQuery();
     ASSERT_NE(w, nullptr);
-    auto& grid = Control<ui::Gridmere>(*w, "ldgMain");
+    auto& grid = ControlNamed<ui::Gridmere>(*w, "ldgMain");
     const std::vector<std::string> numbers = ExpectWholeNumbers(*w, "库存查询表-默认列宽");
     EXPECT_NE(std::find(numbers.begin(), numbers.end(), "-1,280.0000"), numbers.end());
 
@@ -609,7 +604,7 @@ TEST_F(ReportFigures, TheStockQueryShowsEveryAmountWholeAndANarrowedOneAsHashes)
 TEST_F(ReportFigures, ACustomReportShowsItsAmountsWholeAndCarriesItsRunningSums) {
     ui::Form* w = OpenGoodsMove();
     ASSERT_NE(w, nullptr);
-    auto& grid = Control<ui::Gridmere>(*w, "ldgMain");
+    auto& grid = ControlNamed<ui::Gridmere>(*w, "ldgMain");
     const auto& s = grid.State();
     ASSERT_GT(s.rows, s.fixedRows + 1);
     ExpectWholeNumbers(*w, "商品进销存查询-默认列宽");
@@ -653,19 +648,19 @@ TEST_F(ReportFigures, ACustomReportShowsItsAmountsWholeAndCarriesItsRunningSums)
 TEST_F(ReportFigures, TheChartWizardOffersACustomReportsCaptionsWhole) {
     ui::Form* w = OpenGoodsMove();
     ASSERT_NE(w, nullptr);
-    auto& bar = Control<ui::bars::ActiveBar>(*w, "BarList");
-    ::ui::test::ClickRow(Control<ui::Gridmere>(*w, "ldgMain"), 3);
+    auto& bar = ControlNamed<ui::bars::ActiveBar>(*w, "BarList");
+    ::ui::test::ClickRow(ControlNamed<ui::Gridmere>(*w, "ldgMain"), 3);
     std::vector<std::string> keys, columns;
     ui::script::OnModal("frmCustomChart", [&](ui::Form& d) {
         ui::script::OnModal("frmWizard", [&](ui::Form& wz) {
-            auto& rowKey = Control<ui::ComboBox>(wz, "cboRowKey");
+            auto& rowKey = ControlNamed<ui::ComboBox>(wz, "cboRowKey");
             for (int i = 0; i < rowKey.ListCount(); ++i) keys.push_back(rowKey.List(i));
-            auto& source = Control<ui::ListBox>(wz, "lstSource");
+            auto& source = ControlNamed<ui::ListBox>(wz, "lstSource");
             for (int i = 0; i < source.ListCount(); ++i) columns.push_back(source.List(i));
-            ui::test::Click(Control<ui::CommandButton>(wz, "cmdNav", 1));
+            ui::test::Click(ControlNamed<ui::CommandButton>(wz, "cmdNav", 1));
         });
-        ui::test::Click(Control<ui::CommandButton>(d, "cmdFun", 2));
-        ui::test::Click(Control<ui::CommandButton>(d, "cmdFun", 4));
+        ui::test::Click(ControlNamed<ui::CommandButton>(d, "cmdFun", 2));
+        ui::test::Click(ControlNamed<ui::CommandButton>(d, "cmdFun", 4));
     });
     EXPECT_TRUE(bar.ClickTool(bar.GetTools()->Item("iShowChart")));
     EXPECT_EQ(keys, (std::vector<std::string>{"商品代码", "商品名称", "规格型号", "单位"}));

@@ -8,7 +8,6 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScrollBar>
-#include <QWheelEvent>
 #include <QWidget>
 
 #include <cstdlib>
@@ -23,6 +22,7 @@
 #include "platform/ui/platframe/platframe.h"
 #include "platform/ui/small/common.h"
 #include "platform/ui/small/tests/errors.h"
+#include "platform/ui/tests/harness.h"
 #include "platform/vb/error.h"
 
 using namespace ui::frame;
@@ -328,12 +328,6 @@ TEST(PlatFrame, HoverSelectionAndClicks) {
     EXPECT_EQ(log->back().item, "库存查询表");
 }
 
-void Wheel(QWidget* w, QPoint at, int delta) {
-    QWheelEvent e(QPointF(at), QPointF(w->mapToGlobal(at)), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
-                  Qt::NoScrollPhase, false);
-    QApplication::sendEvent(w, &e);
-}
-
 // Rows past a panel's height scroll into view, by the wheel or the panel's
 // scroll bar; the title bar stays, and a click finds the row where it shows.
 TEST(PlatFrame, RowsPastThePanelScrollIntoView) {
@@ -367,15 +361,15 @@ TEST(PlatFrame, RowsPastThePanelScrollIntoView) {
     // A panel whose rows fit has no bar, and leaves the wheel to what holds it.
     auto* none = w->findChild<QScrollBar*>("PanelScroll_Alert");
     EXPECT_TRUE(!none || !none->isVisible());
-    Wheel(w, Center(*alert, *alert->View()->Items()->Item(1)), -120);
+    ui::test::Wheel(w, Center(*alert, *alert->View()->Items()->Item(1)), -120);
     EXPECT_EQ(alert->ScrollTop(), 0);
 
     // The wheel: three rows a notch, down to the end and no further.
     const QPoint inside = Center(*report, *report->View()->Items()->Item(2));
-    Wheel(w, inside, -120);
+    ui::test::Wheel(w, inside, -120);
     EXPECT_EQ(report->ScrollTop(), 66);
     EXPECT_EQ(bar->value(), 66);
-    for (int i = 0; i < 20; ++i) Wheel(w, inside, -120);
+    for (int i = 0; i < 20; ++i) ui::test::Wheel(w, inside, -120);
     EXPECT_EQ(report->ScrollTop(), report->MaxScrollTop());
     // The last row shows whole, and a click on it where it shows opens it.
     const int shownBottom = report->ContentTop() + last->RectBottom() - report->ScrollTop();
