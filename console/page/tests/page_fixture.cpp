@@ -242,7 +242,7 @@ void PageTest::ClickItem(const char* panel, ui::frame::ViewItem& item) {
     // Where the item shows: a panel may be scrolled, and a click lands only
     // on what can be seen.
     const int middle = (item.RectTop() + item.RectBottom()) / 2 - p.ScrollTop();
-    ASSERT_TRUE(middle > 24 && middle < p.ClientHeight()) << item.Caption() << " is not in view";
+    ASSERT_TRUE(middle > ui::frame::FramePanel::kTitleHeight && middle < p.ClientHeight()) << item.Caption() << " is not in view";
     const QPoint at(p.ContentLeft() - w->x() + (item.RectLeft() + item.RectRight()) / 2, p.ContentTop() - w->y() + middle);
     for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
         QMouseEvent e(type, QPointF(at), QPointF(w->mapToGlobal(at)), Qt::LeftButton,

@@ -477,18 +477,6 @@ TEST_F(PageTest, ModulesWithoutAPeriodCodeShowNoPeriod) {
     EXPECT_TRUE(ui::script::Messages().empty());
 }
 
-namespace {
-
-// The whole item (with its children) shows in the panel below the title bar.
-bool Shows(const ui::frame::FramePanel& p, const ViewItem& item) {
-    int bottom = item.RectBottom();
-    if (item.Children())
-        for (const auto& c : item.Children()->items()) bottom = std::max(bottom, c->RectBottom());
-    return item.RectTop() - p.ScrollTop() >= 24 && bottom - p.ScrollTop() <= p.ClientHeight();
-}
-
-}  // namespace
-
 // Every function row of every module, as the user reaches it: the module
 // clicked, the panel turned with the wheel until the row shows, the row
 // clicked. The table over the modules is written to the test's output.
@@ -518,9 +506,9 @@ TEST_F(PageTest, EveryRowOfEveryModulesPanelsCanBeScrolledIntoViewAndClicked) {
             for (const auto& row : rows) {
                 ++line.rows;
                 if (row->RectBottom() > p.ClientHeight()) ++line.belowTheEdge;
-                for (int turns = 0; turns < 100 && !Shows(p, *row); ++turns)
-                    ui::test::Wheel(w, over, row->RectTop() - p.ScrollTop() < 24 ? 120 : -120);
-                if (!Shows(p, *row)) continue;
+                for (int turns = 0; turns < 100 && !p.Shows(*row); ++turns)
+                    ui::test::Wheel(w, over, row->RectTop() - p.ScrollTop() < ui::frame::FramePanel::kTitleHeight ? 120 : -120);
+                if (!p.Shows(*row)) continue;
                 const size_t before = runs.size();
                 page->tmrOperation->Enabled(false);   // the click guard's time has passed
                 ClickItem(name, *row);

@@ -271,8 +271,11 @@ public:
     void ScrollTop(int v);
     // The largest ScrollTop: 0 when all the content fits.
     int MaxScrollTop() const;
-    // Scrolls as little as makes the whole item visible.
-    void EnsureVisible(const ViewItem& item);
+    // Whether the whole item (with its children) shows in the panel, below
+    // its title bar.
+    bool Shows(const ViewItem& item) const;
+    // Height of a panel's title bar, which stays when the content scrolls.
+    static constexpr int kTitleHeight = 24;
 
 private:
     friend class PlatFrame;

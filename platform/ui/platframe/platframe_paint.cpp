@@ -27,7 +27,7 @@ namespace ui::frame {
 
 namespace {
 
-constexpr int kTitle = 24;          // height of a panel's title bar
+constexpr int kTitle = FramePanel::kTitleHeight;
 constexpr int kListRow = 22;        // row of a list panel
 constexpr int kModuleRow = 36;      // row of the module list
 constexpr int kChildRow = 18;       // row of a child item
@@ -371,10 +371,8 @@ void FramePanel::ScrollTop(int v) {
     frame_->view_->widget->update();
 }
 
-void FramePanel::EnsureVisible(const ViewItem& item) {
-    const int bottom = ItemBottom(item);
-    if (item.RectTop() - scroll_ < kTitle) ScrollTop(item.RectTop() - kTitle - 4);
-    else if (bottom - scroll_ > geometry_[3]) ScrollTop(bottom - geometry_[3] + 4);
+bool FramePanel::Shows(const ViewItem& item) const {
+    return item.RectTop() - scroll_ >= kTitle && ItemBottom(item) - scroll_ <= geometry_[3];
 }
 
 void PlatFrame::Paint(QPainter& p) {

@@ -388,9 +388,17 @@ TEST(PlatFrame, RowsPastThePanelScrollIntoView) {
     EXPECT_EQ(report->ScrollTop(), 0);
     Send(w, QEvent::MouseButtonPress, Center(*report, *report->View()->Items()->Item(1)), Qt::LeftButton);
     EXPECT_EQ(log->back().item, "报表1");
-    // Scrolled as little as shows a row.
-    report->EnsureVisible(*last);
-    EXPECT_EQ(report->ScrollTop(), report->MaxScrollTop() - 2);
+    // A row shows whole below the title bar, or not at all: the last row
+    // shows from the scroll that brings its bottom edge into the panel, when
+    // the first row has gone under the title bar.
+    ViewItem* first = report->View()->Items()->Item(1);
+    EXPECT_TRUE(report->Shows(*first));
+    EXPECT_FALSE(report->Shows(*last));
+    report->ScrollTop(last->RectBottom() - report->ClientHeight() - 1);
+    EXPECT_FALSE(report->Shows(*last));
+    report->ScrollTop(last->RectBottom() - report->ClientHeight());
+    EXPECT_TRUE(report->Shows(*last));
+    EXPECT_FALSE(report->Shows(*first));
     // Fewer rows: the range shrinks and the scroll stays within it.
     while (report->View()->Items()->Count() > 3) report->View()->Items()->Remove(4);
     EXPECT_EQ(report->MaxScrollTop(), 0);
