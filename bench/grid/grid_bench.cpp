@@ -102,15 +102,18 @@ com::Ptr<ui::Gridmere> OpenGrid(int rows, int64_t* asked) {
     return grid;
 }
 
+// Such a grid opened and its first screen painted.
+void OpenAndPaintGrid(int rows, int64_t* asked) {
+    auto grid = OpenGrid(rows, asked);
+    QImage image(kScreen, QImage::Format_ARGB32_Premultiplied);
+    grid->Widget()->render(&image);
+    benchmark::DoNotOptimize(image.bits());
+}
+
 // Opening a million-row grid and painting its first screen, against the view.
 void BM_Open_Paired(benchmark::State& state) {
     int64_t asked = 0;
-    bench::RunPaired(state, "view", OpenTableView, "grid", [&] {
-        auto grid = OpenGrid(kRows, &asked);
-        QImage image(kScreen, QImage::Format_ARGB32_Premultiplied);
-        grid->Widget()->render(&image);
-        benchmark::DoNotOptimize(image.bits());
-    });
+    bench::RunPaired(state, "view", OpenTableView, "grid", [&] { OpenAndPaintGrid(kRows, &asked); });
     state.counters["rows_asked"] = benchmark::Counter(double(asked), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_Open_Paired)->Unit(benchmark::kMillisecond)->MinTime(3);
@@ -133,17 +136,10 @@ void EagerTableView() {
     benchmark::DoNotOptimize(image.bits());
 }
 
-void EagerGrid() {
-    auto grid = OpenGrid(kEagerRows, nullptr);
-    QImage image(kScreen, QImage::Format_ARGB32_Premultiplied);
-    grid->Widget()->render(&image);
-    benchmark::DoNotOptimize(image.bits());
-}
-
 // Both in turn, each iteration a table view and a grid. Counter ratio: the
 // median of grid time over view time.
 void BM_EagerRefresh_Paired(benchmark::State& state) {
-    bench::RunPaired(state, "view", EagerTableView, "grid", EagerGrid);
+    bench::RunPaired(state, "view", EagerTableView, "grid", [] { OpenAndPaintGrid(kEagerRows, nullptr); });
 }
 BENCHMARK(BM_EagerRefresh_Paired)->Unit(benchmark::kMillisecond)->MinTime(10);
 
