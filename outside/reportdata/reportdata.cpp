@@ -173,8 +173,8 @@ Query& Query::Sql(std::string_view text) {
     return *this;
 }
 
-Query& Query::TextColumn(bool shown, std::string_view expr, std::string_view name) {
-    return Sql(shown ? expr : std::string_view("''")).Sql(" AS ").Sql(name).Sql(", ");
+Query& Query::Column(bool shown, std::string_view expr, std::string_view name, std::string_view empty) {
+    return Sql(shown ? expr : empty).Sql(" AS ").Sql(name).Sql(", ");
 }
 
 Query& Query::Bind(const Variant& value) {

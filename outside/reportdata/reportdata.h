@@ -108,9 +108,9 @@ public:
     Query& Sql(std::string_view text);
     // Appends a "?" bound to value.
     Query& Bind(const com::Variant& value);
-    // Appends "<expr> AS <name>, ", or "'' AS <name>, " when the column is
-    // not shown at this grouping.
-    Query& TextColumn(bool shown, std::string_view expr, std::string_view name);
+    // Appends "<expr> AS <name>, ", or "<empty> AS <name>, " when the column
+    // is not shown at this grouping.
+    Query& Column(bool shown, std::string_view expr, std::string_view name, std::string_view empty = "''");
     // " AND <column> <op> ?" with the key's text, when the key is not empty.
     Query& AndKey(std::string_view column, std::string_view op, std::string_view key);
     // The two ends of a code range: ">=" for the begin key, "<=" for the end key.
