@@ -197,9 +197,7 @@ void Query10902(Query& q) {
     q.Sql(" FROM (SELECT l.FVipCardNo, l.FBranchShopID, l.FSalesmanID, l.FFlowNo, SUM(l.FAmount) AS FAmount, "
           "SUM(l.FDiscountAmt) AS FDiscountAmt FROM t_POS_Salelist l WHERE ISNULL(l.FVipCardNo, '') <> ''"
           " AND l.FItemID IN (SELECT i.FItemID FROM t_ICItem i)");
-    const std::string b = q.Date("BDate", false), e = q.Date("EDate", false);
-    if (!b.empty()) q.Sql(" AND l.FOperDate >= ").Bind(b);
-    if (!e.empty()) q.Sql(" AND l.FOperDate < ").Bind(e);
+    q.AndDays("l.FOperDate", {q.Date("BDate", false), q.Date("EDate", false)});
     q.Sql(" GROUP BY l.FVipCardNo, l.FBranchShopID, l.FSalesmanID, l.FFlowNo) s")
         .Sql(CardJoins("s.FVipCardNo")).Sql(BranchJoins("s.FBranchShopID"))
         .Sql(" LEFT JOIN t_ls_salesman sm ON sm.FItemID = s.FSalesmanID WHERE 1 = 1");

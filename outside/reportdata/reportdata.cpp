@@ -202,6 +202,12 @@ Query& Query::AndDates(std::string_view column, std::string_view beginKey, std::
     return *this;
 }
 
+Query& Query::AndDays(std::string_view column, const DayRange& days) {
+    if (!days.from.empty()) Sql(" AND ").Sql(column).Sql(" >= ").Bind(days.from);
+    if (!days.until.empty()) Sql(" AND ").Sql(column).Sql(" < ").Bind(days.until);
+    return *this;
+}
+
 Query& Query::AndContains(std::string_view column, std::string_view key) {
     const std::string v = Text(key);
     if (v.empty()) return *this;

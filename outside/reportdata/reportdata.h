@@ -117,6 +117,9 @@ public:
     Query& AndRange(std::string_view column, std::string_view beginKey, std::string_view endKey);
     // The two ends of a date range (the end key's day to its last second).
     Query& AndDates(std::string_view column, std::string_view beginKey, std::string_view endKey);
+    // The two ends of a half-open range: ">=" its start, "<" its end (an
+    // empty end is left open).
+    Query& AndDays(std::string_view column, const DayRange& days);
     // " AND <column> LIKE ?" holding the key's text anywhere.
     Query& AndContains(std::string_view column, std::string_view key);
     // Reads the filter's "DataRightWhere": only the form the report

@@ -49,8 +49,7 @@ void Query10818(Query& q) {
     q.Sql(" r GROUP BY r.FDay, r.FBranchShopID) d INNER JOIN t_ls_branchshop bs ON bs.FItemID = d.FBranchShopID"
           " LEFT JOIN (SELECT l.FBranchShopID, CONVERT(varchar(10), l.FDate, 120) AS FDay, SUM(l.FAmount) AS FAmount "
           "FROM t_Vip_CardLog l WHERE l.FType = 1");
-    if (!days.from.empty()) q.Sql(" AND l.FDate >= ").Bind(days.from);
-    if (!days.until.empty()) q.Sql(" AND l.FDate < ").Bind(days.until);
+    q.AndDays("l.FDate", days);
     q.Sql(" GROUP BY l.FBranchShopID, CONVERT(varchar(10), l.FDate, 120)) tu"
           " ON tu.FBranchShopID = d.FBranchShopID AND tu.FDay = d.FDay"
           " LEFT JOIN (SELECT p.FBranchShopID, k.FDay, SUM(p.FAmount) AS FAmount FROM (SELECT DISTINCT r.FDay FROM ");
