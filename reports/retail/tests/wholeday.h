@@ -46,8 +46,7 @@ inline Total Sum(const Variant& rs, const std::string& field, int sort = -1, con
 // One figure of the account set; its two "?" are the first moment of the range
 // and the first moment after it.
 inline double Sql(stocktest::Session& s, const std::string& sql, int fromDay, int untilDay) {
-    auto rs = ado::Query(*s.Db(), sql, {Start(fromDay), Start(untilDay + 1)});
-    return rs->Eof() || rs->Value(0).IsNull() ? 0 : rs->Value(0).ToDouble();
+    return stocktest::Scalar(s, sql, {Start(fromDay), Start(untilDay + 1)});
 }
 
 // The pickers set to whole days, as the user picks a day: date values at

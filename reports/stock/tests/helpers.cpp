@@ -35,8 +35,8 @@ Variant RunOn(Variant app, int rptID, const Entries& filter) {
     return app;
 }
 
-double Scalar(Session& s, const std::string& sql) {
-    auto rs = ado::Query(*s.Db(), sql, {});
+double Scalar(Session& s, const std::string& sql, const std::vector<Variant>& values) {
+    auto rs = ado::Query(*s.Db(), sql, values);
     return rs->Eof() || rs->Value(0).IsNull() ? 0 : rs->Value(0).ToDouble();
 }
 
