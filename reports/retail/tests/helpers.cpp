@@ -44,10 +44,6 @@ std::pair<int, std::string> ErrorOf(const std::function<void()>& call) {
     return {0, ""};
 }
 
-std::string Day(int offset) {
-    return vb::Format(vb::DateAdd("d", offset, Variant(vb::Date())), "YYYY-MM-DD");
-}
-
 Variant DateValue(int offset, int hour, int minute) {
     return Variant(vb::DateTime{vb::Date().serial + offset + vb::TimeSerial(hour, minute, 0).serial});
 }

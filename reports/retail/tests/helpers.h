@@ -25,8 +25,7 @@ com::Variant RunReport(int rptID, const Entries& filter);
 com::Variant ServerRows(int rptID, const com::Variant& filter, const std::string& props);
 // The error number and text of a call (0 and "" when it succeeds).
 std::pair<int, std::string> ErrorOf(const std::function<void()>& call);
-// A day relative to today as "YYYY-MM-DD".
-std::string Day(int offset = 0);
+using stocktest::Day;
 // Today, moved by offset days, at a time of day, as a date value.
 com::Variant DateValue(int offset, int hour = 0, int minute = 0);
 // The sum of a numeric field over every row of a record set.

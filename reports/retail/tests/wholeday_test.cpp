@@ -43,7 +43,7 @@ TEST_F(RetailWholeDays, OnTheirDefaultsTheFormsShowTodaysRows) {
         // names the day the rows cover.
         const Variant filter = com::Get(app, "Filter");
         EXPECT_EQ(retailtest::Shown(filter("EDate")), retailtest::Day(day) + " 00:00:00") << c.id;
-        const std::string shown = Variant(vb::DateTime{vb::Date().serial + day}).Str();   // no time of day
+        const std::string shown = retailtest::DateValue(day).Str();   // no time of day
         EXPECT_EQ(retailtest::Str(com::Get(app, "Result")("RptTitleObject")("ShowDateDiff")),
                   "BDate," + shown + "|EDate," + shown) << c.id;
         const Total t = Sum(com::Get(app, "rs"), c.field, c.sort);
