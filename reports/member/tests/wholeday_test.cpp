@@ -30,7 +30,7 @@ TEST_F(MemberWholeDays, SpendingOnItsDefaultsIsTodays) {
     const double expected = Sql(session, sql, day, day);
     ASSERT_NE(expected, 0);
     Variant app = Confirmed<MemberFilterForm>(NewApp, 10902, OnDay<MemberFilterForm>(day));
-    const Total total = Sum(com::Get(app, "rs"), "FpayAmount");
+    const Total total = Tally(com::Get(app, "rs"), "FpayAmount");
     EXPECT_GT(total.rows, 0);
     EXPECT_NEAR(total.sum, expected, 0.005);
 }
@@ -72,7 +72,7 @@ TEST_F(MemberWholeDays, SpendingByCardIsOneRowPerShownCard) {
         EXPECT_EQ(branchShown, c.sharing);
         EXPECT_EQ(retailtest::Rows(rs), int(cards)) << c.sharing;
         if (!c.sharing) EXPECT_EQ(retailtest::Values(rs, "FNo").size(), size_t(retailtest::Rows(rs)));
-        EXPECT_NEAR(Sum(rs, "FpayAmount").sum, spent, 0.005) << c.sharing;
+        EXPECT_NEAR(Tally(rs, "FpayAmount").sum, spent, 0.005) << c.sharing;
     }
     // The demo chain's members buy at more than one branch.
     EXPECT_LT(Sql(session, std::string("SELECT COUNT(DISTINCT s.FVipCardNo) ") + kMemberLines, -60, 0),

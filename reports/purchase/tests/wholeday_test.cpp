@@ -39,7 +39,7 @@ TEST_F(PurchaseWholeDays, BillsAndOrdersUpToTheEndDay) {
         Variant app = c.fromDay == 0 ? Confirmed<FilterForm>(NewApp, c.id, OnDay<FilterForm>(until))
                                      : Confirmed<FilterForm>(NewApp, c.id, Days<FilterForm>(from, until));
         EXPECT_EQ(retailtest::Shown(com::Get(app, "Filter")("EDate")), retailtest::Day(until) + " 00:00:00") << c.id;
-        const Total total = Sum(com::Get(app, "rs"), "FQty");
+        const Total total = Tally(com::Get(app, "rs"), "FQty");
         EXPECT_GT(total.rows, 0) << c.id;
         EXPECT_NEAR(total.sum, expected, 0.005) << c.id;
     }

@@ -28,8 +28,15 @@ std::pair<int, std::string> ErrorOf(const std::function<void()>& call);
 using stocktest::Day;
 // Today, moved by offset days, at a time of day, as a date value.
 com::Variant DateValue(int offset, int hour = 0, int minute = 0);
+// The sum of a numeric field over the rows whose sort field (FSumSort unless
+// named) is sort (any row when sort is negative), and how many rows those are.
+struct Total {
+    double sum = 0;
+    int rows = 0;
+};
+Total Tally(const com::Variant& rs, const std::string& field, int sort = -1, const char* sortField = "FSumSort");
 // The sum of a numeric field over every row of a record set.
-double Sum(const com::Variant& rs, const std::string& field);
+inline double Sum(const com::Variant& rs, const std::string& field) { return Tally(rs, field).sum; }
 // The number of rows of a record set.
 int Rows(const com::Variant& rs);
 // A value as text ("<null>" for Null).

@@ -25,23 +25,8 @@ using com::Variant;
 // A day as the SQL range's bound: "YYYY-MM-DD 00:00:00".
 inline std::string Start(int offset) { return retailtest::Day(offset) + " 00:00:00"; }
 
-// The sum of a field over the rows whose sort field (FSumSort unless named)
-// is sort (any row when sort is negative), and how many rows those are.
-struct Total {
-    double sum = 0;
-    int rows = 0;
-};
-inline Total Sum(const Variant& rs, const std::string& field, int sort = -1, const char* sortField = "FSumSort") {
-    Total t;
-    if (retailtest::Rows(rs) == 0) return t;
-    for (com::Call(rs, "MoveFirst"); !com::Get(rs, "EOF").ToBool(); com::Call(rs, "MoveNext")) {
-        if (sort >= 0 && retailtest::Field(rs, sortField).ToLong() != sort) continue;
-        const Variant v = retailtest::Field(rs, field.c_str());
-        if (!v.IsNull()) t.sum += v.ToDouble();
-        ++t.rows;
-    }
-    return t;
-}
+using retailtest::Tally;
+using retailtest::Total;
 
 // One figure of the account set; its two "?" are the first moment of the range
 // and the first moment after it.

@@ -46,7 +46,7 @@ TEST_F(RetailWholeDays, OnTheirDefaultsTheFormsShowTodaysRows) {
         const std::string shown = retailtest::DateValue(day).Str();   // no time of day
         EXPECT_EQ(retailtest::Str(com::Get(app, "Result")("RptTitleObject")("ShowDateDiff")),
                   "BDate," + shown + "|EDate," + shown) << c.id;
-        const Total t = Sum(com::Get(app, "rs"), c.field, c.sort);
+        const Total t = Tally(com::Get(app, "rs"), c.field, c.sort);
         EXPECT_GT(t.rows, 0) << c.id;
         EXPECT_NEAR(t.sum, expected, 0.005) << c.id;
     }
@@ -66,7 +66,7 @@ TEST_F(RetailWholeDays, RetailSummaryAddsUpInEveryGrouping) {
             const Variant rs = com::Get(app, "rs");
             for (int sort : {0, 101, 102}) {
                 if (sort == 101 && group == 0) continue;
-                EXPECT_NEAR(Sum(rs, "FTotalAmt", sort).sum, expected, 0.01) << group << " " << level << " " << sort;
+                EXPECT_NEAR(Tally(rs, "FTotalAmt", sort).sum, expected, 0.01) << group << " " << level << " " << sort;
             }
         }
     }
@@ -79,7 +79,7 @@ TEST_F(RetailWholeDays, PromotionSalesOfOneDayPickedOnBothEnds) {
                      "(SELECT FPromotionID FROM t_ls_Promotion)", day, day);
     ASSERT_NE(expected, 0);
     Variant app = Confirmed<FilterForm>(retailtest::NewApp, 10808, Days<FilterForm>(day, day));
-    EXPECT_NEAR(Sum(com::Get(app, "rs"), "FSaleAmount").sum, expected, 0.005);
+    EXPECT_NEAR(Tally(com::Get(app, "rs"), "FSaleAmount").sum, expected, 0.005);
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ TEST_F(SalesWholeDays, RankingOnItsDefaultsHasTodaysSales) {
     ASSERT_NE(expected, 0);
     Variant app = Confirmed<FilterForm>(NewApp, 10304, OnDay<FilterForm>(day));
     EXPECT_EQ(retailtest::Shown(com::Get(app, "Filter")("EDate")), retailtest::Day(day) + " 00:00:00");
-    const Total total = Sum(com::Get(app, "rs"), "FAmount", 1, "FTotalRow");
+    const Total total = Tally(com::Get(app, "rs"), "FAmount", 1, "FTotalRow");
     EXPECT_EQ(total.rows, 1);
     EXPECT_NEAR(total.sum, expected, 0.005);
 }
@@ -62,7 +62,7 @@ TEST_F(SalesWholeDays, BillsAndOrdersUpToTheEndDay) {
         ASSERT_NE(expected, 0) << c.id;
         Variant app = c.fromDay == 0 ? Confirmed<FilterForm>(NewApp, c.id, OnDay<FilterForm>(until))
                                      : Confirmed<FilterForm>(NewApp, c.id, Days<FilterForm>(from, until));
-        const Total total = Sum(com::Get(app, "rs"), c.field);
+        const Total total = Tally(com::Get(app, "rs"), c.field);
         EXPECT_GT(total.rows, 0) << c.id;
         EXPECT_NEAR(total.sum, expected, 0.005) << c.id;
     }
@@ -82,7 +82,7 @@ TEST_F(SalesWholeDays, TrueIsMinusOneWhereANumberIsRead) {
         const Variant byOne = com::Get(run(Variant::Long(1)), "rs"), byZero = com::Get(run(Variant::Long(0)), "rs");
         ASSERT_GT(retailtest::Rows(byTrue), 0) << c.id;
         EXPECT_EQ(retailtest::Rows(byTrue), retailtest::Rows(byMinusOne)) << c.id;
-        EXPECT_EQ(Sum(byTrue, c.field).sum, Sum(byMinusOne, c.field).sum) << c.id;
+        EXPECT_EQ(Tally(byTrue, c.field).sum, Tally(byMinusOne, c.field).sum) << c.id;
         EXPECT_EQ(stocktest::Fields(byTrue), stocktest::Fields(byOne)) << c.id;
         // On is not off: the summary differs from the lines.
         EXPECT_NE(stocktest::Fields(byTrue), stocktest::Fields(byZero)) << c.id;
