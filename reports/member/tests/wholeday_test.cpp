@@ -5,6 +5,7 @@
 #include "reports/retail/tests/wholeday.h"
 
 #include "reports/member/memberreports.h"
+#include "reports/member/tests/fixture.h"
 
 using com::Variant;
 using namespace wholeday;
@@ -12,11 +13,10 @@ using viprpt::MemberFilterForm;
 
 namespace {
 
-class MemberWholeDays : public stocktest::SessionTest {
+class MemberWholeDays : public membertest::SessionTest {
 protected:
     void SetUp() override { stocktest::ForgetSchemes({10901, 10902}); }
     static Variant NewApp() { return stocktest::NewAppOf<viprpt::kVipRpt>(); }
-    void Sharing(bool on) { session.Environment().Set("SVCardShareType", on); }
 };
 
 // The till lines paid with a member card, of the range.

@@ -74,9 +74,9 @@ std::set<std::string> Values(const Variant& rs, const char* name) {
     return out;
 }
 
-void ExpectOK(const Variant& app) {
+void ExpectOK(const Variant& app, const std::string& what) {
     const Variant result = com::Get(app, "Result");
-    EXPECT_TRUE(result("OK").ToBool()) << Str(result("Error"));
+    EXPECT_TRUE(result("OK").ToBool()) << what << Str(result("Error"));
 }
 
 std::string Shown(const Variant& date, const char* pattern) { return vb::Format(date, pattern); }

@@ -45,8 +45,8 @@ std::string Str(const com::Variant& v);
 com::Variant Field(const com::Variant& rs, const char* name);
 // The values of a field over every row.
 std::set<std::string> Values(const com::Variant& rs, const char* name);
-// The run ended with "OK".
-void ExpectOK(const com::Variant& app);
+// The run ended with "OK"; a failure's message begins with what.
+void ExpectOK(const com::Variant& app, const std::string& what = "");
 
 // --- Filter forms
 // A date as the pickers show it.

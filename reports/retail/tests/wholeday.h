@@ -53,8 +53,7 @@ Variant Confirmed(Variant (*newApp)(), int id, const std::function<void(Form&)>&
         retailtest::Press(f, "OK");
     });
     com::Call(app, "GetReportData");
-    const Variant result = com::Get(app, "Result");
-    EXPECT_TRUE(result("OK").ToBool()) << id << ": " << retailtest::Str(result("Error"));
+    retailtest::ExpectOK(app, std::to_string(id) + ": ");
     return app;
 }
 
