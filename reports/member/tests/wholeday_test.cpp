@@ -25,14 +25,9 @@ constexpr const char* kMemberLines =
     "JOIN t_ICItem i ON i.FItemID = s.FItemID WHERE s.FOperDate >= ? AND s.FOperDate < ?";
 
 TEST_F(MemberWholeDays, SpendingOnItsDefaultsIsTodays) {
-    const std::string sql = std::string("SELECT SUM(s.FAmount) ") + kMemberLines;
-    const int day = RowsDay(session, sql);
-    const double expected = Sql(session, sql, day, day);
-    ASSERT_NE(expected, 0);
-    Variant app = Confirmed<MemberFilterForm>(NewApp, 10902, OnDay<MemberFilterForm>(day));
-    const Total total = Tally(com::Get(app, "rs"), "FpayAmount");
-    EXPECT_GT(total.rows, 0);
-    EXPECT_NEAR(total.sum, expected, 0.005);
+    DaysRun run;
+    const DaysCase c{10902, 0, std::string("SELECT SUM(s.FAmount) ") + kMemberLines, "FpayAmount"};
+    RunDays<MemberFilterForm>(session, NewApp, c, run);
 }
 
 TEST_F(MemberWholeDays, ChangesOfTheMonthOnItsDefaultsIncludeToday) {

@@ -71,6 +71,41 @@ std::function<void(Form&)> OnDay(int day) {
     return day == 0 ? std::function<void(Form&)>() : Days<Form>(day, day);
 }
 
+// A report run over whole days against the figure of its statements.
+struct DaysCase {
+    int id;
+    int fromDay;         // 0: the form's defaults (the day RowsDay finds for sql); else picked to today
+    std::string sql;     // the figure (see Sql)
+    const char* field;   // summed over the rows of sort (see Tally)
+    int sort = -1;
+    const char* sortField = "FSumSort";
+    int rows = 0;        // the rows summed: exactly this many, or 0 some
+    std::string moreSql = {};   // a second figure of the same days, added to the first
+};
+// What the run gives for a test's own checks: the range's last day and the
+// Application.
+struct DaysRun {
+    int until = 0;
+    Variant app;
+};
+// Confirms the report on its form over the case's days (an Application of
+// newApp): the figure is not 0, the rows are there and add up to it. Fatal
+// when the figure is 0: run it under ASSERT_NO_FATAL_FAILURE.
+template <class Form>
+void RunDays(stocktest::Session& s, Variant (*newApp)(), const DaysCase& c, DaysRun& run) {
+    const int until = c.fromDay == 0 ? RowsDay(s, c.sql) : 0;
+    const int from = c.fromDay == 0 ? until : c.fromDay;
+    const double expected = Sql(s, c.sql, from, until) + (c.moreSql.empty() ? 0 : Sql(s, c.moreSql, from, until));
+    ASSERT_NE(expected, 0) << c.id;
+    run.until = until;
+    run.app = c.fromDay == 0 ? Confirmed<Form>(newApp, c.id, OnDay<Form>(until))
+                             : Confirmed<Form>(newApp, c.id, Days<Form>(from, until));
+    const Total total = Tally(com::Get(run.app, "rs"), c.field, c.sort, c.sortField);
+    if (c.rows == 0) EXPECT_GT(total.rows, 0) << c.id;
+    else EXPECT_EQ(total.rows, c.rows) << c.id;
+    EXPECT_NEAR(total.sum, expected, 0.005) << c.id;
+}
+
 // The offset from today of the last day on which a statement finds a date
 // (its first field, "YYYY-MM-DD ..."); 0 when it finds none.
 inline int LastDay(stocktest::Session& s, const std::string& sql) {
