@@ -17,13 +17,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cmath>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "accountset/accountset.h"
+#include "bench/accountsetfile.h"
 #include "bench/paired.h"
 #include "platform/ado/ado.h"
 
@@ -35,19 +35,7 @@ constexpr int kScale = 1000;
 const char* Given() { return std::getenv("QEL_BENCH_ACCOUNT_SET"); }
 
 const std::string& AccountSet() {
-    static const std::string file = [] {
-        if (const char* given = Given()) return std::string(given);
-        const std::filesystem::path dir = std::filesystem::path(QEL_BENCH_DATA_DIR);
-        const std::string f = (dir / ("scale" + std::to_string(kScale) + ".db")).string();
-        if (!std::filesystem::exists(f)) {
-            // Made under another name first, so a broken run leaves no half set behind.
-            const std::string part = f + ".making";
-            std::filesystem::remove(part);
-            accountset::Create(part, kScale);
-            std::filesystem::rename(part, f);
-        }
-        return f;
-    }();
+    static const std::string file = Given() ? Given() : bench::AccountSetFile(QEL_BENCH_DATA_DIR, kScale);
     return file;
 }
 
@@ -348,18 +336,8 @@ com::Ptr<ado::Connection> OpenConnection() {
     return cn;
 }
 
-// As Connection opens the file: no mutex; read-only as "Mode=Read" opens it.
-sqlite3* OpenRaw() {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(AccountSet().c_str(), &db, (Given() ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX,
-                    nullptr);
-    if (Given()) {
-        sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-        sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-        sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
-    }
-    return db;
-}
+// As Connection opens the file (read-only with "Mode=Read").
+sqlite3* OpenRaw() { return bench::OpenRaw(AccountSet(), Given() != nullptr); }
 
 // Both sides give the same number of rows and the same sum, or the pair
 // measures nothing: checked once per case, before either is timed.

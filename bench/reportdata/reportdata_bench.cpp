@@ -17,12 +17,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "accountset/accountset.h"
+#include "bench/accountsetfile.h"
 #include "bench/paired.h"
 #include "bench/reportdata/anchors.h"
 #include "outside/common/appcontext.h"
@@ -40,17 +40,7 @@ using vb::Variant;
 
 std::string DataFile(int scale) {
     const char* dir = std::getenv("QEL_BENCH_DATA");
-    const std::filesystem::path folder = dir && *dir ? dir : QEL_BENCH_DATA_DIR;
-    const std::string f = (folder / ("scale" + std::to_string(scale) + ".db")).string();
-    if (!std::filesystem::exists(f)) {
-        // Made under another name first, so a broken run leaves no half set behind.
-        std::filesystem::create_directories(folder);
-        const std::string part = f + ".making";
-        std::filesystem::remove(part);
-        accountset::Create(part, scale);
-        std::filesystem::rename(part, f);
-    }
-    return f;
+    return bench::AccountSetFile(dir && *dir ? dir : QEL_BENCH_DATA_DIR, scale);
 }
 
 std::string ConnectionText(int scale) { return accountset::ConnectionText(DataFile(scale)) + ";Mode=Read"; }
@@ -73,10 +63,13 @@ const std::string& Login(int scale) {
     return text;
 }
 
-sqlite3* OpenRaw(int scale) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(DataFile(scale).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-    return db;
+// As the login's connection opens the account set: "Mode=Read".
+sqlite3* OpenRaw(int scale) { return bench::OpenRaw(DataFile(scale), true); }
+
+// The load average over the last minute when the case ended.
+void CountLoad(benchmark::State& state) {
+    double load[1] = {0};
+    if (getloadavg(load, 1) == 1) state.counters["load"] = load[0];
 }
 
 // What a read gives: the columns, the rows and each numeric column's sum.
@@ -207,8 +200,7 @@ void ServerOnly(benchmark::State& state, const Case* c, int scale) {
         return state.SkipWithError(e.Description().c_str());
     }
     state.counters["rows"] = double(rows);
-    double load[1] = {0};
-    if (getloadavg(load, 1) == 1) state.counters["load"] = load[0];
+    CountLoad(state);
 }
 
 void Paired(benchmark::State& state, const Case* c, int scale) {
@@ -222,8 +214,7 @@ void Paired(benchmark::State& state, const Case* c, int scale) {
         [&] { rows = ReadServer(*c, props).rows; });
     sqlite3_close(db);
     state.counters["rows"] = double(rows);
-    double load[1] = {0};
-    if (getloadavg(load, 1) == 1) state.counters["load"] = load[0];
+    CountLoad(state);
 }
 
 }  // namespace

@@ -162,20 +162,7 @@ com::Variant EnvironmentValue(const std::string& key, const com::Variant& def) {
     return env.Invoke("", com::PropGet, item);
 }
 
-// ---------------------------------------------------------------- 10902 and 10903
-// The till lines paid with a member card: s the line, the card's joins, the
-// branch, goods and staff.
-constexpr const char* kLineJoins =
-    " JOIN t_ICItem i ON i.FItemID = s.FItemID LEFT JOIN t_MeasureUnit un ON un.FMeasureUnitID = i.FUnitID"
-    " LEFT JOIN t_AuxItem a ON a.FItemID = s.FAuxPropID LEFT JOIN t_ls_cashier ca ON ca.FItemID = s.FCashierID"
-    " LEFT JOIN t_ls_salesman sm ON sm.FItemID = s.FSalesmanID LEFT JOIN t_Pos_RegPos p ON p.FPosID = s.FPosID"
-    " LEFT JOIN t_Supplier su ON su.FItemID = i.FSupplyID LEFT JOIN t_Brand br ON br.FItemID = i.FBrandID";
-
-void LineSource(Query& q) {
-    q.Sql(" FROM t_POS_Salelist s").Sql(CardJoins("s.FVipCardNo")).Sql(BranchJoins("s.FBranchShopID")).Sql(kLineJoins);
-    q.Sql(" WHERE ISNULL(s.FVipCardNo, '') <> ''");
-}
-
+// ---------------------------------------------------------------- 10902
 // Member consumption summed by the grouping; the end of the range is the
 // first moment after it (the report moves the form's end a day on).
 void Query10902(Query& q) {
@@ -210,9 +197,7 @@ void Query10902(Query& q) {
     q.Sql(" FROM (SELECT l.FVipCardNo, l.FBranchShopID, l.FSalesmanID, l.FFlowNo, SUM(l.FAmount) AS FAmount, "
           "SUM(l.FDiscountAmt) AS FDiscountAmt FROM t_POS_Salelist l WHERE ISNULL(l.FVipCardNo, '') <> ''"
           " AND l.FItemID IN (SELECT i.FItemID FROM t_ICItem i)");
-    const std::string b = q.Date("BDate", false), e = q.Date("EDate", false);
-    if (!b.empty()) q.Sql(" AND l.FOperDate >= ").Bind(b);
-    if (!e.empty()) q.Sql(" AND l.FOperDate < ").Bind(e);
+    q.AndDays("l.FOperDate", {q.Date("BDate", false), q.Date("EDate", false)});
     q.Sql(" GROUP BY l.FVipCardNo, l.FBranchShopID, l.FSalesmanID, l.FFlowNo) s")
         .Sql(CardJoins("s.FVipCardNo")).Sql(BranchJoins("s.FBranchShopID"))
         .Sql(" LEFT JOIN t_ls_salesman sm ON sm.FItemID = s.FSalesmanID WHERE 1 = 1");
@@ -221,6 +206,20 @@ void Query10902(Query& q) {
     q.Sql(" GROUP BY ").Sql(keys);
     if (totals) EndTotals(q, t);
     else q.Sql(" ORDER BY ").Sql(keys);
+}
+
+// ---------------------------------------------------------------- 10903
+// The till lines paid with a member card: s the line, the card's joins, the
+// branch, goods and staff.
+constexpr const char* kLineJoins =
+    " JOIN t_ICItem i ON i.FItemID = s.FItemID LEFT JOIN t_MeasureUnit un ON un.FMeasureUnitID = i.FUnitID"
+    " LEFT JOIN t_AuxItem a ON a.FItemID = s.FAuxPropID LEFT JOIN t_ls_cashier ca ON ca.FItemID = s.FCashierID"
+    " LEFT JOIN t_ls_salesman sm ON sm.FItemID = s.FSalesmanID LEFT JOIN t_Pos_RegPos p ON p.FPosID = s.FPosID"
+    " LEFT JOIN t_Supplier su ON su.FItemID = i.FSupplyID LEFT JOIN t_Brand br ON br.FItemID = i.FBrandID";
+
+void LineSource(Query& q) {
+    q.Sql(" FROM t_POS_Salelist s").Sql(CardJoins("s.FVipCardNo")).Sql(BranchJoins("s.FBranchShopID")).Sql(kLineJoins);
+    q.Sql(" WHERE ISNULL(s.FVipCardNo, '') <> ''");
 }
 
 // The member's till lines one by one.

@@ -173,8 +173,8 @@ Query& Query::Sql(std::string_view text) {
     return *this;
 }
 
-Query& Query::TextColumn(bool shown, std::string_view expr, std::string_view name) {
-    return Sql(shown ? expr : std::string_view("''")).Sql(" AS ").Sql(name).Sql(", ");
+Query& Query::Column(bool shown, std::string_view expr, std::string_view name, std::string_view empty) {
+    return Sql(shown ? expr : empty).Sql(" AS ").Sql(name).Sql(", ");
 }
 
 Query& Query::Bind(const Variant& value) {
@@ -199,6 +199,12 @@ Query& Query::AndDates(std::string_view column, std::string_view beginKey, std::
     const std::string b = Date(beginKey, false), e = Date(endKey, true);
     if (!b.empty()) Sql(" AND ").Sql(column).Sql(" >= ").Bind(b);
     if (!e.empty()) Sql(" AND ").Sql(column).Sql(" <= ").Bind(e);
+    return *this;
+}
+
+Query& Query::AndDays(std::string_view column, const DayRange& days) {
+    if (!days.from.empty()) Sql(" AND ").Sql(column).Sql(" >= ").Bind(days.from);
+    if (!days.until.empty()) Sql(" AND ").Sql(column).Sql(" < ").Bind(days.until);
     return *this;
 }
 

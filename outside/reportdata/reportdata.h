@@ -108,15 +108,18 @@ public:
     Query& Sql(std::string_view text);
     // Appends a "?" bound to value.
     Query& Bind(const com::Variant& value);
-    // Appends "<expr> AS <name>, ", or "'' AS <name>, " when the column is
-    // not shown at this grouping.
-    Query& TextColumn(bool shown, std::string_view expr, std::string_view name);
+    // Appends "<expr> AS <name>, ", or "<empty> AS <name>, " when the column
+    // is not shown at this grouping.
+    Query& Column(bool shown, std::string_view expr, std::string_view name, std::string_view empty = "''");
     // " AND <column> <op> ?" with the key's text, when the key is not empty.
     Query& AndKey(std::string_view column, std::string_view op, std::string_view key);
     // The two ends of a code range: ">=" for the begin key, "<=" for the end key.
     Query& AndRange(std::string_view column, std::string_view beginKey, std::string_view endKey);
     // The two ends of a date range (the end key's day to its last second).
     Query& AndDates(std::string_view column, std::string_view beginKey, std::string_view endKey);
+    // The two ends of a half-open range: ">=" its start, "<" its end (an
+    // empty end is left open).
+    Query& AndDays(std::string_view column, const DayRange& days);
     // " AND <column> LIKE ?" holding the key's text anywhere.
     Query& AndContains(std::string_view column, std::string_view key);
     // Reads the filter's "DataRightWhere": only the form the report

@@ -49,8 +49,7 @@ void Query10818(Query& q) {
     q.Sql(" r GROUP BY r.FDay, r.FBranchShopID) d INNER JOIN t_ls_branchshop bs ON bs.FItemID = d.FBranchShopID"
           " LEFT JOIN (SELECT l.FBranchShopID, CONVERT(varchar(10), l.FDate, 120) AS FDay, SUM(l.FAmount) AS FAmount "
           "FROM t_Vip_CardLog l WHERE l.FType = 1");
-    if (!days.from.empty()) q.Sql(" AND l.FDate >= ").Bind(days.from);
-    if (!days.until.empty()) q.Sql(" AND l.FDate < ").Bind(days.until);
+    q.AndDays("l.FDate", days);
     q.Sql(" GROUP BY l.FBranchShopID, CONVERT(varchar(10), l.FDate, 120)) tu"
           " ON tu.FBranchShopID = d.FBranchShopID AND tu.FDay = d.FDay"
           " LEFT JOIN (SELECT p.FBranchShopID, k.FDay, SUM(p.FAmount) AS FAmount FROM (SELECT DISTINCT r.FDay FROM ");
@@ -109,11 +108,10 @@ void SummedTillLines(Query& q, const TillKeys& k, const char* sums, const char* 
     };
     const Key keys[] = {{k.promotion, "FPromotionID", "0"}, {k.shop, "FBranchShopID", "0"}, {k.stock, "FStockID", "0"},
                         {k.salesman, "FSalesmanID", "0"}, {k.cashier, "FCashierID", "0"}, {k.card, "FVipCardNo", "''"}};
-    q.Sql("(SELECT s.FItemID, s.FAuxPropID");
-    for (const Key& key : keys)
-        q.Sql(", ").Sql(key.on ? std::string("s.") + key.column : std::string(key.empty)).Sql(" AS ").Sql(key.column);
+    q.Sql("(SELECT s.FItemID, s.FAuxPropID, ");
+    for (const Key& key : keys) q.Column(key.on, std::string("s.") + key.column, key.column, key.empty);
     // The condition first: it is the cheaper test and keeps fewer lines.
-    q.Sql(", ").Sql(sums).Sql(" FROM t_POS_Salelist s WHERE 1 = 1").Sql(condition)
+    q.Sql(sums).Sql(" FROM t_POS_Salelist s WHERE 1 = 1").Sql(condition)
         .Sql(" AND s.FBranchShopID IN (SELECT bs0.FItemID FROM t_ls_branchshop bs0)");
     q.AndDates("s.FOperDate", "BDate", "EDate");
     q.Sql(" GROUP BY s.FItemID, s.FAuxPropID");
@@ -307,7 +305,7 @@ void Query10804(Query& q) {
     });
     // One part of the statement: the grouped rows, or the total row.
     auto part = [&](bool total) {
-        auto key = [&](bool on, const char* expr, const char* name) { q.TextColumn(on && !total, expr, name); };
+        auto key = [&](bool on, const char* expr, const char* name) { q.Column(on && !total, expr, name); };
         q.Sql("SELECT ");
         key(byCashier, "p.FCashierNumber", "FID");
         key(byCashier, "p.FCashierName", "FCashierName");
@@ -475,24 +473,24 @@ void Query10805(Query& q) {
     const bool perGoods = !perSalesman && q.Number("GroupBy") == 1;
     const bool lines = !perSalesman && !perGoods;
     q.Sql("SELECT '' AS FEmpNo, '' AS FEmpName, sm.FNumber AS Fsalemanno, sm.FName AS Fsalemanname, ");
-    q.TextColumn(!perSalesman, "i.FNumber", "Fitemno");
-    q.TextColumn(!perSalesman, "i.FName", "Fitemname");
-    q.TextColumn(!perSalesman, "i.FBarcode", "Fbarcode");
-    q.TextColumn(!perSalesman, "u.FName", "FunitName");
+    q.Column(!perSalesman, "i.FNumber", "Fitemno");
+    q.Column(!perSalesman, "i.FName", "Fitemname");
+    q.Column(!perSalesman, "i.FBarcode", "Fbarcode");
+    q.Column(!perSalesman, "u.FName", "FunitName");
     q.Sql("'按销售金额' AS FdivideType, sm.FCommissionRate AS FreturnRate, ");
-    q.TextColumn(lines, "bs.FNumber", "Fbranchno");
-    q.TextColumn(lines, "bs.FName", "Fbranchname");
-    q.TextColumn(lines, "sl.FFlowNo", "Fbillno");
+    q.Column(lines, "bs.FNumber", "Fbranchno");
+    q.Column(lines, "bs.FName", "Fbranchname");
+    q.Column(lines, "sl.FFlowNo", "Fbillno");
     q.Sql(lines ? "sl.FQty AS FQty, sl.FAmount AS FSalemoney, ROUND(sl.FAmount * sm.FCommissionRate, 2) AS FdivideAmt, "
                 : "SUM(sl.FQty) AS FQty, SUM(sl.FAmount) AS FSalemoney, "
                   "SUM(ROUND(sl.FAmount * sm.FCommissionRate, 2)) AS FdivideAmt, ");
     q.Sql("'' AS FcustomerNo, '' AS FcustomerName, ");
-    q.TextColumn(lines, "sl.FVipCardNo", "FVipNo");
-    q.TextColumn(lines, "ISNULL(vm.FName, '')", "FVipName");
+    q.Column(lines, "sl.FVipCardNo", "FVipNo");
+    q.Column(lines, "ISNULL(vm.FName, '')", "FVipName");
     q.Sql("'' AS FbusinessmanNo, '' AS FbusinessmanName, ");
-    q.TextColumn(!perSalesman, "i.FSalePrice", "Fretailprice");
-    q.TextColumn(!perSalesman, "i.FRetailPrice", "Fsaleprice");
-    q.TextColumn(!perSalesman, "i.FVipPrice", "FVipprice");
+    q.Column(!perSalesman, "i.FSalePrice", "Fretailprice");
+    q.Column(!perSalesman, "i.FRetailPrice", "Fsaleprice");
+    q.Column(!perSalesman, "i.FVipPrice", "FVipprice");
     q.Sql(perSalesman ? "101" : "0").Sql(" AS FSumSort");
     // The lines of a salesperson: what the report shows of them and what its
     // rights may name (bs, branchshop, cashier).
@@ -533,17 +531,17 @@ void Query10808(Query& q) {
     const char* groupExpr = g == 0 ? kind : g == 1 ? "ISNULL(br.FName, '')" : g == 2 ? "ISNULL(sp.FName, '')" : "''";
     const bool goods = !groupsOnly;
     q.Sql("SELECT ");
-    q.TextColumn(!grouped, "pr.FNumber", "FBillNo");
-    q.TextColumn(!grouped || g == 0, !grouped ? kind : groupExpr, "FDiscType");
-    q.TextColumn(!grouped, "bs.FName", "FStock");
-    q.TextColumn(!grouped, "sl.FFlowNo", "FFlowNo");
-    q.TextColumn(!grouped, "sl.FOperDate", "FOperDate");
-    q.TextColumn(goods, "i.FNumber", "FNumber");
-    q.TextColumn(goods, "i.FName", "FName");
-    q.TextColumn(goods, "i.FModel", "FModel");
-    q.TextColumn(goods, "ISNULL(ax.FName, '')", "FAuxiName");
-    q.TextColumn(goods, "i.FBarcode", "FBarcode");
-    q.TextColumn(goods, "u.FName", "FUnitName");
+    q.Column(!grouped, "pr.FNumber", "FBillNo");
+    q.Column(!grouped || g == 0, !grouped ? kind : groupExpr, "FDiscType");
+    q.Column(!grouped, "bs.FName", "FStock");
+    q.Column(!grouped, "sl.FFlowNo", "FFlowNo");
+    q.Column(!grouped, "sl.FOperDate", "FOperDate");
+    q.Column(goods, "i.FNumber", "FNumber");
+    q.Column(goods, "i.FName", "FName");
+    q.Column(goods, "i.FModel", "FModel");
+    q.Column(goods, "ISNULL(ax.FName, '')", "FAuxiName");
+    q.Column(goods, "i.FBarcode", "FBarcode");
+    q.Column(goods, "u.FName", "FUnitName");
     if (!grouped)
         q.Sql("sl.FQty AS FQty, sl.FPrice AS FSalePrice, sl.FAmount AS FSaleAmount, sl.FRetailPrice AS FOldPrice, "
               "ROUND(sl.FQty * sl.FRetailPrice, 2) AS FAmount, sl.FDiscountAmt AS FDiscAmt, ");
@@ -552,14 +550,14 @@ void Query10808(Query& q) {
         q.Sql("SUM(sl.FQty) AS FQty, CASE WHEN SUM(sl.FQty) <> 0 THEN ROUND(SUM(sl.FAmount) / SUM(sl.FQty), 2) ELSE 0 "
               "END AS FSalePrice, SUM(sl.FAmount) AS FSaleAmount, NULL AS FOldPrice, "
               "SUM(sl.FRetailAmt) AS FAmount, SUM(sl.FDiscountAmt) AS FDiscAmt, ");
-    q.TextColumn(!grouped, "CASE WHEN sl.FSaleType = -1 THEN '退货' ELSE '销售' END", "FSaleWay");
-    q.TextColumn(!grouped, "cashier.FName", "FCashier");
-    q.TextColumn(!grouped, "ISNULL(sm.FName, '')", "FSaleman");
-    q.TextColumn(!grouped, "pos.FPosNo", "FPosNo");
-    q.TextColumn(!grouped, "sl.FVipCardNo", "FVipNo");
-    q.TextColumn(!grouped, "ISNULL(vm.FName, '')", "FVipName");
-    q.TextColumn(!grouped || g == 2, !grouped ? "sp.FName" : groupExpr, "FSupply");
-    q.TextColumn(!grouped || g == 1, !grouped ? "br.FName" : groupExpr, "FBrand");
+    q.Column(!grouped, "CASE WHEN sl.FSaleType = -1 THEN '退货' ELSE '销售' END", "FSaleWay");
+    q.Column(!grouped, "cashier.FName", "FCashier");
+    q.Column(!grouped, "ISNULL(sm.FName, '')", "FSaleman");
+    q.Column(!grouped, "pos.FPosNo", "FPosNo");
+    q.Column(!grouped, "sl.FVipCardNo", "FVipNo");
+    q.Column(!grouped, "ISNULL(vm.FName, '')", "FVipName");
+    q.Column(!grouped || g == 2, !grouped ? "sp.FName" : groupExpr, "FSupply");
+    q.Column(!grouped || g == 1, !grouped ? "br.FName" : groupExpr, "FBrand");
     q.Sql(groupsOnly ? "101" : "0").Sql(" AS FSumSort");
     if (!grouped) {
         q.Sql(SaleLines("bs", true)).Sql(" AND sl.FPromotionID <> 0");

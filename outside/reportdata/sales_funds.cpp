@@ -44,7 +44,12 @@ void Movements(Query& q) {
     q.Sql(")");
 }
 
-// One row per customer: opening, the range's movements and closing.
+// Whether a switch hides customers: those without movements in the range,
+// those without a closing balance.
+bool HidesCustomers(Query& q) { return q.Number("UnDisZeroAmt") != 0 || q.Number("UnDisZeroBal") != 0; }
+
+// One row per customer: opening, the range's movements and closing; the
+// rows the switches hide left out.
 void CustomerBalances(Query& q) {
     const std::string from = From(q), to = To(q);
     q.Sql("(SELECT o.FItemID AS FCustID, o.FNumber AS FCustNumber, o.FName AS FCustName, "
@@ -88,7 +93,7 @@ void Query10503(Query& q) {
     q.Sql(" m JOIN t_Organization o ON o.FItemID = m.FCustID WHERE m.FDate >= ").Bind(from).Sql(" AND m.FDate <= ").Bind(to);
     q.AndRange("o.FNumber", "BCust", "ECust");
     // Customers the switches hide in the summary stay out here too.
-    if (q.Number("UnDisZeroAmt") != 0 || q.Number("UnDisZeroBal") != 0) {
+    if (HidesCustomers(q)) {
         q.Sql(" AND m.FCustID IN (SELECT s.FCustID FROM ");
         CustomerBalances(q);
         q.Sql(")");

@@ -24,9 +24,7 @@ struct LineKeys {
 // are the sums of its lines, and each line's tax is its own. The sums are
 // floating-point, so a ratio of them is never a whole-number division.
 void SummedLines(Query& q, int32_t include, const LineKeys& k) {
-    auto key = [&](bool needed, const char* column, const char* name) {
-        q.Sql(needed ? column : "0").Sql(" AS ").Sql(name).Sql(", ");
-    };
+    auto key = [&](bool needed, const char* column, const char* name) { q.Column(needed, column, name, "0"); };
     auto groupBy = [&](const char* line, const char* branch, const char* cust, const char* emp) {
         q.Sql(" GROUP BY ").Sql(line).Sql(".FItemID");
         if (k.aux) q.Sql(", ").Sql(line).Sql(".FAuxPropID");

@@ -13,6 +13,7 @@
 #include "platform/vb/format.h"
 #include "report_framework/application.h"
 #include "reports/member/memberreports.h"
+#include "reports/member/tests/fixture.h"
 #include "reports/retail/tests/helpers.h"
 #include "stock_data/tests/stockfixture.h"
 
@@ -40,10 +41,9 @@ void ExpectRuns(const Variant& app) {
 
 void Leave(ui::TextBox& box) { box.Fire(box.LostFocus, "LostFocus"); }
 
-class MemberForms : public stocktest::SessionTest {
+class MemberForms : public membertest::SessionTest {
 protected:
     void SetUp() override { retailtest::ForgetSchemes({10901, 10902, 10903, 10904, 10905}); }
-    void Sharing(bool on) { session.Environment().Set("SVCardShareType", on); }
 };
 
 // Each form's date captions; a saved end date always comes back.

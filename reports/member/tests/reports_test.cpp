@@ -13,6 +13,7 @@
 #include "platform/vb/strings.h"
 #include "report_framework/application.h"
 #include "reports/member/memberreports.h"
+#include "reports/member/tests/fixture.h"
 #include "reports/retail/tests/helpers.h"
 #include "stock_data/tests/stockfixture.h"
 
@@ -55,10 +56,7 @@ std::map<std::string, double> SumBy(const Variant& rs, const char* key, const ch
 std::string Year() { return vb::Format(Variant(vb::Now()), "YYYY") + "-01-01"; }
 int Month() { return std::stoi(vb::Format(Variant(vb::Now()), "M")); }
 
-class MemberReports : public stocktest::SessionTest {
-protected:
-    void Sharing(bool on) { session.Environment().Set("SVCardShareType", on); }
-};
+class MemberReports : public membertest::SessionTest {};
 
 struct ReportCase {
     int rptID;

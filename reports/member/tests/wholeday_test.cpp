@@ -5,6 +5,7 @@
 #include "reports/retail/tests/wholeday.h"
 
 #include "reports/member/memberreports.h"
+#include "reports/member/tests/fixture.h"
 
 using com::Variant;
 using namespace wholeday;
@@ -12,11 +13,10 @@ using viprpt::MemberFilterForm;
 
 namespace {
 
-class MemberWholeDays : public stocktest::SessionTest {
+class MemberWholeDays : public membertest::SessionTest {
 protected:
     void SetUp() override { stocktest::ForgetSchemes({10901, 10902}); }
     static Variant NewApp() { return stocktest::NewAppOf<viprpt::kVipRpt>(); }
-    void Sharing(bool on) { session.Environment().Set("SVCardShareType", on); }
 };
 
 // The till lines paid with a member card, of the range.
@@ -25,14 +25,9 @@ constexpr const char* kMemberLines =
     "JOIN t_ICItem i ON i.FItemID = s.FItemID WHERE s.FOperDate >= ? AND s.FOperDate < ?";
 
 TEST_F(MemberWholeDays, SpendingOnItsDefaultsIsTodays) {
-    const std::string sql = std::string("SELECT SUM(s.FAmount) ") + kMemberLines;
-    const int day = RowsDay(session, sql);
-    const double expected = Sql(session, sql, day, day);
-    ASSERT_NE(expected, 0);
-    Variant app = Confirmed<MemberFilterForm>(NewApp, 10902, OnDay<MemberFilterForm>(day));
-    const Total total = Sum(com::Get(app, "rs"), "FpayAmount");
-    EXPECT_GT(total.rows, 0);
-    EXPECT_NEAR(total.sum, expected, 0.005);
+    DaysRun run;
+    const DaysCase c{10902, 0, std::string("SELECT SUM(s.FAmount) ") + kMemberLines, "FpayAmount"};
+    RunDays<MemberFilterForm>(session, NewApp, c, run);
 }
 
 TEST_F(MemberWholeDays, ChangesOfTheMonthOnItsDefaultsIncludeToday) {
@@ -72,7 +67,7 @@ TEST_F(MemberWholeDays, SpendingByCardIsOneRowPerShownCard) {
         EXPECT_EQ(branchShown, c.sharing);
         EXPECT_EQ(retailtest::Rows(rs), int(cards)) << c.sharing;
         if (!c.sharing) EXPECT_EQ(retailtest::Values(rs, "FNo").size(), size_t(retailtest::Rows(rs)));
-        EXPECT_NEAR(Sum(rs, "FpayAmount").sum, spent, 0.005) << c.sharing;
+        EXPECT_NEAR(Tally(rs, "FpayAmount").sum, spent, 0.005) << c.sharing;
     }
     // The demo chain's members buy at more than one branch.
     EXPECT_LT(Sql(session, std::string("SELECT COUNT(DISTINCT s.FVipCardNo) ") + kMemberLines, -60, 0),

@@ -25,23 +25,13 @@ std::string Entries(const char* classes) {
 }
 
 TEST_F(PurchaseWholeDays, BillsAndOrdersUpToTheEndDay) {
-    struct Case {
-        int id;
-        int fromDay;   // 0: the form's defaults
-        const char* classes;
-    };
-    for (const Case& c : {Case{10212, 0, "1020002, 1020003"}, Case{10211, -60, "1020001"}}) {
-        // The defaults: today, or yesterday picked while today has no bill yet.
-        const int until = c.fromDay == 0 ? RowsDay(session, Entries(c.classes)) : 0;
-        const int from = c.fromDay == 0 ? until : c.fromDay;
-        const double expected = Sql(session, Entries(c.classes), from, until);
-        ASSERT_NE(expected, 0) << c.id;
-        Variant app = c.fromDay == 0 ? Confirmed<FilterForm>(NewApp, c.id, OnDay<FilterForm>(until))
-                                     : Confirmed<FilterForm>(NewApp, c.id, Days<FilterForm>(from, until));
-        EXPECT_EQ(retailtest::Shown(com::Get(app, "Filter")("EDate")), retailtest::Day(until) + " 00:00:00") << c.id;
-        const Total total = Sum(com::Get(app, "rs"), "FQty");
-        EXPECT_GT(total.rows, 0) << c.id;
-        EXPECT_NEAR(total.sum, expected, 0.005) << c.id;
+    // The defaults: today, or yesterday picked while today has no bill yet.
+    for (const DaysCase& c : {DaysCase{10212, 0, Entries("1020002, 1020003"), "FQty"},
+                              DaysCase{10211, -60, Entries("1020001"), "FQty"}}) {
+        DaysRun run;
+        ASSERT_NO_FATAL_FAILURE(RunDays<FilterForm>(session, NewApp, c, run));
+        EXPECT_EQ(retailtest::Shown(com::Get(run.app, "Filter")("EDate")), retailtest::Day(run.until) + " 00:00:00")
+            << c.id;
     }
 }
 

@@ -44,22 +44,20 @@ std::pair<int, std::string> ErrorOf(const std::function<void()>& call) {
     return {0, ""};
 }
 
-std::string Day(int offset) {
-    return vb::Format(vb::DateAdd("d", offset, Variant(vb::Date())), "YYYY-MM-DD");
-}
-
 Variant DateValue(int offset, int hour, int minute) {
     return Variant(vb::DateTime{vb::Date().serial + offset + vb::TimeSerial(hour, minute, 0).serial});
 }
 
-double Sum(const Variant& rs, const std::string& field) {
-    double total = 0;
-    if (com::Get(rs, "RecordCount").ToLong() == 0) return 0;
+Total Tally(const Variant& rs, const std::string& field, int sort, const char* sortField) {
+    Total t;
+    if (Rows(rs) == 0) return t;
     for (com::Call(rs, "MoveFirst"); !com::Get(rs, "EOF").ToBool(); com::Call(rs, "MoveNext")) {
-        const Variant v = com::Get(com::Get(rs, "Fields", field), "Value");
-        if (!v.IsNull()) total += v.ToDouble();
+        if (sort >= 0 && Field(rs, sortField).ToLong() != sort) continue;
+        const Variant v = Field(rs, field.c_str());
+        if (!v.IsNull()) t.sum += v.ToDouble();
+        ++t.rows;
     }
-    return total;
+    return t;
 }
 
 int Rows(const Variant& rs) { return com::Get(rs, "RecordCount").ToLong(); }
@@ -76,9 +74,9 @@ std::set<std::string> Values(const Variant& rs, const char* name) {
     return out;
 }
 
-void ExpectOK(const Variant& app) {
+void ExpectOK(const Variant& app, const std::string& what) {
     const Variant result = com::Get(app, "Result");
-    EXPECT_TRUE(result("OK").ToBool()) << Str(result("Error"));
+    EXPECT_TRUE(result("OK").ToBool()) << what << Str(result("Error"));
 }
 
 std::string Shown(const Variant& date, const char* pattern) { return vb::Format(date, pattern); }

@@ -25,12 +25,18 @@ com::Variant RunReport(int rptID, const Entries& filter);
 com::Variant ServerRows(int rptID, const com::Variant& filter, const std::string& props);
 // The error number and text of a call (0 and "" when it succeeds).
 std::pair<int, std::string> ErrorOf(const std::function<void()>& call);
-// A day relative to today as "YYYY-MM-DD".
-std::string Day(int offset = 0);
+using stocktest::Day;
 // Today, moved by offset days, at a time of day, as a date value.
 com::Variant DateValue(int offset, int hour = 0, int minute = 0);
+// The sum of a numeric field over the rows whose sort field (FSumSort unless
+// named) is sort (any row when sort is negative), and how many rows those are.
+struct Total {
+    double sum = 0;
+    int rows = 0;
+};
+Total Tally(const com::Variant& rs, const std::string& field, int sort = -1, const char* sortField = "FSumSort");
 // The sum of a numeric field over every row of a record set.
-double Sum(const com::Variant& rs, const std::string& field);
+inline double Sum(const com::Variant& rs, const std::string& field) { return Tally(rs, field).sum; }
 // The number of rows of a record set.
 int Rows(const com::Variant& rs);
 // A value as text ("<null>" for Null).
@@ -39,8 +45,8 @@ std::string Str(const com::Variant& v);
 com::Variant Field(const com::Variant& rs, const char* name);
 // The values of a field over every row.
 std::set<std::string> Values(const com::Variant& rs, const char* name);
-// The run ended with "OK".
-void ExpectOK(const com::Variant& app);
+// The run ended with "OK"; a failure's message begins with what.
+void ExpectOK(const com::Variant& app, const std::string& what = "");
 
 // --- Filter forms
 // A date as the pickers show it.

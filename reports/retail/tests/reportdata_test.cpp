@@ -15,6 +15,7 @@
 
 using com::Variant;
 using namespace retailtest;
+using stocktest::Scalar;
 
 namespace {
 
@@ -135,12 +136,8 @@ TEST_F(RetailServer, CollectionsEachFigureAsSqlFindsIt) {
     // and day of the day sums, with its top-ups, till payments and pay ways.
     const auto filter = stocktest::Dict({{"BDate", Day(-60)}, {"EDate", DateValue(0)}});
     Variant rs = ServerRows(10818, Variant(filter), session.PropsString());
-    auto cn = session.Db();
-    auto scalar = [&](const std::string& sql, const std::vector<Variant>& values) {
-        auto r = ado::Query(*cn, sql, values);
-        return r->Eof() || r->Value(0).IsNull() ? 0.0 : r->Value(0).ToDouble();
-    };
-    const double days = scalar("SELECT COUNT(*) FROM (SELECT DISTINCT FBranchShopID, CONVERT(varchar(10), FOperDate, 120) "
+    const double days = Scalar(session,
+                               "SELECT COUNT(*) FROM (SELECT DISTINCT FBranchShopID, CONVERT(varchar(10), FOperDate, 120) "
                                "AS d FROM t_pos_casherdaysum WHERE FOperDate >= ? AND FOperDate < ?) x",
                                {Day(-60) + " 00:00:00", Day(1) + " 00:00:00"});
     ASSERT_GT(days, 0);
@@ -152,7 +149,7 @@ TEST_F(RetailServer, CollectionsEachFigureAsSqlFindsIt) {
         const std::string shop = Str(Field(rs, "FBranchShop")), day = Str(Field(rs, "FOperDate"));
         const std::vector<Variant> at = {shop, day + " 00:00:00", day + " 23:59:59"};
         const std::string ofShop = " AND FBranchShopID = (SELECT FItemID FROM t_ls_branchshop WHERE FNumber = ?)";
-        auto by = [&](const std::string& sql) { return scalar(sql, {at[1], at[2], at[0]}); };
+        auto by = [&](const std::string& sql) { return Scalar(session, sql, {at[1], at[2], at[0]}); };
         EXPECT_NEAR(Field(rs, "FHtczAmt").ToDouble(),
                     by("SELECT SUM(FAmount) FROM t_Vip_CardLog WHERE FType = 1 AND FDate >= ? AND FDate <= ?" + ofShop),
                     0.005) << shop << " " << day;
@@ -165,7 +162,8 @@ TEST_F(RetailServer, CollectionsEachFigureAsSqlFindsIt) {
         for (const std::string& f : fields) {
             if (f.rfind("Col", 0) != 0) continue;
             EXPECT_NEAR(Field(rs, f.c_str()).ToDouble(),
-                        scalar("SELECT SUM(FAmount) FROM t_pos_casherdaysum WHERE FOperDate >= ? AND FOperDate <= ?" +
+                        Scalar(session,
+                               "SELECT SUM(FAmount) FROM t_pos_casherdaysum WHERE FOperDate >= ? AND FOperDate <= ?" +
                                    ofShop + " AND FPayWay = ?",
                                {at[1], at[2], at[0], f.substr(3)}),
                         0.005) << shop << " " << day << " " << f;
@@ -175,7 +173,7 @@ TEST_F(RetailServer, CollectionsEachFigureAsSqlFindsIt) {
     }
     EXPECT_GT(topUps, 0);
     // The end day counts whole: today's day sums are there once there are any.
-    EXPECT_EQ(today, scalar("SELECT COUNT(*) FROM t_pos_casherdaysum WHERE FOperDate >= ? AND FOperDate < ?",
+    EXPECT_EQ(today, Scalar(session, "SELECT COUNT(*) FROM t_pos_casherdaysum WHERE FOperDate >= ? AND FOperDate < ?",
                             {Day() + " 00:00:00", Day(1) + " 00:00:00"}) > 0);
 }
 

@@ -25,29 +25,13 @@ using com::Variant;
 // A day as the SQL range's bound: "YYYY-MM-DD 00:00:00".
 inline std::string Start(int offset) { return retailtest::Day(offset) + " 00:00:00"; }
 
-// The sum of a field over the rows whose sort field (FSumSort unless named)
-// is sort (any row when sort is negative), and how many rows those are.
-struct Total {
-    double sum = 0;
-    int rows = 0;
-};
-inline Total Sum(const Variant& rs, const std::string& field, int sort = -1, const char* sortField = "FSumSort") {
-    Total t;
-    if (retailtest::Rows(rs) == 0) return t;
-    for (com::Call(rs, "MoveFirst"); !com::Get(rs, "EOF").ToBool(); com::Call(rs, "MoveNext")) {
-        if (sort >= 0 && retailtest::Field(rs, sortField).ToLong() != sort) continue;
-        const Variant v = retailtest::Field(rs, field.c_str());
-        if (!v.IsNull()) t.sum += v.ToDouble();
-        ++t.rows;
-    }
-    return t;
-}
+using retailtest::Tally;
+using retailtest::Total;
 
 // One figure of the account set; its two "?" are the first moment of the range
 // and the first moment after it.
 inline double Sql(stocktest::Session& s, const std::string& sql, int fromDay, int untilDay) {
-    auto rs = ado::Query(*s.Db(), sql, {Start(fromDay), Start(untilDay + 1)});
-    return rs->Eof() || rs->Value(0).IsNull() ? 0 : rs->Value(0).ToDouble();
+    return stocktest::Scalar(s, sql, {Start(fromDay), Start(untilDay + 1)});
 }
 
 // The pickers set to whole days, as the user picks a day: date values at
@@ -69,8 +53,7 @@ Variant Confirmed(Variant (*newApp)(), int id, const std::function<void(Form&)>&
         retailtest::Press(f, "OK");
     });
     com::Call(app, "GetReportData");
-    const Variant result = com::Get(app, "Result");
-    EXPECT_TRUE(result("OK").ToBool()) << id << ": " << retailtest::Str(result("Error"));
+    retailtest::ExpectOK(app, std::to_string(id) + ": ");
     return app;
 }
 
@@ -86,6 +69,41 @@ inline int RowsDay(stocktest::Session& s, const std::string& sql) {
 template <class Form>
 std::function<void(Form&)> OnDay(int day) {
     return day == 0 ? std::function<void(Form&)>() : Days<Form>(day, day);
+}
+
+// A report run over whole days against the figure of its statements.
+struct DaysCase {
+    int id;
+    int fromDay;         // 0: the form's defaults (the day RowsDay finds for sql); else picked to today
+    std::string sql;     // the figure (see Sql)
+    const char* field;   // summed over the rows of sort (see Tally)
+    int sort = -1;
+    const char* sortField = "FSumSort";
+    int rows = 0;        // the rows summed: exactly this many, or 0 some
+    std::string moreSql = {};   // a second figure of the same days, added to the first
+};
+// What the run gives for a test's own checks: the range's last day and the
+// Application.
+struct DaysRun {
+    int until = 0;
+    Variant app;
+};
+// Confirms the report on its form over the case's days (an Application of
+// newApp): the figure is not 0, the rows are there and add up to it. Fatal
+// when the figure is 0: run it under ASSERT_NO_FATAL_FAILURE.
+template <class Form>
+void RunDays(stocktest::Session& s, Variant (*newApp)(), const DaysCase& c, DaysRun& run) {
+    const int until = c.fromDay == 0 ? RowsDay(s, c.sql) : 0;
+    const int from = c.fromDay == 0 ? until : c.fromDay;
+    const double expected = Sql(s, c.sql, from, until) + (c.moreSql.empty() ? 0 : Sql(s, c.moreSql, from, until));
+    ASSERT_NE(expected, 0) << c.id;
+    run.until = until;
+    run.app = c.fromDay == 0 ? Confirmed<Form>(newApp, c.id, OnDay<Form>(until))
+                             : Confirmed<Form>(newApp, c.id, Days<Form>(from, until));
+    const Total total = Tally(com::Get(run.app, "rs"), c.field, c.sort, c.sortField);
+    if (c.rows == 0) EXPECT_GT(total.rows, 0) << c.id;
+    else EXPECT_EQ(total.rows, c.rows) << c.id;
+    EXPECT_NEAR(total.sum, expected, 0.005) << c.id;
 }
 
 // The offset from today of the last day on which a statement finds a date

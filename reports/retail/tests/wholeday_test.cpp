@@ -21,34 +21,25 @@ constexpr const char* kTillLines =
     "FROM t_POS_Salelist WHERE FOperDate >= ? AND FOperDate < ? AND FBranchShopID IN (SELECT FItemID FROM t_ls_branchshop)";
 
 TEST_F(RetailWholeDays, OnTheirDefaultsTheFormsShowTodaysRows) {
-    struct Case {
-        int id;
-        const char* field;
-        int sort;   // the rows summed: FSumSort, or -1 every row
-        std::string sql;
-    };
-    const Case cases[] = {
-        {10803, "FTotalAmt", 102, std::string("SELECT SUM(FAmount) ") + kTillLines},
-        {10809, "FSaleAmount", 102, std::string("SELECT SUM(FAmount) ") + kTillLines + " AND FDiscountType = 3"},
-        {10601, "Foutqty", -1,
+    // The rows summed: those of FSumSort, or (-1) every row.
+    const DaysCase cases[] = {
+        {10803, 0, std::string("SELECT SUM(FAmount) ") + kTillLines, "FTotalAmt", 102},
+        {10809, 0, std::string("SELECT SUM(FAmount) ") + kTillLines + " AND FDiscountType = 3", "FSaleAmount", 102},
+        {10601, 0,
          "SELECT SUM(e.FQty) FROM t_cc_stockbill b JOIN t_cc_stockbillentry e ON e.FInterID = b.FInterID "
-         "WHERE b.FClassTypeID = 1040003 AND e.FDirection = 1 AND b.FDate >= ? AND b.FDate < ?"},
+         "WHERE b.FClassTypeID = 1040003 AND e.FDirection = 1 AND b.FDate >= ? AND b.FDate < ?",
+         "Foutqty", -1},
     };
-    for (const Case& c : cases) {
-        const int day = RowsDay(session, c.sql);
-        const double expected = Sql(session, c.sql, day, day);
-        ASSERT_NE(expected, 0) << c.id;
-        Variant app = Confirmed<FilterForm>(retailtest::NewApp, c.id, OnDay<FilterForm>(day));
+    for (const DaysCase& c : cases) {
+        DaysRun run;
+        ASSERT_NO_FATAL_FAILURE(RunDays<FilterForm>(session, retailtest::NewApp, c, run));
         // The pickers hand over the day at midnight, begin and end; the title
         // names the day the rows cover.
-        const Variant filter = com::Get(app, "Filter");
-        EXPECT_EQ(retailtest::Shown(filter("EDate")), retailtest::Day(day) + " 00:00:00") << c.id;
-        const std::string shown = Variant(vb::DateTime{vb::Date().serial + day}).Str();   // no time of day
-        EXPECT_EQ(retailtest::Str(com::Get(app, "Result")("RptTitleObject")("ShowDateDiff")),
+        const Variant filter = com::Get(run.app, "Filter");
+        EXPECT_EQ(retailtest::Shown(filter("EDate")), retailtest::Day(run.until) + " 00:00:00") << c.id;
+        const std::string shown = retailtest::DateValue(run.until).Str();   // no time of day
+        EXPECT_EQ(retailtest::Str(com::Get(run.app, "Result")("RptTitleObject")("ShowDateDiff")),
                   "BDate," + shown + "|EDate," + shown) << c.id;
-        const Total t = Sum(com::Get(app, "rs"), c.field, c.sort);
-        EXPECT_GT(t.rows, 0) << c.id;
-        EXPECT_NEAR(t.sum, expected, 0.005) << c.id;
     }
 }
 
@@ -66,7 +57,7 @@ TEST_F(RetailWholeDays, RetailSummaryAddsUpInEveryGrouping) {
             const Variant rs = com::Get(app, "rs");
             for (int sort : {0, 101, 102}) {
                 if (sort == 101 && group == 0) continue;
-                EXPECT_NEAR(Sum(rs, "FTotalAmt", sort).sum, expected, 0.01) << group << " " << level << " " << sort;
+                EXPECT_NEAR(Tally(rs, "FTotalAmt", sort).sum, expected, 0.01) << group << " " << level << " " << sort;
             }
         }
     }
@@ -79,7 +70,7 @@ TEST_F(RetailWholeDays, PromotionSalesOfOneDayPickedOnBothEnds) {
                      "(SELECT FPromotionID FROM t_ls_Promotion)", day, day);
     ASSERT_NE(expected, 0);
     Variant app = Confirmed<FilterForm>(retailtest::NewApp, 10808, Days<FilterForm>(day, day));
-    EXPECT_NEAR(Sum(com::Get(app, "rs"), "FSaleAmount").sum, expected, 0.005);
+    EXPECT_NEAR(Tally(com::Get(app, "rs"), "FSaleAmount").sum, expected, 0.005);
 }
 
 }  // namespace

@@ -26,45 +26,28 @@ constexpr const char* kWholesale =
 TEST_F(SalesWholeDays, RankingOnItsDefaultsHasTodaysSales) {
     const std::string till = "SELECT SUM(s.FAmount) FROM t_POS_Salelist s JOIN t_ICItem i ON i.FItemID = s.FItemID "
                              "WHERE s.FOperDate >= ? AND s.FOperDate < ?";
-    const int day = RowsDay(session, till);
-    const double expected =
-        Sql(session, std::string("SELECT SUM(CASE WHEN b.FClassTypeID = 1030003 THEN -e.FAmount ELSE e.FAmount END) ") +
-                         kWholesale, day, day) +
-        Sql(session, till, day, day);
-    ASSERT_NE(expected, 0);
-    Variant app = Confirmed<FilterForm>(NewApp, 10304, OnDay<FilterForm>(day));
-    EXPECT_EQ(retailtest::Shown(com::Get(app, "Filter")("EDate")), retailtest::Day(day) + " 00:00:00");
-    const Total total = Sum(com::Get(app, "rs"), "FAmount", 1, "FTotalRow");
-    EXPECT_EQ(total.rows, 1);
-    EXPECT_NEAR(total.sum, expected, 0.005);
+    // The till's and the wholesale bills' sales of the day, in the total row.
+    const DaysCase c{10304, 0, till, "FAmount", 1, "FTotalRow", 1,
+                     std::string("SELECT SUM(CASE WHEN b.FClassTypeID = 1030003 THEN -e.FAmount ELSE e.FAmount END) ") +
+                         kWholesale};
+    DaysRun run;
+    ASSERT_NO_FATAL_FAILURE(RunDays<FilterForm>(session, NewApp, c, run));
+    EXPECT_EQ(retailtest::Shown(com::Get(run.app, "Filter")("EDate")), retailtest::Day(run.until) + " 00:00:00");
 }
 
 TEST_F(SalesWholeDays, BillsAndOrdersUpToTheEndDay) {
-    struct Case {
-        int id;
-        int fromDay;
-        const char* field;
-        std::string sql;
-    };
-    const Case cases[] = {
-        // On its defaults: today's bills.
-        {10302, 0, "FQty", std::string("SELECT SUM(e.FQty) ") + kWholesale},
+    const DaysCase cases[] = {
+        // On its defaults: today's bills (yesterday picked while today has none yet).
+        {10302, 0, std::string("SELECT SUM(e.FQty) ") + kWholesale, "FQty"},
         // Sixty days to today, as picked.
-        {10301, -60, "FQty",
+        {10301, -60,
          "SELECT SUM(e.FQty) FROM t_cc_stockbill b JOIN t_cc_stockbillentry e ON e.FInterID = b.FInterID "
-         "JOIN t_ICItem i ON i.FItemID = e.FItemID WHERE b.FClassTypeID = 1030001 AND b.FDate >= ? AND b.FDate < ?"},
+         "JOIN t_ICItem i ON i.FItemID = e.FItemID WHERE b.FClassTypeID = 1030001 AND b.FDate >= ? AND b.FDate < ?",
+         "FQty"},
     };
-    for (const Case& c : cases) {
-        // The defaults: today, or yesterday picked while today has no bill yet.
-        const int until = c.fromDay == 0 ? RowsDay(session, c.sql) : 0;
-        const int from = c.fromDay == 0 ? until : c.fromDay;
-        const double expected = Sql(session, c.sql, from, until);
-        ASSERT_NE(expected, 0) << c.id;
-        Variant app = c.fromDay == 0 ? Confirmed<FilterForm>(NewApp, c.id, OnDay<FilterForm>(until))
-                                     : Confirmed<FilterForm>(NewApp, c.id, Days<FilterForm>(from, until));
-        const Total total = Sum(com::Get(app, "rs"), c.field);
-        EXPECT_GT(total.rows, 0) << c.id;
-        EXPECT_NEAR(total.sum, expected, 0.005) << c.id;
+    for (const DaysCase& c : cases) {
+        DaysRun run;
+        ASSERT_NO_FATAL_FAILURE(RunDays<FilterForm>(session, NewApp, c, run));
     }
 }
 
@@ -82,7 +65,7 @@ TEST_F(SalesWholeDays, TrueIsMinusOneWhereANumberIsRead) {
         const Variant byOne = com::Get(run(Variant::Long(1)), "rs"), byZero = com::Get(run(Variant::Long(0)), "rs");
         ASSERT_GT(retailtest::Rows(byTrue), 0) << c.id;
         EXPECT_EQ(retailtest::Rows(byTrue), retailtest::Rows(byMinusOne)) << c.id;
-        EXPECT_EQ(Sum(byTrue, c.field).sum, Sum(byMinusOne, c.field).sum) << c.id;
+        EXPECT_EQ(Tally(byTrue, c.field).sum, Tally(byMinusOne, c.field).sum) << c.id;
         EXPECT_EQ(stocktest::Fields(byTrue), stocktest::Fields(byOne)) << c.id;
         // On is not off: the summary differs from the lines.
         EXPECT_NE(stocktest::Fields(byTrue), stocktest::Fields(byZero)) << c.id;

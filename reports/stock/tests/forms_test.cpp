@@ -430,7 +430,6 @@ TEST_F(StockForms, ASavedRangeEndsWhereTheFormEndsOnceItHasBegun) {
     auto f = com::New<frmFilterRange>();
     f->Load();
     EXPECT_EQ(vb::Format(f->DtpEDate->Value(), "YYYY-MM-DD"), Today());
-    auto day = [](int offset) { return vb::Format(vb::DateAdd("d", offset, Variant(vb::Date())), "YYYY-MM-DD"); };
     auto shown = [&] {
         return vb::Format(f->DtpBDate->Value(), "YYYY-MM-DD") + ".." + vb::Format(f->DtpEDate->Value(), "YYYY-MM-DD");
     };
@@ -439,21 +438,21 @@ TEST_F(StockForms, ASavedRangeEndsWhereTheFormEndsOnceItHasBegun) {
     f->LoadScheme(*Dict({{"BDate", "2024-01-05"}, {"EDate", "2024-01-20"}}));
     EXPECT_EQ(shown(), "2024-01-05.." + Today());
     // A range beginning today has begun too.
-    f->LoadScheme(*Dict({{"BDate", day(0)}, {"EDate", day(5)}}));
-    EXPECT_EQ(shown(), day(0) + ".." + Today());
+    f->LoadScheme(*Dict({{"BDate", Day(0)}, {"EDate", Day(5)}}));
+    EXPECT_EQ(shown(), Day(0) + ".." + Today());
     // A range still to come (03-01..03-31 on 02-20) comes back whole.
-    f->LoadScheme(*Dict({{"BDate", day(10)}, {"EDate", day(40)}}));
-    EXPECT_EQ(shown(), day(10) + ".." + day(40));
+    f->LoadScheme(*Dict({{"BDate", Day(10)}, {"EDate", Day(40)}}));
+    EXPECT_EQ(shown(), Day(10) + ".." + Day(40));
     // Not a date: the picker keeps its value.
     f->LoadScheme(*Dict({{"EDate", "no date"}}));
-    EXPECT_EQ(shown(), day(10) + ".." + day(40));
+    EXPECT_EQ(shown(), Day(10) + ".." + Day(40));
     // Without a begin date in the scheme, the begin date on the form decides.
-    f->DtpEDate->Value(day(60));
-    f->LoadScheme(*Dict({{"EDate", day(50)}}));
-    EXPECT_EQ(shown(), day(10) + ".." + day(50));
-    f->DtpBDate->Value(day(-1));
-    f->LoadScheme(*Dict({{"EDate", day(70)}}));
-    EXPECT_EQ(shown(), day(-1) + ".." + day(50));
+    f->DtpEDate->Value(Day(60));
+    f->LoadScheme(*Dict({{"EDate", Day(50)}}));
+    EXPECT_EQ(shown(), Day(10) + ".." + Day(50));
+    f->DtpBDate->Value(Day(-1));
+    f->LoadScheme(*Dict({{"EDate", Day(70)}}));
+    EXPECT_EQ(shown(), Day(-1) + ".." + Day(50));
     f->DtpEDate->Value("2024-01-20");
     EXPECT_EQ(f->loaded, 6);
     session.AtBranch("02", BranchID("02"));

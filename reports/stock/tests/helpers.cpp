@@ -35,8 +35,10 @@ Variant RunOn(Variant app, int rptID, const Entries& filter) {
     return app;
 }
 
-double Scalar(Session& s, const std::string& sql) {
-    auto rs = ado::Query(*s.Db(), sql, {});
+std::string Day(int offset) { return vb::Format(vb::DateAdd("d", offset, Variant(vb::Date())), "YYYY-MM-DD"); }
+
+double Scalar(Session& s, const std::string& sql, const std::vector<Variant>& values) {
+    auto rs = ado::Query(*s.Db(), sql, values);
     return rs->Eof() || rs->Value(0).IsNull() ? 0 : rs->Value(0).ToDouble();
 }
 
@@ -99,23 +101,22 @@ void ExpectEndDates(const std::string& form, ui::DTPicker& begin, ui::DTPicker& 
                     const std::function<void(trellis::Dictionary&)>& save,
                     const std::function<void(trellis::Dictionary&)>& load,
                     const std::function<bool(RangeStart)>& comesBack) {
-    auto day = [](int offset) { return vb::Format(vb::DateAdd("d", offset, Variant(vb::Date())), "YYYY-MM-DD"); };
     struct Range { RangeStart start; std::string begin, end; };
     const Range ranges[] = {
-        {RangeStart::Yesterday, day(-1) + " 00:00:00", day(1) + " 00:00:00"},
-        {RangeStart::LaterToday, day(0) + " 23:59:59", day(2) + " 00:00:00"},
-        {RangeStart::Tomorrow, day(1) + " 00:00:00", day(3) + " 00:00:00"},
+        {RangeStart::Yesterday, Day(-1) + " 00:00:00", Day(1) + " 00:00:00"},
+        {RangeStart::LaterToday, Day(0) + " 23:59:59", Day(2) + " 00:00:00"},
+        {RangeStart::Tomorrow, Day(1) + " 00:00:00", Day(3) + " 00:00:00"},
     };
     for (const Range& r : ranges) {
         begin.Value(r.begin);
         end.Value(r.end);
         auto scheme = trellis::Dictionary::New();
         save(*scheme);
-        begin.Value(day(0));
-        end.Value(day(-5));
+        begin.Value(Day(0));
+        end.Value(Day(-5));
         load(*scheme);
         EXPECT_EQ(vb::Format(begin.Value(), "YYYY-MM-DD"), r.begin.substr(0, 10)) << form;
-        EXPECT_EQ(vb::Format(end.Value(), "YYYY-MM-DD"), comesBack(r.start) ? r.end.substr(0, 10) : day(-5))
+        EXPECT_EQ(vb::Format(end.Value(), "YYYY-MM-DD"), comesBack(r.start) ? r.end.substr(0, 10) : Day(-5))
             << form << " begins " << r.begin;
     }
 }

@@ -61,8 +61,11 @@ void ExpectDateCaptions(const std::string& form, const ui::Label* caption, const
 // The line stands between the two controls of a row.
 void ExpectBetween(const std::string& form, const ui::Line& line, const ui::Control& left, const ui::Control& right);
 
-// The first field of the first row of a query on the test's own connection
-// (0 when none or Null).
-double Scalar(Session& s, const std::string& sql);
+// A day relative to today as "YYYY-MM-DD".
+std::string Day(int offset = 0);
+
+// The first field of the first row of a query on the test's own connection,
+// its "?" bound to values in order (0 when none or Null).
+double Scalar(Session& s, const std::string& sql, const std::vector<com::Variant>& values = {});
 
 }  // namespace stocktest

@@ -31,7 +31,6 @@ using namespace stocktest;
 
 namespace {
 
-std::string Day(int offset = 0) { return vb::Format(vb::DateAdd("d", offset, Variant(vb::Date())), "YYYY-MM-DD"); }
 std::string Shown(const ui::DTPicker& p) { return vb::Format(p.Value(), "YYYY-MM-DD"); }
 std::string Str(const Variant& v) { return v.Str("<null>"); }
 
