@@ -29,8 +29,15 @@ void ShowMsg(const std::string& text) { ui::MsgBox(text, ui::vbInformation, kMsg
 
 std::string ErrorText(const vb::Error& e) { return std::to_string(e.Number()) + ":" + e.Description(); }
 
+namespace {
+
+// Where the user part starts: the connection string ends before it.
+size_t UserNameAt(const std::string& connText) { return connText.find("UserName=", 14); }
+
+}  // namespace
+
 std::string ConnectionStringOf(const std::string& connText) {
-    auto p = connText.find("UserName=", 14);
+    auto p = UserNameAt(connText);
     // Without a user part the text cannot be split; say so instead of
     // opening whatever the cut would leave.
     if (p == std::string::npos || p < 17)
@@ -145,8 +152,7 @@ std::string ColumnText(sqlite3_stmt* st, int column) {
 }
 
 std::string UserNameOf(const std::string& connText) {
-    // Where ConnectionStringOf ends the connection string.
-    const size_t p = connText.find("UserName=", 14);
+    const size_t p = UserNameAt(connText);
     if (p == std::string::npos) return "";
     const size_t from = p + 9;
     return connText.substr(from, connText.find(';', from) - from);
