@@ -24,7 +24,6 @@ struct PackageReport {
 // What the last package import unpacked, found and decided; replaced by the
 // next import.
 struct PackageState {
-    std::string unpackFolder;
     std::string dbPath;                      // the package database (*.SYS)
     std::vector<std::string> scripts;        // *.SQL in name order
     std::vector<std::string> components;     // *.DLL, *.OCX: never installed

@@ -247,7 +247,8 @@ UnzipResult Unpacking::Run(const std::string& zipPath, const std::string& folder
 }  // namespace
 
 PackageCaps PackageCapsFromSettings() {
-    return {CapValue("MaxEntryBytes", kDefaultMaxEntryBytes), CapValue("MaxPackageBytes", kDefaultMaxPackageBytes),
+    return {CapValue("MaxEntryBytes", PackageCaps::kDefaultMaxEntryBytes),
+            CapValue("MaxPackageBytes", PackageCaps::kDefaultMaxPackageBytes),
             CapValue("MaxEntries", PackageCaps::kDefaultMaxEntries),
             CapValue("MaxDatabaseRows", PackageCaps::kDefaultMaxDatabaseRows),
             CapValue("MaxDatabaseBytes", PackageCaps::kDefaultMaxDatabaseBytes)};
@@ -286,9 +287,11 @@ bool UnpackName(const std::string& name) {
 
 std::string LockPath(const std::string& base, const std::string& name) { return base + "/." + name + ".lock"; }
 
+std::string StagingOf(const std::string& folder) { return folder + ".staged"; }
+
 void RemoveUnpackFolder(const std::string& folder) {
     std::error_code ec;
-    fs::remove_all(folder + ".staged", ec);
+    fs::remove_all(StagingOf(folder), ec);
     fs::remove_all(folder, ec);
 }
 
@@ -308,7 +311,7 @@ UnpackFolderLock::UnpackFolderLock(const std::string& baseIn, const std::string&
         const std::string name = n ? stem + "_" + std::to_string(n) : stem;
         const std::string folder = base + "/" + name, lock = LockPath(base, name);
         if (fs::symlink_status(folder, ec).type() != fs::file_type::not_found ||
-            fs::symlink_status(folder + ".staged", ec).type() != fs::file_type::not_found)
+            fs::symlink_status(StagingOf(folder), ec).type() != fs::file_type::not_found)
             continue;
         const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
@@ -326,6 +329,8 @@ UnpackFolderLock::UnpackFolderLock(const std::string& baseIn, const std::string&
     }
     throw vb::Error(75, "VOSKImportReport", "无法在 " + base + " 下创建解压文件夹");
 }
+
+std::string UnpackFolderLock::StagingFolder() const { return StagingOf(folder_); }
 
 UnpackFolderLock::~UnpackFolderLock() {
     // The folder goes before the lock, so no one finds it unheld meanwhile.
