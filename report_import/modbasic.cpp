@@ -60,12 +60,10 @@ void CloseConnection(com::Ptr<ado::Connection>& cn) {
 }
 
 com::Ptr<ado::Connection> OpenJetConnection(const std::string& path) {
-    std::string quoted;
-    for (char c : path) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
     auto cn = com::New<ado::Connection>();
     cn->SetCursorLocation(ado::adUseClient);
     // Read only (the package is never written) where the original opened it for writing.
-    cn->Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"" + quoted + "\";Persist Security Info=false;" +
+    cn->Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + DoubleQuoted(path) + ";Persist Security Info=false;" +
              "Mode = Read;Jet OLEDB:Database Password=" + PackagePassword());
     return cn;
 }
@@ -127,6 +125,12 @@ bool ColumnExists(ado::Connection& cn, std::string_view table, std::string_view 
 }
 
 std::string Q(std::string_view text) { return ado::Quote(text); }
+
+std::string DoubleQuoted(std::string_view text) {
+    std::string out = "\"";
+    for (char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + "\"";
+}
 
 bool SqliteRows(sqlite3* db, const std::string& sql, const std::vector<std::string>& params,
                 const std::function<bool(sqlite3_stmt*)>& row, std::string* error) {
