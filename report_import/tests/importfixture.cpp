@@ -32,13 +32,8 @@ fs::path Dir() {
     return *d;
 }
 
-const std::string& Template(bool demo) {
-    static std::string full = [] {
-        std::string f = (Dir() / "demo.db").string();
-        accountset::Create(f);
-        return f;
-    }();
-    static std::string bare = [] {
+const std::string& BareTemplate() {
+    static const std::string bare = [] {
         std::string f = (Dir() / "bare.db").string();
         sqlite3* db = nullptr;
         sqlite3_open(f.c_str(), &db);
@@ -46,12 +41,19 @@ const std::string& Template(bool demo) {
         sqlite3_close(db);
         return f;
     }();
-    return demo ? full : bare;
+    return bare;
 }
 
 }  // namespace
 
-const std::string& DemoTemplate() { return Template(true); }
+const std::string& DemoTemplate() {
+    static const std::string full = [] {
+        std::string f = (Dir() / "demo.db").string();
+        accountset::Create(f);
+        return f;
+    }();
+    return full;
+}
 
 std::string TempFile(const std::string& stem) {
     static std::atomic<int> n{0};
@@ -114,7 +116,7 @@ bool OtherUsersSave::End(const char* how) {
 
 AcctSet::AcctSet(bool demo) {
     file_ = TempFile("set");
-    fs::copy_file(Template(demo), file_);
+    fs::copy_file(demo ? DemoTemplate() : BareTemplate(), file_);
     auto& s = report_import::State();
     s = report_import::ImportState();
     s.connText = ConnText(file_);
