@@ -113,8 +113,7 @@ TEST(AppPackageKill, AnImportKilledInsideItsTransactionLeavesNothingOfThePackage
     const std::string base = programFiles + "/Orvane/TEV/Retail/Common/TevLyrZipFiles";
     for (const char* step : {"deleted", "scripts", "copied", "registered", ""}) {
         SCOPED_TRACE(std::string("killed at ") + step);
-        const std::string file = importtest::TempFile("kill");
-        fs::copy_file(importtest::DemoTemplate(), file);
+        const std::string file = importtest::CopyOfDemo("kill");
         {
             auto cn = com::New<ado::Connection>();
             cn->Open(accountset::ConnectionText(file));

@@ -35,12 +35,6 @@ bool PassesCheck(const std::string& file) {
     return r.finished && r.exitCode == 0;
 }
 
-std::string CopyOfDemo() {
-    const std::string file = importtest::TempFile("cli");
-    fs::copy_file(importtest::DemoTemplate(), file);
-    return file;
-}
-
 // rptimport as a script starts it, the administrator's password on its
 // input; with --yes it needs no display of any kind.
 ChildRun Import(const std::string& file, const std::string& zip, const std::string& appCode,
@@ -158,7 +152,7 @@ TEST(RptImportUnattended, HostilePackagesExitNonZeroAndLeaveTheAccountSetByteFor
     const std::string programFiles = importtest::TempFile("clipf");
     for (const Hostile& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string file = CopyOfDemo();
+        const std::string file = importtest::CopyOfDemo("cli");
         const std::string before = Dump(file);
         ASSERT_GT(before.size(), 100000u);
         if (c.cap)
@@ -180,7 +174,7 @@ TEST(RptImportUnattended, HostilePackagesExitNonZeroAndLeaveTheAccountSetByteFor
     // A text file named .zip is no package.
     const std::string text = importtest::TempFile("text") + ".zip";
     std::ofstream(text) << "create table T_CliText (FID int NULL)\r\n";
-    const std::string file = CopyOfDemo();
+    const std::string file = importtest::CopyOfDemo("cli");
     const std::string before = Dump(file);
     const ChildRun r = Import(file, text, "", programFiles);
     EXPECT_EQ(r.exitCode, 1);
@@ -195,7 +189,7 @@ TEST(RptImportUnattended, AGoodPackageExitsZeroInstallsItsRowsAndSaysWhat) {
         {"1.sql", "create table T_CliGood (FID int NULL)\r\nGO\r\ninsert into T_CliGood values (1)\r\n"},
         {"plug.dll", "MZ"},
     });
-    const std::string file = CopyOfDemo();
+    const std::string file = importtest::CopyOfDemo("cli");
     const ChildRun r = Import(file, zip, "APPCLI", programFiles);
     EXPECT_TRUE(r.finished);
     EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -232,7 +226,7 @@ TEST(RptImportUnattended, AGoodPackageExitsZeroInstallsItsRowsAndSaysWhat) {
         {"app.sys", PackageDatabase({{"QEL_CLIGOOD", "命令行报表"}})},
         {"1.sql", "create table T_CliGood (FID int NULL)\r\nGO\r\ninsert into T_CliGood values (1)\r\n"},
     });
-    const std::string other = CopyOfDemo();
+    const std::string other = importtest::CopyOfDemo("cli");
     const ChildRun plain = Import(other, quiet, "APPCLI", programFiles, false);
     EXPECT_EQ(plain.exitCode, 0) << plain.err;
     EXPECT_EQ(plain.out, "");
@@ -256,7 +250,7 @@ TEST(RptImportUnattended, AnImportRunDuringAnotherUsersSaveWaitsForItAndInstalls
     for (const Road& road : roads) {
         SCOPED_TRACE(road.what);
         const std::string programFiles = importtest::TempFile("heldpf");
-        const std::string file = CopyOfDemo();
+        const std::string file = importtest::CopyOfDemo("cli");
         OtherUsersSave save(file);
         ASSERT_TRUE(save.Held());
         // Once the package is unpacked the import is at its transaction
@@ -291,7 +285,7 @@ TEST(RptImportUnattended, ASaveHoldingTheAccountSetPastTheWaitLeavesItAsItWasAnd
         {"1.sql", "select count(*) from t_User\r\nGO\r\ncreate table T_CliHeld (FID int NULL)\r\n"},
     });
     const std::string programFiles = importtest::TempFile("heldpf");
-    const std::string file = CopyOfDemo();
+    const std::string file = importtest::CopyOfDemo("cli");
     const std::string before = Dump(file);
     ChildRun r;
     {

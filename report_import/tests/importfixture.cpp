@@ -60,6 +60,18 @@ std::string TempFile(const std::string& stem) {
     return (Dir() / (stem + std::to_string(++n) + ".db")).string();
 }
 
+namespace {
+
+std::string CopyOf(const std::string& from, const std::string& stem) {
+    const std::string file = TempFile(stem);
+    fs::copy_file(from, file);
+    return file;
+}
+
+}  // namespace
+
+std::string CopyOfDemo(const std::string& stem) { return CopyOf(DemoTemplate(), stem); }
+
 std::string ConnText(const std::string& file) {
     return "ConnectString={" + accountset::ConnectionText(file) + "};UserName=administrator;UserID=16394;DBMS Name=SQLite";
 }
@@ -115,8 +127,7 @@ bool OtherUsersSave::End(const char* how) {
 }
 
 AcctSet::AcctSet(bool demo) {
-    file_ = TempFile("set");
-    fs::copy_file(demo ? DemoTemplate() : BareTemplate(), file_);
+    file_ = CopyOf(demo ? DemoTemplate() : BareTemplate(), "set");
     auto& s = report_import::State();
     s = report_import::ImportState();
     s.connText = ConnText(file_);

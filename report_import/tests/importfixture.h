@@ -20,6 +20,8 @@ std::string ConnText(const std::string& file);
 // The demo account set, made once for the test program: copy it, never write
 // to it.
 const std::string& DemoTemplate();
+// A new file (named from stem) holding a copy of the demo account set.
+std::string CopyOfDemo(const std::string& stem);
 
 // A program run as a child process, as a script or a host starts it.
 struct ChildRun {
