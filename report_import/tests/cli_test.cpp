@@ -39,8 +39,7 @@ bool PassesCheck(const std::string& file) {
 // input; with --yes it needs no display of any kind.
 ChildRun Import(const std::string& file, const std::string& zip, const std::string& appCode,
                 const std::string& programFiles, bool yes = true) {
-    std::vector<std::string> args{file, "administrator", "2", "--package", zip};
-    if (!appCode.empty()) args.insert(args.end(), {appCode, "R7R008R001"});
+    std::vector<std::string> args = importtest::ImportArgs(file, zip, appCode);
     if (yes) args.push_back("--yes");
     std::vector<std::pair<std::string, std::string>> env{{"ProgramFiles", programFiles}};
     if (yes) env.emplace_back("QT_QPA_PLATFORM", "");
@@ -51,17 +50,6 @@ int Count(const std::string& file, const std::string& sql) {
     auto cn = com::New<ado::Connection>();
     cn->Open(accountset::ConnectionText(file));
     return cn->Execute(sql)->Value(0).Lng();
-}
-
-// Unpack folders, staged copies and their locks left under TevLyrZipFiles.
-std::vector<std::string> Leftovers(const std::string& programFiles) {
-    std::vector<std::string> out;
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(programFiles + "/Orvane/TEV/Retail/Common/TevLyrZipFiles", ec)) {
-        const std::string name = e.path().filename().string();
-        if (name.find_first_not_of("0123456789_.staglock") == std::string::npos) out.push_back(name);
-    }
-    return out;
 }
 
 struct Hostile {
@@ -168,7 +156,7 @@ TEST(RptImportUnattended, HostilePackagesExitNonZeroAndLeaveTheAccountSetByteFor
         EXPECT_EQ(r.out, "");
         EXPECT_TRUE(Dump(file) == before);
         EXPECT_TRUE(PassesCheck(file));
-        EXPECT_TRUE(Leftovers(programFiles).empty());
+        EXPECT_TRUE(importtest::UnpackLeftovers(programFiles, false).empty());
         fs::remove(file);
     }
     // A text file named .zip is no package.
@@ -200,7 +188,7 @@ TEST(RptImportUnattended, AGoodPackageExitsZeroInstallsItsRowsAndSaysWhat) {
     EXPECT_EQ(Count(file, "select count(*) from T_CliGood"), 1);
     EXPECT_EQ(Count(file, "select count(*) from t_MF_FuncInfo where FClassParam='VOSKReportLyr.Rpt/APPCLI'"), 1);
     EXPECT_TRUE(PassesCheck(file));
-    EXPECT_TRUE(Leftovers(programFiles).empty());
+    EXPECT_TRUE(importtest::UnpackLeftovers(programFiles, false).empty());
 
     // The maintenance road's package: the question about an existing report
     // is answered yes, and both reports are named.
@@ -212,8 +200,10 @@ TEST(RptImportUnattended, AGoodPackageExitsZeroInstallsItsRowsAndSaysWhat) {
     EXPECT_EQ(Count(file, "select count(*) from T_RepList where FRepKey='QEL_GOODSMOVE' and FRepName='新进销存'"), 1);
 
     // A refused login is told on standard error too, and ends the run.
-    const ChildRun wrong = RunChild(RPTIMPORT_EXE, {file, "administrator", "2", "--package", zip, "--yes"},
-                                    "wrong\n", {{"ProgramFiles", programFiles}, {"QT_QPA_PLATFORM", ""}});
+    std::vector<std::string> args = importtest::ImportArgs(file, zip);
+    args.push_back("--yes");
+    const ChildRun wrong =
+        RunChild(RPTIMPORT_EXE, args, "wrong\n", {{"ProgramFiles", programFiles}, {"QT_QPA_PLATFORM", ""}});
     EXPECT_EQ(wrong.exitCode, 1);
     EXPECT_NE(wrong.err.find("用户名或密码错误，请重新输入。"), std::string::npos) << wrong.err;
     EXPECT_EQ(wrong.out, "");
@@ -257,7 +247,8 @@ TEST(RptImportUnattended, AnImportRunDuringAnotherUsersSaveWaitsForItAndInstalls
         // within moments; the save ends a second later.
         std::atomic<bool> ended{false}, committed{false};
         std::thread other([&] {
-            while (!ended && Leftovers(programFiles).empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            while (!ended && importtest::UnpackLeftovers(programFiles, false).empty())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
             std::this_thread::sleep_for(std::chrono::seconds(1));
             committed = save.End("COMMIT");
         });
@@ -274,7 +265,7 @@ TEST(RptImportUnattended, AnImportRunDuringAnotherUsersSaveWaitsForItAndInstalls
         // The other user's save stays as it was committed.
         EXPECT_EQ(Count(file, "select count(*) from t_SystemProfile where FCategory='QEL_TEST'"), 1);
         EXPECT_TRUE(PassesCheck(file));
-        EXPECT_TRUE(Leftovers(programFiles).empty());
+        EXPECT_TRUE(importtest::UnpackLeftovers(programFiles, false).empty());
         fs::remove(file);
     }
 }
@@ -302,7 +293,7 @@ TEST(RptImportUnattended, ASaveHoldingTheAccountSetPastTheWaitLeavesItAsItWasAnd
     EXPECT_EQ(r.out, "");
     EXPECT_TRUE(Dump(file) == before);
     EXPECT_TRUE(PassesCheck(file));
-    EXPECT_TRUE(Leftovers(programFiles).empty());
+    EXPECT_TRUE(importtest::UnpackLeftovers(programFiles, false).empty());
 }
 
 }  // namespace

@@ -76,6 +76,12 @@ std::string ConnText(const std::string& file) {
     return "ConnectString={" + accountset::ConnectionText(file) + "};UserName=administrator;UserID=16394;DBMS Name=SQLite";
 }
 
+std::vector<std::string> ImportArgs(const std::string& file, const std::string& zip, const std::string& appCode) {
+    std::vector<std::string> args{file, "administrator", "2", "--package", zip};
+    if (!appCode.empty()) args.insert(args.end(), {appCode, "R7R008R001"});
+    return args;
+}
+
 ChildRun RunChild(const std::string& program, const std::vector<std::string>& args, const std::string& input,
                   const std::vector<std::pair<std::string, std::string>>& env) {
     QProcess p;

@@ -70,7 +70,23 @@ std::string FreshProgramFiles() {
 
 std::string ZipFilesFolder() {
     const char* pf = std::getenv("ProgramFiles");
-    return std::string(pf ? pf : "") + "/Orvane/TEV/Retail/Common/TevLyrZipFiles";
+    return ZipFilesFolder(pf ? pf : "");
+}
+
+std::string ZipFilesFolder(const std::string& programFiles) {
+    return programFiles + "/Orvane/TEV/Retail/Common/TevLyrZipFiles";
+}
+
+std::vector<std::string> UnpackLeftovers(const std::string& programFiles, bool foldersOnly) {
+    const char* chars = foldersOnly ? "0123456789_.staged" : "0123456789_.staglock";
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(ZipFilesFolder(programFiles), ec)) {
+        const std::string name = e.path().filename().string();
+        if ((!foldersOnly || e.is_directory()) && name.find_first_not_of(chars) == std::string::npos)
+            out.push_back(name);
+    }
+    return out;
 }
 
 std::vector<std::string> FilesUnder(const std::string& folder) {

@@ -27,6 +27,11 @@ std::string Package(const std::vector<ZipItem>& items);
 // common folder of ProgramFiles, which the call points at a fresh folder).
 std::string FreshProgramFiles();
 std::string ZipFilesFolder();
+// The same for another ProgramFiles folder (a child import's).
+std::string ZipFilesFolder(const std::string& programFiles);
+// What imports left under ZipFilesFolder(programFiles): unpack folders (digits
+// and "_"), their ".staged" copies and, unless foldersOnly, their ".lock" files.
+std::vector<std::string> UnpackLeftovers(const std::string& programFiles, bool foldersOnly);
 // The files under a folder, relative paths, sorted; none when it is missing.
 std::vector<std::string> FilesUnder(const std::string& folder);
 
