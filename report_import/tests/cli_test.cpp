@@ -12,8 +12,6 @@
 
 #include "accountset/accountset.h"
 #include "platform/ado/ado.h"
-#include "platform/win/registry.h"
-#include "report_import/pkgunzip.h"
 #include "report_import/tests/importfixture.h"
 #include "report_import/tests/pkgfixture.h"
 
@@ -143,13 +141,10 @@ TEST(RptImportUnattended, HostilePackagesExitNonZeroAndLeaveTheAccountSetByteFor
         const std::string file = importtest::CopyOfDemo("cli");
         const std::string before = Dump(file);
         ASSERT_GT(before.size(), 100000u);
-        if (c.cap)
-            win::RegSetValue(win::Hive::LocalMachine, report_import::kPackageCapsKey, c.cap,
-                             win::RegValue::Dword(c.capValue));
+        const importtest::LoweredCap cap(c.cap, c.capValue);
         // Under the code of an app the account set has: its four deletions
         // are part of what must be undone.
         const ChildRun r = Import(file, Package(c.items), "QEL_STORESALES", programFiles);
-        if (c.cap) win::RegDeleteKey(win::Hive::LocalMachine, report_import::kPackageCapsKey);
         EXPECT_TRUE(r.finished);
         EXPECT_NE(r.exitCode, 0);
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;

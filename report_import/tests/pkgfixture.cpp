@@ -12,7 +12,9 @@
 #include "accountset/accountset.h"
 #include "platform/ado/ado.h"
 #include "platform/ado/sqlsafe.h"
+#include "platform/win/registry.h"
 #include "report_import/clsinitreport.h"
+#include "report_import/pkgunzip.h"
 #include "report_import/tests/importfixture.h"
 
 namespace importtest {
@@ -97,6 +99,15 @@ std::vector<std::string> FilesUnder(const std::string& folder) {
         out.push_back(fs::relative(e.path(), folder).string() + (e.is_directory() ? "/" : ""));
     std::sort(out.begin(), out.end());
     return out;
+}
+
+LoweredCap::LoweredCap(const char* name, uint32_t value) : set_(name != nullptr) {
+    if (set_)
+        win::RegSetValue(win::Hive::LocalMachine, report_import::kPackageCapsKey, name, win::RegValue::Dword(value));
+}
+
+LoweredCap::~LoweredCap() {
+    if (set_) win::RegDeleteKey(win::Hive::LocalMachine, report_import::kPackageCapsKey);
 }
 
 }  // namespace importtest
