@@ -1,5 +1,6 @@
 #include "report_engine/modglobal.h"
 
+#include "platform/ado/sqlsafe.h"
 #include "platform/com/factory.h"
 #include "platform/trellis/dictionary.h"
 #include "platform/ui/msgbox.h"
@@ -49,14 +50,7 @@ std::string SplitItem(std::string_view text, std::string_view sep, int index) {
     }
 }
 
-std::string Quote(std::string_view text) {
-    std::string r = "'";
-    for (char c : text) {
-        r += c;
-        if (c == '\'') r += '\'';
-    }
-    return r + "'";
-}
+std::string Quote(std::string_view text) { return ado::Quote(text); }
 
 void ShowMsg(const std::string& text) { ui::MsgBox(text, ui::vbInformation, "Orvane提示"); }
 

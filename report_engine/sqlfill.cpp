@@ -1,5 +1,6 @@
 #include "report_engine/sqlfill.h"
 
+#include "platform/ado/sqlsafe.h"
 #include "platform/vb/strings.h"
 
 namespace eng {
@@ -70,10 +71,11 @@ struct Lexer {
     }
 };
 
-bool WordChar(unsigned char c) {
-    return c == '_' || c == '#' || c == '$' || c == '@' || c == '.' || c >= 0x80 || (c >= 'A' && c <= 'Z') ||
-           (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+bool NameChar(unsigned char c, bool first) {
+    return c == '_' || c >= 0x80 || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (!first && c >= '0' && c <= '9');
 }
+
+bool WordChar(unsigned char c) { return NameChar(c, false) || c == '#' || c == '$' || c == '@' || c == '.'; }
 
 std::string Doubled(std::string_view v, char q) {
     std::string r;
@@ -82,13 +84,6 @@ std::string Doubled(std::string_view v, char q) {
         r += c;
         if (c == q) r += q;
     }
-    return r;
-}
-
-std::string Quoted(std::string_view v) {
-    std::string r(1, '\'');
-    r += Doubled(v, '\'');
-    r += '\'';
     return r;
 }
 
@@ -129,7 +124,7 @@ public:
         case At::Code: break;
         }
         if (slot.kind == Slot::Sql) return Sql(slot.text);
-        if (!IsPlainNumber(slot.text)) return Sql(Quoted(slot.text));
+        if (!IsPlainNumber(slot.text)) return Sql(ado::Quote(slot.text));
         // A number must not run into the text around it.
         if (!out.empty() && WordChar(static_cast<unsigned char>(out.back()))) out += ' ';
         const bool sign = slot.text[0] == '-' || slot.text[0] == '+';
@@ -238,10 +233,6 @@ bool IsSortRuleKeyword(std::string_view keyword) {
 }
 
 namespace {
-
-bool NameChar(unsigned char c, bool first) {
-    return c == '_' || c >= 0x80 || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (!first && c >= '0' && c <= '9');
-}
 
 // One name: letters, digits, "_" and any non-ASCII character, or [bracketed].
 bool Name(std::string_view s, size_t& i) {

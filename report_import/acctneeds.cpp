@@ -66,8 +66,8 @@ std::string AccountSetNeeds::Lost(sqlite3* db, bool full) const {
             if (!kept) return "系统表[" + table + "]缺少列[" + column + "]";
         }
         std::string error;
-        if (!modBasic::SqliteRows(db, "SELECT * FROM \"" + table + "\" LIMIT 1", {}, [](sqlite3_stmt*) { return false; },
-                                  &error))
+        if (!modBasic::SqliteRows(db, "SELECT * FROM " + modBasic::DoubleQuoted(table) + " LIMIT 1", {},
+                                  [](sqlite3_stmt*) { return false; }, &error))
             return "系统表[" + table + "]无法读取：" + error;
     }
     if (loginRow_ && LoginRow(db, userName_) != loginRow_) return "导入报表的用户[" + userName_ + "]将无法再登录";

@@ -261,9 +261,7 @@ std::string clsImport::TargetFolder() const {
     return folder;
 }
 
-std::string clsImport::StagingFolder() const { return State().package.unpackFolder + ".staged"; }
-
-bool clsImport::Unzip(const std::string& zipPath, std::string& refusal) {
+bool clsImport::Unzip(const std::string& zipPath, const PackageCaps& caps, std::string& refusal) {
     try {
         const std::string base = win::LocalPath(modBasic::GetCommonFolder() + "TevLyrZipFiles\\");
         // What killed imports left goes first; the folders of imports still
@@ -271,9 +269,7 @@ bool clsImport::Unzip(const std::string& zipPath, std::string& refusal) {
         RemoveStaleUnpackFolders(base);
         // Two imports within one second get folders of their own.
         unpackLock_ = std::make_unique<UnpackFolderLock>(base, Timestamp());
-        const std::string folder = unpackLock_->Folder();
-        State().package.unpackFolder = folder;
-        UnzipResult r = UnpackPackage(zipPath, folder, PackageCapsFromSettings());
+        UnzipResult r = UnpackPackage(zipPath, unpackLock_->Folder(), caps);
         if (!r.ok) {
             refusal = r.message;
             return false;
@@ -303,12 +299,12 @@ bool clsImport::ScanPackage() {
     return true;
 }
 
-bool clsImport::LoadPackageReports(std::string& refusal) {
+bool clsImport::LoadPackageReports(const PackageCaps& caps, std::string& refusal) {
     PackageState& p = State().package;
     if (p.dbPath.empty()) return false;
     try {
         auto pkg = modBasic::OpenJetConnection(p.dbPath);
-        refusal = CheckPackageDatabase(*pkg, PackageCapsFromSettings());
+        refusal = CheckPackageDatabase(*pkg, caps);
         if (!refusal.empty()) return false;
         auto rs = pkg->Execute("Select * from T_RepList order by FRepKey");
         if (rs->FieldIndex("FRepKey") < 0 || rs->FieldIndex("FRepName") < 0) return false;
@@ -379,23 +375,21 @@ void clsImport::NameSkippedComponents() {
     modBasic::ShowMsg("报表包中的组件不会被安装，已跳过：" + names);
 }
 
-bool clsImport::RunSqlScripts() {
-    const std::string staging = StagingFolder();
+bool clsImport::RunSqlScripts(const AccountSetNeeds& needs, std::string& brokenBy, std::string& brokenHow) {
+    const std::string staging = unpackLock_->StagingFolder();
     fs::create_directories(staging);
     for (const std::string& path : State().package.scripts) {
         if (!IsFile(path)) continue;
         if (!ExecuteScript(path)) return false;   // scriptFailure_ says why
-        if (needs_) {
-            // A later script may mend what an earlier one broke: the check
-            // before the commit decides, this names the culprit.
-            const std::string lost = needs_->Lost(modBasic::Cn().Db(), false);
-            if (lost.empty()) {
-                brokenBy_.clear();
-                brokenHow_.clear();
-            } else if (brokenBy_.empty()) {
-                brokenBy_ = FileNameOf(path);
-                brokenHow_ = lost;
-            }
+        // A later script may mend what an earlier one broke: the check
+        // before the commit decides, this names the culprit.
+        const std::string lost = needs.Lost(modBasic::Cn().Db(), false);
+        if (lost.empty()) {
+            brokenBy.clear();
+            brokenHow.clear();
+        } else if (brokenBy.empty()) {
+            brokenBy = FileNameOf(path);
+            brokenHow = lost;
         }
         // The copy waits beside the unpack folder until the commit.
         fs::copy_file(path, staging + "/" + FileNameOf(path), fs::copy_options::overwrite_existing);
@@ -405,7 +399,7 @@ bool clsImport::RunSqlScripts() {
 
 void clsImport::InstallStagedScripts() {
     std::error_code ec;
-    const std::string staging = StagingFolder();
+    const std::string staging = unpackLock_->StagingFolder();
     if (!fs::is_directory(staging, ec)) return;
     const std::string target = TargetFolder();
     fs::create_directories(target, ec);
@@ -480,8 +474,9 @@ bool clsImport::ImportFile(std::string& sProductID, std::string& sAppCode, std::
             hidden_ = com::New<frmAdd>();
             hidden_->Init(sConnStr);
         }
+        const PackageCaps caps = PackageCapsFromSettings();
         std::string refusal;
-        if (!Unzip(vb::Trim(m_filepath), refusal)) {
+        if (!Unzip(vb::Trim(m_filepath), caps, refusal)) {
             // The unpacker's refusal names the entry and what is wrong with it.
             modBasic::ShowMsg(refusal.empty() ? std::string("所选的压缩文件格式不正确！") : refusal);
             RemoveTempFolder();
@@ -496,7 +491,7 @@ bool clsImport::ImportFile(std::string& sProductID, std::string& sAppCode, std::
         };
         if (!ScanPackage()) return fail("取解压缩后的文件失败！");
         std::string dbRefusal;
-        if (!LoadPackageReports(dbRefusal)) return fail(dbRefusal.empty() ? "装载报表信息失败！" : dbRefusal.c_str());
+        if (!LoadPackageReports(caps, dbRefusal)) return fail(dbRefusal.empty() ? "装载报表信息失败！" : dbRefusal.c_str());
         PackageState& p = State().package;
         // Every report of an app-store package is written under the app
         // code: two of them would delete each other's rows.
@@ -515,16 +510,11 @@ bool clsImport::ImportFile(std::string& sProductID, std::string& sAppCode, std::
         TransactionGuard guard(*cn);
         const AccountSetNeeds needs(cn->Db(), modBasic::UserNameOf(State().connText));
         importGuard_ = &guard;
-        needs_ = &needs;
-        brokenBy_.clear();
-        brokenHow_.clear();
         struct Forget {
             clsImport& c;
-            ~Forget() {
-                c.importGuard_ = nullptr;
-                c.needs_ = nullptr;
-            }
+            ~Forget() { c.importGuard_ = nullptr; }
         } forget{*this};
+        std::string brokenBy, brokenHow;
         if (appFlag) {
             for (const char* table : {"T_RepList", "T_RepFilter", "T_RepSql", "T_RepHeadCaption"})
                 cn->Execute(std::string("delete from ") + table + " where FRepKey=" + modBasic::Q(State().appCode));
@@ -537,7 +527,7 @@ bool clsImport::ImportFile(std::string& sProductID, std::string& sAppCode, std::
             if (!why.empty()) modBasic::ShowMsg(why);
             return fail(message);
         };
-        if (!p.scripts.empty() && !RunSqlScripts()) return rollback(scriptFailure_, "写入SQL语句失败！");
+        if (!p.scripts.empty() && !RunSqlScripts(needs, brokenBy, brokenHow)) return rollback(scriptFailure_, "写入SQL语句失败！");
         testhook::ImportKillPoint("scripts");
         std::string copyFailure;
         if (!CopyDefinitions(copyFailure)) return rollback(copyFailure, "源数据导入到目标数据库失败！");
@@ -554,8 +544,8 @@ bool clsImport::ImportFile(std::string& sProductID, std::string& sAppCode, std::
         if (!guard.Intact()) return rollback(kTransactionEnded, nullptr);
         const std::string lost = needs.Lost(cn->Db(), true);
         if (!lost.empty()) {
-            const std::string who = brokenBy_.empty() ? std::string("报表包") : "脚本[" + brokenBy_ + "]";
-            return rollback(who + "使账套无法使用（" + (brokenBy_.empty() ? lost : brokenHow_) + "），导入已全部撤销。",
+            const std::string who = brokenBy.empty() ? std::string("报表包") : "脚本[" + brokenBy + "]";
+            return rollback(who + "使账套无法使用（" + (brokenBy.empty() ? lost : brokenHow) + "），导入已全部撤销。",
                             nullptr);
         }
         guard.Allow();

@@ -15,6 +15,7 @@ class frmAdd;
 class AccountSetNeeds;
 class TransactionGuard;
 class UnpackFolderLock;
+struct PackageCaps;
 
 // The text of a package script: UTF-8, or code page 936 when it is not valid
 // UTF-8; a UTF-8 byte-order mark is dropped.
@@ -69,26 +70,25 @@ public:
     bool ImportData();
 
 private:
-    bool Unzip(const std::string& zipPath, std::string& refusal);
+    bool Unzip(const std::string& zipPath, const PackageCaps& caps, std::string& refusal);
     bool ScanPackage();
     // The package database's reports; false without one, or with refusal
     // set when the database may not be read (CheckPackageDatabase).
-    bool LoadPackageReports(std::string& refusal);
+    bool LoadPackageReports(const PackageCaps& caps, std::string& refusal);
     bool CheckOverwrite(bool appFlag);
     // Reads every script and refuses one that holds ROLLBACK.
     bool CheckScripts();
     // The components are never installed: the user is told which.
     void NameSkippedComponents();
     // The scripts in order; after each, whether the account set still
-    // serves the login and the console (brokenBy_ names the script since
-    // which it does not).
-    bool RunSqlScripts();
+    // serves the login and the console (brokenBy names the script since
+    // which it does not, brokenHow what it lost).
+    bool RunSqlScripts(const AccountSetNeeds& needs, std::string& brokenBy, std::string& brokenHow);
     // The copy of ImportData inside the import's transaction: a failure's
     // message is kept in failure, to be shown after the roll-back.
     bool CopyDefinitions(std::string& failure);
     void RemoveTempFolder();
     std::string TargetFolder() const;
-    std::string StagingFolder() const;
     // Moves the scripts' copies into the target folder (after the commit).
     void InstallStagedScripts();
     void ReleaseHiddenDialog();
@@ -97,11 +97,8 @@ private:
     std::vector<std::string> unpacked_;   // the unpacked files, in name order
     com::Ptr<frmAdd> hidden_;
     std::unique_ptr<UnpackFolderLock> unpackLock_;
-    // While the import's transaction is open: its guard and what the
-    // account set needs kept.
+    // While the import's transaction is open: its guard.
     TransactionGuard* importGuard_ = nullptr;
-    const AccountSetNeeds* needs_ = nullptr;
-    std::string brokenBy_, brokenHow_;
 };
 
 }  // namespace report_import

@@ -29,8 +29,15 @@ void ShowMsg(const std::string& text) { ui::MsgBox(text, ui::vbInformation, kMsg
 
 std::string ErrorText(const vb::Error& e) { return std::to_string(e.Number()) + ":" + e.Description(); }
 
+namespace {
+
+// Where the user part starts: the connection string ends before it.
+size_t UserNameAt(const std::string& connText) { return connText.find("UserName=", 14); }
+
+}  // namespace
+
 std::string ConnectionStringOf(const std::string& connText) {
-    auto p = connText.find("UserName=", 14);
+    auto p = UserNameAt(connText);
     // Without a user part the text cannot be split; say so instead of
     // opening whatever the cut would leave.
     if (p == std::string::npos || p < 17)
@@ -53,12 +60,10 @@ void CloseConnection(com::Ptr<ado::Connection>& cn) {
 }
 
 com::Ptr<ado::Connection> OpenJetConnection(const std::string& path) {
-    std::string quoted;
-    for (char c : path) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
     auto cn = com::New<ado::Connection>();
     cn->SetCursorLocation(ado::adUseClient);
     // Read only (the package is never written) where the original opened it for writing.
-    cn->Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"" + quoted + "\";Persist Security Info=false;" +
+    cn->Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + DoubleQuoted(path) + ";Persist Security Info=false;" +
              "Mode = Read;Jet OLEDB:Database Password=" + PackagePassword());
     return cn;
 }
@@ -121,6 +126,12 @@ bool ColumnExists(ado::Connection& cn, std::string_view table, std::string_view 
 
 std::string Q(std::string_view text) { return ado::Quote(text); }
 
+std::string DoubleQuoted(std::string_view text) {
+    std::string out = "\"";
+    for (char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + "\"";
+}
+
 bool SqliteRows(sqlite3* db, const std::string& sql, const std::vector<std::string>& params,
                 const std::function<bool(sqlite3_stmt*)>& row, std::string* error) {
     sqlite3_stmt* st = nullptr;
@@ -145,8 +156,7 @@ std::string ColumnText(sqlite3_stmt* st, int column) {
 }
 
 std::string UserNameOf(const std::string& connText) {
-    // Where ConnectionStringOf ends the connection string.
-    const size_t p = connText.find("UserName=", 14);
+    const size_t p = UserNameAt(connText);
     if (p == std::string::npos) return "";
     const size_t from = p + 9;
     return connText.substr(from, connText.find(';', from) - from);

@@ -24,7 +24,6 @@ struct PackageReport {
 // What the last package import unpacked, found and decided; replaced by the
 // next import.
 struct PackageState {
-    std::string unpackFolder;
     std::string dbPath;                      // the package database (*.SYS)
     std::vector<std::string> scripts;        // *.SQL in name order
     std::vector<std::string> components;     // *.DLL, *.OCX: never installed
@@ -87,6 +86,9 @@ bool ColumnExists(ado::Connection& cn, std::string_view table, std::string_view 
 
 // A text literal with apostrophes doubled ('a''b').
 std::string Q(std::string_view text);
+// A text in double quotes with '"' doubled: an SQLite name, or a value of a
+// connection string.
+std::string DoubleQuoted(std::string_view text);
 
 // Runs SQLite's own SQL on a connection's database, with text parameters
 // bound from ?1 on, handing each row to row until it returns false. The

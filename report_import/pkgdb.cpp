@@ -16,12 +16,6 @@ namespace {
 constexpr const char* kCopiedTables[] = {"T_RepList", "T_RepFilter", "T_RepHeadCaption",
                                          "T_RepSql",  "T_Select",    "ICReportKeywords"};
 
-std::string Ident(const std::string& name) {
-    std::string out = "\"";
-    for (char c : name) out += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return out + "\"";
-}
-
 }  // namespace
 
 std::string CheckPackageDatabase(ado::Connection& cn, const PackageCaps& caps) {
@@ -38,11 +32,12 @@ std::string CheckPackageDatabase(ado::Connection& cn, const PackageCaps& caps) {
                                   &error))
             return "读取报表数据库失败：" + error;
         if (type.empty()) continue;   // not in this package
+        const std::string name = modBasic::DoubleQuoted(table);
         // A view or a computed column runs SQL of the package's making on
         // every read: only stored rows are read.
         bool plain = type == "table" && vb::UCase(vb::Trim(sql)).rfind("CREATE TABLE", 0) == 0;
         if (plain)
-            modBasic::SqliteRows(db, "PRAGMA table_xinfo(" + Ident(table) + ")", {}, [&](sqlite3_stmt* st) {
+            modBasic::SqliteRows(db, "PRAGMA table_xinfo(" + name + ")", {}, [&](sqlite3_stmt* st) {
                 const int hidden = sqlite3_column_int(st, 6);
                 if (hidden == 2 || hidden == 3) plain = false;
                 return plain;
@@ -50,7 +45,7 @@ std::string CheckPackageDatabase(ado::Connection& cn, const PackageCaps& caps) {
         if (!plain) return "报表数据库中的" + Quoted(table) + "不是普通的表，拒绝导入！";
 
         std::string refusal;
-        const bool read = modBasic::SqliteRows(db, "SELECT * FROM " + Ident(table), {}, [&](sqlite3_stmt* st) {
+        const bool read = modBasic::SqliteRows(db, "SELECT * FROM " + name, {}, [&](sqlite3_stmt* st) {
             ++rows;
             for (int i = 0, n = sqlite3_column_count(st); i < n; ++i) {
                 const int t = sqlite3_column_type(st, i);

@@ -1,7 +1,6 @@
 #include "report_import/pkgunzip.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include <zip.h>
 
 #include "platform/vb/error.h"
+#include "platform/win/filelock.h"
 #include "platform/win/registry.h"
 #include "platform/win/station.h"
 
@@ -247,7 +247,8 @@ UnzipResult Unpacking::Run(const std::string& zipPath, const std::string& folder
 }  // namespace
 
 PackageCaps PackageCapsFromSettings() {
-    return {CapValue("MaxEntryBytes", kDefaultMaxEntryBytes), CapValue("MaxPackageBytes", kDefaultMaxPackageBytes),
+    return {CapValue("MaxEntryBytes", PackageCaps::kDefaultMaxEntryBytes),
+            CapValue("MaxPackageBytes", PackageCaps::kDefaultMaxPackageBytes),
             CapValue("MaxEntries", PackageCaps::kDefaultMaxEntries),
             CapValue("MaxDatabaseRows", PackageCaps::kDefaultMaxDatabaseRows),
             CapValue("MaxDatabaseBytes", PackageCaps::kDefaultMaxDatabaseBytes)};
@@ -270,14 +271,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Whether path still names the open file fd: a cleaner may have taken a lock
-// file for a killed import's between its making and its locking.
-bool StillNamed(int fd, const std::string& path) {
-    struct stat held {}, named {};
-    return ::fstat(fd, &held) == 0 && held.st_nlink > 0 && ::lstat(path.c_str(), &named) == 0 &&
-           named.st_dev == held.st_dev && named.st_ino == held.st_ino;
-}
-
 // The names the import gives its unpack folders: a time stamp, perhaps with
 // "_" and a number. Nothing else under the base is ever taken for one.
 bool UnpackName(const std::string& name) {
@@ -286,9 +279,11 @@ bool UnpackName(const std::string& name) {
 
 std::string LockPath(const std::string& base, const std::string& name) { return base + "/." + name + ".lock"; }
 
+std::string StagingOf(const std::string& folder) { return folder + ".staged"; }
+
 void RemoveUnpackFolder(const std::string& folder) {
     std::error_code ec;
-    fs::remove_all(folder + ".staged", ec);
+    fs::remove_all(StagingOf(folder), ec);
     fs::remove_all(folder, ec);
 }
 
@@ -308,7 +303,7 @@ UnpackFolderLock::UnpackFolderLock(const std::string& baseIn, const std::string&
         const std::string name = n ? stem + "_" + std::to_string(n) : stem;
         const std::string folder = base + "/" + name, lock = LockPath(base, name);
         if (fs::symlink_status(folder, ec).type() != fs::file_type::not_found ||
-            fs::symlink_status(folder + ".staged", ec).type() != fs::file_type::not_found)
+            fs::symlink_status(StagingOf(folder), ec).type() != fs::file_type::not_found)
             continue;
         const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
@@ -316,7 +311,7 @@ UnpackFolderLock::UnpackFolderLock(const std::string& baseIn, const std::string&
             throw vb::Error(75, "VOSKImportReport", "无法创建解压文件夹的锁文件 " + lock + "：" + std::strerror(errno));
         }
         // Held until the import ends; a killed import's goes with its process.
-        if (::flock(fd, LOCK_EX) == 0 && StillNamed(fd, lock)) {
+        if (win::LockExclusive(fd) && win::StillNamed(fd, lock, false)) {
             fd_ = fd;
             folder_ = folder;
             lockPath_ = lock;
@@ -326,6 +321,8 @@ UnpackFolderLock::UnpackFolderLock(const std::string& baseIn, const std::string&
     }
     throw vb::Error(75, "VOSKImportReport", "无法在 " + base + " 下创建解压文件夹");
 }
+
+std::string UnpackFolderLock::StagingFolder() const { return StagingOf(folder_); }
 
 UnpackFolderLock::~UnpackFolderLock() {
     // The folder goes before the lock, so no one finds it unheld meanwhile.
@@ -342,15 +339,8 @@ void RemoveStaleUnpackFolders(const std::string& baseIn) {
         if (file.size() < 7 || file[0] != '.' || !file.ends_with(".lock")) continue;
         const std::string name = file.substr(1, file.size() - 6);
         if (!UnpackName(name)) continue;
-        const std::string lock = LockPath(base, name);
-        const int fd = ::open(lock.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) continue;
-        // An import at work holds its lock; a killed one holds none.
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(fd, lock)) {
-            RemoveUnpackFolder(base + "/" + name);
-            ::unlink(lock.c_str());
-        }
-        ::close(fd);
+        // An import at work holds its lock; a killed one's folder goes.
+        win::RemoveIfUnheld(LockPath(base, name), false, [&] { RemoveUnpackFolder(base + "/" + name); });
     }
 }
 

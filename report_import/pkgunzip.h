@@ -12,12 +12,14 @@ namespace report_import {
 // package, the number of entries, and the rows and bytes read out of its
 // report database.
 struct PackageCaps {
-    uint64_t maxEntryBytes;
-    uint64_t maxPackageBytes;
+    uint64_t maxEntryBytes = kDefaultMaxEntryBytes;
+    uint64_t maxPackageBytes = kDefaultMaxPackageBytes;
     uint64_t maxEntries = kDefaultMaxEntries;
     uint64_t maxDatabaseRows = kDefaultMaxDatabaseRows;
     uint64_t maxDatabaseBytes = kDefaultMaxDatabaseBytes;
 
+    static constexpr uint64_t kDefaultMaxEntryBytes = uint64_t(64) << 20;
+    static constexpr uint64_t kDefaultMaxPackageBytes = uint64_t(256) << 20;
     static constexpr uint64_t kDefaultMaxEntries = 1000;
     static constexpr uint64_t kDefaultMaxDatabaseRows = 100000;
     static constexpr uint64_t kDefaultMaxDatabaseBytes = uint64_t(64) << 20;
@@ -28,8 +30,6 @@ struct PackageCaps {
 // "MaxDatabaseRows" and "MaxDatabaseBytes" (a DWORD or decimal text; a
 // missing, empty, zero or unreadable value keeps the default).
 constexpr const char* kPackageCapsKey = "SOFTWARE\\ORVANE\\TEVPRODUCT\\VOSKImportReport";
-constexpr uint64_t kDefaultMaxEntryBytes = uint64_t(64) << 20;
-constexpr uint64_t kDefaultMaxPackageBytes = uint64_t(256) << 20;
 
 PackageCaps PackageCapsFromSettings();
 // "64 MB", "100 KB" or "1000 字节", whichever reads best.
@@ -64,6 +64,8 @@ public:
     UnpackFolderLock& operator=(const UnpackFolderLock&) = delete;
     // The unpack folder (no trailing separator).
     const std::string& Folder() const { return folder_; }
+    // Where the scripts' copies wait for the commit, beside the folder.
+    std::string StagingFolder() const;
 
 private:
     int fd_ = -1;

@@ -4,8 +4,6 @@
 // is complete.
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <sqlite3.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -23,6 +21,7 @@
 #include "accountset/src/demodata.h"
 #include "accountset/src/sqlite_util.h"
 #include "platform/vb/error.h"
+#include "platform/win/filelock.h"
 
 namespace accountset {
 
@@ -52,13 +51,6 @@ std::string TempPrefix(const QFileInfo& target) {
     return (target.absolutePath() + "/." + target.fileName() + ".creating-").toStdString();
 }
 
-// Whether `path` is still the name of the open file fd.
-bool StillNamed(int fd, const std::string& path) {
-    struct stat held {}, named {};
-    return ::fstat(fd, &held) == 0 && held.st_nlink > 0 && ::stat(path.c_str(), &named) == 0 &&
-           named.st_dev == held.st_dev && named.st_ino == held.st_ino;
-}
-
 // The file an account set is made in, beside its target, removed unless it
 // was moved into place. Only this creation's own file is ever removed.
 class TempFile {
@@ -70,14 +62,14 @@ public:
             if (fd_ < 0) FileError("无法创建临时文件 " + name + "：" + std::strerror(errno));
             // Locked for as long as this creation lives: a later one removes
             // only temporary files nobody holds.
-            if (::flock(fd_, LOCK_EX) != 0) {
+            if (!win::LockExclusive(fd_)) {
                 const int err = errno;
                 ::close(fd_);
                 ::unlink(name.c_str());
                 fd_ = -1;
                 FileError("无法锁定临时文件 " + name + "：" + std::strerror(err));
             }
-            if (StillNamed(fd_, name)) {
+            if (win::StillNamed(fd_, name, true)) {
                 path_ = name;
                 return;
             }
@@ -135,12 +127,8 @@ void RemoveStaleTemporaries(const std::string& file) {
     const QStringList names = QDir(info.absolutePath()).entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& name : names) {
         const std::string path = (info.absolutePath() + "/" + name).toStdString();
-        if (path.rfind(prefix, 0) != 0) continue;
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0) continue;
         // A creation still at work holds its lock; one that was killed holds none.
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(fd, path)) ::unlink(path.c_str());
-        ::close(fd);
+        if (path.rfind(prefix, 0) == 0) win::RemoveIfUnheld(path, true);
     }
 }
 

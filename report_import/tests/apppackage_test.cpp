@@ -86,20 +86,8 @@ TEST_F(AppPackageTest, AnAppStorePackageIsAnAppOfTheAppCentreAndASecondImportCha
 // import when one is named.
 importtest::ChildRun ImportInChild(const std::string& file, const std::string& zip, const std::string& programFiles,
                                    const std::string& killAt) {
-    return importtest::RunChild(RPTIMPORT_EXE,
-                                {file, "administrator", "2", "--package", zip, "APPK", "R7R008R001"}, "admin123\n",
+    return importtest::RunChild(RPTIMPORT_EXE, importtest::ImportArgs(file, zip, "APPK"), "admin123\n",
                                 {{"ProgramFiles", programFiles}, {"QEL_TEST_IMPORT_KILL_AT", killAt}});
-}
-
-// The unpack folders (and their staged copies) under the import's base folder.
-std::vector<std::string> UnpackFolders(const std::string& base) {
-    std::vector<std::string> out;
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(base, ec)) {
-        const std::string name = e.path().filename().string();
-        if (e.is_directory() && name.find_first_not_of("0123456789_.staged") == std::string::npos) out.push_back(name);
-    }
-    return out;
 }
 
 TEST(AppPackageKill, AnImportKilledInsideItsTransactionLeavesNothingOfThePackage) {
@@ -110,11 +98,10 @@ TEST(AppPackageKill, AnImportKilledInsideItsTransactionLeavesNothingOfThePackage
     // One program folder for all runs: each import finds what the killed one
     // before it left.
     const std::string programFiles = importtest::TempFile("pf");
-    const std::string base = programFiles + "/Orvane/TEV/Retail/Common/TevLyrZipFiles";
+    const std::string base = importtest::ZipFilesFolder(programFiles);
     for (const char* step : {"deleted", "scripts", "copied", "registered", ""}) {
         SCOPED_TRACE(std::string("killed at ") + step);
-        const std::string file = importtest::TempFile("kill");
-        fs::copy_file(importtest::DemoTemplate(), file);
+        const std::string file = importtest::CopyOfDemo("kill");
         {
             auto cn = com::New<ado::Connection>();
             cn->Open(accountset::ConnectionText(file));
@@ -136,7 +123,7 @@ TEST(AppPackageKill, AnImportKilledInsideItsTransactionLeavesNothingOfThePackage
             EXPECT_EQ(count("select count(*) from ICReport where FProcedure='VOSKReportEngine.rptX/APPK'"), 0);
             EXPECT_FALSE(fs::exists(target));
             // Only this run's own unpack folder: the one killed before it is gone.
-            const auto left = UnpackFolders(base);
+            const auto left = importtest::UnpackLeftovers(programFiles, true);
             EXPECT_TRUE(left.size() == 1 || (left.size() == 2 && left[0] + ".staged" == left[1]) ||
                         (left.size() == 2 && left[1] + ".staged" == left[0]))
                 << ::testing::PrintToString(left);
@@ -150,7 +137,8 @@ TEST(AppPackageKill, AnImportKilledInsideItsTransactionLeavesNothingOfThePackage
             EXPECT_EQ(count("select count(*) from ICReport where FProcedure='VOSKReportEngine.rptX/APPK'"), 1);
             EXPECT_TRUE(fs::exists(target + "/1.sql"));
             // The last killed import's unpack folder went with this one.
-            EXPECT_TRUE(UnpackFolders(base).empty()) << ::testing::PrintToString(UnpackFolders(base));
+            const auto left = importtest::UnpackLeftovers(programFiles, true);
+            EXPECT_TRUE(left.empty()) << ::testing::PrintToString(left);
         }
     }
 }

@@ -12,8 +12,6 @@
 
 #include "accountset/accountset.h"
 #include "platform/ado/ado.h"
-#include "platform/win/registry.h"
-#include "report_import/pkgunzip.h"
 #include "report_import/tests/importfixture.h"
 #include "report_import/tests/pkgfixture.h"
 
@@ -35,18 +33,11 @@ bool PassesCheck(const std::string& file) {
     return r.finished && r.exitCode == 0;
 }
 
-std::string CopyOfDemo() {
-    const std::string file = importtest::TempFile("cli");
-    fs::copy_file(importtest::DemoTemplate(), file);
-    return file;
-}
-
 // rptimport as a script starts it, the administrator's password on its
 // input; with --yes it needs no display of any kind.
 ChildRun Import(const std::string& file, const std::string& zip, const std::string& appCode,
                 const std::string& programFiles, bool yes = true) {
-    std::vector<std::string> args{file, "administrator", "2", "--package", zip};
-    if (!appCode.empty()) args.insert(args.end(), {appCode, "R7R008R001"});
+    std::vector<std::string> args = importtest::ImportArgs(file, zip, appCode);
     if (yes) args.push_back("--yes");
     std::vector<std::pair<std::string, std::string>> env{{"ProgramFiles", programFiles}};
     if (yes) env.emplace_back("QT_QPA_PLATFORM", "");
@@ -57,17 +48,6 @@ int Count(const std::string& file, const std::string& sql) {
     auto cn = com::New<ado::Connection>();
     cn->Open(accountset::ConnectionText(file));
     return cn->Execute(sql)->Value(0).Lng();
-}
-
-// Unpack folders, staged copies and their locks left under TevLyrZipFiles.
-std::vector<std::string> Leftovers(const std::string& programFiles) {
-    std::vector<std::string> out;
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(programFiles + "/Orvane/TEV/Retail/Common/TevLyrZipFiles", ec)) {
-        const std::string name = e.path().filename().string();
-        if (name.find_first_not_of("0123456789_.staglock") == std::string::npos) out.push_back(name);
-    }
-    return out;
 }
 
 struct Hostile {
@@ -158,29 +138,26 @@ TEST(RptImportUnattended, HostilePackagesExitNonZeroAndLeaveTheAccountSetByteFor
     const std::string programFiles = importtest::TempFile("clipf");
     for (const Hostile& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string file = CopyOfDemo();
+        const std::string file = importtest::CopyOfDemo("cli");
         const std::string before = Dump(file);
         ASSERT_GT(before.size(), 100000u);
-        if (c.cap)
-            win::RegSetValue(win::Hive::LocalMachine, report_import::kPackageCapsKey, c.cap,
-                             win::RegValue::Dword(c.capValue));
+        const importtest::LoweredCap cap(c.cap, c.capValue);
         // Under the code of an app the account set has: its four deletions
         // are part of what must be undone.
         const ChildRun r = Import(file, Package(c.items), "QEL_STORESALES", programFiles);
-        if (c.cap) win::RegDeleteKey(win::Hive::LocalMachine, report_import::kPackageCapsKey);
         EXPECT_TRUE(r.finished);
         EXPECT_NE(r.exitCode, 0);
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "");
         EXPECT_TRUE(Dump(file) == before);
         EXPECT_TRUE(PassesCheck(file));
-        EXPECT_TRUE(Leftovers(programFiles).empty());
+        EXPECT_TRUE(importtest::UnpackLeftovers(programFiles, false).empty());
         fs::remove(file);
     }
     // A text file named .zip is no package.
     const std::string text = importtest::TempFile("text") + ".zip";
     std::ofstream(text) << "create table T_CliText (FID int NULL)\r\n";
-    const std::string file = CopyOfDemo();
+    const std::string file = importtest::CopyOfDemo("cli");
     const std::string before = Dump(file);
     const ChildRun r = Import(file, text, "", programFiles);
     EXPECT_EQ(r.exitCode, 1);
@@ -195,7 +172,7 @@ TEST(RptImportUnattended, AGoodPackageExitsZeroInstallsItsRowsAndSaysWhat) {
         {"1.sql", "create table T_CliGood (FID int NULL)\r\nGO\r\ninsert into T_CliGood values (1)\r\n"},
         {"plug.dll", "MZ"},
     });
-    const std::string file = CopyOfDemo();
+    const std::string file = importtest::CopyOfDemo("cli");
     const ChildRun r = Import(file, zip, "APPCLI", programFiles);
     EXPECT_TRUE(r.finished);
     EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -206,7 +183,7 @@ TEST(RptImportUnattended, AGoodPackageExitsZeroInstallsItsRowsAndSaysWhat) {
     EXPECT_EQ(Count(file, "select count(*) from T_CliGood"), 1);
     EXPECT_EQ(Count(file, "select count(*) from t_MF_FuncInfo where FClassParam='VOSKReportLyr.Rpt/APPCLI'"), 1);
     EXPECT_TRUE(PassesCheck(file));
-    EXPECT_TRUE(Leftovers(programFiles).empty());
+    EXPECT_TRUE(importtest::UnpackLeftovers(programFiles, false).empty());
 
     // The maintenance road's package: the question about an existing report
     // is answered yes, and both reports are named.
@@ -218,8 +195,10 @@ TEST(RptImportUnattended, AGoodPackageExitsZeroInstallsItsRowsAndSaysWhat) {
     EXPECT_EQ(Count(file, "select count(*) from T_RepList where FRepKey='QEL_GOODSMOVE' and FRepName='新进销存'"), 1);
 
     // A refused login is told on standard error too, and ends the run.
-    const ChildRun wrong = RunChild(RPTIMPORT_EXE, {file, "administrator", "2", "--package", zip, "--yes"},
-                                    "wrong\n", {{"ProgramFiles", programFiles}, {"QT_QPA_PLATFORM", ""}});
+    std::vector<std::string> args = importtest::ImportArgs(file, zip);
+    args.push_back("--yes");
+    const ChildRun wrong =
+        RunChild(RPTIMPORT_EXE, args, "wrong\n", {{"ProgramFiles", programFiles}, {"QT_QPA_PLATFORM", ""}});
     EXPECT_EQ(wrong.exitCode, 1);
     EXPECT_NE(wrong.err.find("用户名或密码错误，请重新输入。"), std::string::npos) << wrong.err;
     EXPECT_EQ(wrong.out, "");
@@ -232,7 +211,7 @@ TEST(RptImportUnattended, AGoodPackageExitsZeroInstallsItsRowsAndSaysWhat) {
         {"app.sys", PackageDatabase({{"QEL_CLIGOOD", "命令行报表"}})},
         {"1.sql", "create table T_CliGood (FID int NULL)\r\nGO\r\ninsert into T_CliGood values (1)\r\n"},
     });
-    const std::string other = CopyOfDemo();
+    const std::string other = importtest::CopyOfDemo("cli");
     const ChildRun plain = Import(other, quiet, "APPCLI", programFiles, false);
     EXPECT_EQ(plain.exitCode, 0) << plain.err;
     EXPECT_EQ(plain.out, "");
@@ -256,14 +235,15 @@ TEST(RptImportUnattended, AnImportRunDuringAnotherUsersSaveWaitsForItAndInstalls
     for (const Road& road : roads) {
         SCOPED_TRACE(road.what);
         const std::string programFiles = importtest::TempFile("heldpf");
-        const std::string file = CopyOfDemo();
+        const std::string file = importtest::CopyOfDemo("cli");
         OtherUsersSave save(file);
         ASSERT_TRUE(save.Held());
         // Once the package is unpacked the import is at its transaction
         // within moments; the save ends a second later.
         std::atomic<bool> ended{false}, committed{false};
         std::thread other([&] {
-            while (!ended && Leftovers(programFiles).empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            while (!ended && importtest::UnpackLeftovers(programFiles, false).empty())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
             std::this_thread::sleep_for(std::chrono::seconds(1));
             committed = save.End("COMMIT");
         });
@@ -280,7 +260,7 @@ TEST(RptImportUnattended, AnImportRunDuringAnotherUsersSaveWaitsForItAndInstalls
         // The other user's save stays as it was committed.
         EXPECT_EQ(Count(file, "select count(*) from t_SystemProfile where FCategory='QEL_TEST'"), 1);
         EXPECT_TRUE(PassesCheck(file));
-        EXPECT_TRUE(Leftovers(programFiles).empty());
+        EXPECT_TRUE(importtest::UnpackLeftovers(programFiles, false).empty());
         fs::remove(file);
     }
 }
@@ -291,7 +271,7 @@ TEST(RptImportUnattended, ASaveHoldingTheAccountSetPastTheWaitLeavesItAsItWasAnd
         {"1.sql", "select count(*) from t_User\r\nGO\r\ncreate table T_CliHeld (FID int NULL)\r\n"},
     });
     const std::string programFiles = importtest::TempFile("heldpf");
-    const std::string file = CopyOfDemo();
+    const std::string file = importtest::CopyOfDemo("cli");
     const std::string before = Dump(file);
     ChildRun r;
     {
@@ -308,7 +288,7 @@ TEST(RptImportUnattended, ASaveHoldingTheAccountSetPastTheWaitLeavesItAsItWasAnd
     EXPECT_EQ(r.out, "");
     EXPECT_TRUE(Dump(file) == before);
     EXPECT_TRUE(PassesCheck(file));
-    EXPECT_TRUE(Leftovers(programFiles).empty());
+    EXPECT_TRUE(importtest::UnpackLeftovers(programFiles, false).empty());
 }
 
 }  // namespace

@@ -32,13 +32,8 @@ fs::path Dir() {
     return *d;
 }
 
-const std::string& Template(bool demo) {
-    static std::string full = [] {
-        std::string f = (Dir() / "demo.db").string();
-        accountset::Create(f);
-        return f;
-    }();
-    static std::string bare = [] {
+const std::string& BareTemplate() {
+    static const std::string bare = [] {
         std::string f = (Dir() / "bare.db").string();
         sqlite3* db = nullptr;
         sqlite3_open(f.c_str(), &db);
@@ -46,20 +41,45 @@ const std::string& Template(bool demo) {
         sqlite3_close(db);
         return f;
     }();
-    return demo ? full : bare;
+    return bare;
 }
 
 }  // namespace
 
-const std::string& DemoTemplate() { return Template(true); }
+const std::string& DemoTemplate() {
+    static const std::string full = [] {
+        std::string f = (Dir() / "demo.db").string();
+        accountset::Create(f);
+        return f;
+    }();
+    return full;
+}
 
 std::string TempFile(const std::string& stem) {
     static std::atomic<int> n{0};
     return (Dir() / (stem + std::to_string(++n) + ".db")).string();
 }
 
+namespace {
+
+std::string CopyOf(const std::string& from, const std::string& stem) {
+    const std::string file = TempFile(stem);
+    fs::copy_file(from, file);
+    return file;
+}
+
+}  // namespace
+
+std::string CopyOfDemo(const std::string& stem) { return CopyOf(DemoTemplate(), stem); }
+
 std::string ConnText(const std::string& file) {
     return "ConnectString={" + accountset::ConnectionText(file) + "};UserName=administrator;UserID=16394;DBMS Name=SQLite";
+}
+
+std::vector<std::string> ImportArgs(const std::string& file, const std::string& zip, const std::string& appCode) {
+    std::vector<std::string> args{file, "administrator", "2", "--package", zip};
+    if (!appCode.empty()) args.insert(args.end(), {appCode, "R7R008R001"});
+    return args;
 }
 
 ChildRun RunChild(const std::string& program, const std::vector<std::string>& args, const std::string& input,
@@ -113,8 +133,7 @@ bool OtherUsersSave::End(const char* how) {
 }
 
 AcctSet::AcctSet(bool demo) {
-    file_ = TempFile("set");
-    fs::copy_file(Template(demo), file_);
+    file_ = CopyOf(demo ? DemoTemplate() : BareTemplate(), "set");
     auto& s = report_import::State();
     s = report_import::ImportState();
     s.connText = ConnText(file_);

@@ -20,6 +20,8 @@ std::string ConnText(const std::string& file);
 // The demo account set, made once for the test program: copy it, never write
 // to it.
 const std::string& DemoTemplate();
+// A new file (named from stem) holding a copy of the demo account set.
+std::string CopyOfDemo(const std::string& stem);
 
 // A program run as a child process, as a script or a host starts it.
 struct ChildRun {
@@ -28,6 +30,9 @@ struct ChildRun {
     int exitCode = -1;
     std::string out, err;
 };
+// rptimport's arguments to import the package zip into the account set file
+// as the administrator, retail edition; with appCode as the app store does.
+std::vector<std::string> ImportArgs(const std::string& file, const std::string& zip, const std::string& appCode = "");
 // Runs program with args, input on its standard input; env names variables
 // to set, an empty value removes one.
 ChildRun RunChild(const std::string& program, const std::vector<std::string>& args, const std::string& input = "",

@@ -123,11 +123,9 @@ TEST_F(PackageImport, HostilePackagesAreRefusedWholeWithNothingWritten) {
         SCOPED_TRACE(c.what);
         // The caps come from the settings: lowered for the one case.
         const bool capped = std::string(c.what) == "past the cap";
-        if (capped) win::RegSetValue(win::Hive::LocalMachine, report_import::kPackageCapsKey, "MaxEntryBytes",
-                                     win::RegValue::Dword(4096));
+        const importtest::LoweredCap cap(capped ? "MaxEntryBytes" : nullptr, 4096);
         ui::script::OnMsgBox(c.message, ui::vbOK);
         EXPECT_FALSE(Import(Package(c.items)));
-        if (capped) win::RegDeleteKey(win::Hive::LocalMachine, report_import::kPackageCapsKey);
         EXPECT_EQ(Reports("QEL_HOSTILE"), 0);
         EXPECT_FALSE(Table("T_PkgHostile"));
         EXPECT_TRUE(AnyFiles().empty());

@@ -12,7 +12,9 @@
 #include "accountset/accountset.h"
 #include "platform/ado/ado.h"
 #include "platform/ado/sqlsafe.h"
+#include "platform/win/registry.h"
 #include "report_import/clsinitreport.h"
+#include "report_import/pkgunzip.h"
 #include "report_import/tests/importfixture.h"
 
 namespace importtest {
@@ -70,7 +72,23 @@ std::string FreshProgramFiles() {
 
 std::string ZipFilesFolder() {
     const char* pf = std::getenv("ProgramFiles");
-    return std::string(pf ? pf : "") + "/Orvane/TEV/Retail/Common/TevLyrZipFiles";
+    return ZipFilesFolder(pf ? pf : "");
+}
+
+std::string ZipFilesFolder(const std::string& programFiles) {
+    return programFiles + "/Orvane/TEV/Retail/Common/TevLyrZipFiles";
+}
+
+std::vector<std::string> UnpackLeftovers(const std::string& programFiles, bool foldersOnly) {
+    const char* chars = foldersOnly ? "0123456789_.staged" : "0123456789_.staglock";
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(ZipFilesFolder(programFiles), ec)) {
+        const std::string name = e.path().filename().string();
+        if ((!foldersOnly || e.is_directory()) && name.find_first_not_of(chars) == std::string::npos)
+            out.push_back(name);
+    }
+    return out;
 }
 
 std::vector<std::string> FilesUnder(const std::string& folder) {
@@ -81,6 +99,15 @@ std::vector<std::string> FilesUnder(const std::string& folder) {
         out.push_back(fs::relative(e.path(), folder).string() + (e.is_directory() ? "/" : ""));
     std::sort(out.begin(), out.end());
     return out;
+}
+
+LoweredCap::LoweredCap(const char* name, uint32_t value) : set_(name != nullptr) {
+    if (set_)
+        win::RegSetValue(win::Hive::LocalMachine, report_import::kPackageCapsKey, name, win::RegValue::Dword(value));
+}
+
+LoweredCap::~LoweredCap() {
+    if (set_) win::RegDeleteKey(win::Hive::LocalMachine, report_import::kPackageCapsKey);
 }
 
 }  // namespace importtest
