@@ -101,6 +101,7 @@ void FilterForm::Build() {
         return p;
     };
     DtpBDate = picker("DtpBDate", 1140);
+    DtpBDate->Value(kStoredBeginDate);
     if (def_.period.until) {
         lblUntil = Placed(Add<ui::Label>("lblUntil", fraPeriod), 1200 + pickerWidth, 315, 840, 255);
         lblUntil->Caption(def_.period.until);
@@ -109,6 +110,7 @@ void FilterForm::Build() {
         linUntil->Points(1380 + pickerWidth, 412, 1860 + pickerWidth, 412);
     }
     DtpEDate = picker("DtpEDate", 2100 + pickerWidth);
+    DtpEDate->Value(kStoredEndDate);
     top += 840;
 
     lbl = Array<ui::Label>("lbl");
@@ -228,6 +230,7 @@ void FilterForm::Form_Load() {
     OpenResult(*RptFilter);
     const std::string today = Today();
     switch (def_.dateOpen) {
+    case DateOpen::Stored: break;
     case DateOpen::Today:
         DtpBDate->Value(today);
         DtpEDate->Value(today);
@@ -355,9 +358,11 @@ void FilterForm::LoadKey(trellis::Dictionary& dict, const KeyDef& def) {
         const OptionDef* o = Option(k.control);
         int16_t index = FindComboIndex(Variant(combo), dict.GetValue(k.key, o->def).ToLong());
         // A value the list does not offer selects the default entry, so the
-        // next save writes a whole filter.
-        if (index < 0) index = FindComboIndex(Variant(combo), o->def);
-        if (index < 0 && combo->ListCount() > 0) index = 0;
+        // next save writes a whole filter; or no entry, where the form says so.
+        if (index < 0 && def_.comboMiss == ComboMiss::Default) {
+            index = FindComboIndex(Variant(combo), o->def);
+            if (index < 0 && combo->ListCount() > 0) index = 0;
+        }
         combo->ListIndex(index);
         break;
     }
@@ -390,7 +395,15 @@ bool FilterForm::EndDateComesBack() const {
 }
 
 void FilterForm::SaveScheme(trellis::Dictionary& dict) {
-    for (const KeyDef& k : def_.keys) SaveKey(dict, k);
+    for (const KeyDef& k : def_.keys) {
+        switch (def_.saveFailure) {
+        case SaveFailure::Raise: SaveKey(dict, k); break;
+        case SaveFailure::Stop:
+            if (vb::TryRun([&] { SaveKey(dict, k); }).Number() != 0) return;
+            break;
+        case SaveFailure::Skip: vb::TryRun([&] { SaveKey(dict, k); }); break;
+        }
+    }
 }
 
 void FilterForm::LoadScheme(trellis::Dictionary& dict) {
