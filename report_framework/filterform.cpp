@@ -1,8 +1,13 @@
 #include "report_framework/filterform.h"
 
+#include <QFontMetrics>
+#include <QGuiApplication>
+
+#include <algorithm>
 #include <array>
 
 #include "platform/trellis/dictionary.h"
+#include "platform/ui/app.h"
 #include "platform/ui/comctl.h"
 #include "platform/ui/filterscheme/reportfilter.h"
 #include "platform/ui/small/smallcontrols.h"
@@ -37,6 +42,10 @@ void DesignSettings(ui::filter::ReportFilter& f, int32_t reportID, const char* d
 }
 
 }  // namespace
+
+int FilterFormFrame::CaptionWidth(const std::string& caption) {
+    return ui::PixelsToTwipsX(QFontMetrics(QGuiApplication::font()).horizontalAdvance(QString::fromStdString(caption)));
+}
 
 // ---------------------------------------------------------------- the shared frame
 
@@ -119,13 +128,16 @@ void FilterForm::Build() {
     cmdItem = Array<ui::CommandButton>("cmdItem");
     Line2 = Array<ui::Line>("Line2");
     const int rows = int(def_.rows.size());
+    // The boxes start after the longest caption, with a gap.
+    int boxLeft = 1140;
+    for (const ItemRow& row : def_.rows) boxLeft = std::max(boxLeft, 240 + CaptionWidth(row.caption) + 90);
     fraItem = Placed(Add<ui::Frame>(def_.itemFrame), kFrameLeft, top, kFrameWidth, 360 + rows * kRowHeight);
     for (int r = 0; r < rows; ++r) {
         const ItemRow& row = def_.rows[size_t(r)];
         const int y = 240 + r * kRowHeight;
-        lbl.Add(row.label, fraItem)->Move(240, y + 45, 900, 255);
+        lbl.Add(row.label, fraItem)->Move(240, y + 45, boxLeft - 300, 255);
         lbl(row.label)->Caption(row.caption);
-        int x = 1140;
+        int x = boxLeft;
         for (int end = 0; end < 2; ++end) {
             const int box = row.boxes[end];
             if (box < 0) continue;
@@ -187,9 +199,9 @@ void FilterForm::Build() {
         top += 420 + optionRows * 420;
     }
 
-    RptFilter = Placed(Add<ui::filter::ReportFilter>(def_.filterName), 0, top, kFormWidth, kBarHeight);
+    RptFilter = Placed(Add<ui::filter::ReportFilter>(def_.filterName), kFrameLeft - 60, top, kFrameWidth + 120, kBarHeight);
     skin = Placed(Add<ui::small::Chameleon>(def_.skinName), 0, 0, 0, 0);
-    ClientSize(kFormWidth, top + kBarHeight);
+    ClientSize(kFormWidth, top + kBarHeight + kBarMargin);
 
     Connect(*RptFilter);
 }

@@ -195,6 +195,10 @@ public:
     static constexpr int kRowHeight = 420;
     static constexpr int kBoxWidth = 1980;
     static constexpr int kBarHeight = 480;
+    // Below the bar of buttons, so they stand clear of the window's edge.
+    static constexpr int kBarMargin = 120;
+    // The width of a caption, in twips, in the dialogs' font.
+    static int CaptionWidth(const std::string& caption);
 
 protected:
     const com::Members* GetMembers() const override;

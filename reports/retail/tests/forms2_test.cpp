@@ -94,6 +94,7 @@ TEST_F(RetailForms2, RetailSummaryFromLoadToOK) {
         groups.ListIndex(9);
         level.Value(1);
         ui::test::Click(*f.Check("chkShowSumOnly"));
+        ui::test::Screenshot(f, "frmFilter10803");
         Press(f, "OK");
     });
     Variant filter = com::Get(app, "Filter");
@@ -245,6 +246,8 @@ TEST_F(RetailForms2, CashierSummaryFromLoadToOK) {
         ui::ComboBox& groups = *f.Combo("cboGroup");
         EXPECT_EQ(groups.List(0), "分店-收银员");
         EXPECT_EQ(groups.ItemData(0), 0);
+        EXPECT_EQ(f.Caption(), "过滤");
+        ui::test::Screenshot(f, "frmFilter10804");
         EXPECT_EQ(Shown(f.DtpBDate->Value()), Day() + " 00:00:00");
         groups.ListIndex(1);
         ui::test::Click(*f.Check("chkShowByDay"));

@@ -236,6 +236,7 @@ TEST_F(SalesProfit, GrossProfitFormLevelRuleAndKeys) {
         f.Combo("cboInClude")->ListIndex(2);
         f.DtpBDate->Value(Day(-20));
         ui::test::Type(*f.txtItem(2), " 01 ");
+        ui::test::Screenshot(f, "frmFilter10303");
         Press(f, "OK");
     });
     Variant filter = com::Get(app, "Filter");
