@@ -278,6 +278,15 @@ TEST_F(SalesProfit, GrossProfitFormLevelRuleAndKeys) {
     EXPECT_EQ(Str(filter("BCust")), "02");
     retailtest::ExpectRuns(app, "10303 without a breakdown");
     EXPECT_EQ(Columns(app)[1], "FNumber");   // the item breakdown
+
+    // Read back, the scheme without those keys selects the rows of their
+    // defaults: wholesale, by item.
+    ShowFilter(10303, [&](FilterForm& f) {
+        EXPECT_EQ(f.Combo("cboInClude")->ListIndex(), 1);
+        EXPECT_EQ(f.Combo("cboLevelBase")->ListIndex(), 1);
+        EXPECT_EQ(f.txtItem(2)->Text(), "02");
+        Press(f, "Cancel");
+    }, false);
 }
 
 // Without goods groups the class level's upper limit is 0 on both forms.
