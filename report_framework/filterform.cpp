@@ -135,7 +135,7 @@ void FilterForm::Build() {
     for (int r = 0; r < rows; ++r) {
         const ItemRow& row = def_.rows[size_t(r)];
         const int y = 240 + r * kRowHeight;
-        lbl.Add(row.label, fraItem)->Move(240, y + 45, boxLeft - 300, 255);
+        lbl.Add(row.label, fraItem)->Move(240, y + 45, boxLeft - 240, 255);
         lbl(row.label)->Caption(row.caption);
         int x = boxLeft;
         for (int end = 0; end < 2; ++end) {
