@@ -62,7 +62,11 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s\n", why.c_str());
             return 3;
         }
-        std::fprintf(stderr, "%s：%s\n", argv[2], why.c_str());
+        // The file is named once: most reasons name it already.
+        if (why.find(argv[2]) != std::string::npos)
+            std::fprintf(stderr, "%s\n", why.c_str());
+        else
+            std::fprintf(stderr, "%s：%s\n", argv[2], why.c_str());
         return 1;
     }
     if (argc < 3 || std::string(argv[1]) != "create") return Usage();
