@@ -205,6 +205,17 @@ int ReadMark(sqlite3* db) {
     return mark;
 }
 
+// SQLite (3.38 to 3.41) filters join look-ups with a Bloom filter that hashes
+// a text by its length, trusting NOCASE to keep the length of equal texts;
+// under the rule 'ｔ恤' = 't恤 ' do not. Its bit in SQLite's mask of
+// optimizations a connection leaves out (SQLITE_TESTCTRL_OPTIMIZATIONS).
+constexpr int kBloomFilterOptimization = 0x00080000;
+
+void UseRule(sqlite3* db) {
+    sqlite3_create_collation_v2(db, "NOCASE", SQLITE_UTF8, nullptr, RuleCollation, nullptr);
+    sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, db, kBloomFilterOptimization);
+}
+
 enum class Rebuilt { Done, Failed, Conflict };
 
 // Rebuilds every NOCASE index under the rule and records it, all or nothing.
@@ -330,12 +341,13 @@ void PrepareTextRule(sqlite3* db) {
     const int mark = ReadMark(db);
     if (mark == kIndexesKeepNoCase) return;
     if (mark != kIndexesFollowRule && sqlite3_db_readonly(db, "main") == 1) return;
-    sqlite3_create_collation_v2(db, "NOCASE", SQLITE_UTF8, nullptr, RuleCollation, nullptr);
+    UseRule(db);
     if (mark == kIndexesFollowRule) return;
     const Rebuilt r = RebuildIndexes(db);
     if (r == Rebuilt::Done) return;
     // The indexes stay as they were built, and so does the rule they need.
     sqlite3_create_collation_v2(db, "NOCASE", SQLITE_UTF8, nullptr, KeptNoCase, nullptr);
+    sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, db, 0);
     if (r == Rebuilt::Conflict)
         sqlite3_exec(db, ("PRAGMA main.user_version = " + std::to_string(kIndexesKeepNoCase)).c_str(), nullptr,
                      nullptr, nullptr);

@@ -679,6 +679,8 @@ struct Translator::Impl {
             rs = DateSide(r, rt, rs);
         } else if (rt.ty == Ty::DateTime && lt.ty != Ty::DateTime) {
             ls = DateSide(l, lt, ls);
+        } else if (l.k == EK::Collate || r.k == EK::Collate) {
+            // A COLLATE clause decides.
         } else if (IsStrLit(r) && !lt.IsNumeric()) {
             rs += " COLLATE NOCASE";
         } else if (IsStrLit(l) && !rt.IsNumeric()) {
