@@ -6,6 +6,7 @@
 #include <string>
 
 #include "accountset/accountset.h"
+#include "platform/ado/tsql.h"
 
 namespace accountset {
 
@@ -17,6 +18,8 @@ std::string CheckAccountSet(const std::string& file) {
         return "无法打开：" + msg;
     }
     sqlite3_busy_timeout(db, 15000);
+    // The indexes are checked under the rule they were built by.
+    ado::tsql::UseTextRule(db);
     const std::string why = CheckAccountSet(db);
     sqlite3_close(db);
     return why;

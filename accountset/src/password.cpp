@@ -9,6 +9,7 @@
 #include <QRandomGenerator>
 
 #include "accountset/accountset.h"
+#include "platform/ado/tsql.h"
 
 namespace accountset {
 
@@ -116,6 +117,7 @@ bool VerifyPassword(const std::string& file, std::string_view userName, std::str
         sqlite3_close(db);
         return false;
     }
+    ado::tsql::UseTextRule(db);
     bool ok = VerifyPassword(db, userName, password);
     sqlite3_close(db);
     return ok;
