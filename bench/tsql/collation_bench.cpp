@@ -136,7 +136,7 @@ std::string RawValue(sqlite3* db, const char* sql) {
 std::string AdapterValue(Session& s, const char* tsql) {
     std::vector<Param> none;
     BatchResult r = s.Execute(tsql, none);
-    return r.sets.at(0).rows.at(0)[0].Str();
+    return r.sets.at(0).rows[0][0].Str();
 }
 
 // tsql through the adapter on the collation's file; sql by raw SQLite on the

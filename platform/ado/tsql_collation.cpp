@@ -62,6 +62,36 @@ const std::array<char32_t, 0x10000>& FoldTable() {
 inline unsigned char AsciiLower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
 inline unsigned char AsciiUpper(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
 
+// Inside this file the two are inlined (the exported names can be interposed).
+inline char32_t Next(std::string_view s, size_t& i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+        ++i;
+        return c;
+    }
+    size_t n;
+    char32_t cp;
+    if ((c & 0xE0) == 0xC0) n = 1, cp = c & 0x1F;
+    else if ((c & 0xF0) == 0xE0) n = 2, cp = c & 0x0F;
+    else if ((c & 0xF8) == 0xF0) n = 3, cp = c & 0x07;
+    else return ++i, kBadByte + c;
+    if (i + n >= s.size()) return ++i, kBadByte + c;
+    for (size_t k = 1; k <= n; ++k) {
+        const unsigned char b = static_cast<unsigned char>(s[i + k]);
+        if ((b & 0xC0) != 0x80) return ++i, kBadByte + c;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    i += n + 1;
+    return cp;
+}
+
+inline char32_t Fold(char32_t c) {
+    if (c < 0x80) return AsciiLower(static_cast<unsigned char>(c));
+    if (c < 0x10000) return FoldTable()[c];
+    return ComputeFold(c);
+}
+
+
 void Append(std::string& out, char32_t c) {
     if (c < 0x80) {
         out += char(c);
@@ -97,7 +127,7 @@ std::string MapCase(std::string_view s, Ascii ascii, Map map) {
     }
     for (size_t i = 0; i < s.size();) {
         const size_t at = i;
-        const char32_t c = NextCodePoint(s, i);
+        const char32_t c = Next(s, i);
         if (c >= kBadByte) out += s[at];
         else Append(out, map(c));
     }
@@ -107,7 +137,7 @@ std::string MapCase(std::string_view s, Ascii ascii, Map map) {
 // The rest of a text against the spaces the shorter one is padded with.
 int AgainstPadding(std::string_view s, size_t i) {
     while (i < s.size()) {
-        const char32_t c = FoldCodePoint(NextCodePoint(s, i));
+        const char32_t c = Fold(Next(s, i));
         if (c != ' ') return c < ' ' ? -1 : 1;
     }
     return 0;
@@ -116,27 +146,41 @@ int AgainstPadding(std::string_view s, size_t i) {
 bool LikeAt(std::string_view s, size_t si, std::string_view p, size_t pi, long esc, bool padded) {
     while (pi < p.size()) {
         size_t pn = pi;
-        const char32_t c = NextCodePoint(p, pn);
+        const char32_t c = Next(p, pn);
         if (esc >= 0 && c == char32_t(esc) && pn < p.size()) {
             size_t after = pn;
-            const char32_t literal = NextCodePoint(p, after);
+            const char32_t literal = Next(p, after);
             if (si >= s.size()) return false;
-            if (FoldCodePoint(NextCodePoint(s, si)) != FoldCodePoint(literal)) return false;
+            if (Fold(Next(s, si)) != Fold(literal)) return false;
             pi = after;
             continue;
         }
         if (c == '%') {
             while (pi < p.size() && p[pi] == '%') ++pi;
             if (pi == p.size()) return true;
+            // A plain letter after % must stand where the rest can match:
+            // the places before its next occurrence are passed over.
+            size_t after = pi;
+            const char32_t next = Next(p, after);
+            const bool letter = next != '_' && next != '[' && !(esc >= 0 && next == char32_t(esc));
+            const char32_t want = Fold(next);
             for (size_t k = si;;) {
+                if (letter) {
+                    for (;;) {
+                        if (k >= s.size()) return false;
+                        size_t at = k;
+                        if (Fold(Next(s, at)) == want) break;
+                        k = at;
+                    }
+                }
                 if (LikeAt(s, k, p, pi, esc, padded)) return true;
                 if (k >= s.size()) return false;
-                NextCodePoint(s, k);
+                Next(s, k);
             }
         }
         if (si >= s.size()) return false;
         size_t sn = si;
-        const char32_t x = FoldCodePoint(NextCodePoint(s, sn));
+        const char32_t x = Fold(Next(s, sn));
         if (c == '_') {
             si = sn;
             pi = pn;
@@ -150,10 +194,10 @@ bool LikeAt(std::string_view s, size_t si, std::string_view p, size_t pi, long e
                 if (negate) set.remove_prefix(1);
                 bool hit = false;
                 for (size_t k = 0; k < set.size();) {
-                    const char32_t a = FoldCodePoint(NextCodePoint(set, k));
+                    const char32_t a = Fold(Next(set, k));
                     if (k + 1 < set.size() && set[k] == '-') {
                         size_t m = k + 1;
-                        const char32_t b = FoldCodePoint(NextCodePoint(set, m));
+                        const char32_t b = Fold(Next(set, m));
                         if (x >= a && x <= b) hit = true;
                         k = m;
                         continue;
@@ -166,7 +210,7 @@ bool LikeAt(std::string_view s, size_t si, std::string_view p, size_t pi, long e
                 continue;
             }
         }
-        if (x != FoldCodePoint(c)) return false;
+        if (x != Fold(c)) return false;
         si = sn;
         pi = pn;
     }
@@ -240,36 +284,21 @@ Rebuilt RebuildIndexes(sqlite3* db) {
 
 }  // namespace
 
-char32_t NextCodePoint(std::string_view s, size_t& i) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-        ++i;
-        return c;
-    }
-    size_t n;
-    char32_t cp;
-    if ((c & 0xE0) == 0xC0) n = 1, cp = c & 0x1F;
-    else if ((c & 0xF0) == 0xE0) n = 2, cp = c & 0x0F;
-    else if ((c & 0xF8) == 0xF0) n = 3, cp = c & 0x07;
-    else return ++i, kBadByte + c;
-    if (i + n >= s.size()) return ++i, kBadByte + c;
-    for (size_t k = 1; k <= n; ++k) {
-        const unsigned char b = static_cast<unsigned char>(s[i + k]);
-        if ((b & 0xC0) != 0x80) return ++i, kBadByte + c;
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    i += n + 1;
-    return cp;
-}
+char32_t NextCodePoint(std::string_view s, size_t& i) { return Next(s, i); }
 
-char32_t FoldCodePoint(char32_t c) {
-    if (c < 0x80) return AsciiLower(static_cast<unsigned char>(c));
-    if (c < 0x10000) return FoldTable()[c];
-    return ComputeFold(c);
-}
+char32_t FoldCodePoint(char32_t c) { return Fold(c); }
 
 int CompareText(std::string_view a, std::string_view b) {
-    size_t i = 0, j = 0;
+    // Bytes the two share from the start are the same letters: the rule
+    // starts where they first differ, at the start of that code point.
+    const size_t n = std::min(a.size(), b.size());
+    size_t same = 0;
+    while (same < n && a[same] == b[same]) ++same;
+    auto inside = [](std::string_view s, size_t k) {
+        return k < s.size() && (static_cast<unsigned char>(s[k]) & 0xC0) == 0x80;
+    };
+    while (same > 0 && (inside(a, same) || inside(b, same))) --same;
+    size_t i = same, j = same;
     while (i < a.size() && j < b.size()) {
         const unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[j]);
         if ((x | y) < 0x80) {
@@ -281,7 +310,7 @@ int CompareText(std::string_view a, std::string_view b) {
             ++j;
             continue;
         }
-        const char32_t cx = FoldCodePoint(NextCodePoint(a, i)), cy = FoldCodePoint(NextCodePoint(b, j));
+        const char32_t cx = Fold(Next(a, i)), cy = Fold(Next(b, j));
         if (cx != cy) return cx < cy ? -1 : 1;
     }
     if (i < a.size()) return AgainstPadding(a, i);
@@ -324,12 +353,12 @@ size_t FindText(std::string_view hay, std::string_view needle, size_t from, size
         size_t h = i, n = 0;
         bool same = true;
         while (same && n < needle.size())
-            same = h < hay.size() && FoldCodePoint(NextCodePoint(hay, h)) == FoldCodePoint(NextCodePoint(needle, n));
+            same = h < hay.size() && Fold(Next(hay, h)) == Fold(Next(needle, n));
         if (same) {
             if (matched) *matched = h - i;
             return i;
         }
-        NextCodePoint(hay, i);
+        Next(hay, i);
     }
     return std::string_view::npos;
 }
