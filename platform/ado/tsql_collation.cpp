@@ -373,7 +373,8 @@ void PrepareTextRule(sqlite3* db) {
     UseRule(db);
     if (mark == kIndexesFollowRule) return;
     const Rebuilt r = RebuildIndexes(db);
-    if (r == Rebuilt::Done) return;
+    // Done here, or meanwhile by another connection that held the file.
+    if (r == Rebuilt::Done || ReadMark(db) == kIndexesFollowRule) return;
     // The indexes stay as they were built, and so does the rule they need.
     sqlite3_create_collation_v2(db, "NOCASE", SQLITE_UTF8, nullptr, KeptNoCase, nullptr);
     sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, db, 0);
