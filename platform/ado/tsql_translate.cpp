@@ -1223,7 +1223,8 @@ struct Translator::Impl {
                 // A converted column keeps the name it had.
                 if (sql != plain && !it.hasAlias && it.e.k == EK::Column) items += " AS " + QuoteIdent(it.e.parts.back());
             } else {
-                items += E(it.e, sc);
+                // DISTINCT tells texts apart as the collation does.
+                items += s.distinct && it.var.empty() ? Collated(it.e, sc) : E(it.e, sc);
             }
             if (it.hasAlias) items += " AS " + QuoteIdent(it.alias);
         }
