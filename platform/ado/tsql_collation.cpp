@@ -249,7 +249,7 @@ int ReadMark(sqlite3* db) {
     return mark;
 }
 
-// SQLite (3.38 to 3.41) filters join look-ups with a Bloom filter that hashes
+// SQLite since 3.38 (3.40 here) filters join look-ups with a Bloom filter that hashes
 // a text by its length, trusting NOCASE to keep the length of equal texts;
 // under the rule 'ｔ恤' = 't恤 ' do not. Its bit in SQLite's mask of
 // optimizations a connection leaves out (SQLITE_TESTCTRL_OPTIMIZATIONS).
