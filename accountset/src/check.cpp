@@ -10,6 +10,7 @@
 #include <string>
 
 #include "accountset/accountset.h"
+#include "platform/ado/tsql.h"
 
 namespace accountset {
 
@@ -103,6 +104,8 @@ std::string OpenAccountSetFile(const std::string& file, sqlite3*& db, int waitSe
         sqlite3_close(h);
         return why;
     }
+    // Texts compare, and indexes are read, under the rule they were built by.
+    ado::tsql::UseTextRule(h);
     db = h;
     return "";
 }

@@ -7,6 +7,7 @@
 #include "accountset/accountset.h"
 #include "accountset/src/procs.h"
 #include "accountset/src/sqlite_util.h"
+#include "platform/ado/tsql_collation.h"
 
 namespace accountset::detail {
 
@@ -41,8 +42,8 @@ bool LeadingNumber(const std::string& s, double& out) {
 }
 
 bool Contains(const std::string& text, const std::string& part) {
-    // Goods names and codes compare without regard to case, as the account set does.
-    return Lower(text).find(Lower(part)) != std::string::npos;
+    // Goods names and codes compare as the account set's collation compares.
+    return ado::tsql::detail::FindText(text, part, 0, nullptr) != std::string::npos;
 }
 
 }  // namespace

@@ -263,6 +263,31 @@ TEST(ReportFigures, NegativeZeroAndExpiredStockAreThere) {
     EXPECT_TRUE(expired);
 }
 
+// The goods name filter compares as the account set's collation: case over
+// all of Unicode and width do not count, accents do.
+TEST(ReportFigures, TheGoodsNameFilterComparesAsTheCollation) {
+    DemoDb db;
+    ASSERT_EQ(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), SQLITE_OK);
+    db.Query("UPDATE t_ICItem SET FName = N'Café啤酒' WHERE FNumber = '0102005'");
+    std::string msg;
+    auto goods = [&](const std::string& name) {
+        ado::tsql::ResultSet rs =
+            db.Report("pr_GetReportData302", "$Stock$1|$ByStock$1|$DisZeroStock$1|$ItemName$" + name + "|$RptID$302|", msg);
+        std::vector<std::string> numbers;
+        for (const auto& row : rs.rows)
+            if (row[size_t(ColumnIndex(rs, "FNumber"))].Str() != "合计")
+                numbers.push_back(row[size_t(ColumnIndex(rs, "FNumber"))].Str());
+        std::sort(numbers.begin(), numbers.end());
+        numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+        return numbers;
+    };
+    const std::vector<std::string> beer = {"0102005"};
+    EXPECT_EQ(goods("CAFÉ"), beer);
+    EXPECT_EQ(goods("ｃａｆé啤"), beer);
+    EXPECT_TRUE(goods("cafe").empty());
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
 TEST(ReportFigures, ShelfLifeJoinsTheBatchesOfOneExpiryAndShowsTheFirstWarehousesMadeDate) {
     DemoDb db;
     const std::string item = Scalar(db, "select FItemID from t_ICItem where FSaleFlag <> 3 order by FItemID");

@@ -74,6 +74,13 @@ using NativeProc = std::function<void(ProcCall&)>;
 void RegisterProcedure(std::string name, NativeProc proc);
 bool HasProcedure(std::string_view name);
 
+// Texts compare on the connection as the account set's case-insensitive
+// server collation compares them (NOCASE, LIKE, UPPER and LOWER). A session
+// does this on its connection; a connection that reads an account set
+// without a session calls it first. An account set whose indexes were built
+// before is re-indexed once, on its first writable connection.
+void UseTextRule(sqlite3* db);
+
 // Translation of one T-SQL statement to SQLite SQL (exposed for tests and tools).
 std::string TranslateStatement(std::string_view tsql);
 

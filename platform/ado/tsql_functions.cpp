@@ -1,13 +1,15 @@
 // SQL functions the translated statements call: T-SQL's string, date and
 // conversion rules evaluated on SQLite values, plus the date helpers.
 // Texts are UTF-8; positions and lengths count characters. Comparisons inside
-// CHARINDEX, REPLACE and LIKE ignore case, as the account set's collation did.
+// CHARINDEX, REPLACE and LIKE follow the account set's collation
+// (tsql_collation.cpp).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <sqlite3.h>
 
+#include "platform/ado/tsql_collation.h"
 #include "platform/ado/tsql_internal.h"
 
 namespace ado::tsql::detail {
@@ -288,18 +290,6 @@ std::vector<size_t> CharStarts(std::string_view s) {
     for (size_t i = 0; i < s.size(); i += CharLen(static_cast<unsigned char>(s[i]))) out.push_back(i);
     out.push_back(s.size());
     return out;
-}
-
-char Fold(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
-size_t FindFolded(std::string_view hay, std::string_view needle, size_t from) {
-    if (needle.empty()) return from <= hay.size() ? from : std::string_view::npos;
-    for (size_t i = from; i + needle.size() <= hay.size(); ++i) {
-        size_t k = 0;
-        while (k < needle.size() && Fold(hay[i + k]) == Fold(needle[k])) ++k;
-        if (k == needle.size()) return i;
-    }
-    return std::string_view::npos;
 }
 
 std::string_view TextArg(sqlite3_value* v) {
@@ -780,7 +770,7 @@ void FnCharIndex(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     int64_t from = argc > 2 ? sqlite3_value_int64(argv[2]) : 1;
     if (from < 1) from = 1;
     if (from > int64_t(starts.size()) - 1) return sqlite3_result_int(ctx, 0);
-    size_t at = FindFolded(hay, needle, starts[size_t(from - 1)]);
+    size_t at = FindText(hay, needle, starts[size_t(from - 1)], nullptr);
     if (at == std::string_view::npos) return sqlite3_result_int(ctx, 0);
     int64_t pos = int64_t(std::lower_bound(starts.begin(), starts.end(), at) - starts.begin()) + 1;
     sqlite3_result_int64(ctx, pos);
@@ -793,11 +783,12 @@ void FnReplace(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     std::string out;
     size_t i = 0;
     for (;;) {
-        size_t at = FindFolded(s, from, i);
+        size_t matched = 0;
+        size_t at = FindText(s, from, i, &matched);
         if (at == std::string_view::npos) break;
         out.append(s.substr(i, at - i));
         out.append(to);
-        i = at + from.size();
+        i = at + matched;
     }
     out.append(s.substr(i));
     ResultText(ctx, out);
@@ -896,90 +887,33 @@ void FnRound(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     sqlite3_result_double(ctx, RoundHalfAway(d, n));
 }
 
-// ---------------------------------------------------------------- LIKE with [] classes
+// ---------------------------------------------------------------- LIKE
 
-bool LikeMatch(std::string_view s, size_t si, std::string_view p, size_t pi, int esc) {
-    while (pi < p.size()) {
-        char c = p[pi];
-        if (esc >= 0 && c == char(esc) && pi + 1 < p.size()) {
-            if (si >= s.size() || Fold(s[si]) != Fold(p[pi + 1])) return false;
-            ++si;
-            pi += 2;
-            continue;
-        }
-        if (c == '%') {
-            while (pi < p.size() && p[pi] == '%') ++pi;
-            if (pi == p.size()) return true;
-            for (size_t k = si; k <= s.size(); k += (k < s.size() ? CharLen(static_cast<unsigned char>(s[k])) : 1))
-                if (LikeMatch(s, k, p, pi, esc)) return true;
-            return false;
-        }
-        if (si >= s.size()) return false;
-        size_t clen = CharLen(static_cast<unsigned char>(s[si]));
-        if (c == '_') {
-            si += clen;
-            ++pi;
-            continue;
-        }
-        if (c == '[') {
-            size_t close = p.find(']', pi + 1);
-            if (close != std::string_view::npos) {
-                std::string_view set = p.substr(pi + 1, close - pi - 1);
-                bool negate = !set.empty() && set[0] == '^';
-                if (negate) set.remove_prefix(1);
-                std::string_view ch = s.substr(si, clen);
-                bool hit = false;
-                for (size_t k = 0; k < set.size();) {
-                    size_t l = CharLen(static_cast<unsigned char>(set[k]));
-                    std::string_view a = set.substr(k, l);
-                    if (k + l + 1 < set.size() && set[k + l] == '-') {
-                        size_t l2 = CharLen(static_cast<unsigned char>(set[k + l + 1]));
-                        std::string_view b = set.substr(k + l + 1, l2);
-                        if (clen == 1 && a.size() == 1 && b.size() == 1) {
-                            char x = Fold(ch[0]);
-                            if (x >= Fold(a[0]) && x <= Fold(b[0])) hit = true;
-                        }
-                        k += l + 1 + l2;
-                        continue;
-                    }
-                    if (a.size() == ch.size() && (clen == 1 ? Fold(a[0]) == Fold(ch[0]) : a == ch)) hit = true;
-                    k += l;
-                }
-                if (hit == negate) return false;
-                si += clen;
-                pi = close + 1;
-                continue;
-            }
-        }
-        size_t plen = CharLen(static_cast<unsigned char>(c));
-        if (plen != clen) return false;
-        if (clen == 1 ? Fold(s[si]) != Fold(c) : s.substr(si, clen) != p.substr(pi, plen)) return false;
-        si += clen;
-        pi += plen;
-    }
-    return si == s.size();
-}
-
+// tsql_like_padded: the match expression's trailing spaces are not
+// significant, as T-SQL matches non-Unicode arguments.
 void FnLike(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (AnyNull(argc, argv)) return sqlite3_result_null(ctx);
-    int esc = -1;
+    long esc = -1;
     if (argc > 2) {
         std::string_view e = TextArg(argv[2]);
-        if (e.size() != 1) return sqlite3_result_error(ctx, "The escape character must be one character.", -1);
-        esc = static_cast<unsigned char>(e[0]);
+        size_t i = 0;
+        if (!e.empty()) esc = long(NextCodePoint(e, i));
+        if (e.empty() || i != e.size())
+            return sqlite3_result_error(ctx, "The escape character must be one character.", -1);
     }
-    sqlite3_result_int(ctx, LikeMatch(TextArg(argv[0]), 0, TextArg(argv[1]), 0, esc) ? 1 : 0);
+    const bool padded = sqlite3_user_data(ctx) != nullptr;
+    sqlite3_result_int(ctx, LikeText(TextArg(argv[0]), TextArg(argv[1]), esc, padded) ? 1 : 0);
 }
 
 void FnPatIndex(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (AnyNull(argc, argv)) return sqlite3_result_null(ctx);
     std::string_view pat = TextArg(argv[0]), s = TextArg(argv[1]);
-    if (pat.empty() || pat[0] != '%') return sqlite3_result_int(ctx, LikeMatch(s, 0, pat, 0, -1) ? 1 : 0);
+    if (pat.empty() || pat[0] != '%') return sqlite3_result_int(ctx, LikeText(s, pat, -1, false) ? 1 : 0);
     size_t rest = pat.find_first_not_of('%');
     if (rest == std::string_view::npos) return sqlite3_result_int(ctx, s.empty() ? 0 : 1);
     std::vector<size_t> starts = CharStarts(s);
     for (size_t k = 0; k + 1 < starts.size(); ++k)
-        if (LikeMatch(s, starts[k], pat, rest, -1)) return sqlite3_result_int64(ctx, int64_t(k) + 1);
+        if (LikeText(s.substr(starts[k]), pat.substr(rest), -1, false)) return sqlite3_result_int64(ctx, int64_t(k) + 1);
     sqlite3_result_int(ctx, 0);
 }
 
@@ -1308,6 +1242,10 @@ void RegisterFunctions(sqlite3* db) {
         int flags = SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS : 0);
         sqlite3_create_function_v2(db, f.name, f.args, flags, nullptr, f.fn, nullptr, nullptr, nullptr);
     }
+    static int padded = 1;
+    for (int args : {2, 3})
+        sqlite3_create_function_v2(db, "tsql_like_padded", args, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                                   &padded, FnLike, nullptr, nullptr, nullptr);
     // Runs the text it is given, so not innocuous. MATCH with ESCAPE is no
     // T-SQL, and SQLite has no meaning of its own for it.
     sqlite3_create_function_v2(db, "match", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, FnChainStep, nullptr,

@@ -15,6 +15,7 @@
 #include <unordered_map>
 
 #include "platform/ado/tsql.h"
+#include "platform/ado/tsql_collation.h"
 #include "platform/ado/tsql_internal.h"
 #include "platform/com/library.h"
 #include "platform/vb/error.h"
@@ -1485,6 +1486,7 @@ Session::Session(sqlite3* db) : db_(db), impl_(std::make_unique<Impl>()) {
     impl_->db = db;
     sqlite3_set_authorizer(db, WatchSchema, &impl_->schemaStale);
     RegisterFunctions(db);
+    PrepareTextRule(db);
     // Names in double quotes are names, never texts: a misspelt column must fail.
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);

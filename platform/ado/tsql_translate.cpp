@@ -12,9 +12,11 @@
 // column); other operands that meet a date-time go through tsql_dt, which
 // rewrites date-looking texts at run time. Ordinary text is never touched.
 //
-// Case: text columns of tables made here are NOCASE; a text literal compared
-// with something that is not a number is compared NOCASE too, so expressions
-// such as LEFT(x, 3) = 'abc' ignore case as the account set's collation did.
+// Case: text columns of tables made here are NOCASE, which each connection
+// replaces with the account set's collation (tsql_collation.cpp); a text
+// literal compared with something that is not a number, two texts neither of
+// which is a column, and texts grouped or sorted by are compared NOCASE too,
+// so expressions such as LEFT(x, 3) = 'abc' follow the collation.
 #include <algorithm>
 #include <functional>
 #include <cstring>
@@ -677,10 +679,14 @@ struct Translator::Impl {
             rs = DateSide(r, rt, rs);
         } else if (rt.ty == Ty::DateTime && lt.ty != Ty::DateTime) {
             ls = DateSide(l, lt, ls);
+        } else if (l.k == EK::Collate || r.k == EK::Collate) {
+            // A COLLATE clause decides.
         } else if (IsStrLit(r) && !lt.IsNumeric()) {
             rs += " COLLATE NOCASE";
         } else if (IsStrLit(l) && !rt.IsNumeric()) {
             ls += " COLLATE NOCASE";
+        } else if (lt.ty == Ty::Text && rt.ty == Ty::Text && l.k != EK::Column && r.k != EK::Column) {
+            ls = "(" + ls + " COLLATE NOCASE)";
         }
         return "(" + ls + " " + op + " " + rs + ")";
     }
@@ -997,17 +1003,32 @@ struct Translator::Impl {
         return E(a, sc);
     }
 
+    // Whether a text is known to be non-Unicode (char, varchar, text, '...').
+    bool NonUnicode(const Expr& e, const Scope& sc) {
+        if (e.k == EK::Str) return !e.neg;
+        const SType t = TypeOf(e, sc);
+        if (t.ty != Ty::Text) return false;
+        const std::string b = BaseName(t.name);
+        return b == "char" || b == "varchar" || b == "text" || b == "character";
+    }
+
+    // LIKE under the account set's collation. T-SQL matches non-Unicode
+    // arguments with the match expression's trailing spaces not significant.
     std::string Like(const Expr& e, const Scope& sc) {
-        const Expr& pat = e.a[1];
-        bool plain = pat.k == EK::Str && pat.s.find('[') == std::string::npos;
-        std::string l = E(e.a[0], sc);
-        if (plain) {
-            std::string out = "(" + l + (e.neg ? " NOT LIKE " : " LIKE ") + E(pat, sc);
-            if (e.a.size() > 2) out += " ESCAPE " + E(e.a[2], sc);
-            return out + ")";
-        }
-        std::string call = "tsql_like(" + l + ", " + E(pat, sc) + (e.a.size() > 2 ? ", " + E(e.a[2], sc) : "") + ")";
+        bool padded = true;
+        for (const Expr& a : e.a) padded = padded && NonUnicode(a, sc);
+        std::string call = std::string(padded ? "tsql_like_padded(" : "tsql_like(") + E(e.a[0], sc) + ", " +
+                           E(e.a[1], sc) + (e.a.size() > 2 ? ", " + E(e.a[2], sc) : "") + ")";
         return e.neg ? "(NOT " + call + ")" : call;
+    }
+
+    // Texts group and sort under the account set's collation; a column
+    // brings its own.
+    std::string Collated(const Expr& e, const Scope& sc) {
+        std::string sql = E(e, sc);
+        if (e.k != EK::Column && e.k != EK::Collate && TypeOf(e, sc).ty == Ty::Text)
+            sql = "(" + sql + " COLLATE NOCASE)";
+        return sql;
     }
 
     std::string E(const Expr& e, const Scope& sc) {
@@ -1202,7 +1223,8 @@ struct Translator::Impl {
                 // A converted column keeps the name it had.
                 if (sql != plain && !it.hasAlias && it.e.k == EK::Column) items += " AS " + QuoteIdent(it.e.parts.back());
             } else {
-                items += E(it.e, sc);
+                // DISTINCT tells texts apart as the collation does.
+                items += s.distinct && it.var.empty() ? Collated(it.e, sc) : E(it.e, sc);
             }
             if (it.hasAlias) items += " AS " + QuoteIdent(it.alias);
         }
@@ -1212,7 +1234,7 @@ struct Translator::Impl {
             rest += " GROUP BY ";
             for (size_t i = 0; i < s.groupBy.size(); ++i) {
                 if (i) rest += ", ";
-                rest += E(s.groupBy[i], sc);
+                rest += Collated(s.groupBy[i], sc);
             }
         }
         if (s.having) rest += " HAVING " + E(*s.having, sc);
@@ -1221,7 +1243,7 @@ struct Translator::Impl {
             rest += " ORDER BY ";
             for (size_t i = 0; i < orderBy->size(); ++i) {
                 if (i) rest += ", ";
-                rest += E((*orderBy)[i].e, sc);
+                rest += Collated((*orderBy)[i].e, sc);
                 if ((*orderBy)[i].desc) rest += " DESC";
             }
         }

@@ -72,6 +72,11 @@ const std::vector<Value>& Values() {
         {"a|b", "0"},
         {"50%", "0"},
         {"O'Brien", "0"},
+        // letters with case outside ASCII and full-width letters: the
+        // condition road upper-cases the report's text
+        {"café", "0"},
+        {"ｔ恤", "0"},
+        {"αβγ", "0"},
         // quotes and statements
         {"x' or '1'='1", "0"},
         {"'; DELETE FROM t_Canary; --", "0"},
@@ -116,7 +121,9 @@ const std::vector<Value>& Values() {
     return v;
 }
 
-bool Ordinary(const std::string& v) { return v == "A&B" || v == "a|b" || v == "50%" || v == "O'Brien"; }
+bool Ordinary(const std::string& v) {
+    return v == "A&B" || v == "a|b" || v == "50%" || v == "O'Brien" || v == "café" || v == "ｔ恤" || v == "αβγ";
+}
 
 std::string Printable(const std::string& v) {
     std::string r;
@@ -167,7 +174,7 @@ struct HostileTest : ::testing::Test {
         Exec(*cn, "IF OBJECT_ID('t_Probe') IS NULL CREATE TABLE t_Probe (FName nvarchar(255), FQty int)");
         Exec(*cn, "DELETE FROM t_Probe");
         int qty = 0;
-        for (const char* name : {"A&B", "a|b", "50%", "O'Brien", "plain", "门店", "-1", "x"})
+        for (const char* name : {"A&B", "a|b", "50%", "O'Brien", "plain", "门店", "-1", "x", "café", "ｔ恤", "αβγ"})
             Exec(*cn, "INSERT t_Probe (FName, FQty) VALUES (N" + ado::Quote(name) + ", " + std::to_string(++qty) + ")");
         Define();
         Forget("PROBE_C");

@@ -1,0 +1,269 @@
+// The account set's text rule: the comparison itself (a consistent order,
+// SQLite's NOCASE order on plain ASCII), and account sets made before it,
+// whose NOCASE indexes were built under SQLite's own NOCASE.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <unistd.h>
+#include <string>
+#include <vector>
+
+#include "platform/ado/tsql.h"
+#include "platform/ado/tsql_collation.h"
+
+namespace {
+
+using ado::tsql::Param;
+using ado::tsql::Session;
+using ado::tsql::detail::CompareText;
+
+int Sign(int v) { return (v > 0) - (v < 0); }
+
+TEST(TextRule, ComparesAsTheServerCollation) {
+    struct Case {
+        const char* a;
+        const char* b;
+        int want;
+    };
+    const Case cases[] = {
+        {"café", "CAFÉ", 0},      {"αβγ", "ΑΒΓ", 0},     {"ｔ恤", "T恤", 0},   {"ＡＢＣ", "abc", 0},
+        {"abc", "abc  ", 0},      {"abc　", "ABC", 0},    {"カ", "か", 0},       {"ｶ", "カ", 0},
+        {"cafe", "café", -1},     {"abc", " abc", 1},     {"abc", "abc!", -1},  {"abc", "abc\t", 1},
+        {"a_", "A[", 1},          {"", "   ", 0},          {"", "a", -1},        {"恤", "衣", -1},
+        {"\xff", "\xff", 0},      {"a\xffz", "A\xffZ", 0}, {"\xe6\x81", "a", 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Sign(CompareText(c.a, c.b)), c.want) << c.a << " / " << c.b;
+        EXPECT_EQ(Sign(CompareText(c.b, c.a)), -c.want) << c.b << " / " << c.a;
+    }
+}
+
+// On ASCII texts without trailing spaces the order is SQLite's NOCASE order,
+// and on any texts it is an order: antisymmetric and transitive.
+TEST(TextRule, IsAnOrderAndKeepsSqliteNoCaseOnAscii) {
+    std::mt19937 rng(7);
+    const std::vector<std::string> alphabet = {"a", "A", "b", "Z", "_", "[", " ", "\t", "é", "É", "ｔ", "T", "恤",
+                                               "カ", "か", "ｶ", "　", "Ω", "ω", "1", "１"};
+    auto random = [&] {
+        std::string s;
+        const int n = int(rng() % 5);
+        for (int i = 0; i < n; ++i) s += alphabet[rng() % alphabet.size()];
+        return s;
+    };
+    std::vector<std::string> texts;
+    for (int i = 0; i < 300; ++i) texts.push_back(random());
+    for (const auto& a : texts)
+        for (const auto& b : texts) {
+            ASSERT_EQ(Sign(CompareText(a, b)), -Sign(CompareText(b, a))) << a << " / " << b;
+            const bool ascii = std::all_of(a.begin(), a.end(), [](char c) { return c >= 0; }) &&
+                               std::all_of(b.begin(), b.end(), [](char c) { return c >= 0; });
+            const bool trailing = (!a.empty() && (a.back() == ' ' || a.back() == '\t')) ||
+                                  (!b.empty() && (b.back() == ' ' || b.back() == '\t'));
+            const bool inner = a.find_first_of(" \t") != std::string::npos || b.find_first_of(" \t") != std::string::npos;
+            if (ascii && !trailing && !inner) {
+                const size_t n = std::min(a.size(), b.size());
+                int r = sqlite3_strnicmp(a.c_str(), b.c_str(), int(n));
+                if (r == 0) r = int(a.size()) - int(b.size());
+                EXPECT_EQ(Sign(CompareText(a, b)), Sign(r)) << a << " / " << b;
+            }
+        }
+    std::sort(texts.begin(), texts.end(), [](const std::string& a, const std::string& b) { return CompareText(a, b) < 0; });
+    for (size_t i = 0; i + 1 < texts.size(); ++i)
+        for (size_t j = i + 1; j < texts.size(); ++j) ASSERT_LE(CompareText(texts[i], texts[j]), 0) << i << " " << j;
+}
+
+TEST(TextRule, LikeAndFind) {
+    using ado::tsql::detail::FindText;
+    using ado::tsql::detail::LikeText;
+    EXPECT_TRUE(LikeText("CAFÉ au lait", "caf_ %", -1, false));
+    EXPECT_TRUE(LikeText("ｔ恤衫", "T恤%", -1, false));
+    EXPECT_TRUE(LikeText("Ｂ", "[a-c]", -1, false));
+    EXPECT_FALSE(LikeText("Ｂ", "[^a-c]", -1, false));
+    EXPECT_TRUE(LikeText("abc  ", "abc", -1, true));
+    EXPECT_FALSE(LikeText("abc  ", "abc", -1, false));
+    EXPECT_FALSE(LikeText("abc", "abc ", -1, true));
+    EXPECT_TRUE(LikeText("50%", "50!%", '!', false));
+    EXPECT_FALSE(LikeText("500", "50!%", '!', false));
+    size_t matched = 0;
+    EXPECT_EQ(FindText("xｔ恤y", "T恤", 0, &matched), 1u);
+    EXPECT_EQ(matched, 6u);
+    EXPECT_EQ(FindText("abcABC", "c", 3, &matched), 5u);
+    EXPECT_EQ(FindText("abc", "d", 0, &matched), std::string::npos);
+}
+
+// ---------------------------------------------------------------- account sets made before
+
+struct TempFile {
+    std::string path;
+    explicit TempFile(const char* name) {
+        path = (std::filesystem::temp_directory_path() / (std::string(name) + "-" + std::to_string(::getpid()) + ".db")).string();
+        std::filesystem::remove(path);
+    }
+    ~TempFile() { std::filesystem::remove(path); }
+};
+
+void Exec(sqlite3* db, const std::string& sql) {
+    char* err = nullptr;
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "") << "\n" << sql;
+}
+
+std::string One(sqlite3* db, const std::string& sql) {
+    sqlite3_stmt* st = nullptr;
+    std::string out;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
+        const unsigned char* t = sqlite3_column_text(st, 0);
+        out = t ? reinterpret_cast<const char*>(t) : "NULL";
+    } else {
+        out = std::string("error: ") + sqlite3_errmsg(db);
+    }
+    sqlite3_finalize(st);
+    return out;
+}
+
+std::string Column(Session& s, const std::string& tsql) {
+    std::vector<Param> none;
+    ado::tsql::BatchResult r = s.Execute(tsql, none);
+    std::string out;
+    for (const auto& row : r.sets.at(0).rows) {
+        if (!out.empty()) out += ",";
+        out += row[0].Str();
+    }
+    return out;
+}
+
+// The file change counter in the header: it moves with every write.
+uint32_t ChangeCounter(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    unsigned char h[28] = {};
+    in.read(reinterpret_cast<char*>(h), sizeof h);
+    return (uint32_t(h[24]) << 24) | (uint32_t(h[25]) << 16) | (uint32_t(h[26]) << 8) | h[27];
+}
+
+// What the adapter made before: NOCASE text columns and indexes built by
+// SQLite's own NOCASE, holding texts the rule orders differently.
+void MakeOldAccountSet(const std::string& path, bool clash) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    Exec(db, "BEGIN");
+    Exec(db, "CREATE TABLE t_Item (FItemID int NOT NULL PRIMARY KEY, FNumber nvarchar(80) NOT NULL DEFAULT ('') "
+             "COLLATE NOCASE, FName nvarchar(255) NOT NULL DEFAULT ('') COLLATE NOCASE)");
+    Exec(db, "CREATE INDEX IX_t_Item_Name ON t_Item (FName)");
+    Exec(db, "CREATE UNIQUE INDEX IX_t_Item_Number ON t_Item (FNumber)");
+    const char* names[] = {"abc", "abc ", "ABC\t", "café", "CAFÉ", "ｔ恤", "T恤", "T恤  ", "Ωmega", "ωMEGA", "zz"};
+    int id = 0;
+    for (const char* n : names) {
+        ++id;
+        const std::string number = clash && id == 2 ? "N1 " : "N" + std::to_string(id);
+        Exec(db, "INSERT INTO t_Item VALUES (" + std::to_string(id) + ", '" + number + "', '" + n + "')");
+    }
+    for (int i = 0; i < 500; ++i)
+        Exec(db, "INSERT INTO t_Item VALUES (" + std::to_string(100 + i) + ", 'M" + std::to_string(i) + "', 'x" +
+                     std::to_string(i % 37) + (i % 3 ? " " : "") + "')");
+    Exec(db, "COMMIT");
+    ASSERT_EQ(One(db, "PRAGMA integrity_check"), "ok");
+    sqlite3_close(db);
+}
+
+TEST(TextRule, AnOldAccountSetIsRebuiltOnceAndStaysSound) {
+    TempFile f("textrule-old");
+    MakeOldAccountSet(f.path, false);
+    // Under the rule but with the old indexes, a look-up misses rows and the
+    // check finds the indexes out of order: the file does need the rebuild.
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(f.path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_create_collation_v2(
+            db, "NOCASE", SQLITE_UTF8, nullptr,
+            [](void*, int na, const void* a, int nb, const void* b) {
+                return CompareText(std::string_view(static_cast<const char*>(a), size_t(na)),
+                                   std::string_view(static_cast<const char*>(b), size_t(nb)));
+            },
+            nullptr);
+        EXPECT_NE(One(db, "PRAGMA integrity_check"), "ok");
+        sqlite3_close(db);
+    }
+    const uint32_t before = ChangeCounter(f.path);
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(f.path.c_str(), &db), SQLITE_OK);
+        {
+            Session s(db);
+            EXPECT_EQ(One(db, "PRAGMA integrity_check"), "ok");
+            EXPECT_EQ(Column(s, "select FItemID from t_Item where FName = 'ABC' order by FItemID"), "1,2");
+            EXPECT_EQ(Column(s, "select FItemID from t_Item where FName = N'cafÉ' order by FItemID"), "4,5");
+            EXPECT_EQ(Column(s, "select FItemID from t_Item where FName = N't恤' order by FItemID"), "6,7,8");
+            EXPECT_EQ(Column(s, "select FItemID from t_Item where FName = N'ΩMEGA' order by FItemID"), "9,10");
+            EXPECT_EQ(Column(s, "select count(*) from t_Item where FName = 'x5'"), "14");
+            // Written after the rebuild, found through the index.
+            std::vector<Param> none;
+            s.Execute("insert t_Item (FItemID, FNumber, FName) values (900, 'NEW', N'ＣＡＦÉ ')", none);
+            EXPECT_EQ(Column(s, "select FItemID from t_Item where FName = N'café' order by FItemID"), "4,5,900");
+            EXPECT_EQ(One(db, "PRAGMA integrity_check"), "ok");
+        }
+        sqlite3_close(db);
+    }
+    const uint32_t rebuilt = ChangeCounter(f.path);
+    EXPECT_NE(rebuilt, before);
+    // Opened again, nothing is rebuilt: only the header is read.
+    for (int i = 0; i < 2; ++i) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(f.path.c_str(), &db), SQLITE_OK);
+        {
+            Session s(db);
+            EXPECT_EQ(Column(s, "select FItemID from t_Item where FName = N'T恤' order by FItemID"), "6,7,8");
+            EXPECT_EQ(One(db, "PRAGMA integrity_check"), "ok");
+        }
+        sqlite3_close(db);
+        EXPECT_EQ(ChangeCounter(f.path), rebuilt);
+    }
+    // A connection without a session that asks for the rule reads it sound.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(f.path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    ado::tsql::UseTextRule(db);
+    EXPECT_EQ(One(db, "PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(One(db, "SELECT group_concat(FItemID) FROM t_Item WHERE FName = 'ｃａｆé'"), "4,5,900");
+    sqlite3_close(db);
+}
+
+// Texts the rule makes equal in a unique index: the file keeps SQLite's NOCASE
+// (and says so), rather than lose a row or its index.
+TEST(TextRule, AnOldAccountSetTheRuleWouldClashKeepsItsIndexes) {
+    TempFile f("textrule-clash");
+    MakeOldAccountSet(f.path, true);
+    for (int i = 0; i < 2; ++i) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(f.path.c_str(), &db), SQLITE_OK);
+        {
+            Session s(db);
+            EXPECT_EQ(One(db, "PRAGMA integrity_check"), "ok");
+            EXPECT_EQ(Column(s, "select count(*) from t_Item"), "511");
+            EXPECT_EQ(Column(s, "select FItemID from t_Item where FName = 'ABC' order by FItemID"), "1");
+            EXPECT_EQ(Column(s, "select FItemID from t_Item where FNumber = 'n1 ' order by FItemID"), "2");
+        }
+        sqlite3_close(db);
+    }
+}
+
+// A file opened only for reading is never written; until a writable
+// connection rebuilds it, it is read under the rule its indexes were built by.
+TEST(TextRule, AnOldAccountSetOpenedReadOnlyIsReadAsItWasBuilt) {
+    TempFile f("textrule-readonly");
+    MakeOldAccountSet(f.path, false);
+    const uint32_t before = ChangeCounter(f.path);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(f.path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    {
+        Session s(db);
+        EXPECT_EQ(One(db, "PRAGMA integrity_check"), "ok");
+        EXPECT_EQ(Column(s, "select FItemID from t_Item where FName = 'ABC' order by FItemID"), "1");
+    }
+    sqlite3_close(db);
+    EXPECT_EQ(ChangeCounter(f.path), before);
+}
+
+}  // namespace

@@ -1,0 +1,392 @@
+// Text comparison as the account set's server collation (Chinese, case-
+// insensitive, accent-sensitive, without the kana-type or width options)
+// compares texts: case does not count over all of Unicode, nor does width
+// (full-width and half-width forms are the same letter) or kana type
+// (katakana and hiragana); accents do. The shorter of two texts is compared
+// as if padded with spaces, so trailing spaces make no difference to =, <>,
+// IN, GROUP BY, DISTINCT, joins or indexes.
+//
+// Texts are ordered by the code points of their folded forms. Folding takes
+// ASCII letters to lower case, so on ASCII texts without trailing spaces the
+// order is the one SQLite's own NOCASE gives: the rule replaces NOCASE on
+// every connection of the adapter, and the text columns the adapter made
+// NOCASE follow it, indexes included. An account set whose indexes were
+// built under SQLite's NOCASE is re-indexed once when it is first opened for
+// writing; PRAGMA user_version records the rule its indexes follow, so later
+// opens pay one read of the file header.
+#include "platform/ado/tsql_collation.h"
+#include "platform/ado/tsql.h"
+
+#include <QChar>
+#include <QList>
+#include <QString>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <sqlite3.h>
+
+namespace ado::tsql::detail {
+
+namespace {
+
+// user_version of an account set: its indexes follow this rule, or (when the
+// rule would make two keys of a unique index equal) SQLite's NOCASE, kept.
+constexpr int kIndexesFollowRule = 0x51454C31;
+constexpr int kIndexesKeepNoCase = 0x51454C30;
+
+constexpr char32_t kBadByte = 0x110000;   // + the byte: a byte that starts no code point
+
+char32_t ComputeFold(char32_t c) {
+    if (c >= 0x110000) return c;
+    const QChar::Decomposition tag = QChar::decompositionTag(c);
+    if (tag == QChar::Wide || tag == QChar::Narrow) {
+        const QList<uint> d = QChar::decomposition(c).toUcs4();
+        if (d.size() == 1) c = d[0];
+    }
+    c = QChar::toCaseFolded(c);
+    // Katakana as hiragana, the iteration marks too.
+    if ((c >= 0x30A1 && c <= 0x30F6) || c == 0x30FD || c == 0x30FE) c -= 0x60;
+    return c;
+}
+
+const std::array<char32_t, 0x10000>& FoldTable() {
+    static const std::unique_ptr<std::array<char32_t, 0x10000>> table = [] {
+        auto t = std::make_unique<std::array<char32_t, 0x10000>>();
+        for (char32_t c = 0; c < 0x10000; ++c) (*t)[c] = (c >= 0xD800 && c <= 0xDFFF) ? c : ComputeFold(c);
+        return t;
+    }();
+    return *table;
+}
+
+inline unsigned char AsciiLower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
+inline unsigned char AsciiUpper(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
+
+// Inside this file the two are inlined (the exported names can be interposed).
+inline char32_t Next(std::string_view s, size_t& i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+        ++i;
+        return c;
+    }
+    size_t n;
+    char32_t cp;
+    if ((c & 0xE0) == 0xC0) n = 1, cp = c & 0x1F;
+    else if ((c & 0xF0) == 0xE0) n = 2, cp = c & 0x0F;
+    else if ((c & 0xF8) == 0xF0) n = 3, cp = c & 0x07;
+    else return ++i, kBadByte + c;
+    if (i + n >= s.size()) return ++i, kBadByte + c;
+    for (size_t k = 1; k <= n; ++k) {
+        const unsigned char b = static_cast<unsigned char>(s[i + k]);
+        if ((b & 0xC0) != 0x80) return ++i, kBadByte + c;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    i += n + 1;
+    return cp;
+}
+
+inline char32_t Fold(char32_t c) {
+    if (c < 0x80) return AsciiLower(static_cast<unsigned char>(c));
+    if (c < 0x10000) return FoldTable()[c];
+    return ComputeFold(c);
+}
+
+
+void Append(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+bool IsAscii(std::string_view s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+// The case mapping of UPPER or LOWER; bytes that start no code point stay.
+template <class Ascii, class Map>
+std::string MapCase(std::string_view s, Ascii ascii, Map map) {
+    std::string out;
+    out.reserve(s.size());
+    if (IsAscii(s)) {
+        for (char c : s) out += char(ascii(static_cast<unsigned char>(c)));
+        return out;
+    }
+    for (size_t i = 0; i < s.size();) {
+        const size_t at = i;
+        const char32_t c = Next(s, i);
+        if (c >= kBadByte) out += s[at];
+        else Append(out, map(c));
+    }
+    return out;
+}
+
+// The rest of a text against the spaces the shorter one is padded with.
+int AgainstPadding(std::string_view s, size_t i) {
+    while (i < s.size()) {
+        const char32_t c = Fold(Next(s, i));
+        if (c != ' ') return c < ' ' ? -1 : 1;
+    }
+    return 0;
+}
+
+bool LikeAt(std::string_view s, size_t si, std::string_view p, size_t pi, long esc, bool padded) {
+    while (pi < p.size()) {
+        size_t pn = pi;
+        const char32_t c = Next(p, pn);
+        if (esc >= 0 && c == char32_t(esc) && pn < p.size()) {
+            size_t after = pn;
+            const char32_t literal = Next(p, after);
+            if (si >= s.size()) return false;
+            if (Fold(Next(s, si)) != Fold(literal)) return false;
+            pi = after;
+            continue;
+        }
+        if (c == '%') {
+            while (pi < p.size() && p[pi] == '%') ++pi;
+            if (pi == p.size()) return true;
+            // A plain letter after % must stand where the rest can match:
+            // the places before its next occurrence are passed over.
+            size_t after = pi;
+            const char32_t next = Next(p, after);
+            const bool letter = next != '_' && next != '[' && !(esc >= 0 && next == char32_t(esc));
+            const char32_t want = Fold(next);
+            for (size_t k = si;;) {
+                if (letter) {
+                    for (;;) {
+                        if (k >= s.size()) return false;
+                        size_t at = k;
+                        if (Fold(Next(s, at)) == want) break;
+                        k = at;
+                    }
+                }
+                if (LikeAt(s, k, p, pi, esc, padded)) return true;
+                if (k >= s.size()) return false;
+                Next(s, k);
+            }
+        }
+        if (si >= s.size()) return false;
+        size_t sn = si;
+        const char32_t x = Fold(Next(s, sn));
+        if (c == '_') {
+            si = sn;
+            pi = pn;
+            continue;
+        }
+        if (c == '[') {
+            const size_t close = p.find(']', pn);
+            if (close != std::string_view::npos) {
+                std::string_view set = p.substr(pn, close - pn);
+                const bool negate = !set.empty() && set[0] == '^';
+                if (negate) set.remove_prefix(1);
+                bool hit = false;
+                for (size_t k = 0; k < set.size();) {
+                    const char32_t a = Fold(Next(set, k));
+                    if (k + 1 < set.size() && set[k] == '-') {
+                        size_t m = k + 1;
+                        const char32_t b = Fold(Next(set, m));
+                        if (x >= a && x <= b) hit = true;
+                        k = m;
+                        continue;
+                    }
+                    if (x == a) hit = true;
+                }
+                if (hit == negate) return false;
+                si = sn;
+                pi = close + 1;
+                continue;
+            }
+        }
+        if (x != Fold(c)) return false;
+        si = sn;
+        pi = pn;
+    }
+    if (si == s.size()) return true;
+    if (!padded) return false;
+    return s.find_first_not_of(' ', si) == std::string_view::npos;
+}
+
+int RuleCollation(void*, int na, const void* a, int nb, const void* b) {
+    return CompareText(std::string_view(static_cast<const char*>(a), size_t(na)),
+                       std::string_view(static_cast<const char*>(b), size_t(nb)));
+}
+
+// SQLite's own NOCASE, for account sets whose indexes keep it.
+int KeptNoCase(void*, int na, const void* a, int nb, const void* b) {
+    const int r = sqlite3_strnicmp(static_cast<const char*>(a), static_cast<const char*>(b), std::min(na, nb));
+    return r != 0 ? r : na - nb;
+}
+
+template <std::string (*Map)(std::string_view)>
+void FnCase(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    const unsigned char* t = sqlite3_value_text(argv[0]);
+    if (!t) return sqlite3_result_null(ctx);
+    const std::string out = Map(std::string_view(reinterpret_cast<const char*>(t), size_t(sqlite3_value_bytes(argv[0]))));
+    sqlite3_result_text(ctx, out.data(), int(out.size()), SQLITE_TRANSIENT);
+}
+
+int ReadMark(sqlite3* db) {
+    sqlite3_stmt* st = nullptr;
+    int mark = 0;
+    if (sqlite3_prepare_v2(db, "PRAGMA main.user_version", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+        mark = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    return mark;
+}
+
+// SQLite since 3.38 (3.40 here) filters join look-ups with a Bloom filter that hashes
+// a text by its length, trusting NOCASE to keep the length of equal texts;
+// under the rule 'ｔ恤' = 't恤 ' do not. Its bit in SQLite's mask of
+// optimizations a connection leaves out (SQLITE_TESTCTRL_OPTIMIZATIONS).
+constexpr int kBloomFilterOptimization = 0x00080000;
+
+void UseRule(sqlite3* db) {
+    sqlite3_create_collation_v2(db, "NOCASE", SQLITE_UTF8, nullptr, RuleCollation, nullptr);
+    sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, db, kBloomFilterOptimization);
+}
+
+enum class Rebuilt { Done, Failed, Conflict };
+
+// Rebuilds every NOCASE index under the rule and records it, all or nothing.
+// Inside the caller's transaction when there is one.
+Rebuilt RebuildIndexes(sqlite3* db) {
+    if (sqlite3_exec(db, "SAVEPOINT tsql_text_rule", nullptr, nullptr, nullptr) != SQLITE_OK) return Rebuilt::Failed;
+    const int mark = ReadMark(db);   // another connection may have done it meanwhile
+    int rc = SQLITE_OK;
+    if (mark == kIndexesKeepNoCase) {
+        rc = SQLITE_ABORT;
+    } else if (mark != kIndexesFollowRule) {
+        rc = sqlite3_exec(db, "REINDEX NOCASE", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_exec(db, ("PRAGMA main.user_version = " + std::to_string(kIndexesFollowRule)).c_str(),
+                              nullptr, nullptr, nullptr);
+    }
+    if (rc != SQLITE_OK) sqlite3_exec(db, "ROLLBACK TO tsql_text_rule", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "RELEASE tsql_text_rule", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) return Rebuilt::Done;
+    return (rc & 0xff) == SQLITE_CONSTRAINT ? Rebuilt::Conflict : Rebuilt::Failed;
+}
+
+}  // namespace
+
+char32_t NextCodePoint(std::string_view s, size_t& i) { return Next(s, i); }
+
+char32_t FoldCodePoint(char32_t c) { return Fold(c); }
+
+int CompareText(std::string_view a, std::string_view b) {
+    // Bytes the two share from the start are the same letters: the rule
+    // starts where they first differ, at the start of that code point.
+    const size_t n = std::min(a.size(), b.size());
+    size_t same = 0;
+    while (same < n && a[same] == b[same]) ++same;
+    auto inside = [](std::string_view s, size_t k) {
+        return k < s.size() && (static_cast<unsigned char>(s[k]) & 0xC0) == 0x80;
+    };
+    while (same > 0 && (inside(a, same) || inside(b, same))) --same;
+    size_t i = same, j = same;
+    while (i < a.size() && j < b.size()) {
+        const unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[j]);
+        if ((x | y) < 0x80) {
+            if (x != y) {
+                const unsigned char fx = AsciiLower(x), fy = AsciiLower(y);
+                if (fx != fy) return fx < fy ? -1 : 1;
+            }
+            ++i;
+            ++j;
+            continue;
+        }
+        const char32_t cx = Fold(Next(a, i)), cy = Fold(Next(b, j));
+        if (cx != cy) return cx < cy ? -1 : 1;
+    }
+    if (i < a.size()) return AgainstPadding(a, i);
+    if (j < b.size()) return -AgainstPadding(b, j);
+    return 0;
+}
+
+std::string UpperText(std::string_view s) {
+    return MapCase(s, AsciiUpper, [](char32_t c) { return char32_t(QChar::toUpper(c)); });
+}
+
+std::string LowerText(std::string_view s) {
+    return MapCase(s, AsciiLower, [](char32_t c) { return char32_t(QChar::toLower(c)); });
+}
+
+bool LikeText(std::string_view s, std::string_view pattern, long esc, bool padded) {
+    return LikeAt(s, 0, pattern, 0, esc, padded);
+}
+
+size_t FindText(std::string_view hay, std::string_view needle, size_t from, size_t* matched) {
+    if (from > hay.size()) return std::string_view::npos;
+    if (needle.empty()) {
+        if (matched) *matched = 0;
+        return from;
+    }
+    if (IsAscii(hay) && IsAscii(needle)) {
+        for (size_t i = from; i + needle.size() <= hay.size(); ++i) {
+            size_t k = 0;
+            while (k < needle.size() && AsciiLower(static_cast<unsigned char>(hay[i + k])) ==
+                                            AsciiLower(static_cast<unsigned char>(needle[k])))
+                ++k;
+            if (k == needle.size()) {
+                if (matched) *matched = needle.size();
+                return i;
+            }
+        }
+        return std::string_view::npos;
+    }
+    for (size_t i = from; i < hay.size();) {
+        size_t h = i, n = 0;
+        bool same = true;
+        while (same && n < needle.size())
+            same = h < hay.size() && Fold(Next(hay, h)) == Fold(Next(needle, n));
+        if (same) {
+            if (matched) *matched = h - i;
+            return i;
+        }
+        Next(hay, i);
+    }
+    return std::string_view::npos;
+}
+
+void PrepareTextRule(sqlite3* db) {
+    constexpr int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
+    sqlite3_create_function_v2(db, "upper", 1, flags, nullptr, FnCase<UpperText>, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "lower", 1, flags, nullptr, FnCase<LowerText>, nullptr, nullptr, nullptr);
+    const int mark = ReadMark(db);
+    if (mark == kIndexesKeepNoCase) return;
+    if (mark != kIndexesFollowRule && sqlite3_db_readonly(db, "main") == 1) return;
+    UseRule(db);
+    if (mark == kIndexesFollowRule) return;
+    const Rebuilt r = RebuildIndexes(db);
+    // Done here, or meanwhile by another connection that held the file.
+    if (r == Rebuilt::Done || ReadMark(db) == kIndexesFollowRule) return;
+    // The indexes stay as they were built, and so does the rule they need.
+    sqlite3_create_collation_v2(db, "NOCASE", SQLITE_UTF8, nullptr, KeptNoCase, nullptr);
+    sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, db, 0);
+    if (r == Rebuilt::Conflict)
+        sqlite3_exec(db, ("PRAGMA main.user_version = " + std::to_string(kIndexesKeepNoCase)).c_str(), nullptr,
+                     nullptr, nullptr);
+}
+
+}  // namespace ado::tsql::detail
+
+namespace ado::tsql {
+
+void UseTextRule(sqlite3* db) { detail::PrepareTextRule(db); }
+
+}  // namespace ado::tsql
