@@ -153,30 +153,49 @@ void SetBusyWait(sqlite3* db, int seconds) {
 
 namespace {
 
-// Interrupts a statement that runs past the command's time-out.
+// Interrupts a statement that goes a command's time-out without progress:
+// the limit counts the wait for a lock and for a row, and starts again at
+// every row a statement gives. A read that streams rows is never cut, however
+// long it takes as a whole; one that computes or waits for the whole limit
+// without giving a row is.
 class Deadline {
 public:
-    Deadline(sqlite3* db, int seconds) : db_(db) {
+    Deadline(sqlite3* db, int seconds) : db_(db), limit_(seconds) {
         SetBusyWait(db, seconds);
         if (seconds > 0) {
-            end_ = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+            end_ = std::chrono::steady_clock::now() + limit_;
             sqlite3_progress_handler(db, 10000, &Deadline::Check, this);
+            sqlite3_trace_v2(db, SQLITE_TRACE_ROW, &Deadline::Row, this);
             active_ = true;
         }
     }
     ~Deadline() {
-        if (active_) sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+        if (!active_) return;
+        sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+        sqlite3_trace_v2(db_, 0, nullptr, nullptr);
     }
     bool Expired() const { return expired_; }
 private:
+    static int Row(unsigned, void* self, void*, void*) {
+        ++static_cast<Deadline*>(self)->rows_;
+        return 0;
+    }
     static int Check(void* self) {
         auto* d = static_cast<Deadline*>(self);
-        if (std::chrono::steady_clock::now() < d->end_) return 0;
+        const auto now = std::chrono::steady_clock::now();
+        if (d->rows_ != d->seen_) {
+            d->seen_ = d->rows_;
+            d->end_ = now + d->limit_;
+            return 0;
+        }
+        if (now < d->end_) return 0;
         d->expired_ = true;
         return 1;
     }
     sqlite3* db_;
+    std::chrono::seconds limit_;
     std::chrono::steady_clock::time_point end_;
+    uint64_t rows_ = 0, seen_ = 0;
     bool active_ = false;
     bool expired_ = false;
 };

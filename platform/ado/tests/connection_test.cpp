@@ -327,6 +327,33 @@ TEST_F(AdoTest, CommandTimeoutStopsALongStatement) {
     EXPECT_EQ(cn->Execute("SELECT 1 AS N")->Value("N").Lng(), 1);
 }
 
+// A read that gives a row every 0.2 s for 1.6 s in all runs past a 1 s
+// time-out: the time-out counts the time without a row, so it is not cut.
+TEST_F(AdoTest, CommandTimeoutLetsAStreamingReadFinish) {
+    ado::tsql::RegisterProcedure("pr_TestSlowRows", [](ado::tsql::ProcCall& call) {
+        // Each row costs some work (the progress check runs between the
+        // statement's steps of work) and a pause before it is asked for.
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(call.db,
+                           "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 8) "
+                           "SELECT x, (WITH RECURSIVE d(y) AS (SELECT 1 UNION ALL SELECT y + 1 FROM d WHERE y < 30000) "
+                           "SELECT count(*) FROM d) FROM c",
+                           -1, &st, nullptr);
+        int rc, rows = 0;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            ++rows;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        const std::string text = sqlite3_errmsg(call.db);
+        sqlite3_finalize(st);
+        if (rc != SQLITE_DONE || rows != 8) throw vb::Error(ado::adErrCommandFailed, "pr_TestSlowRows", text);
+    });
+    cn->SetCommandTimeout(1);
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_NO_THROW(cn->Execute("pr_TestSlowRows", nullptr, ado::adCmdStoredProc));
+    EXPECT_GT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1500));
+}
+
 // Writers on one file, each on its own connection and thread, in many short
 // transactions of three shapes: BEGIN TRAN in the text, BEGIN TRAN with a
 // read before the writes, and BeginTrans around separate statements. Each
