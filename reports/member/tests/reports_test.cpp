@@ -341,6 +341,45 @@ TEST_F(MemberReports, CardsWithoutChangesAreListedOnlyWhenAsked) {
     }
 }
 
+// Each grouping's row (its value and the card) against the member lines
+// summed by the same keys: the amounts, and the purchases as the distinct
+// receipts (a receipt with two salespeople counts once for the card, once
+// for each salesperson by salesperson).
+TEST_F(MemberReports, ConsumptionFiguresAgreeWithTheLinesInEveryGrouping) {
+    const std::string from = Day(-30) + " 00:00:00", until = Day(1) + " 00:00:00";
+    const char* keys[] = {"c.FCardNo", "st.FName", "t.type_name", "ISNULL(sm.FName, '')"};
+    auto db = session.Db();
+    for (int group = 0; group < 4; ++group) {
+        SCOPED_TRACE("GroupBy " + std::to_string(group));
+        const std::string key = keys[group];
+        auto lines = ado::Query(
+            *db,
+            "SELECT " + key + " AS k, c.FCardNo AS card, SUM(s.FAmount) AS paid, SUM(s.FDiscountAmt) AS disc, "
+            "COUNT(DISTINCT s.FFlowNo) AS times FROM t_POS_Salelist s JOIN t_Vip_Card c ON c.FCardNo = s.FVipCardNo "
+            "JOIN t_Vip_Member m ON m.FMemberID = c.FMemberID LEFT JOIN T_Pos_VipType t ON t.Ftypeid = c.FTypeID "
+            "LEFT JOIN t_ls_branchshop bs ON bs.FItemID = s.FBranchShopID LEFT JOIN t_Stock st ON st.FItemID = bs.FStockID "
+            "LEFT JOIN t_ls_salesman sm ON sm.FItemID = s.FSalesmanID WHERE s.FVipCardNo <> '' AND s.FOperDate >= ? "
+            "AND s.FOperDate < ? AND s.FItemID IN (SELECT FItemID FROM t_ICItem) GROUP BY " + key + ", c.FCardNo",
+            {Variant(from), Variant(until)});
+        std::map<std::string, std::vector<double>> expected;
+        for (; !lines->Eof(); lines->MoveNext())
+            expected[lines->Value(0).Str() + "|" + lines->Value(1).Str()] = {
+                lines->Value(2).ToDouble(), lines->Value(3).ToDouble(), lines->Value(4).ToDouble()};
+        ASSERT_FALSE(expected.empty());
+        Variant rs = com::Get(RunOK(10902, {{"BDate", from}, {"EDate", until}, {"GroupBy", group}}), "rs");
+        ASSERT_EQ(Rows(rs), int(expected.size()));
+        for (com::Call(rs, "MoveFirst"); !com::Get(rs, "EOF").ToBool(); com::Call(rs, "MoveNext")) {
+            const std::string row = Str(Field(rs, "FNo")) + "|" + Str(Field(rs, "FVipNo"));
+            ASSERT_TRUE(expected.count(row)) << row;
+            const std::vector<double>& e = expected[row];
+            EXPECT_NEAR(Field(rs, "FpayAmount").ToDouble(), e[0], 0.005) << row;
+            EXPECT_NEAR(Field(rs, "FDiscountAmount").ToDouble(), e[1], 0.005) << row;
+            EXPECT_NEAR(Field(rs, "FAmount").ToDouble(), e[0] + e[1], 0.005) << row;
+            EXPECT_EQ(Field(rs, "ftimes").ToDouble(), e[2]) << row;
+        }
+    }
+}
+
 TEST_F(MemberReports, TotalsOnlySumTheRowsPerGroupValue) {
     const Entries range = {{"BDate", Day(-60) + " 00:00:00"}, {"EDate", Day() + " 23:59:59"}};
     struct Case {
