@@ -110,14 +110,17 @@ void Query10901(Query& q) {
           "CASE l.FType WHEN 1 THEN '充值' WHEN 2 THEN '消费' WHEN 3 THEN '积分' WHEN 4 THEN '礼品兑换' "
           "ELSE '调整' END AS DoType, "
           "CASE WHEN ISNULL(l.FBillNo, '') <> '' THEN l.FBillNo ELSE ISNULL(l.FFlowNo, '') END AS FBillNo, ")
-        .Sql("CAST(l.FBalance - ").Sql(kValueChange).Sql(" AS decimal(18,2)) AS FCardAmount, ")
-        .Sql("CAST(l.FPointBalance - l.FPoints AS decimal(18,2)) AS FVipNum, ")
-        .Sql("CAST(CASE WHEN ").Sql(kValueChange).Sql(" > 0 THEN ").Sql(kValueChange)
-        .Sql(" ELSE 0.0 END AS decimal(18,2)) AS FAdjustCardAmountAdd, CAST(CASE WHEN ").Sql(kValueChange)
+        // Decimals of two places: what is worked out of the log's values is
+        // read at its scale; a value as stored is rounded to it (a cheap
+        // rounding, not a conversion through the type's name per value).
+        .Sql("l.FBalance - ").Sql(kValueChange).Sql(" AS FCardAmount, ")
+        .Sql("l.FPointBalance - l.FPoints AS FVipNum, ")
+        .Sql("CASE WHEN ").Sql(kValueChange).Sql(" > 0 THEN ").Sql(kValueChange)
+        .Sql(" ELSE 0.0 END AS FAdjustCardAmountAdd, CASE WHEN ").Sql(kValueChange)
         .Sql(" < 0 THEN -").Sql(kValueChange)
-        .Sql(" ELSE 0.0 END AS decimal(18,2)) AS FAdjustCardAmountDec, CAST(l.FPoints AS decimal(18,2)) AS FAdjustVipNum, "
-             "CAST(l.FBalance AS decimal(18,2)) AS FResidualCardAmount, "
-             "CAST(l.FPointBalance AS decimal(18,2)) AS FResidualVipNum, ISNULL(ca.FName, u.FName) AS FCashierName, "
+        .Sql(" ELSE 0.0 END AS FAdjustCardAmountDec, ROUND(l.FPoints, 2) AS FAdjustVipNum, "
+             "ROUND(l.FBalance, 2) AS FResidualCardAmount, "
+             "ROUND(l.FPointBalance, 2) AS FResidualVipNum, ISNULL(ca.FName, u.FName) AS FCashierName, "
              "l.FID AS FSeq FROM t_Vip_CardLog l")
         .Sql(CardJoins("l.FCardNo")).Sql(BranchJoins("l.FBranchShopID"))
         .Sql(" LEFT JOIN t_ls_cashier ca ON ca.FItemID = l.FOperatorID LEFT JOIN t_User u ON u.FUserID = l.FOperatorID"

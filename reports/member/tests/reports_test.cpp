@@ -4,8 +4,10 @@
 // report does not know, 10902's end date, and the sums against the cards.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 
+#include "platform/ado/ado.h"
 #include "platform/ado/sqlsafe.h"
 #include "platform/ui/tests/harness.h"
 #include "platform/vb/dates.h"
@@ -253,6 +255,26 @@ TEST_F(MemberReports, ChangesRunFromOpeningToClosingAndEndAtTheCardsBalances) {
         EXPECT_NEAR(values.first, rs->Value(0).ToDouble(), 0.005) << card;
         EXPECT_NEAR(values.second, rs->Value(1).ToDouble(), 0.005) << card;
     }
+}
+
+// The values and changes of a card are decimals of two places, however they
+// are worked out of the log.
+TEST_F(MemberReports, ChangeFiguresAreDecimalsOfTwoPlaces) {
+    Variant rs = com::Get(RunOK(10901, {{"Year", Year()}, {"Month", double(Month())}, {"ShowVipDo", 1}}), "rs");
+    ASSERT_GT(Rows(rs), 0);
+    const char* figures[] = {"FCardAmount", "FVipNum", "FAdjustCardAmountAdd", "FAdjustCardAmountDec",
+                             "FAdjustVipNum", "FResidualCardAmount", "FResidualVipNum"};
+    for (const char* f : figures)
+        EXPECT_EQ(com::Get(com::Get(rs, "Fields")(f), "Type").ToLong(), ado::adNumeric) << f;
+    int fractions = 0;
+    for (com::Call(rs, "MoveFirst"); !com::Get(rs, "EOF").ToBool(); com::Call(rs, "MoveNext")) {
+        for (const char* f : figures) {
+            const double v = Field(rs, f).ToDouble();
+            EXPECT_EQ(v, std::round(v * 100) / 100) << f;
+            fractions += v != std::round(v);
+        }
+    }
+    EXPECT_GT(fractions, 0);
 }
 
 TEST_F(MemberReports, RedemptionsAndTopUpsCarryTheirGoodsAndPayments) {
