@@ -147,6 +147,22 @@ std::string LocalPath(const std::string& path) {
 
 }  // namespace
 
+namespace {
+
+// The read-progress observer of the process.
+ReadProgress& Observer() {
+    static ReadProgress observer;
+    return observer;
+}
+
+}  // namespace
+
+ReadProgress SetReadProgress(ReadProgress observer) {
+    ReadProgress before = std::move(Observer());
+    Observer() = std::move(observer);
+    return before;
+}
+
 void SetBusyWait(sqlite3* db, int seconds) {
     sqlite3_busy_timeout(db, seconds > 0 ? std::min(seconds, INT_MAX / 1000) * 1000 : INT_MAX);
 }
@@ -157,13 +173,15 @@ namespace {
 // the limit counts the wait for a lock and for a row, and starts again at
 // every row a statement gives. A read that streams rows is never cut, however
 // long it takes as a whole; one that computes or waits for the whole limit
-// without giving a row is.
+// without giving a row is. Tells the read-progress observer, if any, of the
+// rows had so far, twice a second.
 class Deadline {
 public:
-    Deadline(sqlite3* db, int seconds) : db_(db), limit_(seconds) {
+    Deadline(sqlite3* db, int seconds) : db_(db), limit_(seconds), told_(std::chrono::steady_clock::now()) {
         SetBusyWait(db, seconds);
-        if (seconds > 0) {
-            end_ = std::chrono::steady_clock::now() + limit_;
+        limited_ = seconds > 0;
+        if (limited_ || Observer()) {
+            end_ = told_ + limit_;
             sqlite3_progress_handler(db, 10000, &Deadline::Check, this);
             sqlite3_trace_v2(db, SQLITE_TRACE_ROW, &Deadline::Row, this);
             active_ = true;
@@ -186,16 +204,21 @@ private:
         if (d->rows_ != d->seen_) {
             d->seen_ = d->rows_;
             d->end_ = now + d->limit_;
+            if (now - d->told_ >= std::chrono::milliseconds(500) && Observer()) {
+                d->told_ = now;
+                Observer()(int64_t(d->rows_));
+            }
             return 0;
         }
-        if (now < d->end_) return 0;
+        if (!d->limited_ || now < d->end_) return 0;
         d->expired_ = true;
         return 1;
     }
     sqlite3* db_;
     std::chrono::seconds limit_;
-    std::chrono::steady_clock::time_point end_;
+    std::chrono::steady_clock::time_point end_, told_;
     uint64_t rows_ = 0, seen_ = 0;
+    bool limited_ = false;
     bool active_ = false;
     bool expired_ = false;
 };
