@@ -76,11 +76,11 @@ private:
 // seconds as a command's time-out counts them (0 waits without limit).
 void SetBusyWait(sqlite3* db, int seconds);
 
-// Told, about twice a second while a connection's statements give rows, how
-// many rows the call has had so far: a long read can show that it goes on.
-// Called on the thread that runs the statement, inside it: the observer must
-// not use any connection nor run other events. Gives back the observer it
-// replaces (none: an empty function).
+// Told, about twice a second while a connection's statements give rows on
+// this thread, how many rows the call has had so far: a long read can show
+// that it goes on. Called inside the statement: the observer must not use
+// any connection nor run other events. One observer per thread; gives back
+// the one it replaces (none: an empty function).
 using ReadProgress = std::function<void(int64_t rows)>;
 ReadProgress SetReadProgress(ReadProgress observer);
 

@@ -149,9 +149,10 @@ std::string LocalPath(const std::string& path) {
 
 namespace {
 
-// The read-progress observer of the process.
+// The read-progress observer of the thread: another thread's reads never
+// reach it.
 ReadProgress& Observer() {
-    static ReadProgress observer;
+    thread_local ReadProgress observer;
     return observer;
 }
 

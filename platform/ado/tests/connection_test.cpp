@@ -369,6 +369,17 @@ TEST_F(AdoTest, CommandTimeoutLetsAStreamingReadFinish) {
     const size_t heard = told.size();
     EXPECT_NO_THROW(cn->Execute("pr_TestSlowRows", nullptr, ado::adCmdStoredProc));
     EXPECT_EQ(told.size(), heard);
+
+    // An observer hears its own thread's reads only.
+    before = ado::SetReadProgress([&](int64_t rows) { told.push_back(rows); });
+    std::thread other([&] {
+        auto mine = adotest::OpenFile(file);
+        mine->SetCommandTimeout(0);
+        mine->Execute("pr_TestSlowRows", nullptr, ado::adCmdStoredProc);
+    });
+    other.join();
+    ado::SetReadProgress(std::move(before));
+    EXPECT_EQ(told.size(), heard);
 }
 
 // Writers on one file, each on its own connection and thread, in many short
