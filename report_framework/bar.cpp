@@ -47,6 +47,12 @@ public:
     com::Ptr<ui::Label> lblMsg;
     com::Ptr<ui::ProgressBar> ProgressBar1;
 
+    // The message painted now, no event run.
+    void ShowNow(const std::string& msg) {
+        lblMsg->Caption(msgHead_ + msg);
+        Refresh();
+    }
+
     // The relay whose events drive the window.
     void Attach(const com::Ptr<clsPass>& relay) {
         m_clsPass = relay;
@@ -121,6 +127,10 @@ void Bar::SetBarValueWithMax() { Relay().SetBarValueWithMax(); }
 void Bar::SetMsg(const std::string& Msg) { Relay().SetMsg(Msg); }
 void Bar::SetMsgHead(const std::string& MsgHead) { Relay().SetMsgHead(MsgHead); }
 void Bar::ShowProgBar() { Relay().ShowProgBar(); }
+
+void Bar::ShowMsgNow(const std::string& Msg) {
+    if (m_frm && m_frm->IsLoaded()) m_frm->ShowNow(Msg);
+}
 
 void Bar::Show() {
     com::Ptr<Bar> keep(this);

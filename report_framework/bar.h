@@ -35,6 +35,10 @@ public:
     void SetMsg(const std::string& Msg);
     // The head put before every later message.
     void SetMsgHead(const std::string& MsgHead);
+    // Shows a message at once, after the head, without letting other events
+    // run: for work that cannot let them (a read inside the data layer).
+    // Nothing when no window is up.
+    void ShowMsgNow(const std::string& Msg);
     // Opens a new window modally; returns when it has been unloaded.
     void Show();
     void ShowProgBar();

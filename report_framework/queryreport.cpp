@@ -1,5 +1,6 @@
 #include "report_framework/queryreport.h"
 
+#include "platform/ado/ado.h"
 #include "platform/com/factory.h"
 #include "platform/vb/error.h"
 #include "report_framework/bar.h"
@@ -9,6 +10,30 @@
 namespace rpt {
 
 using com::Variant;
+
+namespace {
+
+// While the data server reads, the progress window tells how many rows it
+// has read so far: a long read is seen going on.
+class ReadShown {
+public:
+    explicit ReadShown(Bar& bar)
+        : before_(ado::SetReadProgress([&bar](int64_t rows) {
+              try {
+                  bar.ShowMsgNow("正在从服务器读取数据，已读取 " + std::to_string(rows) + " 行，请稍候...");
+              } catch (...) {
+                  // Told from inside the read: nothing may leave it here.
+              }
+          })) {}
+    ~ReadShown() { ado::SetReadProgress(std::move(before_)); }
+    ReadShown(const ReadShown&) = delete;
+    ReadShown& operator=(const ReadShown&) = delete;
+
+private:
+    ado::ReadProgress before_;
+};
+
+}  // namespace
 
 QueryReport::QueryReport(const QueryReportFrame& frame)
     : m_sRptID(std::to_string(frame.rptID)), m_lRptID(frame.rptID), frame_(frame) {}
@@ -42,7 +67,10 @@ Variant QueryReport::GetRptList(VectorPtr& m_header, com::Ptr<Bar>& m_ProgBar, V
         if (!frame_.dataFirst) data = Variant(com::CreateObject(frame_.dataServer));
         m_ProgBar->HideProgBar();
         m_ProgBar->SetMsg("正在从服务器读取数据，请稍候...");
-        m_Rs = QueryRows(data);
+        {
+            ReadShown shown(*m_ProgBar);
+            m_Rs = QueryRows(data);
+        }
         RowColumns(m_Rs);
         SetColumns(nullptr);
         m_ProgBar->Unload();

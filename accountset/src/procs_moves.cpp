@@ -79,20 +79,26 @@ struct Flow {
     bool HasMovement() const { return inQty != 0 || outQty != 0 || inAmt != 0 || outAmt != 0; }
 };
 
-// Receipts, issues and balances per warehouse and goods over the period.
+// Receipts, issues and balances per goods over the period, and per
+// warehouse too when byWarehouse (else the warehouse of every key is 0).
 // The entries are found through the bills' dates (the CROSS JOIN keeps the
-// bills outside): a walk of every entry by goods would be far slower.
+// bills outside): a walk of every entry by goods would be far slower. The
+// stock is summed per goods in the order of the goods index that holds the
+// quantities: one pass without a look-up of the table's rows, and one flow a
+// goods rather than one a warehouse and goods.
 std::map<std::pair<int, int>, Flow> LoadFlows(sqlite3* db, const std::vector<int>& whs, const Period& p,
-                                              const std::string& excluded) {
+                                              const std::string& excluded, bool byWarehouse) {
     std::map<std::pair<int, int>, Flow> flows;
-    Stmt cur(db, "SELECT FStockID, FItemID, SUM(FQty), SUM(FAmount) FROM t_cc_stock WHERE FStockID IN " +
-                     IdList(whs) + " GROUP BY FStockID, FItemID");
+    const std::string stock = byWarehouse ? "FStockID" : "0";
+    Stmt cur(db, "SELECT " + stock + ", FItemID, SUM(FQty), SUM(FAmount) FROM t_cc_stock "
+                 "WHERE FStockID IN " + IdList(whs) + " GROUP BY FItemID" + (byWarehouse ? ", FStockID" : ""));
     while (cur.Step()) {
-        Flow& f = flows[{cur.Int(0), cur.Int(1)}];
+        Flow& f = flows.emplace_hint(flows.end(), std::pair{cur.Int(0), cur.Int(1)}, Flow())->second;
         f.begQty = f.endQty = cur.Dbl(2);
         f.begAmt = f.endAmt = cur.Dbl(3);
     }
-    Stmt mv(db, "SELECT e.FStockID, e.FItemID, SUM(e.FDirection * e.FQty), SUM(e.FDirection * e.FCostAmt), "
+    const std::string entryStock = byWarehouse ? "e.FStockID" : "0";
+    Stmt mv(db, "SELECT " + entryStock + ", e.FItemID, SUM(e.FDirection * e.FQty), SUM(e.FDirection * e.FCostAmt), "
                 "SUM(CASE WHEN b.FDate >= ?2 THEN e.FDirection * e.FQty ELSE 0 END), "
                 "SUM(CASE WHEN b.FDate >= ?2 THEN e.FDirection * e.FCostAmt ELSE 0 END), "
                 "SUM(CASE WHEN b.FDate < ?2 AND e.FDirection = 1 AND NOT (" + excluded + ") THEN e.FQty ELSE 0 END), "
@@ -101,7 +107,7 @@ std::map<std::pair<int, int>, Flow> LoadFlows(sqlite3* db, const std::vector<int
                 "SUM(CASE WHEN b.FDate < ?2 AND e.FDirection = -1 AND NOT (" + excluded + ") THEN e.FCostAmt ELSE 0 END) "
                 "FROM t_cc_stockbill b CROSS JOIN t_cc_stockbillentry e ON e.FInterID = b.FInterID "
                 "WHERE b.FDate >= ?1 AND e.FDirection <> 0 AND e.FStockID IN " + IdList(whs) +
-                " GROUP BY e.FStockID, e.FItemID");
+                " GROUP BY e.FItemID" + (byWarehouse ? ", e.FStockID" : ""));
     mv.Bind(1, p.from).Bind(2, p.until);
     while (mv.Step()) {
         Flow& f = flows[{mv.Int(0), mv.Int(1)}];
@@ -160,8 +166,9 @@ void Proc10412(sqlite3* db, const Filter& f, std::vector<ado::tsql::ResultSet>& 
 
     struct Line { std::string levelKey, levelName; int item = 0, wh = 0; Flow flow; };
     std::map<std::string, Line> lines;
+    // By warehouse only where the warehouse is the level.
     for (const auto& [key, flow] : LoadFlows(db, c.Warehouses(branches, f.Str("BStock"), f.Str("EStock")), p,
-                                             ExcludedKinds(f))) {
+                                             ExcludedKinds(f), levelBase == 2)) {
         const GoodsInfo* g = c.Goods(key.second);
         if (!g || !match.Matches(*g)) continue;
         Line l;
@@ -240,7 +247,7 @@ void Proc10413(sqlite3* db, const Filter& f, std::vector<ado::tsql::ResultSet>& 
 
     // Balances per goods over the run's warehouses.
     std::map<int, Flow> flows;
-    for (const auto& [key, flow] : LoadFlows(db, whs, p, excluded)) flows[key.second].Add(flow);
+    for (const auto& [key, flow] : LoadFlows(db, whs, p, excluded, false)) flows[key.second].Add(flow);
 
     struct Entry {
         QDate day;

@@ -231,6 +231,42 @@ TEST(ReportFigures, ReceiptsAndIssuesJoinThePastAndTheCurrentBalance) {
     EXPECT_GT(out, 0);
 }
 
+// The summary by goods is the summary by warehouse summed per goods: a
+// goods held in several warehouses is one line carrying all of them.
+TEST(ReportFigures, TheMoveSummaryByGoodsSumsItsWarehouses) {
+    DemoDb db;
+    std::string msg;
+    const std::string period = "$BDate$" + Day(-10) + "|$EDate$" + Day(0) + "|$BranchID$90|$RptID$10412|";
+    ado::tsql::ResultSet goods = db.Report("pr_GetReportData10412", period + "$LevelBase$1|", msg);
+    ado::tsql::ResultSet byWh = db.Report("pr_GetReportData10412", period + "$LevelBase$2|", msg);
+    ASSERT_EQ(msg, "");
+    const char* figures[] = {"FBegQty", "FBegAmt", "FInQty", "FInAmt", "FOutQty", "FOutAmt", "FEndQty", "FEndAmt"};
+    auto lines = [&](const ado::tsql::ResultSet& rs) {
+        std::map<std::string, std::vector<double>> sums;
+        std::map<std::string, int> count;
+        const int number = ColumnIndex(rs, "FNumber"), sort = ColumnIndex(rs, "FSumSort");
+        for (const auto& row : rs.rows) {
+            if (Number(row[size_t(sort)]) != 0) continue;
+            std::vector<double>& s = sums[row[size_t(number)].Str()];
+            s.resize(std::size(figures));
+            for (size_t k = 0; k < std::size(figures); ++k) s[k] += Number(row[size_t(ColumnIndex(rs, figures[k]))]);
+            ++count[row[size_t(number)].Str()];
+        }
+        return std::pair{sums, count};
+    };
+    const auto [perGoods, goodsLines] = lines(goods);
+    const auto [perWh, whLines] = lines(byWh);
+    ASSERT_EQ(perGoods.size(), perWh.size());
+    bool several = false;
+    for (const auto& [number, sums] : perGoods) {
+        EXPECT_EQ(goodsLines.at(number), 1) << number;
+        several = several || whLines.at(number) > 1;
+        for (size_t k = 0; k < std::size(figures); ++k)
+            EXPECT_NEAR(sums[k], perWh.at(number)[k], 0.011 * whLines.at(number)) << number << " " << figures[k];
+    }
+    EXPECT_TRUE(several) << "no goods in two warehouses";
+}
+
 TEST(ReportFigures, NegativeZeroAndExpiredStockAreThere) {
     DemoDb db;
     std::string msg;

@@ -225,7 +225,7 @@ int main(int argc, char** argv) {
             benchmark::RegisterBenchmark(("BM_" + std::string(c.name) + "/scale:" + std::to_string(scale)).c_str(),
                                          std::getenv("QEL_BENCH_SERVER_ONLY") ? ServerOnly : Paired, &c, scale)
                 ->Unit(benchmark::kMillisecond)
-                ->Iterations(scale >= 1000 ? 3 : 5);
+                ->Iterations(5);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -110,14 +110,17 @@ void Query10901(Query& q) {
           "CASE l.FType WHEN 1 THEN '充值' WHEN 2 THEN '消费' WHEN 3 THEN '积分' WHEN 4 THEN '礼品兑换' "
           "ELSE '调整' END AS DoType, "
           "CASE WHEN ISNULL(l.FBillNo, '') <> '' THEN l.FBillNo ELSE ISNULL(l.FFlowNo, '') END AS FBillNo, ")
-        .Sql("CAST(l.FBalance - ").Sql(kValueChange).Sql(" AS decimal(18,2)) AS FCardAmount, ")
-        .Sql("CAST(l.FPointBalance - l.FPoints AS decimal(18,2)) AS FVipNum, ")
-        .Sql("CAST(CASE WHEN ").Sql(kValueChange).Sql(" > 0 THEN ").Sql(kValueChange)
-        .Sql(" ELSE 0.0 END AS decimal(18,2)) AS FAdjustCardAmountAdd, CAST(CASE WHEN ").Sql(kValueChange)
+        // Decimals of two places: what is worked out of the log's values is
+        // read at its scale; a value as stored is rounded to it (a cheap
+        // rounding, not a conversion through the type's name per value).
+        .Sql("l.FBalance - ").Sql(kValueChange).Sql(" AS FCardAmount, ")
+        .Sql("l.FPointBalance - l.FPoints AS FVipNum, ")
+        .Sql("CASE WHEN ").Sql(kValueChange).Sql(" > 0 THEN ").Sql(kValueChange)
+        .Sql(" ELSE 0.0 END AS FAdjustCardAmountAdd, CASE WHEN ").Sql(kValueChange)
         .Sql(" < 0 THEN -").Sql(kValueChange)
-        .Sql(" ELSE 0.0 END AS decimal(18,2)) AS FAdjustCardAmountDec, CAST(l.FPoints AS decimal(18,2)) AS FAdjustVipNum, "
-             "CAST(l.FBalance AS decimal(18,2)) AS FResidualCardAmount, "
-             "CAST(l.FPointBalance AS decimal(18,2)) AS FResidualVipNum, ISNULL(ca.FName, u.FName) AS FCashierName, "
+        .Sql(" ELSE 0.0 END AS FAdjustCardAmountDec, ROUND(l.FPoints, 2) AS FAdjustVipNum, "
+             "ROUND(l.FBalance, 2) AS FResidualCardAmount, "
+             "ROUND(l.FPointBalance, 2) AS FResidualVipNum, ISNULL(ca.FName, u.FName) AS FCashierName, "
              "l.FID AS FSeq FROM t_Vip_CardLog l")
         .Sql(CardJoins("l.FCardNo")).Sql(BranchJoins("l.FBranchShopID"))
         .Sql(" LEFT JOIN t_ls_cashier ca ON ca.FItemID = l.FOperatorID LEFT JOIN t_User u ON u.FUserID = l.FOperatorID"
@@ -178,32 +181,39 @@ void Query10902(Query& q) {
     // office with stored-value cards shared between branches.
     const bool branchShown = !EnvironmentValue("ISBranch", false).ToBool() &&
                              vb::CBool(EnvironmentValue("SVCardShareType", false));
-    const std::string branch = branchShown ? "st.FName, " : "";
+    // The till lines are summed once per card and the line-level keys (the
+    // branch, the salesperson) in one pass over the range, each line joined
+    // only to its branch and salesperson; the card's member, type and
+    // customer are joined to the sums. The purchases are the distinct
+    // receipts of the group.
+    const bool byBranch = branchShown || group == 1, bySalesman = group == 3;
+    const std::string branch = branchShown ? "g.FBranchKey, " : "";
     std::string keys;
     switch (group) {
-        case 0: keys = "c.FCardNo" + std::string(branchShown ? ", st.FName" : ""); q.Sql("SELECT c.FCardNo AS FNo, "); break;
-        case 1: keys = "st.FName, c.FCardNo"; q.Sql("SELECT st.FName AS FNo, "); break;
+        case 0: keys = "c.FCardNo" + std::string(branchShown ? ", g.FBranchKey" : ""); q.Sql("SELECT c.FCardNo AS FNo, "); break;
+        case 1: keys = "g.FBranchKey, c.FCardNo"; q.Sql("SELECT g.FBranchKey AS FNo, "); break;
         case 2: keys = "t.type_name, " + branch + "c.FCardNo"; q.Sql("SELECT t.type_name AS FNo, "); break;
-        case 3: keys = "sm.FName, " + branch + "c.FCardNo"; q.Sql("SELECT ISNULL(sm.FName, '') AS FNo, "); break;
+        case 3: keys = "g.FEmpKey, " + branch + "c.FCardNo"; q.Sql("SELECT ISNULL(g.FEmpKey, '') AS FNo, "); break;
         default: throw vb::Error(5, q.Source(), "汇总依据无效：" + q.Text("GroupBy"));
     }
-    q.Sql("c.FCardNo AS FVipNo, MAX(m.FName) AS FVipName, MAX(t.type_name) AS Ftype_name, "
-          "MAX(st.FName) AS FBranchName, SUM(s.FAmount + s.FDiscountAmt) AS FAmount, SUM(s.FAmount) AS FpayAmount, "
-          "SUM(s.FDiscountAmt) AS FDiscountAmount, COUNT(DISTINCT s.FFlowNo) AS ftimes, "
-          "MAX(m.FBirthday) AS vip_birthday, MAX(m.FMobile) AS vip_mobile, MAX(m.FTel) AS FVipTel, "
-          "MAX(m.FAddress) AS FVipAdd, MAX(sm.FName) AS FEmpName");
-    // The member lines of a receipt summed once per card, shop and
-    // salesperson before the joins: the purchases are the receipts counted.
-    q.Sql(" FROM (SELECT l.FVipCardNo, l.FBranchShopID, l.FSalesmanID, l.FFlowNo, SUM(l.FAmount) AS FAmount, "
-          "SUM(l.FDiscountAmt) AS FDiscountAmt FROM t_POS_Salelist l WHERE ISNULL(l.FVipCardNo, '') <> ''"
-          " AND l.FItemID IN (SELECT i.FItemID FROM t_ICItem i)");
+    q.Sql("c.FCardNo AS FVipNo, m.FName AS FVipName, t.type_name AS Ftype_name, g.FBranchName, "
+          "g.FpayAmount + g.FDiscountAmount AS FAmount, g.FpayAmount, g.FDiscountAmount, g.ftimes, "
+          "m.FBirthday AS vip_birthday, m.FMobile AS vip_mobile, m.FTel AS FVipTel, m.FAddress AS FVipAdd, g.FEmpName");
+    q.Sql(" FROM (SELECT l.FVipCardNo");
+    if (byBranch) q.Sql(", st.FName AS FBranchKey");
+    if (bySalesman) q.Sql(", sm.FName AS FEmpKey");
+    q.Sql(", SUM(l.FAmount) AS FpayAmount, SUM(l.FDiscountAmt) AS FDiscountAmount, COUNT(DISTINCT l.FFlowNo) AS ftimes, "
+          "MAX(st.FName) AS FBranchName, MAX(sm.FName) AS FEmpName FROM t_POS_Salelist l")
+        .Sql(BranchJoins("l.FBranchShopID"))
+        .Sql(" LEFT JOIN t_ls_salesman sm ON sm.FItemID = l.FSalesmanID"
+             " WHERE l.FVipCardNo <> '' AND l.FItemID IN (SELECT i.FItemID FROM t_ICItem i)");
     q.AndDays("l.FOperDate", {q.Date("BDate", false), q.Date("EDate", false)});
-    q.Sql(" GROUP BY l.FVipCardNo, l.FBranchShopID, l.FSalesmanID, l.FFlowNo) s")
-        .Sql(CardJoins("s.FVipCardNo")).Sql(BranchJoins("s.FBranchShopID"))
-        .Sql(" LEFT JOIN t_ls_salesman sm ON sm.FItemID = s.FSalesmanID WHERE 1 = 1");
-    q.AndRange("c.FCardNo", "BVipNum", "EVipNum").AndContains("m.FName", "VipName");
     q.AndRange("st.FNumber", "BBranchNum", "EBranchNum");
-    q.Sql(" GROUP BY ").Sql(keys);
+    q.Sql(" GROUP BY l.FVipCardNo");
+    if (byBranch) q.Sql(", st.FName");
+    if (bySalesman) q.Sql(", sm.FName");
+    q.Sql(") g").Sql(CardJoins("g.FVipCardNo")).Sql(" WHERE 1 = 1");
+    q.AndRange("c.FCardNo", "BVipNum", "EVipNum").AndContains("m.FName", "VipName");
     if (totals) EndTotals(q, t);
     else q.Sql(" ORDER BY ").Sql(keys);
 }

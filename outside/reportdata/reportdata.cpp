@@ -8,6 +8,7 @@
 #include "outside/common/props.h"
 #include "platform/ado/ado.h"
 #include "platform/ado/sqlsafe.h"
+#include "platform/ado/tsql.h"
 #include "platform/com/names.h"
 #include "platform/trellis/dictionary.h"
 #include "platform/vb/convert.h"
@@ -247,7 +248,16 @@ Query& Query::AndRights() {
     return *this;
 }
 
-com::Ptr<ado::Recordset> Query::Open() { return ado::Query(cn_, sql_, values_); }
+com::Ptr<ado::Recordset> Query::Open() {
+    if (!finish_) return ado::Query(cn_, sql_, values_);
+    std::vector<ado::tsql::Param> params(values_.size());
+    for (size_t i = 0; i < values_.size(); ++i) params[i].value = values_[i];
+    ado::tsql::BatchResult r = cn_.Run(sql_, params);
+    if (r.sets.empty()) return com::New<ado::Recordset>();
+    finish_(r.sets.front());
+    return ado::Recordset::FromResult(com::Ptr<ado::Connection>(&cn_), std::move(r.sets.front()), sql_,
+                                      ado::adOpenStatic, ado::adLockReadOnly);
+}
 
 Query Query::Aside() const {
     // The same checked rights condition: a statement aside may read the rows.

@@ -36,7 +36,7 @@
 
 #include "platform/com/object.h"
 
-namespace ado { class Connection; class Recordset; }
+namespace ado { class Connection; class Recordset; namespace tsql { struct ResultSet; } }
 namespace trellis { class Dictionary; }
 
 namespace reportdata {
@@ -138,6 +138,10 @@ public:
     const std::vector<com::Variant>& Values() const { return values_; }
     // Runs the statement.
     com::Ptr<ado::Recordset> Open();
+    // Rows the report adds to or takes from its statement's before they
+    // become the record set (sums it works out while the rows are in hand):
+    // Open hands them to finish first.
+    void Finish(std::function<void(ado::tsql::ResultSet&)> finish) { finish_ = std::move(finish); }
     // A statement of its own over the same filter, connection and checked
     // rights, for what a query reads before its own text (the columns it
     // will have, a temporary table).
@@ -165,6 +169,7 @@ private:
     std::string sql_;
     std::vector<com::Variant> values_;
     std::vector<std::string> cleanup_;
+    std::function<void(ado::tsql::ResultSet&)> finish_;
 };
 
 // The bill reports' shared pieces over their lines (alias x; goods c the

@@ -1,12 +1,16 @@
 // QELMRetailRpt.GLData: the rows of the retail reports, one query per
 // report id over the account set's till, transfer and base-data tables.
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "outside/reportdata/reportdata.h"
 #include "platform/ado/ado.h"
 #include "platform/ado/sqlsafe.h"
+#include "platform/ado/tsql.h"
 #include "platform/com/component.h"
 #include "platform/vb/dates.h"
 #include "platform/vb/error.h"
@@ -171,46 +175,115 @@ void Discounts10809(Query& q) {
         .AndRights();
 }
 
-void Query10809(Query& q) {
-    // The discounted lines once: the lines, the cashiers' subtotals and the
-    // total read them.
-    const std::string lines = "#rd10809";
-    q.TempTable(lines, [&](Query& q) {
-        q.Sql("SELECT cashier.FNumber AS FCashierNo, cashier.FName AS FCashierName, S.FName AS FStock, "
-              "sl.FFlowNo AS FFlowNo, ").Sql(kDiscountKind).Sql(" AS FDiscType, sl.FOperDate AS FOperDate, "
-              "i.FNumber AS FNumber, i.FName AS FName, i.FModel AS FModel, ISNULL(ax.FName, '') AS FAuxiName, "
-              "sl.FBarcode AS FBarcode, u.FName AS FUnitName, sl.FQty AS FQty, sl.FPrice AS FSalePrice, "
-              "sl.FAmount AS FSaleAmount, sl.FRetailPrice AS FOldPrice, ROUND(sl.FQty * sl.FRetailPrice, 2) AS FAmount, "
-              "sl.FDiscountAmt AS FDiscAmt, ROUND(sl.FPrice / sl.FRetailPrice, 4) AS FDiscRate, "
-              "cashier.FMinDiscount AS FCashRate, ISNULL(sm.FName, '') AS FSaleman, pos.FPosNo AS FPosNo INTO ")
-            .Sql(lines);
-        Discounts10809(q);
-    });
-    const char* amounts =
-        "SUM(d.FQty) AS FQty, NULL AS FSalePrice, SUM(d.FSaleAmount) AS FSaleAmount, NULL AS FOldPrice, "
-        "SUM(d.FAmount) AS FAmount, SUM(d.FDiscAmt) AS FDiscAmt, NULL AS FDiscRate, "
-        "NULL AS FCashRate, '' AS FSaleman, '' AS FPosNo";
-    const bool sumOnly = q.Number("SumOnly", 1) == 1;
-    q.Sql("SELECT * FROM (");
-    if (!sumOnly)
-        q.Sql("SELECT d.FCashierNo, d.FCashierName, d.FStock, d.FFlowNo, d.FDiscType, d.FOperDate, d.FNumber, d.FName, "
-              "d.FModel, d.FAuxiName, d.FBarcode, d.FUnitName, d.FQty, d.FSalePrice, d.FSaleAmount, d.FOldPrice, "
-              "d.FAmount, d.FDiscAmt, d.FDiscRate, d.FCashRate, d.FSaleman, d.FPosNo, 0 AS FSumSort FROM ")
-            .Sql(lines).Sql(" d UNION ALL ");
-    // The sum rows name every field: with SumOnly they come first.
-    auto sumRow = [&](const char* cashierNo, const char* cashierName, const char* label) {
-        q.Sql("SELECT ").Sql(cashierNo).Sql(" AS FCashierNo, ").Sql(cashierName)
-            .Sql(" AS FCashierName, '' AS FStock, '' AS FFlowNo, '' AS FDiscType, '' AS FOperDate, '' AS FNumber, ")
-            .Sql(label).Sql(" AS FName, '' AS FModel, '' AS FAuxiName, '' AS FBarcode, '' AS FUnitName, ")
-            .Sql(amounts);
+// The sums of a cashier's discounted lines (or of all of them): the
+// quantity, the amount sold, the amount at the retail price and the
+// discount, each to its column's places.
+struct DiscountSums {
+    static constexpr size_t kColumns[] = {12, 14, 16, 17};   // FQty, FSaleAmount, FAmount, FDiscAmt
+    long double sum[4] = {};
+    void Add(const ado::tsql::Rows& rows, size_t r) {
+        for (size_t k = 0; k < 4; ++k)
+            if (!rows.IsNull(r, kColumns[k])) sum[k] += rows.Get(r, kColumns[k]).ToDouble();
+    }
+    // A sum row: the cashier (empty for the total), the label, the sums.
+    void Append(ado::tsql::Rows& out, const std::vector<int>& places, const vb::Variant& no, const vb::Variant& name,
+                const char* time, const char* label, int32_t sumSort) const {
+        const vb::Variant empty(std::string{});
+        std::vector<vb::Variant> row = {no, name, empty, empty, empty, vb::Variant(std::string(time)),
+                                        empty, vb::Variant(std::string(label)), empty, empty, empty, empty};
+        row.resize(22, vb::Variant::Null());
+        for (size_t k = 0; k < 4; ++k) {
+            const double scale = std::pow(10.0, places[k]);
+            row[kColumns[k]] = places[k] >= 0 ? double(std::round(sum[k] * scale) / scale) : double(sum[k]);
+        }
+        row[20] = empty;
+        row[21] = empty;
+        row.push_back(vb::Variant::Long(sumSort));
+        out.push_back(row);
+    }
+};
+
+// The places of a decimal column ("decimal(18,2)": 2), -1 for another type.
+int DecimalPlaces(const std::string& declType) {
+    const size_t comma = declType.find(',');
+    if (declType.rfind("decimal(", 0) != 0 && declType.rfind("numeric(", 0) != 0) return -1;
+    if (comma == std::string::npos) return 0;
+    return std::atoi(declType.c_str() + comma + 1);
+}
+
+// The discounted lines come ordered by cashier number, time and receipt; a
+// cashier's subtotal (FSumSort 101, one per cashier of the number) follows
+// its lines, the total (102) comes last; with sumOnly the lines go. No
+// lines: no rows.
+void AddDiscountSums(ado::tsql::ResultSet& rs, bool sumOnly) {
+    const ado::tsql::Rows& lines = rs.rows;
+    std::vector<int> places;
+    for (size_t c : DiscountSums::kColumns) places.push_back(DecimalPlaces(rs.columns[c].declType));
+    ado::tsql::Rows out;
+    out.SetWidth(lines.Width());
+    out.reserve(sumOnly ? 16 : lines.size() + 16, sumOnly ? 0 : lines.TextBytes());
+    struct Cashier {
+        vb::Variant no, name;
+        DiscountSums sums;
     };
-    sumRow("d.FCashierNo", "d.FCashierName", "'小计'");
-    q.Sql(", 101 AS FSumSort FROM ").Sql(lines).Sql(" d GROUP BY d.FCashierNo, d.FCashierName UNION ALL ");
-    sumRow("''", "''", "'合计'");
-    q.Sql(", 102 FROM ").Sql(lines).Sql(" d");
-    // No discounts: no rows, not an empty total.
-    q.Sql(") t WHERE t.FQty IS NOT NULL "
-          "ORDER BY CASE WHEN FSumSort = 102 THEN 1 ELSE 0 END, FCashierNo, FSumSort, FOperDate, FFlowNo");
+    // The time of a line as text, as the sums' rows carry theirs: beside
+    // lines, the day nought (a time column's empty value, as the report has
+    // always shown it), alone empty.
+    constexpr size_t kTime = 5;
+    const char* sumTime = sumOnly ? "" : "1900-01-01 00:00:00";
+    std::vector<Cashier> run;   // the cashiers of the number being read
+    DiscountSums total;
+    auto same = [](const vb::Variant& a, const vb::Variant& b) {
+        return a.IsNull() ? b.IsNull() : !b.IsNull() && a.Str() == b.Str();
+    };
+    auto endRun = [&] {
+        for (const Cashier& c : run) c.sums.Append(out, places, c.no, c.name, sumTime, "小计", 101);
+        run.clear();
+    };
+    rs.columns[kTime].declType = "varchar(19)";
+    rs.columns[kTime].adoType = ado::adVarChar;
+    char stamp[32];
+    vb::Variant value;
+    for (size_t r = 0; r < lines.size(); ++r) {
+        const vb::Variant no = lines.Get(r, 0), name = lines.Get(r, 1);
+        if (!run.empty() && !same(run.front().no, no)) endRun();
+        auto c = std::find_if(run.begin(), run.end(), [&](const Cashier& k) { return same(k.name, name); });
+        if (c == run.end()) c = run.insert(run.end(), Cashier{no, name, {}});
+        c->sums.Add(lines, r);
+        total.Add(lines, r);
+        if (sumOnly) continue;
+        for (size_t col = 0; col < lines.Width(); ++col) {
+            lines.Read(r, col, value);
+            if (col == kTime && value.Type() == vb::vbDate) {
+                const vb::DateParts p = vb::SplitDate(value.RawDate());
+                std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day, p.hour,
+                              p.minute, p.second);
+                out.AppendText(stamp);
+                continue;
+            }
+            out.Append(value);
+        }
+        out.EndRow();
+    }
+    endRun();
+    if (lines.size() > 0) total.Append(out, places, vb::Variant(std::string{}), vb::Variant(std::string{}), sumTime, "合计", 102);
+    rs.rows = std::move(out);
+}
+
+void Query10809(Query& q) {
+    // The discounted lines are read once, in order; their sums are worked
+    // out as they are copied into the rows.
+    const bool sumOnly = q.Number("SumOnly", 1) == 1;
+    q.Sql("SELECT cashier.FNumber AS FCashierNo, cashier.FName AS FCashierName, S.FName AS FStock, "
+          "sl.FFlowNo AS FFlowNo, ").Sql(kDiscountKind).Sql(" AS FDiscType, sl.FOperDate AS FOperDate, "
+          "i.FNumber AS FNumber, i.FName AS FName, i.FModel AS FModel, ISNULL(ax.FName, '') AS FAuxiName, "
+          "sl.FBarcode AS FBarcode, u.FName AS FUnitName, sl.FQty AS FQty, sl.FPrice AS FSalePrice, "
+          "sl.FAmount AS FSaleAmount, sl.FRetailPrice AS FOldPrice, ROUND(sl.FQty * sl.FRetailPrice, 2) AS FAmount, "
+          "sl.FDiscountAmt AS FDiscAmt, ROUND(sl.FPrice / sl.FRetailPrice, 4) AS FDiscRate, "
+          "cashier.FMinDiscount AS FCashRate, ISNULL(sm.FName, '') AS FSaleman, pos.FPosNo AS FPosNo, 0 AS FSumSort");
+    Discounts10809(q);
+    q.Sql(" ORDER BY cashier.FNumber, sl.FOperDate, sl.FFlowNo");
+    q.Finish([sumOnly](ado::tsql::ResultSet& rs) { AddDiscountSums(rs, sumOnly); });
 }
 
 // ---------------------------------------------------------------- 10801

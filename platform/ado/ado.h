@@ -7,6 +7,7 @@
 // memory; changes are written to the base table of the set when its lock type
 // asks for it.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -74,6 +75,14 @@ private:
 // How long a statement on db waits for another connection's lock, in
 // seconds as a command's time-out counts them (0 waits without limit).
 void SetBusyWait(sqlite3* db, int seconds);
+
+// Told, about twice a second while a connection's statements give rows on
+// this thread, how many rows the call has had so far: a long read can show
+// that it goes on. Called inside the statement: the observer must not use
+// any connection nor run other events. One observer per thread; gives back
+// the one it replaces (none: an empty function).
+using ReadProgress = std::function<void(int64_t rows)>;
+ReadProgress SetReadProgress(ReadProgress observer);
 
 // Create with com::New (or by ProgID): record sets keep a counted reference
 // to their connection.

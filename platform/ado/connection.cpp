@@ -147,36 +147,79 @@ std::string LocalPath(const std::string& path) {
 
 }  // namespace
 
+namespace {
+
+// The read-progress observer of the thread: another thread's reads never
+// reach it.
+ReadProgress& Observer() {
+    thread_local ReadProgress observer;
+    return observer;
+}
+
+}  // namespace
+
+ReadProgress SetReadProgress(ReadProgress observer) {
+    ReadProgress before = std::move(Observer());
+    Observer() = std::move(observer);
+    return before;
+}
+
 void SetBusyWait(sqlite3* db, int seconds) {
     sqlite3_busy_timeout(db, seconds > 0 ? std::min(seconds, INT_MAX / 1000) * 1000 : INT_MAX);
 }
 
 namespace {
 
-// Interrupts a statement that runs past the command's time-out.
+// Interrupts a statement that goes a command's time-out without progress:
+// the limit counts the wait for a lock and for a row, and starts again at
+// every row a statement gives. A read that streams rows is never cut, however
+// long it takes as a whole; one that computes or waits for the whole limit
+// without giving a row is. Tells the read-progress observer, if any, of the
+// rows had so far, twice a second.
 class Deadline {
 public:
-    Deadline(sqlite3* db, int seconds) : db_(db) {
+    Deadline(sqlite3* db, int seconds) : db_(db), limit_(seconds), told_(std::chrono::steady_clock::now()) {
         SetBusyWait(db, seconds);
-        if (seconds > 0) {
-            end_ = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        limited_ = seconds > 0;
+        if (limited_ || Observer()) {
+            end_ = told_ + limit_;
             sqlite3_progress_handler(db, 10000, &Deadline::Check, this);
+            sqlite3_trace_v2(db, SQLITE_TRACE_ROW, &Deadline::Row, this);
             active_ = true;
         }
     }
     ~Deadline() {
-        if (active_) sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+        if (!active_) return;
+        sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+        sqlite3_trace_v2(db_, 0, nullptr, nullptr);
     }
     bool Expired() const { return expired_; }
 private:
+    static int Row(unsigned, void* self, void*, void*) {
+        ++static_cast<Deadline*>(self)->rows_;
+        return 0;
+    }
     static int Check(void* self) {
         auto* d = static_cast<Deadline*>(self);
-        if (std::chrono::steady_clock::now() < d->end_) return 0;
+        const auto now = std::chrono::steady_clock::now();
+        if (d->rows_ != d->seen_) {
+            d->seen_ = d->rows_;
+            d->end_ = now + d->limit_;
+            if (now - d->told_ >= std::chrono::milliseconds(500) && Observer()) {
+                d->told_ = now;
+                Observer()(int64_t(d->rows_));
+            }
+            return 0;
+        }
+        if (!d->limited_ || now < d->end_) return 0;
         d->expired_ = true;
         return 1;
     }
     sqlite3* db_;
-    std::chrono::steady_clock::time_point end_;
+    std::chrono::seconds limit_;
+    std::chrono::steady_clock::time_point end_, told_;
+    uint64_t rows_ = 0, seen_ = 0;
+    bool limited_ = false;
     bool active_ = false;
     bool expired_ = false;
 };

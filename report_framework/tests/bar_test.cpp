@@ -52,6 +52,32 @@ TEST(ProgressWindow, MessageHeadAndMessage) {
     EXPECT_EQ(joined, "AB");
 }
 
+// From inside a read no other event may run: the message is shown at once,
+// after the head, and an event waiting for its turn still waits.
+TEST(ProgressWindow, MessageShownNowRunsNoOtherEvent) {
+    ui::test::Script script;
+    Owner o;
+    std::string shown;
+    bool ranMeanwhile = true, ranLater = false;
+    o.work = [&](rpt::Bar& b) {
+        b.SetMsgHead("读取：");
+        bool fired = false;
+        QTimer::singleShot(0, [&fired] { fired = true; });
+        b.ShowMsgNow("已读取 10 行");
+        shown = com::Get(Control(b, "lblMsg"), "Caption").ToString();
+        ranMeanwhile = fired;
+        ui::DoEvents();
+        ranLater = fired;
+        b.Unload();
+    };
+    o.bar->Show();
+    EXPECT_EQ(shown, "读取：已读取 10 行");
+    EXPECT_FALSE(ranMeanwhile);
+    EXPECT_TRUE(ranLater);
+    // Without a window up it does nothing.
+    EXPECT_NO_THROW(o.bar->ShowMsgNow("x"));
+}
+
 TEST(ProgressWindow, Bar) {
     ui::test::Script script;
     Owner o;

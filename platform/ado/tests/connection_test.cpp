@@ -1,4 +1,5 @@
 // Connection: connection texts, statements, errors and transactions.
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -325,6 +326,60 @@ TEST_F(AdoTest, CommandTimeoutStopsALongStatement) {
     EXPECT_NE(e.Description().find("timeout"), std::string::npos) << e.Description();
     // The connection goes on working.
     EXPECT_EQ(cn->Execute("SELECT 1 AS N")->Value("N").Lng(), 1);
+}
+
+// A read that gives a row every 0.2 s for 1.6 s in all runs past a 1 s
+// time-out: the time-out counts the time without a row, so it is not cut.
+TEST_F(AdoTest, CommandTimeoutLetsAStreamingReadFinish) {
+    ado::tsql::RegisterProcedure("pr_TestSlowRows", [](ado::tsql::ProcCall& call) {
+        // Each row costs some work of its own (the progress check runs
+        // during a statement's work) and a pause before it is asked for.
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(call.db,
+                           "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 8) "
+                           "SELECT x, (WITH RECURSIVE d(y) AS (SELECT c.x UNION ALL SELECT y + 1 FROM d "
+                           "WHERE y < 30000 + c.x) SELECT count(*) FROM d) FROM c",
+                           -1, &st, nullptr);
+        int rc, rows = 0;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            ++rows;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        const std::string text = sqlite3_errmsg(call.db);
+        sqlite3_finalize(st);
+        if (rc != SQLITE_DONE || rows != 8) throw vb::Error(ado::adErrCommandFailed, "pr_TestSlowRows", text);
+    });
+    cn->SetCommandTimeout(1);
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_NO_THROW(cn->Execute("pr_TestSlowRows", nullptr, ado::adCmdStoredProc));
+    EXPECT_GT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1500));
+
+    // Without a limit too, the read-progress observer hears how far the read
+    // has come, now and then, and not once the observer is taken back.
+    cn->SetCommandTimeout(0);
+    std::vector<int64_t> told;
+    ado::ReadProgress before = ado::SetReadProgress([&](int64_t rows) { told.push_back(rows); });
+    EXPECT_NO_THROW(cn->Execute("pr_TestSlowRows", nullptr, ado::adCmdStoredProc));
+    ado::SetReadProgress(std::move(before));
+    ASSERT_GE(told.size(), 2u);
+    EXPECT_LE(told.size(), 4u);
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+    EXPECT_GE(told.front(), 1);
+    EXPECT_LE(told.back(), 8);
+    const size_t heard = told.size();
+    EXPECT_NO_THROW(cn->Execute("pr_TestSlowRows", nullptr, ado::adCmdStoredProc));
+    EXPECT_EQ(told.size(), heard);
+
+    // An observer hears its own thread's reads only.
+    before = ado::SetReadProgress([&](int64_t rows) { told.push_back(rows); });
+    std::thread other([&] {
+        auto mine = adotest::OpenFile(file);
+        mine->SetCommandTimeout(0);
+        mine->Execute("pr_TestSlowRows", nullptr, ado::adCmdStoredProc);
+    });
+    other.join();
+    ado::SetReadProgress(std::move(before));
+    EXPECT_EQ(told.size(), heard);
 }
 
 // Writers on one file, each on its own connection and thread, in many short

@@ -4,8 +4,10 @@
 // report does not know, 10902's end date, and the sums against the cards.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 
+#include "platform/ado/ado.h"
 #include "platform/ado/sqlsafe.h"
 #include "platform/ui/tests/harness.h"
 #include "platform/vb/dates.h"
@@ -255,6 +257,26 @@ TEST_F(MemberReports, ChangesRunFromOpeningToClosingAndEndAtTheCardsBalances) {
     }
 }
 
+// The values and changes of a card are decimals of two places, however they
+// are worked out of the log.
+TEST_F(MemberReports, ChangeFiguresAreDecimalsOfTwoPlaces) {
+    Variant rs = com::Get(RunOK(10901, {{"Year", Year()}, {"Month", double(Month())}, {"ShowVipDo", 1}}), "rs");
+    ASSERT_GT(Rows(rs), 0);
+    const char* figures[] = {"FCardAmount", "FVipNum", "FAdjustCardAmountAdd", "FAdjustCardAmountDec",
+                             "FAdjustVipNum", "FResidualCardAmount", "FResidualVipNum"};
+    for (const char* f : figures)
+        EXPECT_EQ(com::Get(com::Get(rs, "Fields")(f), "Type").ToLong(), ado::adNumeric) << f;
+    int fractions = 0;
+    for (com::Call(rs, "MoveFirst"); !com::Get(rs, "EOF").ToBool(); com::Call(rs, "MoveNext")) {
+        for (const char* f : figures) {
+            const double v = Field(rs, f).ToDouble();
+            EXPECT_EQ(v, std::round(v * 100) / 100) << f;
+            fractions += v != std::round(v);
+        }
+    }
+    EXPECT_GT(fractions, 0);
+}
+
 TEST_F(MemberReports, RedemptionsAndTopUpsCarryTheirGoodsAndPayments) {
     const Entries range = {{"BDate", Day(-60) + " 00:00:00"}, {"EDate", Day() + " 23:59:59"}};
     Entries gifts = range;
@@ -337,6 +359,45 @@ TEST_F(MemberReports, CardsWithoutChangesAreListedOnlyWhenAsked) {
             EXPECT_NEAR(Field(sums, "FResidualCardAmount").ToDouble(), span.at(card).second, 0.005) << card;
             EXPECT_NEAR(Field(sums, "FAdjustCardAmountAdd").ToDouble(), adds.at(card), 0.005) << card;
             com::Call(sums, "MoveNext");
+        }
+    }
+}
+
+// Each grouping's row (its value and the card) against the member lines
+// summed by the same keys: the amounts, and the purchases as the distinct
+// receipts (a receipt with two salespeople counts once for the card, once
+// for each salesperson by salesperson).
+TEST_F(MemberReports, ConsumptionFiguresAgreeWithTheLinesInEveryGrouping) {
+    const std::string from = Day(-30) + " 00:00:00", until = Day(1) + " 00:00:00";
+    const char* keys[] = {"c.FCardNo", "st.FName", "t.type_name", "ISNULL(sm.FName, '')"};
+    auto db = session.Db();
+    for (int group = 0; group < 4; ++group) {
+        SCOPED_TRACE("GroupBy " + std::to_string(group));
+        const std::string key = keys[group];
+        auto lines = ado::Query(
+            *db,
+            "SELECT " + key + " AS k, c.FCardNo AS card, SUM(s.FAmount) AS paid, SUM(s.FDiscountAmt) AS disc, "
+            "COUNT(DISTINCT s.FFlowNo) AS times FROM t_POS_Salelist s JOIN t_Vip_Card c ON c.FCardNo = s.FVipCardNo "
+            "JOIN t_Vip_Member m ON m.FMemberID = c.FMemberID LEFT JOIN T_Pos_VipType t ON t.Ftypeid = c.FTypeID "
+            "LEFT JOIN t_ls_branchshop bs ON bs.FItemID = s.FBranchShopID LEFT JOIN t_Stock st ON st.FItemID = bs.FStockID "
+            "LEFT JOIN t_ls_salesman sm ON sm.FItemID = s.FSalesmanID WHERE s.FVipCardNo <> '' AND s.FOperDate >= ? "
+            "AND s.FOperDate < ? AND s.FItemID IN (SELECT FItemID FROM t_ICItem) GROUP BY " + key + ", c.FCardNo",
+            {Variant(from), Variant(until)});
+        std::map<std::string, std::vector<double>> expected;
+        for (; !lines->Eof(); lines->MoveNext())
+            expected[lines->Value(0).Str() + "|" + lines->Value(1).Str()] = {
+                lines->Value(2).ToDouble(), lines->Value(3).ToDouble(), lines->Value(4).ToDouble()};
+        ASSERT_FALSE(expected.empty());
+        Variant rs = com::Get(RunOK(10902, {{"BDate", from}, {"EDate", until}, {"GroupBy", group}}), "rs");
+        ASSERT_EQ(Rows(rs), int(expected.size()));
+        for (com::Call(rs, "MoveFirst"); !com::Get(rs, "EOF").ToBool(); com::Call(rs, "MoveNext")) {
+            const std::string row = Str(Field(rs, "FNo")) + "|" + Str(Field(rs, "FVipNo"));
+            ASSERT_TRUE(expected.count(row)) << row;
+            const std::vector<double>& e = expected[row];
+            EXPECT_NEAR(Field(rs, "FpayAmount").ToDouble(), e[0], 0.005) << row;
+            EXPECT_NEAR(Field(rs, "FDiscountAmount").ToDouble(), e[1], 0.005) << row;
+            EXPECT_NEAR(Field(rs, "FAmount").ToDouble(), e[0] + e[1], 0.005) << row;
+            EXPECT_EQ(Field(rs, "ftimes").ToDouble(), e[2]) << row;
         }
     }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "outside/reportdata/reportdata.h"
 #include "platform/ado/sqlsafe.h"
@@ -194,6 +195,86 @@ TEST_F(RetailServer, PromotionSummaryKeepsTheRightsOfItsLines) {
     EXPECT_NE(own, 0);
     EXPECT_LT(own, all);
     EXPECT_NEAR(total(1), own, 0.005);
+}
+
+// The cashiers' discounts row by row as one statement gives them: the
+// discounted lines of each cashier in time order, the cashier's subtotal
+// after them and the total last; with SumOnly the sums alone. Every value
+// of every row agrees, its type too.
+TEST_F(RetailServer, CashierDiscountsAreTheLinesWithTheirSumsAsSqlGivesThem) {
+    const std::string lines =
+        "FROM t_POS_Salelist sl INNER JOIN t_ls_branchshop S ON S.FItemID = sl.FBranchShopID "
+        "LEFT JOIN t_Pos_RegPos pos ON pos.FPosID = sl.FPosID LEFT JOIN t_ls_cashier cashier ON cashier.FItemID = sl.FCashierID "
+        "LEFT JOIN t_ls_salesman sm ON sm.FItemID = sl.FSalesmanID INNER JOIN t_ICItem i ON i.FItemID = sl.FItemID "
+        "LEFT JOIN t_MeasureUnit u ON u.FMeasureUnitID = i.FUnitID LEFT JOIN t_AuxItem ax ON ax.FItemID = sl.FAuxPropID "
+        "WHERE sl.FDiscountType = 3 AND sl.FOperDate >= ? AND sl.FOperDate <= ?";
+    const std::string sums = "SUM(sl.FQty) AS FQty, NULL AS FSalePrice, SUM(sl.FAmount) AS FSaleAmount, NULL AS FOldPrice, "
+                             "SUM(ROUND(sl.FQty * sl.FRetailPrice, 2)) AS FAmount, SUM(sl.FDiscountAmt) AS FDiscAmt, "
+                             "NULL AS FDiscRate, NULL AS FCashRate, '' AS FSaleman, '' AS FPosNo";
+    const std::string detail =
+        "SELECT cashier.FNumber AS FCashierNo, cashier.FName AS FCashierName, S.FName AS FStock, sl.FFlowNo AS FFlowNo, "
+        "CASE sl.FDiscountType WHEN 1 THEN '会员折扣' WHEN 2 THEN '促销' WHEN 3 THEN '收银员让利' ELSE '' END AS FDiscType, "
+        "sl.FOperDate AS FOperDate, i.FNumber AS FNumber, i.FName AS FName, i.FModel AS FModel, "
+        "ISNULL(ax.FName, '') AS FAuxiName, sl.FBarcode AS FBarcode, u.FName AS FUnitName, sl.FQty AS FQty, "
+        "sl.FPrice AS FSalePrice, sl.FAmount AS FSaleAmount, sl.FRetailPrice AS FOldPrice, "
+        "ROUND(sl.FQty * sl.FRetailPrice, 2) AS FAmount, sl.FDiscountAmt AS FDiscAmt, "
+        "ROUND(sl.FPrice / sl.FRetailPrice, 4) AS FDiscRate, cashier.FMinDiscount AS FCashRate, "
+        "ISNULL(sm.FName, '') AS FSaleman, pos.FPosNo AS FPosNo, 0 AS FSumSort " + lines + " UNION ALL ";
+    const std::string totals =
+        "SELECT cashier.FNumber AS FCashierNo, cashier.FName AS FCashierName, '' AS FStock, '' AS FFlowNo, "
+        "'' AS FDiscType, '' AS FOperDate, '' AS FNumber, '小计' AS FName, '' AS FModel, '' AS FAuxiName, "
+        "'' AS FBarcode, '' AS FUnitName, " + sums + ", 101 AS FSumSort " + lines +
+        " GROUP BY cashier.FNumber, cashier.FName UNION ALL SELECT '', '', '', '', '', '', '', '合计', '', '', '', '', " +
+        sums + ", 102 " + lines;
+    const std::string order = ") t WHERE t.FQty IS NOT NULL "
+                              "ORDER BY CASE WHEN FSumSort = 102 THEN 1 ELSE 0 END, FCashierNo, FSumSort, FOperDate, FFlowNo";
+    const std::string from = Day(-60) + " 00:00:00", until = Day() + " 23:59:59";
+    auto cn = session.Db();
+    for (int sumOnly : {0, 1}) {
+        SCOPED_TRACE("SumOnly " + std::to_string(sumOnly));
+        std::vector<Variant> values = {Variant(from), Variant(until), Variant(from), Variant(until)};
+        if (!sumOnly) values.insert(values.end(), {Variant(from), Variant(until)});
+        auto expected = ado::Query(*cn, "SELECT * FROM (" + (sumOnly ? std::string() : detail) + totals + order, values);
+        Variant rs = ServerRows(10809, Variant(stocktest::Dict({{"BDate", DateValue(-60)}, {"EDate", DateValue(0, 23, 59)},
+                                                                 {"SumOnly", sumOnly}})),
+                                session.PropsString());
+        const auto fields = stocktest::Fields(rs);
+        ASSERT_EQ(int(fields.size()), expected->FieldCount());
+        // A row as text: each value with its type, numbers to six places.
+        auto text = [](const Variant& v) {
+            char number[64];
+            if (!v.IsNumericType()) return std::to_string(int(v.Type())) + ":" + (v.IsNull() ? "" : v.Str());
+            std::snprintf(number, sizeof number, "%.6f", v.ToDouble());
+            return std::string("n:") + number;
+        };
+        // Lines of one receipt at one moment may come in any order: the
+        // order of the keys, and the rows as a whole, must agree.
+        std::vector<std::string> wantKeys, gotKeys, wantRows, gotRows;
+        const char* keys[] = {"FCashierNo", "FSumSort", "FOperDate", "FFlowNo"};
+        for (; !expected->Eof(); expected->MoveNext()) {
+            std::string key, row;
+            for (const char* k : keys) key += text(expected->Value(k)) + "|";
+            for (int c = 0; c < expected->FieldCount(); ++c) row += text(expected->Value(c)) + "|";
+            wantKeys.push_back(key);
+            wantRows.push_back(row);
+        }
+        int rows = 0, subtotals = 0;
+        for (com::Call(rs, "MoveFirst"); !com::Get(rs, "EOF").ToBool(); com::Call(rs, "MoveNext"), ++rows) {
+            std::string key, row;
+            for (const char* k : keys) key += text(Field(rs, k)) + "|";
+            for (const std::string& f : fields) row += text(Field(rs, f.c_str())) + "|";
+            gotKeys.push_back(key);
+            gotRows.push_back(row);
+            subtotals += Field(rs, "FSumSort").ToLong() == 101;
+        }
+        EXPECT_EQ(gotKeys, wantKeys);
+        std::sort(wantRows.begin(), wantRows.end());
+        std::sort(gotRows.begin(), gotRows.end());
+        ASSERT_EQ(gotRows.size(), wantRows.size());
+        for (size_t r = 0; r < gotRows.size(); ++r) EXPECT_EQ(gotRows[r], wantRows[r]);
+        EXPECT_GT(rows, sumOnly ? 2 : 100);
+        EXPECT_GT(subtotals, 1);
+    }
 }
 
 TEST_F(RetailServer, NoRowsIsAnEmptySetWithTheFields) {
