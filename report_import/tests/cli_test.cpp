@@ -36,10 +36,11 @@ bool PassesCheck(const std::string& file) {
 // rptimport as a script starts it, the administrator's password on its
 // input; with --yes it needs no display of any kind.
 ChildRun Import(const std::string& file, const std::string& zip, const std::string& appCode,
-                const std::string& programFiles, bool yes = true) {
+                const std::string& programFiles, bool yes = true,
+                std::vector<std::pair<std::string, std::string>> env = {}) {
     std::vector<std::string> args = importtest::ImportArgs(file, zip, appCode);
     if (yes) args.push_back("--yes");
-    std::vector<std::pair<std::string, std::string>> env{{"ProgramFiles", programFiles}};
+    env.emplace_back("ProgramFiles", programFiles);
     if (yes) env.emplace_back("QT_QPA_PLATFORM", "");
     return RunChild(RPTIMPORT_EXE, args, "admin123\n", env);
 }
@@ -277,13 +278,13 @@ TEST(RptImportUnattended, ASaveHoldingTheAccountSetPastTheWaitLeavesItAsItWasAnd
     {
         OtherUsersSave save(file);
         ASSERT_TRUE(save.Held());
-        // The connection waits its command time-out (30 seconds) for the lock.
-        r = Import(file, zip, "QEL_STORESALES", programFiles);
+        // The import waits its time-out (two seconds here) for the lock.
+        r = Import(file, zip, "QEL_STORESALES", programFiles, true, {{"QEL_TEST_IMPORT_LOCK_WAIT", "2"}});
         EXPECT_TRUE(save.End("ROLLBACK"));
     }
     EXPECT_TRUE(r.finished);
     EXPECT_NE(r.exitCode, 0);
-    EXPECT_NE(r.err.find("账套正被其他用户写入"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("账套正被其他用户写入，等待2秒后仍未结束"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find(kScriptEndedText), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_TRUE(Dump(file) == before);
