@@ -8,7 +8,11 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "accountset/accountset.h"
 #include "platform/ado/ado.h"
@@ -43,6 +47,31 @@ ChildRun Import(const std::string& file, const std::string& zip, const std::stri
     env.emplace_back("ProgramFiles", programFiles);
     if (yes) env.emplace_back("QT_QPA_PLATFORM", "");
     return RunChild(RPTIMPORT_EXE, args, "admin123\n", env);
+}
+
+// Whether the import program this test started sleeps in the data layer's
+// wait for another connection's lock: one of its threads is in a timed
+// sleep (its other threads wait on events, never on the clock).
+bool ImportWaitsForALock() {
+    const std::string self = std::to_string(::getpid());
+    std::error_code ec;
+    for (const auto& proc : fs::directory_iterator("/proc", ec)) {
+        std::ifstream stat(proc.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        const size_t close = line.rfind(')');
+        if (close == std::string::npos || line.find("(rptimport)") == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 1));
+        std::string state, parent;
+        rest >> state >> parent;
+        if (parent != self) continue;
+        for (const auto& task : fs::directory_iterator(proc.path() / "task", ec)) {
+            std::ifstream call(task.path() / "syscall");
+            long number = -1;
+            if (call >> number && (number == SYS_clock_nanosleep || number == SYS_nanosleep)) return true;
+        }
+    }
+    return false;
 }
 
 int Count(const std::string& file, const std::string& sql) {
@@ -239,18 +268,17 @@ TEST(RptImportUnattended, AnImportRunDuringAnotherUsersSaveWaitsForItAndInstalls
         const std::string file = importtest::CopyOfDemo("cli");
         OtherUsersSave save(file);
         ASSERT_TRUE(save.Held());
-        // Once the package is unpacked the import is at its transaction
-        // within moments; the save ends a second later.
-        std::atomic<bool> ended{false}, committed{false};
+        // The save ends once the import sleeps waiting for its lock.
+        std::atomic<bool> ended{false}, committed{false}, waited{false};
         std::thread other([&] {
-            while (!ended && importtest::UnpackLeftovers(programFiles, false).empty())
+            while (!ended && !(waited = ImportWaitsForALock()))
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            std::this_thread::sleep_for(std::chrono::seconds(1));
             committed = save.End("COMMIT");
         });
         const ChildRun r = Import(file, zip, road.appCode, programFiles);
         ended = true;
         other.join();
+        EXPECT_TRUE(waited);
         EXPECT_TRUE(committed);
         EXPECT_TRUE(r.finished);
         EXPECT_EQ(r.exitCode, 0) << r.err;
