@@ -528,7 +528,13 @@ protected:
         return amounts;
     }
     ui::Form* OpenGoodsMove() {
-        ui::script::OnModal("FrmCondition", [](ui::Form& f) { ui::test::Click(*f.FindControl("cmdOK")); });
+        // The last thirty days: moves on any day and at any hour, whatever
+        // range an earlier run left saved.
+        ui::script::OnModal("FrmCondition", [](ui::Form& f) {
+            ControlNamed<ui::DTPicker>(f, "DtpBDate", 0).Value(Variant(vb::DateAdd("d", -30, vb::Date())));
+            ControlNamed<ui::DTPicker>(f, "DtpEDate", 0).Value(Variant(vb::Date()));
+            ui::test::Click(*f.FindControl("cmdOK"));
+        });
         console::CallFunc::RunFuncItem(Variant(FunctionRow("VOSKReportLyr.Rpt/QEL_GOODSMOVE").get()));
         ui::test::Process(100);
         return ReportWindow();
