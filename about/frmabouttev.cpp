@@ -114,7 +114,11 @@ void frmAboutTEV::Form_Load() {
     // Each step on its own: a failing one is passed over.
     vb::StepRunner run;
     run.Step([&] {
-        const std::string file = TEVPublic::GetInstallPath(3) + "Graphics\\BMP\\about.jpg";
+        // The installed edition's folder; a console started from its own
+        // folder, without an installation record, has the picture there.
+        std::string folder = TEVPublic::GetInstallPath(3);
+        if (folder == "\\") folder = ui::App::Path() + "\\";
+        const std::string file = folder + "Graphics\\BMP\\about.jpg";
         if (ui::MessageHelper::FileExists(file)) imgMain->Picture(ui::LoadPicture(file));
     });
     run.Step([&] {
@@ -162,6 +166,8 @@ void frmAboutTEV::Form_Load() {
                                 GetFileVersion(f) + "）");
     });
     run.Step([&] { lblPUT->Caption(TEVPublic::AppName() + "  FOR Windows 2000/XP/2003"); });
+    // The window has no title bar; window lists and task switchers name it.
+    run.Step([&] { Caption("关于" + TEVPublic::AppName()); });
 }
 
 void frmAboutTEV::ScaleControl(ui::Control& control) {

@@ -44,13 +44,15 @@ const com::Members* Application::GetMembers() const {
     return &m;
 }
 
-// The tips program; when it is not there, the message names the file looked for.
+// The tips program (the learning centre) is a program of the Windows
+// edition: where it is not installed, the user is told that the learning
+// centre is not available here, not which file was looked for.
+constexpr const char* kNoLearningCentre = "学习中心在此 Linux 系统上不可用。";
+
 void ShowTips() {
     const std::string program = ui::App::Path() + "\\TEVHelp\\TEVRetail.exe";
     const vb::Error e = vb::TryRun([&] { win::Shell(program, 1); });
-    if (e.Number() == vb::errFileNotFound)
-        vb::Raise(vb::errFileNotFound, e.Source(), "文件未找到：" + win::LocalPath(program));
-    if (Failed(e)) throw e;
+    if (Failed(e)) vb::Raise(e.Number() ? e.Number() : vb::errFileNotFound, e.Source(), kNoLearningCentre);
 }
 
 }  // namespace

@@ -193,8 +193,8 @@ TEST_F(MainWindowAsAUserMeetsIt, HelpWithoutAHelpFileSaysWhichFileIsMissing) {
 }
 
 // With no browser to open an address, no tips program and no help viewer,
-// each help link, the learning centre and the help contents say what they
-// could not open.
+// each help link and the help contents say what they could not open; the
+// learning centre says it is not available here, naming no program.
 TEST_F(MainWindowAsAUserMeetsIt, HelpLinksAndTheLearningCentreSayWhatTheyCouldNotOpen) {
     ui::test::Script script;
     Open();
@@ -211,7 +211,7 @@ TEST_F(MainWindowAsAUserMeetsIt, HelpLinksAndTheLearningCentreSayWhatTheyCouldNo
         {"TevLink", std::string("无法打开网址：") + CallFunc::kTevLink},
         {"Tev_OnLine", std::string("无法打开网址：") + CallFunc::kTevOnline},
         {"Tev_Felmar", std::string("无法打开网址：") + CallFunc::kFelmarLink},
-        {"Accumulation", "文件未找到：" + tips},
+        {"Accumulation", "学习中心在此 Linux 系统上不可用。"},
         {"miHContents", "无法打开帮助文件：" + help + "。请确认已安装帮助查看程序。"},
     };
     for (const auto& c : cases) {

@@ -614,8 +614,9 @@ TEST_F(HostWindow, TheDemoFunctionOpensInAHostWindow) {
     ui::test::Process();
     EXPECT_EQ(console::CallFunc::GetSubID(), "lsbhtzd");
     EXPECT_EQ(f->Caption(), "调价单");
-    EXPECT_EQ(frame->status, "功能号 1000018，共 3 项参数");
-    EXPECT_EQ(frame->BandNames(), (std::vector<std::string>{"Menu", "mnuDemoFunc"}));
+    EXPECT_EQ(frame->status, "本系统不包含“调价单”这项业务功能");
+    // The stand-in brings no menus: only the frame's own band is left.
+    EXPECT_EQ(frame->BandNames(), (std::vector<std::string>{"Menu"}));
     auto messages = com::Get(f->HostedObject(), "Messages");
     std::vector<std::string> got;
     for (const Variant& v : messages.RawObject()->Enumerate()) got.push_back(v.ToString());

@@ -1,8 +1,10 @@
 #pragma once
-// The demo business function's window content: the hosted control that the
-// console's sub-application window shows. It lists the call values the
-// function was opened with, publishes its caption, status text and menus
-// on the window's form object, and takes part in closing (it may ask first).
+// The stand-in business function's window content: the hosted control that
+// the console's sub-application window shows. It tells the user, in words,
+// which business function was opened and that this system does not include
+// it; it publishes its caption and status text on the window's form object
+// (no menus of its own, so the main window keeps its menus), and takes part
+// in closing (it may ask first).
 #include <string>
 #include <vector>
 
@@ -10,8 +12,6 @@
 #include "platform/ui/host.h"
 
 class QLabel;
-class QTableWidget;
-class QCheckBox;
 
 namespace outside::demo {
 
@@ -25,13 +25,16 @@ public:
     bool Show(const vb::Variant& thisForm);
     // The function to show: the call dictionary of CallFunc.
     void OpenFunction(const vb::Variant& params);
+    // What the window tells the user: the function and that this system
+    // does not include it.
+    std::string Notice() const;
     // A message of the host window: "FirstShow", "Activate", "Deactivate",
     // "QueryUnload" (with Cancel, set to 1 to keep the window open).
     void NotifyMessage(const std::string& message, vb::Variant* cancel);
 
     // Ask before the window closes.
     bool confirmClose = false;
-    void SetConfirmClose(bool on);
+    void SetConfirmClose(bool on) { confirmClose = on; }
     // The messages received, in order.
     std::vector<std::string> messages;
 
@@ -40,13 +43,10 @@ public:
 private:
     void Publish();
     void Fill();
-    void ToolClicked(const vb::Variant& tool, vb::Variant& used);
-    vb::Variant thisForm_, params_, toolBar_;
-    int sink_ = 0;
-    std::string title_ = "演示功能";
+    vb::Variant thisForm_, params_;
+    std::string title_ = "业务功能";
     QLabel* caption_ = nullptr;
-    QTableWidget* table_ = nullptr;
-    QCheckBox* confirm_ = nullptr;
+    QLabel* notice_ = nullptr;
 };
 
 }  // namespace outside::demo

@@ -3,7 +3,7 @@
 // form with the sub-application form object, and the "Other" component.
 #include <gtest/gtest.h>
 
-#include <QTableWidget>
+#include <QLabel>
 
 #include <map>
 
@@ -106,21 +106,22 @@ TEST(DemoBizApp, OpensItsFunctionThroughTheServiceObject) {
     EXPECT_TRUE(service->showFormArgs[3].ToBool());
     EXPECT_EQ(service->showFormArgs[4].ToString(), "调价单");
 
-    // The control published its caption, status text and menus on the form object.
+    // The control published its caption and status text on the form object,
+    // and no menus: the main window keeps its own.
     EXPECT_EQ(com::Get(service->thisForm, "Caption").ToString(), "调价单");
-    EXPECT_EQ(com::Get(service->thisForm, "StatusString").ToString(), "功能号 1000018，共 8 项参数");
-    EXPECT_NE(std::find(service->changed.begin(), service->changed.end(), "ToolBar"), service->changed.end());
-    auto bar = com::QueryInterface<ui::bars::ActiveBar>(com::Get(service->thisForm, "ToolBar"));
-    ASSERT_TRUE(bar);
-    EXPECT_EQ(bar->GetBands()->Item("Menu")->Type(), ui::bars::BandMenuBar);
-    EXPECT_EQ(bar->GetBands()->Item("Menu")->GetTools()->Item("mnuDemoFunc")->SubBand(), "mnuDemoFunc");
-    EXPECT_EQ(bar->GetBands()->Item("mnuDemoFunc")->GetTools()->Count(), 2);
+    EXPECT_EQ(com::Get(service->thisForm, "StatusString").ToString(), "本系统不包含“调价单”这项业务功能");
+    EXPECT_EQ(std::find(service->changed.begin(), service->changed.end(), "ToolBar"), service->changed.end());
+    EXPECT_TRUE(com::Get(service->thisForm, "ToolBar").IsNothing() || com::Get(service->thisForm, "ToolBar").IsEmpty());
 
-    // The hosted control lists the call values.
-    auto* table = service->host->widget()->findChild<QTableWidget*>();
-    ASSERT_NE(table, nullptr);
-    EXPECT_EQ(table->rowCount(), params->Count());
-    EXPECT_EQ(table->item(4, 1)->text().toStdString(), "调价单");
+    // The window says, in words, which function this is and that this
+    // system does not include it.
+    auto* heading = service->host->widget()->findChild<QLabel*>("lblFunction");
+    auto* notice = service->host->widget()->findChild<QLabel*>("lblNotice");
+    ASSERT_NE(heading, nullptr);
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(heading->text().toStdString(), "调价单");
+    EXPECT_EQ(notice->text().toStdString(),
+              "“调价单”（功能号 1000018）是一项业务功能。\n\n本系统不包含此业务功能，无法在这里办理这项业务。");
     ui::test::Screenshot(*service->host, "funcview");
 
     // The component keeps a record of the calls of this process.
@@ -133,9 +134,9 @@ TEST(DemoBizApp, OpensItsFunctionThroughTheServiceObject) {
     service->host->Unload();
 }
 
-// The call values are listed with every password value masked: the login
-// property string and the connection text carry the account set's.
-TEST(DemoBizApp, ListsTheCallValuesWithoutPasswords) {
+// Nothing of the call reaches the window but the function's name and
+// number: no internal key, no connection text, no path, no user or session.
+TEST(DemoBizApp, ShowsNoInternalKeysConnectionOrPath) {
     ui::test::Script s;
     auto comp = com::QueryInterface<IBizConsole>(Variant(com::CreateObject("QELDemo.BizApp")));
     ASSERT_TRUE(comp);
@@ -144,16 +145,18 @@ TEST(DemoBizApp, ListsTheCallValuesWithoutPasswords) {
     params->Set("ConnectString", "UserName=administrator;UserID=16394;ConnectString={Provider=SQLite;"
                                  "Data Source=/srv/demo.db;Password=Geheim-7};PropsString=");
     params->Set("PropsString", "Provider=SQLite;Data Source=/srv/demo.db;pwd=Geheim-7");
+    params->Set("SessionID", "0f3c2a8e-5d4b-4e77-9a51-2b1f6c3d9e10");
     comp->CallFunc(params, service);
-    auto* table = service->host->widget()->findChild<QTableWidget*>();
-    ASSERT_NE(table, nullptr);
-    std::map<std::string, std::string> shown;
-    for (int row = 0; row < table->rowCount(); ++row)
-        shown[table->item(row, 0)->text().toStdString()] = table->item(row, 1)->text().toStdString();
-    EXPECT_EQ(shown["ConnectString"], "UserName=administrator;UserID=16394;ConnectString={Provider=SQLite;"
-                                      "Data Source=/srv/demo.db;Password=******};PropsString=");
-    EXPECT_EQ(shown["PropsString"], "Provider=SQLite;Data Source=/srv/demo.db;pwd=******");
-    EXPECT_EQ(shown["FFuncName"], "调价单");
+    QString shown = com::Get(service->thisForm, "Caption").Str().c_str();
+    shown += QString::fromStdString(com::Get(service->thisForm, "StatusString").Str());
+    for (QLabel* l : service->host->widget()->findChildren<QLabel*>()) shown += l->text();
+    for (QWidget* w : service->host->widget()->findChildren<QWidget*>()) shown += w->toolTip();
+    EXPECT_TRUE(shown.contains(QStringLiteral("调价单")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("本系统不包含此业务功能")));
+    for (const char* hidden : {"ClassObject", "LoginType", "FUNCID", "PropsString", "ConnectString", "FClassParam",
+                               "EditPrice", "QELDemo", "/srv/demo.db", "Data Source", "16394", "administrator",
+                               "0f3c2a8e", "Geheim"})
+        EXPECT_FALSE(shown.contains(QString::fromUtf8(hidden))) << hidden;
     service->host->Unload();
 }
 
@@ -166,7 +169,7 @@ TEST(DemoBizApp, NoWindowIsAnError) {
     EXPECT_NE(r.description.find("调价单"), std::string::npos);
 }
 
-TEST(DemoFuncView, MessagesToolsAndClosing) {
+TEST(DemoFuncView, MessagesAndClosing) {
     ui::test::Script s;
     Variant view = com::CreateObject("QELDemo.FuncView");
     Variant form = com::CreateObject("QELVBF.ThisForm");
@@ -174,16 +177,9 @@ TEST(DemoFuncView, MessagesToolsAndClosing) {
     com::Call(view, "OpenFunction", Variant(Params()));
     for (const char* m : {"FirstShow", "Activate", "Deactivate"}) com::Call(view, "NotifyMessage", m);
 
-    // Refresh is the control's tool; others are not.
-    auto bar = com::QueryInterface<ui::bars::ActiveBar>(com::Get(form, "ToolBar"));
-    ASSERT_TRUE(bar);
-    Variant refresh(static_cast<com::Object*>(bar->GetTools()->Item("Refresh"))), used = false;
-    com::Call(form, "FireToolBarClick", com::ByRef(refresh), com::ByRef(used));
-    EXPECT_TRUE(used.ToBool());
-    Variant close(static_cast<com::Object*>(bar->GetTools()->Item("Close")));
-    used = false;
-    com::Call(form, "FireToolBarClick", com::ByRef(close), com::ByRef(used));
-    EXPECT_FALSE(used.ToBool());
+    // The control brings no tools of its own.
+    Variant tool = com::Get(form, "ToolBar");
+    EXPECT_TRUE(tool.IsNothing() || tool.IsEmpty());
 
     // Closing: without confirmation the window may close; with it the user decides.
     Variant cancel = 0, mode = 0;

@@ -4,11 +4,16 @@
 // choice, and what this installation lacks is said so.
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
+#include <QImage>
+#include <QTreeWidget>
+
 #include "outside/common/appcontext.h"
 #include "outside/tests/acctfixture.h"
 #include "platform/ado/sqlsafe.h"
 #include "platform/com/factory.h"
 #include "platform/com/tests/raised.h"
+#include "platform/ui/app.h"
 #include "platform/ui/comctl.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/interaction.h"
@@ -119,6 +124,73 @@ TEST_F(Views, ReportCentreGivesTheChosenReportsTag) {
     // Nothing chosen: an empty tag.
     script::OnModal("frmDataList", [](ui::Form& f) { ui::test::Click(Find<ui::CommandButton>(f, "cmdCancel")); });
     EXPECT_EQ(com::Call(center, "Show").ToString(), "");
+}
+
+// The report centre as the user works it: the chosen row, with the list
+// focused, shows its number and name (their pixels are drawn over the
+// selection), its rows are taller than their letters, and a larger window
+// gives the list the room.
+TEST_F(Views, TheReportCentresFocusedSelectionShowsItsTextAndItsListGrowsWithTheWindow) {
+    bool shown = false;
+    script::OnModal("frmDataList", [&](ui::Form& f) {
+        shown = true;
+        auto& list = Find<ui::ListView>(f, "lvwRows");
+        auto* tree = qobject_cast<QTreeWidget*>(list.widget());
+        ASSERT_NE(tree, nullptr);
+        auto item = list.FindItem("1028");   // 库存查询表
+        ASSERT_TRUE(item);
+        list.SelectedItem(item);
+        list.SetFocus();
+        ui::test::Process();
+        ASSERT_TRUE(tree->hasFocus());
+        QTreeWidgetItem* row = tree->currentItem();
+        ASSERT_NE(row, nullptr);
+        ASSERT_TRUE(row->isSelected());
+        ASSERT_EQ(row->text(1).toStdString(), "库存查询表");
+        // Rows with room above and below their letters.
+        const QRect r = tree->visualItemRect(row);
+        EXPECT_GE(r.height(), QFontMetrics(tree->font()).height() + 6);
+        // The selected row's text is drawn: in each column's part of the
+        // row, pixels far from the selection's colour make up its letters.
+        const QImage shot = tree->viewport()->grab().toImage();
+        ui::test::Screenshot(f, "report-centre-selected-focused");
+        const QColor selection = tree->palette().color(QPalette::Active, QPalette::Highlight);
+        for (int col = 0; col < 2; ++col) {
+            const QRect cell(tree->columnViewportPosition(col) + 2, r.top() + 2, tree->columnWidth(col) - 6,
+                             r.height() - 4);
+            int background = 0, letters = 0;
+            for (int y = cell.top(); y <= cell.bottom(); ++y)
+                for (int x = cell.left(); x <= cell.right() && x < shot.width(); ++x) {
+                    const QColor c = shot.pixelColor(x, y);
+                    const int d = std::abs(c.red() - selection.red()) + std::abs(c.green() - selection.green()) +
+                                  std::abs(c.blue() - selection.blue());
+                    if (d < 40) ++background;
+                    else if (d > 100) ++letters;
+                }
+            EXPECT_GT(background, cell.width() * cell.height() / 3) << "column " << col << " is painted as selected";
+            EXPECT_GT(letters, 20) << "column " << col << "'s text is drawn";
+        }
+
+        // A larger window: the list grows by as much, the buttons stay in
+        // the lower right corner.
+        const QSize listBefore = tree->size();
+        f.Move(f.Left(), f.Top(), f.Width() + 3000, f.Height() + 1500);
+        ui::test::Process();
+        EXPECT_NEAR(tree->width(), listBefore.width() + ui::TwipsToPixelsX(3000), 2);
+        EXPECT_NEAR(tree->height(), listBefore.height() + ui::TwipsToPixelsY(1500), 2);
+        const QWidget* client = tree->parentWidget();
+        for (const char* name : {"cmdOK", "cmdCancel"}) {
+            const QWidget* b = Find<ui::CommandButton>(f, name).widget();
+            EXPECT_TRUE(client->rect().contains(b->geometry())) << name;
+            EXPECT_LT(client->height() - b->geometry().bottom(), 20) << name;
+            EXPECT_GT(b->geometry().top(), tree->geometry().bottom()) << name;
+        }
+        EXPECT_LT(client->width() - Find<ui::CommandButton>(f, "cmdCancel").widget()->geometry().right(), 20);
+        ui::test::Screenshot(f, "report-centre-enlarged");
+        ui::test::Click(Find<ui::CommandButton>(f, "cmdCancel"));
+    });
+    EXPECT_EQ(com::Call(New("QELReport.ReportCenter"), "Show").ToString(), "");
+    EXPECT_TRUE(shown);
 }
 
 TEST_F(Views, ModuleSettingSavesTheUsersChoice) {

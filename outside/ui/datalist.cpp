@@ -34,6 +34,19 @@ frmDataList::frmDataList(const DataList& spec) : Form("frmDataList"), spec_(spec
     cmdCancel->Click = [this] { Unload(); };
 }
 
+void frmDataList::Form_Resize() {
+    vb::TryRun([&] {
+        constexpr int kMargin = 120, kGap = 180, kButtonW = 1200, kButtonH = 375, kListTop = 480;
+        const int w = ScaleWidth(), h = ScaleHeight();
+        if (w < 2 * kButtonW + 3 * kMargin || h < kListTop + kButtonH + 4 * kGap) return;   // minimised or tiny
+        const int buttonsTop = h - kButtonH - 165;
+        lblInfo->Width(w - 2 * kMargin);
+        cmdCancel->Move(w - kMargin - kButtonW, buttonsTop);
+        cmdOK->Move(spec_.pick ? w - kMargin - 2 * kButtonW - kGap : w - kMargin - kButtonW, buttonsTop);
+        lvwRows->Move(kMargin, kListTop, w - 2 * kMargin, buttonsTop - kGap - kListTop);
+    });
+}
+
 void frmDataList::Fill(ado::Connection& cn) {
     lvwRows->ClearItems();
     keys_.clear();

@@ -42,6 +42,11 @@ public:
     // The first field of the chosen row, once OK was pressed on one.
     const std::optional<std::string>& Chosen() const { return chosen_; }
 
+protected:
+    // The list takes what the window gives it; the buttons keep to the
+    // lower right corner.
+    void Form_Resize() override;
+
 private:
     void cmdOK_Click();
     DataList spec_;

@@ -5,8 +5,14 @@
 // data columns' names; Chart is the type 0 to 6 (饼图, 三维饼图, 柱形图,
 // 三维柱形图, 折线图, 堆积图, 三维堆积图; the three-dimensional ones are drawn
 // flat); Series True draws one series per row, False one per data column.
+// A pie has one slice per series (its values summed), labelled with the
+// series' name and its share. Each chart window opens inside the main
+// window's work area, a little below and right of the one before.
 #include <QChart>
 #include <QChartView>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <QtCharts/QBarCategoryAxis>
 #include <QtCharts/QBarSet>
@@ -19,6 +25,8 @@
 #include "platform/com/component.h"
 #include "platform/trellis/vector.h"
 #include "platform/ui/form.h"
+#include "platform/ui/app.h"
+#include "platform/ui/mdi.h"
 #include "platform/vb/convert.h"
 #include "platform/vb/error.h"
 
@@ -55,6 +63,42 @@ public:
     QChartView* view;
 };
 
+// Where charts may open: the main window's work area (its area for child
+// windows) when it is on screen, else the screen's free area.
+QRect WorkArea() {
+    if (ui::MDIForm* main = ui::MDIForm::Instance()) {
+        if (QWidget* w = main->widget(); w && w->isVisible()) {
+            if (auto* area = w->findChild<QMdiArea*>(); area && area->isVisible() && !area->rect().isEmpty())
+                return QRect(area->mapToGlobal(QPoint(0, 0)), area->size());
+            return w->geometry();
+        }
+    }
+    if (QScreen* s = QGuiApplication::primaryScreen()) return s->availableGeometry();
+    return QRect(0, 0, 1024, 768);
+}
+
+// Places a new chart window inside the work area: the first in its middle,
+// each further open one a step below and right, starting over at the
+// middle when the next step would leave the area.
+void PlaceChart(frmChart& form) {
+    const QRect area = WorkArea();
+    int open = 0;
+    for (const ui::FormPtr& f : ui::Forms())
+        if (f.get() != &form && f->Name() == "frmChart" && f->Visible()) ++open;
+    QWidget* w = form.widget();
+    // The window's frame is not known before it is shown: allow for a title bar.
+    const QSize frame = w->size() + QSize(8, 32);
+    QSize fitted = frame.boundedTo(area.size());
+    if (fitted != frame) w->resize((fitted - QSize(8, 32)).expandedTo(QSize(200, 150)));
+    const QPoint middle = area.center() - QPoint(fitted.width() / 2, fitted.height() / 2);
+    const int room = std::min(area.right() - (middle.x() + fitted.width()), area.bottom() - (middle.y() + fitted.height()));
+    constexpr int kStep = 28;
+    const int steps = room >= kStep ? room / kStep + 1 : 1;
+    const QPoint at = middle + QPoint(kStep, kStep) * (open % steps);
+    form.StartUpPosition(ui::vbStartUpManual);
+    form.Move(ui::PixelsToTwipsX(std::max(area.left(), at.x())), ui::PixelsToTwipsY(std::max(area.top(), at.y())));
+}
+
 class PublicFunction : public com::Object {
     COM_DECLARE_MEMBERS(PublicFunction)
 public:
@@ -80,10 +124,18 @@ public:
         auto* chart = new QChart();
         chart->setTitle(Q(title));
         if (type <= 1) {
+            // A pie shows one figure per series: the series are its slices.
             auto* pie = new QPieSeries();
-            for (int p = 0; p < points && seriesCount > 0; ++p) pie->append(name(pointNames, p), value(0, p));
-            pie->setLabelsVisible(true);
+            for (int s = 0; s < seriesCount; ++s) {
+                double sum = 0;
+                for (int p = 0; p < points; ++p) sum += value(s, p);
+                pie->append(name(seriesNames, s), sum);
+            }
             chart->addSeries(pie);
+            for (QPieSlice* slice : pie->slices()) {
+                slice->setLabel(QStringLiteral("%1 %2%").arg(slice->label()).arg(slice->percentage() * 100, 0, 'f', 1));
+                slice->setLabelVisible(true);
+            }
         } else if (type == 4) {
             auto* axisX = new QBarCategoryAxis();
             for (int p = 0; p < points; ++p) axisX->append(name(pointNames, p));
@@ -117,6 +169,7 @@ public:
         auto form = com::New<frmChart>();
         form->Caption(title.empty() ? kTypeNames[type] : title);
         form->view->setChart(chart);
+        PlaceChart(*form);
         form->Show();
     }
 };

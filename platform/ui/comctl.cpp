@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QStyleOption>
 #include <QStylePainter>
+#include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -878,6 +879,31 @@ public:
     }
 };
 QTreeWidget* Tree(const Control& c) { return static_cast<QTreeWidget*>(c.widget()); }
+
+// The rows of a list view: room above and below their letters and, with
+// grid lines, a light line right of each cell and below each row, drawn
+// over the style's own painting, so a selected row keeps the style's
+// selection colours for its background and its text.
+class ListRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    bool gridLines = false;
+    void paint(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& i) const override {
+        QStyledItemDelegate::paint(p, o, i);
+        if (!gridLines) return;
+        p->save();
+        p->setPen(QColor(0xd0, 0xd0, 0xd0));
+        p->drawLine(o.rect.topRight(), o.rect.bottomRight());
+        p->drawLine(o.rect.bottomLeft(), o.rect.bottomRight());
+        p->restore();
+    }
+    QSize sizeHint(const QStyleOptionViewItem& o, const QModelIndex& i) const override {
+        QSize s = QStyledItemDelegate::sizeHint(o, i);
+        s.setHeight(std::max(s.height(), o.fontMetrics.height() + 8));
+        return s;
+    }
+};
+ListRowDelegate* RowDelegate(const Control& c) { return dynamic_cast<ListRowDelegate*>(Tree(c)->itemDelegate()); }
 }  // namespace
 
 struct ListView::Impl {
@@ -902,6 +928,7 @@ ListView::~ListView() {
 
 QWidget* ListView::CreateWidget(QWidget* parent) {
     auto* t = new QTreeWidget(parent);
+    t->setItemDelegate(new ListRowDelegate(t));
     t->setRootIsDecorated(false);
     t->setUniformRowHeights(true);
     t->setColumnCount(1);
@@ -1102,7 +1129,8 @@ void ListView::FullRowSelect(bool v) { p_->fullRow = v; Tree(*this)->setAllColum
 bool ListView::GridLines() const { return p_->gridLines; }
 void ListView::GridLines(bool v) {
     p_->gridLines = v;
-    Tree(*this)->setStyleSheet(v ? QStringLiteral("QTreeView::item{border-right:1px solid #d0d0d0;border-bottom:1px solid #d0d0d0;}") : QString());
+    if (ListRowDelegate* d = RowDelegate(*this)) d->gridLines = v;
+    Tree(*this)->viewport()->update();
 }
 bool ListView::HideColumnHeaders() const { return p_->hideHeaders; }
 void ListView::HideColumnHeaders(bool v) {

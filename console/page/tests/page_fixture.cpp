@@ -242,8 +242,10 @@ void PageTest::ClickItem(const char* panel, ui::frame::ViewItem& item) {
     // Where the item shows: a panel may be scrolled, and a click lands only
     // on what can be seen.
     const int middle = (item.RectTop() + item.RectBottom()) / 2 - p.ScrollTop();
-    ASSERT_TRUE(middle > ui::frame::FramePanel::kTitleHeight && middle < p.ClientHeight()) << item.Caption() << " is not in view";
-    const QPoint at(p.ContentLeft() - w->x() + (item.RectLeft() + item.RectRight()) / 2, p.ContentTop() - w->y() + middle);
+    const int centre = (item.RectLeft() + item.RectRight()) / 2 - p.ScrollLeft();
+    ASSERT_TRUE(middle > ui::frame::FramePanel::kTitleHeight && middle < p.ViewHeight()) << item.Caption() << " is not in view";
+    ASSERT_TRUE(centre >= 0 && centre < p.ViewWidth()) << item.Caption() << " is not in view";
+    const QPoint at(p.ContentLeft() - w->x() + centre, p.ContentTop() - w->y() + middle);
     for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
         QMouseEvent e(type, QPointF(at), QPointF(w->mapToGlobal(at)), Qt::LeftButton,
                       type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);

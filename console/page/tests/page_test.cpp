@@ -5,6 +5,9 @@
 // and the bill search.
 #include <QApplication>
 #include <QDir>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QFile>
 #include <QWidget>
 
@@ -534,4 +537,101 @@ TEST_F(PageTest, EveryRowOfEveryModulesPanelsCanBeScrolledIntoViewAndClicked) {
     ASSERT_NE(retail, table.end());
     EXPECT_EQ(retail->rows, 15);
     EXPECT_GT(retail->belowTheEdge, 0);
+}
+
+// At the main window's first-start size on a 1024 x 768 screen, every
+// function of every module (its flow diagram, base data and reports) is
+// reached as a user reaches it: the module clicked (its list turned with the
+// wheel when it runs past its panel), the panel turned with the wheel, or
+// sideways with Shift and the wheel, until the function shows whole, the
+// page scrolled to it where the page is wider than the window, and the
+// function clicked.
+TEST_F(PageTest, AtTheFirstStartSizeEveryFunctionOfEveryModuleCanBeScrolledIntoViewAndClicked) {
+    main->Move(0, 0, ui::PixelsToTwipsX(1024), ui::PixelsToTwipsY(740));
+    ShowPage();
+    QWidget* w = page->dfConsole->widget();
+    QScrollArea* pageScroll = nullptr;
+    for (QWidget* p = w->parentWidget(); p && !pageScroll; p = p->parentWidget())
+        pageScroll = qobject_cast<QScrollArea*>(p);
+    auto wheel = [&](ui::frame::FramePanel& p, int delta, bool sideways) {
+        const QPoint over(p.ContentLeft() - w->x() + p.ViewWidth() / 2, p.ContentTop() - w->y() + p.ViewHeight() / 2);
+        QWheelEvent e(QPointF(over), QPointF(w->mapToGlobal(over)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      sideways ? Qt::ShiftModifier : Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w, &e);
+    };
+    // Turns the panel until the item shows whole; then scrolls the page, as
+    // its scroll bars would, until the item's middle is on screen. False
+    // when the item cannot be brought into view.
+    auto bringIntoView = [&](ui::frame::FramePanel& p, ViewItem& row) {
+        for (int turns = 0; turns < 200 && !p.Shows(row); ++turns) {
+            const int top = row.RectTop() - p.ScrollTop(), left = row.RectLeft() - p.ScrollLeft();
+            if (top < ui::frame::FramePanel::kTitleHeight) wheel(p, 120, false);
+            else if (row.RectBottom() - p.ScrollTop() > p.ViewHeight()) wheel(p, -120, false);
+            else if (left < 0) wheel(p, 120, true);
+            else wheel(p, -120, true);
+        }
+        if (!p.Shows(row)) return false;
+        const QPoint middle(p.ContentLeft() - w->x() + (row.RectLeft() + row.RectRight()) / 2 - p.ScrollLeft(),
+                            p.ContentTop() - w->y() + (row.RectTop() + row.RectBottom()) / 2 - p.ScrollTop());
+        if (pageScroll) {
+            const QPoint inPage = w->mapTo(pageScroll->widget(), middle);
+            pageScroll->ensureVisible(inPage.x(), inPage.y(), 20, 10);
+            ui::test::Process();
+            const QPoint onViewport = w->mapTo(pageScroll->viewport(), middle);
+            if (!pageScroll->viewport()->rect().contains(onViewport)) return false;
+        }
+        return w->visibleRegion().contains(middle);
+    };
+    struct Line {
+        std::string module, panel;
+        int rows = 0, outOfView = 0, clicked = 0;
+    };
+    std::vector<Line> table;
+    const std::vector<std::string> modules = Captions("MainFunction");
+    ASSERT_EQ(modules, kHeadOfficeModules);
+    bool screenshotTaken = false;
+    for (const std::string& module : modules) {
+        ASSERT_TRUE(bringIntoView(Panel("MainFunction"), ModuleItem(module))) << module;
+        ClickModule(module);
+        for (const char* name : {"SubFunction", "BaseInfo", "Report"}) {
+            ui::frame::FramePanel& p = Panel(name);
+            Line line{module, name};
+            std::vector<com::Ptr<ViewItem>> rows;
+            for (const auto& it : p.View()->Items()->items()) {
+                rows.push_back(it);
+                if (it->Children())
+                    for (const auto& c : it->Children()->items()) rows.push_back(c);
+            }
+            for (const auto& row : rows) {
+                ++line.rows;
+                if (row->RectBottom() > p.ViewHeight() || row->RectRight() > p.ViewWidth()) ++line.outOfView;
+                if (!bringIntoView(p, *row)) continue;
+                const size_t before = runs.size();
+                page->tmrOperation->Enabled(false);   // the click guard's time has passed
+                ClickItem(name, *row);
+                if (runs.size() == before + 1 && runs.back().caption == row->Caption()) ++line.clicked;
+            }
+            if (!screenshotTaken && std::string(name) == "SubFunction" && p.MaxScrollLeft() > 0) {
+                ui::test::Screenshot(*main, "diagram-scrolled-at-1024x740");
+                screenshotTaken = true;
+            }
+            table.push_back(line);
+        }
+    }
+    std::string text = "module\tpanel\trows\tout of view at first\tscrolled into view and clicked\n";
+    for (const Line& l : table) {
+        text += l.module + "\t" + l.panel + "\t" + std::to_string(l.rows) + "\t" + std::to_string(l.outOfView) + "\t" +
+                std::to_string(l.clicked) + "\n";
+        EXPECT_EQ(l.clicked, l.rows) << l.module << " " << l.panel;
+    }
+    std::printf("%s", text.c_str());
+    // The inventory and retail diagrams run past their panel at this size:
+    // their functions on the right were reached by scrolling.
+    for (const char* module : {"库存管理", "零售管理"}) {
+        const auto line = std::find_if(table.begin(), table.end(), [&](const Line& l) {
+            return l.module == module && l.panel == "SubFunction";
+        });
+        ASSERT_NE(line, table.end());
+        EXPECT_GT(line->outOfView, 0) << module;
+    }
 }

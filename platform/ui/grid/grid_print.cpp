@@ -4,10 +4,13 @@
 #include <cmath>
 #include <optional>
 
+#include <QAction>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QRegularExpression>
@@ -505,11 +508,15 @@ void GridPrinter::Preview() {
     Configure(printer);
     QPrintPreviewDialog dialog(&printer, grid_ && grid_->Widget() ? grid_->Widget()->window() : nullptr);
     dialog.setWindowTitle(QStringLiteral("打印预览"));
+    ServePreviewButtons(dialog, printer);
     vb::Error failure;
     bool failed = false;
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter* pr) {
         if (failed) return;
         try {
+            // The preview's portrait and landscape buttons turn the printer's
+            // page: the pages are laid out (and later printed) that way.
+            orientation = pr->pageLayout().orientation();
             Render(*pr);
         } catch (const vb::Error& e) {
             failure = e;
@@ -521,6 +528,35 @@ void GridPrinter::Preview() {
     });
     RunDialog(dialog, "PrintPreview");
     if (failed) throw failure;
+}
+
+void GridPrinter::ServePreviewButtons(QPrintPreviewDialog& dialog, QPrinter& printer) {
+    // The preview's own page-setup button asks the system's dialog, which
+    // cannot serve a printer that only writes files: it opens the grid's
+    // page setup instead, whose paper, orientation, margins and head and
+    // foot lines the preview then shows.
+    auto* preview = dialog.findChild<QPrintPreviewWidget*>();
+    QAction *setup = nullptr, *portrait = nullptr, *landscape = nullptr;
+    for (QAction* a : dialog.findChildren<QAction*>()) {
+        if (a->text() == QCoreApplication::translate("QPrintPreviewDialog", "Page setup")) setup = a;
+        else if (a->text() == QCoreApplication::translate("QPrintPreviewDialog", "Portrait")) portrait = a;
+        else if (a->text() == QCoreApplication::translate("QPrintPreviewDialog", "Landscape")) landscape = a;
+    }
+    if (!setup) return;
+    if (!preview || !portrait || !landscape) {
+        setup->setVisible(false);   // a button the preview cannot serve is not offered
+        return;
+    }
+    QObject::disconnect(setup, nullptr, &dialog, nullptr);
+    setup->setText(QStringLiteral("页面设置"));
+    setup->setToolTip(QStringLiteral("页面设置"));
+    QObject::connect(setup, &QAction::triggered, &dialog, [this, &printer, preview, portrait, landscape] {
+        orientation = printer.pageLayout().orientation();
+        if (!PageSetupDialog()) return;
+        Configure(printer);
+        (orientation == QPageLayout::Landscape ? landscape : portrait)->setChecked(true);
+        preview->updatePreview();
+    });
 }
 
 // ---------------------------------------------------------------- settings text

@@ -34,6 +34,7 @@
 class QDialog;
 class QPainter;
 class QPrinter;
+class QPrintPreviewDialog;
 
 namespace ui {
 class Gridmere;
@@ -134,6 +135,8 @@ private:
     Layout Measure(QPrinter& printer) const;
     Layout PaginateInto(QPrinter& printer);
     void RenderPage(QPainter& p, const Layout& l, size_t index);
+    // Makes the preview's page-setup button open the grid's page setup.
+    void ServePreviewButtons(QPrintPreviewDialog& dialog, QPrinter& printer);
     QString Resolve(const QString& text, const PrintedPage& page, QHash<QString, QString>& asked);
     Gridmere* grid_;
 };

@@ -271,8 +271,20 @@ public:
     void ScrollTop(int v);
     // The largest ScrollTop: 0 when all the content fits.
     int MaxScrollTop() const;
+    // How far the content of a panel that places its items (a diagram) is
+    // scrolled left, in pixels: a diagram wider than its panel scrolls
+    // sideways (its scroll bar along the bottom, the sideways wheel, or the
+    // wheel with Shift).
+    int ScrollLeft() const { return scrollX_; }
+    void ScrollLeft(int v);
+    // The largest ScrollLeft: 0 when the content fits the panel's width.
+    int MaxScrollLeft() const;
+    // The part of the panel the content shows in: its width less a vertical
+    // scroll bar, its height less a horizontal one.
+    int ViewWidth() const { return geometry_[2] - barV_; }
+    int ViewHeight() const { return geometry_[3] - barH_; }
     // Whether the whole item (with its children) shows in the panel, below
-    // its title bar.
+    // its title bar and clear of its scroll bars.
     bool Shows(const ViewItem& item) const;
     // Height of a panel's title bar, which stays when the content scrolls.
     static constexpr int kTitleHeight = 24;
@@ -290,7 +302,9 @@ private:
     int32_t hwnd_;
     int geometry_[4] = {0, 0, 0, 0};   // x, y, width, height in the frame
     int content_ = 0;                  // bottom of the lowest item
-    int scroll_ = 0;
+    int contentRight_ = 0;             // right edge of the rightmost placed item
+    int scroll_ = 0, scrollX_ = 0;
+    int barV_ = 0, barH_ = 0;          // room taken by the scroll bars shown
 };
 
 using FramePanelPtr = com::Ptr<FramePanel>;
@@ -366,8 +380,9 @@ private:
     void MouseMove(int x, int y);
     void MousePress(int x, int y, bool right);
     void MouseLeave();
-    bool Wheel(int x, int y, int delta);
+    bool Wheel(int x, int y, int delta, int deltaX = 0, bool sideways = false);
     void PlaceScrollBar(FramePanel& panel);
+    void PlaceScrollBars(FramePanel& panel);
     void ClearScrollBars();
     FramePanel* PanelAt(int x, int y) const;
     ViewItem* ItemAt(FramePanel& panel, int x, int y) const;

@@ -98,6 +98,21 @@ int ContentBottom(const ViewItems& items) {
     return bottom > 0 ? bottom + 6 : 0;
 }
 
+// The rightmost edge of an item and its children.
+int ItemRight(const ViewItem& item) {
+    int right = item.RectRight();
+    if (item.Children())
+        for (const auto& c : item.Children()->items()) right = std::max(right, c->RectRight());
+    return right;
+}
+
+// The rightmost edge of the items and their children, with a margin.
+int ContentRight(const ViewItems& items) {
+    int right = 0;
+    for (const auto& it : items.items()) right = std::max(right, ItemRight(*it));
+    return right > 0 ? right + 8 : 0;
+}
+
 }  // namespace
 
 // The frame's window: paints through the frame and hands it the pointer.
@@ -130,15 +145,19 @@ protected:
     }
     void wheelEvent(QWheelEvent* e) override {
         // A panel with nothing to scroll leaves the wheel to the page around it.
-        if (frame && frame->Wheel(int(e->position().x()), int(e->position().y()), e->angleDelta().y())) e->accept();
-        else e->ignore();
+        if (frame && frame->Wheel(int(e->position().x()), int(e->position().y()), e->angleDelta().y(),
+                                  e->angleDelta().x(), e->modifiers().testFlag(Qt::ShiftModifier)))
+            e->accept();
+        else
+            e->ignore();
     }
 };
 
 struct PlatFrame::View {
     QPointer<FrameWidget> widget;
     QPixmap framePixmap;
-    std::map<const FramePanel*, QPointer<QScrollBar>> bars;   // of the panels that scroll
+    std::map<const FramePanel*, QPointer<QScrollBar>> bars;    // of the panels that scroll
+    std::map<const FramePanel*, QPointer<QScrollBar>> hbars;   // of the diagrams that scroll sideways
 };
 
 PlatFrame::PlatFrame()
@@ -241,12 +260,28 @@ void PlatFrame::Layout() {
 }
 
 void PlatFrame::LayoutItems(FramePanel& panel) {
+    const int extent = view_->widget ? view_->widget->style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
+    panel.barV_ = panel.barH_ = 0;
     LayoutItems(panel, panel.geometry_[2]);
-    // Rows that run past the panel make room for its scroll bar.
-    if (panel.MaxScrollTop() > 0 && !PlacesItems(panel, frameType_) && view_->widget)
-        LayoutItems(panel, panel.geometry_[2] - view_->widget->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
-    panel.ScrollTop(panel.scroll_);   // within the new range
-    PlaceScrollBar(panel);
+    if (PlacesItems(panel, frameType_)) {
+        // A diagram keeps its places: it scrolls each way it runs past the
+        // panel, and each scroll bar takes room from the other direction.
+        const int W = panel.geometry_[2], H = panel.geometry_[3];
+        bool across = extent > 0 && panel.contentRight_ > W;
+        bool down = extent > 0 && panel.content_ > H - (across ? extent : 0);
+        if (down && !across) across = panel.contentRight_ > W - extent;
+        down = extent > 0 && panel.content_ > H - (across ? extent : 0);
+        panel.barH_ = across ? extent : 0;
+        panel.barV_ = down ? extent : 0;
+    } else if (panel.MaxScrollTop() > 0 && extent > 0) {
+        // Rows that run past the panel make room for its scroll bar.
+        LayoutItems(panel, panel.geometry_[2] - extent);
+        panel.barV_ = extent;
+    }
+    // Within the new ranges.
+    panel.ScrollTop(panel.scroll_);
+    panel.ScrollLeft(panel.scrollX_);
+    PlaceScrollBars(panel);
 }
 
 void PlatFrame::LayoutItems(FramePanel& panel, int w) {
@@ -293,6 +328,7 @@ void PlatFrame::LayoutItems(FramePanel& panel, int w) {
             layoutChildren(*it);
         }
         panel.content_ = ContentBottom(*items);
+        panel.contentRight_ = ContentRight(*items);
         return;
     }
     const int row = panel.Name() == "MainFunction" ? std::max(kModuleRow, normal.height())
@@ -310,6 +346,36 @@ void PlatFrame::LayoutItems(FramePanel& panel, int w) {
         }
     }
     panel.content_ = ContentBottom(*items);
+    panel.contentRight_ = 0;   // rows take the panel's width
+}
+
+void PlatFrame::PlaceScrollBars(FramePanel& panel) {
+    PlaceScrollBar(panel);
+    if (!view_->widget) return;
+    QPointer<QScrollBar>& bar = view_->hbars[&panel];
+    const int max = panel.MaxScrollLeft();
+    if (max == 0 || panel.barH_ == 0) {
+        if (bar) bar->hide();
+        return;
+    }
+    if (!bar) {
+        bar = new QScrollBar(Qt::Horizontal, view_->widget);
+        bar->setObjectName(Q("PanelScrollX_" + panel.Name()));
+        FramePanel* target = &panel;
+        QObject::connect(bar, &QScrollBar::valueChanged, bar, [this, target](int v) {
+            for (const auto& p : panels_)
+                if (p.get() == target) p->ScrollLeft(v);
+        });
+    }
+    const int w = panel.geometry_[2], h = panel.geometry_[3];
+    bar->setGeometry(panel.geometry_[0] + 1, panel.geometry_[1] + h - panel.barH_ - 1, std::max(0, w - panel.barV_ - 2),
+                     panel.barH_);
+    const QSignalBlocker quiet(bar);
+    bar->setRange(0, max);
+    bar->setPageStep(std::max(1, panel.ViewWidth()));
+    bar->setSingleStep(kListRow);
+    bar->setValue(panel.scrollX_);
+    bar->show();
 }
 
 void PlatFrame::PlaceScrollBar(FramePanel& panel) {
@@ -332,31 +398,55 @@ void PlatFrame::PlaceScrollBar(FramePanel& panel) {
     const int extent = view_->widget->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     const int h = panel.geometry_[3];
     bar->setGeometry(panel.geometry_[0] + panel.geometry_[2] - extent - 1, panel.geometry_[1] + kTitle, extent,
-                     std::max(0, h - kTitle - 1));
+                     std::max(0, h - kTitle - 1 - panel.barH_));
     const QSignalBlocker quiet(bar);
     bar->setRange(0, max);
-    bar->setPageStep(std::max(1, h - kTitle));
+    bar->setPageStep(std::max(1, h - kTitle - panel.barH_));
     bar->setSingleStep(kListRow);
     bar->setValue(panel.scroll_);
     bar->show();
 }
 
-bool PlatFrame::Wheel(int x, int y, int delta) {
+bool PlatFrame::Wheel(int x, int y, int delta, int deltaX, bool sideways) {
     FramePanel* panel = PanelAt(x, y);
-    if (!panel || panel->MaxScrollTop() == 0 || delta == 0) return false;
+    if (!panel) return false;
+    // The wheel with Shift turns a diagram sideways, as it does a page.
+    if (sideways && deltaX == 0) std::swap(delta, deltaX);
     // Three rows a notch, as lists scroll.
-    panel->ScrollTop(panel->ScrollTop() - delta * 3 * kListRow / 120);
+    if (deltaX != 0 && panel->MaxScrollLeft() > 0) {
+        panel->ScrollLeft(panel->ScrollLeft() - deltaX * 3 * kListRow / 120);
+    } else if (delta != 0 && panel->MaxScrollTop() > 0) {
+        panel->ScrollTop(panel->ScrollTop() - delta * 3 * kListRow / 120);
+    } else {
+        return false;
+    }
     MouseMove(x, y);
     return true;
 }
 
 void PlatFrame::ClearScrollBars() {
-    for (auto& [panel, bar] : view_->bars)
-        if (bar) delete bar.data();
-    view_->bars.clear();
+    for (auto* bars : {&view_->bars, &view_->hbars}) {
+        for (auto& [panel, bar] : *bars)
+            if (bar) delete bar.data();
+        bars->clear();
+    }
 }
 
-int FramePanel::MaxScrollTop() const { return std::max(0, content_ - geometry_[3]); }
+int FramePanel::MaxScrollTop() const { return std::max(0, content_ - (geometry_[3] - barH_)); }
+int FramePanel::MaxScrollLeft() const { return std::max(0, contentRight_ - (geometry_[2] - barV_)); }
+
+void FramePanel::ScrollLeft(int v) {
+    v = std::clamp(v, 0, MaxScrollLeft());
+    if (v == scrollX_) return;
+    scrollX_ = v;
+    if (!frame_ || !frame_->view_->widget) return;
+    auto it = frame_->view_->hbars.find(this);
+    if (it != frame_->view_->hbars.end() && it->second) {
+        const QSignalBlocker quiet(it->second.data());
+        it->second->setValue(v);
+    }
+    frame_->view_->widget->update();
+}
 
 void FramePanel::ScrollTop(int v) {
     v = std::clamp(v, 0, MaxScrollTop());
@@ -372,7 +462,10 @@ void FramePanel::ScrollTop(int v) {
 }
 
 bool FramePanel::Shows(const ViewItem& item) const {
-    return item.RectTop() - scroll_ >= kTitle && ItemBottom(item) - scroll_ <= geometry_[3];
+    if (item.RectTop() - scroll_ < kTitle || ItemBottom(item) - scroll_ > ViewHeight()) return false;
+    // Rows take the panel's width; a diagram's items stand where placed.
+    if (contentRight_ == 0) return true;
+    return item.RectLeft() - scrollX_ >= 0 && ItemRight(item) - scrollX_ <= ViewWidth();
 }
 
 void PlatFrame::Paint(QPainter& p) {
@@ -434,8 +527,8 @@ void PlatFrame::PaintPanel(QPainter& p, FramePanel& panel) {
     // Items, and what the host paints over them, scroll under the title bar.
     p.setBrush(Qt::NoBrush);
     p.save();
-    p.setClipRect(QRect(0, kTitle, w, std::max(0, h - kTitle)), Qt::IntersectClip);
-    p.translate(0, -panel.scroll_);
+    p.setClipRect(QRect(0, kTitle, w - panel.barV_, std::max(0, h - kTitle - panel.barH_)), Qt::IntersectClip);
+    p.translate(-panel.scrollX_, -panel.scroll_);
 
     // Items: the state picture, the item's own picture and its caption.
     const QPixmap states[3] = {Pix(v.item_[0]), Pix(v.item_[1]), Pix(v.item_[2])};
@@ -621,7 +714,8 @@ FramePanel* PlatFrame::PanelAt(int x, int y) const {
 ViewItem* PlatFrame::ItemAt(FramePanel& panel, int x, int y) const {
     QPoint at(x - panel.geometry_[0], y - panel.geometry_[1]);
     if (at.y() < kTitle) return nullptr;   // the title bar does not scroll
-    at.ry() += panel.scroll_;
+    if (at.x() >= panel.ViewWidth() || at.y() >= panel.ViewHeight()) return nullptr;   // under a scroll bar
+    at += QPoint(panel.scrollX_, panel.scroll_);
     const auto& items = panel.View()->Items()->items();
     for (auto it = items.rbegin(); it != items.rend(); ++it) {
         if ((*it)->Children())

@@ -12,6 +12,9 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QAction>
+#include <QCoreApplication>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
@@ -428,6 +431,71 @@ TEST_F(PrintTest, PreviewPaginatesAndShowsThePages) {
     EXPECT_GE(pages, 2);
     ASSERT_GE(Notifies("Paging_OK").size(), 1u);
     EXPECT_GE(Notifies("Print_Page").size(), size_t(pages));
+}
+
+// The preview's own buttons, pressed in the real preview window: landscape
+// turns the page (the pages are laid out again, wider than tall), and page
+// setup opens the grid's page setup, whose choices the preview then shows;
+// the system's page-setup dialog, which cannot serve a printer that writes
+// files, never opens.
+TEST_F(PrintTest, ThePreviewsLandscapeAndPageSetupButtonsDoWhatTheyShow) {
+    Setup(2, 120, 3);
+    g->Printer().orientation = QPageLayout::Portrait;
+    auto action = [](QDialog& d, const char* text) -> QAction* {
+        for (QAction* a : d.findChildren<QAction*>())
+            if (a->text() == QCoreApplication::translate("QPrintPreviewDialog", text) || a->text() == QString::fromUtf8(text))
+                return a;
+        return nullptr;
+    };
+    std::vector<std::string> opened;
+    size_t portraitPages = 0, landscapePages = 0, setupPages = 0;
+    QPageLayout::Orientation shownAfterLandscape = QPageLayout::Portrait, shownAfterSetup = QPageLayout::Landscape;
+    bool landscapeChecked = false, portraitCheckedAfterSetup = false;
+    g_answer = [&](QDialog& d) {
+        opened.push_back(d.objectName().isEmpty() ? d.metaObject()->className() : d.objectName().toStdString());
+        if (d.objectName() == QStringLiteral("GridPageSetup")) {
+            d.findChild<QComboBox*>("orientation")->setCurrentIndex(0);   // 纵向
+            d.findChild<QDoubleSpinBox*>("marginLeft")->setValue(30);
+            return int(QDialog::Accepted);
+        }
+        auto* preview = qobject_cast<QPrintPreviewDialog*>(&d);
+        if (!preview) return int(QDialog::Rejected);
+        d.show();
+        QApplication::processEvents();
+        portraitPages = g->Printer().pages.size();
+        QAction* landscape = action(d, "Landscape");
+        QAction* setup = action(d, "页面设置");
+        if (!landscape || !setup) {
+            ADD_FAILURE() << "the preview's landscape or page-setup button was not found";
+            return int(QDialog::Rejected);
+        }
+        landscape->trigger();
+        QApplication::processEvents();
+        landscapePages = g->Printer().pages.size();
+        shownAfterLandscape = preview->printer()->pageLayout().orientation();
+        landscapeChecked = landscape->isChecked();
+        ui::test::Screenshot(&d, "preview-landscape");
+        setup->trigger();
+        QApplication::processEvents();
+        setupPages = g->Printer().pages.size();
+        shownAfterSetup = preview->printer()->pageLayout().orientation();
+        portraitCheckedAfterSetup = action(d, "Portrait")->isChecked();
+        EXPECT_TRUE(d.findChildren<QDialog*>().size() <= 1u);   // no dialog of the system's left behind
+        d.reject();
+        return int(QDialog::Rejected);
+    };
+    Call(printer, "Preview");
+    EXPECT_EQ(opened, (std::vector<std::string>{"QPrintPreviewDialog", "GridPageSetup"}));
+    // Landscape: the page is wider than tall, so fewer rows go on a page.
+    EXPECT_EQ(shownAfterLandscape, QPageLayout::Landscape);
+    EXPECT_TRUE(landscapeChecked);
+    EXPECT_GT(landscapePages, portraitPages);
+    // Page setup: back to portrait with a wider left margin, as chosen.
+    EXPECT_EQ(shownAfterSetup, QPageLayout::Portrait);
+    EXPECT_TRUE(portraitCheckedAfterSetup);
+    EXPECT_EQ(setupPages, portraitPages);
+    EXPECT_EQ(g->Printer().orientation, QPageLayout::Portrait);
+    EXPECT_DOUBLE_EQ(g->Printer().margins[0], 30);
 }
 
 TEST_F(PrintTest, AScriptedPreviewStillLaysOutThePagesForTheOwner) {

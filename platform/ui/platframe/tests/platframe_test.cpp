@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <cstdlib>
@@ -475,4 +476,64 @@ TEST(PlatFrame, OnAFormItMovesAndReportsPositionsInTheForm) {
 TEST(PlatFrame, CreatedByProgID) {
     com::Ptr<com::Object> o = com::CreateObject("TEV_QOLF.PlatFrame");
     EXPECT_NE(dynamic_cast<PlatFrame*>(o.get()), nullptr);
+}
+
+// A diagram wider than its panel keeps its places and scrolls sideways: its
+// scroll bar along the bottom, or the wheel with Shift; a click lands on the
+// item where it shows.
+TEST(PlatFrame, ADiagramWiderThanItsPanelScrollsSideways) {
+    PlatFramePtr frame = com::New<PlatFrame>();
+    QWidget* w = frame->Widget();
+    w->resize(800, 560);
+    frame->Initialize();
+    FramePanel* flow = frame->Item("SubFunction");
+    ViewItem* near = flow->View()->Items()->Add("near");
+    near->Caption("采购订单");
+    near->Left(40);
+    near->Top(40);
+    ViewItem* far = flow->View()->Items()->Add("far");
+    far->Caption("其他出库");
+    far->Left(float(flow->ClientWidth() + 100));
+    far->Top(40);
+    w->show();
+    QApplication::processEvents();
+    std::unique_ptr<std::vector<Event>> log(Record(*frame));
+
+    ASSERT_GT(far->RectRight(), flow->ClientWidth());
+    EXPECT_EQ(flow->MaxScrollLeft(), far->RectRight() + 8 - flow->ViewWidth());
+    EXPECT_FALSE(flow->Shows(*far));
+    auto* bar = w->findChild<QScrollBar*>("PanelScrollX_SubFunction");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->maximum(), flow->MaxScrollLeft());
+    // The bar sits along the panel's bottom edge; the items' rows are clear of it.
+    EXPECT_EQ(flow->ViewHeight(), flow->ClientHeight() - bar->height());
+    // Panels whose rows take their width do not scroll sideways.
+    EXPECT_EQ(frame->Item("Report")->MaxScrollLeft(), 0);
+
+    // Shift and the wheel: three rows a notch, up to the end and no further.
+    const QPoint inside = Center(*flow, *near);
+    auto wheel = [&](int delta) {
+        QWheelEvent e(QPointF(inside), QPointF(w->mapToGlobal(inside)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::ShiftModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w, &e);
+    };
+    wheel(-120);
+    EXPECT_EQ(flow->ScrollLeft(), 66);
+    EXPECT_EQ(bar->value(), 66);
+    for (int i = 0; i < 40; ++i) wheel(-120);
+    EXPECT_EQ(flow->ScrollLeft(), flow->MaxScrollLeft());
+    EXPECT_TRUE(flow->Shows(*far));
+    ui::test::Screenshot(w, "diagram-scrolled-sideways");
+    // A click where the far item now shows opens it.
+    const QPoint shown(flow->ContentLeft() + (far->RectLeft() + far->RectRight()) / 2 - flow->ScrollLeft(),
+                       flow->ContentTop() + (far->RectTop() + far->RectBottom()) / 2);
+    Send(w, QEvent::MouseButtonPress, shown, Qt::LeftButton);
+    ASSERT_FALSE(log->empty());
+    EXPECT_EQ(log->back().item, "其他出库");
+    // The bar moves the diagram back.
+    bar->setValue(0);
+    EXPECT_EQ(flow->ScrollLeft(), 0);
+    EXPECT_TRUE(flow->Shows(*near));
+    EXPECT_FALSE(flow->Shows(*far));
 }
