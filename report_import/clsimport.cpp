@@ -115,6 +115,12 @@ void ImportKillPoint(const char* step) {
     const char* stopAt = std::getenv("QEL_TEST_IMPORT_STOP_AT");
     if (stopAt && std::string_view(stopAt) == step) ::kill(::getpid(), SIGSTOP);
 }
+// A test gives the wait for another user's save a short time-out of its own,
+// so it can run the wait out without spending the command time-out.
+void ShortenLockWait(ado::Connection& cn) {
+    const char* seconds = std::getenv("QEL_TEST_IMPORT_LOCK_WAIT");
+    if (seconds && std::atoi(seconds) > 0) cn.SetCommandTimeout(std::atoi(seconds));
+}
 }  // namespace testhook
 
 // While it lives, nothing on the connection commits (a COMMIT that would
@@ -223,6 +229,7 @@ void UseWriteAheadLog(ado::Connection& cn) {
 // tell from a script's. False: another writer held the lock all that time,
 // and no transaction was begun.
 bool BeginWriting(ado::Connection& cn) {
+    testhook::ShortenLockWait(cn);
     sqlite3* db = cn.Db();
     ado::SetBusyWait(db, cn.CommandTimeout());
     if ((sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) & 0xFF) == SQLITE_BUSY) return false;

@@ -127,8 +127,12 @@ vb::Variant DateValue(const QDate& d) {
 QDate Today() { return QDate::currentDate(); }
 
 double Round(double v, int digits) {
+    // The account set's figures are decimals: a product such as 9.9 * 0.95
+    // is 9.405 there, though 9.40499... in binary; its last digits are
+    // settled at a millionth of the unit first, so it rounds up as the
+    // decimal does.
     const double f = std::pow(10.0, digits);
-    return std::round(v * f) / f;
+    return std::round(std::round(v * f * 1e6) / 1e6) / f;
 }
 
 double Ratio(double a, double b) { return b == 0 ? 0 : a / b; }

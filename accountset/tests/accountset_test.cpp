@@ -47,14 +47,14 @@ TEST(Create, TheDemoHasTheChainsBaseData) {
     EXPECT_GT(std::stoi(Scalar(db, "select count(*) from t_Vip_CardLog")), 0);
     // The account set starts with its history: two months of movements.
     EXPECT_EQ(Scalar(db, "select convert(varchar(10), min(FDate), 120) from t_cc_stockbill"),
-              QDate::currentDate().addDays(-60).toString("yyyy-MM-dd").toStdString());
+              DemoDay(-60));
     EXPECT_EQ(Scalar(db, "select FValue from t_SystemProfile where FCategory='IC' and FKey='StartYear'"),
-              std::to_string(QDate::currentDate().addDays(-60).year()));
+              std::to_string(DemoToday().addDays(-60).year()));
     // The business period is the current month: the status bar shows it.
     EXPECT_EQ(Scalar(db, "select FValue from t_SystemProfile where FCategory='IC' and FKey='CurrentYear'"),
-              std::to_string(QDate::currentDate().year()));
+              std::to_string(DemoToday().year()));
     EXPECT_EQ(Scalar(db, "select FValue from t_SystemProfile where FCategory='IC' and FKey='CurrentPeriod'"),
-              std::to_string(QDate::currentDate().month()));
+              std::to_string(DemoToday().month()));
 }
 
 TEST(Create, StockBalancesAreTheOpeningPlusEveryEntry) {

@@ -17,19 +17,42 @@ const std::string& TempDir() {
     return path;
 }
 
+const QDate& DemoToday() {
+    static const QDate today = QDate::currentDate();
+    return today;
+}
+
+std::string DemoDay(int offset) { return DemoToday().addDays(offset).toString("yyyy-MM-dd").toStdString(); }
+
+namespace {
+
+std::string Made(const char* name, int scale) {
+    const std::string f = TempDir() + "/" + name;
+    RegisterProcedures();
+    CreateOptions options;
+    options.scale = scale;
+    options.today = DemoDay();
+    Create(f, options);
+    return f;
+}
+
+}  // namespace
+
 const std::string& DemoFile() {
-    static const std::string file = [] {
-        const std::string f = TempDir() + "/demo.db";
-        RegisterProcedures();
-        Create(f);
-        return f;
-    }();
+    static const std::string file = Made("demo.db", 1);
     return file;
 }
 
-DemoDb::DemoDb() {
-    if (sqlite3_open_v2(DemoFile().c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-        throw std::runtime_error("cannot open the demo account set");
+const std::string& Scale10File() {
+    static const std::string file = Made("scale10.db", 10);
+    return file;
+}
+
+DemoDb::DemoDb() : DemoDb(DemoFile()) {}
+
+DemoDb::DemoDb(const std::string& file) {
+    if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        throw std::runtime_error("cannot open the account set " + file);
 }
 
 DemoDb::~DemoDb() { sqlite3_close(db_); }

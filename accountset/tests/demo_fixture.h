@@ -3,6 +3,8 @@
 // folder, and the procedures registered once.
 #include <sqlite3.h>
 
+#include <QDate>
+
 #include <string>
 #include <vector>
 
@@ -10,8 +12,16 @@
 
 namespace accountset::testing {
 
-// The file of the test program's demo account set (scale 1, today's date).
+// The demo's today: the date the test program's account sets are made for,
+// taken once, so a run that goes past midnight keeps one day.
+const QDate& DemoToday();
+// DemoToday() moved by a number of days, as "YYYY-MM-DD".
+std::string DemoDay(int offset = 0);
+// The file of the test program's demo account set (scale 1, DemoToday()).
 const std::string& DemoFile();
+// An account set made ten times over (goods, stock rows and till sales), for
+// DemoToday(); made on first use.
+const std::string& Scale10File();
 // A temporary folder of the test program (removed at exit).
 const std::string& TempDir();
 
@@ -19,6 +29,7 @@ const std::string& TempDir();
 class DemoDb {
 public:
     DemoDb();
+    explicit DemoDb(const std::string& file);
     ~DemoDb();
     sqlite3* get() const { return db_; }
     operator sqlite3*() const { return db_; }

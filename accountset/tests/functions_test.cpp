@@ -284,7 +284,7 @@ TEST(CustomReports, TheKeywordReportsSqlRunsWithItsKeywordsFilled) {
         for (size_t p = sql.find(from); p != std::string::npos; p = sql.find(from, p + to.size()))
             sql.replace(p, from.size(), to);
     };
-    const QDate today = QDate::currentDate();
+    const QDate& today = DemoToday();
     replace("#起始日期#", today.addDays(-7).toString("yyyy-MM-dd").toStdString());
     replace("#截止日期#", today.toString("yyyy-MM-dd").toStdString());
     const size_t open = sql.find("{s.FNumber");
@@ -312,8 +312,8 @@ struct TextCase {
 };
 
 TEST(SystemTexts, EveryTableAndColumnTheyNameIsThere) {
-    const std::string today = QDate::currentDate().toString("yyyy-MM-dd").toStdString();
-    const std::string monthAgo = QDate::currentDate().addDays(-30).toString("yyyy-MM-dd").toStdString();
+    const std::string today = DemoDay(0);
+    const std::string monthAgo = DemoDay(-30);
     const std::vector<TextCase> cases = {
         {"main window: user layout", "Select '' as FSkinSchema,0 as FDefaultEnterTable from t_UserMainIsShow where FUserID=16394", 1},
         {"often-used reports", "select * from t_OftenReport where FUserID =16394", 1},

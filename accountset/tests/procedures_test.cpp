@@ -20,7 +20,7 @@ namespace {
 
 using Columns = std::vector<std::string>;
 
-std::string Day(int offset) { return QDate::currentDate().addDays(offset).toString("yyyy-MM-dd").toStdString(); }
+std::string Day(int offset) { return DemoDay(offset); }
 
 // The fields named by each report's columns.
 const Columns k302 = {"FItemLevelName", "FNumber", "FBarcode", "FName", "FModel", "FBranchName", "FAuxPropName",
@@ -361,10 +361,12 @@ TEST(ReportFigures, ShelfLifeJoinsTheBatchesOfOneExpiryAndShowsTheFirstWarehouse
     sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
-TEST(ReportFigures, ThisMonthHasTillSalesAndTheDailyOverviewCountsThem) {
+TEST(ReportFigures, TheDailyOverviewCountsTheTillSalesOfTheMonth) {
     DemoDb db;
-    const QDate today = QDate::currentDate();
-    const std::string first = QDate(today.year(), today.month(), 1).toString("yyyy-MM-dd").toStdString();
+    // The month of yesterday up to today: on the first of a month before the
+    // shops open, today alone has no sales, but yesterday was a whole day.
+    const QDate yesterday = DemoToday().addDays(-1);
+    const std::string first = QDate(yesterday.year(), yesterday.month(), 1).toString("yyyy-MM-dd").toStdString();
     const std::string sold = Scalar(db, "select sum(FAmount) from t_POS_Salelist where FOperDate>='" + first + "'");
     ASSERT_FALSE(sold.empty());
     EXPECT_GT(std::stod(sold), 0);

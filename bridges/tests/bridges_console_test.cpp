@@ -11,6 +11,7 @@
 #include "console/tests/mainwin_fixture.h"
 #include "platform/ui/grid/gridmere.h"
 #include "platform/ui/grid/grid_state.h"
+#include "platform/vb/dates.h"
 
 namespace console::test {
 namespace {
@@ -53,6 +54,10 @@ TEST_F(CustomReports, AMenuToolRunsTheReportIntoTheReportWindow) {
     EXPECT_EQ(tool->Caption(), "商品进销存查询（自定义）");
     ui::script::OnModal("FrmCondition", [](ui::Form& f) {
         ui::test::Screenshot(f, "condition");
+        // The last thirty days: moves on any day and at any hour, whatever
+        // range an earlier run left saved.
+        ui::test::ControlNamed<ui::DTPicker>(f, "DtpBDate", 0).Value(com::Variant(vb::DateAdd("d", -30, vb::Date())));
+        ui::test::ControlNamed<ui::DTPicker>(f, "DtpEDate", 0).Value(com::Variant(vb::Date()));
         ui::test::Click(*f.FindControl("cmdOK"));
     });
     ASSERT_TRUE(main_->Bar->ClickTool(tool));

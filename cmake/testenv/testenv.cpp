@@ -4,6 +4,8 @@
 // or registers its account sets in the user's login list.
 #include <stdlib.h>
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -29,5 +31,30 @@ struct TestHome {
 };
 
 TestHome home;
+
+}  // namespace
+
+// In the programs that use the VB runtime, each test holds its clock for its
+// whole run: the day a test takes and the day the code under test takes are
+// one, also when the run passes midnight.
+namespace vb {
+[[gnu::weak]] void HoldClock(bool hold);
+}
+
+namespace {
+
+class HoldTheClock : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override {
+        if (vb::HoldClock) vb::HoldClock(true);
+    }
+    void OnTestEnd(const ::testing::TestInfo&) override {
+        if (vb::HoldClock) vb::HoldClock(false);
+    }
+};
+
+const bool clockHeld = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new HoldTheClock);
+    return true;
+}();
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include "platform/vb/dates.h"
+#include "platform/vb/clock.h"
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <mutex>
 
 #include "platform/com/names.h"
 #include "platform/vb/convert.h"
@@ -236,21 +238,41 @@ std::tm LocalNow(double* fractionOfSecond = nullptr) {
     return tm;
 }
 
+std::mutex heldMutex;
+bool held = false;
+std::tm heldAt{};
+
+// What Date, Now and Time read: the held moment while the clock is held.
+std::tm ClockNow() {
+    {
+        std::lock_guard<std::mutex> lock(heldMutex);
+        if (held) return heldAt;
+    }
+    return LocalNow();
+}
+
 }  // namespace
 
+void HoldClock(bool hold) {
+    const std::tm now = LocalNow();
+    std::lock_guard<std::mutex> lock(heldMutex);
+    held = hold;
+    heldAt = now;
+}
+
 DateTime Date() {
-    std::tm tm = LocalNow();
+    std::tm tm = ClockNow();
     return DateTime{double(SerialDay(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday))};
 }
 
 DateTime Now() {
-    std::tm tm = LocalNow();
+    std::tm tm = ClockNow();
     double days = double(SerialDay(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday));
     return DateTime{days + (tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec) / 86400.0};
 }
 
 DateTime Time() {
-    std::tm tm = LocalNow();
+    std::tm tm = ClockNow();
     return DateTime{(tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec) / 86400.0};
 }
 

@@ -10,9 +10,12 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include <QProcess>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "accountset/accountset.h"
 #include "platform/ado/ado.h"
@@ -40,12 +43,38 @@ bool PassesCheck(const std::string& file) {
 // rptimport as a script starts it, the administrator's password on its
 // input; with --yes it needs no display of any kind.
 ChildRun Import(const std::string& file, const std::string& zip, const std::string& appCode,
-                const std::string& programFiles, bool yes = true) {
+                const std::string& programFiles, bool yes = true,
+                std::vector<std::pair<std::string, std::string>> env = {}) {
     std::vector<std::string> args = importtest::ImportArgs(file, zip, appCode);
     if (yes) args.push_back("--yes");
-    std::vector<std::pair<std::string, std::string>> env{{"ProgramFiles", programFiles}};
+    env.emplace_back("ProgramFiles", programFiles);
     if (yes) env.emplace_back("QT_QPA_PLATFORM", "");
     return RunChild(RPTIMPORT_EXE, args, "admin123\n", env);
+}
+
+// Whether the import program this test started sleeps in the data layer's
+// wait for another connection's lock: one of its threads is in a timed
+// sleep (its other threads wait on events, never on the clock).
+bool ImportWaitsForALock() {
+    const std::string self = std::to_string(::getpid());
+    std::error_code ec;
+    for (const auto& proc : fs::directory_iterator("/proc", ec)) {
+        std::ifstream stat(proc.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        const size_t close = line.rfind(')');
+        if (close == std::string::npos || line.find("(rptimport)") == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 1));
+        std::string state, parent;
+        rest >> state >> parent;
+        if (parent != self) continue;
+        for (const auto& task : fs::directory_iterator(proc.path() / "task", ec)) {
+            std::ifstream call(task.path() / "syscall");
+            long number = -1;
+            if (call >> number && (number == SYS_clock_nanosleep || number == SYS_nanosleep)) return true;
+        }
+    }
+    return false;
 }
 
 int Count(const std::string& file, const std::string& sql) {
@@ -244,18 +273,17 @@ TEST(RptImportUnattended, AnImportRunDuringAnotherUsersSaveWaitsForItAndInstalls
         const std::string file = importtest::CopyOfDemo("cli");
         OtherUsersSave save(file);
         ASSERT_TRUE(save.Held());
-        // Once the package is unpacked the import is at its transaction
-        // within moments; the save ends a second later.
-        std::atomic<bool> ended{false}, committed{false};
+        // The save ends once the import sleeps waiting for its lock.
+        std::atomic<bool> ended{false}, committed{false}, waited{false};
         std::thread other([&] {
-            while (!ended && importtest::UnpackLeftovers(programFiles, false).empty())
+            while (!ended && !(waited = ImportWaitsForALock()))
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            std::this_thread::sleep_for(std::chrono::seconds(1));
             committed = save.End("COMMIT");
         });
         const ChildRun r = Import(file, zip, road.appCode, programFiles);
         ended = true;
         other.join();
+        EXPECT_TRUE(waited);
         EXPECT_TRUE(committed);
         EXPECT_TRUE(r.finished);
         EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -283,13 +311,13 @@ TEST(RptImportUnattended, ASaveHoldingTheAccountSetPastTheWaitLeavesItAsItWasAnd
     {
         OtherUsersSave save(file);
         ASSERT_TRUE(save.Held());
-        // The connection waits its command time-out (30 seconds) for the lock.
-        r = Import(file, zip, "QEL_STORESALES", programFiles);
+        // The import waits its time-out (two seconds here) for the lock.
+        r = Import(file, zip, "QEL_STORESALES", programFiles, true, {{"QEL_TEST_IMPORT_LOCK_WAIT", "2"}});
         EXPECT_TRUE(save.End("ROLLBACK"));
     }
     EXPECT_TRUE(r.finished);
     EXPECT_NE(r.exitCode, 0);
-    EXPECT_NE(r.err.find("账套正被其他用户写入"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("账套正被其他用户写入，等待2秒后仍未结束"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find(kScriptEndedText), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_TRUE(Dump(file) == before);

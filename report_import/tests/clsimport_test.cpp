@@ -11,6 +11,7 @@
 #include "report_import/clsimport.h"
 #include "report_import/frmadd.h"
 #include "report_import/modbasic.h"
+#include "platform/ado/tests/lockwaits.h"
 #include "report_import/tests/importfixture.h"
 
 namespace {
@@ -151,6 +152,7 @@ TEST(ClsImportScripts, AScriptThatEndsItsTransactionUnseenFailsWithNothingLeft) 
 // as one transaction; a save that outlasts the connection's time-out leaves
 // the script unrun, and the failure says the account set is busy.
 TEST(ClsImportScripts, AScriptWaitsForAnotherUsersSaveOrSaysTheAccountSetIsBusy) {
+    adotest::LockWaits waits;   // before the account set's connection opens
     importtest::AcctSet set;
     set.Cn().SetCommandTimeout(2);
     auto imp = com::New<report_import::clsImport>();
@@ -163,17 +165,21 @@ TEST(ClsImportScripts, AScriptWaitsForAnotherUsersSaveOrSaysTheAccountSetIsBusy)
         EXPECT_NE(imp->ScriptFailure().find("失败：账套正被其他用户写入，等待2秒后仍未结束"), std::string::npos)
             << imp->ScriptFailure();
     }
+    EXPECT_GT(waits.Count(), 0);   // it waited before it gave up
     EXPECT_FALSE(report_import::modBasic::TableExists(set.Cn(), "T_PkgW"));
     EXPECT_FALSE(set.Cn().InTransaction());
 
     importtest::OtherUsersSave save(set.File());
     ASSERT_TRUE(save.Held());
+    // The save ends once the script waits for it.
+    waits.Reset();
     std::thread other([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        waits.WaitForFirst();
         save.End("COMMIT");
     });
     const bool ran = imp->ExecuteScript(path);
     other.join();
+    EXPECT_GT(waits.Count(), 0);
     EXPECT_TRUE(ran) << imp->ScriptFailure();
     EXPECT_TRUE(report_import::modBasic::TableExists(set.Cn(), "T_PkgW"));
     EXPECT_EQ(set.Count("select * from t_SystemProfile where FCategory='QEL_TEST'"), 1);

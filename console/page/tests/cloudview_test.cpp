@@ -122,7 +122,7 @@ TEST_F(CloudViewTest, TheAppCentreListsTheRegisteredAppsAndOpensThemThroughTheFu
     EXPECT_EQ(runs.size(), 1u);
 
     // Enter on the current app opens it too, once the guard has passed.
-    ui::test::Process(650);
+    ASSERT_TRUE(GuardOver());
     List().setCurrentRow(1);
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(&List(), &enter);

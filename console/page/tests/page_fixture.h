@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QPoint>
 
 #include "console/cachewrapper.h"
@@ -72,6 +73,14 @@ protected:
     // A left click on an item of a panel, as the user makes it.
     void ClickItem(const char* panel, ui::frame::ViewItem& item);
     void ClickModule(const std::string& caption) { ClickItem("MainFunction", ModuleItem(caption)); }
+    // Waits until the guard against a second click has run out (its timer
+    // fired and stopped).
+    bool GuardOver() const {
+        QElapsedTimer waited;
+        waited.start();
+        while (page->tmrOperation->Enabled() && waited.elapsed() < 10000) ui::test::Process(10);
+        return !page->tmrOperation->Enabled();
+    }
 
     std::string file;
     com::Ptr<ado::Connection> cn;

@@ -209,21 +209,21 @@ TEST_F(PageTest, AFunctionClickReachesTheRunnerWithTheItemsFunctionItem) {
     ClickItem("SubFunction", front);
     EXPECT_EQ(runs.size(), 1u);
     EXPECT_TRUE(page->tmrOperation->Enabled());
-    ui::test::Process(650);
+    ASSERT_TRUE(GuardOver());
     EXPECT_FALSE(page->tmrOperation->Enabled());
     ClickItem("BaseInfo", *Panel("BaseInfo").View()->Items()->Item("Cashier"));
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_EQ(runs[1].data.at("FClassParam"), "49");
     EXPECT_EQ(runs[1].data.at("FClassName"), "QELBaseSys.Application");
 
-    ui::test::Process(650);
+    ASSERT_TRUE(GuardOver());
     ClickItem("Report", *Panel("Report").View()->Items()->Item(3));
     ASSERT_EQ(runs.size(), 3u);
     EXPECT_EQ(runs[2].caption, "零售汇总表");
     EXPECT_EQ(runs[2].data.at("FClassParam"), "Rpt10803");
 
     // A child function runs its own row.
-    ui::test::Process(650);
+    ASSERT_TRUE(GuardOver());
     ViewItem& daily = *Panel("SubFunction").View()->Items()->Item("POS_RJ");
     ClickItem("SubFunction", *daily.Children()->Item(1));
     ASSERT_EQ(runs.size(), 4u);
@@ -231,7 +231,7 @@ TEST_F(PageTest, AFunctionClickReachesTheRunnerWithTheItemsFunctionItem) {
     EXPECT_EQ(runs[3].data.count("FID"), 0u);
 
     // Only the left button's value 0 acts.
-    ui::test::Process(650);
+    ASSERT_TRUE(GuardOver());
     Panel("SubFunction").OpenItem(&front, 1);
     EXPECT_EQ(runs.size(), 4u);
 }
@@ -265,7 +265,7 @@ TEST_F(PageTest, ARunnerErrorIsShownAndTheNextClickRunsAgain) {
     ui::script::OnMsgBox("无法创建组件：QELDemo.BizApp", ui::vbOK);
     ClickItem("SubFunction", *Panel("SubFunction").View()->Items()->Item("CG_Order"));
     EXPECT_EQ(runs.size(), 1u);
-    ui::test::Process(650);
+    ASSERT_TRUE(GuardOver());
     ClickItem("SubFunction", *Panel("SubFunction").View()->Items()->Item("CG_Order"));
     EXPECT_EQ(runs.size(), 2u);
 }

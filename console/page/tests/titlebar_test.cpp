@@ -198,7 +198,7 @@ TEST_F(PageTest, TheHelpTopicFollowsThePagesState) {
     EXPECT_EQ(page->GetHelpFile(), "TEVRetail.chm");
     ClickItem("SubFunction", *Panel("SubFunction").View()->Items()->Item("CG_Order"));
     EXPECT_EQ(page->GetHelpFile(), "TEVRetail.chm采购订单.htm");
-    ui::test::Process(650);
+    ASSERT_TRUE(GuardOver());
     ClickItem("Report", *Panel("Report").View()->Items()->Item(2));
     EXPECT_EQ(page->GetHelpFile(), "TEVRetail.chm采购单查询表.htm");
     // A module with its own help file gets its page there.

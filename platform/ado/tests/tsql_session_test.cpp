@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <sqlite3.h>
 
+#include "platform/ado/tests/lockwaits.h"
 #include "platform/ado/tests/tsql_test_support.h"
 
 namespace {
@@ -107,6 +108,7 @@ TEST(SessionLockTest, AReadingTransactionWaitsForTheWriteLockAndKeepsItsSavepoin
     const std::string file = (std::filesystem::temp_directory_path() /
                               ("tsql-lock-" + std::to_string(::getpid()) + ".db")).string();
     std::filesystem::remove(file);
+    const adotest::LockWaits waits;
     sqlite3 *a = nullptr, *b = nullptr;
     ASSERT_EQ(sqlite3_open(file.c_str(), &a), SQLITE_OK);
     ASSERT_EQ(sqlite3_open(file.c_str(), &b), SQLITE_OK);
@@ -118,12 +120,14 @@ TEST(SessionLockTest, AReadingTransactionWaitsForTheWriteLockAndKeepsItsSavepoin
         Exec(first, "begin tran insert T_Flow values (1)");   // holds the write lock
         Exec(second, "begin tran select count(*) from T_Flow save tran p");
         vb::Error committed;
+        // The first commits once the second waits for its lock.
         std::thread release([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            waits.WaitForFirst();
             committed = vb::TryRun([&] { Exec(first, "commit"); });
         });
         vb::Error err = vb::TryRun([&] { Exec(second, "insert T_Flow values (2)"); });
         release.join();
+        EXPECT_GT(waits.Count(), 0);
         EXPECT_EQ(committed.Number(), 0) << committed.Description();
         ASSERT_EQ(err.Number(), 0) << err.Description();
         Exec(second, "insert T_Flow values (3) rollback tran p insert T_Flow values (4)");

@@ -55,8 +55,12 @@ std::map<std::string, double> SumBy(const Variant& rs, const char* key, const ch
     return sums;
 }
 
-std::string Year() { return vb::Format(Variant(vb::Now()), "YYYY") + "-01-01"; }
-int Month() { return std::stoi(vb::Format(Variant(vb::Now()), "M")); }
+// The month of 10901 is yesterday's: a whole day of the demo's card changes
+// lies in it on any day and hour (on the first of a month before the shops
+// open, today's month has none yet).
+Variant Yesterday() { return Variant(vb::DateAdd("d", -1, vb::Date())); }
+std::string Year() { return vb::Format(Yesterday(), "YYYY") + "-01-01"; }
+int Month() { return std::stoi(vb::Format(Yesterday(), "M")); }
 
 class MemberReports : public membertest::SessionTest {};
 

@@ -51,7 +51,8 @@ std::pair<size_t, size_t> Counts(const Variant& app) {
 
 class PurchaseReports : public stocktest::SessionTest {};
 
-const Entries kRange = {{"BDate", Day(-60)}, {"EDate", Day()}};
+// The last sixty days, taken within the test (on its held clock).
+Entries Range() { return {{"BDate", Day(-60)}, {"EDate", Day()}}; }
 
 Entries With(Entries e, std::initializer_list<std::pair<std::string, Variant>> more) {
     for (const auto& m : more) e.push_back(m);
@@ -75,10 +76,10 @@ TEST_F(PurchaseReports, LayoutsFollowThePriceRightAndTheServerHidesPrices) {
     const Strings billSumPrices = {"FAmount", "FTaxAmount", "FInTaxAmount", "FRejectAmt", "FRejectTaxAmt",
                                    "FRejectInTaxAmt", "FUnRejectInTaxAmt"};
     const LayoutCase cases[] = {
-        {10211, With(kRange, {{"MultiLevel", 0}}), {24, 17}, {15, 11}, orderPrices},
-        {10211, With(kRange, {{"MultiLevel", 1}, {"GroupBy", 0}, {"Level", 0}}), {18, 13}, {12, 7}, orderPrices},
-        {10212, With(kRange, {{"MultiLevel", 0}}), {22, 16}, {16, 11}, billPrices},
-        {10212, With(kRange, {{"MultiLevel", 1}, {"GroupBy", 3}}), {16, 14}, {9, 7}, billSumPrices},
+        {10211, With(Range(), {{"MultiLevel", 0}}), {24, 17}, {15, 11}, orderPrices},
+        {10211, With(Range(), {{"MultiLevel", 1}, {"GroupBy", 0}, {"Level", 0}}), {18, 13}, {12, 7}, orderPrices},
+        {10212, With(Range(), {{"MultiLevel", 0}}), {22, 16}, {16, 11}, billPrices},
+        {10212, With(Range(), {{"MultiLevel", 1}, {"GroupBy", 3}}), {16, 14}, {9, 7}, billSumPrices},
     };
     for (bool admin : {true, false}) {
         session.SwitchUser(admin);
@@ -95,7 +96,7 @@ TEST_F(PurchaseReports, LayoutsFollowThePriceRightAndTheServerHidesPrices) {
 }
 
 TEST_F(PurchaseReports, OrderLinesReceiveWhatTheirReceiptsBrought) {
-    Variant app = RunPurchase(10211, With(kRange, {{"MultiLevel", 0}}));
+    Variant app = RunPurchase(10211, With(Range(), {{"MultiLevel", 0}}));
     Variant rs = com::Get(app, "rs");
     ASSERT_GT(Rows(rs), 0);
     const std::string bdate = Day(-60), edate = Day();
@@ -119,14 +120,14 @@ TEST_F(PurchaseReports, OrderLinesReceiveWhatTheirReceiptsBrought) {
 
     // Closed and open orders split the lines.
     const int all = Rows(rs);
-    const int closed = Rows(com::Get(RunPurchase(10211, With(kRange, {{"CloseStatus", 1}})), "rs"));
-    const int open = Rows(com::Get(RunPurchase(10211, With(kRange, {{"CloseStatus", 2}})), "rs"));
+    const int closed = Rows(com::Get(RunPurchase(10211, With(Range(), {{"CloseStatus", 1}})), "rs"));
+    const int open = Rows(com::Get(RunPurchase(10211, With(Range(), {{"CloseStatus", 2}})), "rs"));
     EXPECT_GT(closed, 0);
     EXPECT_GT(open, 0);
     EXPECT_EQ(closed + open, all);
 
     // The summary: by class with Level 2 starts with 类别级次3$, by item with the delivery date.
-    Variant sum = RunPurchase(10211, With(kRange, {{"MultiLevel", 1}, {"GroupBy", 0}, {"Level", 2}}));
+    Variant sum = RunPurchase(10211, With(Range(), {{"MultiLevel", 1}, {"GroupBy", 0}, {"Level", 2}}));
     const Strings captions = Columns(sum, "FColCaption");
     EXPECT_EQ(captions.front(), "类别级次3$");
     EXPECT_EQ(Columns(sum), (Strings{"FClassName", "FJHDate", "FItemNum", "FItemName", "FModel", "FAuxProp", "FModel",
@@ -136,12 +137,12 @@ TEST_F(PurchaseReports, OrderLinesReceiveWhatTheirReceiptsBrought) {
     EXPECT_NEAR(Sum(com::Get(sum, "rs"), "FStockInQtyBase"), received, 0.001);
     EXPECT_EQ(com::Get(sum, "Property")("RptProperty").ToLong(), 6);
     EXPECT_FALSE(com::Get(sum, "Property")("EnableSort").ToBool());
-    EXPECT_EQ(Columns(RunPurchase(10211, With(kRange, {{"MultiLevel", 1}, {"GroupBy", 1}})), "FColCaption").front(),
+    EXPECT_EQ(Columns(RunPurchase(10211, With(Range(), {{"MultiLevel", 1}, {"GroupBy", 1}})), "FColCaption").front(),
               "交货日期$");
 }
 
 TEST_F(PurchaseReports, PurchaseBillsCarryTaxDiscountsAndTheBranch) {
-    Variant app = RunPurchase(10212, With(kRange, {{"MultiLevel", 0}}));
+    Variant app = RunPurchase(10212, With(Range(), {{"MultiLevel", 0}}));
     Variant rs = com::Get(app, "rs");
     EXPECT_NEAR(Sum(rs, "FAmount") + Sum(rs, "FTaxAmount"), Sum(rs, "FInTaxAmount"), 0.01);
     EXPECT_GT(Sum(rs, "FTaxAmount"), 0);
@@ -150,7 +151,7 @@ TEST_F(PurchaseReports, PurchaseBillsCarryTaxDiscountsAndTheBranch) {
     EXPECT_TRUE(Has(Columns(app), "FBranchName"));
 
     // Summarised by salesman and supplier: receipts less returns make the net.
-    Variant sum = RunPurchase(10212, With(kRange, {{"MultiLevel", 1}, {"GroupBy", 5}}));
+    Variant sum = RunPurchase(10212, With(Range(), {{"MultiLevel", 1}, {"GroupBy", 5}}));
     Strings names = Columns(sum);
     EXPECT_EQ(Strings(names.begin(), names.begin() + 3), (Strings{"FEmpName", "FSupplyName", "FQty"}));
     Variant srs = com::Get(sum, "rs");
@@ -158,22 +159,22 @@ TEST_F(PurchaseReports, PurchaseBillsCarryTaxDiscountsAndTheBranch) {
     EXPECT_NEAR(Sum(srs, "FQty") - Sum(srs, "FRejectQty"), Sum(srs, "FUnRejectQty"), 0.001);
     EXPECT_NEAR(Sum(srs, "FInTaxAmount") - Sum(srs, "FRejectInTaxAmt"), Sum(srs, "FUnRejectInTaxAmt"), 0.01);
     // The unit is the bill's by salesman, the base unit otherwise.
-    const Strings bySalesman = Columns(RunPurchase(10212, With(kRange, {{"MultiLevel", 1}, {"GroupBy", 3}})));
+    const Strings bySalesman = Columns(RunPurchase(10212, With(Range(), {{"MultiLevel", 1}, {"GroupBy", 3}})));
     EXPECT_TRUE(Has(bySalesman, "FUnit"));
     EXPECT_FALSE(Has(bySalesman, "FUnitBase"));
-    const Strings byStock = Columns(RunPurchase(10212, With(kRange, {{"MultiLevel", 1}, {"GroupBy", 4}})));
+    const Strings byStock = Columns(RunPurchase(10212, With(Range(), {{"MultiLevel", 1}, {"GroupBy", 4}})));
     EXPECT_EQ(byStock.front(), "FStockName");
     EXPECT_TRUE(Has(byStock, "FUnitBase"));
 
     // At a branch: no branch column, and only the branch's bills.
     session.AtBranch("02", session.BranchID("02"));
-    Variant branch = RunPurchase(10212, With(kRange, {{"MultiLevel", 0}, {"BBranchNum", "02"}, {"EBranchNum", "02"}}));
+    Variant branch = RunPurchase(10212, With(Range(), {{"MultiLevel", 0}, {"BBranchNum", "02"}, {"EBranchNum", "02"}}));
     EXPECT_EQ(Counts(branch).first, 21u);
     EXPECT_FALSE(Has(Columns(branch), "FBranchName"));
 }
 
 TEST_F(PurchaseReports, PayablesCloseAtOpeningPlusPayableLessPaidAndOffsets) {
-    const Entries range = With(kRange, {{"SupFee", 1}});
+    const Entries range = With(Range(), {{"SupFee", 1}});
     Variant detail = RunPurchase(10501, With(range, {{"ByLevel", 0}}));
     EXPECT_EQ(Columns(detail).size(), 15u);
     Variant rs = com::Get(detail, "rs");
@@ -258,7 +259,7 @@ TEST_F(PurchaseReports, PayableBillsShowWhatPaymentsWroteOff) {
 TEST_F(PurchaseReports, UnknownIdsAndMissingFiltersFailCleanly) {
     Variant app = Variant(rpt::CreateApplication<purchaserpt::kPurchaseRpt>());
     com::Let(app, "RptID", 10301);
-    com::Set(app, "Filter", Variant(Dict(kRange)));
+    com::Set(app, "Filter", Variant(Dict(Range())));
     com::Call(app, "GetReportData");
     EXPECT_FALSE(com::Get(app, "Result")("OK").ToBool());
     EXPECT_EQ(com::Get(app, "Filter")("RptID").ToLong(), 10301);

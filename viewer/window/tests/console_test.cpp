@@ -512,8 +512,29 @@ TEST_F(ConsolePrintExport, SummaryDrillsDownToItsDetail) {
 
 class ReportFigures : public ConsolePrintExport {
 protected:
+    // The negative stock amounts of the stock query's lines on its defaults
+    // (one line per goods in use over every warehouse), as the grid writes
+    // them.
+    static std::vector<std::string> NegativeAmounts() {
+        auto cn = com::New<ado::Connection>();
+        cn->Open(accountset::ConnectionText(Demo().file));
+        auto rs = ado::Query(*cn,
+                             "SELECT SUM(s.FAmount) FROM t_cc_stock s JOIN t_ICItem i ON i.FItemID = s.FItemID "
+                             "WHERE i.FSaleFlag <> 3 AND ISNULL(i.FSaleWay, '') <> 'D' GROUP BY i.FNumber "
+                             "HAVING SUM(s.FQty) <> 0 AND SUM(s.FAmount) < 0",
+                             {});
+        std::vector<std::string> amounts;
+        for (; !rs->Eof(); rs->MoveNext()) amounts.push_back(vb::Format(rs->Value(0), "#,##0.0000"));
+        return amounts;
+    }
     ui::Form* OpenGoodsMove() {
-        ui::script::OnModal("FrmCondition", [](ui::Form& f) { ui::test::Click(*f.FindControl("cmdOK")); });
+        // The last thirty days: moves on any day and at any hour, whatever
+        // range an earlier run left saved.
+        ui::script::OnModal("FrmCondition", [](ui::Form& f) {
+            ControlNamed<ui::DTPicker>(f, "DtpBDate", 0).Value(Variant(vb::DateAdd("d", -30, vb::Date())));
+            ControlNamed<ui::DTPicker>(f, "DtpEDate", 0).Value(Variant(vb::Date()));
+            ui::test::Click(*f.FindControl("cmdOK"));
+        });
         console::CallFunc::RunFuncItem(Variant(FunctionRow("VOSKReportLyr.Rpt/QEL_GOODSMOVE").get()));
         ui::test::Process(100);
         return ReportWindow();
@@ -573,7 +594,12 @@ TEST_F(ReportFigures, TheStockQueryShowsEveryAmountWholeAndANarrowedOneAsHashes)
     ASSERT_NE(w, nullptr);
     auto& grid = ControlNamed<ui::Gridmere>(*w, "ldgMain");
     const std::vector<std::string> numbers = ExpectWholeNumbers(*w, "库存查询表-默认列宽");
-    EXPECT_NE(std::find(numbers.begin(), numbers.end(), "-1,280.0000"), numbers.end());
+    // The goods that the demo chain sold below nothing show their negative
+    // amounts whole, with the sign and the thousands separator.
+    const std::vector<std::string> negative = NegativeAmounts();
+    ASSERT_FALSE(negative.empty());
+    for (const std::string& amount : negative)
+        EXPECT_NE(std::find(numbers.begin(), numbers.end(), amount), numbers.end()) << amount;
 
     // The column of the widest number narrowed below it: "#" on screen and on paper.
     const auto& s = grid.State();
