@@ -460,18 +460,20 @@ private:
                 ExpectOp(")");
                 return e;
             }
-            if (t.Is("cast") && Peek(1).IsOp("(")) {
+            if ((t.Is("cast") || t.Is("try_cast")) && Peek(1).IsOp("(")) {
                 p_ += 2;
                 Expr e = Make(EK::Cast, t.begin);
+                if (t.Is("try_cast")) e.s = "TRY";   // NULL where the value does not convert
                 e.a.push_back(ParseExpr());
                 Expect("as");
                 e.castTo = ParseType();
                 ExpectOp(")");
                 return e;
             }
-            if (t.Is("convert") && Peek(1).IsOp("(")) {
+            if ((t.Is("convert") || t.Is("try_convert")) && Peek(1).IsOp("(")) {
                 p_ += 2;
                 Expr e = Make(EK::Cast, t.begin);
+                if (t.Is("try_convert")) e.s = "TRY";
                 e.castTo = ParseType();
                 ExpectOp(",");
                 e.a.push_back(ParseExpr());

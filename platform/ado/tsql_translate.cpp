@@ -460,6 +460,61 @@ struct Translator::Impl {
                "WHERE m.type IN ('table','view') AND m.name NOT LIKE 'sqlite!_%' ESCAPE '!')";
     }
 
+    // INFORMATION_SCHEMA.TABLES, COLUMNS and VIEWS over the database's own
+    // catalog, with the columns package scripts and reports read.
+    static const TableSchema* InfoSchema(const std::vector<std::string>& parts) {
+        if (parts.size() < 2 || !IEquals(parts[parts.size() - 2], "information_schema")) return nullptr;
+        static const std::vector<TableSchema> views = [] {
+            auto make = [](const char* name, std::vector<std::pair<const char*, const char*>> cols) {
+                TableSchema t;
+                t.name = name;
+                for (const auto& c : cols) {
+                    ColumnSchema col;
+                    col.name = c.first;
+                    col.type = TypeFromDecl(c.second);
+                    col.type.name = c.second;
+                    t.cols.push_back(col);
+                }
+                return t;
+            };
+            const std::pair<const char*, const char*> where[] = {
+                {"TABLE_CATALOG", "nvarchar(128)"}, {"TABLE_SCHEMA", "nvarchar(128)"}, {"TABLE_NAME", "nvarchar(128)"}};
+            std::vector<TableSchema> out;
+            out.push_back(make("tables", {where[0], where[1], where[2], {"TABLE_TYPE", "varchar(10)"}}));
+            out.push_back(make("columns", {where[0], where[1], where[2], {"COLUMN_NAME", "nvarchar(128)"},
+                                           {"ORDINAL_POSITION", "int"}, {"COLUMN_DEFAULT", "nvarchar(4000)"},
+                                           {"IS_NULLABLE", "varchar(3)"}, {"DATA_TYPE", "nvarchar(128)"},
+                                           {"CHARACTER_MAXIMUM_LENGTH", "int"}, {"CHARACTER_OCTET_LENGTH", "int"},
+                                           {"NUMERIC_PRECISION", "tinyint"}, {"NUMERIC_PRECISION_RADIX", "smallint"},
+                                           {"NUMERIC_SCALE", "int"}, {"DATETIME_PRECISION", "smallint"}}));
+            out.push_back(make("views", {where[0], where[1], where[2], {"VIEW_DEFINITION", "nvarchar(4000)"},
+                                         {"CHECK_OPTION", "varchar(7)"}, {"IS_UPDATABLE", "varchar(2)"}}));
+            return out;
+        }();
+        for (const TableSchema& t : views)
+            if (IEquals(parts.back(), t.name)) return &t;
+        return nullptr;
+    }
+    static std::string InfoSchemaSql(const std::string& view) {
+        const std::string objects =
+            "FROM main.sqlite_schema AS m WHERE m.name NOT LIKE 'sqlite!_%' ESCAPE '!' AND m.type ";
+        const std::string head = "SELECT 'main' AS TABLE_CATALOG, 'dbo' AS TABLE_SCHEMA, m.name COLLATE NOCASE AS TABLE_NAME";
+        if (view == "tables")
+            return "(" + head + ", CASE m.type WHEN 'view' THEN 'VIEW' ELSE 'BASE TABLE' END AS TABLE_TYPE " + objects +
+                   "IN ('table','view'))";
+        if (view == "views")
+            return "(" + head + ", m.sql AS VIEW_DEFINITION, 'NONE' AS CHECK_OPTION, 'NO' AS IS_UPDATABLE " +
+                   objects + "= 'view')";
+        return "(" + head +
+               ", p.name COLLATE NOCASE AS COLUMN_NAME, p.cid + 1 AS ORDINAL_POSITION, p.dflt_value AS COLUMN_DEFAULT, "
+               "CASE WHEN p.\"notnull\" THEN 'NO' ELSE 'YES' END AS IS_NULLABLE, tsql_typeinfo(p.type, 0) AS DATA_TYPE, "
+               "tsql_typeinfo(p.type, 1) AS CHARACTER_MAXIMUM_LENGTH, tsql_typeinfo(p.type, 2) AS CHARACTER_OCTET_LENGTH, "
+               "tsql_typeinfo(p.type, 3) AS NUMERIC_PRECISION, tsql_typeinfo(p.type, 4) AS NUMERIC_PRECISION_RADIX, "
+               "tsql_typeinfo(p.type, 5) AS NUMERIC_SCALE, tsql_typeinfo(p.type, 6) AS DATETIME_PRECISION "
+               "FROM main.sqlite_schema AS m JOIN pragma_table_info(m.name) AS p "
+               "WHERE m.type IN ('table','view') AND m.name NOT LIKE 'sqlite!_%' ESCAPE '!')";
+    }
+
     static std::string VarName(const std::string& lowerName, uint32_t pos) {
         std::string n = VarParamName(lowerName);
         if (n.empty()) Fail("The variable " + lowerName + " is not supported.", pos);
@@ -606,6 +661,7 @@ struct Translator::Impl {
 
     SType FuncType(const Expr& e, const Scope& sc) {
         const std::string& n = e.s;
+        if (SType t; MoreFuncType(e, t)) return t;
         static const char* const ints[] = {"LEN", "CHARINDEX", "DATEDIFF", "DATEPART", "YEAR", "MONTH", "DAY",
                                            "COUNT", "COUNT_BIG", "ISNUMERIC", "ISDATE", "OBJECT_ID",
                                            "OBJECTPROPERTY", "DATALENGTH", "PATINDEX", "ASCII", "UNICODE"};
@@ -855,6 +911,8 @@ struct Translator::Impl {
         if (!styled && to.ty == Ty::Int && from.ty == Ty::Int) return v;
         if (!styled && to.ty == Ty::Float && from.IsNumeric()) return "CAST(" + v + " AS REAL)";
         std::string style = styled ? E(e.a[1], sc) : "NULL";
+        if (e.s == "TRY")
+            return "tsql_try_convert(" + QuoteText(to.name) + ", " + v + ", " + style + ", " + QuoteText(TypeTag(from)) + ")";
         return "tsql_convert(" + QuoteText(to.name) + ", " + v + ", " + style + ", " + QuoteText(TypeTag(from)) + ")";
     }
 
@@ -885,6 +943,7 @@ struct Translator::Impl {
             if (schema != "dbo" && schema != "sys" && !schema.empty())
                 Fail("The function " + e.parts.back() + " is not supported.", e.pos);
         }
+        if (std::string sql; MoreFunc(e, sc, sql)) return sql;
         if (n == "ISNULL") {
             NeedArgs(e, 2, 2);
             return "ifnull(" + A(0) + ", " + ResultSql(e.a[1], TypeOf(e, sc), sc) + ")";
@@ -985,6 +1044,76 @@ struct Translator::Impl {
         }
         // Anything else is left to SQLite by name (it reports unknown functions).
         return Lower(n) + "(" + (e.distinct ? "DISTINCT " : "") + Args(e, sc) + ")";
+    }
+
+    // The types of the functions MoreFunc translates.
+    static bool MoreFuncType(const Expr& e, SType& t) {
+        const std::string& n = e.s;
+        if (n == "CONCAT" || n == "CONCAT_WS" || n == "STUFF" || n == "QUOTENAME" || n == "FORMAT") {
+            t = Simple(Ty::Text, n == "FORMAT" || n == "QUOTENAME" ? "nvarchar" : "varchar");
+            return true;
+        }
+        if (n == "EOMONTH" || n == "DATEFROMPARTS") { t = Simple(Ty::DateTime, "date"); return true; }
+        if (n == "DATETIMEFROMPARTS") { t = Simple(Ty::DateTime, "datetime"); return true; }
+        if (n == "SQUARE") { t = Simple(Ty::Float, "float"); return true; }
+        return false;
+    }
+
+    // A value as the text CONCAT makes of it: as CONVERT to varchar, NULL as ''.
+    std::string AsText(const Expr& a, const Scope& sc) {
+        const SType t = TypeOf(a, sc);
+        if (a.k == EK::Null) return "NULL";
+        if (t.ty == Ty::Text || t.ty == Ty::Unknown || t.ty == Ty::Null) return E(a, sc);
+        return "tsql_convert('varchar(max)', " + E(a, sc) + ", NULL, " + QuoteText(TypeTag(t)) + ")";
+    }
+
+    // Functions of later T-SQL versions that custom reports use.
+    bool MoreFunc(const Expr& e, const Scope& sc, std::string& out) {
+        const std::string& n = e.s;
+        if (n == "CONCAT") {
+            NeedArgs(e, 2, 254);
+            for (size_t i = 0; i < e.a.size(); ++i) out += (i ? " || " : "(") + ("ifnull(" + AsText(e.a[i], sc) + ", '')");
+            out += ")";
+            return true;
+        }
+        if (n == "CONCAT_WS") {
+            NeedArgs(e, 3, 254);
+            out = "tsql_concat_ws(";
+            for (size_t i = 0; i < e.a.size(); ++i) out += (i ? ", " : "") + AsText(e.a[i], sc);
+            out += ")";
+            return true;
+        }
+        if (n == "STUFF") { NeedArgs(e, 4, 4); out = "tsql_stuff(" + Args(e, sc) + ")"; return true; }
+        if (n == "QUOTENAME") { NeedArgs(e, 1, 2); out = "tsql_quotename(" + Args(e, sc) + ")"; return true; }
+        if (n == "EOMONTH") {
+            NeedArgs(e, 1, 2);
+            out = "tsql_eomonth(" + DateArg(e.a[0], sc) + (e.a.size() > 1 ? ", " + E(e.a[1], sc) : "") + ")";
+            return true;
+        }
+        if (n == "DATEFROMPARTS") { NeedArgs(e, 3, 3); out = "tsql_datefromparts(" + Args(e, sc) + ")"; return true; }
+        if (n == "DATETIMEFROMPARTS") {
+            NeedArgs(e, 7, 7);
+            out = "tsql_datetimefromparts(" + Args(e, sc) + ")";
+            return true;
+        }
+        if (n == "SQUARE") {
+            NeedArgs(e, 1, 1);
+            const std::string x = "CAST(" + E(e.a[0], sc) + " AS REAL)";
+            out = "(" + x + " * " + x + ")";
+            return true;
+        }
+        if (n == "FORMAT") {
+            NeedArgs(e, 2, 3);
+            const SType t = TypeOf(e.a[0], sc);
+            if (t.ty == Ty::Text)
+                Fail("Argument data type " + (t.name.empty() ? std::string("varchar") : BaseName(t.name)) +
+                         " is invalid for argument 1 of format function.",
+                     e.a[0].pos);
+            const char* kind = t.ty == Ty::DateTime ? "d" : t.IsNumeric() ? "n" : "?";
+            out = "tsql_format(" + E(e.a[0], sc) + ", " + E(e.a[1], sc) + ", '" + kind + "')";
+            return true;
+        }
+        return false;
     }
 
     // A date argument given as a literal is read as a date; other values are
@@ -1098,6 +1227,14 @@ struct Translator::Impl {
     std::string TableRefSql(const TableRef& r, Scope& sc) {
         switch (r.kind) {
         case TableRef::Table: {
+            if (const TableSchema* info = InfoSchema(r.name)) {
+                ScopeTable st;
+                st.alias = Lower(r.alias.empty() ? info->name : r.alias);
+                st.table = info->name;
+                st.schema = info;
+                sc.tables.push_back(st);
+                return InfoSchemaSql(info->name) + " AS " + QuoteIdent(r.alias.empty() ? info->name : r.alias);
+            }
             std::string name = TableName(r.name);
             std::string lower = Lower(name);
             ScopeTable st;
