@@ -51,7 +51,8 @@ struct BatchResult {
 
 // The error of a statement: SQLite's message and the statement text.
 struct SqlError {
-    std::string message;
+    std::string message;              // as the user reads it
+    std::string detail;               // the text the fault was found with, for the error log
     std::string statement;
     int nativeError = 0;
 };

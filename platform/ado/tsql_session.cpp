@@ -65,10 +65,10 @@ void LoadProviders() {
 // The error of a procedure that is not there: a damaged provider may be
 // where it should have come from, so those are named.
 std::string MissingProcedure(const std::string& name) {
-    std::string text = "Could not find stored procedure '" + name + "'.";
+    std::string text = "找不到存储过程 '" + name + "'。";
     Registry& r = Procs();
     std::lock_guard<std::mutex> lock(r.mu);
-    for (const std::string& why : r.damaged) text += " The procedure provider could not be loaded: " + why + ".";
+    for (const std::string& why : r.damaged) text += "无法加载存储过程的提供程序：" + why + "。";
     return text;
 }
 
@@ -570,8 +570,10 @@ struct Session::Impl {
     }
 
     // ------------------------------------------------------------ errors
-    [[noreturn]] void Raise(const std::string& message, const std::string& statement, int native = 0) {
+    [[noreturn]] void Raise(const std::string& original, const std::string& statement, int native = 0) {
+        const std::string message = ServerMessage(original);
         lastError.message = message;
+        lastError.detail = message == original ? std::string() : original;
         lastError.statement = statement;
         lastError.nativeError = native;
         std::string desc = message;
@@ -718,14 +720,10 @@ struct Session::Impl {
         size_t b = s.find_last_not_of(" \t\r\n");
         return s.substr(a, b - a + 1);
     }
-    // The message of a text the adapter cannot read: SQLite's own complaint
-    // when SQLite cannot read it either, else the adapter's.
+    // The message of a text the adapter cannot read: the adapter's, which
+    // names the token as T-SQL does (Raise puts it in the user's words).
     std::string SyntaxMessage(const SyntaxError& e, const std::string& text) {
-        if (dynamic_cast<const NestingError*>(&e)) return e.what();
-        sqlite3_stmt* st = nullptr;
-        int rc = sqlite3_prepare_v2(db, text.c_str(), int(text.size()), &st, nullptr);
-        sqlite3_finalize(st);
-        if (rc != SQLITE_OK) return std::string(sqlite3_errmsg(db)) + " (" + e.what() + ")";
+        (void)text;
         return e.what();
     }
 
@@ -1301,6 +1299,7 @@ struct Session::Impl {
             proc(call);
         } catch (const vb::Error& e) {
             lastError.message = e.Description();
+            lastError.detail.clear();
             lastError.statement = text;
             lastError.nativeError = 0;
             throw;
@@ -1563,7 +1562,7 @@ std::string TranslateStatement(std::string_view tsql) {
     try {
         batches = ParseText(tsql);
     } catch (const SyntaxError& e) {
-        throw vb::Error(kErrCommand, "SQLite", e.what());
+        throw vb::Error(kErrCommand, "SQLite", ServerMessage(e.what()));
     }
     std::string out;
     for (const Batch& b : batches) {
@@ -1579,7 +1578,7 @@ std::string TranslateStatement(std::string_view tsql) {
             try {
                 t = tr.Translate(st);
             } catch (const SyntaxError& e) {
-                throw vb::Error(kErrCommand, "SQLite", e.what());
+                throw vb::Error(kErrCommand, "SQLite", ServerMessage(e.what()));
             }
             for (const std::string& s : t.sql) {
                 if (s.empty()) continue;
