@@ -749,6 +749,62 @@ struct Translator::Impl {
         return "(" + Logical(e, from, mid, sc) + " " + e.s + " " + Logical(e, mid, to, sc) + ")";
     }
 
+    // ------------------------------------------------------------ deep conditions
+    // SQLite's parser takes only so many open parentheses, fewer than T-SQL
+    // takes nested AND/OR. A condition whose rows are kept only where it is
+    // true (WHERE, HAVING, ON, IF, WHILE) needs only to tell true from not
+    // true, and that is a function of whether each of its parts is true: a
+    // deep one is written as one flat CASE that walks down its deepest branch.
+    static constexpr int kFlatDepth = 12;
+
+    static int Depth(const Expr& e) {
+        int d = 0;
+        for (const Expr& a : e.a) d = std::max(d, Depth(a));
+        return d + 1;
+    }
+    static bool IsNot(const Expr& e) { return e.k == EK::Unary && e.s == "NOT" && !e.a.empty(); }
+    static bool IsAndOr(const Expr& e) { return e.k == EK::Binary && IsLogical(e.s) && !e.a.empty(); }
+
+    std::string Cond(const Expr& e, const Scope& sc) {
+        if ((!IsAndOr(e) && !IsNot(e)) || Depth(e) <= kFlatDepth) return E(e, sc);
+        return Flat(e, true, sc);
+    }
+    // 1 where e is true (holds false), else 0: a 0/1 value in every case.
+    std::string Test(const Expr& e, bool holds, const Scope& sc) {
+        if ((IsAndOr(e) || IsNot(e)) && Depth(e) > kFlatDepth) return Flat(e, holds, sc);
+        return std::string("coalesce(") + (holds ? "" : "NOT ") + E(e, sc) + ", 0)";
+    }
+    std::string Flat(const Expr& top, bool holds, const Scope& sc) {
+        std::string out = "(CASE";
+        const Expr* e = &top;
+        for (;;) {
+            if (IsNot(*e)) {
+                holds = !holds;
+                e = &e->a[0];
+                continue;
+            }
+            if (!IsAndOr(*e)) break;
+            // AND must hold for every operand, OR for one; for falsity the other way round.
+            const bool every = (e->s == "AND") == holds;
+            size_t deepest = 0;
+            int most = -1;
+            for (size_t i = 0; i < e->a.size(); ++i) {
+                const int d = Depth(e->a[i]);
+                if (d > most) {
+                    most = d;
+                    deepest = i;
+                }
+            }
+            for (size_t i = 0; i < e->a.size(); ++i) {
+                if (i == deepest) continue;
+                const std::string t = Test(e->a[i], holds, sc);
+                out += every ? " WHEN NOT " + t + " THEN 0" : " WHEN " + t + " THEN 1";
+            }
+            e = &e->a[deepest];
+        }
+        return out + " ELSE " + Test(*e, holds, sc) + " END)";
+    }
+
     // A chain of arithmetic operators, folded left to right as T-SQL reads it:
     // operands [from, to) of e onto `first` (typed lt, which becomes the
     // whole's type); sql(i) is operand i's text. The text around the first
@@ -1259,7 +1315,7 @@ struct Translator::Impl {
             std::string l = TableRefSql(*r.l, sc);
             std::string rr = TableRefSql(*r.r, sc);
             std::string out = l + " " + r.join + " JOIN " + rr;
-            if (r.on) out += " ON " + E(*r.on, sc);
+            if (r.on) out += " ON " + Cond(*r.on, sc);
             return out;
         }
         }
@@ -1344,7 +1400,7 @@ struct Translator::Impl {
             if (it.hasAlias) items += " AS " + QuoteIdent(it.alias);
         }
         std::string rest;
-        if (s.where) rest += " WHERE " + E(*s.where, sc);
+        if (s.where) rest += " WHERE " + Cond(*s.where, sc);
         if (!s.groupBy.empty()) {
             rest += " GROUP BY ";
             for (size_t i = 0; i < s.groupBy.size(); ++i) {
@@ -1352,7 +1408,7 @@ struct Translator::Impl {
                 rest += E(s.groupBy[i], sc);
             }
         }
-        if (s.having) rest += " HAVING " + E(*s.having, sc);
+        if (s.having) rest += " HAVING " + Cond(*s.having, sc);
         std::string fromWhere = from + rest;
         if (orderBy && !orderBy->empty()) {
             rest += " ORDER BY ";
@@ -1602,7 +1658,7 @@ struct Translator::Impl {
                 sets += QuoteIdent(st.sets[i].first.parts.back()) + " = " +
                         StoreValue(st.sets[i].second, colType(st.sets[i].first), sc);
             }
-            std::string where = st.where ? E(*st.where, sc) : "";
+            std::string where = st.where ? Cond(*st.where, sc) : "";
             std::string sql = "UPDATE " + QuoteIdent(target) + " SET " + sets;
             if (st.top) {
                 sql += " WHERE rowid IN (SELECT rowid FROM " + QuoteIdent(target) +
@@ -1629,13 +1685,13 @@ struct Translator::Impl {
                         StoreValue(st.sets[i].second, colType(st.sets[i].first), sc);
             }
             tr.sql.push_back("UPDATE " + QuoteIdent(target) + " SET " + sets + " FROM " + from +
-                             (st.where ? " WHERE " + E(*st.where, sc) : ""));
+                             (st.where ? " WHERE " + Cond(*st.where, sc) : ""));
             return tr;
         }
         // The target is one of the joined tables: each row takes its values from
         // the joined row that matches it.
         std::string from = FromSql(st.from, sc);
-        std::string where = st.where ? " AND (" + E(*st.where, sc) + ")" : "";
+        std::string where = st.where ? " AND (" + Cond(*st.where, sc) + ")" : "";
         std::string me = QuoteIdent(ref->alias.empty() ? real : ref->alias) + ".rowid";
         std::string sets;
         for (size_t i = 0; i < st.sets.size(); ++i) {
@@ -1644,7 +1700,7 @@ struct Translator::Impl {
                     StoreValue(st.sets[i].second, colType(st.sets[i].first), sc) + " FROM " + from + " WHERE " + me +
                     " = tsql_target.rowid" + where + " LIMIT 1)";
         }
-        std::string pick = "SELECT " + me + " FROM " + from + (st.where ? " WHERE " + E(*st.where, sc) : "");
+        std::string pick = "SELECT " + me + " FROM " + from + (st.where ? " WHERE " + Cond(*st.where, sc) : "");
         if (st.top) pick += " LIMIT " + E(*st.top, sc);
         tr.sql.push_back("UPDATE " + QuoteIdent(real) + " AS tsql_target SET " + sets +
                          " WHERE tsql_target.rowid IN (" + pick + ")");
@@ -1661,7 +1717,7 @@ struct Translator::Impl {
             t.table = t.alias;
             t.schema = Lookup(target);
             sc.tables.push_back(t);
-            std::string where = st.where ? E(*st.where, sc) : "";
+            std::string where = st.where ? Cond(*st.where, sc) : "";
             std::string sql = "DELETE FROM " + QuoteIdent(target);
             if (st.top) {
                 sql += " WHERE rowid IN (SELECT rowid FROM " + QuoteIdent(target) +
@@ -1688,7 +1744,7 @@ struct Translator::Impl {
             from = QuoteIdent(target) + ", " + FromSql(st.from, sc);
             me = QuoteIdent(target) + ".rowid";
         }
-        std::string pick = "SELECT " + me + " FROM " + from + (st.where ? " WHERE " + E(*st.where, sc) : "");
+        std::string pick = "SELECT " + me + " FROM " + from + (st.where ? " WHERE " + Cond(*st.where, sc) : "");
         if (st.top) pick += " LIMIT " + E(*st.top, sc);
         tr.sql.push_back("DELETE FROM " + QuoteIdent(real) + " WHERE rowid IN (" + pick + ")");
         return tr;
@@ -1908,7 +1964,7 @@ struct Translator::Impl {
             return tr;
         case SK::If:
         case SK::While:
-            tr.sql.push_back("SELECT CASE WHEN " + E(*st.cond, none) + " THEN 1 ELSE 0 END");
+            tr.sql.push_back("SELECT CASE WHEN " + Cond(*st.cond, none) + " THEN 1 ELSE 0 END");
             return tr;
         case SK::ExecDynamic:
             tr.sql.push_back("SELECT " + E(*st.cond, none));
