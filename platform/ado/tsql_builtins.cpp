@@ -412,7 +412,17 @@ void FnTypeInfo(sqlite3_context* ctx, int, sqlite3_value** argv) {
     }
 }
 
+// Counts the view rows an UPDATE or DELETE through a view writes (SQLite
+// counts none for a statement on a view); its triggers call it once a row.
+thread_local int64_t viewRows = 0;
+void FnViewRow(sqlite3_context* ctx, int, sqlite3_value**) {
+    ++viewRows;
+    sqlite3_result_null(ctx);
+}
+
 }  // namespace
+
+int64_t& ViewRowsWritten() { return viewRows; }
 
 void RegisterBuiltins(sqlite3* db) {
     struct Fn {
@@ -435,6 +445,8 @@ void RegisterBuiltins(sqlite3* db) {
     for (const Fn& f : fns)
         sqlite3_create_function_v2(db, f.name, f.args, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
                                    f.fn, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "tsql_view_row", 0, SQLITE_UTF8 | SQLITE_INNOCUOUS, nullptr, FnViewRow, nullptr,
+                               nullptr, nullptr);
 }
 
 }  // namespace ado::tsql::detail

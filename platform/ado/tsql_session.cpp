@@ -857,12 +857,14 @@ struct Session::Impl {
     // Runs a statement that returns no rows; its changes count.
     int64_t Run(Compiled& c, size_t part, Frame& f, const std::string& statement) {
         auto r = Start(c, part, f, statement);
+        ViewRowsWritten() = 0;
         int rc;
         while ((rc = sqlite3_step(r->sn->st)) == SQLITE_ROW) {
         }
         Reprepared(*r->sn);
         if (rc != SQLITE_DONE) RaiseSqlite(statement);
-        return sqlite3_changes64(db);
+        const int64_t n = sqlite3_changes64(db);
+        return n == 0 ? ViewRowsWritten() : n;   // a statement on a view counts the view's rows
     }
 
     void Describe(Snippet& sn, const Translation& tr) {

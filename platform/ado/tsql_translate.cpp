@@ -448,7 +448,7 @@ struct Translator::Impl {
                 "CASE type WHEN 'table' THEN 'U' WHEN 'view' THEN 'V' WHEN 'trigger' THEN 'TR' ELSE 'P' END";
             std::string src =
                 "SELECT name, type FROM main.sqlite_schema WHERE type IN ('table','view','trigger') "
-                "AND name NOT LIKE 'sqlite!_%' ESCAPE '!'";
+                "AND name NOT LIKE 'sqlite!_%' ESCAPE '!' AND name NOT LIKE 'tsql!_view!_%' ESCAPE '!'";
             for (const std::string& p : procs) src += " UNION ALL SELECT " + QuoteText(p) + ", 'procedure'";
             return "(SELECT name COLLATE NOCASE AS name, tsql_object_id(name) AS id, " + kinds + " AS xtype, " +
                    kinds + " AS type, 1 AS uid, 0 AS parent_obj, 0 AS status, NULL AS crdate FROM (" + src + "))";
@@ -1750,6 +1750,63 @@ struct Translator::Impl {
         return tr;
     }
 
+    // ------------------------------------------------------------ views
+    // UPDATE and DELETE through a view of one table whose columns are the
+    // table's own, as T-SQL allows: SQLite writes no view, so the view gets
+    // triggers that write the table's rows it shows. A row is found by the
+    // values the view shows of it, within the view's condition; rows alike in
+    // all of them take the same new values, as they would one by one.
+    void ViewWriteTriggers(const Stmt& st, Translation& tr) {
+        const Query& q = *st.query;
+        if (q.terms.size() != 1 || !q.terms[0].spec || !q.orderBy.empty()) return;
+        const QuerySpec& s = *q.terms[0].spec;
+        if (s.distinct || s.top || !s.groupBy.empty() || s.having || !s.into.empty() || s.from.size() != 1 ||
+            s.from[0].kind != TableRef::Table)
+            return;
+        const TableRef& base = s.from[0];
+        if (InfoSchema(base.name)) return;
+        const std::string table = TableName(base.name);
+        const TableSchema* ts = Lookup(table);
+        if (!ts || IsTemp(table)) return;
+        std::vector<std::pair<std::string, std::string>> cols;   // view column, table column
+        for (const SelectItem& it : s.items) {
+            if (!it.var.empty()) return;
+            if (it.e.k == EK::Star) {
+                for (const ColumnSchema& c : ts->cols) cols.emplace_back(c.name, c.name);
+                continue;
+            }
+            if (it.e.k != EK::Column) return;
+            const ColumnSchema* c = ts->Find(it.e.parts.back());
+            if (!c) return;
+            cols.emplace_back(it.hasAlias ? it.alias : c->name, c->name);
+        }
+        if (!st.cols.empty()) {
+            if (st.cols.size() != cols.size()) return;
+            for (size_t i = 0; i < cols.size(); ++i) cols[i].first = st.cols[i];
+        }
+        const std::string view = TableName(st.target);
+        const std::string me = QuoteIdent(base.alias.empty() ? table : base.alias);
+        Scope sc;
+        const std::string from = FromSql(s.from, sc);
+        std::string match = s.where ? "(" + Cond(*s.where, sc) + ")" : "1";
+        for (const auto& c : cols)
+            match += " AND " + me + "." + QuoteIdent(c.second) + " IS OLD." + QuoteIdent(c.first) + " COLLATE BINARY";
+        const std::string rows = "rowid IN (SELECT " + me + ".rowid FROM " + from + " WHERE " + match + ")";
+        std::string sets;
+        for (size_t i = 0; i < cols.size(); ++i) {
+            bool seen = false;   // a column the view shows twice is written once
+            for (size_t k = 0; k < i; ++k) seen = seen || IEquals(cols[k].second, cols[i].second);
+            if (seen) continue;
+            if (!sets.empty()) sets += ", ";
+            sets += QuoteIdent(cols[i].second) + " = NEW." + QuoteIdent(cols[i].first);
+        }
+        tr.sql.push_back("CREATE TRIGGER " + QuoteIdent("tsql_view_update_" + view) + " INSTEAD OF UPDATE ON " +
+                         QuoteIdent(view) + " BEGIN SELECT tsql_view_row(); UPDATE " + QuoteIdent(table) + " SET " + sets + " WHERE " + rows +
+                         "; END");
+        tr.sql.push_back("CREATE TRIGGER " + QuoteIdent("tsql_view_delete_" + view) + " INSTEAD OF DELETE ON " +
+                         QuoteIdent(view) + " BEGIN SELECT tsql_view_row(); DELETE FROM " + QuoteIdent(table) + " WHERE " + rows + "; END");
+    }
+
     // ------------------------------------------------------------ definitions
     static bool CaseSensitiveCollation(const std::string& collate) {
         std::string c = Lower(collate);
@@ -1937,6 +1994,7 @@ struct Translator::Impl {
                 sql += ")";
             }
             tr.sql.push_back(sql + " AS " + EmitQuery(*st.query, nullptr, false).sql);
+            ViewWriteTriggers(st, tr);
             return tr;
         }
         case SK::Drop:
