@@ -32,7 +32,18 @@ void Create(const std::string& file, int scale);
 // were killed; those of creations still at work are kept. Create does it
 // first.
 void RemoveStaleTemporaries(const std::string& file);
-// "" when `file` opens as an undamaged account set with users, else why not.
+// How long the login and the check wait for another user's save that holds
+// the file, as the console's login waits.
+constexpr int kBusyWaitSeconds = 15;
+// Opens an account-set file for reading (the login, the check): "" and db
+// set, or, with db null, what is wrong with the file in the user's words (not
+// there, a folder, empty, not a database, damaged, another program's
+// database, or held by another writer past waitSeconds).
+std::string OpenAccountSetFile(const std::string& file, sqlite3*& db, int waitSeconds = kBusyWaitSeconds);
+// The text for a file that another writer held past waitSeconds.
+std::string InUseText(const std::string& file, int waitSeconds);
+// "" when `file` opens as an undamaged account set with users, else why not;
+// a file held by another writer is said to be in use (InUseText).
 std::string CheckAccountSet(const std::string& file);
 // The same check on an open account set, as that connection sees it (inside
 // its transaction too).
@@ -64,6 +75,11 @@ bool SetPassword(sqlite3* db, int userId, std::string_view password);
 // userName is compared without regard to case, as the account set compares.
 bool VerifyPassword(sqlite3* db, std::string_view userName, std::string_view password);
 bool VerifyPassword(const std::string& file, std::string_view userName, std::string_view password);
+// The same on a file, telling a wrong user or password (false, fileProblem
+// empty) from a file one cannot log in to (false, fileProblem saying why, as
+// OpenAccountSetFile says it, or a failure reading the users).
+bool VerifyPassword(const std::string& file, std::string_view userName, std::string_view password,
+                    std::string& fileProblem, int waitSeconds = kBusyWaitSeconds);
 
 // The demo users and their documented passwords.
 constexpr int kAdminUserId = 16394;

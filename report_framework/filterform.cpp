@@ -1,8 +1,13 @@
 #include "report_framework/filterform.h"
 
+#include <QFontMetrics>
+#include <QGuiApplication>
+
+#include <algorithm>
 #include <array>
 
 #include "platform/trellis/dictionary.h"
+#include "platform/ui/app.h"
 #include "platform/ui/comctl.h"
 #include "platform/ui/filterscheme/reportfilter.h"
 #include "platform/ui/small/smallcontrols.h"
@@ -37,6 +42,10 @@ void DesignSettings(ui::filter::ReportFilter& f, int32_t reportID, const char* d
 }
 
 }  // namespace
+
+int FilterFormFrame::CaptionWidth(const std::string& caption) {
+    return ui::PixelsToTwipsX(QFontMetrics(QGuiApplication::font()).horizontalAdvance(QString::fromStdString(caption)));
+}
 
 // ---------------------------------------------------------------- the shared frame
 
@@ -101,6 +110,7 @@ void FilterForm::Build() {
         return p;
     };
     DtpBDate = picker("DtpBDate", 1140);
+    DtpBDate->Value(kStoredBeginDate);
     if (def_.period.until) {
         lblUntil = Placed(Add<ui::Label>("lblUntil", fraPeriod), 1200 + pickerWidth, 315, 840, 255);
         lblUntil->Caption(def_.period.until);
@@ -109,6 +119,7 @@ void FilterForm::Build() {
         linUntil->Points(1380 + pickerWidth, 412, 1860 + pickerWidth, 412);
     }
     DtpEDate = picker("DtpEDate", 2100 + pickerWidth);
+    DtpEDate->Value(kStoredEndDate);
     top += 840;
 
     lbl = Array<ui::Label>("lbl");
@@ -117,13 +128,16 @@ void FilterForm::Build() {
     cmdItem = Array<ui::CommandButton>("cmdItem");
     Line2 = Array<ui::Line>("Line2");
     const int rows = int(def_.rows.size());
+    // The boxes start after the longest caption, with a gap.
+    int boxLeft = 1140;
+    for (const ItemRow& row : def_.rows) boxLeft = std::max(boxLeft, 240 + CaptionWidth(row.caption) + 90);
     fraItem = Placed(Add<ui::Frame>(def_.itemFrame), kFrameLeft, top, kFrameWidth, 360 + rows * kRowHeight);
     for (int r = 0; r < rows; ++r) {
         const ItemRow& row = def_.rows[size_t(r)];
         const int y = 240 + r * kRowHeight;
-        lbl.Add(row.label, fraItem)->Move(240, y + 45, 900, 255);
+        lbl.Add(row.label, fraItem)->Move(240, y + 45, boxLeft - 240, 255);
         lbl(row.label)->Caption(row.caption);
-        int x = 1140;
+        int x = boxLeft;
         for (int end = 0; end < 2; ++end) {
             const int box = row.boxes[end];
             if (box < 0) continue;
@@ -185,9 +199,9 @@ void FilterForm::Build() {
         top += 420 + optionRows * 420;
     }
 
-    RptFilter = Placed(Add<ui::filter::ReportFilter>(def_.filterName), 0, top, kFormWidth, kBarHeight);
+    RptFilter = Placed(Add<ui::filter::ReportFilter>(def_.filterName), kFrameLeft - 60, top, kFrameWidth + 120, kBarHeight);
     skin = Placed(Add<ui::small::Chameleon>(def_.skinName), 0, 0, 0, 0);
-    ClientSize(kFormWidth, top + kBarHeight);
+    ClientSize(kFormWidth, top + kBarHeight + kBarMargin);
 
     Connect(*RptFilter);
 }
@@ -228,6 +242,7 @@ void FilterForm::Form_Load() {
     OpenResult(*RptFilter);
     const std::string today = Today();
     switch (def_.dateOpen) {
+    case DateOpen::Stored: break;
     case DateOpen::Today:
         DtpBDate->Value(today);
         DtpEDate->Value(today);
@@ -355,9 +370,11 @@ void FilterForm::LoadKey(trellis::Dictionary& dict, const KeyDef& def) {
         const OptionDef* o = Option(k.control);
         int16_t index = FindComboIndex(Variant(combo), dict.GetValue(k.key, o->def).ToLong());
         // A value the list does not offer selects the default entry, so the
-        // next save writes a whole filter.
-        if (index < 0) index = FindComboIndex(Variant(combo), o->def);
-        if (index < 0 && combo->ListCount() > 0) index = 0;
+        // next save writes a whole filter; or no entry, where the form says so.
+        if (index < 0 && def_.comboMiss == ComboMiss::Default) {
+            index = FindComboIndex(Variant(combo), o->def);
+            if (index < 0 && combo->ListCount() > 0) index = 0;
+        }
         combo->ListIndex(index);
         break;
     }
@@ -390,7 +407,15 @@ bool FilterForm::EndDateComesBack() const {
 }
 
 void FilterForm::SaveScheme(trellis::Dictionary& dict) {
-    for (const KeyDef& k : def_.keys) SaveKey(dict, k);
+    for (const KeyDef& k : def_.keys) {
+        switch (def_.saveFailure) {
+        case SaveFailure::Raise: SaveKey(dict, k); break;
+        case SaveFailure::Stop:
+            if (vb::TryRun([&] { SaveKey(dict, k); }).Number() != 0) return;
+            break;
+        case SaveFailure::Skip: vb::TryRun([&] { SaveKey(dict, k); }); break;
+        }
+    }
 }
 
 void FilterForm::LoadScheme(trellis::Dictionary& dict) {

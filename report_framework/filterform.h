@@ -28,7 +28,10 @@
 // take it only when the saved range begins after today, so a range in the
 // past ends where the form stands (today); some compare the begin with the
 // present moment; some always take it. A saved combo value that the list
-// does not offer selects the list's default entry.
+// does not offer selects the list's default entry, or, on the forms that say
+// so (ComboMiss::None), leaves the list without a selection; the save handler
+// then meets an error at that key, which it raises, ends on quietly, or steps
+// over, as the form says (SaveFailure).
 #include <cstdint>
 #include <span>
 #include <string>
@@ -54,6 +57,7 @@ enum class DateMode {
 };
 
 enum class DateOpen {
+    Stored,       // the pickers keep the values stored with the form (2008-08-08 and 2008-08-24)
     Today,        // both pickers today
     DayToNow,     // today 00:00 to the current minute
     DayToNowSecond,  // today 00:00:00 to the current second
@@ -96,6 +100,19 @@ struct ItemRow {
     int line = -1;                  // the index of its Line2, a separator under the row (-1: none)
     bool dash = false;              // its Line2 is a short line between the boxes instead, in place of "至"
     bool dashTo = false;            // with dash: "至" stays too, between the short line and the end box
+};
+
+// A saved combo value that the list does not offer.
+enum class ComboMiss {
+    Default,   // selects the list's default entry
+    None,      // leaves the list without a selection (index -1)
+};
+
+// An error while the save handler writes the keys.
+enum class SaveFailure {
+    Raise,   // reaches whoever raised the event
+    Stop,    // ends the handler quietly: the keys after it stay unwritten
+    Skip,    // the key stays unwritten, the others are written
 };
 
 enum class OptionKind { Combo, Check, Number };
@@ -150,7 +167,13 @@ struct FilterFormDef {
     bool openNewFalse = false;               // OK adds "OpenNew" = False
     const char* dateFrame = "fraPeriod";     // the frames the filter-scheme control names
     const char* itemFrame = "fraItem";
+    ComboMiss comboMiss = ComboMiss::Default;
+    SaveFailure saveFailure = SaveFailure::Raise;
 };
+
+// The dates the pickers hold until the form's code or a scheme sets them.
+inline constexpr const char* kStoredBeginDate = "2008-08-08 00:00:00";
+inline constexpr const char* kStoredEndDate = "2008-08-24 00:00:00";
 
 // The frame shared by every report filter form.
 class FilterFormFrame : public ui::Form {
@@ -172,6 +195,10 @@ public:
     static constexpr int kRowHeight = 420;
     static constexpr int kBoxWidth = 1980;
     static constexpr int kBarHeight = 480;
+    // Below the bar of buttons, so they stand clear of the window's edge.
+    static constexpr int kBarMargin = 120;
+    // The width of a caption, in twips, in the dialogs' font.
+    static int CaptionWidth(const std::string& caption);
 
 protected:
     const com::Members* GetMembers() const override;
@@ -261,6 +288,7 @@ private:
 namespace defs {
 using rpt::DateMode;
 using rpt::DateOpen;
+using rpt::ComboMiss;
 using rpt::DateReset;
 using rpt::EndDateRule;
 using rpt::FilterForm;
@@ -271,6 +299,7 @@ using rpt::KeyKind;
 using rpt::OptionDef;
 using rpt::OptionKind;
 using rpt::PeriodDef;
+using rpt::SaveFailure;
 }  // namespace defs
 
 }  // namespace rpt

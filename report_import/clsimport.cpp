@@ -112,6 +112,8 @@ namespace testhook {
 void ImportKillPoint(const char* step) {
     const char* at = std::getenv("QEL_TEST_IMPORT_KILL_AT");
     if (at && std::string_view(at) == step) ::kill(::getpid(), SIGKILL);
+    const char* stopAt = std::getenv("QEL_TEST_IMPORT_STOP_AT");
+    if (stopAt && std::string_view(stopAt) == step) ::kill(::getpid(), SIGSTOP);
 }
 }  // namespace testhook
 
@@ -154,6 +156,63 @@ constexpr const char* kTransactionEnded = "脚本结束了导入的事务（执�
 
 std::string LockedText(const ado::Connection& cn) {
     return "账套正被其他用户写入，等待" + std::to_string(cn.CommandTimeout()) + "秒后仍未结束，导入未进行，请稍后再试。";
+}
+
+// The database's English for the common faults of a script, in the user's
+// language (as a Chinese-language server words them); other texts as they are.
+std::string InUsersWords(const std::string& text) {
+    auto quotedAfter = [&](const std::string& lead, char open, char close, std::string& what) {
+        const size_t at = text.find(lead);
+        if (at == std::string::npos) return false;
+        const size_t from = at + lead.size();
+        if (from >= text.size() || text[from] != open) return false;
+        const size_t to = text.find(close, from + 1);
+        if (to == std::string::npos) return false;
+        what = text.substr(from + 1, to - from - 1);
+        return true;
+    };
+    std::string what;
+    if (quotedAfter("Incorrect syntax near ", '\'', '\'', what) || quotedAfter("near ", '"', '"', what))
+        return "'" + what + "' 附近有语法错误。";
+    if (text.find("Incorrect syntax near the end of the text") != std::string::npos || text.find("incomplete input") != std::string::npos)
+        return "语句末尾附近有语法错误。";
+    auto nameAfter = [&](const std::string& lead, std::string& name) {
+        const size_t at = text.find(lead);
+        if (at == std::string::npos) return false;
+        const size_t from = at + lead.size();
+        name = text.substr(from, text.find_first_of(" (", from) - from);
+        return !name.empty();
+    };
+    if (nameAfter("no such table: ", what)) return "对象名 '" + what + "' 无效。";
+    if (nameAfter("no such column: ", what)) return "列名 '" + what + "' 无效。";
+    if (text.find("database or disk is full") != std::string::npos) return "磁盘空间已满。";
+    return text;
+}
+
+constexpr const char* kDiskFull = "磁盘空间已满，账套无法写入：导入已全部撤销，账套未作任何改动。请腾出磁盘空间后再导入。";
+
+// Whether the last failure on the connection was the disk (or the file's
+// allowed size) running out: SQLite then ends the transaction itself, which
+// is no doing of the script.
+bool DiskFull(ado::Connection& cn) {
+    auto errors = cn.Errors();
+    for (int i = 0; i < errors->Count(); ++i)
+        if ((errors->Item(i)->NativeError() & 0xFF) == SQLITE_FULL) return true;
+    return cn.Db() && (sqlite3_errcode(cn.Db()) & 0xFF) == SQLITE_FULL;
+}
+
+// Readers (a report, the login) go on while the import writes, and another
+// writer waits for it to end instead of failing: the account set keeps a
+// write-ahead log from its first import on (new ones are made with it).
+// A file that cannot change its journal (read only, or in use past the
+// wait) stays as it is; the import then works as before.
+void UseWriteAheadLog(ado::Connection& cn) {
+    sqlite3* db = cn.Db();
+    if (!db || !sqlite3_get_autocommit(db)) return;
+    // Only a short wait: a writer holding the file is waited for once, by
+    // the transaction's beginning.
+    sqlite3_busy_timeout(db, 2000);
+    sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
 }
 
 // Begins the transaction a guard watches, holding the account set's write
@@ -244,8 +303,11 @@ bool clsImport::ExecuteScript(const std::string& path) {
         // A statement that failed because the transaction was gone (nothing
         // commits while the guard lives) is told as what it was.
         const bool ended = guard && !guard->Intact();
-        scriptFailure_ = "执行脚本[" + FileNameOf(path) + "]的第" + std::to_string(batchNo) + "批语句失败：" +
-                         (ended ? std::string(kTransactionEnded) : e.Description());
+        if (cn && DiskFull(*cn))
+            scriptFailure_ = "执行脚本[" + FileNameOf(path) + "]的第" + std::to_string(batchNo) + "批语句时" + kDiskFull;
+        else
+            scriptFailure_ = "执行脚本[" + FileNameOf(path) + "]的第" + std::to_string(batchNo) + "批语句失败：" +
+                             (ended ? std::string(kTransactionEnded) : InUsersWords(e.Description()));
         if (own && cn && cn->InTransaction()) cn->RollbackTrans();
         return false;
     }
@@ -491,7 +553,12 @@ bool clsImport::ImportFile(std::string& sProductID, std::string& sAppCode, std::
         };
         if (!ScanPackage()) return fail("取解压缩后的文件失败！");
         std::string dbRefusal;
-        if (!LoadPackageReports(caps, dbRefusal)) return fail(dbRefusal.empty() ? "装载报表信息失败！" : dbRefusal.c_str());
+        if (!LoadPackageReports(caps, dbRefusal)) {
+            if (dbRefusal.empty() && State().package.dbPath.empty())
+                dbRefusal = unpacked_.empty() ? "装载报表信息失败！压缩包是空的，其中没有报表数据库（*.SYS 文件）。"
+                                              : "装载报表信息失败！报表包中没有报表数据库（*.SYS 文件）。";
+            return fail(dbRefusal.empty() ? "装载报表信息失败！" : dbRefusal.c_str());
+        }
         PackageState& p = State().package;
         // Every report of an app-store package is written under the app
         // code: two of them would delete each other's rows.
@@ -506,6 +573,7 @@ bool clsImport::ImportFile(std::string& sProductID, std::string& sAppCode, std::
 
         // From here on all or nothing: one transaction on the account set.
         cn = &modBasic::Cn();
+        UseWriteAheadLog(*cn);
         if (!BeginWriting(*cn)) return fail(LockedText(*cn).c_str());
         TransactionGuard guard(*cn);
         const AccountSetNeeds needs(cn->Db(), modBasic::UserNameOf(State().connText));
@@ -530,7 +598,8 @@ bool clsImport::ImportFile(std::string& sProductID, std::string& sAppCode, std::
         if (!p.scripts.empty() && !RunSqlScripts(needs, brokenBy, brokenHow)) return rollback(scriptFailure_, "写入SQL语句失败！");
         testhook::ImportKillPoint("scripts");
         std::string copyFailure;
-        if (!CopyDefinitions(copyFailure)) return rollback(copyFailure, "源数据导入到目标数据库失败！");
+        if (!CopyDefinitions(copyFailure))
+            return rollback(DiskFull(*cn) ? std::string(kDiskFull) : copyFailure, "源数据导入到目标数据库失败！");
         testhook::ImportKillPoint("copied");
         if (appFlag && !p.lastKey.empty()) {
             IClsReportInterface* ed = hidden_ ? hidden_->EditionObject() : nullptr;
@@ -551,7 +620,9 @@ bool clsImport::ImportFile(std::string& sProductID, std::string& sAppCode, std::
         guard.Allow();
         cn->CommitTrans();
     } catch (const vb::Error& e) {
-        return abort(e.Description());
+        return abort(cn && DiskFull(*cn) ? std::string(kDiskFull) : e.Description());
+    } catch (const fs::filesystem_error& e) {
+        return abort("文件操作失败（" + SystemErrorText(e.code().value()) + "）：" + e.path1().string());
     } catch (const std::exception& e) {
         return abort(e.what());
     }

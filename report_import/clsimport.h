@@ -32,7 +32,9 @@ std::string SafeFileName(const std::string& name);
 namespace testhook {
 // For the tests of an interrupted import only: when the environment variable
 // QEL_TEST_IMPORT_KILL_AT names this step, the process is killed here at
-// once, as a power cut would end it.
+// once, as a power cut would end it; when QEL_TEST_IMPORT_STOP_AT names it,
+// the process stops here (SIGSTOP) until the test lets it go on, so that
+// others' reads and writes meet an import at work.
 void ImportKillPoint(const char* step);
 }  // namespace testhook
 

@@ -110,14 +110,14 @@ bool Unpacking::MakeFolder(const std::string& folder, std::string& message) {
         if (::mkdir(part.c_str(), 0755) == 0) {
             made_.push_back(part);
         } else if (errno != EEXIST) {
-            message = "创建解压文件夹" + Quoted(folder) + "失败：" + std::strerror(errno);
+            message = "创建解压文件夹" + Quoted(folder) + "失败：" + SystemErrorText(errno);
             return false;
         }
     }
     // The folder itself must be a real folder, not a link to somewhere else.
     dirfd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (dirfd_ < 0) {
-        message = "创建解压文件夹" + Quoted(folder) + "失败：" + std::strerror(errno);
+        message = "创建解压文件夹" + Quoted(folder) + "失败：" + SystemErrorText(errno);
         return false;
     }
     return true;
@@ -133,7 +133,7 @@ bool Unpacking::WriteEntry(zip_uint64_t index, const std::string& name, const Pa
     // Never follows a link or reuses a file already there.
     const int fd = ::openat(dirfd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) {
-        message = "写入解压文件" + Quoted(name) + "失败：" + std::strerror(errno);
+        message = "写入解压文件" + Quoted(name) + "失败：" + SystemErrorText(errno);
         zip_fclose(zf);
         return false;
     }
@@ -168,7 +168,7 @@ bool Unpacking::WriteEntry(zip_uint64_t index, const std::string& name, const Pa
             const ssize_t w = ::write(fd, buf + done, size_t(n - done));
             if (w < 0) {
                 if (errno == EINTR) continue;
-                message = "写入解压文件" + Quoted(name) + "失败：" + std::strerror(errno);
+                message = "写入解压文件" + Quoted(name) + "失败：" + SystemErrorText(errno);
                 ok = false;
                 break;
             }
@@ -181,7 +181,7 @@ bool Unpacking::WriteEntry(zip_uint64_t index, const std::string& name, const Pa
         ok = false;
     }
     if (::close(fd) != 0 && ok) {
-        message = "写入解压文件" + Quoted(name) + "失败：" + std::strerror(errno);
+        message = "写入解压文件" + Quoted(name) + "失败：" + SystemErrorText(errno);
         ok = false;
     }
     return ok;
@@ -228,6 +228,10 @@ UnzipResult Unpacking::Run(const std::string& zipPath, const std::string& folder
     }
     // Byte order of the names: the same on every machine.
     std::stable_sort(top.begin(), top.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    // Two entries of one name: which of them the package means is unknown.
+    for (size_t i = 1; i < top.size(); ++i)
+        if (top[i].name == top[i - 1].name)
+            return Refuse("压缩包中有两个同名的文件" + Quoted(top[i].name) + "，拒绝导入！");
 
     std::string folder = win::LocalPath(folderIn);
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
@@ -255,6 +259,27 @@ PackageCaps PackageCapsFromSettings() {
 }
 
 std::string Quoted(const std::string& name) { return "[" + name + "]"; }
+
+std::string SystemErrorText(int err) {
+    switch (err) {
+    case ENOSPC: return "磁盘空间已满";
+    case EDQUOT: return "超出了磁盘配额";
+    case EEXIST: return "文件已存在";
+    case ENOENT: return "文件或文件夹不存在";
+    case EACCES:
+    case EPERM: return "没有访问权限";
+    case EROFS: return "文件系统是只读的";
+    case ENOTDIR: return "路径中的某一级不是文件夹";
+    case EISDIR: return "是一个文件夹";
+    case ELOOP: return "路径中有符号链接";
+    case ENAMETOOLONG: return "文件名过长";
+    case EMFILE:
+    case ENFILE: return "打开的文件过多";
+    case EIO: return "读写磁盘出错";
+    case EFBIG: return "文件过大";
+    default: return "系统错误 " + std::to_string(err);
+    }
+}
 
 std::string SizeText(uint64_t n) {
     if (n >= (uint64_t(1) << 20) && n % (uint64_t(1) << 20) == 0) return std::to_string(n >> 20) + " MB";
@@ -308,7 +333,7 @@ UnpackFolderLock::UnpackFolderLock(const std::string& baseIn, const std::string&
         const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST) continue;
-            throw vb::Error(75, "VOSKImportReport", "无法创建解压文件夹的锁文件 " + lock + "：" + std::strerror(errno));
+            throw vb::Error(75, "VOSKImportReport", "无法创建解压文件夹的锁文件 " + lock + "：" + SystemErrorText(errno));
         }
         // Held until the import ends; a killed import's goes with its process.
         if (win::LockExclusive(fd) && win::StillNamed(fd, lock, false)) {

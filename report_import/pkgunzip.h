@@ -36,6 +36,8 @@ PackageCaps PackageCapsFromSettings();
 std::string SizeText(uint64_t bytes);
 // A name as the messages show it: "[name]".
 std::string Quoted(const std::string& name);
+// A system error number (errno) as the user reads it.
+std::string SystemErrorText(int err);
 
 struct UnzipResult {
     bool ok = false;

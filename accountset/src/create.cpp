@@ -128,7 +128,11 @@ void RemoveStaleTemporaries(const std::string& file) {
     for (const QString& name : names) {
         const std::string path = (info.absolutePath() + "/" + name).toStdString();
         // A creation still at work holds its lock; one that was killed holds none.
-        if (path.rfind(prefix, 0) == 0) win::RemoveIfUnheld(path, true);
+        // Its write-ahead log and shared-memory files go with it.
+        if (path.rfind(prefix, 0) == 0)
+            win::RemoveIfUnheld(path, true, [&] {
+                for (const char* suffix : {"-wal", "-shm"}) ::unlink((path + suffix).c_str());
+            });
     }
 }
 
@@ -178,7 +182,11 @@ void Create(const std::string& file, const CreateOptions& options) {
         detail::DerivePurchaseData(db, gen);
         detail::Exec(db, "COMMIT");
         detail::Exec(db, "ANALYZE");
-        detail::Exec(db, "PRAGMA journal_mode = DELETE");
+        // Readers (the login, reports) go on while one user writes (an
+        // import, a till's save): the account set keeps a write-ahead log.
+        // Closing the last connection folds the log back into the file, so
+        // the file is whole by itself once it is moved into place.
+        detail::Exec(db, "PRAGMA journal_mode = WAL");
     } catch (...) {
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close(db);

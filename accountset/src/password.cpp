@@ -41,21 +41,35 @@ bool SameBytes(const QByteArray& a, const QByteArray& b) {
     return diff == 0;
 }
 
-// The stored hash of a user, or nothing when there is no such user.
-bool ReadUser(sqlite3* db, std::string_view userName, std::string& hash, bool& forbidden) {
+// The stored hash of a user, or nothing when there is no such user; rc is
+// SQLite's answer to the read.
+bool ReadUser(sqlite3* db, std::string_view userName, std::string& hash, bool& forbidden, int& rc) {
     sqlite3_stmt* st = nullptr;
     const char* sql = "SELECT FPwdHash, FForbidden FROM t_User WHERE FName = ?1 COLLATE NOCASE";
-    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) return false;
+    rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    if (rc != SQLITE_OK) return false;
     sqlite3_bind_text(st, 1, userName.data(), int(userName.size()), SQLITE_TRANSIENT);
     bool found = false;
-    if (sqlite3_step(st) == SQLITE_ROW) {
+    rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) {
         found = true;
         const unsigned char* h = sqlite3_column_text(st, 0);
         hash = h ? reinterpret_cast<const char*>(h) : "";
         forbidden = sqlite3_column_int(st, 1) != 0;
+        rc = SQLITE_OK;
+    } else if (rc == SQLITE_DONE) {
+        rc = SQLITE_OK;
     }
     sqlite3_finalize(st);
     return found;
+}
+
+// Spends the time of a real check, so that the answer does not tell an
+// unknown user from a wrong password.
+void DecoyCheck(std::string_view password) {
+    VerifyPasswordHash("pbkdf2-sha256$20000$00000000000000000000000000000000$"
+                       "0000000000000000000000000000000000000000000000000000000000000000",
+                       password);
 }
 
 }  // namespace
@@ -99,26 +113,45 @@ bool SetPassword(sqlite3* db, int userId, std::string_view password) {
 bool VerifyPassword(sqlite3* db, std::string_view userName, std::string_view password) {
     std::string hash;
     bool forbidden = false;
-    if (!ReadUser(db, userName, hash, forbidden)) {
-        // Spend the same time as for a known user, so that the answer does
-        // not tell which of the two was wrong.
-        VerifyPasswordHash("pbkdf2-sha256$20000$00000000000000000000000000000000$"
-                           "0000000000000000000000000000000000000000000000000000000000000000",
-                           password);
+    int rc = SQLITE_OK;
+    if (!ReadUser(db, userName, hash, forbidden, rc)) {
+        DecoyCheck(password);
+        return false;
+    }
+    return VerifyPasswordHash(hash, password) && !forbidden;
+}
+
+bool VerifyPassword(const std::string& file, std::string_view userName, std::string_view password,
+                    std::string& fileProblem, int waitSeconds) {
+    sqlite3* db = nullptr;
+    fileProblem = OpenAccountSetFile(file, db, waitSeconds);
+    if (!fileProblem.empty()) return false;
+    std::string hash;
+    bool forbidden = false;
+    int rc = SQLITE_OK;
+    const bool found = ReadUser(db, userName, hash, forbidden, rc);
+    if (rc != SQLITE_OK) {
+        // Not the password's fault: the users could not be read.
+        if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED)
+            fileProblem = InUseText(file, waitSeconds);
+        else if ((rc & 0xFF) == SQLITE_CORRUPT)
+            fileProblem = "账套文件已损坏（可能不完整或被截断）：" + file;
+        else
+            fileProblem = "读取账套的用户失败：" + file + "（" + sqlite3_errmsg(db) + "）";
+        sqlite3_close(db);
+        return false;
+    }
+    sqlite3_close(db);
+    if (!found) {
+        DecoyCheck(password);
         return false;
     }
     return VerifyPasswordHash(hash, password) && !forbidden;
 }
 
 bool VerifyPassword(const std::string& file, std::string_view userName, std::string_view password) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return false;
-    }
-    bool ok = VerifyPassword(db, userName, password);
-    sqlite3_close(db);
-    return ok;
+    std::string fileProblem;
+    return VerifyPassword(file, userName, password, fileProblem);
 }
 
 }  // namespace accountset

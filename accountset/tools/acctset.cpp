@@ -2,7 +2,8 @@
 // the account sets.
 //   acctset create <file> [--scale N]
 //   acctset register <file>     (lists an existing account set for the login again)
-//   acctset check <file>        (exit 0 when the file is a valid account set)
+//   acctset check <file>        (exit 0 when the file is a valid account set, 3 when
+//                                another program holds it past the wait)
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -55,7 +56,17 @@ int main(int argc, char** argv) {
         accountset::RemoveStaleTemporaries(argv[2]);
         const std::string why = accountset::CheckAccountSet(argv[2]);
         if (why.empty()) return 0;
-        std::fprintf(stderr, "%s：%s\n", argv[2], why.c_str());
+        // In use is no fault of the file: a status of its own, so a script
+        // does not offer to make a new one.
+        if (why == accountset::InUseText(argv[2], accountset::kBusyWaitSeconds)) {
+            std::fprintf(stderr, "%s\n", why.c_str());
+            return 3;
+        }
+        // The file is named once: most reasons name it already.
+        if (why.find(argv[2]) != std::string::npos)
+            std::fprintf(stderr, "%s\n", why.c_str());
+        else
+            std::fprintf(stderr, "%s：%s\n", argv[2], why.c_str());
         return 1;
     }
     if (argc < 3 || std::string(argv[1]) != "create") return Usage();

@@ -104,11 +104,11 @@ std::string Ranking10304(sqlite3*) {
            "FAuxProp, FUnit, q, amt, tax, cost FROM g UNION ALL SELECT 1, '', '合计', '', '', '', '', '', q, amt, tax, cost "
            "FROM t) SELECT FTotalRow, FItemNum, FItemName, FSupName, FBrandName, FModel, FAuxProp, FUnit, "
            "'' AS FItemTypeName, '' AS FBrandNum, '' AS FCustNum, '' AS FCustName, '' AS FEmpNum, '' AS FEmpName, "
-           "'' AS FStockNum, '' AS FStockName, r.q AS FQty, CASE WHEN t.q <> 0 THEN round(r.q * 100.0 / t.q, 2) ELSE 0 END "
+           "'' AS FStockNum, '' AS FStockName, r.q AS FQty, CASE WHEN t.q <> 0 THEN r.q * 1.0 / t.q ELSE 0 END "
            "AS FQtyRate, CASE WHEN r.q <> 0 THEN round(r.amt / r.q, 4) ELSE 0 END AS FAvgPrice, r.amt AS FAmount, "
-           "CASE WHEN t.amt <> 0 THEN round(r.amt * 100.0 / t.amt, 2) ELSE 0 END AS FAmountRate, "
+           "CASE WHEN t.amt <> 0 THEN r.amt * 1.0 / t.amt ELSE 0 END AS FAmountRate, "
            "r.amt - r.tax - r.cost AS FGrossProfit, CASE WHEN r.amt - r.tax <> 0 THEN "
-           "round((r.amt - r.tax - r.cost) * 100 / (r.amt - r.tax), 2) ELSE 0 END AS FProfitRate, " + days +
+           "(r.amt - r.tax - r.cost) * 1.0 / (r.amt - r.tax) ELSE 0 END AS FProfitRate, " + days +
            " AS FDayCount, round(r.q / " + days + ", 4) AS FAvgVolume, round(r.amt / " + days +
            ", 2) AS FAvgAmount FROM r, t ORDER BY FTotalRow, FAmount DESC";
 }

@@ -99,7 +99,7 @@ void FilteredLines(Query& q, int32_t include, int32_t levelChars, const SalesKey
     q.Sql(") x");
 }
 
-// The figures of a group: net sales = amount less tax; margins in percent.
+// The figures of a group: net sales = amount less tax.
 constexpr const char* kProfit = "SUM(x.FInTaxAmt) - SUM(x.FTaxAmt) - SUM(x.FCostAmt)";
 constexpr const char* kNet = "(SUM(x.FInTaxAmt) - SUM(x.FTaxAmt))";
 
@@ -231,11 +231,14 @@ void Query10304(Query& q) {
             else if (total && subject && std::string(subject->total) == o.name) q.Sql(", '合计' AS ").Sql(o.name);
             else q.Sql(", '' AS ").Sql(o.name);
         }
-        q.Sql(", SUM(x.FQty) AS FQty, CASE WHEN MAX(t.FAllQty) <> 0 THEN ROUND(SUM(x.FQty) * 100 / MAX(t.FAllQty), 2) "
+        // Shares and the margin are fractions (0.0757 for 7.57%): the viewer
+        // shows their columns as percentages. They are not rounded, so the
+        // groups' shares add up to the whole.
+        q.Sql(", SUM(x.FQty) AS FQty, CASE WHEN MAX(t.FAllQty) <> 0 THEN SUM(x.FQty) / MAX(t.FAllQty) "
               "ELSE 0 END AS FQtyRate, CASE WHEN SUM(x.FQty) <> 0 THEN ROUND(SUM(x.FInTaxAmt) / SUM(x.FQty), 4) "
               "ELSE 0 END AS FAvgPrice, SUM(x.FInTaxAmt) AS FAmount, CASE WHEN MAX(t.FAllAmt) <> 0 THEN "
-              "ROUND(SUM(x.FInTaxAmt) * 100 / MAX(t.FAllAmt), 2) ELSE 0 END AS FAmountRate, ").Sql(kProfit).Sql(" AS FGrossProfit, CASE WHEN ").Sql(kNet)
-            .Sql(" <> 0 THEN ROUND((").Sql(kProfit).Sql(") * 100 / ").Sql(kNet).Sql(", 2) ELSE 0 END AS FProfitRate, ")
+              "SUM(x.FInTaxAmt) / MAX(t.FAllAmt) ELSE 0 END AS FAmountRate, ").Sql(kProfit).Sql(" AS FGrossProfit, CASE WHEN ").Sql(kNet)
+            .Sql(" <> 0 THEN (").Sql(kProfit).Sql(") / ").Sql(kNet).Sql(" ELSE 0 END AS FProfitRate, ")
             .Bind(days).Sql(" AS FDayCount, ROUND(SUM(x.FQty) / ").Bind(days).Sql(", 4) AS FAvgVolume, ROUND(SUM(x.FInTaxAmt) / ")
             .Bind(days).Sql(", 2) AS FAvgAmount FROM ");
         q.Sql(lines).Sql(" x CROSS JOIN ").Sql(all).Sql(" t");

@@ -34,8 +34,11 @@ std::string ConnectionText(const std::string& file, const std::string& user) {
 
 std::optional<std::string> CheckAdministrator(const std::string& file, const std::string& user,
                                               const std::string& password) {
-    const char* refused = "用户名或密码错误，请重新输入。";
-    if (!accountset::VerifyPassword(file, user, password)) return std::string(refused);
+    // A file one cannot log in to says what is wrong with it; only a wrong
+    // user or password is told as such.
+    std::string fileProblem;
+    if (!accountset::VerifyPassword(file, user, password, fileProblem))
+        return fileProblem.empty() ? std::string("用户名或密码错误，请重新输入。") : fileProblem;
     auto cn = Open(file);
     auto rs = ado::Query(*cn, "select FPrimaryGroup from t_User where FName=?", {Variant(user)});
     if (rs->Eof() || rs->Value("FPrimaryGroup").Lng() != 1) return std::string("只有系统管理员才能维护自定义报表。");

@@ -3,12 +3,16 @@
 // byte for byte as it was (sqlite3's .dump) and still valid (acctset check);
 // a good one exits 0, installs its rows and names them on one line.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
+
+#include <QProcess>
 
 #include "accountset/accountset.h"
 #include "platform/ado/ado.h"
@@ -131,7 +135,9 @@ TEST(RptImportUnattended, HostilePackagesExitNonZeroAndLeaveTheAccountSetByteFor
          "脚本[2.sql]中含有ROLLBACK语句"},
         {"a failing script", {{"a.sys", db}, first, {"2.sql", "insert into T_CliNoSuch values (1)"}},
          "执行脚本[2.sql]的第1批语句失败："},
-        {"no report database", {first}, "装载报表信息失败！"},
+        {"a script with a syntax error", {{"a.sys", db}, first, {"2.sql", "update t_SystemProfile set = 1"}},
+         "执行脚本[2.sql]的第1批语句失败：'=' 附近有语法错误。"},
+        {"no report database", {first}, "装载报表信息失败！报表包中没有报表数据库（*.SYS 文件）。"},
         {"two reports for one app", {{"a.sys", PackageDatabase({{"QEL_CLI1", "一"}, {"QEL_CLI2", "二"}})}},
          "应用中心的报表包只能含有一张报表"},
     };
@@ -289,6 +295,282 @@ TEST(RptImportUnattended, ASaveHoldingTheAccountSetPastTheWaitLeavesItAsItWasAnd
     EXPECT_TRUE(Dump(file) == before);
     EXPECT_TRUE(PassesCheck(file));
     EXPECT_TRUE(importtest::UnpackLeftovers(programFiles, false).empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A copy of the demo account set in the rollback-journal mode of older
+// files, held by another program's exclusive write transaction until the
+// object goes: every other connection then waits for it.
+class ExclusiveHolder {
+public:
+    explicit ExclusiveHolder(const std::string& file) {
+        sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+        held_ = sqlite3_exec(db_, "PRAGMA journal_mode = DELETE; BEGIN EXCLUSIVE; "
+                                  "insert into t_SystemProfile(FCategory,FKey,FReadonly) values('QEL_TEST','Held',0)",
+                             nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~ExclusiveHolder() { Release(); }
+    bool Held() const { return held_; }
+    void Release() {
+        if (db_) {
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(db_);
+        }
+        db_ = nullptr;
+        held_ = false;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+    bool held_ = false;
+};
+
+// rptimport's login on files one cannot log in to: each says what is wrong
+// with the file; a wrong password alone is told as one.
+TEST(RptImportLogin, SaysWhatIsWrongWithTheFile) {
+    const std::string zip = Package({{"app.sys", PackageDatabase({{"QEL_CLILOGIN", "登录报表"}})}});
+    const std::string dir = importtest::TempFile("logins");
+    fs::create_directories(dir);
+    auto write = [&](const std::string& name, const std::string& bytes) {
+        std::ofstream(dir + "/" + name, std::ios::binary) << bytes;
+        return dir + "/" + name;
+    };
+    auto sqlite = [&](const std::string& name, const char* sql) {
+        const std::string f = dir + "/" + name;
+        sqlite3* db = nullptr;
+        sqlite3_open(f.c_str(), &db);
+        sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        return f;
+    };
+    std::string demo;
+    {
+        std::ifstream in(importtest::DemoTemplate(), std::ios::binary);
+        demo.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_GT(demo.size(), 65536u);
+    std::string damaged = demo;
+    // The first page's b-tree header and the users' pages overwritten.
+    for (size_t i = 100; i < 4096; ++i) damaged[i] = char(0xA5);
+    fs::create_directories(dir + "/folder.db");
+    struct Case { std::string what, file, says; } cases[] = {
+        {"no such file", dir + "/missing.db", "账套文件不存在"},
+        {"a folder", dir + "/folder.db", "是一个文件夹，不是账套文件"},
+        {"an empty file", write("empty.db", ""), "账套文件是空的（0 字节）"},
+        {"a text file", write("text.db", std::string(2000, 'x')), "文件不是账套数据库"},
+        {"cut short", write("cut.db", demo.substr(0, demo.size() / 2)), "账套文件已损坏"},
+        {"only its header", write("header.db", demo.substr(0, 100)), "账套文件已损坏"},
+        {"damaged pages", write("damaged.db", damaged), "账套文件已损坏"},
+        {"a broken header", write("badheader.db", "SQLite format 2\0" + demo.substr(16)), "文件不是账套数据库"},
+        {"an empty database", sqlite("blank.db", "create table t(x); drop table t"), "其中没有账套的用户表 t_User"},
+        {"another program's database", sqlite("other.db", "create table moz_places(id integer primary key, url text)"),
+         "其中没有账套的用户表 t_User"},
+        {"users without passwords", sqlite("users.db", "create table t_User(FUserID int, FName text)"),
+         "用户表 t_User 缺少登录所需的列"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args = importtest::ImportArgs(c.file, zip);
+        args.push_back("--yes");
+        const ChildRun r = RunChild(RPTIMPORT_EXE, args, "admin123\n", {{"QT_QPA_PLATFORM", ""}});
+        EXPECT_TRUE(r.finished);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("用户名或密码错误"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    // A good account set: a wrong password and an unknown user are the
+    // password's fault, and said so.
+    const std::string good = importtest::CopyOfDemo("login");
+    for (const auto& [user, password] : {std::pair<std::string, std::string>{"administrator", "wrong"},
+                                         {"nobody", "admin123"}}) {
+        std::vector<std::string> args = importtest::ImportArgs(good, zip);
+        args[1] = user;
+        args.push_back("--yes");
+        const ChildRun r = RunChild(RPTIMPORT_EXE, args, password + "\n", {{"QT_QPA_PLATFORM", ""}});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.err.find("用户名或密码错误，请重新输入。"), std::string::npos) << r.err;
+    }
+}
+
+// A file another program holds for writing: the login waits for it as the
+// console's login does, and logs in once it is free; `acctset check` waits
+// too and, held past the wait, says the account set is in use.
+TEST(RptImportLogin, WaitsForAHeldFileAndSaysWhenItStaysInUse) {
+    const std::string zip = Package({{"app.sys", PackageDatabase({{"QEL_CLIWAIT", "等待登录的报表"}})}});
+    const std::string programFiles = importtest::TempFile("waitpf");
+    {
+        const std::string file = importtest::CopyOfDemo("wait");
+        ExclusiveHolder holder(file);
+        ASSERT_TRUE(holder.Held());
+        std::thread release([&] {
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+            holder.Release();
+        });
+        const ChildRun r = Import(file, zip, "", programFiles);
+        release.join();
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, "已导入报表：等待登录的报表[QEL_CLIWAIT]\n");
+    }
+    const std::string file = importtest::CopyOfDemo("inuse");
+    ExclusiveHolder holder(file);
+    ASSERT_TRUE(holder.Held());
+    ChildRun login, check;
+    std::thread t([&] { check = RunChild(ACCTSET_EXE, {"check", file}); });
+    login = Import(file, zip, "", programFiles);
+    t.join();
+    EXPECT_EQ(login.exitCode, 1);
+    EXPECT_NE(login.err.find("账套正被其他程序使用（正在写入），等待 15 秒后仍未结束"), std::string::npos) << login.err;
+    EXPECT_EQ(login.err.find("用户名或密码错误"), std::string::npos) << login.err;
+    EXPECT_EQ(check.exitCode, 3);
+    EXPECT_NE(check.err.find("账套正被其他程序使用"), std::string::npos) << check.err;
+    EXPECT_EQ(check.err.find("不是有效的账套"), std::string::npos) << check.err;
+    holder.Release();
+    EXPECT_TRUE(PassesCheck(file));
+}
+
+// Whether the process is stopped (SIGSTOP), from /proc.
+bool Stopped(qint64 pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), {});
+    const size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'T';
+}
+
+// While an import holds the account set (stopped after its copy, before its
+// commit), another process's read answers with what was committed before,
+// and another process's write waits for the import and then succeeds.
+TEST(RptImportConcurrency, AReaderAnswersAndAWriterWaitsForTheImport) {
+    // Enough rows that the copy cannot stay in the page cache.
+    const int rows = 60000;
+    const std::string zip = Package({{"big.sys", PackageDatabase({{"QEL_CLIBIG", "大报表"}},
+        "",
+        "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n+1 FROM c LIMIT " + std::to_string(rows) +
+            ") INSERT INTO T_Select(FSelSvr, FSelName) SELECT 'BIGSVR' || n, '名称' || n FROM c")}});
+    const std::string programFiles = importtest::TempFile("concpf");
+    const std::string file = importtest::CopyOfDemo("conc");
+    // An account set made before it kept a write-ahead log: the import gives it one.
+    auto journal = [&] { return RunChild("sqlite3", {file, "PRAGMA journal_mode"}).out; };
+    RunChild("sqlite3", {file, "PRAGMA journal_mode = DELETE"});
+    ASSERT_EQ(journal(), "delete\n");
+    const int before = Count(file, "select count(*) from T_Select");
+
+    QProcess imp;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ProgramFiles", QString::fromStdString(programFiles));
+    env.insert("QEL_TEST_IMPORT_STOP_AT", "copied");
+    env.remove("QT_QPA_PLATFORM");
+    imp.setProcessEnvironment(env);
+    QStringList args;
+    for (const std::string& a : importtest::ImportArgs(file, zip)) args << QString::fromStdString(a);
+    args << "--yes";
+    imp.start(RPTIMPORT_EXE, args);
+    ASSERT_TRUE(imp.waitForStarted(30000));
+    imp.write("admin123\n");
+    imp.waitForBytesWritten(30000);
+    imp.closeWriteChannel();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!Stopped(imp.processId()) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (!Stopped(imp.processId())) {
+        imp.kill();
+        imp.waitForFinished();
+        FAIL() << "the import never reached its copy: " << imp.readAllStandardError().toStdString();
+    }
+
+    // The read: the rows committed before the import, not the import's.
+    const ChildRun read = RunChild(TSQL_EXE, {"--csv", file, "-q", "select count(*) as n from T_Select"});
+    EXPECT_EQ(read.exitCode, 0) << read.err;
+    EXPECT_NE(read.out.find(std::to_string(before)), std::string::npos) << read.out;
+    EXPECT_EQ(read.out.find(std::to_string(before + rows)), std::string::npos) << read.out;
+
+    // The write waits for the import's transaction.
+    QProcess write;
+    write.start(TSQL_EXE, {QString::fromStdString(file), "-q",
+                           "insert into t_SystemProfile(FCategory,FKey,FReadonly) values('QEL_TEST','WrittenMeanwhile',0)"});
+    ASSERT_TRUE(write.waitForStarted(30000));
+    EXPECT_FALSE(write.waitForFinished(1500)) << "the write did not wait for the import";
+
+    ::kill(pid_t(imp.processId()), SIGCONT);
+    ASSERT_TRUE(imp.waitForFinished(120000));
+    EXPECT_EQ(imp.exitCode(), 0) << imp.readAllStandardError().toStdString();
+    ASSERT_TRUE(write.waitForFinished(60000));
+    EXPECT_EQ(write.exitCode(), 0) << write.readAllStandardError().toStdString();
+    EXPECT_EQ(Count(file, "select count(*) from T_Select"), before + rows);
+    EXPECT_EQ(Count(file, "select count(*) from t_SystemProfile where FKey='WrittenMeanwhile'"), 1);
+    EXPECT_TRUE(PassesCheck(file));
+    EXPECT_EQ(journal(), "wal\n");
+}
+
+// A disk that fills while a script runs: the message says so, and nothing
+// of the import stays. The account set lives on a small file system of its
+// own (mounting one needs the right to; without it the test is skipped).
+TEST(RptImportUnattended, ADiskThatFillsDuringAScriptIsToldAsSuch) {
+    const std::string mount = importtest::TempFile("smalldisk");
+    fs::create_directories(mount);
+    const std::string demoSize = std::to_string(fs::file_size(importtest::DemoTemplate()) / 1024 + 600) + "k";
+    if (RunChild("mount", {"-t", "tmpfs", "-o", "size=" + demoSize, "tmpfs", mount}).exitCode != 0)
+        GTEST_SKIP() << "no small file system could be mounted here";
+    struct Unmount {
+        std::string at;
+        ~Unmount() { RunChild("umount", {at}); }
+    } unmount{mount};
+    const std::string file = mount + "/acct.db";
+    fs::copy_file(importtest::DemoTemplate(), file);
+    const std::string before = Dump(file);
+    // Rows of 4,000 characters, doubled twenty times: far more than the disk holds.
+    std::string doubling = "create table T_CliFull (FID int NULL, FText nvarchar(4000) NULL)\r\nGO\r\n"
+                           "insert into T_CliFull values (1, replicate(N'x', 4000))\r\nGO\r\n";
+    for (int i = 0; i < 20; ++i) doubling += "insert into T_CliFull select FID, FText from T_CliFull\r\nGO\r\n";
+    const std::string zip = Package({
+        {"a.sys", PackageDatabase({{"QEL_CLIFULL", "满盘报表"}})},
+        {"1.sql", doubling},
+    });
+    const std::string programFiles = importtest::TempFile("fullpf");
+    const ChildRun r = Import(file, zip, "", programFiles);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("磁盘空间已满，账套无法写入：导入已全部撤销，账套未作任何改动。"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(kScriptEndedText), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("disk is full"), std::string::npos) << r.err;
+    EXPECT_TRUE(Dump(file) == before);
+    EXPECT_TRUE(PassesCheck(file));
+}
+
+// Packages whose fault is in their files: two entries of one name, and an
+// empty ZIP.
+TEST(RptImportUnattended, PackagesWithTwinOrNoFilesSayWhatIsWrong) {
+    const std::string programFiles = importtest::TempFile("twinpf");
+    const std::string file = importtest::CopyOfDemo("twin");
+    // Two entries named alike: written under two names, then one renamed in
+    // the archive's bytes (libzip itself refuses to write such a package).
+    const std::string twin = Package({{"a.sys", PackageDatabase({{"QEL_CLITWIN", "双胞胎"}})},
+                                      {"TWIN1.sql", "create table T_CliTwin1 (FID int NULL)\r\n"},
+                                      {"TWIN2.sql", "create table T_CliTwin2 (FID int NULL)\r\n"}});
+    {
+        std::ifstream in(twin, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        for (size_t p = bytes.find("TWIN2.sql"); p != std::string::npos; p = bytes.find("TWIN2.sql", p))
+            bytes.replace(p, 9, "TWIN1.sql");
+        std::ofstream(twin, std::ios::binary | std::ios::trunc) << bytes;
+    }
+    const std::string empty = Package({});
+    struct Case { const char* what; std::string zip; const char* says; } cases[] = {
+        {"two entries of one name", twin, "压缩包中有两个同名的文件[TWIN1.sql]，拒绝导入！"},
+        {"an empty ZIP", empty, "压缩包是空的，其中没有报表数据库（*.SYS 文件）"},
+    };
+    const std::string before = Dump(file);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ChildRun r = Import(file, c.zip, "", programFiles);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("File exists"), std::string::npos) << r.err;
+        EXPECT_TRUE(Dump(file) == before);
+        EXPECT_TRUE(importtest::UnpackLeftovers(programFiles, false).empty());
+    }
 }
 
 }  // namespace

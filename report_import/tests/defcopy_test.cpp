@@ -3,7 +3,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sqlite3.h>
+
 #include "accountset/accountset.h"
+#include "platform/ado/sqlsafe.h"
 #include "platform/ado/ado.h"
 #include "platform/ui/interaction.h"
 #include "platform/ui/msgbox.h"
@@ -110,6 +113,78 @@ TEST(DefinitionCopy, LookUpsAndKeywordsPresentAreSkipped) {
     EXPECT_EQ(set.Value("select FCaption from ICReportKeywords where FKeyword='KW1'").Str(), "旧");
     EXPECT_EQ(set.Count("select * from ICReportKeywords where FKeyword='KW2'"), 1);
     EXPECT_EQ(set.Count("select * from T_RepList where FRepKey='PKG_B'"), 0);
+}
+
+// Which look-up and keyword rows of a package are copied: a name the account
+// set has (in any letter case), a name repeated inside the package, a new
+// name, a row without a name, the empty name and names with quotes.
+TEST(DefinitionCopy, WhichLookUpAndKeywordRowsAreCopied) {
+    importtest::AcctSet set;
+    Package pkg;
+    pkg.Report("PKG_T", "报表T");
+    auto& cn = set.Cn();
+    cn.Execute("delete from T_Select");
+    cn.Execute("delete from ICReportKeywords");
+    for (const char* svr : {"HAS1", "has2", "O'Neil"})
+        ado::Query(cn, "insert into T_Select(FSelSvr,FSelName) values(?,'account set')", {vb::Variant(svr)});
+    for (const char* kw : {"KWA", "kwb"})
+        ado::Query(cn, "insert into ICReportKeywords(FKeyword,FCaption,FValueType) values(?,'account set',1)",
+                   {vb::Variant(kw)});
+    struct Row { vb::Variant name; const char* tag; bool copied; };
+    const vb::Variant null = vb::Variant::Null();
+    const std::vector<Row> selects = {
+        {vb::Variant("HAS1"), "s1", false},    // the account set has it
+        {vb::Variant("Has2"), "s2", false},    // ... in another letter case
+        {vb::Variant("o'neil"), "s3", false},  // ... with a quote
+        {vb::Variant("NEW1"), "s4", true},     // new
+        {vb::Variant("new1"), "s5", false},    // repeated in the package, another case
+        {vb::Variant("NEW1"), "s6", false},    // repeated as it was
+        {vb::Variant("NEW2"), "s7", true},
+        {null, "s8", true},                    // no name: looked for as the empty name, which is not there
+        {vb::Variant(""), "s9", true},         // the empty name, new
+        {null, "s10", false},                  // now the empty name is there
+        {vb::Variant(""), "s11", false},
+        {vb::Variant("It's"), "s12", true},
+        {vb::Variant("IT'S"), "s13", false},
+    };
+    const std::vector<Row> keywords = {
+        {vb::Variant("KWA"), "k1", false}, {vb::Variant("KWB"), "k2", false}, {vb::Variant("kwc"), "k3", true},
+        {vb::Variant("KWC"), "k4", false}, {vb::Variant("kwd"), "k5", true},  {vb::Variant("kwc"), "k6", false},
+    };
+    for (const Row& r : selects)
+        ado::Query(*pkg.cn, "insert into T_Select(FSelSvr,FSelName) values(?,?)", {r.name, vb::Variant(r.tag)});
+    for (const Row& r : keywords)
+        ado::Query(*pkg.cn, "insert into ICReportKeywords(FKeyword,FCaption,FValueType) values(?,?,1)",
+                   {r.name, vb::Variant(r.tag)});
+    ASSERT_TRUE(modBasic::CopyReportTables(*pkg.cn, cn, {"PKG_T"}, {"NOEXSIT"}));
+
+    auto copied = [&](const char* sql) {
+        std::vector<std::string> tags;
+        for (auto rs = cn.Execute(sql); !rs->Eof(); rs->MoveNext()) tags.push_back(rs->Value(0).Str());
+        return tags;
+    };
+    auto expected = [](const std::vector<Row>& rows) {
+        std::vector<std::string> tags;
+        for (const Row& r : rows)
+            if (r.copied) tags.push_back(r.tag);
+        return tags;
+    };
+    EXPECT_EQ(copied("select FSelName from T_Select where FSelName<>'account set' order by id"), expected(selects));
+    EXPECT_EQ(copied("select FCaption from ICReportKeywords where FCaption<>'account set' order by FInterID, FCaption"),
+              expected(keywords));
+    // The rows the account set had are as they were.
+    EXPECT_EQ(set.Count("select * from T_Select where FSelName='account set'"), 3);
+    EXPECT_EQ(set.Count("select * from ICReportKeywords where FCaption='account set'"), 2);
+    // The names copied keep their spelling; the row without a name stays without.
+    EXPECT_EQ(set.Value("select FSelSvr from T_Select where FSelName='s4'").Str(), "NEW1");
+    EXPECT_TRUE(set.Value("select FSelSvr from T_Select where FSelName='s8'").IsNull());
+    // Nothing of the look-up's working state stays on the connection.
+    int temps = 0;
+    ASSERT_TRUE(modBasic::SqliteRows(cn.Db(), "SELECT name FROM temp.sqlite_schema", {}, [&](sqlite3_stmt*) {
+        ++temps;
+        return true;
+    }));
+    EXPECT_EQ(temps, 0);
 }
 
 TEST(DefinitionCopy, OlderTablesAreUpgraded) {

@@ -1,6 +1,7 @@
 // Report packages imported into a demo account set: through clsImport and
 // through the maintenance dialog's import button.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
@@ -174,6 +175,62 @@ TEST_F(PackageImport, AFailingCopyUndoesTheScriptsEvenTheirOwnCommittedTransacti
     EXPECT_EQ(Reports("APP9"), 1);
     EXPECT_EQ(set.Count("select * from t_MF_FuncInfo where FClassParam='VOSKReportLyr.Rpt/APP9'"), 0);
     EXPECT_TRUE(AnyFiles().empty());
+}
+
+// The account set's file may grow only a little (as on a nearly full disk):
+// the limit is the connection's own, so it holds for this import alone.
+class FullDiskImport : public PackageImport {
+protected:
+    void LimitGrowth(int pages) {
+        sqlite3* db = set.Cn().Db();
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA page_count", -1, &st, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+        const int now = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+        ASSERT_EQ(sqlite3_exec(db, ("PRAGMA max_page_count = " + std::to_string(now + pages)).c_str(), nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK);
+    }
+    void TearDown() override { sqlite3_exec(set.Cn().Db(), "PRAGMA max_page_count = 1073741823", nullptr, nullptr, nullptr); }
+};
+
+TEST_F(FullDiskImport, DuringAScriptTheMessageSaysTheDiskIsFull) {
+    std::string doubling = "create table T_PkgFull (FID int NULL, FText nvarchar(4000) NULL)\r\nGO\r\n"
+                           "insert into T_PkgFull values (1, replicate(N'x', 4000))\r\nGO\r\n";
+    for (int i = 0; i < 12; ++i) doubling += "insert into T_PkgFull select FID, FText from T_PkgFull\r\nGO\r\n";
+    const std::string zip = Package({{"a.sys", PackageDatabase({{"QEL_PKGFULL", "满盘报表"}})}, {"1.sql", doubling}});
+    LimitGrowth(200);
+    ui::script::OnMsgBox("磁盘空间已满", ui::vbOK);
+    ui::script::OnMsgBox("写入SQL语句失败！", ui::vbOK);
+    EXPECT_FALSE(Import(zip));
+    ASSERT_FALSE(ui::script::Messages().empty());
+    const std::string said = ui::script::Messages().front().text;
+    EXPECT_EQ(said.rfind("执行脚本[1.sql]的第", 0), 0u) << said;
+    EXPECT_NE(said.find("批语句时磁盘空间已满，账套无法写入：导入已全部撤销，账套未作任何改动。"), std::string::npos) << said;
+    EXPECT_EQ(said.find("脚本结束了导入的事务"), std::string::npos) << said;
+    EXPECT_FALSE(Table("T_PkgFull"));
+    EXPECT_EQ(Reports("QEL_PKGFULL"), 0);
+    EXPECT_FALSE(set.Cn().InTransaction());
+}
+
+TEST_F(FullDiskImport, DuringTheCopyTheMessageSaysTheDiskIsFull) {
+    const std::string zip = Package({
+        {"a.sys", PackageDatabase({{"QEL_PKGFULL", "满盘报表"}}, "",
+                                  "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n+1 FROM c LIMIT 20000) "
+                                  "INSERT INTO T_Select(FSelSvr, FSelName) SELECT 'FULLSVR' || n, printf('%.*c', 200, 'x') FROM c")},
+        {"1.sql", "create table T_PkgFullScript (FID int NULL)"},
+    });
+    LimitGrowth(100);
+    ui::script::OnMsgBox("磁盘空间已满", ui::vbOK);
+    ui::script::OnMsgBox("源数据导入到目标数据库失败！", ui::vbOK);
+    EXPECT_FALSE(Import(zip));
+    ASSERT_FALSE(ui::script::Messages().empty());
+    EXPECT_EQ(ui::script::Messages().front().text,
+              "磁盘空间已满，账套无法写入：导入已全部撤销，账套未作任何改动。请腾出磁盘空间后再导入。");
+    EXPECT_FALSE(Table("T_PkgFullScript"));
+    EXPECT_EQ(set.Count("select * from T_Select where FSelSvr like 'FULLSVR%'"), 0);
+    EXPECT_EQ(Reports("QEL_PKGFULL"), 0);
 }
 
 TEST_F(PackageImport, AFailingRegistrationUndoesTheCopyAndTheScripts) {

@@ -59,10 +59,11 @@ const KeyDef kKeys[] = {
 }  // namespace
 
 const RetailReportDef kRpt10804{10804, "Rpt10804", "收银汇总表", kColumns, kProperties, {}};
-const FilterFormDef kFilter10804{"frmFilter10804", "", "PAZRptFilter", "cmlVELD", DateMode::DateTime,
+const FilterFormDef kFilter10804{"frmFilter10804", "过滤", "PAZRptFilter", "cmlVELD", DateMode::DateTime,
                                  DateOpen::DayToNowSecond, DateReset::None,
                                  {"日期范围", "截至日期", EndDateRule::BeginAfterNow},
-                                 kRows, kOptions, kKeys, "cboGroup"};
+                                 kRows, kOptions, kKeys, "cboGroup", false, "fraPeriod", "fraItem",
+                                 rpt::ComboMiss::None, rpt::SaveFailure::Skip};
 
 const char* const Rpt10804::kPayWaySql =
     " select distinct c.FPayWay as PayWay,i.FPayName as PayName from T_Pos_CasherDaysum c\r\n"

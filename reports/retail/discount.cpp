@@ -73,7 +73,7 @@ const KeyDef kKeys[] = {
 
 const RetailReportDef kRpt10809{10809, "rpt10809", "收银员让利查询表", kColumns, kProperties, kRights};
 const FilterFormDef kFilter10809{"frmFilter10809", "", "PAZRptFilter", "Chameleon1", DateMode::DateTime,
-                                 DateOpen::Today, DateReset::None,
+                                 DateOpen::Stored, DateReset::None,
                                  {"日期范围", "截至日期", EndDateRule::Always},
                                  kRows, kOptions, kKeys};
 

@@ -91,9 +91,10 @@ const KeyDef kKeys[] = {
 
 const RetailReportDef kRpt10808{10808, "Rpt10808", "促销销售查询表", kColumns, kProperties, kRights};
 const FilterFormDef kFilter10808{"frmFilter10808", "", "PAZRptFilter", "Chameleon1", DateMode::DateTime,
-                                 DateOpen::Today, DateReset::None,
+                                 DateOpen::Stored, DateReset::None,
                                  {"日期范围", "截至日期", EndDateRule::BeginAfterNow},
-                                 kRows, kOptions, kKeys, "cboGroup"};
+                                 kRows, kOptions, kKeys, "cboGroup", false, "fraPeriod", "fraItem",
+                                 rpt::ComboMiss::None, rpt::SaveFailure::Stop};
 
 void frmFilter10808::OptionsChanged() {
     const bool grouped = Check("chkbyGroup")->Value() == 1;

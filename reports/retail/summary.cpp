@@ -79,7 +79,7 @@ const KeyDef kKeys[] = {
     {"BBranchNum", KeyKind::BranchText, 8},
     {"EBranchNum", KeyKind::BranchText, 9},
     {"GroupBy", KeyKind::Combo, -1, "cboGroup"},
-    {"ClassLevel", KeyKind::Number, -1, "itClassLevel", 1},
+    {"ClassLevel", KeyKind::Number, -1, "itClassLevel", 0},
     {"SumOnly", KeyKind::Check, -1, "chkShowSumOnly", 0},
 };
 
@@ -87,9 +87,10 @@ const KeyDef kKeys[] = {
 
 const RetailReportDef kRpt10803{10803, "Rpt10803", "零售汇总表", kColumns, kProperties, {}};
 const FilterFormDef kFilter10803{"frmFilter10803", "过滤", "PAZRptFilter", "cmlVELD", DateMode::DateTime,
-                                 DateOpen::Today, DateReset::None,
+                                 DateOpen::Stored, DateReset::None,
                                  {"日期范围", "截至日期", EndDateRule::BeginAfterNow},
-                                 kRows, kOptions, kKeys, "cboGroup"};
+                                 kRows, kOptions, kKeys, "cboGroup", false, "fraPeriod", "fraItem",
+                                 rpt::ComboMiss::None, rpt::SaveFailure::Stop};
 
 void Rpt10803::LeadColumns(Run& run) {
     const std::string group = run.Text("GroupBy");

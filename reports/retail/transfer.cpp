@@ -68,7 +68,7 @@ const KeyDef kKeys[] = {
 
 const RetailReportDef kRpt10601{10601, "Rpt10601", "店间调拨监控表", kColumns, kProperties, kRights};
 const FilterFormDef kFilter10601{"frmFilter10601", "Form1", "PAZRptFilter", "Chameleon1", DateMode::DateTime,
-                                 DateOpen::Today, DateReset::None,
+                                 DateOpen::Stored, DateReset::None,
                                  {"日期范围", "截至日期", EndDateRule::Always},
                                  kRows, kOptions, kKeys};
 

@@ -208,10 +208,11 @@ const KeyDef k10304Keys[] = {
 const SalesReportDef kRpt10303{10303, "Rpt10303", "销售毛利表", 0, k10303Columns, k10303Properties};
 const SalesReportDef kRpt10304{10304, "Rpt10304", "销售排行榜", 0, k10304Columns, k10304Properties};
 
-const rpt::FilterFormDef kFilter10303{"frmFilter10303", "", "TEVRptFilter", "Chameleon1", DateMode::Day,
+const rpt::FilterFormDef kFilter10303{"frmFilter10303", "过滤", "TEVRptFilter", "Chameleon1", DateMode::Day,
                                             DateOpen::Today, DateReset::BothToday,
                                             {"日    期", nullptr, EndDateRule::BeginAfterToday},
-                                            k10303Rows, k10303Options, k10303Keys, nullptr, true};
+                                            k10303Rows, k10303Options, k10303Keys, nullptr, true,
+                                            "fraPeriod", "fraItem", rpt::ComboMiss::None, rpt::SaveFailure::Skip};
 const rpt::FilterFormDef kFilter10304{"frmFilter10304", "过滤", "TEVRptFilter", "Chameleon1",
                                             DateMode::DateTime, DateOpen::Today, DateReset::None,
                                             {"日    期", nullptr, EndDateRule::BeginAfterToday},
@@ -244,8 +245,8 @@ com::Variant Rpt10304::SetRptProperty(DictPtr& m_Property) {
 
 void ProfitFilterForm::LevelRule(bool byClass) {
     ui::small::IntText3D* level = Number("intDisLevel");
-    // Without item groups the query gives 0; the box still offers level 1.
-    const int32_t upper = byClass ? std::max<int32_t>(GetMaxLevelofBaseItem(4), 1) : 1;
+    // The deepest group level of the goods: 0 when the account set has no goods groups.
+    const int32_t upper = byClass ? GetMaxLevelofBaseItem(4) : 1;
     level->Enabled(byClass);
     level->Min(1);
     level->Max(upper);

@@ -111,10 +111,10 @@ void StockFilterForm::Build() {
         top += 1200;
     }
 
-    TEVRptFilter = Placed(Add<ui::filter::ReportFilter>("TEVRptFilter"), 0, top, kFormWidth, kBarHeight);
+    TEVRptFilter = Placed(Add<ui::filter::ReportFilter>("TEVRptFilter"), kFrameLeft - 60, top, kFrameWidth + 120, kBarHeight);
     DesignSettings(*TEVRptFilter, def_.designReportID, DateFrameName(), def_.conditionFrame);
     skin = Placed(Add<ui::small::Chameleon>(def_.skinName), 0, 0, 0, 0);
-    ClientSize(kFormWidth, top + kBarHeight);
+    ClientSize(kFormWidth, top + kBarHeight + kBarMargin);
 
     Connect(*TEVRptFilter);
 
@@ -247,7 +247,7 @@ const char* StockFilterForm::DateFrameName() const {
 int StockFilterForm::AddBand(int height) {
     const int top = TEVRptFilter->Top();
     TEVRptFilter->Top(top + height + 120);
-    ClientSize(kFormWidth, TEVRptFilter->Top() + kBarHeight);
+    ClientSize(kFormWidth, TEVRptFilter->Top() + kBarHeight + kBarMargin);
     return top;
 }
 

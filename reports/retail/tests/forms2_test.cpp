@@ -71,7 +71,9 @@ TEST_F(RetailForms2, RetailSummaryFromLoadToOK) {
         EXPECT_EQ(groups.List(9), "分店+商品类别");
         EXPECT_EQ(groups.ListIndex(), 0);
         EXPECT_FALSE(level.Enabled());
-        EXPECT_EQ(Shown(f.DtpBDate->Value(), "YYYY-MM-DD"), Day());
+        // Without a scheme the pickers show the dates stored with the form, not today.
+        EXPECT_EQ(Shown(f.DtpBDate->Value()), "2008-08-08 00:00:00");
+        EXPECT_EQ(Shown(f.DtpEDate->Value()), "2008-08-24 00:00:00");
         // A goods-class grouping offers the levels of the goods classes.
         groups.ListIndex(6);
         EXPECT_TRUE(level.Enabled());
@@ -92,6 +94,7 @@ TEST_F(RetailForms2, RetailSummaryFromLoadToOK) {
         groups.ListIndex(9);
         level.Value(1);
         ui::test::Click(*f.Check("chkShowSumOnly"));
+        ui::test::Screenshot(f, "frmFilter10803");
         Press(f, "OK");
     });
     Variant filter = com::Get(app, "Filter");
@@ -169,17 +172,43 @@ TEST_F(RetailForms2, RetailSummaryAtABranchOffersEightGroupings) {
         ui::ComboBox& groups = *f.Combo("cboGroup");
         EXPECT_EQ(groups.ListCount(), 8);
         ExpectHidden({f.lbl(1), f.Line2(3), f.txtItem(8), f.cmdItem(8), f.txtItem(9), f.cmdItem(9)});
-        // A scheme saved at head office with a branch grouping selects the first one here.
+        // A scheme saved at head office with a branch grouping finds no such
+        // row here: the list is left without a selection.
+        groups.ListIndex(6);
         f.RptFilter->LoadScheme(*stocktest::Dict({{"GroupBy", 9}, {"ClassLevel", 2}, {"SumOnly", 1}}));
-        EXPECT_EQ(groups.ListIndex(), 0);
+        EXPECT_EQ(groups.ListIndex(), -1);
+        EXPECT_FALSE(f.Number("itClassLevel")->Enabled());
+        EXPECT_EQ(f.Check("chkShowSumOnly")->Value(), 1);
         Press(f, "OK");
     });
+    // The save stops at the grouping: the class level and the summary switch
+    // stay unwritten.
     Variant filter = com::Get(app, "Filter");
     ASSERT_TRUE(filter.IsObject());
-    EXPECT_EQ(filter("GroupBy").ToLong(), 0);
-    EXPECT_EQ(filter("SumOnly").ToLong(), 1);   // the scheme is saved whole
+    EXPECT_EQ(Keys(filter), (Strings{"BDate", "EDate", "BItemNumber", "EItemNumber", "BStock", "eStock", "ItemName",
+                                     "BSupply", "BBrand", "BBranchNum", "EBranchNum", "OK"}));
     EXPECT_EQ(Str(filter("BBranchNum")), "02");
     EXPECT_EQ(Str(filter("EBranchNum")), "02");
+    // The run tells the user why nothing opens.
+    com::Call(app, "GetReportData");
+    const Variant result = com::Get(app, "Result");
+    EXPECT_FALSE(result("OK").ToBool());
+    EXPECT_EQ(Str(result("Error")), "汇总依据无效，请重新过滤！");
+
+    // Reopened on that scheme: without a grouping the list takes the first
+    // one, and without a class level the box holds its lowest level.
+    app = ShowFilter(10803, [&](FilterForm& f) {
+        EXPECT_EQ(f.Combo("cboGroup")->ListIndex(), 0);
+        EXPECT_EQ(f.Number("itClassLevel")->Value(), 1);
+        EXPECT_EQ(f.Check("chkShowSumOnly")->Value(), 0);
+        f.DtpBDate->Value(DateValue(-7));
+        f.DtpEDate->Value(DateValue(0));
+        Press(f, "OK");
+    }, false);
+    filter = com::Get(app, "Filter");
+    EXPECT_EQ(filter("GroupBy").ToLong(), 0);
+    EXPECT_EQ(filter("ClassLevel").ToLong(), 1);
+    EXPECT_EQ(filter("SumOnly").ToLong(), 0);
     ExpectRuns(app, "10803 at a branch");
 }
 
@@ -217,6 +246,8 @@ TEST_F(RetailForms2, CashierSummaryFromLoadToOK) {
         ui::ComboBox& groups = *f.Combo("cboGroup");
         EXPECT_EQ(groups.List(0), "分店-收银员");
         EXPECT_EQ(groups.ItemData(0), 0);
+        EXPECT_EQ(f.Caption(), "过滤");
+        ui::test::Screenshot(f, "frmFilter10804");
         EXPECT_EQ(Shown(f.DtpBDate->Value()), Day() + " 00:00:00");
         groups.ListIndex(1);
         ui::test::Click(*f.Check("chkShowByDay"));
@@ -258,6 +289,23 @@ TEST_F(RetailForms2, CashierSummaryAtABranchAndItsSchemeReadBack) {
     EXPECT_EQ(Str(filter("BBranchNum")), "04");
     EXPECT_EQ(Str(filter("EBranchNum")), "04");
     ExpectRuns(app, "10804 at a branch");
+}
+
+TEST_F(RetailForms2, CashierSummaryWithAGroupingTheListLacksSavesTheRest) {
+    Variant app = ShowFilter(10804, [&](FilterForm& f) {
+        EXPECT_EQ(f.Caption(), "过滤");
+        f.RptFilter->LoadScheme(*stocktest::Dict({{"GroupBy", 5}, {"ShowByDay", 1}, {"BCashier", "0201"}}));
+        EXPECT_EQ(f.Combo("cboGroup")->ListIndex(), -1);
+        Press(f, "OK");
+    });
+    // Only the grouping stays unwritten; the report counts it as 0.
+    Variant filter = com::Get(app, "Filter");
+    ASSERT_TRUE(filter.IsObject());
+    EXPECT_EQ(Keys(filter), (Strings{"BDate", "EDate", "BCashier", "ECashier", "BBranchNum", "EBranchNum",
+                                     "ShowByDay", "OK"}));
+    EXPECT_EQ(Str(filter("BCashier")), "0201");
+    ExpectRuns(app, "10804 without a grouping");
+    EXPECT_EQ(stocktest::Columns(app)[0], "FID");
 }
 
 // ---------------------------------------------------------------- 10805
@@ -314,6 +362,8 @@ TEST_F(RetailForms2, PromotionSalesFromLoadToOKUntrimmedDetail) {
     Variant app = ShowFilter(10808, [&](FilterForm& f) {
         ui::CheckBox& byGroup = *f.Check("chkbyGroup");
         EXPECT_EQ(byGroup.Value(), 0);
+        EXPECT_EQ(Shown(f.DtpBDate->Value()), "2008-08-08 00:00:00");
+        EXPECT_EQ(Shown(f.DtpEDate->Value()), "2008-08-24 00:00:00");
         EXPECT_FALSE(f.Combo("cboGroup")->Enabled());
         EXPECT_FALSE(f.Check("chkShowSumOnly")->Enabled());
         ui::test::Click(byGroup);
@@ -340,6 +390,20 @@ TEST_F(RetailForms2, PromotionSalesFromLoadToOKUntrimmedDetail) {
     EXPECT_EQ(stocktest::Columns(app).size(), 25u);
     // "DataRightWhere" reached the server.
     EXPECT_TRUE(com::Call(filter, "Exists", "DataRightWhere").ToBool());
+}
+
+TEST_F(RetailForms2, PromotionSalesWithAGroupingTheListLacksStopTheSave) {
+    Variant app = ShowFilter(10808, [&](FilterForm& f) {
+        f.RptFilter->LoadScheme(*stocktest::Dict({{"ByLevel", 1}, {"GroupBy", 7}, {"SumOnly", 1}}));
+        EXPECT_EQ(f.Combo("cboGroup")->ListIndex(), -1);
+        EXPECT_TRUE(f.Combo("cboGroup")->Enabled());
+        Press(f, "OK");
+    });
+    // The keys after the grouping stay unwritten.
+    Variant filter = com::Get(app, "Filter");
+    ASSERT_TRUE(filter.IsObject());
+    EXPECT_EQ(Keys(filter), (Strings{"BDate", "EDate", "FPriceBillNo", "BItemNumber", "EItemNumber", "FSupNum",
+                                     "BBrand", "BBranchNum", "EBranchNum", "ByLevel", "OK"}));
 }
 
 TEST_F(RetailForms2, PromotionSalesTakeTheBranchNumberAsItStands) {

@@ -114,7 +114,9 @@ TEST_F(RetailForms, TransferMonitorFromLoadToOK) {
         EXPECT_EQ(states.List(2), "已传输");
         EXPECT_EQ(states.ListIndex(), 0);
         EXPECT_EQ(f.DtpBDate->CustomFormat(), "yyyy-MM-dd HH:mm:ss");
-        EXPECT_EQ(Shown(f.DtpBDate->Value(), "YYYY-MM-DD"), Day());   // opens on today
+        // Without a scheme the pickers show the dates stored with the form, not today.
+        EXPECT_EQ(Shown(f.DtpBDate->Value()), "2008-08-08 00:00:00");
+        EXPECT_EQ(Shown(f.DtpEDate->Value()), "2008-08-24 00:00:00");
         for (int i : {0, 1, 2, 3, 4, 5}) EXPECT_TRUE(f.txtItem(i)->Visible()) << i;
         struct Case { int index; int itemClass; const char* condition; };
         for (const Case& c : {Case{0, 5, " x2.FParentID=0 "}, Case{1, 5, " x2.FParentID=0 "},
@@ -166,6 +168,8 @@ TEST_F(RetailForms, CashierDiscountsFromLoadToOKAtABranch) {
                                                                    f.cmdItem(0), f.txtItem(1), f.cmdItem(1)})
             EXPECT_FALSE(c->Visible()) << c->Name();
         EXPECT_TRUE(f.txtItem(2)->Visible());
+        EXPECT_EQ(Shown(f.DtpBDate->Value()), "2008-08-08 00:00:00");
+        EXPECT_EQ(Shown(f.DtpEDate->Value()), "2008-08-24 00:00:00");
         ui::ComboBox& groups = *f.Combo("cboGroup");
         ASSERT_EQ(groups.ListCount(), 1);
         EXPECT_EQ(groups.List(0), "收银员");

@@ -105,6 +105,14 @@ void ExpectPeriods(Variant (*newApp)(), std::initializer_list<PeriodCase> cases)
             stocktest::ExpectDateCaptions(form, f.lblPeriod.get(), f.lblUntil.get(), f.linUntil.get(), *f.DtpBDate,
                                           *f.DtpEDate, c.caption, c.until);
             const std::span<const rpt::ItemRow> rows = f.Def().rows;
+            // Every row's caption ends before its first box; the buttons'
+            // bar stands clear of the window's lower edge.
+            for (const rpt::ItemRow& row : rows) {
+                const ui::Label& label = *f.lbl(row.label);
+                EXPECT_LE(label.Left() + rpt::FilterFormFrame::CaptionWidth(row.caption), f.txtItem(row.boxes[0])->Left())
+                    << form << " " << row.caption;
+            }
+            EXPECT_GE(f.ScaleHeight() - (f.RptFilter->Top() + f.RptFilter->Height()), 120) << form;
             for (size_t i = 0; i < rows.size(); ++i) {
                 const rpt::ItemRow& row = rows[i];
                 if (row.boxes[1] < 0) continue;

@@ -81,6 +81,7 @@ struct DaysCase {
     const char* sortField = "FSumSort";
     int rows = 0;        // the rows summed: exactly this many, or 0 some
     std::string moreSql = {};   // a second figure of the same days, added to the first
+    bool storedDates = false;   // the form opens on the dates stored with it: the user picks the day
 };
 // What the run gives for a test's own checks: the range's last day and the
 // Application.
@@ -98,8 +99,8 @@ void RunDays(stocktest::Session& s, Variant (*newApp)(), const DaysCase& c, Days
     const double expected = Sql(s, c.sql, from, until) + (c.moreSql.empty() ? 0 : Sql(s, c.moreSql, from, until));
     ASSERT_NE(expected, 0) << c.id;
     run.until = until;
-    run.app = c.fromDay == 0 ? Confirmed<Form>(newApp, c.id, OnDay<Form>(until))
-                             : Confirmed<Form>(newApp, c.id, Days<Form>(from, until));
+    run.app = c.fromDay == 0 && !c.storedDates ? Confirmed<Form>(newApp, c.id, OnDay<Form>(until))
+                                               : Confirmed<Form>(newApp, c.id, Days<Form>(from, until));
     const Total total = Tally(com::Get(run.app, "rs"), c.field, c.sort, c.sortField);
     if (c.rows == 0) EXPECT_GT(total.rows, 0) << c.id;
     else EXPECT_EQ(total.rows, c.rows) << c.id;

@@ -20,15 +20,18 @@ protected:
 constexpr const char* kTillLines =
     "FROM t_POS_Salelist WHERE FOperDate >= ? AND FOperDate < ? AND FBranchShopID IN (SELECT FItemID FROM t_ls_branchshop)";
 
-TEST_F(RetailWholeDays, OnTheirDefaultsTheFormsShowTodaysRows) {
-    // The rows summed: those of FSumSort, or (-1) every row.
+TEST_F(RetailWholeDays, OneDayPickedOnBothEndsShowsThatDaysRows) {
+    // The forms open on the dates stored with them (2008), so the user picks
+    // the day: today, or the last day before it with rows. The rows summed:
+    // those of FSumSort, or (-1) every row.
     const DaysCase cases[] = {
-        {10803, 0, std::string("SELECT SUM(FAmount) ") + kTillLines, "FTotalAmt", 102},
-        {10809, 0, std::string("SELECT SUM(FAmount) ") + kTillLines + " AND FDiscountType = 3", "FSaleAmount", 102},
+        {10803, 0, std::string("SELECT SUM(FAmount) ") + kTillLines, "FTotalAmt", 102, "FSumSort", 0, {}, true},
+        {10809, 0, std::string("SELECT SUM(FAmount) ") + kTillLines + " AND FDiscountType = 3", "FSaleAmount", 102,
+         "FSumSort", 0, {}, true},
         {10601, 0,
          "SELECT SUM(e.FQty) FROM t_cc_stockbill b JOIN t_cc_stockbillentry e ON e.FInterID = b.FInterID "
          "WHERE b.FClassTypeID = 1040003 AND e.FDirection = 1 AND b.FDate >= ? AND b.FDate < ?",
-         "Foutqty", -1},
+         "Foutqty", -1, "FSumSort", 0, {}, true},
     };
     for (const DaysCase& c : cases) {
         DaysRun run;

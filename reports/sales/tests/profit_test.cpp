@@ -187,7 +187,7 @@ TEST_F(SalesProfit, RankingSharesAndTotalRowAddUp) {
                 ++totals;
                 totalAmount = retailtest::Field(rs, "FAmount").ToDouble();
                 totalProfit = retailtest::Field(rs, "FGrossProfit").ToDouble();
-                EXPECT_NEAR(retailtest::Field(rs, "FAmountRate").ToDouble(), 100, 0.001);
+                EXPECT_NEAR(retailtest::Field(rs, "FAmountRate").ToDouble(), 1, 1e-9);   // a fraction: 100.00%
                 continue;
             }
             amount += retailtest::Field(rs, "FAmount").ToDouble();
@@ -199,10 +199,10 @@ TEST_F(SalesProfit, RankingSharesAndTotalRowAddUp) {
         EXPECT_EQ(totals, 1) << rank;
         EXPECT_NEAR(amount, totalAmount, 0.05) << rank;
         EXPECT_NEAR(profit, totalProfit, 0.05) << rank;
-        EXPECT_NEAR(share, 100, 0.5) << rank;
+        EXPECT_NEAR(share, 1, 1e-9) << rank;
         // Customers are wholesale only; the other ranks take both sources.
         EXPECT_NEAR(totalAmount, rank == 4 ? wholesale : wholesale + till, 0.05) << rank;
-        if (rank == 0) EXPECT_NEAR(qtyShare, 100, 0.5);
+        if (rank == 0) EXPECT_NEAR(qtyShare, 1, 1e-9);
     }
     // An item's amount is its wholesale plus its till sales.
     Variant rs = com::Get(RunSales(10304, {{"BDate", Day(-60)}, {"EDate", Day()}, {"Rank", 0}}), "rs");
@@ -236,6 +236,7 @@ TEST_F(SalesProfit, GrossProfitFormLevelRuleAndKeys) {
         f.Combo("cboInClude")->ListIndex(2);
         f.DtpBDate->Value(Day(-20));
         ui::test::Type(*f.txtItem(2), " 01 ");
+        ui::test::Screenshot(f, "frmFilter10303");
         Press(f, "OK");
     });
     Variant filter = com::Get(app, "Filter");
@@ -251,7 +252,8 @@ TEST_F(SalesProfit, GrossProfitFormLevelRuleAndKeys) {
 
     // The scheme comes back; a past range ends today. Another breakdown
     // disables the level and puts it back to 1.
-    ShowFilter(10303, [&](FilterForm& f) {
+    app = ShowFilter(10303, [&](FilterForm& f) {
+        EXPECT_EQ(f.Caption(), "过滤");
         EXPECT_EQ(f.Combo("cboLevelBase")->ListIndex(), 0);
         EXPECT_EQ(f.Number("intDisLevel")->Value(), groups);
         EXPECT_EQ(f.Combo("cboInClude")->ListIndex(), 2);
@@ -261,12 +263,61 @@ TEST_F(SalesProfit, GrossProfitFormLevelRuleAndKeys) {
         f.Combo("cboLevelBase")->ListIndex(3);
         EXPECT_FALSE(f.Number("intDisLevel")->Enabled());
         EXPECT_EQ(f.Number("intDisLevel")->Value(), 1);
-        // A saved value the lists lack selects the default rows.
-        f.RptFilter->LoadScheme(*Dict({{"InCludeData", 7}, {"LevelBase", 9}}));
+        // A saved value the lists lack leaves each list without a selection.
+        f.RptFilter->LoadScheme(*Dict({{"InCludeData", 7}, {"LevelBase", 9}, {"DisLevel", "1"}, {"BCust", "02"}}));
+        EXPECT_EQ(f.Combo("cboInClude")->ListIndex(), -1);
+        EXPECT_EQ(f.Combo("cboLevelBase")->ListIndex(), -1);
+        EXPECT_FALSE(f.Number("intDisLevel")->Enabled());
+        Press(f, "OK");
+    }, false);
+    // The save writes every key but those two; the report takes its defaults.
+    filter = com::Get(app, "Filter");
+    ASSERT_TRUE(filter.IsObject());
+    EXPECT_EQ(Keys(filter), (Strings{"BDate", "EDate", "BItem", "EItem", "BCust", "ECust", "BSup", "ESup",
+                                     "DisSumOnly", "DisLevel", "BBranchNum", "EBranchNum", "OK", "OpenNew"}));
+    EXPECT_EQ(Str(filter("BCust")), "02");
+    retailtest::ExpectRuns(app, "10303 without a breakdown");
+    EXPECT_EQ(Columns(app)[1], "FNumber");   // the item breakdown
+
+    // Read back, the scheme without those keys selects the rows of their
+    // defaults: wholesale, by item.
+    ShowFilter(10303, [&](FilterForm& f) {
         EXPECT_EQ(f.Combo("cboInClude")->ListIndex(), 1);
         EXPECT_EQ(f.Combo("cboLevelBase")->ListIndex(), 1);
+        EXPECT_EQ(f.txtItem(2)->Text(), "02");
         Press(f, "Cancel");
     }, false);
+}
+
+// Without goods groups the class level's upper limit is 0 on both forms.
+TEST_F(SalesProfit, WithoutGoodsGroupsTheLevelLimitIsZero) {
+    auto db = session.Db();
+    ado::Exec(*db, "UPDATE t_Item SET FItemClassID = -4 WHERE FItemClassID = 4 AND FDetail = 0", {});
+    struct Undo {
+        com::Ptr<ado::Connection> db;
+        ~Undo() { ado::Exec(*db, "UPDATE t_Item SET FItemClassID = 4 WHERE FItemClassID = -4", {}); }
+    } undo{db};
+    ASSERT_EQ(Scalar(session, "SELECT COUNT(*) FROM t_Item WHERE FDetail = 0 AND FItemClassID = 4"), 0);
+    EXPECT_EQ(salesrpt::GetMaxLevelofBaseItem(4), 0);
+    ShowFilter(10303, [&](FilterForm& f) {
+        f.Combo("cboLevelBase")->ListIndex(0);
+        EXPECT_TRUE(f.Number("intDisLevel")->Enabled());
+        EXPECT_EQ(f.Number("intDisLevel")->Max(), 0);
+        Press(f, "Cancel");
+    });
+    Variant app = ShowFilter(10304, [&](FilterForm& f) {
+        f.Combo("cboRank")->ListIndex(1);
+        EXPECT_TRUE(f.Number("intDisLevel")->Enabled());
+        EXPECT_EQ(f.Number("intDisLevel")->Max(), 0);
+        // Another ranking puts the limit back to 1.
+        f.Combo("cboRank")->ListIndex(2);
+        EXPECT_EQ(f.Number("intDisLevel")->Max(), 1);
+        f.Combo("cboRank")->ListIndex(1);
+        Press(f, "OK");
+    });
+    EXPECT_EQ(Str(com::Get(app, "Filter")("Level")), "0");
+    retailtest::ExpectRuns(app, "10304 without goods groups");
+    EXPECT_EQ(Columns(app, "FColCaption")[0], "类别级次0$");
 }
 
 TEST_F(SalesProfit, GrossProfitFormAtABranchGivesTheBranchNumber) {

@@ -82,6 +82,8 @@ TEST_F(StockForms, StockQueryFromLoadToOK) {
         f.intDisLevel->Value(2);
         shownLevel = f.intDisLevel->Text();
         ui::test::Screenshot(f, "frmFilter302");
+        // The buttons' bar stands clear of the window's lower edge.
+        EXPECT_GE(f.ScaleHeight() - (f.TEVRptFilter->Top() + f.TEVRptFilter->Height()), 120);
         Press(f, "OK");
     });
     Variant result = com::Get(app, "Result");
