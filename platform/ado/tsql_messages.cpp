@@ -71,7 +71,7 @@ std::string ServerMessage(std::string_view english) {
         Between(m, "near \"", "\": syntax error", x))
         return "'" + x + "' 附近有语法错误。";
     if (m == "Incorrect syntax near the end of the text." || m == "incomplete input")
-        return "语句末尾附近有语法错误，语句不完整。";
+        return "语句末尾附近有语法错误。";
     if (StartsWith(m, "unrecognized token: ")) {
         x = std::string(m.substr(20));
         if (x.size() >= 2 && x.front() == '"' && x.back() == '"') x = x.substr(1, x.size() - 2);
@@ -190,6 +190,7 @@ std::string ServerMessage(std::string_view english) {
     if (m == "interrupted") return "操作已取消。";
     if (StartsWith(m, "attempt to write a readonly database")) return "数据库是只读的，不能写入。";
     if (m == "out of memory") return "内存不足，无法执行该语句。";
+    if (StartsWith(m, "database or disk is full")) return "磁盘空间已满。";
     // Anything else: a plain message here, the full text in the error log.
     return "数据库无法执行该语句。";
 }

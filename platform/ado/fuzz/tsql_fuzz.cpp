@@ -93,7 +93,7 @@ sqlite3* AccountSet() {
         sqlite3_exec(h, setup.c_str(), nullptr, nullptr, nullptr);
         sqlite3_set_authorizer(h, Authorize, nullptr);
         sqlite3_progress_handler(h, kStepBatch, Progress, nullptr);
-        sqlite3_hard_heap_limit64(256 << 20);
+        sqlite3_hard_heap_limit64(64 << 20);
         return h;
     }();
     return db;
