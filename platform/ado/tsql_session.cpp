@@ -584,8 +584,9 @@ struct Session::Impl {
         int code = sqlite3_extended_errcode(db);
         if ((code & 0xFF) == SQLITE_SCHEMA) schemaStale = true;
         std::string msg = sqlite3_errmsg(db);
-        // SQLite's parser takes subqueries nested less deep than T-SQL does.
-        if (msg == "parser stack overflow") msg = "子查询嵌套层次过深，数据库无法解析该语句。";
+        // SQLite's parser takes parentheses and subqueries nested less deep
+        // than T-SQL does: said as T-SQL says a statement nested too deeply.
+        if (msg == "parser stack overflow") msg = "SQL 语句的某个部分嵌套太深。请重写查询或将其分解为若干较小的查询。";
         SyncTransaction();
         Raise(msg, statement, code);
     }
@@ -704,7 +705,8 @@ struct Session::Impl {
         try {
             plan->batches = ParseText(plan->text);
         } catch (const SyntaxError& e) {
-            Raise(SyntaxMessage(e, plan->text), Trimmed(plan->text));
+            // The adapter's message names the token as T-SQL does; Raise puts it in the user's words.
+            Raise(e.what(), Trimmed(plan->text));
         }
         lru.push_front(plan->text);
         cache.emplace(plan->text, std::make_pair(plan, lru.begin()));
@@ -719,12 +721,6 @@ struct Session::Impl {
         if (a == std::string::npos) return {};
         size_t b = s.find_last_not_of(" \t\r\n");
         return s.substr(a, b - a + 1);
-    }
-    // The message of a text the adapter cannot read: the adapter's, which
-    // names the token as T-SQL does (Raise puts it in the user's words).
-    std::string SyntaxMessage(const SyntaxError& e, const std::string& text) {
-        (void)text;
-        return e.what();
     }
 
     Compiled& Compile(Stmt& st, Frame& f) {

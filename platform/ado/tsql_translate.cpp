@@ -1105,7 +1105,8 @@ struct Translator::Impl {
     // The types of the functions MoreFunc translates.
     static bool MoreFuncType(const Expr& e, SType& t) {
         const std::string& n = e.s;
-        if (n == "CONCAT" || n == "CONCAT_WS" || n == "STUFF" || n == "QUOTENAME" || n == "FORMAT") {
+        if (n == "CONCAT" || n == "CONCAT_WS" || n == "STUFF" || n == "QUOTENAME" || n == "FORMAT" ||
+            n == "STRING_AGG") {
             t = Simple(Ty::Text, n == "FORMAT" || n == "QUOTENAME" ? "nvarchar" : "varchar");
             return true;
         }
@@ -1140,6 +1141,11 @@ struct Translator::Impl {
             return true;
         }
         if (n == "STUFF") { NeedArgs(e, 4, 4); out = "tsql_stuff(" + Args(e, sc) + ")"; return true; }
+        if (n == "STRING_AGG") {
+            NeedArgs(e, 2, 2);
+            out = "group_concat(" + AsText(e.a[0], sc) + ", " + E(e.a[1], sc) + ")";
+            return true;
+        }
         if (n == "QUOTENAME") { NeedArgs(e, 1, 2); out = "tsql_quotename(" + Args(e, sc) + ")"; return true; }
         if (n == "EOMONTH") {
             NeedArgs(e, 1, 2);

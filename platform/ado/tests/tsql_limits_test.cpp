@@ -86,7 +86,7 @@ TEST_F(LimitsTest, NestedSubqueriesAreTranslatedOnceEach) {
     // As many as SQLite's parser takes run; deeper ones are refused in words.
     EXPECT_EQ(Value(NestedSubqueries(15)), "5");
     const std::string deep = ErrorText(NestedSubqueries(40));
-    EXPECT_NE(deep.find("子查询嵌套层次过深"), std::string::npos) << deep;
+    EXPECT_NE(deep.find("SQL 语句的某个部分嵌套太深。"), std::string::npos) << deep;
     EXPECT_EQ(deep.find("parser stack overflow"), std::string::npos) << deep;
     // More translate (each level once: twice per level took minutes), and
     // each subquery appears once in the translation.
