@@ -423,7 +423,8 @@ auto Connection::Guarded(std::string_view text, int timeout, F&& call) -> declty
             const std::string fileText = FileFailureText(last.nativeError, d_->file);
             if (!fileText.empty()) description = fileText;
         }
-        LogDataError(d_->file, fromSql ? last.message : e.Description(), fromSql ? last.statement : std::string(text));
+        const std::string logged = last.detail.empty() ? last.message : last.message + "（" + last.detail + "）";
+        LogDataError(d_->file, fromSql ? logged : e.Description(), fromSql ? last.statement : std::string(text));
         if (deadline.Expired())
             d_->Fail(adErrTimeout, "Query timeout expired", e.Source(), "HYT00", SQLITE_INTERRUPT);
         // The adapter's own refusals (syntax, unknown procedure) are statement errors too.

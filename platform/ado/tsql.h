@@ -49,9 +49,10 @@ struct BatchResult {
     int returnValue = 0;           // of an EXEC'd procedure
 };
 
-// The error of a statement: SQLite's message and the statement text.
+// The error of a statement: its message as a user reads it and the statement text.
 struct SqlError {
-    std::string message;
+    std::string message;              // as the user reads it
+    std::string detail;               // the text the fault was found with, for the error log
     std::string statement;
     int nativeError = 0;
 };

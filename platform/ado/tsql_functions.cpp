@@ -308,13 +308,24 @@ void ResultText(sqlite3_context* ctx, const std::string& s) {
     sqlite3_result_text(ctx, s.data(), int(s.size()), SQLITE_TRANSIENT);
 }
 
+// TRY_CONVERT and TRY_CAST run the conversion with this marker as the
+// function's user data: a value that does not convert gives NULL.
+char kTryConvert;
+bool TryMode(sqlite3_context* ctx) {
+    if (sqlite3_user_data(ctx) != &kTryConvert) return false;
+    sqlite3_result_null(ctx);
+    return true;
+}
+
 void ConversionError(sqlite3_context* ctx, std::string_view value, const char* type) {
+    if (TryMode(ctx)) return;
     std::string msg = "Conversion failed when converting the varchar value '" + std::string(value) +
                       "' to data type " + type + ".";
     sqlite3_result_error(ctx, msg.c_str(), -1);
 }
 
 void DateError(sqlite3_context* ctx) {
+    if (TryMode(ctx)) return;
     sqlite3_result_error(ctx, "Conversion failed when converting date and/or time from character string.", -1);
 }
 
@@ -599,6 +610,7 @@ void FnConvert(sqlite3_context* ctx, int, sqlite3_value** argv) {
             bool isInt;
             int64_t iv;
             if (!ParseNumber(text, d, isInt, iv)) {
+                if (TryMode(ctx)) return;
                 std::string msg = "Error converting data type varchar to numeric: '" + std::string(text) + "'.";
                 return sqlite3_result_error(ctx, msg.c_str(), -1);
             }
@@ -840,10 +852,16 @@ void FnIsNumeric(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (t != SQLITE_TEXT) return sqlite3_result_int(ctx, 0);
     std::string_view s = Trim(TextArg(argv[0]));
     size_t i = 0;
-    if (i < s.size() && (s[i] == '$' || s[i] == '+' || s[i] == '-')) {
-        ++i;
-        if (i < s.size() && (s[i] == '+' || s[i] == '-' || s[i] == '$')) ++i;
-    }
+    // A sign and a currency symbol, either order; alone they count as numbers too.
+    auto symbol = [&](size_t at) -> size_t {
+        if (at >= s.size()) return 0;
+        if (s[at] == '$' || s[at] == '+' || s[at] == '-') return 1;
+        if (s.substr(at, 2) == "\xC2\xA5") return 2;        // yen/yuan sign
+        if (s.substr(at, 3) == "\xEF\xBF\xA5") return 3;    // its full-width form
+        return 0;
+    };
+    for (int k = 0; k < 2; ++k) i += symbol(i);
+    if (i > 0 && i == s.size()) return sqlite3_result_int(ctx, 1);
     size_t digits = 0;
     while (i < s.size() && ((s[i] >= '0' && s[i] <= '9') || s[i] == ',')) digits += s[i++] != ',';
     if (i < s.size() && s[i] == '.') {
@@ -1246,6 +1264,9 @@ void RegisterFunctions(sqlite3* db) {
     for (int args : {2, 3})
         sqlite3_create_function_v2(db, "tsql_like_padded", args, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
                                    &padded, FnLike, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "tsql_try_convert", 4, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                               &kTryConvert, FnConvert, nullptr, nullptr, nullptr);
+    RegisterBuiltins(db);
     // Runs the text it is given, so not innocuous. MATCH with ESCAPE is no
     // T-SQL, and SQLite has no meaning of its own for it.
     sqlite3_create_function_v2(db, "match", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, FnChainStep, nullptr,

@@ -281,6 +281,12 @@ bool ParseNumber(std::string_view text, double& out, bool& isInteger, int64_t& i
 
 // Registers the adapter's SQL functions on a connection.
 void RegisterFunctions(sqlite3* db);
+void RegisterBuiltins(sqlite3* db);   // STUFF, EOMONTH, FORMAT and the like
+// Rows written through views on this thread since it was last set to 0.
+int64_t& ViewRowsWritten();
+// A database message (SQLite's or the adapter's own, in English) as a
+// Chinese-language server words it; texts already in Chinese pass unchanged.
+std::string ServerMessage(std::string_view english);
 // The process-wide procedure names (for sysobjects) and their change count.
 std::vector<std::string> ProcedureNames();
 uint64_t ProcedureGeneration();

@@ -460,18 +460,20 @@ private:
                 ExpectOp(")");
                 return e;
             }
-            if (t.Is("cast") && Peek(1).IsOp("(")) {
+            if ((t.Is("cast") || t.Is("try_cast")) && Peek(1).IsOp("(")) {
                 p_ += 2;
                 Expr e = Make(EK::Cast, t.begin);
+                if (t.Is("try_cast")) e.s = "TRY";   // NULL where the value does not convert
                 e.a.push_back(ParseExpr());
                 Expect("as");
                 e.castTo = ParseType();
                 ExpectOp(")");
                 return e;
             }
-            if (t.Is("convert") && Peek(1).IsOp("(")) {
+            if ((t.Is("convert") || t.Is("try_convert")) && Peek(1).IsOp("(")) {
                 p_ += 2;
                 Expr e = Make(EK::Cast, t.begin);
+                if (t.Is("try_convert")) e.s = "TRY";
                 e.castTo = ParseType();
                 ExpectOp(",");
                 e.a.push_back(ParseExpr());
@@ -1055,14 +1057,14 @@ private:
     static int64_t IdentitySeed(const Token& s, bool neg) {
         const std::string& d = s.text;
         if (d.empty() || d.find_first_not_of("0123456789") != std::string::npos)
-            throw SyntaxError("The IDENTITY seed " + std::string(neg ? "-" : "") + d + " is not a whole number.",
+            throw SyntaxError("IDENTITY 的种子值 " + std::string(neg ? "-" : "") + d + " 不是整数。",
                               s.begin);
         uint64_t v = 0;
         for (char c : d) {
             uint64_t digit = uint64_t(c - '0');
             if (v > (uint64_t(INT64_MAX) - digit) / 10)
-                throw SyntaxError("Arithmetic overflow error converting the IDENTITY seed " +
-                                      std::string(neg ? "-" : "") + d + " to data type bigint.",
+                throw SyntaxError("将 IDENTITY 的种子值 " + std::string(neg ? "-" : "") + d +
+                                      " 转换为数据类型 bigint 时出现算术溢出错误。",
                                   s.begin);
             v = v * 10 + digit;
         }

@@ -66,10 +66,10 @@ void LoadProviders() {
 // The error of a procedure that is not there: a damaged provider may be
 // where it should have come from, so those are named.
 std::string MissingProcedure(const std::string& name) {
-    std::string text = "Could not find stored procedure '" + name + "'.";
+    std::string text = "找不到存储过程 '" + name + "'。";
     Registry& r = Procs();
     std::lock_guard<std::mutex> lock(r.mu);
-    for (const std::string& why : r.damaged) text += " The procedure provider could not be loaded: " + why + ".";
+    for (const std::string& why : r.damaged) text += "无法加载存储过程的提供程序：" + why + "。";
     return text;
 }
 
@@ -571,8 +571,10 @@ struct Session::Impl {
     }
 
     // ------------------------------------------------------------ errors
-    [[noreturn]] void Raise(const std::string& message, const std::string& statement, int native = 0) {
+    [[noreturn]] void Raise(const std::string& original, const std::string& statement, int native = 0) {
+        const std::string message = ServerMessage(original);
         lastError.message = message;
+        lastError.detail = message == original ? std::string() : original;
         lastError.statement = statement;
         lastError.nativeError = native;
         std::string desc = message;
@@ -583,8 +585,9 @@ struct Session::Impl {
         int code = sqlite3_extended_errcode(db);
         if ((code & 0xFF) == SQLITE_SCHEMA) schemaStale = true;
         std::string msg = sqlite3_errmsg(db);
-        // SQLite's parser takes subqueries nested less deep than T-SQL does.
-        if (msg == "parser stack overflow") msg = "子查询嵌套层次过深，数据库无法解析该语句。";
+        // SQLite's parser takes parentheses and subqueries nested less deep
+        // than T-SQL does: said as T-SQL says a statement nested too deeply.
+        if (msg == "parser stack overflow") msg = "SQL 语句的某个部分嵌套太深。请重写查询或将其分解为若干较小的查询。";
         SyncTransaction();
         Raise(msg, statement, code);
     }
@@ -703,7 +706,8 @@ struct Session::Impl {
         try {
             plan->batches = ParseText(plan->text);
         } catch (const SyntaxError& e) {
-            Raise(SyntaxMessage(e, plan->text), Trimmed(plan->text));
+            // The adapter's message names the token as T-SQL does; Raise puts it in the user's words.
+            Raise(e.what(), Trimmed(plan->text));
         }
         lru.push_front(plan->text);
         cache.emplace(plan->text, std::make_pair(plan, lru.begin()));
@@ -718,16 +722,6 @@ struct Session::Impl {
         if (a == std::string::npos) return {};
         size_t b = s.find_last_not_of(" \t\r\n");
         return s.substr(a, b - a + 1);
-    }
-    // The message of a text the adapter cannot read: SQLite's own complaint
-    // when SQLite cannot read it either, else the adapter's.
-    std::string SyntaxMessage(const SyntaxError& e, const std::string& text) {
-        if (dynamic_cast<const NestingError*>(&e)) return e.what();
-        sqlite3_stmt* st = nullptr;
-        int rc = sqlite3_prepare_v2(db, text.c_str(), int(text.size()), &st, nullptr);
-        sqlite3_finalize(st);
-        if (rc != SQLITE_OK) return std::string(sqlite3_errmsg(db)) + " (" + e.what() + ")";
-        return e.what();
     }
 
     Compiled& Compile(Stmt& st, Frame& f) {
@@ -860,12 +854,14 @@ struct Session::Impl {
     // Runs a statement that returns no rows; its changes count.
     int64_t Run(Compiled& c, size_t part, Frame& f, const std::string& statement) {
         auto r = Start(c, part, f, statement);
+        ViewRowsWritten() = 0;
         int rc;
         while ((rc = sqlite3_step(r->sn->st)) == SQLITE_ROW) {
         }
         Reprepared(*r->sn);
         if (rc != SQLITE_DONE) RaiseSqlite(statement);
-        return sqlite3_changes64(db);
+        const int64_t n = sqlite3_changes64(db);
+        return n == 0 ? ViewRowsWritten() : n;   // a statement on a view counts the view's rows
     }
 
     void Describe(Snippet& sn, const Translation& tr) {
@@ -1302,6 +1298,7 @@ struct Session::Impl {
             proc(call);
         } catch (const vb::Error& e) {
             lastError.message = e.Description();
+            lastError.detail.clear();
             lastError.statement = text;
             lastError.nativeError = 0;
             throw;
@@ -1565,7 +1562,7 @@ std::string TranslateStatement(std::string_view tsql) {
     try {
         batches = ParseText(tsql);
     } catch (const SyntaxError& e) {
-        throw vb::Error(kErrCommand, "SQLite", e.what());
+        throw vb::Error(kErrCommand, "SQLite", ServerMessage(e.what()));
     }
     std::string out;
     for (const Batch& b : batches) {
@@ -1581,7 +1578,7 @@ std::string TranslateStatement(std::string_view tsql) {
             try {
                 t = tr.Translate(st);
             } catch (const SyntaxError& e) {
-                throw vb::Error(kErrCommand, "SQLite", e.what());
+                throw vb::Error(kErrCommand, "SQLite", ServerMessage(e.what()));
             }
             for (const std::string& s : t.sql) {
                 if (s.empty()) continue;

@@ -450,7 +450,7 @@ struct Translator::Impl {
                 "CASE type WHEN 'table' THEN 'U' WHEN 'view' THEN 'V' WHEN 'trigger' THEN 'TR' ELSE 'P' END";
             std::string src =
                 "SELECT name, type FROM main.sqlite_schema WHERE type IN ('table','view','trigger') "
-                "AND name NOT LIKE 'sqlite!_%' ESCAPE '!'";
+                "AND name NOT LIKE 'sqlite!_%' ESCAPE '!' AND name NOT LIKE 'tsql!_view!_%' ESCAPE '!'";
             for (const std::string& p : procs) src += " UNION ALL SELECT " + QuoteText(p) + ", 'procedure'";
             return "(SELECT name COLLATE NOCASE AS name, tsql_object_id(name) AS id, " + kinds + " AS xtype, " +
                    kinds + " AS type, 1 AS uid, 0 AS parent_obj, 0 AS status, NULL AS crdate FROM (" + src + "))";
@@ -458,6 +458,61 @@ struct Translator::Impl {
         return "(SELECT p.name COLLATE NOCASE AS name, tsql_object_id(m.name) AS id, p.cid + 1 AS colid, "
                "p.cid + 1 AS colorder, tsql_xtype(p.type) AS xtype, tsql_xtype(p.type) AS xusertype, "
                "tsql_collength(p.type) AS length, CASE WHEN p.\"notnull\" THEN 0 ELSE 1 END AS isnullable "
+               "FROM main.sqlite_schema AS m JOIN pragma_table_info(m.name) AS p "
+               "WHERE m.type IN ('table','view') AND m.name NOT LIKE 'sqlite!_%' ESCAPE '!')";
+    }
+
+    // INFORMATION_SCHEMA.TABLES, COLUMNS and VIEWS over the database's own
+    // catalog, with the columns package scripts and reports read.
+    static const TableSchema* InfoSchema(const std::vector<std::string>& parts) {
+        if (parts.size() < 2 || !IEquals(parts[parts.size() - 2], "information_schema")) return nullptr;
+        static const std::vector<TableSchema> views = [] {
+            auto make = [](const char* name, std::vector<std::pair<const char*, const char*>> cols) {
+                TableSchema t;
+                t.name = name;
+                for (const auto& c : cols) {
+                    ColumnSchema col;
+                    col.name = c.first;
+                    col.type = TypeFromDecl(c.second);
+                    col.type.name = c.second;
+                    t.cols.push_back(col);
+                }
+                return t;
+            };
+            const std::pair<const char*, const char*> where[] = {
+                {"TABLE_CATALOG", "nvarchar(128)"}, {"TABLE_SCHEMA", "nvarchar(128)"}, {"TABLE_NAME", "nvarchar(128)"}};
+            std::vector<TableSchema> out;
+            out.push_back(make("tables", {where[0], where[1], where[2], {"TABLE_TYPE", "varchar(10)"}}));
+            out.push_back(make("columns", {where[0], where[1], where[2], {"COLUMN_NAME", "nvarchar(128)"},
+                                           {"ORDINAL_POSITION", "int"}, {"COLUMN_DEFAULT", "nvarchar(4000)"},
+                                           {"IS_NULLABLE", "varchar(3)"}, {"DATA_TYPE", "nvarchar(128)"},
+                                           {"CHARACTER_MAXIMUM_LENGTH", "int"}, {"CHARACTER_OCTET_LENGTH", "int"},
+                                           {"NUMERIC_PRECISION", "tinyint"}, {"NUMERIC_PRECISION_RADIX", "smallint"},
+                                           {"NUMERIC_SCALE", "int"}, {"DATETIME_PRECISION", "smallint"}}));
+            out.push_back(make("views", {where[0], where[1], where[2], {"VIEW_DEFINITION", "nvarchar(4000)"},
+                                         {"CHECK_OPTION", "varchar(7)"}, {"IS_UPDATABLE", "varchar(2)"}}));
+            return out;
+        }();
+        for (const TableSchema& t : views)
+            if (IEquals(parts.back(), t.name)) return &t;
+        return nullptr;
+    }
+    static std::string InfoSchemaSql(const std::string& view) {
+        const std::string objects =
+            "FROM main.sqlite_schema AS m WHERE m.name NOT LIKE 'sqlite!_%' ESCAPE '!' AND m.type ";
+        const std::string head = "SELECT 'main' AS TABLE_CATALOG, 'dbo' AS TABLE_SCHEMA, m.name COLLATE NOCASE AS TABLE_NAME";
+        if (view == "tables")
+            return "(" + head + ", CASE m.type WHEN 'view' THEN 'VIEW' ELSE 'BASE TABLE' END AS TABLE_TYPE " + objects +
+                   "IN ('table','view'))";
+        if (view == "views")
+            return "(" + head + ", m.sql AS VIEW_DEFINITION, 'NONE' AS CHECK_OPTION, 'NO' AS IS_UPDATABLE " +
+                   objects + "= 'view')";
+        return "(" + head +
+               ", p.name COLLATE NOCASE AS COLUMN_NAME, p.cid + 1 AS ORDINAL_POSITION, p.dflt_value AS COLUMN_DEFAULT, "
+               "CASE WHEN p.\"notnull\" THEN 'NO' ELSE 'YES' END AS IS_NULLABLE, tsql_typeinfo(p.type, 0) AS DATA_TYPE, "
+               "tsql_typeinfo(p.type, 1) AS CHARACTER_MAXIMUM_LENGTH, tsql_typeinfo(p.type, 2) AS CHARACTER_OCTET_LENGTH, "
+               "tsql_typeinfo(p.type, 3) AS NUMERIC_PRECISION, tsql_typeinfo(p.type, 4) AS NUMERIC_PRECISION_RADIX, "
+               "tsql_typeinfo(p.type, 5) AS NUMERIC_SCALE, tsql_typeinfo(p.type, 6) AS DATETIME_PRECISION "
                "FROM main.sqlite_schema AS m JOIN pragma_table_info(m.name) AS p "
                "WHERE m.type IN ('table','view') AND m.name NOT LIKE 'sqlite!_%' ESCAPE '!')";
     }
@@ -608,6 +663,7 @@ struct Translator::Impl {
 
     SType FuncType(const Expr& e, const Scope& sc) {
         const std::string& n = e.s;
+        if (SType t; MoreFuncType(e, t)) return t;
         static const char* const ints[] = {"LEN", "CHARINDEX", "DATEDIFF", "DATEPART", "YEAR", "MONTH", "DAY",
                                            "COUNT", "COUNT_BIG", "ISNUMERIC", "ISDATE", "OBJECT_ID",
                                            "OBJECTPROPERTY", "DATALENGTH", "PATINDEX", "ASCII", "UNICODE"};
@@ -697,6 +753,62 @@ struct Translator::Impl {
         if (to - from == 1) return E(e.a[from], sc);
         size_t mid = from + (to - from) / 2;
         return "(" + Logical(e, from, mid, sc) + " " + e.s + " " + Logical(e, mid, to, sc) + ")";
+    }
+
+    // ------------------------------------------------------------ deep conditions
+    // SQLite's parser takes only so many open parentheses, fewer than T-SQL
+    // takes nested AND/OR. A condition whose rows are kept only where it is
+    // true (WHERE, HAVING, ON, IF, WHILE) needs only to tell true from not
+    // true, and that is a function of whether each of its parts is true: a
+    // deep one is written as one flat CASE that walks down its deepest branch.
+    static constexpr int kFlatDepth = 12;
+
+    static int Depth(const Expr& e) {
+        int d = 0;
+        for (const Expr& a : e.a) d = std::max(d, Depth(a));
+        return d + 1;
+    }
+    static bool IsNot(const Expr& e) { return e.k == EK::Unary && e.s == "NOT" && !e.a.empty(); }
+    static bool IsAndOr(const Expr& e) { return e.k == EK::Binary && IsLogical(e.s) && !e.a.empty(); }
+
+    std::string Cond(const Expr& e, const Scope& sc) {
+        if ((!IsAndOr(e) && !IsNot(e)) || Depth(e) <= kFlatDepth) return E(e, sc);
+        return Flat(e, true, sc);
+    }
+    // 1 where e is true (holds false), else 0: a 0/1 value in every case.
+    std::string Test(const Expr& e, bool holds, const Scope& sc) {
+        if ((IsAndOr(e) || IsNot(e)) && Depth(e) > kFlatDepth) return Flat(e, holds, sc);
+        return std::string("coalesce(") + (holds ? "" : "NOT ") + E(e, sc) + ", 0)";
+    }
+    std::string Flat(const Expr& top, bool holds, const Scope& sc) {
+        std::string out = "(CASE";
+        const Expr* e = &top;
+        for (;;) {
+            if (IsNot(*e)) {
+                holds = !holds;
+                e = &e->a[0];
+                continue;
+            }
+            if (!IsAndOr(*e)) break;
+            // AND must hold for every operand, OR for one; for falsity the other way round.
+            const bool every = (e->s == "AND") == holds;
+            size_t deepest = 0;
+            int most = -1;
+            for (size_t i = 0; i < e->a.size(); ++i) {
+                const int d = Depth(e->a[i]);
+                if (d > most) {
+                    most = d;
+                    deepest = i;
+                }
+            }
+            for (size_t i = 0; i < e->a.size(); ++i) {
+                if (i == deepest) continue;
+                const std::string t = Test(e->a[i], holds, sc);
+                out += every ? " WHEN NOT " + t + " THEN 0" : " WHEN " + t + " THEN 1";
+            }
+            e = &e->a[deepest];
+        }
+        return out + " ELSE " + Test(*e, holds, sc) + " END)";
     }
 
     // A chain of arithmetic operators, folded left to right as T-SQL reads it:
@@ -861,6 +973,8 @@ struct Translator::Impl {
         if (!styled && to.ty == Ty::Int && from.ty == Ty::Int) return v;
         if (!styled && to.ty == Ty::Float && from.IsNumeric()) return "CAST(" + v + " AS REAL)";
         std::string style = styled ? E(e.a[1], sc) : "NULL";
+        if (e.s == "TRY")
+            return "tsql_try_convert(" + QuoteText(to.name) + ", " + v + ", " + style + ", " + QuoteText(TypeTag(from)) + ")";
         return "tsql_convert(" + QuoteText(to.name) + ", " + v + ", " + style + ", " + QuoteText(TypeTag(from)) + ")";
     }
 
@@ -891,6 +1005,7 @@ struct Translator::Impl {
             if (schema != "dbo" && schema != "sys" && !schema.empty())
                 Fail("The function " + e.parts.back() + " is not supported.", e.pos);
         }
+        if (std::string sql; MoreFunc(e, sc, sql)) return sql;
         if (n == "ISNULL") {
             NeedArgs(e, 2, 2);
             return "ifnull(" + A(0) + ", " + ResultSql(e.a[1], TypeOf(e, sc), sc) + ")";
@@ -991,6 +1106,82 @@ struct Translator::Impl {
         }
         // Anything else is left to SQLite by name (it reports unknown functions).
         return Lower(n) + "(" + (e.distinct ? "DISTINCT " : "") + Args(e, sc) + ")";
+    }
+
+    // The types of the functions MoreFunc translates.
+    static bool MoreFuncType(const Expr& e, SType& t) {
+        const std::string& n = e.s;
+        if (n == "CONCAT" || n == "CONCAT_WS" || n == "STUFF" || n == "QUOTENAME" || n == "FORMAT" ||
+            n == "STRING_AGG") {
+            t = Simple(Ty::Text, n == "FORMAT" || n == "QUOTENAME" ? "nvarchar" : "varchar");
+            return true;
+        }
+        if (n == "EOMONTH" || n == "DATEFROMPARTS") { t = Simple(Ty::DateTime, "date"); return true; }
+        if (n == "DATETIMEFROMPARTS") { t = Simple(Ty::DateTime, "datetime"); return true; }
+        if (n == "SQUARE") { t = Simple(Ty::Float, "float"); return true; }
+        return false;
+    }
+
+    // A value as the text CONCAT makes of it: as CONVERT to varchar, NULL as ''.
+    std::string AsText(const Expr& a, const Scope& sc) {
+        const SType t = TypeOf(a, sc);
+        if (a.k == EK::Null) return "NULL";
+        if (t.ty == Ty::Text || t.ty == Ty::Unknown || t.ty == Ty::Null) return E(a, sc);
+        return "tsql_convert('varchar(max)', " + E(a, sc) + ", NULL, " + QuoteText(TypeTag(t)) + ")";
+    }
+
+    // Functions of later T-SQL versions that custom reports use.
+    bool MoreFunc(const Expr& e, const Scope& sc, std::string& out) {
+        const std::string& n = e.s;
+        if (n == "CONCAT") {
+            NeedArgs(e, 2, 254);
+            for (size_t i = 0; i < e.a.size(); ++i) out += (i ? " || " : "(") + ("ifnull(" + AsText(e.a[i], sc) + ", '')");
+            out += ")";
+            return true;
+        }
+        if (n == "CONCAT_WS") {
+            NeedArgs(e, 3, 254);
+            out = "tsql_concat_ws(";
+            for (size_t i = 0; i < e.a.size(); ++i) out += (i ? ", " : "") + AsText(e.a[i], sc);
+            out += ")";
+            return true;
+        }
+        if (n == "STUFF") { NeedArgs(e, 4, 4); out = "tsql_stuff(" + Args(e, sc) + ")"; return true; }
+        if (n == "STRING_AGG") {
+            NeedArgs(e, 2, 2);
+            out = "group_concat(" + AsText(e.a[0], sc) + ", " + E(e.a[1], sc) + ")";
+            return true;
+        }
+        if (n == "QUOTENAME") { NeedArgs(e, 1, 2); out = "tsql_quotename(" + Args(e, sc) + ")"; return true; }
+        if (n == "EOMONTH") {
+            NeedArgs(e, 1, 2);
+            out = "tsql_eomonth(" + DateArg(e.a[0], sc) + (e.a.size() > 1 ? ", " + E(e.a[1], sc) : "") + ")";
+            return true;
+        }
+        if (n == "DATEFROMPARTS") { NeedArgs(e, 3, 3); out = "tsql_datefromparts(" + Args(e, sc) + ")"; return true; }
+        if (n == "DATETIMEFROMPARTS") {
+            NeedArgs(e, 7, 7);
+            out = "tsql_datetimefromparts(" + Args(e, sc) + ")";
+            return true;
+        }
+        if (n == "SQUARE") {
+            NeedArgs(e, 1, 1);
+            const std::string x = "CAST(" + E(e.a[0], sc) + " AS REAL)";
+            out = "(" + x + " * " + x + ")";
+            return true;
+        }
+        if (n == "FORMAT") {
+            NeedArgs(e, 2, 3);
+            const SType t = TypeOf(e.a[0], sc);
+            if (t.ty == Ty::Text)
+                Fail("Argument data type " + (t.name.empty() ? std::string("varchar") : BaseName(t.name)) +
+                         " is invalid for argument 1 of format function.",
+                     e.a[0].pos);
+            const char* kind = t.ty == Ty::DateTime ? "d" : t.IsNumeric() ? "n" : "?";
+            out = "tsql_format(" + E(e.a[0], sc) + ", " + E(e.a[1], sc) + ", '" + kind + "')";
+            return true;
+        }
+        return false;
     }
 
     // A date argument given as a literal is read as a date; other values are
@@ -1119,6 +1310,14 @@ struct Translator::Impl {
     std::string TableRefSql(const TableRef& r, Scope& sc) {
         switch (r.kind) {
         case TableRef::Table: {
+            if (const TableSchema* info = InfoSchema(r.name)) {
+                ScopeTable st;
+                st.alias = Lower(r.alias.empty() ? info->name : r.alias);
+                st.table = info->name;
+                st.schema = info;
+                sc.tables.push_back(st);
+                return InfoSchemaSql(info->name) + " AS " + QuoteIdent(r.alias.empty() ? info->name : r.alias);
+            }
             std::string name = TableName(r.name);
             std::string lower = Lower(name);
             ScopeTable st;
@@ -1143,7 +1342,7 @@ struct Translator::Impl {
             std::string l = TableRefSql(*r.l, sc);
             std::string rr = TableRefSql(*r.r, sc);
             std::string out = l + " " + r.join + " JOIN " + rr;
-            if (r.on) out += " ON " + E(*r.on, sc);
+            if (r.on) out += " ON " + Cond(*r.on, sc);
             return out;
         }
         }
@@ -1229,7 +1428,7 @@ struct Translator::Impl {
             if (it.hasAlias) items += " AS " + QuoteIdent(it.alias);
         }
         std::string rest;
-        if (s.where) rest += " WHERE " + E(*s.where, sc);
+        if (s.where) rest += " WHERE " + Cond(*s.where, sc);
         if (!s.groupBy.empty()) {
             rest += " GROUP BY ";
             for (size_t i = 0; i < s.groupBy.size(); ++i) {
@@ -1237,7 +1436,7 @@ struct Translator::Impl {
                 rest += Collated(s.groupBy[i], sc);
             }
         }
-        if (s.having) rest += " HAVING " + E(*s.having, sc);
+        if (s.having) rest += " HAVING " + Cond(*s.having, sc);
         std::string fromWhere = from + rest;
         if (orderBy && !orderBy->empty()) {
             rest += " ORDER BY ";
@@ -1487,7 +1686,7 @@ struct Translator::Impl {
                 sets += QuoteIdent(st.sets[i].first.parts.back()) + " = " +
                         StoreValue(st.sets[i].second, colType(st.sets[i].first), sc);
             }
-            std::string where = st.where ? E(*st.where, sc) : "";
+            std::string where = st.where ? Cond(*st.where, sc) : "";
             std::string sql = "UPDATE " + QuoteIdent(target) + " SET " + sets;
             if (st.top) {
                 sql += " WHERE rowid IN (SELECT rowid FROM " + QuoteIdent(target) +
@@ -1514,13 +1713,13 @@ struct Translator::Impl {
                         StoreValue(st.sets[i].second, colType(st.sets[i].first), sc);
             }
             tr.sql.push_back("UPDATE " + QuoteIdent(target) + " SET " + sets + " FROM " + from +
-                             (st.where ? " WHERE " + E(*st.where, sc) : ""));
+                             (st.where ? " WHERE " + Cond(*st.where, sc) : ""));
             return tr;
         }
         // The target is one of the joined tables: each row takes its values from
         // the joined row that matches it.
         std::string from = FromSql(st.from, sc);
-        std::string where = st.where ? " AND (" + E(*st.where, sc) + ")" : "";
+        std::string where = st.where ? " AND (" + Cond(*st.where, sc) + ")" : "";
         std::string me = QuoteIdent(ref->alias.empty() ? real : ref->alias) + ".rowid";
         std::string sets;
         for (size_t i = 0; i < st.sets.size(); ++i) {
@@ -1529,7 +1728,7 @@ struct Translator::Impl {
                     StoreValue(st.sets[i].second, colType(st.sets[i].first), sc) + " FROM " + from + " WHERE " + me +
                     " = tsql_target.rowid" + where + " LIMIT 1)";
         }
-        std::string pick = "SELECT " + me + " FROM " + from + (st.where ? " WHERE " + E(*st.where, sc) : "");
+        std::string pick = "SELECT " + me + " FROM " + from + (st.where ? " WHERE " + Cond(*st.where, sc) : "");
         if (st.top) pick += " LIMIT " + E(*st.top, sc);
         tr.sql.push_back("UPDATE " + QuoteIdent(real) + " AS tsql_target SET " + sets +
                          " WHERE tsql_target.rowid IN (" + pick + ")");
@@ -1546,7 +1745,7 @@ struct Translator::Impl {
             t.table = t.alias;
             t.schema = Lookup(target);
             sc.tables.push_back(t);
-            std::string where = st.where ? E(*st.where, sc) : "";
+            std::string where = st.where ? Cond(*st.where, sc) : "";
             std::string sql = "DELETE FROM " + QuoteIdent(target);
             if (st.top) {
                 sql += " WHERE rowid IN (SELECT rowid FROM " + QuoteIdent(target) +
@@ -1573,10 +1772,67 @@ struct Translator::Impl {
             from = QuoteIdent(target) + ", " + FromSql(st.from, sc);
             me = QuoteIdent(target) + ".rowid";
         }
-        std::string pick = "SELECT " + me + " FROM " + from + (st.where ? " WHERE " + E(*st.where, sc) : "");
+        std::string pick = "SELECT " + me + " FROM " + from + (st.where ? " WHERE " + Cond(*st.where, sc) : "");
         if (st.top) pick += " LIMIT " + E(*st.top, sc);
         tr.sql.push_back("DELETE FROM " + QuoteIdent(real) + " WHERE rowid IN (" + pick + ")");
         return tr;
+    }
+
+    // ------------------------------------------------------------ views
+    // UPDATE and DELETE through a view of one table whose columns are the
+    // table's own, as T-SQL allows: SQLite writes no view, so the view gets
+    // triggers that write the table's rows it shows. A row is found by the
+    // values the view shows of it, within the view's condition; rows alike in
+    // all of them take the same new values, as they would one by one.
+    void ViewWriteTriggers(const Stmt& st, Translation& tr) {
+        const Query& q = *st.query;
+        if (q.terms.size() != 1 || !q.terms[0].spec || !q.orderBy.empty()) return;
+        const QuerySpec& s = *q.terms[0].spec;
+        if (s.distinct || s.top || !s.groupBy.empty() || s.having || !s.into.empty() || s.from.size() != 1 ||
+            s.from[0].kind != TableRef::Table)
+            return;
+        const TableRef& base = s.from[0];
+        if (InfoSchema(base.name)) return;
+        const std::string table = TableName(base.name);
+        const TableSchema* ts = Lookup(table);
+        if (!ts || IsTemp(table)) return;
+        std::vector<std::pair<std::string, std::string>> cols;   // view column, table column
+        for (const SelectItem& it : s.items) {
+            if (!it.var.empty()) return;
+            if (it.e.k == EK::Star) {
+                for (const ColumnSchema& c : ts->cols) cols.emplace_back(c.name, c.name);
+                continue;
+            }
+            if (it.e.k != EK::Column) return;
+            const ColumnSchema* c = ts->Find(it.e.parts.back());
+            if (!c) return;
+            cols.emplace_back(it.hasAlias ? it.alias : c->name, c->name);
+        }
+        if (!st.cols.empty()) {
+            if (st.cols.size() != cols.size()) return;
+            for (size_t i = 0; i < cols.size(); ++i) cols[i].first = st.cols[i];
+        }
+        const std::string view = TableName(st.target);
+        const std::string me = QuoteIdent(base.alias.empty() ? table : base.alias);
+        Scope sc;
+        const std::string from = FromSql(s.from, sc);
+        std::string match = s.where ? "(" + Cond(*s.where, sc) + ")" : "1";
+        for (const auto& c : cols)
+            match += " AND " + me + "." + QuoteIdent(c.second) + " IS OLD." + QuoteIdent(c.first) + " COLLATE BINARY";
+        const std::string rows = "rowid IN (SELECT " + me + ".rowid FROM " + from + " WHERE " + match + ")";
+        std::string sets;
+        for (size_t i = 0; i < cols.size(); ++i) {
+            bool seen = false;   // a column the view shows twice is written once
+            for (size_t k = 0; k < i; ++k) seen = seen || IEquals(cols[k].second, cols[i].second);
+            if (seen) continue;
+            if (!sets.empty()) sets += ", ";
+            sets += QuoteIdent(cols[i].second) + " = NEW." + QuoteIdent(cols[i].first);
+        }
+        tr.sql.push_back("CREATE TRIGGER " + QuoteIdent("tsql_view_update_" + view) + " INSTEAD OF UPDATE ON " +
+                         QuoteIdent(view) + " BEGIN SELECT tsql_view_row(); UPDATE " + QuoteIdent(table) + " SET " + sets + " WHERE " + rows +
+                         "; END");
+        tr.sql.push_back("CREATE TRIGGER " + QuoteIdent("tsql_view_delete_" + view) + " INSTEAD OF DELETE ON " +
+                         QuoteIdent(view) + " BEGIN SELECT tsql_view_row(); DELETE FROM " + QuoteIdent(table) + " WHERE " + rows + "; END");
     }
 
     // ------------------------------------------------------------ definitions
@@ -1766,6 +2022,7 @@ struct Translator::Impl {
                 sql += ")";
             }
             tr.sql.push_back(sql + " AS " + EmitQuery(*st.query, nullptr, false).sql);
+            ViewWriteTriggers(st, tr);
             return tr;
         }
         case SK::Drop:
@@ -1793,7 +2050,7 @@ struct Translator::Impl {
             return tr;
         case SK::If:
         case SK::While:
-            tr.sql.push_back("SELECT CASE WHEN " + E(*st.cond, none) + " THEN 1 ELSE 0 END");
+            tr.sql.push_back("SELECT CASE WHEN " + Cond(*st.cond, none) + " THEN 1 ELSE 0 END");
             return tr;
         case SK::ExecDynamic:
             tr.sql.push_back("SELECT " + E(*st.cond, none));

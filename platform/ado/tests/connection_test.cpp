@@ -223,12 +223,12 @@ TEST_F(AdoTest, ExecuteGivesRowsAffectedAndAClosedSetWithoutRows) {
     EXPECT_EQ(rs->RecordCount(), 2);
 }
 
-TEST_F(AdoTest, MalformedStatementGivesErrorWithSQLiteMessageWithoutTheStatement) {
+TEST_F(AdoTest, MalformedStatementGivesErrorWithTheServersMessageWithoutTheStatement) {
     Exec("CREATE TABLE T_Item (FItemID int)");
     const std::string bad = "SELEC FItemID FRM T_Item";
     vb::Error e = ErrorOf([&] { cn->Execute(bad); });
     EXPECT_EQ(e.Number(), ado::adErrCommandFailed);
-    EXPECT_NE(e.Description().find("syntax error"), std::string::npos) << e.Description();
+    EXPECT_NE(e.Description().find("附近有语法错误。"), std::string::npos) << e.Description();
     // The statement goes to the error log, never to the user.
     EXPECT_EQ(e.Description().find(bad), std::string::npos) << e.Description();
     ASSERT_EQ(cn->Errors()->Count(), 1);
@@ -238,10 +238,10 @@ TEST_F(AdoTest, MalformedStatementGivesErrorWithSQLiteMessageWithoutTheStatement
     EXPECT_EQ(err->SQLState(), "42000");
     EXPECT_FALSE(err->Source().empty());
 
-    // A missing table comes back the same way, with SQLite's error code.
+    // A missing table comes back the same way, in the server's words, with SQLite's error code.
     vb::Error missing = ErrorOf([&] { cn->Execute("SELECT * FROM T_Nowhere"); });
     EXPECT_EQ(missing.Number(), ado::adErrCommandFailed);
-    EXPECT_NE(missing.Description().find("no such table: T_Nowhere"), std::string::npos) << missing.Description();
+    EXPECT_EQ(missing.Description(), "对象名 'T_Nowhere' 无效。");
     ASSERT_EQ(cn->Errors()->Count(), 1);
     EXPECT_EQ(cn->Errors()->Item(0)->NativeError() & 0xFF, SQLITE_ERROR);
     EXPECT_EQ(cn->Errors()->Item(0)->SQLState(), "42000");

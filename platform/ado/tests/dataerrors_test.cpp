@@ -42,11 +42,13 @@ TEST_F(AdoTest, AFailingStatementIsShownWithoutItsSqlAndLoggedWithIt) {
     std::filesystem::remove(ado::ErrorLogPath());
     const vb::Error e = ErrorOf([&] { cn->Execute("SELECT FSecretColumn FROM t_NoSuchTable WHERE FName = 'x'"); });
     EXPECT_NE(e.Number(), 0);
-    EXPECT_EQ(e.Description(), "no such table: t_NoSuchTable");
+    EXPECT_EQ(e.Description(), "对象名 't_NoSuchTable' 无效。");
     ASSERT_EQ(cn->Errors()->Count(), 1);
-    EXPECT_EQ(cn->Errors()->Item(0)->Description(), "no such table: t_NoSuchTable");
+    EXPECT_EQ(cn->Errors()->Item(0)->Description(), "对象名 't_NoSuchTable' 无效。");
     const std::string log = LogText();
     EXPECT_NE(log.find(file), std::string::npos) << log;
+    // The log keeps the text the fault was found with beside the user's words.
+    EXPECT_NE(log.find("对象名 't_NoSuchTable' 无效。"), std::string::npos) << log;
     EXPECT_NE(log.find("no such table: t_NoSuchTable"), std::string::npos) << log;
     EXPECT_NE(log.find("SELECT FSecretColumn FROM t_NoSuchTable WHERE FName = 'x'"), std::string::npos) << log;
 }

@@ -112,7 +112,7 @@ TEST_F(ToolTest, FailingBatchStopsWithTheErrorAndNonZeroExit) {
 
     r = Tool({file, "-q", "SELEC FID FRM T_Log"});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find("syntax error"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("附近有语法错误。"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("SELEC FID FRM T_Log"), std::string::npos) << r.err;
 }
 

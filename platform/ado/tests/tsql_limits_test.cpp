@@ -86,7 +86,7 @@ TEST_F(LimitsTest, NestedSubqueriesAreTranslatedOnceEach) {
     // As many as SQLite's parser takes run; deeper ones are refused in words.
     EXPECT_EQ(Value(NestedSubqueries(15)), "5");
     const std::string deep = ErrorText(NestedSubqueries(40));
-    EXPECT_NE(deep.find("子查询嵌套层次过深"), std::string::npos) << deep;
+    EXPECT_NE(deep.find("SQL 语句的某个部分嵌套太深。"), std::string::npos) << deep;
     EXPECT_EQ(deep.find("parser stack overflow"), std::string::npos) << deep;
     // More translate (each level once: twice per level took minutes), and
     // each subquery appears once in the translation.
@@ -191,12 +191,12 @@ TEST_F(LimitsTest, LongChainsKeepTheirOrder) {
     // A text that meets a number fails where the short form fails, naming the
     // text built so far.
     const std::string joined(n, 'a');
-    EXPECT_NE(ErrorText("select 'a' + 'a' + 1").find("converting the varchar value 'aa' to data type int"),
+    EXPECT_NE(ErrorText("select 'a' + 'a' + 1").find("在将 varchar 值 'aa' 转换成数据类型 int 时失败"),
               std::string::npos);
     const std::string err = ErrorText("select " + pad("'a'") + " + 1");
-    EXPECT_NE(err.find("converting the varchar value '" + joined + "' to data type int"), std::string::npos)
+    EXPECT_NE(err.find("在将 varchar 值 '" + joined + "' 转换成数据类型 int 时失败"), std::string::npos)
         << err.substr(0, 200);
-    EXPECT_NE(ErrorText("select " + pad("1") + " + 'x'").find("converting the varchar value 'x' to data type int"),
+    EXPECT_NE(ErrorText("select " + pad("1") + " + 'x'").find("在将 varchar 值 'x' 转换成数据类型 int 时失败"),
               std::string::npos);
     // The session goes on after the failure.
     EXPECT_EQ(Value("select 7"), "7");
@@ -246,11 +246,11 @@ TEST_F(LimitsTest, IdentitySeedsMustBeWholeNumbersWithinBigint) {
     const Case cases[] = {
         {"100", "100"},
         {"9223372036854775807", "9223372036854775807"},
-        {"99999999999999999999", "Arithmetic overflow"},
-        {"-9223372036854775808", "Arithmetic overflow"},
-        {"1.5e3", "not a whole number"},
-        {"0x10", "not a whole number"},
-        {"2.5", "not a whole number"},
+        {"99999999999999999999", "算术溢出错误"},
+        {"-9223372036854775808", "算术溢出错误"},
+        {"1.5e3", "不是整数"},
+        {"0x10", "不是整数"},
+        {"2.5", "不是整数"},
     };
     int n = 0;
     for (const Case& c : cases) {

@@ -39,12 +39,13 @@ protected:
     Session s{db.get()};
 };
 
-TEST_F(SessionTest, MalformedStatementRaisesWithSqliteMessageAndStatement) {
+TEST_F(SessionTest, MalformedStatementRaisesWithTheServersMessageAndStatement) {
     vb::Error err = vb::TryRun([&] { Exec(s, "select FNumber from t_Stock where FNoSuchColumn = 1"); });
     EXPECT_EQ(err.Number(), kCommandError);
-    EXPECT_NE(err.Description().find("no such column: FNoSuchColumn"), std::string::npos) << err.Description();
+    EXPECT_NE(err.Description().find("列名 'FNoSuchColumn' 无效。"), std::string::npos) << err.Description();
     EXPECT_NE(err.Description().find("select FNumber from t_Stock where FNoSuchColumn = 1"), std::string::npos);
-    EXPECT_EQ(s.LastError().message, "no such column: FNoSuchColumn");
+    EXPECT_EQ(s.LastError().message, "列名 'FNoSuchColumn' 无效。");
+    EXPECT_EQ(s.LastError().detail, "no such column: FNoSuchColumn");
     EXPECT_EQ(s.LastError().statement, "select FNumber from t_Stock where FNoSuchColumn = 1");
     // The session goes on working.
     EXPECT_EQ(Exec(s, "select count(*) from t_Stock").sets[0].rows[0][0].Lng(), 5);
@@ -53,7 +54,7 @@ TEST_F(SessionTest, MalformedStatementRaisesWithSqliteMessageAndStatement) {
 TEST_F(SessionTest, ErrorNamesTheFailingStatementOfABatch) {
     vb::Error err = vb::TryRun([&] { Exec(s, "select 1\r\nupdate t_Stock set FNoSuch = 1 where FItemID = 1\r\nselect 2"); });
     EXPECT_EQ(s.LastError().statement, "update t_Stock set FNoSuch = 1 where FItemID = 1");
-    EXPECT_NE(err.Description().find("no such column: FNoSuch"), std::string::npos);
+    EXPECT_NE(err.Description().find("列名 'FNoSuch' 无效。"), std::string::npos);
 }
 
 TEST_F(SessionTest, UnreadableTextRunsNothing) {
@@ -83,7 +84,7 @@ TEST_F(SessionTest, AStatementMadeOfSeveralStepsIsWholeOrNothing) {
     // The second column exists already: the first one must not stay added.
     vb::Error err = vb::TryRun([&] { Exec(s, "alter table t_Stock add FExtra int null default 1, FName int null"); });
     ASSERT_NE(err.Number(), 0);
-    EXPECT_NE(err.Description().find("duplicate column name"), std::string::npos) << err.Description();
+    EXPECT_NE(err.Description().find("多次指定了列名 'FName'"), std::string::npos) << err.Description();
     BatchResult r = Exec(s, "select * from t_Stock");
     for (const ColumnInfo& c : r.sets[0].columns) EXPECT_NE(c.name, "FExtra");
 }
@@ -99,7 +100,7 @@ TEST_F(SessionTest, TransactionsNestAsTsqlCountsThem) {
     EXPECT_TRUE(sqlite3_get_autocommit(db.get()));
     EXPECT_EQ(Exec(s, "select count(*) from t_Rpt_Content").sets[0].rows[0][0].Lng(), 3);
     vb::Error err = vb::TryRun([&] { s.CommitTrans(); });
-    EXPECT_NE(err.Description().find("no corresponding BEGIN TRANSACTION"), std::string::npos);
+    EXPECT_NE(err.Description().find("请求没有对应的 BEGIN TRANSACTION"), std::string::npos);
 }
 
 // A transaction that has read and set a savepoint waits for another
@@ -176,7 +177,7 @@ TEST_F(SessionTest, UnknownProcedureAndFailingProcedure) {
     std::vector<Param> params;
     vb::Error err = vb::TryRun([&] { s.ExecProc("pr_Missing", params); });
     EXPECT_EQ(err.Number(), kCommandError);
-    EXPECT_NE(err.Description().find("Could not find stored procedure 'pr_Missing'"), std::string::npos);
+    EXPECT_NE(err.Description().find("找不到存储过程 'pr_Missing'"), std::string::npos);
 
     RegisterProcedure("pr_Fails", [](ProcCall&) { vb::Raise(-7000, "pr_Fails", "the range is refused"); });
     EXPECT_TRUE(HasProcedure("PR_FAILS"));
@@ -215,7 +216,7 @@ TEST_F(SessionTest, ADamagedProcedureProviderIsNamedWhereItsProceduresFail) {
     const std::string viaCall = vb::TryRun([&] { s.ExecProc("pr_FromAProvider", params); }).Description();
     const std::string viaExec = vb::TryRun([&] { Exec(s, "exec pr_FromAProvider"); }).Description();
     for (const std::string& err : {viaCall, viaExec}) {
-        EXPECT_NE(err.find("Could not find stored procedure 'pr_FromAProvider'"), std::string::npos) << err;
+        EXPECT_NE(err.find("找不到存储过程 'pr_FromAProvider'"), std::string::npos) << err;
         for (const char* name : {"libqelprocs_cut.so", "libqelprocs_text.so", "libqelprocs_program.so"})
             EXPECT_NE(err.find((dir / name).string()), std::string::npos) << name << ": " << err;
     }
@@ -247,7 +248,7 @@ TEST_F(SessionTest, PlaceholdersAndNamedParameters) {
     std::vector<Param> few;
     few.push_back(Named("", vb::Variant(1)));
     vb::Error err = vb::TryRun([&] { s.Execute("select ? + ?", few); });
-    EXPECT_NE(err.Description().find("No value given"), std::string::npos);
+    EXPECT_NE(err.Description().find("没有为一个或多个必需参数提供值"), std::string::npos);
 }
 
 TEST_F(SessionTest, DateParametersAreWrittenAsTheStoredForm) {
@@ -336,7 +337,7 @@ TEST(SessionFile, TemporaryTablesBelongToTheirConnection) {
         Exec(sa, "create table #mine (x int)\r\ninsert #mine values (1)");
         EXPECT_EQ(Exec(sa, "select count(*) from #mine").sets[0].rows[0][0].Lng(), 1);
         vb::Error err = vb::TryRun([&] { Exec(sb, "select count(*) from #mine"); });
-        EXPECT_NE(err.Description().find("no such table: #mine"), std::string::npos) << err.Description();
+        EXPECT_NE(err.Description().find("对象名 '#mine' 无效。"), std::string::npos) << err.Description();
         EXPECT_EQ(Exec(sb, "select count(*) from t_Shared").sets[0].rows[0][0].Lng(), 0);
     }
     sqlite3_close(a);

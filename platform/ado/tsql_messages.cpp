@@ -1,0 +1,198 @@
+// The database's messages as a user reads them: in the system's language,
+// worded as a Chinese-language server words its own, whether SQLite or the
+// adapter found the fault. The original text stays in the error log.
+#include <string>
+#include <string_view>
+
+#include "platform/ado/tsql_internal.h"
+
+namespace ado::tsql::detail {
+
+namespace {
+
+bool StartsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+bool EndsWith(std::string_view s, std::string_view p) {
+    return s.size() >= p.size() && s.substr(s.size() - p.size()) == p;
+}
+
+// The text between prefix and suffix when s has both; false otherwise.
+bool Between(std::string_view s, std::string_view prefix, std::string_view suffix, std::string& out) {
+    if (!StartsWith(s, prefix) || !EndsWith(s, suffix) || s.size() < prefix.size() + suffix.size()) return false;
+    out = std::string(s.substr(prefix.size(), s.size() - prefix.size() - suffix.size()));
+    return true;
+}
+
+// "main.t" -> "t": the schema SQLite names is none of the user's.
+std::string Unqualified(std::string name) {
+    for (const char* schema : {"main.", "temp."})
+        if (StartsWith(name, schema)) name.erase(0, std::string_view(schema).size());
+    return name;
+}
+
+// "t.c" -> {"t", "c"}.
+std::pair<std::string, std::string> TableColumn(const std::string& s) {
+    const size_t dot = s.rfind('.');
+    if (dot == std::string::npos) return {std::string(), s};
+    return {Unqualified(s.substr(0, dot)), s.substr(dot + 1)};
+}
+
+}  // namespace
+
+std::string ServerMessage(std::string_view english) {
+    std::string_view m = english;
+    while (!m.empty() && (m.back() == ' ' || m.back() == '\n' || m.back() == '\r')) m.remove_suffix(1);
+    std::string x, y;
+    // Texts already in the system's language pass as they are.
+    if (m.empty() || static_cast<unsigned char>(m[0]) >= 0x80 || m.find("\xE3\x80\x82") != std::string_view::npos)
+        return std::string(english);
+
+    // ------------------------------------------------------------ names
+    if (Between(m, "no such column: ", "", x)) return "列名 '" + TableColumn(x).second + "' 无效。";
+    if (Between(m, "no such table: ", "", x)) return "对象名 '" + Unqualified(x) + "' 无效。";
+    if (Between(m, "no such view: ", "", x)) return "对象名 '" + Unqualified(x) + "' 无效。";
+    if (Between(m, "no such index: ", "", x))
+        return "无法对 索引 '" + Unqualified(x) + "' 执行 删除，因为它不存在，或者您没有所需的权限。";
+    if (Between(m, "no such function: ", "", x)) return "'" + x + "' 不是可以识别的 内置函数名称。";
+    if (Between(m, "ambiguous column name: ", "", x)) return "列名 '" + TableColumn(x).second + "' 不明确。";
+    if (Between(m, "table ", " already exists", x) || Between(m, "view ", " already exists", x) ||
+        Between(m, "trigger ", " already exists", x))
+        return "数据库中已存在名为 '" + Unqualified(x) + "' 的对象。";
+    if (Between(m, "index ", " already exists", x))
+        return "操作失败，因为已存在名称为 '" + Unqualified(x) + "' 的索引或统计信息。";
+    if (Between(m, "duplicate column name: ", "", x)) return "各表中的列名必须唯一。多次指定了列名 '" + x + "'。";
+    if (Between(m, "Column names in each table must be unique. Column name '", "' is specified more than once.", x)) {
+        const size_t at = x.find("' in table '");
+        if (at != std::string::npos)
+            return "各表中的列名必须唯一。在表 '" + x.substr(at + 12) + "' 中多次指定了列名 '" + x.substr(0, at) + "'。";
+    }
+
+    // ------------------------------------------------------------ syntax
+    if (Between(m, "Incorrect syntax near '", "'.", x) || Between(m, "Incorrect syntax near '", "'", x) ||
+        Between(m, "near \"", "\": syntax error", x))
+        return "'" + x + "' 附近有语法错误。";
+    if (m == "Incorrect syntax near the end of the text." || m == "incomplete input")
+        return "语句末尾附近有语法错误。";
+    if (StartsWith(m, "unrecognized token: ")) {
+        x = std::string(m.substr(20));
+        if (x.size() >= 2 && x.front() == '"' && x.back() == '"') x = x.substr(1, x.size() - 2);
+        return "'" + x + "' 附近有语法错误。";
+    }
+    if (StartsWith(m, "Missing end comment mark")) return "缺少注释结束标记 '*/'。";
+    if (Between(m, "Must declare the scalar variable \"", "\".", x)) return "必须声明标量变量 \"" + x + "\"。";
+    if (Between(m, "Could not find stored procedure '", "'.", x)) return "找不到存储过程 '" + x + "'。";
+    {
+        const size_t at = m.find(" function requires ");
+        if (StartsWith(m, "The ") && at != std::string_view::npos && EndsWith(m, " argument(s).")) {
+            const std::string fn(m.substr(4, at - 4));
+            const std::string n(m.substr(at + 19, m.size() - 13 - at - 19));
+            std::string count = n;
+            const size_t to = count.find(" to ");
+            if (to != std::string::npos) count = count.substr(0, to) + " 到 " + count.substr(to + 4);
+            return fn + " 函数要求有 " + count + " 个参数。";
+        }
+    }
+    if (Between(m, "wrong number of arguments to function ", "()", x)) return "函数 " + x + " 的参数个数不正确。";
+    if (Between(m, "The function ", " is not supported.", x)) return "不支持函数 " + x + "。";
+    if (Between(m, "The variable ", " is not supported.", x)) return "不支持变量 " + x + "。";
+    if (Between(m, "", " is not supported.", x)) return "不支持 " + x + "。";
+    if (Between(m, "Invalid date part '", "'.", x)) return "'" + x + "' 不是可以识别的 datepart 选项。";
+    if (m == "Invalid date part.") return "无效的 datepart 选项。";
+
+    // ------------------------------------------------------------ values
+    if (Between(m, "Conversion failed when converting the varchar value '", ".", x)) {
+        const size_t at = x.rfind("' to data type ");
+        if (at != std::string::npos)
+            return "在将 varchar 值 '" + x.substr(0, at) + "' 转换成数据类型 " + x.substr(at + 15) + " 时失败。";
+    }
+    if (StartsWith(m, "Conversion failed when converting date and/or time from character string"))
+        return "从字符串转换日期和/或时间时，转换失败。";
+    if (Between(m, "Error converting data type ", "", x)) {
+        const size_t to = x.find(" to ");
+        if (to != std::string::npos) {
+            std::string target = x.substr(to + 4);
+            const size_t end = target.find_first_of(":.");
+            if (end != std::string::npos) target.resize(end);
+            return "从数据类型 " + x.substr(0, to) + " 转换为 " + target + " 时出错。";
+        }
+    }
+    if (StartsWith(m, "Divide by zero error encountered")) return "遇到以零作除数错误。";
+    if (Between(m, "Arithmetic overflow error converting ", ".", x)) {
+        const size_t to = x.find(" to data type ");
+        if (to != std::string::npos)
+            return "将 " + x.substr(0, to) + " 转换为数据类型 " + x.substr(to + 14) + " 时出现算术溢出错误。";
+    }
+    if (Between(m, "Arithmetic overflow error for data type ", "", x)) {
+        const size_t comma = x.find(',');
+        return "数据类型 " + x.substr(0, comma) + " 出现算术溢出错误" +
+               (comma == std::string::npos ? std::string() : "，" + x.substr(comma + 1)) + "。";
+    }
+    if (StartsWith(m, "String or binary data would be truncated") || m == "string or blob too big")
+        return "将截断字符串或二进制数据。";
+    if (Between(m, "Cannot construct data type ", ", some of the arguments have values which are not valid.", x))
+        return "无法构造数据类型 " + x + "，某些参数的值无效。";
+    if (Between(m, "Adding a value to a '", "' column caused an overflow.", x))
+        return "将值添加到 '" + x + "' 列导致溢出。";
+    if (Between(m, "Argument data type ", " function.", x)) {
+        const size_t at = x.find(" is invalid for argument ");
+        const size_t of = x.find(" of ");
+        if (at != std::string::npos && of != std::string::npos && of > at)
+            return "参数数据类型 " + x.substr(0, at) + " 对于 " + x.substr(of + 4) + " 函数的参数 " +
+                   x.substr(at + 25, of - at - 25) + " 无效。";
+    }
+    if (Between(m, "Invalid length parameter passed to the ", " function.", x))
+        return "传递给 " + x + " 函数的长度参数无效。";
+    if (m == "The escape character must be one character.") return "转义符必须是一个字符。";
+    if (m == "datatype mismatch") return "数据类型不匹配。";
+
+    // ------------------------------------------------------------ constraints
+    if (Between(m, "UNIQUE constraint failed: ", "", x)) {
+        const auto tc = TableColumn(x.substr(0, x.find(',')));
+        return "不能在对象 'dbo." + tc.first + "' 中插入重复键的行（列 " + tc.second + "）。";
+    }
+    if (StartsWith(m, "UNIQUE constraint failed") || StartsWith(m, "PRIMARY KEY must be unique"))
+        return "不能在对象中插入重复键的行。";
+    if (Between(m, "NOT NULL constraint failed: ", "", x)) {
+        const auto tc = TableColumn(x);
+        return "不能将值 NULL 插入列 '" + tc.second + "'，表 'dbo." + tc.first + "'；列不允许有 Null 值。";
+    }
+    if (StartsWith(m, "FOREIGN KEY constraint failed")) return "语句与 FOREIGN KEY 约束冲突。";
+    if (Between(m, "CHECK constraint failed: ", "", x)) return "语句与 CHECK 约束 '" + x + "' 冲突。";
+    if (Between(m, "table ", "", x) && x.find(" has ") != std::string::npos &&
+        EndsWith(m, " values were supplied"))
+        return "列名或所提供值的数目与表定义不匹配。";
+    if (StartsWith(m, "There are fewer columns in the INSERT statement"))
+        return "INSERT 语句中列的数目小于 VALUES 子句中指定的值的数目。VALUES 子句中值的数目必须与 INSERT 语句中指定的列的数目匹配。";
+    if (StartsWith(m, "There are more columns in the INSERT statement"))
+        return "INSERT 语句中列的数目大于 VALUES 子句中指定的值的数目。VALUES 子句中值的数目必须与 INSERT 语句中指定的列的数目匹配。";
+    if (EndsWith(m, " columns") && m.find(" values for ") != std::string_view::npos)
+        return "INSERT 语句中列的数目与 VALUES 子句中指定的值的数目不一致。";
+    if (Between(m, "cannot modify ", " because it is a view", x))
+        return "视图 '" + Unqualified(x) + "' 不可更新，因为修改会影响多个基表或视图不只取自一个表。";
+
+    // ------------------------------------------------------------ statements
+    if (Between(m, "The ", " request has no corresponding BEGIN TRANSACTION.", x))
+        return x + " 请求没有对应的 BEGIN TRANSACTION。";
+    if (StartsWith(m, "No value given for one or more required parameters")) return "没有为一个或多个必需参数提供值。";
+    if (StartsWith(m, "An object or column name is missing or empty"))
+        return "缺少对象或列名，或者对象或列名为空。对于 SELECT INTO 语句，请确认每列均具有名称。";
+    if (StartsWith(m, "sub-select returns ") || StartsWith(m, "row value misused"))
+        return "当没有用 EXISTS 引入子查询时，在选择列表中只能指定一个表达式。";
+    if (StartsWith(m, "ORDER BY term out of range") || StartsWith(m, "1st ORDER BY term out of range") ||
+        m.find(" ORDER BY term out of range") != std::string_view::npos)
+        return "ORDER BY 位置号超出了选择列表中项数的范围。";
+    if (StartsWith(m, "misuse of aggregate")) return "聚合函数只能出现在选择列表、HAVING 子句或 ORDER BY 中。";
+    if (StartsWith(m, "aggregate functions are not allowed in the GROUP BY clause"))
+        return "不能在用于 GROUP BY 子句分组依据列表的表达式中使用聚合或子查询。";
+    if (StartsWith(m, "Expression tree is too large") || StartsWith(m, "too many terms in compound SELECT"))
+        return "查询处理器用尽了内部资源，无法生成查询计划：语句过于复杂。";
+    if (StartsWith(m, "database is locked") || StartsWith(m, "database table is locked"))
+        return "数据库文件被另一个连接锁定，请稍后重试。";
+    if (m == "interrupted") return "操作已取消。";
+    if (StartsWith(m, "attempt to write a readonly database")) return "数据库是只读的，不能写入。";
+    if (m == "out of memory") return "内存不足，无法执行该语句。";
+    if (StartsWith(m, "database or disk is full")) return "磁盘空间已满。";
+    // Anything else: a plain message here, the full text in the error log.
+    return "数据库无法执行该语句。";
+}
+
+}  // namespace ado::tsql::detail
