@@ -193,15 +193,22 @@ TEST_F(ChartInMainWindow, APieOfTheStoresHasASlicePerStoreAndChartsOpenInTheWork
     const QRectF plot = view->chart()->plotArea();
     const QPointF centre = view->mapFromScene(view->chart()->mapToScene(plot.center()));
     const double radius = std::min(plot.width(), plot.height()) * pie->pieSize() / 2 * 0.6;
+    // The smoothed edge between two slices blends their colours, and a blend
+    // can lie nearest a third slice's colour for a sample or two: a run counts
+    // once its colour holds for three samples (a slice of 2 % spans 14).
     std::vector<int> seen(colours.size(), 0);
-    int runs = 0, last = -2;
+    int runs = 0, last = -2, current = -2, held = 0;
     for (int step = 0; step < 720; ++step) {
         const double a = step * M_PI / 360;
         const QPoint at(int(centre.x() + radius * std::cos(a)), int(centre.y() + radius * std::sin(a)));
         const int slice = SliceOf(shot.pixelColor(at), colours);
         if (slice >= 0) ++seen[size_t(slice)];
-        if (slice != last && slice >= 0) ++runs;
-        if (slice >= 0) last = slice;
+        held = slice == current ? held + 1 : 1;
+        current = slice;
+        if (slice >= 0 && held == 3 && slice != last) {
+            ++runs;
+            last = slice;
+        }
     }
     for (size_t i = 0; i < colours.size(); ++i) {
         const double share = pie->slices()[int(i)]->percentage();
