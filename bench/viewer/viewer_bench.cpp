@@ -43,6 +43,7 @@
 #include "platform/ui/form.h"
 #include "platform/ui/interaction.h"
 #include "platform/vb/format.h"
+#include "viewer/core/iclist.h"
 #include "viewer/window/frmreportdata.h"
 
 namespace {
@@ -130,7 +131,8 @@ private:
 };
 
 // The anchor: the same record set read by position, its values formatted
-// into the same texts.
+// into the same texts by the routine the window writes its number cells
+// with.
 class PlainModel : public QAbstractTableModel {
 public:
     explicit PlainModel(com::Ptr<ado::Recordset> rows = Rows()) : rs_(std::move(rows)), count_(rs_->RecordCount()) {}
@@ -144,7 +146,11 @@ public:
         }
         const Col& c = kCols[i.column()];
         const Variant& v = rs_->Value(i.column());
-        return QString::fromStdString(c.type == 1 ? v.Str() : vb::Format(v, "#,##0.00"));
+        if (c.type == 1) return QString::fromStdString(v.Str());
+        // As the window writes a number cell: its own routine, two places.
+        std::string text;
+        viewer::AppendShownNumber(text, v.ToDouble(), 2);
+        return QString::fromStdString(text);
     }
     QVariant headerData(int s, Qt::Orientation o, int role) const override {
         if (role != Qt::DisplayRole || o != Qt::Horizontal) return {};

@@ -357,6 +357,7 @@ std::optional<grid::RowData> Gridmere::Impl::Answer(int r) {
     std::string typedText;
     int32_t typedColor = s.backColor;
     com::Variant text, color, reserved;
+    bool sinks = false;
     ++asking;
     try {
         // A failing answer keeps what it assigned so far.
@@ -364,30 +365,40 @@ std::optional<grid::RowData> Gridmere::Impl::Answer(int r) {
             q->GetRowText(r, typedText, typedColor);
         } catch (...) {
         }
-        text = com::Variant(std::move(typedText));
-        color = com::Variant(int(typedColor));
-        com::Args a;
-        a.Add(com::Variant(r));
-        a.AddRef(text);
-        a.AddRef(color);
-        a.AddRef(reserved);
-        try {
-            q->RaiseEvent(kRowTextEvent, a);
-        } catch (...) {
+        // Without a sink the typed answer is the answer: no event arguments
+        // are made for each of tens of thousands of rows.
+        sinks = q->HasEventSinks();
+        if (sinks) {
+            text = com::Variant(std::move(typedText));
+            color = com::Variant(int(typedColor));
+            com::Args a;
+            a.Add(com::Variant(r));
+            a.AddRef(text);
+            a.AddRef(color);
+            a.AddRef(reserved);
+            try {
+                q->RaiseEvent(kRowTextEvent, a);
+            } catch (...) {
+            }
         }
     } catch (...) {
     }
     --asking;
     if (r > s.rows) return std::nullopt;   // the owner shrank the grid meanwhile
     grid::RowData row;
-    try {
-        row.text = text.IsString() ? QString::fromStdString(text.RawString()) : QString::fromStdString(text.Str());
-    } catch (...) {
-    }
-    try {
-        row.color = color.Lng(s.backColor);
-    } catch (...) {
-        row.color = s.backColor;
+    if (!sinks) {
+        row.text = QString::fromStdString(typedText);
+        row.color = typedColor;
+    } else {
+        try {
+            row.text = text.IsString() ? QString::fromStdString(text.RawString()) : QString::fromStdString(text.Str());
+        } catch (...) {
+        }
+        try {
+            row.color = color.Lng(s.backColor);
+        } catch (...) {
+            row.color = s.backColor;
+        }
     }
     if (const grid::RowData* old = s.cache.Find(r)) row.head = old->head;
     return row;
