@@ -802,15 +802,14 @@ Gridmere::~Gridmere() {
     d->font->Changed = nullptr;
     d->printer->Detach();
     if (!d->widget) return;
-    // The window may outlive the grid on its form: it no longer reaches it.
+    // The grid's window goes with the grid, on a form or not (a form that
+    // lets go of its grid is going itself): its views are gone before the
+    // rows they show, and need not be taken off them one by one.
     for (auto& c : d->links) QObject::disconnect(c);
-    for (GridView* v : d->Views()) {
-        v->Detach();
-        if (v->model()) v->setModel(nullptr);
-    }
+    for (GridView* v : d->Views()) v->Detach();
     static_cast<CellDelegate*>(d->delegate)->Detach();
     static_cast<GridWidget*>(d->widget.data())->Detach();
-    if (!d->widget->parentWidget()) delete d->widget.data();
+    delete d->widget.data();
 }
 
 QWidget* Gridmere::Widget() const { return d->widget; }
