@@ -13,8 +13,8 @@
 // - exporting every row to CSV, against the sqlite3 program writing the same
 //   rows and texts, quoting what the export quotes (here: nothing, as no
 //   text holds a comma, quote or line break) and ending lines alike;
-// - and, with no anchor (the goal is under a second), printing the first 100
-//   pages of the whole report to PDF.
+// - and, with no anchor (the goal is under half a second), printing the
+//   first 100 pages of the whole report to PDF.
 #include <sqlite3.h>
 
 #include <filesystem>
@@ -335,8 +335,8 @@ void BM_ReportWindow_ExportCsv_Paired(benchmark::State& state) {
 }
 BENCHMARK(BM_ReportWindow_ExportCsv_Paired)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-// The first 100 pages of the whole report printed to PDF (the goal: under a
-// second; no anchor).
+// The first 100 pages of the whole report printed to PDF (the goal: under
+// half a second; no anchor).
 void BM_ReportWindow_Pdf100Pages(benchmark::State& state) {
     const std::string out = OutFile("pdf");
     auto report = com::New<BenchReport>();
@@ -355,7 +355,7 @@ void BM_ReportWindow_Pdf100Pages(benchmark::State& state) {
     }
     state.counters["report_rows"] = double(f->ldgMain->State().rows - 2);
     state.counters["report_pages"] = double(printer.pages.size());
-    state.SetLabel("goal < 1 s for 100 pages; no anchor");
+    state.SetLabel("goal < 0.5 s for 100 pages; no anchor");
     std::filesystem::remove(out);
     f->Unload();
 }
