@@ -2,11 +2,17 @@
 // stock-balance query both ways, and the cost of translating a statement
 // with and without the adapter's cache.
 //
-// The anchor of every read here: a raw sqlite3_step loop on a handle opened
+// The anchors of every read here: a raw sqlite3_step loop on a handle opened
 // as Connection opens its file (read-write, no mutex) that reads each column
 // by its declared type (sqlite3_column_int for int, sqlite3_column_double
 // for float and money, sqlite3_column_text for text), as a careful
-// hand-written reader does, and finalizes its statement. The Recordset side
+// hand-written reader does, and finalizes its statement; it keeps nothing.
+// The record set's job is to hold every row, so its fair anchor is the same
+// reader keeping what it reads in a careful layout: rows of fixed size in
+// chunks that are never moved or copied, texts in an arena of large blocks,
+// every kept value read again after the read (as the record set side reads
+// its values), its chunks and blocks kept for the next run (as the record
+// set keeps freed buffers for reuse). Both pairs are printed. The Recordset side
 // opens the set, reads every value and releases the set. Both run in turn in
 // each iteration (bench/paired.h); the cold pair runs each side's first read
 // in a fresh process of its own, so neither finds memory or caches the other
@@ -148,6 +154,110 @@ int64_t RawBalance(sqlite3* db) {
     });
 }
 
+
+// The keeping reader: rows of a fixed layout in chunks of kChunkRows that
+// never move once written, texts (with their ends) in an arena of kBlock
+// blocks; clearing keeps the chunks and blocks for the next read.
+template <class Row>
+class KeptRows {
+public:
+    static constexpr size_t kChunkRows = 4096;
+    static constexpr size_t kBlock = size_t(1) << 20;
+    Row& Add() {
+        if (count_ == chunks_.size() * kChunkRows) chunks_.push_back(std::make_unique_for_overwrite<Row[]>(kChunkRows));
+        Row& r = chunks_[count_ / kChunkRows][count_ % kChunkRows];
+        ++count_;
+        return r;
+    }
+    // A text kept in the arena: its start, or null for a NULL.
+    const char* Text(const unsigned char* text, int bytes) {
+        if (!text) return nullptr;
+        const size_t n = size_t(bytes);
+        while (block_ < blocks_.size() && used_ + n + 1 > blocks_[block_].second) {
+            ++block_;
+            used_ = 0;
+        }
+        if (block_ == blocks_.size()) {
+            const size_t size = std::max(kBlock, n + 1);
+            blocks_.emplace_back(std::make_unique_for_overwrite<char[]>(size), size);
+            used_ = 0;
+        }
+        char* out = blocks_[block_].first.get() + used_;
+        std::memcpy(out, text, n);
+        out[n] = 0;
+        used_ += n + 1;
+        return out;
+    }
+    template <class Fn>
+    void ForEach(Fn&& fn) const {
+        for (size_t i = 0; i < count_; ++i) fn(chunks_[i / kChunkRows][i % kChunkRows]);
+    }
+    size_t Count() const { return count_; }
+    void Clear() { count_ = 0; block_ = 0; used_ = 0; }
+
+private:
+    std::vector<std::unique_ptr<Row[]>> chunks_;
+    std::vector<std::pair<std::unique_ptr<char[]>, size_t>> blocks_;   // a block and its size
+    size_t count_ = 0, block_ = 0, used_ = 0;
+};
+
+struct StockBillRow {
+    int32_t item, stock;
+    const char* name;   // in the arena; null for NULL
+    int32_t nameBytes;
+    double qty, amount;
+};
+struct BalanceRow {
+    int32_t stock, item;
+    double qty, amount;
+};
+
+// Reads sql keeping every row (keep(statement, kept row)), then reads every
+// kept row again (sum(row)), as the record set side reads its values. The rows read.
+template <class Row, class Keep, class Sum>
+int64_t KeepingRead(sqlite3* db, const char* sql, KeptRows<Row>& rows, Keep&& keep, Sum&& sum) {
+    rows.Clear();
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW) keep(st, rows.Add());
+    sqlite3_finalize(st);
+    double total = 0;
+    rows.ForEach([&](const Row& r) { total += sum(r); });
+    benchmark::DoNotOptimize(total);
+    return int64_t(rows.Count());
+}
+
+int64_t KeepingReadAll(sqlite3* db) {
+    static KeptRows<StockBillRow> rows;
+    return KeepingRead(
+        db, kReadAll, rows,
+        [&](sqlite3_stmt* st, StockBillRow& r) {
+            r.item = sqlite3_column_int(st, 0);
+            r.stock = sqlite3_column_int(st, 1);
+            const unsigned char* name = sqlite3_column_text(st, 2);
+            r.nameBytes = sqlite3_column_bytes(st, 2);
+            r.name = rows.Text(name, r.nameBytes);
+            r.qty = sqlite3_column_double(st, 3);
+            r.amount = sqlite3_column_double(st, 4);
+        },
+        [](const StockBillRow& r) {
+            return double(r.item) + double(r.stock) + double(r.nameBytes) + (r.name ? r.name[0] : 0) + r.qty +
+                   r.amount;
+        });
+}
+
+int64_t KeepingBalance(sqlite3* db) {
+    static KeptRows<BalanceRow> rows;
+    return KeepingRead(
+        db, kBalance, rows,
+        [](sqlite3_stmt* st, BalanceRow& r) {
+            r.stock = sqlite3_column_int(st, 0);
+            r.item = sqlite3_column_int(st, 1);
+            r.qty = sqlite3_column_double(st, 2);
+            r.amount = sqlite3_column_double(st, 3);
+        },
+        [](const BalanceRow& r) { return double(r.stock) + double(r.item) + r.qty + r.amount; });
+}
 
 // A value read through a Recordset as a number, by its type (the types the
 // benchmark's tables hold).
@@ -330,11 +440,25 @@ void BM_ReadAll_AdapterResult(benchmark::State& state) {
 void BM_ReadAll_Paired(benchmark::State& state) { PairedRead(state, kReadAll, RawReadAll); }
 void BM_StockBalance_Paired(benchmark::State& state) { PairedRead(state, kBalance, RawBalance); }
 
+// Against the keeping reader (the record set's fair anchor), warm, in turn.
+void KeepingPaired(benchmark::State& state, const char* sql, int64_t (*keeping)(sqlite3*)) {
+    sqlite3* db = OpenRaw();
+    auto cn = OpenConnection();
+    int64_t kept = 0, read = 0;
+    bench::RunPaired(state, "keeping", [&] { kept = keeping(db); }, "recordset", [&] { read = RecordsetPass(*cn, sql); });
+    if (kept != read) state.SkipWithError("the two read different rows");
+    sqlite3_close(db);
+}
+void BM_ReadAll_Keeping_Paired(benchmark::State& state) { KeepingPaired(state, kReadAll, KeepingReadAll); }
+void BM_StockBalance_Keeping_Paired(benchmark::State& state) { KeepingPaired(state, kBalance, KeepingBalance); }
+
 BENCHMARK(BM_ReadAll_Paired)->Unit(benchmark::kMillisecond)->MinTime(10);
+BENCHMARK(BM_ReadAll_Keeping_Paired)->Unit(benchmark::kMillisecond)->MinTime(10);
 BENCHMARK(BM_ReadAll_Cold_Paired)->Unit(benchmark::kMillisecond)->Iterations(16)->UseRealTime();
 BENCHMARK(BM_ReadAll_ReleasedMemory)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_ReadAll_AdapterResult)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StockBalance_Paired)->Unit(benchmark::kMillisecond)->MinTime(5);
+BENCHMARK(BM_StockBalance_Keeping_Paired)->Unit(benchmark::kMillisecond)->MinTime(5);
 
 // A statement in the system's own dialect, as a report issues it.
 const char* kStatement =

@@ -1,16 +1,22 @@
 // Cost of the T-SQL dialect adapter: translating a statement with and without
-// the session's cache, and reading rows through it against raw sqlite3_step
+// the session's cache, reading rows through it against raw sqlite3_step
 // (the anchor: a hand-written reader of the same rows by their declared
-// types, on the same database file opened the same way).
+// types, on the same database file opened the same way), and a statement the
+// session has cached, run through Connection::Execute, against the same
+// statement prepared once and run again and again.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <chrono>
+#include <ctime>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 #include "bench/paired.h"
+#include "platform/ado/ado.h"
 #include "platform/ado/tsql.h"
 
 namespace {
@@ -157,6 +163,128 @@ void BM_ReadThroughAdapter_Paired(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_ReadThroughAdapter_Paired)->Arg(1000000)->Unit(benchmark::kMillisecond)->MinTime(5);
+
+// ---------------------------------------------------------------- a cached statement
+
+// A statement in the system's own dialect as a report issues it again and
+// again: a few rows by an index, T-SQL's functions and string +.
+const char* const kCachedStatement =
+    "SELECT TOP 10 [FItemID], ISNULL(FName, '') + N'-' + CONVERT(varchar(10), FStockID) AS FLabel "
+    "FROM dbo.T_StockBill WHERE FItemID = 7 AND FStockID = 3";
+
+// 200,000 rows (200 items in 10 stocks, 100 rows each pair), made through
+// the adapter as the account set's tables are, with the index the statement reads by.
+struct StockBill {
+    std::string file;
+    explicit StockBill() {
+        file = (std::filesystem::temp_directory_path() / ("tsql_bench_cache_" + std::to_string(::getpid()) + ".db"))
+                   .string();
+        std::filesystem::remove(file);
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+        {
+            Session s(db);
+            std::vector<Param> none;
+            s.Execute("CREATE TABLE T_StockBill (FItemID int NOT NULL, FStockID int NOT NULL, FName nvarchar(40) NULL, "
+                      "FQty float NULL)",
+                      none);
+            s.Execute("CREATE INDEX IX_StockBill ON T_StockBill (FItemID, FStockID)", none);
+        }
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO T_StockBill VALUES (?1, ?2, ?3, ?4)", -1, &st, nullptr);
+        for (int i = 0; i < 200000; ++i) {
+            const std::string name = "商品" + std::to_string(i % 200);
+            sqlite3_bind_int(st, 1, i % 200);
+            sqlite3_bind_int(st, 2, (i / 200) % 10);
+            sqlite3_bind_text(st, 3, name.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_double(st, 4, (i % 7) * 1.5);
+            sqlite3_step(st);
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    ~StockBill() { std::filesystem::remove(file); }
+};
+
+// The anchor: the statement's translated text prepared once on a handle
+// opened as Connection opens its file, then reset, stepped and each row's
+// values read by their types, every time. The subject: Connection::Execute
+// of the T-SQL text (translated once, then taken from the session's cache),
+// every value of the record set read. Counter extra_us: the subject's median
+// time less the anchor's, in microseconds of processor time per run.
+void BM_ExecuteCached_Paired(benchmark::State& state) {
+    StockBill bill;
+    auto cn = com::New<ado::Connection>();
+    cn->Open("Provider=SQLite;Data Source=" + bill.file);
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(bill.file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    auto session = std::make_unique<Session>(db);   // the SQL functions the translation calls
+    const std::string sql = session->Translate(kCachedStatement);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
+        state.SkipWithError(sqlite3_errmsg(db));
+        return;
+    }
+    int64_t anchorRows = 0, subjectRows = 0;
+    auto anchor = [&] {
+        int64_t sum = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            sum += sqlite3_column_int(st, 0);
+            const unsigned char* label = sqlite3_column_text(st, 1);
+            sum += sqlite3_column_bytes(st, 1) + (label ? label[0] : 0);
+            ++anchorRows;
+        }
+        sqlite3_reset(st);
+        benchmark::DoNotOptimize(sum);
+    };
+    auto subject = [&] {
+        int64_t sum = 0;
+        auto rs = cn->Execute(kCachedStatement);
+        for (; !rs->Eof(); rs->MoveNext()) {
+            sum += rs->Value(0).RawLong();
+            const vb::Variant& label = rs->Value(1);
+            sum += int64_t(label.RawString().size()) + label.RawString()[0];
+            ++subjectRows;
+        }
+        benchmark::DoNotOptimize(sum);
+    };
+    subject();   // translated and cached before the clock runs
+    anchor();
+    anchorRows = subjectRows = 0;
+    // Each piece of work is a few microseconds: a batch of runs per side
+    // and iteration, so the clock's own cost stays out of the figures. The
+    // clock is this thread's processor time: all the work is on this thread,
+    // and on a machine shared with other work a wall clock mostly measures
+    // the waits for a processor.
+    constexpr int kBatch = 200;
+    auto cpuNow = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
+    };
+    auto timedBatch = [&](auto& work) {
+        const double t0 = cpuNow();
+        for (int i = 0; i < kBatch; ++i) work();
+        return (cpuNow() - t0) / kBatch;
+    };
+    bench::RunPairedMeasured(state, "prepared", [&] { return timedBatch(anchor); }, "cached",
+                             [&] { return timedBatch(subject); });
+    if (anchorRows != subjectRows || anchorRows == 0) state.SkipWithError("the two read different rows");
+    // The counters hold microseconds per run here (the helper names them _ms).
+    state.counters["extra_us"] = state.counters["cached_ms"] - state.counters["prepared_ms"];
+    state.counters["prepared_us"] = state.counters["prepared_ms"];
+    state.counters["cached_us"] = state.counters["cached_ms"];
+    state.counters.erase("prepared_ms");
+    state.counters.erase("cached_ms");
+    state.counters["rows"] = double(anchorRows) / double(state.iterations() * kBatch);
+    sqlite3_finalize(st);
+    session.reset();
+    sqlite3_close(db);
+}
+BENCHMARK(BM_ExecuteCached_Paired)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 }  // namespace
 

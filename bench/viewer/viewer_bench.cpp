@@ -13,8 +13,8 @@
 // - exporting every row to CSV, against the sqlite3 program writing the same
 //   rows and texts, quoting what the export quotes (here: nothing, as no
 //   text holds a comma, quote or line break) and ending lines alike;
-// - and, with no anchor (the goal is under a second), printing the first 100
-//   pages of the whole report to PDF.
+// - and, with no anchor (the goal is under half a second), printing the
+//   first 100 pages of the whole report to PDF.
 #include <sqlite3.h>
 
 #include <filesystem>
@@ -43,6 +43,7 @@
 #include "platform/ui/form.h"
 #include "platform/ui/interaction.h"
 #include "platform/vb/format.h"
+#include "viewer/core/iclist.h"
 #include "viewer/window/frmreportdata.h"
 
 namespace {
@@ -130,7 +131,8 @@ private:
 };
 
 // The anchor: the same record set read by position, its values formatted
-// into the same texts.
+// into the same texts by the routine the window writes its number cells
+// with.
 class PlainModel : public QAbstractTableModel {
 public:
     explicit PlainModel(com::Ptr<ado::Recordset> rows = Rows()) : rs_(std::move(rows)), count_(rs_->RecordCount()) {}
@@ -144,7 +146,11 @@ public:
         }
         const Col& c = kCols[i.column()];
         const Variant& v = rs_->Value(i.column());
-        return QString::fromStdString(c.type == 1 ? v.Str() : vb::Format(v, "#,##0.00"));
+        if (c.type == 1) return QString::fromStdString(v.Str());
+        // As the window writes a number cell: its own routine, two places.
+        std::string text;
+        viewer::AppendShownNumber(text, v.ToDouble(), 2);
+        return QString::fromStdString(text);
     }
     QVariant headerData(int s, Qt::Orientation o, int role) const override {
         if (role != Qt::DisplayRole || o != Qt::Horizontal) return {};
@@ -329,8 +335,8 @@ void BM_ReportWindow_ExportCsv_Paired(benchmark::State& state) {
 }
 BENCHMARK(BM_ReportWindow_ExportCsv_Paired)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-// The first 100 pages of the whole report printed to PDF (the goal: under a
-// second; no anchor).
+// The first 100 pages of the whole report printed to PDF (the goal: under
+// half a second; no anchor).
 void BM_ReportWindow_Pdf100Pages(benchmark::State& state) {
     const std::string out = OutFile("pdf");
     auto report = com::New<BenchReport>();
@@ -349,7 +355,7 @@ void BM_ReportWindow_Pdf100Pages(benchmark::State& state) {
     }
     state.counters["report_rows"] = double(f->ldgMain->State().rows - 2);
     state.counters["report_pages"] = double(printer.pages.size());
-    state.SetLabel("goal < 1 s for 100 pages; no anchor");
+    state.SetLabel("goal < 0.5 s for 100 pages; no anchor");
     std::filesystem::remove(out);
     f->Unload();
 }

@@ -1,5 +1,7 @@
 // Fields and Field of a record set, and the data types of fields.
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "platform/ado/messages.h"
 #include "platform/ado/recordset_data.h"
@@ -68,7 +70,33 @@ constexpr TypeName kTypes[] = {
 
 }  // namespace
 
+namespace {
+
+DeclaredType ReadDeclaration(std::string_view decl);
+
+}  // namespace
+
 DeclaredType TypeOfDeclaration(std::string_view decl) {
+    // Every statement a report runs again asks the same few declarations
+    // once per column: the last ones read are kept, per thread.
+    struct Kept {
+        std::string decl;
+        DeclaredType type;
+    };
+    constexpr size_t kKept = 32;
+    thread_local std::vector<Kept> kept;
+    thread_local size_t next = 0;
+    for (const Kept& k : kept)
+        if (k.decl == decl) return k.type;
+    const DeclaredType t = ReadDeclaration(decl);
+    if (kept.size() < kKept) kept.push_back({std::string(decl), t});
+    else kept[next++ % kKept] = {std::string(decl), t};
+    return t;
+}
+
+namespace {
+
+DeclaredType ReadDeclaration(std::string_view decl) {
     DeclaredType t;
     size_t paren = decl.find('(');
     std::string base = com::FoldName(decl.substr(0, paren));
@@ -103,8 +131,6 @@ DeclaredType TypeOfDeclaration(std::string_view decl) {
     if (t.type == adNumeric && t.precision == 0) t.precision = 18;
     return t;
 }
-
-namespace {
 
 bool IsTextType(int type) {
     switch (type) {

@@ -212,6 +212,8 @@ void Object::Unadvise(int cookie) {
             e.end());
 }
 
+bool Object::HasEventSinks() const { return sinks_ && !sinks_->entries.empty(); }
+
 void Object::RaiseEvent(std::string_view event, Args& args) {
     if (!sinks_ || sinks_->entries.empty()) return;
     // A sink may unadvise itself or others while the event runs, and a sink

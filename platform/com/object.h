@@ -139,6 +139,9 @@ public:
     int Advise(EventSink sink);
     void Unadvise(int cookie);
     void RaiseEvent(std::string_view event, Args& args);
+    // Whether any sink is advised: a source raising an event many times
+    // over may skip making its arguments when none listens.
+    bool HasEventSinks() const;
     template <class... A>
     void RaiseEvent(std::string_view event, A&&... a) { Args args = Args::Of(std::forward<A>(a)...); RaiseEvent(event, args); }
 

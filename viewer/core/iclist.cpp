@@ -53,6 +53,24 @@ std::optional<NumberShape> ShapeOf(int32_t t, int16_t zeroShowNull) {
     return std::nullopt;
 }
 
+// Appends the text a data cell of column type t shows for value, for text
+// and number columns holding text or numbers, without the general
+// formatter; false, with nothing appended, for the rest.
+bool AppendCellText(std::string& line, int32_t t, const Variant& value, int16_t zeroShowNull) {
+    if (t == 1) {
+        if (value.IsString()) line += value.RawString();
+        return value.IsString() || value.IsNull() || value.IsEmpty();
+    }
+    const std::optional<NumberShape> shape = ShapeOf(t, zeroShowNull);
+    if (!shape || !value.IsNumericType()) return false;
+    const double v = value.ToDouble();
+    if (!std::isfinite(v)) return false;
+    if (shape->hideZero && v == 0) return true;
+    return AppendShownNumber(line, v, shape->places);
+}
+
+}  // namespace
+
 // Appends v as the pattern "#,##0" with that many decimal places shows it
 // (what vb::Format gives: halves away from zero, read from 15 significant
 // digits), built in place. False, with nothing appended, when it cannot.
@@ -128,24 +146,6 @@ bool AppendShownNumber(std::string& out, double v, int decimals) {
     return true;
 }
 
-// Appends the text a data cell of column type t shows for value, for text
-// and number columns holding text or numbers, without the general
-// formatter; false, with nothing appended, for the rest.
-bool AppendCellText(std::string& line, int32_t t, const Variant& value, int16_t zeroShowNull) {
-    if (t == 1) {
-        if (value.IsString()) line += value.RawString();
-        return value.IsString() || value.IsNull() || value.IsEmpty();
-    }
-    const std::optional<NumberShape> shape = ShapeOf(t, zeroShowNull);
-    if (!shape || !value.IsNumericType()) return false;
-    const double v = value.ToDouble();
-    if (!std::isfinite(v)) return false;
-    if (shape->hideZero && v == 0) return true;
-    return AppendShownNumber(line, v, shape->places);
-}
-
-}  // namespace
-
 ICList::ICList() {
     const vb::Error e = vb::TryRun([&] {
         m_IniFileName = ModPubFun::AddBackslash(ViewerFolder()) + "DARAririv.INI";
@@ -193,7 +193,7 @@ int32_t ICList::RowCount() const {
 const Variant* ICList::Row::Find(const FieldKey& key) const {
     if (dict_) return dict_->Peek(key.name);
     if (!list_) return nullptr;
-    const uint64_t version = list_->FieldsVersion();
+    const uint64_t version = version_;
     if (key.list != list_ || key.version != version) {
         key.field = list_->FieldIndex(key.name);
         key.list = list_;
@@ -311,7 +311,11 @@ ICList::TotalKind ICList::TotalMarker(const Row& row) const {
     for (const Column& c : columns_) {
         const Variant& value = row.Item(c.key);
         if (value.IsNumericType()) continue;   // a number's text names no total
-        const std::string text = vb::Trim(Text(value));
+        if (value.IsNull() || value.IsEmpty()) continue;
+        // The markers hold no space: trimmed or not, a text holds them alike,
+        // so it is searched in place.
+        const std::string other = value.IsString() ? std::string() : Text(value);
+        const std::string_view text = value.IsString() ? std::string_view(value.RawString()) : std::string_view(other);
         if (text.find("小计") != std::string::npos) return TotalKind::Subtotal;
         if (text.find("总计") != std::string::npos || text.find("合计") != std::string::npos ||
             text.find("累计") != std::string::npos)
@@ -333,8 +337,9 @@ bool ICList::DataCells(int32_t lRow, int32_t& SColor, CellFn&& cell) {
     // the list, so the answer does not depend on the order of the requests.
     bool inFull = true, itemChanged = true;
     vb::TryRun([&] {
-        const Row prev = lRow > 3 ? RowAt(lRow - 3) : Row();
         const double interID = Number(row.Item(kInterID_));
+        // The row before matters only to a row of a document.
+        const Row prev = interID != 0 && lRow > 3 ? RowAt(lRow - 3) : Row();
         const double prevInterID = prev ? Number(prev.Item(kInterID_)) : 0;
         double lastItem = 0;
         if (interID == 0 || interID != prevInterID) {

@@ -25,6 +25,11 @@ class Gridmere;
 
 namespace viewer {
 
+// Appends v as the pattern "#,##0" with that many decimal places shows it
+// (as vb::Format does), built in place; false, with nothing appended, when it
+// cannot. The grid's number cells are written with it.
+bool AppendShownNumber(std::string& out, double v, int decimals);
+
 class ICList : public com::Object {
     COM_DECLARE_MEMBERS(ICList)
 public:
@@ -146,8 +151,9 @@ private:
     public:
         Row() = default;
         explicit Row(com::Ptr<trellis::Dictionary> d) : dict_(std::move(d)) {}
+        // The list's fields are taken as they are now: a row is read at once.
         Row(const trellis::FieldRows* list, int32_t index, RowBuffer* buffer)
-            : list_(list), index_(index), buffer_(buffer) {}
+            : list_(list), index_(index), buffer_(buffer), version_(list->FieldsVersion()) {}
         explicit operator bool() const { return dict_ || list_; }
         // The value of a key in place, or null when the row has no such key.
         const com::Variant* Find(const FieldKey& key) const;
@@ -158,6 +164,7 @@ private:
         const trellis::FieldRows* list_ = nullptr;
         int32_t index_ = 0;
         RowBuffer* buffer_ = nullptr;
+        uint64_t version_ = 0;
     };
     // A row of the report: element i (from 1) of the row list, or record
     // i - 1 of the multi-page record set; nothing past the end.

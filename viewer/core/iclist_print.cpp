@@ -195,7 +195,9 @@ void ICList::CalPageBal() {
             continue;
         }
         prevFrom = page.vFrom;
-        for (int r = page.vFrom; r <= page.vTo; ++r) {
+        // Without an amount column the lines hold no sums: the page's rows
+        // need not be read (a million-row report has tens of thousands of pages).
+        for (int r = page.vFrom; !amounts.empty() && r <= page.vTo; ++r) {
             Row row;
             vb::TryRun([&] { row = RowAt(r - 2); });
             if (!row) continue;

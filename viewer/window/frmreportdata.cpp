@@ -13,6 +13,7 @@
 #include "platform/ui/small/smallcontrols.h"
 #include "platform/trellis/dictionary.h"
 #include "platform/vb/convert.h"
+#include "viewer/core/iclist.h"
 #include "viewer/window/window_detail.h"
 
 namespace viewer {
@@ -282,11 +283,18 @@ void frmReportData::LayoutControls() {
 
 void frmReportData::ldgMain_GetRowText(int Row, std::string& Text, int32_t& Color) {
     Guarded([&] {
+        // The window's own list is answered directly: a grid of tens of
+        // thousands of rows asks this once per row.
+        ICList* list = m_List.IsObject() ? dynamic_cast<ICList*>(m_List.RawObject().get()) : nullptr;
         if (Row == 1) {
-            Text = com::Call(m_List, "TRowData", 1).ToString();
+            Text = list ? list->TRowData(1) : com::Call(m_List, "TRowData", 1).ToString();
             Text = MergeHeaderRow(*ldgMain, 1, Text);
         } else if (Row == 2) {
-            Text = com::Call(m_List, "TRowData", 2).ToString();
+            Text = list ? list->TRowData(2) : com::Call(m_List, "TRowData", 2).ToString();
+        } else if (list) {
+            int32_t color = Color;
+            Text = list->DRowData(Row, color);
+            Color = color;
         } else {
             Variant color = Color;
             Text = com::Call(m_List, "DRowData", Row, com::ByRef(color)).ToString();

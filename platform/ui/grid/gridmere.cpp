@@ -56,6 +56,15 @@ public:
     bool Header() const { return header_; }
     void Begin() { beginResetModel(); }
     void End() { endResetModel(); }
+    // Grid columns from..to (model columns alike) coming or going.
+    void BeginColumns(bool insert, int from, int to) {
+        if (insert) beginInsertColumns(QModelIndex(), from, to);
+        else beginRemoveColumns(QModelIndex(), from, to);
+    }
+    void EndColumns(bool insert) {
+        if (insert) endInsertColumns();
+        else endRemoveColumns();
+    }
 
 private:
     const GridState& s_;
@@ -102,6 +111,10 @@ struct Gridmere::Impl {
         ++resets;
         Sync();
     }
+    // The views made so far: the frozen columns' two are made the first
+    // time they are needed, as most grids freeze nothing.
+    std::vector<GridView*> Views() const;
+    void MakeFrozenViews();
     void Sync();
     void SyncColumns();
     void SyncSpans();
@@ -277,7 +290,7 @@ int Gridmere::Impl::FrozenWidth() const {
 void Gridmere::Impl::SyncColumns() {
     if (!Live()) return;
     const int frozenLast = std::min(s.fixedCols, s.cols);
-    for (GridView* v : {body, top, left, corner}) {
+    for (GridView* v : Views()) {
         if (!v->model()) continue;
         const bool frozenPart = v == left || v == corner;
         for (int c = 0; c <= s.cols; ++c) {
@@ -292,7 +305,7 @@ void Gridmere::Impl::SyncColumns() {
 void Gridmere::Impl::SyncSpans() {
     if (!Live()) return;
     const int fixed = std::min(s.fixedRows, s.rows);
-    for (GridView* v : {body, top, left, corner}) {
+    for (GridView* v : Views()) {
         if (!v->model()) continue;
         v->clearSpans();
         const bool header = ModelOf(v)->Header();
@@ -313,13 +326,14 @@ void Gridmere::Impl::Sync() {
     const int rh = RowHeight();
     const bool frozen = s.fixedCols > 0 || s.FaceSwitch(grid::kSwitchRowHeader);
     if (frozen != frozenAttached) {
+        if (frozen) MakeFrozenViews();
         left->setModel(frozen ? &bodyModel : nullptr);
         corner->setModel(frozen ? &headerModel : nullptr);
         frozenAttached = frozen;
     }
     QPalette pal = body->palette();
     pal.setColor(QPalette::Base, detail::ToQColor(controlBack));
-    for (GridView* v : {body, top, left, corner}) {
+    for (GridView* v : Views()) {
         if (v->font() != font->ToQFont()) v->setFont(font->ToQFont());
         if (v->verticalHeader()->defaultSectionSize() != rh) v->verticalHeader()->setDefaultSectionSize(rh);
         v->setPalette(pal);
@@ -338,17 +352,36 @@ void Gridmere::Impl::Layout() {
     top->setGeometry(vp.left(), vp.top() - headerHeight, vp.width(), headerHeight);
     top->setVisible(headerHeight > 0);
     const int fw = frozenAttached ? std::min(FrozenWidth(), vp.width()) : 0;
-    left->setGeometry(vp.left(), vp.top(), fw, vp.height());
-    left->setVisible(fw > 0);
-    corner->setGeometry(vp.left(), vp.top() - headerHeight, fw, headerHeight);
-    corner->setVisible(fw > 0 && headerHeight > 0);
+    if (left) {
+        left->setGeometry(vp.left(), vp.top(), fw, vp.height());
+        left->setVisible(fw > 0);
+        corner->setGeometry(vp.left(), vp.top() - headerHeight, fw, headerHeight);
+        corner->setVisible(fw > 0 && headerHeight > 0);
+    }
     top->horizontalScrollBar()->setValue(body->horizontalScrollBar()->value());
     if (frozenAttached) left->verticalScrollBar()->setValue(body->verticalScrollBar()->value());
 }
 
 void Gridmere::Impl::RepaintAll() {
     if (!Live()) return;
-    for (GridView* v : {body, top, left, corner}) v->viewport()->update();
+    for (GridView* v : Views()) v->viewport()->update();
+}
+
+std::vector<GridView*> Gridmere::Impl::Views() const {
+    if (left) return {body, top, left, corner};
+    return {body, top};
+}
+
+void Gridmere::Impl::MakeFrozenViews() {
+    if (left) return;
+    // Made after the fixed rows' view, so they lie above it, the corner
+    // above all.
+    left = new GridView(this, Part::Left, body);
+    corner = new GridView(this, Part::Corner, body);
+    left->setObjectName(QStringLiteral("frozenColumns"));
+    corner->setObjectName(QStringLiteral("corner"));
+    left->setItemDelegate(delegate);
+    corner->setItemDelegate(delegate);
 }
 
 // ---------------------------------------------------------------- rows
@@ -357,6 +390,7 @@ std::optional<grid::RowData> Gridmere::Impl::Answer(int r) {
     std::string typedText;
     int32_t typedColor = s.backColor;
     com::Variant text, color, reserved;
+    bool sinks = false;
     ++asking;
     try {
         // A failing answer keeps what it assigned so far.
@@ -364,30 +398,40 @@ std::optional<grid::RowData> Gridmere::Impl::Answer(int r) {
             q->GetRowText(r, typedText, typedColor);
         } catch (...) {
         }
-        text = com::Variant(std::move(typedText));
-        color = com::Variant(int(typedColor));
-        com::Args a;
-        a.Add(com::Variant(r));
-        a.AddRef(text);
-        a.AddRef(color);
-        a.AddRef(reserved);
-        try {
-            q->RaiseEvent(kRowTextEvent, a);
-        } catch (...) {
+        // Without a sink the typed answer is the answer: no event arguments
+        // are made for each of tens of thousands of rows.
+        sinks = q->HasEventSinks();
+        if (sinks) {
+            text = com::Variant(std::move(typedText));
+            color = com::Variant(int(typedColor));
+            com::Args a;
+            a.Add(com::Variant(r));
+            a.AddRef(text);
+            a.AddRef(color);
+            a.AddRef(reserved);
+            try {
+                q->RaiseEvent(kRowTextEvent, a);
+            } catch (...) {
+            }
         }
     } catch (...) {
     }
     --asking;
     if (r > s.rows) return std::nullopt;   // the owner shrank the grid meanwhile
     grid::RowData row;
-    try {
-        row.text = text.IsString() ? QString::fromStdString(text.RawString()) : QString::fromStdString(text.Str());
-    } catch (...) {
-    }
-    try {
-        row.color = color.Lng(s.backColor);
-    } catch (...) {
-        row.color = s.backColor;
+    if (!sinks) {
+        row.text = QString::fromStdString(typedText);
+        row.color = typedColor;
+    } else {
+        try {
+            row.text = text.IsString() ? QString::fromStdString(text.RawString()) : QString::fromStdString(text.Str());
+        } catch (...) {
+        }
+        try {
+            row.color = color.Lng(s.backColor);
+        } catch (...) {
+            row.color = s.backColor;
+        }
     }
     if (const grid::RowData* old = s.cache.Find(r)) row.head = old->head;
     return row;
@@ -731,17 +775,13 @@ Gridmere::Gridmere() : d(std::make_unique<Impl>(this)) {
     auto* w = new GridWidget(d.get());
     d->widget = w;
     d->body = new GridView(d.get(), Part::Body, w);
-    d->left = new GridView(d.get(), Part::Left, d->body);
     d->top = new GridView(d.get(), Part::Top, d->body);
-    d->corner = new GridView(d.get(), Part::Corner, d->body);
     d->delegate = new CellDelegate(d.get(), w);
     d->body->setObjectName(QStringLiteral("body"));
-    d->left->setObjectName(QStringLiteral("frozenColumns"));
     d->top->setObjectName(QStringLiteral("fixedRows"));
-    d->corner->setObjectName(QStringLiteral("corner"));
     d->body->setModel(&d->bodyModel);
     d->top->setModel(&d->headerModel);
-    for (GridView* v : {d->body, d->left, d->top, d->corner}) v->setItemDelegate(d->delegate);
+    for (GridView* v : d->Views()) v->setItemDelegate(d->delegate);
     d->body->setFrameShape(QFrame::Box);
     Impl* g = d.get();
     d->links.push_back(QObject::connect(d->body->verticalScrollBar(), &QScrollBar::valueChanged, w, [g](int v) {
@@ -762,15 +802,14 @@ Gridmere::~Gridmere() {
     d->font->Changed = nullptr;
     d->printer->Detach();
     if (!d->widget) return;
-    // The window may outlive the grid on its form: it no longer reaches it.
+    // The grid's window goes with the grid, on a form or not (a form that
+    // lets go of its grid is going itself): its views are gone before the
+    // rows they show, and need not be taken off them one by one.
     for (auto& c : d->links) QObject::disconnect(c);
-    for (GridView* v : {d->body, d->left, d->top, d->corner}) {
-        v->Detach();
-        v->setModel(nullptr);
-    }
+    for (GridView* v : d->Views()) v->Detach();
     static_cast<CellDelegate*>(d->delegate)->Detach();
     static_cast<GridWidget*>(d->widget.data())->Detach();
-    if (!d->widget->parentWidget()) delete d->widget.data();
+    delete d->widget.data();
 }
 
 QWidget* Gridmere::Widget() const { return d->widget; }
@@ -801,12 +840,30 @@ void Gridmere::SetRows(int n) {
 
 void Gridmere::SetCols(int n) {
     if (n < 0) vb::Raise(380, "Gridmere", "Invalid property value");
-    d->BeginReset();
-    d->s.cols = n;
-    d->s.columns.resize(size_t(n) + 1);
-    if (d->s.currentCol > n) d->s.currentCol = n > 0 ? 1 : 0;
-    if (d->s.currentCol == 0 && n > 0) d->s.currentCol = 1;
-    d->EndReset();
+    const int old = d->s.cols;
+    auto change = [&] {
+        d->s.cols = n;
+        d->s.columns.resize(size_t(n) + 1);
+        if (d->s.currentCol > n) d->s.currentCol = n > 0 ? 1 : 0;
+        if (d->s.currentCol == 0 && n > 0) d->s.currentCol = 1;
+    };
+    if (n == old) {
+        d->BeginReset();
+        change();
+        d->EndReset();
+        return;
+    }
+    // Only the columns at the end come or go: the views keep their rows (a
+    // reset would lay out every one of a million rows again).
+    const bool insert = n > old;
+    const int from = (insert ? old : n) + 1, to = insert ? n : old;
+    d->headerModel.BeginColumns(insert, from, to);
+    d->bodyModel.BeginColumns(insert, from, to);
+    change();
+    d->headerModel.EndColumns(insert);
+    d->bodyModel.EndColumns(insert);
+    ++d->resets;
+    d->Sync();
 }
 
 void Gridmere::SetFixedRows(int n) {
@@ -923,7 +980,7 @@ void Gridmere::RefreshRows() {
 void Gridmere::ForceRefresh() {
     RefreshRows();
     if (!d->Live()) return;
-    for (GridView* v : {d->body, d->top, d->left, d->corner})
+    for (GridView* v : d->Views())
         if (v->isVisible()) v->viewport()->repaint();
 }
 

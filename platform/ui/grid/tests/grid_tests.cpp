@@ -307,6 +307,35 @@ TEST_F(GridTest, ANumberTooWideForItsColumnShowsHashesAndATextIsClipped) {
     EXPECT_EQ(again, img);
 }
 
+TEST_F(GridTest, ColumnsComeAndGoAtTheEndWithTheRowsKept) {
+    Setup(1, 30, 3);
+    Show();
+    QTableView* body = g->BodyView();
+    ASSERT_EQ(body->model()->columnCount(), 4);
+    EXPECT_EQ(g->CellText(5, 3), QStringLiteral("R5C3"));
+    const size_t asked = owner.asked.size();
+    struct Case {
+        int cols;
+        QString lastText;   // of row 5's last column
+    };
+    for (const Case& c : {Case{6, QString()}, Case{2, QStringLiteral("R5C2")}, Case{3, QStringLiteral("R5C3")},
+                          Case{0, QString()}, Case{3, QStringLiteral("R5C3")}}) {
+        SCOPED_TRACE(c.cols);
+        Let(face, "Cols", {c.cols});
+        Settle();
+        EXPECT_EQ(body->model()->columnCount(), c.cols + 1);
+        EXPECT_EQ(View("fixedRows")->model()->columnCount(), c.cols + 1);
+        EXPECT_EQ(body->model()->rowCount(), 30);
+        for (int col = 1; col <= c.cols; ++col) {
+            EXPECT_FALSE(body->isColumnHidden(col)) << col;
+            EXPECT_EQ(body->columnWidth(col), ui::TwipsToPixelsX(g->State().Column(col).widthTwips)) << col;
+        }
+        if (c.cols > 0) EXPECT_EQ(g->CellText(5, c.cols), c.lastText);
+    }
+    // The rows already answered were not asked again.
+    EXPECT_EQ(owner.asked.size(), asked);
+}
+
 TEST_F(GridTest, FrozenColumnsStayWhenTheBodyScrollsAcross) {
     Setup(1, 20, 8);
     const int32_t colours[] = {Rgb(255, 0, 0), Rgb(0, 255, 0), Rgb(0, 0, 255)};
