@@ -278,6 +278,18 @@ void CivilFromDays(int64_t days, int& y, int& m, int& d);
 double SerialFromParts(const DateParts& p);             // automation date
 DateParts PartsFromSerial(double serial);
 bool ParseNumber(std::string_view text, double& out, bool& isInteger, int64_t& iv);
+int64_t SecondsOf(const DateParts& p);                  // seconds since 1970-01-01 (milliseconds left out)
+DateParts FromSeconds(int64_t secs);
+
+// Decimals are computed in doubles. A decimal of up to 15 significant digits
+// is the double nearest to it, so the double is taken for that decimal: x
+// rounded half away from zero to scale places (negative: left of the point),
+// where a fraction within a few units of the double's last place of a half
+// counts as the half; or cut toward zero, where a fraction that short of a
+// whole unit counts as the unit. Past 14 digits a double cannot tell these
+// apart: x is rounded as it stands, and left as it is by the cut.
+double RoundDecimal(double x, int scale);
+double TruncDecimal(double x, int scale);
 
 // Registers the adapter's SQL functions on a connection.
 void RegisterFunctions(sqlite3* db);
