@@ -63,6 +63,7 @@ struct SType {
     int len = 0;              // text length (0 = not given, -1 = max)
     int prec = 0, scale = 0;  // decimal(p,s)
     std::string name;         // declared type as SQLite keeps it, e.g. "varchar(10)"
+    bool inexact = false;     // a derived table's decimal computed in doubles, not yet at its scale
     bool IsNumeric() const { return ty == Ty::Int || ty == Ty::Bit || ty == Ty::Num || ty == Ty::Money || ty == Ty::Float; }
 };
 SType TypeFromDecl(std::string_view decl);       // "nvarchar(255)" -> Text, 255

@@ -923,12 +923,12 @@ struct Translator::Impl {
         return sql;
     }
 
-    // A decimal or money computed in doubles (arithmetic, SUM, AVG) brought
-    // to its scale where its value is compared or kept, as T-SQL holds it.
+    // A decimal or money computed in doubles by arithmetic, brought to its
+    // scale where its value is compared or kept, as T-SQL holds it (SUM and
+    // AVG are brought to theirs where they are computed).
     static bool Computed(const Expr& e) {
         if (e.k == EK::Binary) return !IsLogical(e.s) && !IsComparison(e.s);
         if (e.k == EK::Unary) return e.s == "-" && Computed(e.a[0]);
-        if (e.k == EK::Func) return e.s == "SUM" || e.s == "AVG";
         return false;
     }
     static std::string ToScale(const std::string& sql, const SType& t, bool cut = false) {
@@ -936,7 +936,7 @@ struct Translator::Impl {
         return "tsql_dec(" + sql + ", " + std::to_string(p) + ", " + std::to_string(s) + (cut ? ", 1)" : ", 0)");
     }
     static std::string Exact(const Expr& e, const SType& t, std::string sql) {
-        if ((t.ty == Ty::Num || t.ty == Ty::Money) && Computed(e)) return ToScale(sql, t);
+        if ((t.ty == Ty::Num || t.ty == Ty::Money) && (Computed(e) || t.inexact)) return ToScale(sql, t);
         return sql;
     }
 
@@ -1140,6 +1140,11 @@ struct Translator::Impl {
                 SType t = TypeOf(e.a[0], sc);
                 if (t.ty == Ty::Int || t.ty == Ty::Bit) return "CAST(" + call + " AS INTEGER)";
             }
+            // A sum of decimals or money is exact at its scale (an average is cut there).
+            if (n == "SUM" || n == "AVG") {
+                const SType t = TypeOf(e, sc);
+                if (t.ty == Ty::Num || t.ty == Ty::Money) return ToScale(call, t, n == "AVG");
+            }
             return call;
         }
         // Anything else is left to SQLite by name (it reports unknown functions).
@@ -1336,6 +1341,8 @@ struct Translator::Impl {
             else if (it.e.k == EK::Column) name = it.e.parts.back();
             else named = false;
             SType t = TypeOf(it.e, sc);
+            // A decimal computed here reaches the queries over this one as it was computed.
+            t.inexact = (t.ty == Ty::Num || t.ty == Ty::Money) && (t.inexact || Computed(it.e));
             out.cols.emplace_back(name, t);
             if (wantHints) {
                 ColHint h;
@@ -1543,7 +1550,7 @@ struct Translator::Impl {
             }
             if (from.ty == Ty::Text) return "tsql_convert(" + QuoteText(to.name) + ", " + sql + ", NULL, 'varchar')";
             if ((from.ty == Ty::Int || from.ty == Ty::Bit) && whole >= 10) return sql;
-            if (!Computed(v) && ((from.ty == Ty::Num && from.scale <= scale && from.prec - from.scale <= whole) ||
+            if (!Computed(v) && !from.inexact && ((from.ty == Ty::Num && from.scale <= scale && from.prec - from.scale <= whole) ||
                                  (from.ty == Ty::Money && scale >= 4 && whole >= 15)))
                 return sql;
             return ToScale(sql, to);
