@@ -1320,15 +1320,28 @@ struct Translator::Impl {
     void Columns(const QuerySpec& s, const Scope& sc, QueryOut& out, bool wantHints) {
         for (const SelectItem& it : s.items) {
             if (it.e.k == EK::Star) {
+                const size_t first = out.cols.size();
+                bool known = true;   // every table the star covers has known columns
                 for (const ScopeTable& t : sc.tables) {
                     if (!it.e.parts.empty() && t.alias != Lower(it.e.parts.back())) continue;
                     if (t.isDerived) {
                         for (const auto& c : t.derived) out.cols.push_back(c);
                     } else if (t.schema) {
                         for (const ColumnSchema& c : t.schema->cols) out.cols.emplace_back(c.name, c.type);
+                    } else {
+                        known = false;
                     }
                 }
-                if (wantHints) {
+                if (wantHints && known && first < out.cols.size()) {
+                    // The star's columns one by one: a derived table's computed
+                    // decimal is then shown at its scale like any other.
+                    for (size_t k = first; k < out.cols.size(); ++k) {
+                        ColHint h;
+                        h.name = out.cols[k].first;
+                        h.type = out.cols[k].second;
+                        out.hints.push_back(h);
+                    }
+                } else if (wantHints) {
                     ColHint h;
                     h.star = true;
                     out.hints.push_back(h);
