@@ -20,6 +20,7 @@
 #include "accountset/accountset.h"
 #include "accountset/src/demodata.h"
 #include "accountset/src/sqlite_util.h"
+#include "platform/ado/tsql_internal.h"
 #include "platform/vb/error.h"
 #include "platform/win/filelock.h"
 
@@ -34,6 +35,41 @@ constexpr const char* kAdminPassword = "admin123";
 constexpr const char* kCashierPassword = "123456";
 
 [[noreturn]] void FileError(const std::string& text) { throw vb::Error(kErrFileAccess, "accountset", text); }
+
+// The made values as their columns hold them: the data was computed in
+// doubles (sums, shares), and a decimal(p,s) or money column keeps s (or
+// four) places, rounded as the adapter rounds them.
+void KeepToScale(sqlite3* db) {
+    sqlite3_create_function_v2(
+        db, "acctset_round", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+        [](sqlite3_context* ctx, int, sqlite3_value** argv) {
+            sqlite3_result_double(ctx, ado::tsql::detail::RoundDecimal(sqlite3_value_double(argv[0]),
+                                                                        sqlite3_value_int(argv[1])));
+        },
+        nullptr, nullptr, nullptr);
+    std::vector<std::string> updates;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT m.name, p.name, p.type FROM sqlite_schema AS m JOIN pragma_table_info(m.name) AS p "
+                           "WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite!_%' ESCAPE '!'",
+                           -1, &st, nullptr) != SQLITE_OK)
+        throw vb::Error(5, "accountset", sqlite3_errmsg(db));
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        const std::string table = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        const std::string column = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+        const char* decl = reinterpret_cast<const char*>(sqlite3_column_text(st, 2));
+        const ado::tsql::detail::SType t = ado::tsql::detail::TypeFromDecl(decl ? decl : "");
+        if (t.ty != ado::tsql::detail::Ty::Num && t.ty != ado::tsql::detail::Ty::Money) continue;
+        const std::string c = ado::tsql::detail::QuoteIdent(column);
+        const std::string scale = std::to_string(t.ty == ado::tsql::detail::Ty::Money ? 4 : t.scale);
+        updates.push_back("UPDATE " + ado::tsql::detail::QuoteIdent(table) + " SET " + c + " = acctset_round(" + c +
+                          ", " + scale + ") WHERE typeof(" + c + ") = 'real' AND " + c + " <> acctset_round(" + c +
+                          ", " + scale + ")");
+    }
+    sqlite3_finalize(st);
+    for (const std::string& u : updates) detail::Exec(db, u.c_str());
+    sqlite3_create_function_v2(db, "acctset_round", 2, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
 
 }  // namespace
 
@@ -180,6 +216,7 @@ void Create(const std::string& file, const CreateOptions& options) {
         detail::DeriveSales2Data(db, gen);
         detail::DeriveMemberData(db, gen);
         detail::DerivePurchaseData(db, gen);
+        KeepToScale(db);
         detail::Exec(db, "COMMIT");
         detail::Exec(db, "ANALYZE");
         // Readers (the login, reports) go on while one user writes (an

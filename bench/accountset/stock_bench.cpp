@@ -26,6 +26,7 @@
 #include "bench/accountsetfile.h"
 #include "bench/paired.h"
 #include "platform/ado/ado.h"
+#include "platform/vb/error.h"
 
 namespace {
 
@@ -374,9 +375,47 @@ void Paired(benchmark::State& state, const Case* c) {
     state.counters["rows"] = double(t.rows);
 }
 
+// With QEL_BENCH_DUMP naming a folder, nothing is timed: every procedure's
+// rows on the account set are written there, one file per case
+// ("<case>.txt", a line per row, cells as text between tabs), to compare the
+// rows of two builds.
+int Dump(const char* folder) {
+    auto cn = OpenConnection();
+    int failed = 0;
+    for (const Case& c : kCases) {
+        FILE* out = std::fopen((std::string(folder) + "/" + c.name + ".txt").c_str(), "w");
+        if (!out) return 1;
+        try {
+            auto cmd = com::New<ado::Command>();
+            cmd->SetActiveConnection(vb::Variant(cn));
+            cmd->commandText = c.proc;
+            cmd->commandType = ado::adCmdStoredProc;
+            cmd->commandTimeout = 0;
+            cmd->Parameters()->Append(cmd->CreateParameter("@ReturnMsg", ado::adVarWChar, ado::adParamOutput, 255));
+            cmd->Parameters()->Append(
+                cmd->CreateParameter("@ParaString", ado::adVarWChar, ado::adParamInput, 4000, vb::Variant(c.para())));
+            auto rs = cmd->Execute();
+            const int n = rs->FieldCount();
+            for (; !rs->Eof(); rs->MoveNext()) {
+                for (int col = 0; col < n; ++col) {
+                    const vb::Variant& v = rs->Value(col);
+                    std::fprintf(out, "%s%s", col ? "\t" : "", v.IsNull() ? "NULL" : v.ToString().c_str());
+                }
+                std::fprintf(out, "\n");
+            }
+        } catch (const vb::Error& e) {
+            std::fprintf(out, "ERROR %s\n", e.Description().c_str());
+            ++failed;
+        }
+        std::fclose(out);
+    }
+    return failed ? 2 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const char* dump = std::getenv("QEL_BENCH_DUMP")) return Dump(dump);
     for (const Case& c : kCases) {
         // 10413 gives three million rows: fewer turns.
         const bool long_ = std::string(c.name).find("10413") != std::string::npos;

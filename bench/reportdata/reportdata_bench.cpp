@@ -217,9 +217,50 @@ void Paired(benchmark::State& state, const Case* c, int scale) {
     CountLoad(state);
 }
 
+// With QEL_BENCH_DUMP naming a folder, nothing is timed: every report's rows
+// on the demo (scale 1), scale-100 and scale-1000 sets are written there, one
+// file per report and set ("<case>_<scale>.txt", a line per row, cells as
+// text between tabs), to compare the rows of two builds.
+int Dump(const char* folder) {
+    int failed = 0;
+    for (int scale : {1, 100, 1000}) {
+        for (const Case& c : rdbench::Cases()) {
+            const std::string file = std::string(folder) + "/" + c.name + "_" + std::to_string(scale) + ".txt";
+            FILE* out = std::fopen(file.c_str(), "w");
+            if (!out) return 1;
+            try {
+                Variant server = Variant(com::CreateObject(c.progID));
+                com::Let(server, "RptID", c.rptID);
+                auto dict = trellis::Dictionary::New();
+                for (const auto& [k, v] : c.filter()) dict->Set(k, v);
+                Variant filter = Variant(dict);
+                const Variant result = com::Call(server, "GetRptData", Login(scale), com::ByRef(filter));
+                com::Ptr<ado::Recordset> rs = com::QueryInterface<ado::Recordset>(result);
+                const int n = rs->FieldCount();
+                auto fields = rs->Fields();
+                for (int col = 0; col < n; ++col) std::fprintf(out, "%s%s", col ? "\t" : "", fields->Item(col)->Name().c_str());
+                std::fprintf(out, "\n");
+                for (; !rs->Eof(); rs->MoveNext()) {
+                    for (int col = 0; col < n; ++col) {
+                        const Variant& v = rs->Value(col);
+                        std::fprintf(out, "%s%s", col ? "\t" : "", v.IsNull() ? "NULL" : v.ToString().c_str());
+                    }
+                    std::fprintf(out, "\n");
+                }
+            } catch (const vb::Error& e) {
+                std::fprintf(out, "ERROR %s\n", e.Description().c_str());
+                ++failed;
+            }
+            std::fclose(out);
+        }
+    }
+    return failed ? 2 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const char* dump = std::getenv("QEL_BENCH_DUMP")) return Dump(dump);
     for (int scale : {100, 1000})
         for (const Case& c : rdbench::Cases())
             benchmark::RegisterBenchmark(("BM_" + std::string(c.name) + "/scale:" + std::to_string(scale)).c_str(),

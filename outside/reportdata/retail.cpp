@@ -279,7 +279,7 @@ void Query10809(Query& q) {
           "i.FNumber AS FNumber, i.FName AS FName, i.FModel AS FModel, ISNULL(ax.FName, '') AS FAuxiName, "
           "sl.FBarcode AS FBarcode, u.FName AS FUnitName, sl.FQty AS FQty, sl.FPrice AS FSalePrice, "
           "sl.FAmount AS FSaleAmount, sl.FRetailPrice AS FOldPrice, ROUND(sl.FQty * sl.FRetailPrice, 2) AS FAmount, "
-          "sl.FDiscountAmt AS FDiscAmt, ROUND(sl.FPrice / sl.FRetailPrice, 4) AS FDiscRate, "
+          "sl.FDiscountAmt AS FDiscAmt, ROUND(sl.FPrice / NULLIF(sl.FRetailPrice, 0), 4) AS FDiscRate, "
           "cashier.FMinDiscount AS FCashRate, ISNULL(sm.FName, '') AS FSaleman, pos.FPosNo AS FPosNo, 0 AS FSumSort");
     Discounts10809(q);
     q.Sql(" ORDER BY cashier.FNumber, sl.FOperDate, sl.FFlowNo");
@@ -293,7 +293,7 @@ void Query10801(Query& q) {
           "i.FName AS FName, i.FModel AS FModel, sl.FBarcode AS FBrNo, ISNULL(ax.FName, '') AS FAuxiName, "
           "u.FName AS FUnitName, sl.FQty AS FQty, sl.FPrice AS FSalePrice, sl.FAmount AS FSaleAmount, "
           "sl.FRetailPrice AS FPrice, ROUND(sl.FQty * sl.FRetailPrice, 2) AS FAmount, "
-          "ROUND(100.0 * sl.FPrice / sl.FRetailPrice, 2) AS FDiscRate, sl.FDiscountAmt AS FDiscountAmount, "
+          "ROUND(100.0 * sl.FPrice / NULLIF(sl.FRetailPrice, 0), 2) AS FDiscRate, sl.FDiscountAmt AS FDiscountAmount, "
           "CASE WHEN sl.FSaleType = -1 THEN '退货' ELSE '销售' END AS FSaleWay, ").Sql(kDiscountKind)
         .Sql(" AS FDiscountType, cashier.FNumber AS FCashierID, cashier.FName AS FCashier, w.FNumber AS Fstocknum, "
              "w.FName AS Fstockname, ISNULL(sm.FName, '') AS FSaler, pos.FPosNo AS FPos, sp.FName AS FSupply, "

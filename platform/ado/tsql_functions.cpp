@@ -99,6 +99,25 @@ bool ValidDate(const DateParts& p) {
     return p.y >= 1 && p.y <= 9999 && p.mo >= 1 && p.mo <= 12 && p.d >= 1 && p.d <= DaysInMonth(p.y, p.mo);
 }
 
+}  // namespace
+
+int64_t SecondsOf(const DateParts& p) {
+    return DaysFromCivil(p.y, p.mo, p.d) * 86400 + p.h * 3600 + p.mi * 60 + p.s;
+}
+
+DateParts FromSeconds(int64_t secs) {
+    int64_t days = secs >= 0 ? secs / 86400 : -((-secs + 86399) / 86400);
+    int64_t rest = secs - days * 86400;
+    DateParts p;
+    CivilFromDays(days, p.y, p.mo, p.d);
+    p.h = int(rest / 3600);
+    p.mi = int(rest / 60 % 60);
+    p.s = int(rest % 60);
+    return p;
+}
+
+namespace {
+
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
@@ -166,34 +185,32 @@ bool ParseDate(std::string_view text, DateParts& out) {
     }
     if (i != s.size()) return false;
     if (!ValidDate(p)) return false;
+    // A datetime keeps time in three-hundredths of a second: .999 is the next second.
+    if (p.ms != 0) {
+        const int ticks = (p.ms * 3 + 5) / 10;
+        if (ticks >= 300) {
+            p = FromSeconds(SecondsOf(p) + 1);
+            if (p.y > 9999) return false;
+        } else {
+            p.ms = (ticks * 20 + 3) / 6;
+        }
+    }
     out = p;
     return true;
 }
 
 std::string FormatDate(const DateParts& p) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", p.y, p.mo, p.d, p.h, p.mi, p.s);
+    char buf[48];
+    if (p.ms != 0)
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", p.y, p.mo, p.d, p.h, p.mi, p.s, p.ms);
+    else
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", p.y, p.mo, p.d, p.h, p.mi, p.s);
     return buf;
 }
 
 namespace {
 const int64_t kSerialEpoch = DaysFromCivil(1899, 12, 30);
 const int64_t k1900 = DaysFromCivil(1900, 1, 1);
-
-int64_t SecondsOf(const DateParts& p) {
-    return DaysFromCivil(p.y, p.mo, p.d) * 86400 + p.h * 3600 + p.mi * 60 + p.s;
-}
-
-DateParts FromSeconds(int64_t secs) {
-    int64_t days = secs >= 0 ? secs / 86400 : -((-secs + 86399) / 86400);
-    int64_t rest = secs - days * 86400;
-    DateParts p;
-    CivilFromDays(days, p.y, p.mo, p.d);
-    p.h = int(rest / 3600);
-    p.mi = int(rest / 60 % 60);
-    p.s = int(rest % 60);
-    return p;
-}
 }  // namespace
 
 double SerialFromParts(const DateParts& p) {
@@ -217,6 +234,40 @@ DateParts PartsFromSerial(double serial) {
     p.mi = int(secs / 60 % 60);
     p.s = int(secs % 60);
     return p;
+}
+
+namespace {
+const double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// x scaled by 10^scale, or false when the scaled value has no room for a fraction.
+bool Scaled(double x, int scale, double& y) {
+    if (!std::isfinite(x) || scale > 22 || scale < -22) return false;
+    y = scale >= 0 ? x * kPow10[scale] : x / kPow10[-scale];
+    return std::fabs(y) < 4503599627370496.0;
+}
+// Past 14 whole digits the double's error may be a good part of a unit: a
+// half or a whole unit can no longer be told from its neighbours.
+constexpr double kTellable = 1e14;
+double Unscaled(double t, int scale) { return scale >= 0 ? t / kPow10[scale] : t * kPow10[-scale]; }
+// What x and its scaling may be off by: a few units of the last place.
+double Slack(double y) { return std::fabs(y) * 8.9e-16; }
+}  // namespace
+
+double RoundDecimal(double x, int scale) {
+    double y;
+    if (!Scaled(x, scale, y)) return x;
+    double t = std::trunc(y);
+    if (std::fabs(y - t) >= 0.5 - (std::fabs(y) < kTellable ? Slack(y) : 0)) t += y < 0 ? -1 : 1;
+    return Unscaled(t, scale) + 0.0;   // no negative zero
+}
+
+double TruncDecimal(double x, int scale) {
+    double y;
+    if (!Scaled(x, scale, y) || std::fabs(y) >= kTellable) return x;
+    double t = std::trunc(y);
+    if (std::fabs(y - t) >= 1 - Slack(y)) t += y < 0 ? -1 : 1;
+    return Unscaled(t, scale) + 0.0;
 }
 
 bool ParseNumber(std::string_view text, double& out, bool& isInteger, int64_t& iv) {
@@ -512,20 +563,72 @@ std::string ShortestDouble(double d) {
     return buf;
 }
 
-double RoundHalfAway(double v, int decimals) {
-    double scale = std::pow(10.0, decimals);
-    double r = v * scale;
-    double t = std::trunc(r);
-    double frac = std::fabs(r - t);
-    if (frac >= 0.5 - 1e-9) t += r < 0 ? -1 : 1;
-    return t / scale;
-}
 
 std::string Truncate(std::string s, int chars) {
     if (chars <= 0) return s;
     std::vector<size_t> starts = CharStarts(s);
     if (int(starts.size()) - 1 > chars) s.resize(starts[size_t(chars)]);
     return s;
+}
+
+// Money as text: two places rounded half away from zero (style 0), with
+// commas between thousands (style 1), or four places (style 2).
+std::string MoneyText(double d, int style) {
+    if (style == 2) return FormatNumber(RoundDecimal(d, 4), 4);
+    std::string s = FormatNumber(RoundDecimal(d, 2), 2);
+    if (style != 1) return s;
+    const size_t digits = s.find('.') - (s[0] == '-' ? 1 : 0);
+    for (size_t at = s.find('.'); at > (s[0] == '-' ? 1u : 0u) + 3 && digits > 3;) {
+        at -= 3;
+        s.insert(at, 1, ',');
+    }
+    return s;
+}
+
+void OverflowError(sqlite3_context* ctx, const std::string& from, const std::string& to) {
+    const std::string msg = "Arithmetic overflow error converting " + from + " to data type " + to + ".";
+    sqlite3_result_error(ctx, msg.c_str(), -1);
+}
+
+// An integer past the range of its type: T-SQL names the value for the small ones.
+void IntegerOverflow(sqlite3_context* ctx, const std::string& from, const std::string& to, int64_t value) {
+    if (to == "tinyint" || to == "smallint") {
+        const std::string msg =
+            "Arithmetic overflow error for data type " + to + ", value = " + std::to_string(value) + ".";
+        return sqlite3_result_error(ctx, msg.c_str(), -1);
+    }
+    OverflowError(ctx, from, to);
+}
+
+// The range of T-SQL's integer types, by base name.
+bool IntegerRange(const std::string& base, int64_t& lo, int64_t& hi) {
+    if (base == "tinyint") { lo = 0; hi = 255; return true; }
+    if (base == "smallint") { lo = -32768; hi = 32767; return true; }
+    if (base == "bigint") { lo = INT64_MIN; hi = INT64_MAX; return true; }
+    lo = INT32_MIN;
+    hi = INT32_MAX;
+    return true;
+}
+
+// The name of a source type in T-SQL's overflow message.
+std::string SourceName(const std::string& src) {
+    if (src.rfind("decimal", 0) == 0) return "numeric";
+    if (src.empty() || src == "varchar") return "expression";
+    return src;
+}
+
+// Whether a decimal(p,s) holds x (rounded to s already).
+bool FitsDecimal(double x, const SType& t) {
+    const int whole = std::max(0, (t.prec > 0 ? t.prec : 18) - t.scale);
+    return whole > 22 || std::fabs(x) < kPow10[whole];
+}
+
+// The days since 1900-01-01 of a date-time's text, with the time as a fraction.
+bool DaysOfDate(std::string_view text, double& days) {
+    DateParts p;
+    if (!ParseDate(text, p)) return false;
+    days = (double(SecondsOf(p) - k1900 * 86400) + p.ms / 1000.0) / 86400.0;
+    return true;
 }
 
 void FnConvert(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -539,22 +642,25 @@ void FnConvert(sqlite3_context* ctx, int, sqlite3_value** argv) {
     switch (to.ty) {
     case Ty::Text: {
         std::string s;
+        // A number that does not fit: an int gives '*', an exact number with places fails.
+        bool star = false, overflowFails = false;
         if (vt == SQLITE_TEXT) {
             std::string_view text = TextArg(v);
             DateParts p;
             if ((src == "datetime" || (styled && src.empty())) && ParseDate(text, p)) s = StyleDate(p, style);
             else s = std::string(text);
-        } else if (vt == SQLITE_INTEGER) {
-            int64_t i = sqlite3_value_int64(v);
-            if (src == "money") s = FormatNumber(double(i), 2);
-            else s = std::to_string(i);
-        } else if (vt == SQLITE_FLOAT) {
-            double d = sqlite3_value_double(v);
+        } else if (vt == SQLITE_INTEGER || vt == SQLITE_FLOAT) {
+            const double d = sqlite3_value_double(v);
             if (src == "money") {
-                s = FormatNumber(d, 2);
+                s = MoneyText(d, style);
+                overflowFails = true;
             } else if (src.rfind("decimal", 0) == 0) {
                 SType st = TypeFromDecl(src);
-                s = FormatNumber(d, st.scale);
+                s = FormatNumber(RoundDecimal(d, st.scale), st.scale);
+                overflowFails = true;
+            } else if (vt == SQLITE_INTEGER) {
+                s = std::to_string(sqlite3_value_int64(v));
+                star = src == "int" || src == "bit" || src.empty();
             } else if (src == "float") {
                 char buf[64];
                 std::snprintf(buf, sizeof buf, "%.6g", d);
@@ -566,27 +672,40 @@ void FnConvert(sqlite3_context* ctx, int, sqlite3_value** argv) {
             s = std::string(TextArg(v));
         }
         int len = to.len == 0 ? 30 : to.len;
+        if (len > 0 && int(s.size()) > len && (star || overflowFails)) {
+            if (overflowFails) return OverflowError(ctx, SourceName(src), "varchar");
+            return ResultText(ctx, "*");
+        }
         if (len > 0) s = Truncate(std::move(s), len);
         return ResultText(ctx, s);
     }
     case Ty::Int: {
-        if (vt == SQLITE_INTEGER) return sqlite3_result_int64(ctx, sqlite3_value_int64(v));
-        if (vt == SQLITE_FLOAT) return sqlite3_result_int64(ctx, int64_t(std::trunc(sqlite3_value_double(v))));
-        std::string_view text = TextArg(v);
-        DateParts p;
-        if (src == "datetime" && ParseDate(text, p)) {
-            double days = double(SecondsOf(p) - k1900 * 86400) / 86400.0;
-            return sqlite3_result_int64(ctx, std::llround(days));
+        const std::string name = BaseName(to.name).empty() ? "int" : BaseName(to.name);
+        int64_t lo, hi, r;
+        IntegerRange(name, lo, hi);
+        if (vt == SQLITE_INTEGER) {
+            r = sqlite3_value_int64(v);
+        } else if (vt == SQLITE_FLOAT) {
+            // Money is rounded to a whole number, other numbers cut.
+            const double d = sqlite3_value_double(v);
+            const double w = src == "money" ? RoundDecimal(d, 0) : std::trunc(d);
+            if (!(w >= -9.2e18 && w <= 9.2e18)) return OverflowError(ctx, SourceName(src), name);
+            r = int64_t(w);
+        } else {
+            std::string_view text = TextArg(v);
+            double days;
+            if (src == "datetime" && DaysOfDate(text, days)) {
+                r = std::llround(days);
+            } else if (Trim(text).empty()) {
+                r = 0;
+            } else {
+                double d;
+                bool isInt;
+                if (!ParseNumber(text, d, isInt, r) || !isInt) return ConversionError(ctx, text, name.c_str());
+            }
         }
-        if (Trim(text).empty()) return sqlite3_result_int64(ctx, 0);
-        double d;
-        bool isInt;
-        int64_t iv;
-        if (!ParseNumber(text, d, isInt, iv) || !isInt) {
-            const std::string name = BaseName(to.name);
-            return ConversionError(ctx, text, name.empty() ? "int" : name.c_str());
-        }
-        return sqlite3_result_int64(ctx, iv);
+        if (r < lo || r > hi) return IntegerOverflow(ctx, src == "int" ? "expression" : SourceName(src), name, r);
+        return sqlite3_result_int64(ctx, r);
     }
     case Ty::Bit: {
         if (vt == SQLITE_TEXT) {
@@ -609,17 +728,23 @@ void FnConvert(sqlite3_context* ctx, int, sqlite3_value** argv) {
             std::string_view text = TextArg(v);
             bool isInt;
             int64_t iv;
-            if (!ParseNumber(text, d, isInt, iv)) {
+            if (src == "datetime" && DaysOfDate(text, d)) {
+                // days since 1900-01-01
+            } else if (!ParseNumber(text, d, isInt, iv)) {
                 if (TryMode(ctx)) return;
                 std::string msg = "Error converting data type varchar to numeric: '" + std::string(text) + "'.";
                 return sqlite3_result_error(ctx, msg.c_str(), -1);
             }
         } else {
+            if (vt == SQLITE_INTEGER && to.ty != Ty::Float && to.ty != Ty::Num)
+                return sqlite3_result_int64(ctx, sqlite3_value_int64(v));
             d = sqlite3_value_double(v);
         }
         if (to.ty == Ty::Float) return sqlite3_result_double(ctx, d);
         int scale = to.ty == Ty::Money ? 4 : to.scale;
-        double r = RoundHalfAway(d, scale);
+        double r = RoundDecimal(d, scale);
+        if (to.ty == Ty::Num && !FitsDecimal(r, to)) return OverflowError(ctx, SourceName(src), "numeric");
+        if (to.ty == Ty::Num && vt == SQLITE_INTEGER) return sqlite3_result_int64(ctx, sqlite3_value_int64(v));
         if (to.ty == Ty::Num && scale == 0 && std::fabs(r) < 9.2e18) return sqlite3_result_int64(ctx, int64_t(r));
         return sqlite3_result_double(ctx, r);
     }
@@ -636,7 +761,7 @@ void FnConvert(sqlite3_context* ctx, int, sqlite3_value** argv) {
             secs = (secs + 30) / 60 * 60;
             p = FromSeconds(secs);
         } else if (base == "date") {
-            p.h = p.mi = p.s = 0;
+            p.h = p.mi = p.s = p.ms = 0;
         }
         return ResultText(ctx, FormatDate(p));
     }
@@ -735,14 +860,20 @@ void FnDateAdd(sqlite3_context* ctx, int, sqlite3_value** argv) {
         return ResultText(ctx, FormatDate(p));
     }
     int64_t secs = SecondsOf(p);
-    if (part == "day" || part == "dayofyear" || part == "weekday") secs += int64_t(std::llround(nd * 86400.0));
+    int ms = p.ms;
+    if (part == "day" || part == "dayofyear" || part == "weekday") secs += n * 86400;
     else if (part == "week") secs += n * 7 * 86400;
     else if (part == "hour") secs += n * 3600;
     else if (part == "minute") secs += n * 60;
     else if (part == "second") secs += n;
-    else if (part == "millisecond") secs += (p.ms + n) / 1000;
-    else return sqlite3_result_error(ctx, "Invalid date part.", -1);
+    else if (part == "millisecond") {
+        int64_t total = p.ms + n;
+        int64_t whole = total >= 0 ? total / 1000 : -((-total + 999) / 1000);
+        secs += whole;
+        ms = int(total - whole * 1000);
+    } else return sqlite3_result_error(ctx, "Invalid date part.", -1);
     DateParts q = FromSeconds(secs);
+    q.ms = ms;
     if (q.y < 1 || q.y > 9999) return sqlite3_result_error(ctx, "Adding a value to a 'datetime' column caused an overflow.", -1);
     ResultText(ctx, FormatDate(q));
 }
@@ -835,13 +966,13 @@ void FnStr(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     int dec = argc > 2 ? sqlite3_value_int(argv[2]) : 0;
     if (len <= 0 || len > 8000) return sqlite3_result_null(ctx);
     dec = std::max(0, std::min(dec, 16));
-    std::string s = FormatNumber(RoundHalfAway(d, dec), dec);
+    std::string s = FormatNumber(RoundDecimal(d, dec), dec);
     if (int(s.size()) > len) {
         // Fewer decimals first, then stars, as T-SQL does.
-        std::string whole = FormatNumber(RoundHalfAway(d, 0), 0);
+        std::string whole = FormatNumber(RoundDecimal(d, 0), 0);
         if (int(whole.size()) > len) return ResultText(ctx, std::string(size_t(len), '*'));
         int room = len - int(whole.size()) - 1;
-        s = room > 0 ? FormatNumber(RoundHalfAway(d, room), room) : whole;
+        s = room > 0 ? FormatNumber(RoundDecimal(d, room), room) : whole;
     }
     ResultText(ctx, std::string(size_t(len) - s.size(), ' ') + s);
 }
@@ -897,12 +1028,184 @@ void FnRound(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         int64_t q = v / p * p;
         int64_t rem = v - q;
         if (!truncate && (rem >= 0 ? rem : -rem) * 2 >= p) q += v < 0 ? -p : p;
+        if (argc > 4) {
+            SType t;
+            t.ty = Ty::Num;
+            t.prec = sqlite3_value_int(argv[3]);
+            t.scale = sqlite3_value_int(argv[4]);
+            if (!FitsDecimal(double(q), t)) return OverflowError(ctx, "expression", "numeric");
+        }
         return sqlite3_result_int64(ctx, q);
     }
     double d = sqlite3_value_double(argv[0]);
-    double scale = std::pow(10.0, n);
-    if (truncate) return sqlite3_result_double(ctx, std::trunc(d * scale) / scale);
-    sqlite3_result_double(ctx, RoundHalfAway(d, n));
+    const double r = truncate ? TruncDecimal(d, n) : RoundDecimal(d, n);
+    if (argc > 4) {
+        // tsql_round(x, n, cut, precision, scale): the result keeps x's decimal type.
+        SType t;
+        t.ty = Ty::Num;
+        t.prec = sqlite3_value_int(argv[3]);
+        t.scale = sqlite3_value_int(argv[4]);
+        if (!FitsDecimal(r, t)) return OverflowError(ctx, "expression", "numeric");
+    }
+    sqlite3_result_double(ctx, r);
+}
+
+// ---------------------------------------------------------------- exact arithmetic
+
+void DivideByZero(sqlite3_context* ctx) { sqlite3_result_error(ctx, "Divide by zero error encountered.", -1); }
+
+// tsql_dec(x, precision, scale, cut): a decimal computed in doubles brought to
+// its scale (rounded, or cut toward zero when cut is 1), failing as T-SQL
+// fails when its whole part has more digits than the precision leaves.
+void FnDec(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    const int t = sqlite3_value_type(argv[0]);
+    if (t == SQLITE_NULL) return sqlite3_result_null(ctx);
+    SType type;
+    type.ty = Ty::Num;
+    type.prec = sqlite3_value_int(argv[1]);
+    type.scale = sqlite3_value_int(argv[2]);
+    if (t == SQLITE_INTEGER) {
+        if (!FitsDecimal(double(sqlite3_value_int64(argv[0])), type))
+            return OverflowError(ctx, "expression", "numeric");
+        return sqlite3_result_value(ctx, argv[0]);
+    }
+    const double d = sqlite3_value_double(argv[0]);
+    const double r = sqlite3_value_int(argv[3]) ? TruncDecimal(d, type.scale) : RoundDecimal(d, type.scale);
+    if (!FitsDecimal(r, type)) return OverflowError(ctx, "expression", "numeric");
+    sqlite3_result_double(ctx, r);
+}
+
+// What a kind of tsql_div and tsql_mod says of the operands' types: 0
+// integers, 1 float, 2 an exact number of the given scale, 3 decided by the
+// values (integers when both are).
+bool IntegerOperands(int kind, sqlite3_value** argv) {
+    if (kind == 0) return true;
+    if (kind != 3) return false;
+    return sqlite3_value_type(argv[0]) == SQLITE_INTEGER && sqlite3_value_type(argv[1]) == SQLITE_INTEGER;
+}
+
+// tsql_div(a, b, kind, scale): T-SQL's division. Integers divide as integers
+// (cut toward zero); an exact quotient is cut at its scale; a divisor of zero
+// fails.
+void FnDiv(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    const int kind = sqlite3_value_int(argv[2]);
+    if (IntegerOperands(kind, argv) && sqlite3_value_type(argv[0]) == SQLITE_INTEGER &&
+        sqlite3_value_type(argv[1]) == SQLITE_INTEGER) {
+        const int64_t a = sqlite3_value_int64(argv[0]), b = sqlite3_value_int64(argv[1]);
+        if (b == 0) return DivideByZero(ctx);
+        if (a == INT64_MIN && b == -1) return OverflowError(ctx, "expression", "bigint");
+        return sqlite3_result_int64(ctx, a / b);
+    }
+    const double a = sqlite3_value_double(argv[0]), b = sqlite3_value_double(argv[1]);
+    if (b == 0) return DivideByZero(ctx);
+    if (IntegerOperands(kind, argv)) return sqlite3_result_double(ctx, std::trunc(a / b));
+    if (kind == 2) return sqlite3_result_double(ctx, TruncDecimal(a / b, sqlite3_value_int(argv[3])));
+    sqlite3_result_double(ctx, a / b);
+}
+
+// tsql_mod(a, b, kind, scale): T-SQL's %, of exact numbers with places too;
+// the result has the dividend's sign; a divisor of zero fails.
+void FnMod(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    const int kind = sqlite3_value_int(argv[2]);
+    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER && sqlite3_value_type(argv[1]) == SQLITE_INTEGER) {
+        const int64_t a = sqlite3_value_int64(argv[0]), b = sqlite3_value_int64(argv[1]);
+        if (b == 0) return DivideByZero(ctx);
+        if (b == -1) return sqlite3_result_int64(ctx, 0);
+        return sqlite3_result_int64(ctx, a % b);
+    }
+    const double a = sqlite3_value_double(argv[0]), b = sqlite3_value_double(argv[1]);
+    if (b == 0) return DivideByZero(ctx);
+    if (IntegerOperands(kind, argv)) {
+        // Integers kept as reals: their whole parts.
+        if (std::trunc(b) == 0) return DivideByZero(ctx);
+        return sqlite3_result_double(ctx, std::fmod(std::trunc(a), std::trunc(b)));
+    }
+    const double r = std::fmod(a, b);
+    if (kind == 2) return sqlite3_result_double(ctx, RoundDecimal(r, sqlite3_value_int(argv[3])));
+    sqlite3_result_double(ctx, r);
+}
+
+// tsql_int(x, type): the result of integer arithmetic, failing as T-SQL
+// fails when it is past the range of its type (int, smallint, tinyint, bigint).
+void FnInt(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    const int t = sqlite3_value_type(argv[0]);
+    if (t == SQLITE_NULL) return sqlite3_result_null(ctx);
+    const std::string name(TextArg(argv[1]));
+    int64_t lo, hi;
+    IntegerRange(name, lo, hi);
+    if (t == SQLITE_INTEGER) {
+        const int64_t x = sqlite3_value_int64(argv[0]);
+        if (x < lo || x > hi) return IntegerOverflow(ctx, "expression", name, x);
+        return sqlite3_result_int64(ctx, x);
+    }
+    // SQLite gives a real where 64 bits overflow; a text or real here is no integer result.
+    const double d = sqlite3_value_double(argv[0]);
+    if (t == SQLITE_FLOAT && !(d >= double(lo) && d <= double(hi))) return OverflowError(ctx, "expression", name);
+    sqlite3_result_value(ctx, argv[0]);
+}
+
+// tsql_power(x, y, type): POWER gives the first argument's type: integers
+// cut to a whole number, a decimal rounded to its scale, money to four places.
+void FnPower(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    const double r = std::pow(sqlite3_value_double(argv[0]), sqlite3_value_double(argv[1]));
+    const SType to = TypeFromDecl(TextArg(argv[2]));
+    if (std::isnan(r) || std::isinf(r)) return sqlite3_result_error(ctx, "An invalid floating point operation occurred.", -1);
+    if (to.ty == Ty::Int) {
+        int64_t lo, hi;
+        IntegerRange(BaseName(to.name) == "bigint" ? "bigint" : "int", lo, hi);
+        const double w = std::trunc(r);
+        if (!(w >= double(lo) && w <= double(hi))) return OverflowError(ctx, "expression", BaseName(to.name));
+        return sqlite3_result_int64(ctx, int64_t(w));
+    }
+    if (to.ty == Ty::Money) return sqlite3_result_double(ctx, RoundDecimal(r, 4));
+    if (to.ty == Ty::Num) {
+        const double x = RoundDecimal(r, to.scale);
+        if (!FitsDecimal(x, to)) return OverflowError(ctx, "expression", "numeric");
+        return sqlite3_result_double(ctx, x);
+    }
+    sqlite3_result_double(ctx, r);
+}
+
+// tsql_datearith(a, b, sign): a datetime plus or minus another, each read as
+// its days since 1900-01-01: the difference of two moments one day apart is
+// 1900-01-02.
+void FnDateArith(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    DateParts a, b;
+    if (!DateOf(argv[0], a) || !DateOf(argv[1], b)) return DateError(ctx);
+    const int sign = sqlite3_value_int(argv[2]) < 0 ? -1 : 1;
+    auto ms = [](const DateParts& p) { return (SecondsOf(p) - k1900 * 86400) * 1000 + p.ms; };
+    const int64_t total = ms(a) + sign * ms(b) + k1900 * 86400 * 1000;
+    const int64_t secs = total >= 0 ? total / 1000 : -((-total + 999) / 1000);
+    DateParts q = FromSeconds(secs);
+    q.ms = int(total - secs * 1000);
+    if (q.y < 1753 || q.y > 9999) return sqlite3_result_error(ctx, "Adding a value to a 'datetime' column caused an overflow.", -1);
+    ResultText(ctx, FormatDate(q));
+}
+
+// tsql_datalength(x, kind): the bytes of a text as the server keeps it: 'n'
+// two a UTF-16 unit (nvarchar), 'v' one a character of code page 936's single
+// bytes and two of its double ones (varchar).
+void FnDataLength(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    const int t = sqlite3_value_type(argv[0]);
+    if (t == SQLITE_NULL) return sqlite3_result_null(ctx);
+    if (t == SQLITE_BLOB) return sqlite3_result_int(ctx, sqlite3_value_bytes(argv[0]));
+    const std::string_view s = TextArg(argv[0]);
+    const bool wide = TextArg(argv[1]) == "n";
+    int64_t n = 0;
+    for (size_t i = 0; i < s.size();) {
+        const size_t len = CharLen(static_cast<unsigned char>(s[i]));
+        n += wide ? (len == 4 ? 4 : 2) : (len == 1 ? 1 : 2);
+        i += len;
+    }
+    sqlite3_result_int64(ctx, n);
 }
 
 // ---------------------------------------------------------------- LIKE
@@ -1245,8 +1548,16 @@ void RegisterFunctions(sqlite3* db) {
         {"tsql_str", 3, FnStr, true},
         {"tsql_isnumeric", 1, FnIsNumeric, true},
         {"tsql_isdate", 1, FnIsDate, true},
+        {"tsql_dec", 4, FnDec, true},
+        {"tsql_div", 4, FnDiv, true},
+        {"tsql_mod", 4, FnMod, true},
+        {"tsql_int", 2, FnInt, true},
+        {"tsql_power", 3, FnPower, true},
+        {"tsql_datearith", 3, FnDateArith, true},
+        {"tsql_datalength", 2, FnDataLength, true},
         {"tsql_round", 2, FnRound, true},
         {"tsql_round", 3, FnRound, true},
+        {"tsql_round", 5, FnRound, true},
         {"tsql_like", 2, FnLike, true},
         {"tsql_like", 3, FnLike, true},
         {"tsql_newid", 0, FnNewId, false},

@@ -63,6 +63,7 @@ struct SType {
     int len = 0;              // text length (0 = not given, -1 = max)
     int prec = 0, scale = 0;  // decimal(p,s)
     std::string name;         // declared type as SQLite keeps it, e.g. "varchar(10)"
+    bool inexact = false;     // a derived table's decimal computed in doubles, not yet at its scale
     bool IsNumeric() const { return ty == Ty::Int || ty == Ty::Bit || ty == Ty::Num || ty == Ty::Money || ty == Ty::Float; }
 };
 SType TypeFromDecl(std::string_view decl);       // "nvarchar(255)" -> Text, 255
@@ -278,6 +279,18 @@ void CivilFromDays(int64_t days, int& y, int& m, int& d);
 double SerialFromParts(const DateParts& p);             // automation date
 DateParts PartsFromSerial(double serial);
 bool ParseNumber(std::string_view text, double& out, bool& isInteger, int64_t& iv);
+int64_t SecondsOf(const DateParts& p);                  // seconds since 1970-01-01 (milliseconds left out)
+DateParts FromSeconds(int64_t secs);
+
+// Decimals are computed in doubles. A decimal of up to 15 significant digits
+// is the double nearest to it, so the double is taken for that decimal: x
+// rounded half away from zero to scale places (negative: left of the point),
+// where a fraction within a few units of the double's last place of a half
+// counts as the half; or cut toward zero, where a fraction that short of a
+// whole unit counts as the unit. Past 14 digits a double cannot tell these
+// apart: x is rounded as it stands, and left as it is by the cut.
+double RoundDecimal(double x, int scale);
+double TruncDecimal(double x, int scale);
 
 // Registers the adapter's SQL functions on a connection.
 void RegisterFunctions(sqlite3* db);

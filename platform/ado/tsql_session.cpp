@@ -407,14 +407,6 @@ inline int64_t RoundHalfAway(double x) {
     return t + (f >= 0.5 ? 1 : 0) - (f <= -0.5 ? 1 : 0);
 }
 
-// x rounded to scale decimals; a value with more digits than a double holds stays as it is.
-inline double RoundToScale(double x, int scale) {
-    static const double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    if (scale < 0 || scale > 15) return x;
-    const double y = x * kPow10[scale];
-    if (!(std::fabs(y) < 4503599627370496.0)) return x;
-    return double(RoundHalfAway(y)) / kPow10[scale];
-}
 
 [[gnu::always_inline]] inline void AppendCell(Rows& row, sqlite3_value* v, VK kind, int scale) {
     int type = sqlite3_value_type(v);
@@ -454,7 +446,7 @@ inline double RoundToScale(double x, int scale) {
         break;
     case VK::Decimal:
         if (type == SQLITE_INTEGER) return row.AppendDouble(sqlite3_value_double(v));
-        if (type == SQLITE_FLOAT) return row.AppendDouble(RoundToScale(sqlite3_value_double(v), scale));
+        if (type == SQLITE_FLOAT) return row.AppendDouble(RoundDecimal(sqlite3_value_double(v), scale));
         if (type == SQLITE_TEXT) return AppendNumberFromText(row, v, kind);
         break;
     case VK::Date:
@@ -645,6 +637,31 @@ struct Session::Impl {
             schemaCache.clear();
         }
     }
+    // A view made here keeps the types of its columns in a comment of its
+    // text ("/*tsql-types:int|decimal(10,2)|*/"): SQLite gives none for a
+    // column that is an expression.
+    void ViewColumnTypes(TableSchema& ts) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT sql FROM main.sqlite_schema WHERE type = 'view' AND name = ?1 COLLATE NOCASE",
+                               -1, &st, nullptr) != SQLITE_OK)
+            return;
+        sqlite3_bind_text(st, 1, ts.name.c_str(), int(ts.name.size()), SQLITE_TRANSIENT);
+        std::string text;
+        if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_text(st, 0))
+            text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        sqlite3_finalize(st);
+        const size_t from = text.find("/*tsql-types:");
+        const size_t to = from == std::string::npos ? from : text.find("*/", from);
+        if (to == std::string::npos) return;
+        std::string_view list(text.data() + from + 13, to - from - 13);
+        for (ColumnSchema& c : ts.cols) {
+            const size_t bar = list.find('|');
+            if (bar == std::string_view::npos) break;
+            if (c.type.name.empty() && bar > 0) c.type = TypeFromDecl(list.substr(0, bar));
+            list.remove_prefix(bar + 1);
+        }
+    }
+
     const TableSchema* LookupTable(const std::string& name) {
         std::string key = Lower(name);
         auto it = schemaCache.find(key);
@@ -675,6 +692,9 @@ struct Session::Impl {
             }
         }
         sqlite3_finalize(st);
+        bool untyped = false;
+        for (const ColumnSchema& c : ts->cols) untyped = untyped || c.type.name.empty();
+        if (untyped && !ts->temp) ViewColumnTypes(*ts);
         if (pkCount == 1 && pkCol >= 0) {
             // An identity column is an INTEGER PRIMARY KEY AUTOINCREMENT.
             std::string q = std::string("SELECT sql FROM ") + (ts->temp ? "temp" : "main") +
@@ -1014,13 +1034,18 @@ struct Session::Impl {
             Raise("Conversion failed when converting the varchar value '" + v.s + "' to data type " + type + ".",
                   statement);
         };
+        auto overflow = [&](const std::string& type) {
+            Raise("Arithmetic overflow error converting expression to data type " + type + ".", statement);
+        };
         switch (t.ty) {
         case Ty::Int:
         case Ty::Bit:
             out.type = SQLITE_INTEGER;
             if (v.type == SQLITE_INTEGER) out.i = v.i;
-            else if (v.type == SQLITE_FLOAT) out.i = int64_t(std::trunc(v.d));
-            else {
+            else if (v.type == SQLITE_FLOAT) {
+                if (!(std::fabs(v.d) < 9.2e18)) overflow(BaseName(t.name));
+                out.i = int64_t(std::trunc(v.d));
+            } else {
                 double d;
                 bool isInt;
                 int64_t iv = 0;
@@ -1029,7 +1054,19 @@ struct Session::Impl {
                 else if (!ParseNumber(v.s, d, isInt, iv) || !isInt) failText(t.ty == Ty::Bit ? "bit" : "int");
                 out.i = iv;
             }
-            if (t.ty == Ty::Bit) out.i = out.i != 0;
+            if (t.ty == Ty::Bit) {
+                out.i = out.i != 0;
+            } else {
+                const std::string base = BaseName(t.name);
+                const int64_t lo = base == "tinyint" ? 0 : base == "smallint" ? -32768 : base == "bigint" ? INT64_MIN : INT32_MIN;
+                const int64_t hi = base == "tinyint" ? 255 : base == "smallint" ? 32767 : base == "bigint" ? INT64_MAX : INT32_MAX;
+                if (out.i < lo || out.i > hi) {
+                    if (base == "tinyint" || base == "smallint")
+                        Raise("Arithmetic overflow error for data type " + base + ", value = " + std::to_string(out.i) + ".",
+                              statement);
+                    overflow(base == "bigint" ? base : "int");
+                }
+            }
             return out;
         case Ty::Num:
         case Ty::Money:
@@ -1044,8 +1081,9 @@ struct Session::Impl {
             }
             if (t.ty != Ty::Float) {
                 int scale = t.ty == Ty::Money ? 4 : t.scale;
-                double p = std::pow(10.0, scale);
-                d = std::round(d * p) / p;
+                d = RoundDecimal(d, scale);
+                const int whole = t.ty == Ty::Money ? 15 : (t.prec > 0 ? t.prec : 18) - scale;
+                if (whole < 300 && std::fabs(d) >= std::pow(10.0, whole)) overflow("numeric");
                 if (t.ty == Ty::Num && scale == 0) {
                     out.type = SQLITE_INTEGER;
                     out.i = int64_t(d);

@@ -208,6 +208,12 @@ void DecimalDigits(const SType& t, int& p, int& s) {
     }
 }
 
+// An integer's type without the digits of the literal it was read from.
+SType Plain(SType t) {
+    if (t.ty == Ty::Int) t.prec = 0;
+    return t;
+}
+
 // decimal(p,s); past 38 digits the scale gives way to the integral part, down to 6.
 SType Decimal(int p, int s) {
     if (p > 38) {
@@ -229,8 +235,8 @@ SType Decimal(int p, int s) {
 // not known leaves the whole unknown.
 SType Dominant(const SType& a, const SType& b) {
     if (a.ty == Ty::Unknown || b.ty == Ty::Unknown) return SType{};
-    if (a.ty == Ty::Null) return b;
-    if (b.ty == Ty::Null) return a;
+    if (a.ty == Ty::Null) return Plain(b);
+    if (b.ty == Ty::Null) return Plain(a);
     const SType& high = Precedence(b) > Precedence(a) ? b : a;
     if (high.ty == Ty::Num && IsExact(a) && IsExact(b)) {
         int p1, s1, p2, s2;
@@ -241,17 +247,21 @@ SType Dominant(const SType& a, const SType& b) {
     }
     if (a.ty == Ty::Text && b.ty == Ty::Text && Precedence(a) == Precedence(b))
         return a.len < 0 || (b.len >= 0 && a.len >= b.len) ? a : b;   // the longer text
-    return high;
+    return Plain(high);
 }
 
 // The type of l op r for two numbers: the operand of higher precedence's,
 // and a decimal's precision and scale as T-SQL works them out per operator.
+// An integer literal meets a decimal in arithmetic as a decimal of its own
+// digits (1.0 / 3 is decimal(8,6): 0.333333).
 SType ArithmeticType(const std::string& op, const SType& l, const SType& r) {
     const SType& high = Precedence(r) > Precedence(l) ? r : l;
-    if (high.ty != Ty::Num) return high;
+    if (high.ty != Ty::Num) return Plain(high);
     int p1, s1, p2, s2;
     DecimalDigits(l, p1, s1);
     DecimalDigits(r, p2, s2);
+    if (l.ty == Ty::Int && l.prec > 0) p1 = l.prec;
+    if (r.ty == Ty::Int && r.prec > 0) p2 = r.prec;
     if (op == "*") return Decimal(p1 + p2 + 1, s1 + s2);
     if (op == "/") {
         const int s = std::max(6, s1 + p2 + 1);
@@ -271,8 +281,11 @@ SType LiteralType(const std::string& s) {
     const size_t lead = std::min(whole.find_first_not_of('0'), whole.size());
     const int digits = int(whole.size() - lead);
     if (dot == std::string::npos) {
-        if (digits < 10 || (digits == 10 && whole.compare(lead, 10, "2147483647") <= 0))
-            return Simple(Ty::Int, "int");
+        if (digits < 10 || (digits == 10 && whole.compare(lead, 10, "2147483647") <= 0)) {
+            SType t = Simple(Ty::Int, "int");
+            t.prec = std::max(digits, 1);   // the literal's digits (see ArithmeticType)
+            return t;
+        }
         return Decimal(std::min(digits, 38), 0);
     }
     const int scale = int(s.size() - dot - 1);
@@ -280,6 +293,12 @@ SType LiteralType(const std::string& s) {
 }
 
 bool IsStrLit(const Expr& e) { return e.k == EK::Str; }
+
+size_t CharCount(std::string_view s) {
+    size_t n = 0;
+    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+    return n;
+}
 
 bool IsLogical(const std::string& op) { return op == "AND" || op == "OR"; }
 bool IsComparison(const std::string& op) {
@@ -299,6 +318,8 @@ SType BinaryType(const std::string& op, const SType& l, const SType& r) {
         if (r.ty == Ty::DateTime && l.IsNumeric()) return r;
     }
     if (op == "-" && l.ty == Ty::DateTime && r.IsNumeric()) return l;
+    // Two date-times add and subtract as their days since 1900-01-01, giving a date-time.
+    if ((op == "+" || op == "-") && l.ty == Ty::DateTime && r.ty == Ty::DateTime) return l;
     if (IsArithmetic(op) && l.IsNumeric() && r.ty == Ty::Text) return ArithmeticType(op, l, l);
     if (IsArithmetic(op) && r.IsNumeric() && l.ty == Ty::Text) return ArithmeticType(op, r, r);
     if (l.IsNumeric() && r.IsNumeric()) return ArithmeticType(op, l, r);
@@ -344,10 +365,22 @@ Around BinarySql(const std::string& op, const SType& lt, const std::string& rs, 
         return {"tsql_add(", ", " + rs + ")"};
     }
     if (op == "-" && lt.ty == Ty::DateTime && rt.IsNumeric()) return {"tsql_dateadd('day', -(" + rs + "), ", ")"};
-    // SQLite divides two integers as integers, and a whole decimal is kept as
-    // one: T-SQL divides as integers only when both operands are.
-    if (op == "/" && lt.IsNumeric() && rt.IsNumeric() && (IsDecimalLike(lt) || IsDecimalLike(rt)))
-        return {"(CAST(", " AS REAL) / " + rs + ")"};
+    if ((op == "+" || op == "-") && lt.ty == Ty::DateTime && rt.ty == Ty::DateTime)
+        return {"tsql_datearith(", ", " + rs + (op == "+" ? ", 1)" : ", -1)")};
+    // Division and % fail on a divisor of zero. SQLite divides two integers as
+    // integers, and a whole decimal is kept as one: T-SQL divides as integers
+    // only when both operands are, and cuts an exact quotient at its scale.
+    if (op == "/" || op == "%") {
+        int kind = 3, scale = 0;
+        if (lt.IsNumeric() && rt.IsNumeric()) {
+            const SType t = ArithmeticType(op, lt, rt);
+            if (lt.ty == Ty::Float || rt.ty == Ty::Float) kind = 1;
+            else if (t.ty == Ty::Num || t.ty == Ty::Money) kind = 2, scale = t.ty == Ty::Money ? 4 : t.scale;
+            else kind = 0;
+        }
+        return {std::string(op == "/" ? "tsql_div(" : "tsql_mod("),
+                ", " + rs + ", " + std::to_string(kind) + ", " + std::to_string(scale) + ")"};
+    }
     if (op == "^") return {"tsql_bitxor(", ", " + rs + ")"};
     return {"", "", op};
 }
@@ -401,6 +434,8 @@ struct Translator::Impl {
     // Queries translated during one statement, by query, outer scope and
     // hints: a subquery's type and its text come from one translation.
     std::map<std::tuple<const Query*, uint64_t, bool>, QueryOut> emitted;
+    bool storing = false;      // the next spec's items are stored into columns of the given types
+    bool exactItems = false;   // the next spec's decimal items are brought to their scale (SELECT INTO)
 
     Impl(SchemaLookup s, std::function<SType(const std::string&)> v, std::vector<std::string> p)
         : schema(std::move(s)), varType(std::move(v)), procs(std::move(p)) {
@@ -580,8 +615,8 @@ struct Translator::Impl {
         case EK::Null: return Simple(Ty::Null, "");
         case EK::Num: return LiteralType(e.s);
         case EK::Str: {
-            SType t = Simple(Ty::Text, "varchar");
-            t.len = int(e.s.size());
+            SType t = Simple(Ty::Text, e.neg ? "nvarchar" : "varchar");
+            t.len = std::max(1, int(CharCount(e.s)));
             return t;
         }
         case EK::Var:
@@ -692,9 +727,45 @@ struct Translator::Impl {
         }
         if ((n == "ABS" || n == "ROUND" || n == "CEILING" || n == "FLOOR" || n == "SIGN") && !e.a.empty())
             return TypeOf(e.a[0], sc);
-        if (n == "POWER" || n == "SQRT" || n == "EXP" || n == "LOG" || n == "LOG10" || n == "RAND" || n == "PI")
+        if (n == "POWER" && !e.a.empty()) return PowerType(TypeOf(e.a[0], sc));
+        if (n == "SQRT" || n == "EXP" || n == "LOG" || n == "LOG10" || n == "RAND" || n == "PI")
             return Simple(Ty::Float, "float");
         return SType{};
+    }
+
+    // POWER gives the type of its first argument: a decimal as decimal(38, s),
+    // the integers below bigint as int, money as money, other values as float.
+    static SType PowerType(const SType& t) {
+        const std::string b = BaseName(t.name);
+        if (t.ty == Ty::Num) return Decimal(38, t.scale);
+        if (t.ty == Ty::Int) return b == "bigint" ? t : Simple(Ty::Int, "int");
+        if (t.ty == Ty::Money) return Simple(Ty::Money, "money");
+        return Simple(Ty::Float, "float");
+    }
+
+    // DATALENGTH: the bytes the server keeps for a value of the type: a fixed
+    // number, or "n"/"v" for the texts whose bytes are counted (nvarchar two
+    // a UTF-16 unit, varchar as code page 936 holds it); "" when not known.
+    static std::string DataLengthOf(const SType& t, const Expr& e) {
+        const std::string b = BaseName(t.name);
+        switch (t.ty) {
+        case Ty::Int: return b == "bigint" ? "8" : b == "smallint" ? "2" : b == "tinyint" ? "1" : "4";
+        case Ty::Bit: return "1";
+        case Ty::Money: return b == "smallmoney" ? "4" : "8";
+        case Ty::Float: return b == "real" ? "4" : "8";
+        case Ty::Num: {
+            const int p = t.prec > 0 ? t.prec : 18;
+            return p <= 9 ? "5" : p <= 19 ? "9" : p <= 28 ? "13" : "17";
+        }
+        case Ty::DateTime: return b == "smalldatetime" ? "4" : b == "date" ? "3" : "8";
+        case Ty::Text: {
+            const bool wide = b == "nvarchar" || b == "nchar" || b == "ntext" || b == "sysname";
+            if ((b == "char" || b == "nchar" || b == "character") && t.len > 0 && e.k != EK::Str)
+                return std::to_string(wide ? 2 * t.len : t.len);
+            return wide ? "n" : "v";
+        }
+        default: return "";
+        }
     }
 
     // ------------------------------------------------------------ expressions
@@ -724,14 +795,19 @@ struct Translator::Impl {
             return sql;
         }
         if (t.ty == Ty::DateTime || t.ty == Ty::Null || e.k == EK::Null) return sql;
-        if (t.IsNumeric()) return sql;
+        // A number meeting a date-time is that many days after 1900-01-01.
+        if (t.IsNumeric()) return "tsql_convert('datetime', " + sql + ", NULL, " + QuoteText(TypeTag(t)) + ")";
         return "tsql_dt(" + sql + ")";
     }
 
     std::string Compare(const Expr& l, const std::string& op, const Expr& r, const Scope& sc) {
         SType lt = TypeOf(l, sc), rt = TypeOf(r, sc);
-        std::string ls = E(l, sc), rs = E(r, sc);
-        if (lt.ty == Ty::DateTime && rt.ty != Ty::DateTime) {
+        std::string ls = Exact(l, lt, E(l, sc)), rs = Exact(r, rt, E(r, sc));
+        if (lt.IsNumeric() && rt.ty == Ty::Text) {
+            rs = AsNumber(r, rs, lt);
+        } else if (rt.IsNumeric() && lt.ty == Ty::Text) {
+            ls = AsNumber(l, ls, rt);
+        } else if (lt.ty == Ty::DateTime && rt.ty != Ty::DateTime) {
             rs = DateSide(r, rt, rs);
         } else if (rt.ty == Ty::DateTime && lt.ty != Ty::DateTime) {
             ls = DateSide(l, lt, ls);
@@ -945,7 +1021,64 @@ struct Translator::Impl {
             }
         }
         if (first.empty()) first = E(e.a[0], sc);
-        return Pieces(e, from, e.a.size(), std::move(first), lt, [&](size_t i) { return E(e.a[i], sc); }, sc);
+        bool grows = false;   // an integer +, - or *: T-SQL fails past the type's range
+        {
+            SType t = lt;
+            for (size_t i = from; i < e.a.size(); ++i) {
+                const std::string& op = OpBefore(e, i);
+                const SType rt = TypeOf(e.a[i], sc);
+                t = BinaryType(op, t, rt);
+                grows = grows || ((op == "+" || op == "-" || op == "*") && t.ty == Ty::Int);
+            }
+        }
+        std::string sql =
+            Pieces(e, from, e.a.size(), std::move(first), lt, [&](size_t i) { return E(e.a[i], sc); }, sc);
+        if (grows && lt.ty == Ty::Int) {
+            const std::string base = BaseName(lt.name);
+            sql = "tsql_int(" + sql + ", '" +
+                  (base == "bigint" || base == "smallint" || base == "tinyint" ? base : std::string("int")) + "')";
+        }
+        return sql;
+    }
+
+    // A decimal or money computed in doubles by arithmetic, brought to its
+    // scale where its value is compared or kept, as T-SQL holds it (SUM and
+    // AVG are brought to theirs where they are computed).
+    static bool Computed(const Expr& e) {
+        if (e.k == EK::Binary) return !IsLogical(e.s) && !IsComparison(e.s);
+        if (e.k == EK::Unary) return e.s == "-" && Computed(e.a[0]);
+        return false;
+    }
+    static std::string ToScale(const std::string& sql, const SType& t, bool cut = false) {
+        const int p = t.ty == Ty::Money ? 19 : t.prec > 0 ? t.prec : 18, s = t.ty == Ty::Money ? 4 : t.scale;
+        return "tsql_dec(" + sql + ", " + std::to_string(p) + ", " + std::to_string(s) + (cut ? ", 1)" : ", 0)");
+    }
+    static std::string Exact(const Expr& e, const SType& t, std::string sql) {
+        if ((t.ty == Ty::Num || t.ty == Ty::Money) && (Computed(e) || t.inexact)) return ToScale(sql, t);
+        return sql;
+    }
+
+    // A text meeting a number is converted to the number's type, failing as
+    // T-SQL fails where it is no number; a literal that is one is written as
+    // that number.
+    static std::string AsNumber(const Expr& e, const std::string& sql, const SType& number) {
+        const bool integer = number.ty == Ty::Int || number.ty == Ty::Bit;
+        if (e.k == EK::Str) {
+            std::string_view t = e.s;
+            while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+            while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+            double d;
+            bool isInt;
+            int64_t iv;
+            if (t.empty() && integer) return "0";
+            if (!t.empty() && ParseNumber(t, d, isInt, iv) && t.find_first_of("eE") == std::string_view::npos) {
+                if (integer && isInt && number.ty == Ty::Int && iv >= INT32_MIN && iv <= INT32_MAX) return std::to_string(iv);
+                if (!integer && t.front() != '+' && t.front() != '.' && t.back() != '.') return std::string(t);
+            }
+        }
+        std::string to = number.name.empty() ? TypeTag(number) : number.name;
+        if (number.ty == Ty::Num) to = "decimal(38," + std::to_string(std::min(number.scale, 38)) + ")";
+        return "tsql_convert(" + QuoteText(to) + ", " + sql + ", NULL, 'varchar')";
     }
 
     static std::string TypeTag(const SType& t) {
@@ -970,7 +1103,11 @@ struct Translator::Impl {
             if (to.len > 0) return "substr(" + v + ", 1, " + std::to_string(to.len) + ")";
             if (to.len < 0) return v;
         }
-        if (!styled && to.ty == Ty::Int && from.ty == Ty::Int) return v;
+        // An int within int or bigint is itself; smaller integer types check the range.
+        const std::string toBase = BaseName(to.name);
+        if (!styled && to.ty == Ty::Int && from.ty == Ty::Int && (toBase == "bigint" || BaseName(from.name) != "bigint") &&
+            toBase != "smallint" && toBase != "tinyint")
+            return v;
         if (!styled && to.ty == Ty::Float && from.IsNumeric()) return "CAST(" + v + " AS REAL)";
         std::string style = styled ? E(e.a[1], sc) : "NULL";
         if (e.s == "TRY")
@@ -1008,7 +1145,13 @@ struct Translator::Impl {
         if (std::string sql; MoreFunc(e, sc, sql)) return sql;
         if (n == "ISNULL") {
             NeedArgs(e, 2, 2);
-            return "ifnull(" + A(0) + ", " + ResultSql(e.a[1], TypeOf(e, sc), sc) + ")";
+            // The replacement becomes the first argument's type: a text is cut to its length.
+            const SType t = TypeOf(e, sc), rt = TypeOf(e.a[1], sc);
+            std::string r = ResultSql(e.a[1], t, sc);
+            if (t.ty == Ty::Text && t.len > 0 && TypeOf(e.a[0], sc).ty == Ty::Text &&
+                (rt.ty != Ty::Text || rt.len <= 0 || rt.len > t.len))
+                r = "substr(" + r + ", 1, " + std::to_string(t.len) + ")";
+            return "ifnull(" + A(0) + ", " + r + ")";
         }
         if (n == "COALESCE" || n == "IIF" || n == "CHOOSE") {
             if (n == "COALESCE") NeedArgs(e, 1, 100);
@@ -1033,7 +1176,13 @@ struct Translator::Impl {
             return "nullif(" + A(0) + ", " + ResultSql(e.a[1], both, sc) + ")";
         }
         if (n == "LEN") { NeedArgs(e, 1, 1); return "length(rtrim(" + A(0) + "))"; }
-        if (n == "DATALENGTH") { NeedArgs(e, 1, 1); return "length(CAST(" + A(0) + " AS BLOB))"; }
+        if (n == "DATALENGTH") {
+            NeedArgs(e, 1, 1);
+            const std::string kind = DataLengthOf(TypeOf(e.a[0], sc), e.a[0]);
+            if (kind == "n" || kind == "v") return "tsql_datalength(" + A(0) + ", '" + kind + "')";
+            if (!kind.empty()) return "CASE WHEN " + A(0) + " IS NULL THEN NULL ELSE " + kind + " END";
+            return "length(CAST(" + A(0) + " AS BLOB))";
+        }
         if (n == "LEFT") { NeedArgs(e, 2, 2); return "substr(" + A(0) + ", 1, " + A(1) + ")"; }
         if (n == "RIGHT") { NeedArgs(e, 2, 2); return "tsql_right(" + Args(e, sc) + ")"; }
         if (n == "SUBSTRING") { NeedArgs(e, 3, 3); return "tsql_substring(" + Args(e, sc) + ")"; }
@@ -1075,12 +1224,22 @@ struct Translator::Impl {
         }
         if (n == "ISNUMERIC") { NeedArgs(e, 1, 1); return "tsql_isnumeric(" + A(0) + ")"; }
         if (n == "ISDATE") { NeedArgs(e, 1, 1); return "tsql_isdate(" + A(0) + ")"; }
-        if (n == "ROUND") { NeedArgs(e, 2, 3); return "tsql_round(" + Args(e, sc) + ")"; }
+        if (n == "ROUND") {
+            NeedArgs(e, 2, 3);
+            // A rounded decimal keeps its precision: ROUND(748.58, -3) does not fit decimal(5,2).
+            const SType t = TypeOf(e.a[0], sc);
+            if (t.ty != Ty::Num) return "tsql_round(" + Args(e, sc) + ")";
+            return "tsql_round(" + A(0) + ", " + A(1) + ", " + (e.a.size() > 2 ? A(2) : std::string("0")) + ", " +
+                   std::to_string(t.prec > 0 ? t.prec : 18) + ", " + std::to_string(t.scale) + ")";
+        }
         if (n == "ABS") { NeedArgs(e, 1, 1); return "abs(" + A(0) + ")"; }
         if (n == "CEILING") { NeedArgs(e, 1, 1); return "ceil(" + A(0) + ")"; }
         if (n == "FLOOR") { NeedArgs(e, 1, 1); return "floor(" + A(0) + ")"; }
         if (n == "SIGN") { NeedArgs(e, 1, 1); return "sign(" + A(0) + ")"; }
-        if (n == "POWER") { NeedArgs(e, 2, 2); return "pow(" + Args(e, sc) + ")"; }
+        if (n == "POWER") {
+            NeedArgs(e, 2, 2);
+            return "tsql_power(" + Args(e, sc) + ", " + QuoteText(PowerType(TypeOf(e.a[0], sc)).name) + ")";
+        }
         if (n == "SQRT" || n == "EXP" || n == "LOG10" || n == "PI") return Lower(n) + "(" + Args(e, sc) + ")";
         if (n == "LOG") { NeedArgs(e, 1, 1); return "ln(" + A(0) + ")"; }
         if (n == "RAND") return "((random() / 18446744073709551616.0) + 0.5)";
@@ -1101,6 +1260,11 @@ struct Translator::Impl {
             if (n == "AVG") {
                 SType t = TypeOf(e.a[0], sc);
                 if (t.ty == Ty::Int || t.ty == Ty::Bit) return "CAST(" + call + " AS INTEGER)";
+            }
+            // A sum of decimals or money is exact at its scale (an average is cut there).
+            if (n == "SUM" || n == "AVG") {
+                const SType t = TypeOf(e, sc);
+                if (t.ty == Ty::Num || t.ty == Ty::Money) return ToScale(call, t, n == "AVG");
             }
             return call;
         }
@@ -1266,31 +1430,45 @@ struct Translator::Impl {
         case EK::In: {
             const Expr& l = e.a[0];
             SType lt = TypeOf(l, sc);
-            std::string ls = E(l, sc);
+            std::string ls = Exact(l, lt, E(l, sc));
             std::string list;
             if (e.q) {
                 list = EmitQuery(*e.q, &sc, false).sql;
             } else {
                 bool anyText = false;
+                const SType* number = nullptr;   // a number in the list that a text operand meets
+                std::vector<SType> types;
+                for (size_t i = 1; i < e.a.size(); ++i) types.push_back(TypeOf(e.a[i], sc));
+                for (const SType& t : types)
+                    if (!number && t.IsNumeric()) number = &t;
                 for (size_t i = 1; i < e.a.size(); ++i) {
                     if (i > 1) list += ", ";
-                    std::string v = E(e.a[i], sc);
-                    if (lt.ty == Ty::DateTime) v = DateSide(e.a[i], TypeOf(e.a[i], sc), v);
+                    const SType& vt = types[i - 1];
+                    std::string v = Exact(e.a[i], vt, E(e.a[i], sc));
+                    if (lt.ty == Ty::DateTime) v = DateSide(e.a[i], vt, v);
+                    else if (lt.IsNumeric() && vt.ty == Ty::Text) v = AsNumber(e.a[i], v, lt);
                     else if (IsStrLit(e.a[i])) anyText = true;
                     list += v;
                 }
-                if (anyText && !lt.IsNumeric()) ls = "(" + ls + " COLLATE NOCASE)";
+                if (lt.ty == Ty::Text && number) ls = AsNumber(l, ls, *number);
+                else if (anyText && !lt.IsNumeric()) ls = "(" + ls + " COLLATE NOCASE)";
             }
             return "(" + ls + (e.neg ? " NOT IN (" : " IN (") + list + "))";
         }
         case EK::Between: {
             const Expr& l = e.a[0];
             SType lt = TypeOf(l, sc);
-            std::string ls = E(l, sc), a = E(e.a[1], sc), b = E(e.a[2], sc);
-            if (lt.ty == Ty::DateTime) {
-                a = DateSide(e.a[1], TypeOf(e.a[1], sc), a);
-                b = DateSide(e.a[2], TypeOf(e.a[2], sc), b);
-            } else if ((IsStrLit(e.a[1]) || IsStrLit(e.a[2])) && !lt.IsNumeric()) {
+            std::string ls = Exact(l, lt, E(l, sc)), a = E(e.a[1], sc), b = E(e.a[2], sc);
+            const SType at = TypeOf(e.a[1], sc), bt = TypeOf(e.a[2], sc);
+            if (lt.IsNumeric()) {
+                if (at.ty == Ty::Text) a = AsNumber(e.a[1], a, lt);
+                if (bt.ty == Ty::Text) b = AsNumber(e.a[2], b, lt);
+            } else if (lt.ty == Ty::Text && (at.IsNumeric() || bt.IsNumeric())) {
+                ls = AsNumber(l, ls, at.IsNumeric() ? at : bt);
+            } else if (lt.ty == Ty::DateTime) {
+                a = DateSide(e.a[1], at, a);
+                b = DateSide(e.a[2], bt, b);
+            } else if (IsStrLit(e.a[1]) || IsStrLit(e.a[2])) {
                 ls = "(" + ls + " COLLATE NOCASE)";
             }
             return "(" + ls + (e.neg ? " NOT BETWEEN " : " BETWEEN ") + a + " AND " + b + ")";
@@ -1362,15 +1540,28 @@ struct Translator::Impl {
     void Columns(const QuerySpec& s, const Scope& sc, QueryOut& out, bool wantHints) {
         for (const SelectItem& it : s.items) {
             if (it.e.k == EK::Star) {
+                const size_t first = out.cols.size();
+                bool known = true;   // every table the star covers has known columns
                 for (const ScopeTable& t : sc.tables) {
                     if (!it.e.parts.empty() && t.alias != Lower(it.e.parts.back())) continue;
                     if (t.isDerived) {
                         for (const auto& c : t.derived) out.cols.push_back(c);
                     } else if (t.schema) {
                         for (const ColumnSchema& c : t.schema->cols) out.cols.emplace_back(c.name, c.type);
+                    } else {
+                        known = false;
                     }
                 }
-                if (wantHints) {
+                if (wantHints && known && first < out.cols.size()) {
+                    // The star's columns one by one: a derived table's computed
+                    // decimal is then shown at its scale like any other.
+                    for (size_t k = first; k < out.cols.size(); ++k) {
+                        ColHint h;
+                        h.name = out.cols[k].first;
+                        h.type = out.cols[k].second;
+                        out.hints.push_back(h);
+                    }
+                } else if (wantHints) {
                     ColHint h;
                     h.star = true;
                     out.hints.push_back(h);
@@ -1383,6 +1574,8 @@ struct Translator::Impl {
             else if (it.e.k == EK::Column) name = it.e.parts.back();
             else named = false;
             SType t = TypeOf(it.e, sc);
+            // A decimal computed here reaches the queries over this one as it was computed.
+            t.inexact = (t.ty == Ty::Num || t.ty == Ty::Money) && (t.inexact || Computed(it.e));
             out.cols.emplace_back(name, t);
             if (wantHints) {
                 ColHint h;
@@ -1407,6 +1600,9 @@ struct Translator::Impl {
     // as: the types the items are converted to (a member of a UNION).
     std::string EmitSpec(const QuerySpec& s, const Scope* outer, const std::vector<OrderItem>* orderBy,
                          QueryOut* cols, bool wantHints, const std::vector<SType>* as = nullptr) {
+        // Only this spec's own items are kept or made exact, not those of queries inside it.
+        const bool store = storing, exact = exactItems;
+        storing = exactItems = false;
         Scope sc;
         sc.parent = outer;
         std::string from = s.from.empty() ? "" : " FROM " + FromSql(s.from, sc);
@@ -1416,10 +1612,16 @@ struct Translator::Impl {
             if (i) items += ", ";
             if (as && i < as->size()) {
                 const std::string plain = E(it.e, sc);
-                const std::string sql =
-                    it.e.k == EK::Null ? plain : Converted(plain, it.e, TypeOf(it.e, sc), (*as)[i]);
+                const std::string sql = it.e.k == EK::Null ? plain
+                                        : store ? Stored(plain, it.e, TypeOf(it.e, sc), (*as)[i])
+                                                : Converted(plain, it.e, TypeOf(it.e, sc), (*as)[i]);
                 items += sql;
                 // A converted column keeps the name it had.
+                if (sql != plain && !it.hasAlias && it.e.k == EK::Column) items += " AS " + QuoteIdent(it.e.parts.back());
+            } else if (exact && it.e.k != EK::Star) {
+                const std::string plain = E(it.e, sc);
+                const std::string sql = Exact(it.e, TypeOf(it.e, sc), plain);
+                items += sql;
                 if (sql != plain && !it.hasAlias && it.e.k == EK::Column) items += " AS " + QuoteIdent(it.e.parts.back());
             } else {
                 // DISTINCT tells texts apart as the collation does.
@@ -1542,7 +1744,14 @@ struct Translator::Impl {
     // A value stored into a column of the given type.
     std::string StoreValue(const Expr& v, const SType& colType, const Scope& sc) {
         std::string sql = E(v, sc);
-        if (colType.ty == Ty::DateTime) return DateSide(v, TypeOf(v, sc), sql);
+        const SType vt = TypeOf(v, sc);
+        if (colType.ty == Ty::DateTime) return DateSide(v, vt, sql);
+        if ((colType.ty == Ty::Num || colType.ty == Ty::Money) && v.k == EK::Str) {
+            double d;
+            bool isInt;
+            int64_t iv;
+            if (ParseNumber(v.s, d, isInt, iv) && isInt) return std::to_string(iv);
+        }
         if (v.k == EK::Str && (colType.ty == Ty::Int || colType.ty == Ty::Bit || colType.ty == Ty::Num ||
                                colType.ty == Ty::Money || colType.ty == Ty::Float)) {
             // T-SQL reads '' as 0 and numeric text as its number when storing into a number column.
@@ -1553,8 +1762,35 @@ struct Translator::Impl {
             double d;
             bool isInt;
             int64_t iv;
-            if (ParseNumber(s, d, isInt, iv)) return isInt ? std::to_string(iv) : sql;
+            if (ParseNumber(s, d, isInt, iv) && isInt) return std::to_string(iv);
         }
+        return Stored(sql, v, vt, colType);
+    }
+
+    // A value of type from kept in a column or variable of type to: a decimal
+    // or money is brought to the column's scale (failing where its whole part
+    // does not fit), a text read as the number, a number with places stored
+    // into an integer cut (money rounded) as T-SQL converts it.
+    std::string Stored(const std::string& sql, const Expr& v, const SType& from, const SType& to) {
+        if (v.k == EK::Null || from.ty == Ty::Null) return sql;
+        if (to.ty == Ty::Num || to.ty == Ty::Money) {
+            const int scale = to.ty == Ty::Money ? 4 : to.scale;
+            const int whole = to.ty == Ty::Money ? 15 : (to.prec > 0 ? to.prec : 18) - scale;
+            if (v.k == EK::Num) {
+                const SType lit = LiteralType(v.s);
+                const int digits = lit.ty == Ty::Num ? lit.prec - lit.scale : lit.prec;
+                if (lit.ty != Ty::Float && lit.scale <= scale && digits <= whole) return sql;
+                return ToScale(sql, to);
+            }
+            if (from.ty == Ty::Text) return "tsql_convert(" + QuoteText(to.name) + ", " + sql + ", NULL, 'varchar')";
+            if ((from.ty == Ty::Int || from.ty == Ty::Bit) && whole >= 10) return sql;
+            if (!Computed(v) && !from.inexact && ((from.ty == Ty::Num && from.scale <= scale && from.prec - from.scale <= whole) ||
+                                 (from.ty == Ty::Money && scale >= 4 && whole >= 15)))
+                return sql;
+            return ToScale(sql, to);
+        }
+        if (to.ty == Ty::Int && IsDecimalLike(from))
+            return "tsql_convert(" + QuoteText(to.name) + ", " + sql + ", NULL, " + QuoteText(TypeTag(from)) + ")";
         return sql;
     }
 
@@ -1601,7 +1837,25 @@ struct Translator::Impl {
             return tr;
         }
         if (st.query) {
-            tr.sql.push_back(head + colList(nullptr) + " " + EmitQuery(*st.query, nullptr, false).sql);
+            const Query& q = *st.query;
+            bool plain = q.terms.size() == 1 && q.terms[0].spec && q.terms[0].spec->items.size() == types.size();
+            if (plain)
+                for (const SelectItem& it : q.terms[0].spec->items) plain = plain && it.e.k != EK::Star;
+            if (plain) {
+                // Each value is kept as its column's type holds it.
+                storing = true;
+                std::string sql;
+                try {
+                    sql = EmitSpec(*q.terms[0].spec, nullptr, &q.orderBy, nullptr, false, &types);
+                } catch (...) {
+                    storing = false;
+                    throw;
+                }
+                storing = false;
+                tr.sql.push_back(head + colList(nullptr) + " " + sql);
+                return tr;
+            }
+            tr.sql.push_back(head + colList(nullptr) + " " + EmitQuery(q, nullptr, false).sql);
             return tr;
         }
         // DEFAULT among the values: the column is left out (one row at a time).
@@ -1997,7 +2251,16 @@ struct Translator::Impl {
                     tr.assignVars.push_back(it.var);
                 }
             }
-            QueryOut out = EmitQuery(q, nullptr, !assigns);
+            // SELECT INTO keeps a computed decimal as its column holds it.
+            exactItems = !tr.intoTable.empty() && q.terms.size() == 1 && q.terms[0].spec;
+            QueryOut out;
+            try {
+                out = EmitQuery(q, nullptr, !assigns);
+            } catch (...) {
+                exactItems = false;
+                throw;
+            }
+            exactItems = false;
             tr.sql.push_back(out.sql);
             tr.hints = std::move(out.hints);
             return tr;
@@ -2021,7 +2284,17 @@ struct Translator::Impl {
                 for (size_t i = 0; i < st.cols.size(); ++i) sql += (i ? ", " : "") + QuoteIdent(st.cols[i]);
                 sql += ")";
             }
-            tr.sql.push_back(sql + " AS " + EmitQuery(*st.query, nullptr, false).sql);
+            // The types of the view's columns, which SQLite does not keep for an
+            // expression, ride in a comment that its stored text keeps.
+            const QueryOut q = EmitQuery(*st.query, nullptr, false);
+            std::string types = " /*tsql-types:";
+            for (const auto& c : q.cols) {
+                std::string name = c.second.ty == Ty::Unknown || c.second.ty == Ty::Null ? "" : c.second.name;
+                if (name.empty()) name = TypeTag(c.second);
+                if (name.find('|') != std::string::npos || name.find('*') != std::string::npos) name.clear();
+                types += name + "|";
+            }
+            tr.sql.push_back(sql + types + "*/ AS " + q.sql);
             ViewWriteTriggers(st, tr);
             return tr;
         }
