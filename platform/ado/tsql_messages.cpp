@@ -122,9 +122,18 @@ std::string ServerMessage(std::string_view english) {
             return "将 " + x.substr(0, to) + " 转换为数据类型 " + x.substr(to + 14) + " 时出现算术溢出错误。";
     }
     if (Between(m, "Arithmetic overflow error for data type ", "", x)) {
+        // "tinyint, value = 300.": the server says 值 = 300。
         const size_t comma = x.find(',');
-        return "数据类型 " + x.substr(0, comma) + " 出现算术溢出错误" +
-               (comma == std::string::npos ? std::string() : "，" + x.substr(comma + 1)) + "。";
+        std::string value;
+        if (comma != std::string::npos) {
+            value = x.substr(comma + 1);
+            const size_t eq = value.find('=');
+            if (eq != std::string::npos) value = "值 " + value.substr(eq);
+            while (!value.empty() && (value.back() == '.' || value.back() == ' ')) value.pop_back();
+            while (!value.empty() && value.front() == ' ') value.erase(0, 1);
+        }
+        return "数据类型 " + x.substr(0, comma) + " 出现算术溢出错误" + (value.empty() ? std::string() : "，" + value) +
+               "。";
     }
     if (StartsWith(m, "String or binary data would be truncated") || m == "string or blob too big")
         return "将截断字符串或二进制数据。";
