@@ -214,18 +214,22 @@ TEST_F(RetailServer, CashierDiscountsAreTheLinesWithTheirSumsAsSqlGivesThem) {
     const std::string detail =
         "SELECT cashier.FNumber AS FCashierNo, cashier.FName AS FCashierName, S.FName AS FStock, sl.FFlowNo AS FFlowNo, "
         "CASE sl.FDiscountType WHEN 1 THEN '会员折扣' WHEN 2 THEN '促销' WHEN 3 THEN '收银员让利' ELSE '' END AS FDiscType, "
-        "sl.FOperDate AS FOperDate, i.FNumber AS FNumber, i.FName AS FName, i.FModel AS FModel, "
+        "CONVERT(varchar(19), sl.FOperDate, 120) AS FOperDate, i.FNumber AS FNumber, i.FName AS FName, i.FModel AS FModel, "
         "ISNULL(ax.FName, '') AS FAuxiName, sl.FBarcode AS FBarcode, u.FName AS FUnitName, sl.FQty AS FQty, "
         "sl.FPrice AS FSalePrice, sl.FAmount AS FSaleAmount, sl.FRetailPrice AS FOldPrice, "
         "ROUND(sl.FQty * sl.FRetailPrice, 2) AS FAmount, sl.FDiscountAmt AS FDiscAmt, "
         "ROUND(sl.FPrice / sl.FRetailPrice, 4) AS FDiscRate, cashier.FMinDiscount AS FCashRate, "
         "ISNULL(sm.FName, '') AS FSaleman, pos.FPosNo AS FPosNo, 0 AS FSumSort " + lines + " UNION ALL ";
-    const std::string totals =
-        "SELECT cashier.FNumber AS FCashierNo, cashier.FName AS FCashierName, '' AS FStock, '' AS FFlowNo, "
-        "'' AS FDiscType, '' AS FOperDate, '' AS FNumber, '小计' AS FName, '' AS FModel, '' AS FAuxiName, "
-        "'' AS FBarcode, '' AS FUnitName, " + sums + ", 101 AS FSumSort " + lines +
-        " GROUP BY cashier.FNumber, cashier.FName UNION ALL SELECT '', '', '', '', '', '', '', '合计', '', '', '', '', " +
-        sums + ", 102 " + lines;
+    // The report hands its times over as text; a sum row beside lines
+    // carries the day nought as a time column's empty value, alone nothing.
+    auto totals = [&](bool sumOnly) {
+        const std::string time = sumOnly ? "''" : "'1900-01-01 00:00:00'";
+        return "SELECT cashier.FNumber AS FCashierNo, cashier.FName AS FCashierName, '' AS FStock, '' AS FFlowNo, "
+               "'' AS FDiscType, " + time + " AS FOperDate, '' AS FNumber, '小计' AS FName, '' AS FModel, "
+               "'' AS FAuxiName, '' AS FBarcode, '' AS FUnitName, " + sums + ", 101 AS FSumSort " + lines +
+               " GROUP BY cashier.FNumber, cashier.FName UNION ALL SELECT '', '', '', '', '', " + time +
+               ", '', '合计', '', '', '', '', " + sums + ", 102 " + lines;
+    };
     const std::string order = ") t WHERE t.FQty IS NOT NULL "
                               "ORDER BY CASE WHEN FSumSort = 102 THEN 1 ELSE 0 END, FCashierNo, FSumSort, FOperDate, FFlowNo";
     const std::string from = Day(-60) + " 00:00:00", until = Day() + " 23:59:59";
@@ -234,7 +238,7 @@ TEST_F(RetailServer, CashierDiscountsAreTheLinesWithTheirSumsAsSqlGivesThem) {
         SCOPED_TRACE("SumOnly " + std::to_string(sumOnly));
         std::vector<Variant> values = {Variant(from), Variant(until), Variant(from), Variant(until)};
         if (!sumOnly) values.insert(values.end(), {Variant(from), Variant(until)});
-        auto expected = ado::Query(*cn, "SELECT * FROM (" + (sumOnly ? std::string() : detail) + totals + order, values);
+        auto expected = ado::Query(*cn, "SELECT * FROM (" + (sumOnly ? std::string() : detail) + totals(sumOnly) + order, values);
         Variant rs = ServerRows(10809, Variant(stocktest::Dict({{"BDate", DateValue(-60)}, {"EDate", DateValue(0, 23, 59)},
                                                                  {"SumOnly", sumOnly}})),
                                 session.PropsString());
