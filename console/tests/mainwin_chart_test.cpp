@@ -41,13 +41,8 @@ protected:
     // 门店销售汇总（自定义） from its function row, its keyword dialog
     // answered as it opens: every store, from the first sales day to the last.
     ui::Form* OpenStoreSales() {
+        auto item = FunctionItem("VOSKReportLyr.Rpt/QEL_STORESALES");
         auto cn = DemoDb();
-        auto rs = ado::Query(*cn,
-                             "SELECT FClassName, FClassParam, FDetailFuncID, FFuncName, FFuncType, FCanRunInInit, "
-                             "FHelpTitle FROM t_MF_FuncInfo WHERE FClassParam = 'VOSKReportLyr.Rpt/QEL_STORESALES'",
-                             {});
-        auto item = trellis::Dictionary::New();
-        for (int i = 0; !rs->Eof() && i < rs->FieldCount(); ++i) item->Set(rs->Fields()->Item(i)->Name(), rs->Value(i));
         auto days = ado::Query(*cn, "SELECT MIN(FOperDate), MAX(FOperDate) FROM t_POS_Salelist", {});
         const QString first = QString::fromStdString(days->Value(0).Str()).left(10);
         const QString last = QString::fromStdString(days->Value(1).Str()).left(10);

@@ -18,6 +18,7 @@
 #include "console/tests/demo_acctset.h"
 #include "console/tevpublic.h"
 #include "platform/ado/ado.h"
+#include "platform/ado/sqlsafe.h"
 #include "platform/com/factory.h"
 #include "platform/trellis/dictionary.h"
 #include "platform/ui/app.h"
@@ -50,6 +51,18 @@ inline std::string Scalar(const std::string& sql) {
 }
 
 inline void Exec(const std::string& sql) { DemoDb()->Execute(sql); }
+
+// The function item of the function row with the class parameter, as the
+// console hands it to the function runner (empty when there is no such row).
+inline com::Ptr<trellis::Dictionary> FunctionItem(const std::string& classParam) {
+    auto rs = ado::Query(*DemoDb(),
+                         "SELECT FClassName, FClassParam, FDetailFuncID, FFuncName, FFuncType, FCanRunInInit, "
+                         "FHelpTitle FROM t_MF_FuncInfo WHERE FClassParam = ?",
+                         {classParam});
+    auto item = trellis::Dictionary::New();
+    for (int i = 0; !rs->Eof() && i < rs->FieldCount(); ++i) item->Set(rs->Fields()->Item(i)->Name(), rs->Value(i));
+    return item;
+}
 
 // Logs in to the demo account set as the user, without the dialog.
 inline void LogIn(const std::string& user = kAdmin, const std::string& password = kAdminPassword) {

@@ -9,7 +9,6 @@
 #include <set>
 
 #include "console/callfunc.h"
-#include "platform/ado/sqlsafe.h"
 #include "console/tests/mainwin_fixture.h"
 #include "platform/ui/grid/grid_state.h"
 #include "platform/ui/grid/gridmere.h"
@@ -50,13 +49,7 @@ class SessionWindows : public MainWindowTest {
 protected:
     // 库存查询表 from its function row, its filter confirmed.
     ui::Form* OpenStockQuery() {
-        auto cn = DemoDb();
-        auto rs = ado::Query(*cn,
-                             "SELECT FClassName, FClassParam, FDetailFuncID, FFuncName, FFuncType, FCanRunInInit, "
-                             "FHelpTitle FROM t_MF_FuncInfo WHERE FClassParam = 'Rpt302'",
-                             {});
-        auto item = trellis::Dictionary::New();
-        for (int i = 0; !rs->Eof() && i < rs->FieldCount(); ++i) item->Set(rs->Fields()->Item(i)->Name(), rs->Value(i));
+        auto item = FunctionItem("Rpt302");
         ui::script::OnModal("frmFilter302", [](ui::Form& f) {
             ui::test::Click(f.widget()->findChild<QPushButton*>("OK"));
         });

@@ -30,6 +30,17 @@ const std::vector<std::string> kHeadOfficeModules = {"采购管理", "批发管�
                                                      "初始化",   "系统管理", "零售管理", "会员管理", "应用中心",
                                                      "促销管理", "连锁配送", "基础资料"};
 
+// A panel's rows in the order they are drawn: each item, then its children.
+std::vector<com::Ptr<ViewItem>> PanelRows(ui::frame::FramePanel& p) {
+    std::vector<com::Ptr<ViewItem>> rows;
+    for (const auto& it : p.View()->Items()->items()) {
+        rows.push_back(it);
+        if (it->Children())
+            for (const auto& c : it->Children()->items()) rows.push_back(c);
+    }
+    return rows;
+}
+
 }  // namespace
 
 TEST_F(PageTest, HeadOfficeSeesItsModulesAndTheFirstModulesDiagram) {
@@ -498,12 +509,7 @@ TEST_F(PageTest, EveryRowOfEveryModulesPanelsCanBeScrolledIntoViewAndClicked) {
         for (const char* name : {"SubFunction", "BaseInfo", "Report"}) {
             ui::frame::FramePanel& p = Panel(name);
             Line line{module, name};
-            std::vector<com::Ptr<ViewItem>> rows;
-            for (const auto& it : p.View()->Items()->items()) {
-                rows.push_back(it);
-                if (it->Children())
-                    for (const auto& c : it->Children()->items()) rows.push_back(c);
-            }
+            const std::vector<com::Ptr<ViewItem>> rows = PanelRows(p);
             const QPoint over(p.ContentLeft() - w->x() + p.ClientWidth() / 2,
                               p.ContentTop() - w->y() + p.ClientHeight() / 2);
             for (const auto& row : rows) {
@@ -596,12 +602,7 @@ TEST_F(PageTest, AtTheFirstStartSizeEveryFunctionOfEveryModuleCanBeScrolledIntoV
         for (const char* name : {"SubFunction", "BaseInfo", "Report"}) {
             ui::frame::FramePanel& p = Panel(name);
             Line line{module, name};
-            std::vector<com::Ptr<ViewItem>> rows;
-            for (const auto& it : p.View()->Items()->items()) {
-                rows.push_back(it);
-                if (it->Children())
-                    for (const auto& c : it->Children()->items()) rows.push_back(c);
-            }
+            const std::vector<com::Ptr<ViewItem>> rows = PanelRows(p);
             for (const auto& row : rows) {
                 ++line.rows;
                 if (row->RectBottom() > p.ViewHeight() || row->RectRight() > p.ViewWidth()) ++line.outOfView;

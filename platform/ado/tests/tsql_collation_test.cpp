@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <unistd.h>
 #include <string>
@@ -144,6 +145,18 @@ uint32_t ChangeCounter(const std::string& path) {
     return (uint32_t(h[24]) << 24) | (uint32_t(h[25]) << 16) | (uint32_t(h[26]) << 8) | h[27];
 }
 
+// Opens the file for writing, runs check with a session on it, and ends the
+// session before the file is closed.
+void InSession(const std::string& path, const std::function<void(sqlite3*, Session&)>& check) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    {
+        Session s(db);
+        check(db, s);
+    }
+    sqlite3_close(db);
+}
+
 // What the adapter made before: NOCASE text columns and indexes built by
 // SQLite's own NOCASE, holding texts the rule orders differently.
 void MakeOldAccountSet(const std::string& path, bool clash) {
@@ -188,37 +201,27 @@ TEST(TextRule, AnOldAccountSetIsRebuiltOnceAndStaysSound) {
         sqlite3_close(db);
     }
     const uint32_t before = ChangeCounter(f.path);
-    {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(f.path.c_str(), &db), SQLITE_OK);
-        {
-            Session s(db);
-            EXPECT_EQ(One(db, "PRAGMA integrity_check"), "ok");
-            EXPECT_EQ(Column(s, "select FItemID from t_Item where FName = 'ABC' order by FItemID"), "1,2");
-            EXPECT_EQ(Column(s, "select FItemID from t_Item where FName = N'cafÉ' order by FItemID"), "4,5");
-            EXPECT_EQ(Column(s, "select FItemID from t_Item where FName = N't恤' order by FItemID"), "6,7,8");
-            EXPECT_EQ(Column(s, "select FItemID from t_Item where FName = N'ΩMEGA' order by FItemID"), "9,10");
-            EXPECT_EQ(Column(s, "select count(*) from t_Item where FName = 'x5'"), "14");
-            // Written after the rebuild, found through the index.
-            std::vector<Param> none;
-            s.Execute("insert t_Item (FItemID, FNumber, FName) values (900, 'NEW', N'ＣＡＦÉ ')", none);
-            EXPECT_EQ(Column(s, "select FItemID from t_Item where FName = N'café' order by FItemID"), "4,5,900");
-            EXPECT_EQ(One(db, "PRAGMA integrity_check"), "ok");
-        }
-        sqlite3_close(db);
-    }
+    ASSERT_NO_FATAL_FAILURE(InSession(f.path, [](sqlite3* db, Session& s) {
+        EXPECT_EQ(One(db, "PRAGMA integrity_check"), "ok");
+        EXPECT_EQ(Column(s, "select FItemID from t_Item where FName = 'ABC' order by FItemID"), "1,2");
+        EXPECT_EQ(Column(s, "select FItemID from t_Item where FName = N'cafÉ' order by FItemID"), "4,5");
+        EXPECT_EQ(Column(s, "select FItemID from t_Item where FName = N't恤' order by FItemID"), "6,7,8");
+        EXPECT_EQ(Column(s, "select FItemID from t_Item where FName = N'ΩMEGA' order by FItemID"), "9,10");
+        EXPECT_EQ(Column(s, "select count(*) from t_Item where FName = 'x5'"), "14");
+        // Written after the rebuild, found through the index.
+        std::vector<Param> none;
+        s.Execute("insert t_Item (FItemID, FNumber, FName) values (900, 'NEW', N'ＣＡＦÉ ')", none);
+        EXPECT_EQ(Column(s, "select FItemID from t_Item where FName = N'café' order by FItemID"), "4,5,900");
+        EXPECT_EQ(One(db, "PRAGMA integrity_check"), "ok");
+    }));
     const uint32_t rebuilt = ChangeCounter(f.path);
     EXPECT_NE(rebuilt, before);
     // Opened again, nothing is rebuilt: only the header is read.
     for (int i = 0; i < 2; ++i) {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(f.path.c_str(), &db), SQLITE_OK);
-        {
-            Session s(db);
+        ASSERT_NO_FATAL_FAILURE(InSession(f.path, [](sqlite3* db, Session& s) {
             EXPECT_EQ(Column(s, "select FItemID from t_Item where FName = N'T恤' order by FItemID"), "6,7,8");
             EXPECT_EQ(One(db, "PRAGMA integrity_check"), "ok");
-        }
-        sqlite3_close(db);
+        }));
         EXPECT_EQ(ChangeCounter(f.path), rebuilt);
     }
     // A connection without a session that asks for the rule reads it sound.
@@ -235,18 +238,13 @@ TEST(TextRule, AnOldAccountSetIsRebuiltOnceAndStaysSound) {
 TEST(TextRule, AnOldAccountSetTheRuleWouldClashKeepsItsIndexes) {
     TempFile f("textrule-clash");
     MakeOldAccountSet(f.path, true);
-    for (int i = 0; i < 2; ++i) {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(f.path.c_str(), &db), SQLITE_OK);
-        {
-            Session s(db);
+    for (int i = 0; i < 2; ++i)
+        ASSERT_NO_FATAL_FAILURE(InSession(f.path, [](sqlite3* db, Session& s) {
             EXPECT_EQ(One(db, "PRAGMA integrity_check"), "ok");
             EXPECT_EQ(Column(s, "select count(*) from t_Item"), "511");
             EXPECT_EQ(Column(s, "select FItemID from t_Item where FName = 'ABC' order by FItemID"), "1");
             EXPECT_EQ(Column(s, "select FItemID from t_Item where FNumber = 'n1 ' order by FItemID"), "2");
-        }
-        sqlite3_close(db);
-    }
+        }));
 }
 
 // A file opened only for reading is never written; until a writable
