@@ -586,12 +586,14 @@ std::string MoneyText(double d, int style) {
 }
 
 void OverflowError(sqlite3_context* ctx, const std::string& from, const std::string& to) {
+    if (TryMode(ctx)) return;   // TRY_CONVERT and TRY_CAST give NULL for a value the type cannot hold
     const std::string msg = "Arithmetic overflow error converting " + from + " to data type " + to + ".";
     sqlite3_result_error(ctx, msg.c_str(), -1);
 }
 
 // An integer past the range of its type: T-SQL names the value for the small ones.
 void IntegerOverflow(sqlite3_context* ctx, const std::string& from, const std::string& to, int64_t value) {
+    if (TryMode(ctx)) return;
     if (to == "tinyint" || to == "smallint") {
         const std::string msg =
             "Arithmetic overflow error for data type " + to + ", value = " + std::to_string(value) + ".";
