@@ -25,6 +25,7 @@
 #include "accountset/accountset.h"
 #include "bench/accountsetfile.h"
 #include "bench/paired.h"
+#include "bench/rowdump.h"
 #include "platform/ado/ado.h"
 #include "platform/vb/error.h"
 
@@ -276,7 +277,8 @@ const Case kCases[] = {
 
 double Number(const vb::Variant& v) { return v.IsNull() || v.IsEmpty() ? 0 : v.ToDouble(); }
 
-Tally RunProcedure(const com::Ptr<ado::Connection>& cn, const Case& c) {
+// The case's procedure run as the report data component runs it.
+com::Ptr<ado::Recordset> ExecProcedure(const com::Ptr<ado::Connection>& cn, const Case& c) {
     auto cmd = com::New<ado::Command>();
     cmd->SetActiveConnection(vb::Variant(cn));
     cmd->commandText = c.proc;
@@ -285,7 +287,11 @@ Tally RunProcedure(const com::Ptr<ado::Connection>& cn, const Case& c) {
     cmd->Parameters()->Append(cmd->CreateParameter("@ReturnMsg", ado::adVarWChar, ado::adParamOutput, 255));
     cmd->Parameters()->Append(
         cmd->CreateParameter("@ParaString", ado::adVarWChar, ado::adParamInput, 4000, vb::Variant(c.para())));
-    auto rs = cmd->Execute();
+    return cmd->Execute();
+}
+
+Tally RunProcedure(const com::Ptr<ado::Connection>& cn, const Case& c) {
+    auto rs = ExecProcedure(cn, c);
     Tally t;
     const int n = rs->FieldCount();
     const int summed = rs->FieldIndex(c.sumColumn);
@@ -386,23 +392,7 @@ int Dump(const char* folder) {
         FILE* out = std::fopen((std::string(folder) + "/" + c.name + ".txt").c_str(), "w");
         if (!out) return 1;
         try {
-            auto cmd = com::New<ado::Command>();
-            cmd->SetActiveConnection(vb::Variant(cn));
-            cmd->commandText = c.proc;
-            cmd->commandType = ado::adCmdStoredProc;
-            cmd->commandTimeout = 0;
-            cmd->Parameters()->Append(cmd->CreateParameter("@ReturnMsg", ado::adVarWChar, ado::adParamOutput, 255));
-            cmd->Parameters()->Append(
-                cmd->CreateParameter("@ParaString", ado::adVarWChar, ado::adParamInput, 4000, vb::Variant(c.para())));
-            auto rs = cmd->Execute();
-            const int n = rs->FieldCount();
-            for (; !rs->Eof(); rs->MoveNext()) {
-                for (int col = 0; col < n; ++col) {
-                    const vb::Variant& v = rs->Value(col);
-                    std::fprintf(out, "%s%s", col ? "\t" : "", v.IsNull() ? "NULL" : v.ToString().c_str());
-                }
-                std::fprintf(out, "\n");
-            }
+            bench::WriteRows(out, *ExecProcedure(cn, c), false);
         } catch (const vb::Error& e) {
             std::fprintf(out, "ERROR %s\n", e.Description().c_str());
             ++failed;

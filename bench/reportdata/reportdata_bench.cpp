@@ -24,6 +24,7 @@
 #include "accountset/accountset.h"
 #include "bench/accountsetfile.h"
 #include "bench/paired.h"
+#include "bench/rowdump.h"
 #include "bench/reportdata/anchors.h"
 #include "outside/common/appcontext.h"
 #include "outside/common/props.h"
@@ -236,17 +237,7 @@ int Dump(const char* folder) {
                 Variant filter = Variant(dict);
                 const Variant result = com::Call(server, "GetRptData", Login(scale), com::ByRef(filter));
                 com::Ptr<ado::Recordset> rs = com::QueryInterface<ado::Recordset>(result);
-                const int n = rs->FieldCount();
-                auto fields = rs->Fields();
-                for (int col = 0; col < n; ++col) std::fprintf(out, "%s%s", col ? "\t" : "", fields->Item(col)->Name().c_str());
-                std::fprintf(out, "\n");
-                for (; !rs->Eof(); rs->MoveNext()) {
-                    for (int col = 0; col < n; ++col) {
-                        const Variant& v = rs->Value(col);
-                        std::fprintf(out, "%s%s", col ? "\t" : "", v.IsNull() ? "NULL" : v.ToString().c_str());
-                    }
-                    std::fprintf(out, "\n");
-                }
+                bench::WriteRows(out, *rs, true);
             } catch (const vb::Error& e) {
                 std::fprintf(out, "ERROR %s\n", e.Description().c_str());
                 ++failed;
