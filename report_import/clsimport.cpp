@@ -164,37 +164,6 @@ std::string LockedText(const ado::Connection& cn) {
     return "账套正被其他用户写入，等待" + std::to_string(cn.CommandTimeout()) + "秒后仍未结束，导入未进行，请稍后再试。";
 }
 
-// The database's English for the common faults of a script, in the user's
-// language (as a Chinese-language server words them); other texts as they are.
-std::string InUsersWords(const std::string& text) {
-    auto quotedAfter = [&](const std::string& lead, char open, char close, std::string& what) {
-        const size_t at = text.find(lead);
-        if (at == std::string::npos) return false;
-        const size_t from = at + lead.size();
-        if (from >= text.size() || text[from] != open) return false;
-        const size_t to = text.find(close, from + 1);
-        if (to == std::string::npos) return false;
-        what = text.substr(from + 1, to - from - 1);
-        return true;
-    };
-    std::string what;
-    if (quotedAfter("Incorrect syntax near ", '\'', '\'', what) || quotedAfter("near ", '"', '"', what))
-        return "'" + what + "' 附近有语法错误。";
-    if (text.find("Incorrect syntax near the end of the text") != std::string::npos || text.find("incomplete input") != std::string::npos)
-        return "语句末尾附近有语法错误。";
-    auto nameAfter = [&](const std::string& lead, std::string& name) {
-        const size_t at = text.find(lead);
-        if (at == std::string::npos) return false;
-        const size_t from = at + lead.size();
-        name = text.substr(from, text.find_first_of(" (", from) - from);
-        return !name.empty();
-    };
-    if (nameAfter("no such table: ", what)) return "对象名 '" + what + "' 无效。";
-    if (nameAfter("no such column: ", what)) return "列名 '" + what + "' 无效。";
-    if (text.find("database or disk is full") != std::string::npos) return "磁盘空间已满。";
-    return text;
-}
-
 constexpr const char* kDiskFull = "磁盘空间已满，账套无法写入：导入已全部撤销，账套未作任何改动。请腾出磁盘空间后再导入。";
 
 // Whether the last failure on the connection was the disk (or the file's
@@ -314,7 +283,7 @@ bool clsImport::ExecuteScript(const std::string& path) {
             scriptFailure_ = "执行脚本[" + FileNameOf(path) + "]的第" + std::to_string(batchNo) + "批语句时" + kDiskFull;
         else
             scriptFailure_ = "执行脚本[" + FileNameOf(path) + "]的第" + std::to_string(batchNo) + "批语句失败：" +
-                             (ended ? std::string(kTransactionEnded) : InUsersWords(e.Description()));
+                             (ended ? std::string(kTransactionEnded) : e.Description());
         if (own && cn && cn->InTransaction()) cn->RollbackTrans();
         return false;
     }
