@@ -89,6 +89,9 @@ TEST_F(SessionWindows, ALoginAsAnotherUserClosesEveryWindowOfTheFirst) {
     Open();
     ui::Form* report = OpenStockQuery();
     ASSERT_NE(report, nullptr);
+    // Held, so that the cashier's window cannot be given the freed address
+    // of this one and pass for it.
+    const ui::FormPtr first(report);
     const std::string adminHeader = Header(*report);
     EXPECT_NE(adminHeader.find("金额"), std::string::npos) << adminHeader;
     DrawChart(*report);
