@@ -1132,21 +1132,35 @@ void FnMod(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }
 
 // tsql_int(x, type): the result of integer arithmetic, failing as T-SQL
-// fails when it is past the range of its type (int, smallint, tinyint, bigint).
+// fails when it is past the range of its type: its size in bytes (1 tinyint,
+// 2 smallint, 4 int, 8 bigint) or, as views made before kept it, its name.
 void FnInt(sqlite3_context* ctx, int, sqlite3_value** argv) {
     const int t = sqlite3_value_type(argv[0]);
     if (t == SQLITE_NULL) return sqlite3_result_null(ctx);
-    const std::string name(TextArg(argv[1]));
-    int64_t lo, hi;
-    IntegerRange(name, lo, hi);
+    int64_t lo = INT32_MIN, hi = INT32_MAX;
+    const char* name = "int";
+    if (sqlite3_value_type(argv[1]) == SQLITE_INTEGER) {
+        switch (sqlite3_value_int(argv[1])) {
+        case 1: lo = 0, hi = 255, name = "tinyint"; break;
+        case 2: lo = -32768, hi = 32767, name = "smallint"; break;
+        case 8: lo = INT64_MIN, hi = INT64_MAX, name = "bigint"; break;
+        default: break;
+        }
+    } else {
+        const std::string_view n = TextArg(argv[1]);
+        for (const char* known : {"tinyint", "smallint", "bigint"})
+            if (n == known) name = known;
+        IntegerRange(name, lo, hi);
+    }
     if (t == SQLITE_INTEGER) {
         const int64_t x = sqlite3_value_int64(argv[0]);
         if (x < lo || x > hi) return IntegerOverflow(ctx, "expression", name, x);
         return sqlite3_result_int64(ctx, x);
     }
-    // SQLite gives a real where 64 bits overflow; a text or real here is no integer result.
+    // SQLite gives a real where 64 bits overflow (2^63 and past); a text or
+    // real here is no integer result.
     const double d = sqlite3_value_double(argv[0]);
-    if (t == SQLITE_FLOAT && !(d >= double(lo) && d <= double(hi))) return OverflowError(ctx, "expression", name);
+    if (t == SQLITE_FLOAT && !(d >= double(lo) && d < double(hi) + 1.0)) return OverflowError(ctx, "expression", name);
     sqlite3_result_value(ctx, argv[0]);
 }
 

@@ -116,6 +116,8 @@ std::string ServerMessage(std::string_view english) {
         }
     }
     if (StartsWith(m, "Divide by zero error encountered")) return "遇到以零作除数错误。";
+    // SQLite's SUM (and ABS) past 64 bits: a bigint past its range.
+    if (m == "integer overflow") return "将 expression 转换为数据类型 bigint 时出现算术溢出错误。";
     if (Between(m, "Arithmetic overflow error converting ", ".", x)) {
         const size_t to = x.find(" to data type ");
         if (to != std::string::npos)

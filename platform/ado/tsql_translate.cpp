@@ -385,6 +385,66 @@ Around BinarySql(const std::string& op, const SType& lt, const std::string& rs, 
     return {"", "", op};
 }
 
+// The values an integer expression can take, as far as its type or its
+// literal tells. A step of integer arithmetic whose operands cannot take it
+// past its type's range needs no check at run time.
+struct Span {
+    bool known = false;
+    __int128 lo = 0, hi = 0;
+};
+
+Span TypeSpan(const SType& t) {
+    Span s;
+    if (t.ty == Ty::Bit) return {true, 0, 1};
+    if (t.ty != Ty::Int) return s;
+    const std::string b = BaseName(t.name);
+    if (b == "tinyint") return {true, 0, 255};
+    if (b == "smallint") return {true, -32768, 32767};
+    if (b == "bigint") return {true, INT64_MIN, INT64_MAX};
+    return {true, INT32_MIN, INT32_MAX};
+}
+
+// The integer type of a checked step as tsql_int takes it: its size in bytes.
+int IntCode(const SType& t) {
+    const std::string b = BaseName(t.name);
+    return b == "tinyint" ? 1 : b == "smallint" ? 2 : b == "bigint" ? 8 : 4;
+}
+
+// l op r over spans (+, - and *); unknown past them.
+Span StepSpan(const std::string& op, const Span& l, const Span& r) {
+    if (!l.known || !r.known) return {};
+    if (op == "+") return {true, l.lo + r.lo, l.hi + r.hi};
+    if (op == "-") return {true, l.lo - r.hi, l.hi - r.lo};
+    if (op == "*") {
+        const __int128 a = l.lo * r.lo, b = l.lo * r.hi, c = l.hi * r.lo, d = l.hi * r.hi;
+        return {true, std::min(std::min(a, b), std::min(c, d)), std::max(std::max(a, b), std::max(c, d))};
+    }
+    return {};
+}
+
+// A step of a chain as BinarySql writes it. T-SQL fails an integer +, - or *
+// whose result is past its type's range at that step, so such a step is
+// checked (tsql_int) unless span, the values of the chain so far, and the
+// right operand's span keep it inside; span becomes the result's.
+Around StepSql(const std::string& op, const SType& lt, const std::string& rs, const SType& rt, Span& span,
+               const Span& rspan) {
+    Around w = BinarySql(op, lt, rs, rt);
+    const SType t = BinaryType(op, lt, rt);
+    Span next;
+    if (!w.null && t.ty == Ty::Int && (op == "+" || op == "-" || op == "*")) {
+        const Span range = TypeSpan(t);
+        next = StepSpan(op, span, rspan);
+        if (!(next.known && next.lo >= range.lo && next.hi <= range.hi)) {
+            const std::string close = ", " + std::to_string(IntCode(t)) + ")";
+            if (!w.infix.empty()) w = {"tsql_int(", " " + w.infix + " " + rs + close};
+            else w = {"tsql_int(" + w.before, w.after + close};
+            next = range;
+        }
+    }
+    span = next;
+    return w;
+}
+
 // SQLite's precedence level of an infix operator: a run of one level reads
 // left to right without parentheses of its own.
 int InfixLevel(const std::string& op) {
@@ -887,6 +947,34 @@ struct Translator::Impl {
         return out + " ELSE " + Test(*e, holds, sc) + " END)";
     }
 
+    // The values an operand can take where it is an integer (see Span).
+    Span SpanOf(const Expr& e, const Scope& sc) {
+        if (e.k == EK::Unary && e.s == "+") return SpanOf(e.a[0], sc);
+        if (e.k == EK::Unary && e.s == "-") {
+            const Span s = SpanOf(e.a[0], sc);
+            return s.known ? Span{true, -s.hi, -s.lo} : s;
+        }
+        const SType t = TypeOf(e, sc);
+        if (e.k == EK::Num && t.ty == Ty::Int) {
+            const __int128 v = std::strtoll(e.s.c_str(), nullptr, 10);
+            return {true, v, v};
+        }
+        if (e.k == EK::Binary && t.ty == Ty::Int && !IsLogical(e.s) && !IsComparison(e.s)) {
+            // Step by step as the chain is written: a checked step ends in its type's range.
+            SType lt = TypeOf(e.a[0], sc);
+            Span span = SpanOf(e.a[0], sc);
+            for (size_t i = 1; i < e.a.size(); ++i) {
+                const std::string& op = OpBefore(e, i);
+                const SType rt = TypeOf(e.a[i], sc), st = BinaryType(op, lt, rt);
+                const Span range = TypeSpan(st), next = StepSpan(op, span, SpanOf(e.a[i], sc));
+                span = next.known && next.lo >= range.lo && next.hi <= range.hi ? next : range;
+                lt = st;
+            }
+            return span;
+        }
+        return TypeSpan(t);
+    }
+
     // A chain of arithmetic operators, folded left to right as T-SQL reads it:
     // operands [from, to) of e onto `first` (typed lt, which becomes the
     // whole's type); sql(i) is operand i's text. The text around the first
@@ -895,7 +983,7 @@ struct Translator::Impl {
     // only so many open ones.
     template <class OperandSql>
     std::string FoldChain(const Expr& e, size_t from, size_t to, std::string first, SType& lt, OperandSql sql,
-                          const Scope& sc) {
+                          const Scope& sc, Span span = {}) {
         std::string after;
         std::vector<std::string> before;   // innermost first
         int run = -1;                      // level of the open run of infix operators
@@ -907,7 +995,7 @@ struct Translator::Impl {
             const std::string& op = OpBefore(e, i);
             SType rt = TypeOf(e.a[i], sc);
             const std::string rs = sql(i);
-            Around w = BinarySql(op, lt, rs, rt);
+            Around w = StepSql(op, lt, rs, rt, span, SpanOf(e.a[i], sc));
             if (w.null) {
                 first = "NULL";
                 before.clear();
@@ -948,7 +1036,8 @@ struct Translator::Impl {
     // How deep the native text of operator i, applied to a value of type lt,
     // nests; run is the infix level open before it.
     int NestingOf(const Expr& e, size_t i, const SType& lt, int& run, const Scope& sc) {
-        Around w = BinarySql(OpBefore(e, i), lt, "", TypeOf(e.a[i], sc));
+        Span unknown;   // a step that may be checked counts as checked
+        Around w = StepSql(OpBefore(e, i), lt, "", TypeOf(e.a[i], sc), unknown, Span{});
         if (w.null) {
             run = -1;
             return 0;
@@ -964,7 +1053,7 @@ struct Translator::Impl {
     }
 
     std::string Pieces(const Expr& e, size_t from, size_t to, std::string acc, SType& lt, const OperandSql& sql,
-                       const Scope& sc) {
+                       const Scope& sc, Span span = {}) {
         // Where the operators' nesting passes the limit, [from, to) is cut.
         std::vector<size_t> cuts;
         {
@@ -984,14 +1073,14 @@ struct Translator::Impl {
                 t = BinaryType(OpBefore(e, i), t, TypeOf(e.a[i], sc));
             }
         }
-        if (cuts.empty()) return FoldChain(e, from, to, std::move(acc), lt, sql, sc);
+        if (cuts.empty()) return FoldChain(e, from, to, std::move(acc), lt, sql, sc, span);
         // Longer than one step takes: steps of kPieceOperators, each cut again inside.
         if (to - from > kPieceOperators) {
             cuts.clear();
             for (size_t i = from + kPieceOperators; i < to; i += kPieceOperators) cuts.push_back(i);
         }
         cuts.push_back(to);
-        std::string first = Pieces(e, from, cuts[0], std::move(acc), lt, sql, sc), steps;
+        std::string first = Pieces(e, from, cuts[0], std::move(acc), lt, sql, sc, span), steps;
         for (size_t k = 0; k + 1 < cuts.size(); ++k) {
             const size_t a = cuts[k], b = cuts[k + 1];
             std::string pack;
@@ -1020,25 +1109,12 @@ struct Translator::Impl {
                 t = BinaryType(OpBefore(e, i), t, rt);
             }
         }
-        if (first.empty()) first = E(e.a[0], sc);
-        bool grows = false;   // an integer +, - or *: T-SQL fails past the type's range
-        {
-            SType t = lt;
-            for (size_t i = from; i < e.a.size(); ++i) {
-                const std::string& op = OpBefore(e, i);
-                const SType rt = TypeOf(e.a[i], sc);
-                t = BinaryType(op, t, rt);
-                grows = grows || ((op == "+" || op == "-" || op == "*") && t.ty == Ty::Int);
-            }
+        Span span;
+        if (first.empty()) {
+            first = E(e.a[0], sc);
+            span = SpanOf(e.a[0], sc);
         }
-        std::string sql =
-            Pieces(e, from, e.a.size(), std::move(first), lt, [&](size_t i) { return E(e.a[i], sc); }, sc);
-        if (grows && lt.ty == Ty::Int) {
-            const std::string base = BaseName(lt.name);
-            sql = "tsql_int(" + sql + ", '" +
-                  (base == "bigint" || base == "smallint" || base == "tinyint" ? base : std::string("int")) + "')";
-        }
-        return sql;
+        return Pieces(e, from, e.a.size(), std::move(first), lt, [&](size_t i) { return E(e.a[i], sc); }, sc, span);
     }
 
     // A decimal or money computed in doubles by arithmetic, brought to its
@@ -1265,6 +1341,8 @@ struct Translator::Impl {
             if (n == "SUM" || n == "AVG") {
                 const SType t = TypeOf(e, sc);
                 if (t.ty == Ty::Num || t.ty == Ty::Money) return ToScale(call, t, n == "AVG");
+                // A sum of int, smallint or tinyint is an int, failing past its range.
+                if (n == "SUM" && t.ty == Ty::Int && IntCode(t) == 4) return "tsql_int(" + call + ", 4)";
             }
             return call;
         }

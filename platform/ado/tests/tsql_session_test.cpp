@@ -311,7 +311,8 @@ TEST_F(SessionTest, TranslationsAreCachedAndRedoneWhenTheSchemaChanges) {
     Exec(s, "drop table t_Pair");
     Exec(s, "create table t_Pair (a int, b int)");
     std::string second = s.Translate("select a + b from t_Pair");
-    EXPECT_NE(second.find("(a + b)"), std::string::npos) << second;
+    EXPECT_NE(second.find("a + b"), std::string::npos) << second;
+    EXPECT_EQ(second.find("||"), std::string::npos) << second;
     Exec(s, "insert t_Pair values (2, 3)");
     EXPECT_EQ(Exec(s, "select a + b from t_Pair").sets[0].rows[0][0].Lng(), 5);
 }
