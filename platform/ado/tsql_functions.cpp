@@ -1086,9 +1086,22 @@ bool IntegerOperands(int kind, sqlite3_value** argv) {
     return sqlite3_value_type(argv[0]) == SQLITE_INTEGER && sqlite3_value_type(argv[1]) == SQLITE_INTEGER;
 }
 
+// An integer quotient by -1 past its type's range (the least value of the
+// type divided by -1): code is the type's size in bytes, 0 where not known.
+bool QuotientOverflows(sqlite3_context* ctx, int code, double q) {
+    int64_t lo = INT32_MIN, hi = INT32_MAX;
+    const char* name = "int";
+    if (code == 1) lo = 0, hi = 255, name = "tinyint";
+    else if (code == 2) lo = -32768, hi = 32767, name = "smallint";
+    else if (code != 4) return false;
+    if (q >= double(lo) && q <= double(hi)) return false;
+    IntegerOverflow(ctx, "expression", name, int64_t(q));
+    return true;
+}
+
 // tsql_div(a, b, kind, scale): T-SQL's division. Integers divide as integers
-// (cut toward zero); an exact quotient is cut at its scale; a divisor of zero
-// fails.
+// (cut toward zero; scale is then the quotient's integer type as tsql_int
+// takes it); an exact quotient is cut at its scale; a divisor of zero fails.
 void FnDiv(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
         return sqlite3_result_null(ctx);
@@ -1098,11 +1111,16 @@ void FnDiv(sqlite3_context* ctx, int, sqlite3_value** argv) {
         const int64_t a = sqlite3_value_int64(argv[0]), b = sqlite3_value_int64(argv[1]);
         if (b == 0) return DivideByZero(ctx);
         if (a == INT64_MIN && b == -1) return OverflowError(ctx, "expression", "bigint");
+        if (b == -1 && kind == 0 && QuotientOverflows(ctx, sqlite3_value_int(argv[3]), -double(a))) return;
         return sqlite3_result_int64(ctx, a / b);
     }
     const double a = sqlite3_value_double(argv[0]), b = sqlite3_value_double(argv[1]);
     if (b == 0) return DivideByZero(ctx);
-    if (IntegerOperands(kind, argv)) return sqlite3_result_double(ctx, std::trunc(a / b));
+    if (IntegerOperands(kind, argv)) {
+        const double q = std::trunc(a / b);
+        if (kind == 0 && QuotientOverflows(ctx, sqlite3_value_int(argv[3]), q)) return;
+        return sqlite3_result_double(ctx, q);
+    }
     if (kind == 2) return sqlite3_result_double(ctx, TruncDecimal(a / b, sqlite3_value_int(argv[3])));
     sqlite3_result_double(ctx, a / b);
 }

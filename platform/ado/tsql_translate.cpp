@@ -328,6 +328,12 @@ SType BinaryType(const std::string& op, const SType& l, const SType& r) {
 
 bool IsDecimalLike(const SType& t) { return t.ty == Ty::Num || t.ty == Ty::Money || t.ty == Ty::Float; }
 
+// The integer type of a checked step as tsql_int takes it: its size in bytes.
+int IntCode(const SType& t) {
+    const std::string b = BaseName(t.name);
+    return b == "tinyint" ? 1 : b == "smallint" ? 2 : b == "bigint" ? 8 : 4;
+}
+
 // The SQL of l op r for the same operators, from the operands' types and the
 // right one's SQL: the text before and after the left operand's SQL, or NULL
 // for the whole. Each operand is written once, so a chain's text grows with
@@ -376,7 +382,7 @@ Around BinarySql(const std::string& op, const SType& lt, const std::string& rs, 
             const SType t = ArithmeticType(op, lt, rt);
             if (lt.ty == Ty::Float || rt.ty == Ty::Float) kind = 1;
             else if (t.ty == Ty::Num || t.ty == Ty::Money) kind = 2, scale = t.ty == Ty::Money ? 4 : t.scale;
-            else kind = 0;
+            else kind = 0, scale = op == "/" ? IntCode(t) : 0;   // the quotient's integer type
         }
         return {std::string(op == "/" ? "tsql_div(" : "tsql_mod("),
                 ", " + rs + ", " + std::to_string(kind) + ", " + std::to_string(scale) + ")"};
@@ -402,12 +408,6 @@ Span TypeSpan(const SType& t) {
     if (b == "smallint") return {true, -32768, 32767};
     if (b == "bigint") return {true, INT64_MIN, INT64_MAX};
     return {true, INT32_MIN, INT32_MAX};
-}
-
-// The integer type of a checked step as tsql_int takes it: its size in bytes.
-int IntCode(const SType& t) {
-    const std::string b = BaseName(t.name);
-    return b == "tinyint" ? 1 : b == "smallint" ? 2 : b == "bigint" ? 8 : 4;
 }
 
 // l op r over spans (+, - and *); unknown past them.
