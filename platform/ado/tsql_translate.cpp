@@ -1485,6 +1485,13 @@ struct Translator::Impl {
         case EK::Unary:
             if (e.s == "NOT") return "(NOT " + E(e.a[0], sc) + ")";
             if (e.s == "+") return E(e.a[0], sc);
+            if (e.s == "-") {
+                // The least int, smallint or bigint negated is past its type's range.
+                const SType t = TypeOf(e, sc);
+                const Span range = TypeSpan(t), span = SpanOf(e.a[0], sc);
+                if (t.ty == Ty::Int && IntCode(t) != 1 && !(span.known && span.lo > range.lo))
+                    return "tsql_int((-" + E(e.a[0], sc) + "), " + std::to_string(IntCode(t)) + ")";
+            }
             return "(" + e.s + E(e.a[0], sc) + ")";
         case EK::Binary:
             if (IsLogical(e.s)) return Logical(e, 0, e.a.size(), sc);
