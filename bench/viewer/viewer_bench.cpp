@@ -31,6 +31,7 @@
 #include <QTableView>
 #include <benchmark/benchmark.h>
 
+#include "bench/accountsetfile.h"
 #include "bench/paired.h"
 #include "outside/common/recordrows.h"
 #include "platform/ado/ado.h"
@@ -44,6 +45,7 @@
 #include "platform/ui/interaction.h"
 #include "platform/vb/format.h"
 #include "viewer/core/iclist.h"
+#include "viewer/core/viewerstate.h"
 #include "viewer/window/frmreportdata.h"
 
 namespace {
@@ -335,17 +337,47 @@ void BM_ReportWindow_ExportCsv_Paired(benchmark::State& state) {
 }
 BENCHMARK(BM_ReportWindow_ExportCsv_Paired)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
+// The report as it is printed: with the title lines a report's filter
+// gives (shown in the window's title panel and printed under the title on
+// every page).
+class TitledBenchReport : public BenchReport {
+public:
+    TitledBenchReport() {
+        const char* captions[] = {"日期：2026-01-01 至 2026-01-31", "仓库：总仓"};
+        for (int i = 0; i < 2; ++i) {
+            auto d = trellis::Dictionary::New();
+            d->Set("FIndex", i);
+            d->Set("FCaption", captions[i]);
+            title_->Add(Variant(d.get()));
+        }
+    }
+    Variant Invoke(std::string_view name, com::CallType type, com::Args& args) override {
+        if (name == "Title") return Variant(title_.get());
+        return BenchReport::Invoke(name, type, args);
+    }
+
+private:
+    com::Ptr<trellis::Vector> title_ = trellis::Vector::New();
+};
+
 // The first 100 pages of the whole report printed to PDF (the goal: under
-// half a second; no anchor).
+// half a second; no anchor). Each print does what the window's print does
+// before its pages: it loads the head and foot lines (the user's stored ones
+// from the account set, here the defaults: the title, the title lines, the
+// page numbers); the pages are those the print dialog's range names.
 void BM_ReportWindow_Pdf100Pages(benchmark::State& state) {
     const std::string out = OutFile("pdf");
-    auto report = com::New<BenchReport>();
+    const std::string props = viewer::PropsStr();
+    viewer::SetPropsStr("ConnectString={Provider=SQLite;Data Source=" +
+                        bench::AccountSetFile(QEL_BENCH_DATA_DIR, 1) + "};UserName=administrator;UserID=1");
+    auto report = com::New<TitledBenchReport>();
     auto f = com::New<viewer::frmReportData>();
     f->Load();
     f->ShowReport(Variant(report.get()));
     auto& printer = f->ldgMain->Printer();
     printer.pageMode = ui::grid::kPageFitWidth;
     for (auto _ : state) {
+        f->ApplyHeadFoot();
         QPrinter pdf(QPrinter::HighResolution);
         pdf.setOutputFormat(QPrinter::PdfFormat);
         pdf.setOutputFileName(QString::fromStdString(out));
@@ -355,9 +387,12 @@ void BM_ReportWindow_Pdf100Pages(benchmark::State& state) {
     }
     state.counters["report_rows"] = double(f->ldgMain->State().rows - 2);
     state.counters["report_pages"] = double(printer.pages.size());
+    state.counters["pdf_bytes"] = double(std::filesystem::file_size(out));
     state.SetLabel("goal < 0.5 s for 100 pages; no anchor");
+    if (!qEnvironmentVariableIsEmpty("KEEPPDF")) std::filesystem::copy_file(out, qgetenv("KEEPPDF").toStdString(), std::filesystem::copy_options::overwrite_existing);
     std::filesystem::remove(out);
     f->Unload();
+    viewer::SetPropsStr(props);
 }
 BENCHMARK(BM_ReportWindow_Pdf100Pages)->Unit(benchmark::kMillisecond)->UseRealTime();
 
