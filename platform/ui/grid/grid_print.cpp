@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 
 #include <QAction>
@@ -36,6 +37,26 @@ constexpr int32_t kPrinterError = 482;
 DialogRunner g_runner = nullptr;
 
 double MmToPx(double mm, double dpi) { return mm / 25.4 * dpi; }
+
+// Qt's PDF writer compresses each page through two buffers of 10 MB, taken
+// and freed again for every page, of which it touches only what the page
+// holds. glibc gives free memory at the top of its heap back to the system
+// once it passes twice the largest block (up to 32 MB) it has unmapped for a
+// caller; left to those buffers themselves that is about 20 MB, which the two
+// pass together: every page gave them back and the next one mapped them and
+// faulted its part in again, which cost more than drawing and compressing
+// the page. One block of 30 MB handed back once (as a program that freed a
+// large table would have) lets the heap keep them from page to page.
+void KeepPageBuffers() {
+#ifdef __GLIBC__
+    static const bool done = [] {
+        void* volatile block = std::malloc(size_t(30) << 20);
+        std::free(block);
+        return true;
+    }();
+    (void)done;
+#endif
+}
 
 }  // namespace
 
@@ -659,6 +680,7 @@ void GridPrinter::Render(QPrinter& printer) {
     QPainter p;
     if (!p.begin(&printer)) vb::Raise(kPrinterError, "Printer", "打印机不能开始打印");
     CellTexts cellTexts;
+    KeepPageBuffers();
     // A page range chosen for the printer (the print dialog's, from 1): only
     // those pages are drawn, as Qt leaves the range to the application.
     size_t from = 0, to = pages.size();
