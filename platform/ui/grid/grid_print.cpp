@@ -439,7 +439,8 @@ private:
         Laid l;
         bool plain = glyphs_ && !text.isEmpty();
         for (QChar c : text)
-            if (c.unicode() < 0x20 || c.unicode() == 0x9c || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            if (c.unicode() < 0x20 || c.unicode() == 0x9c || c == QChar::LineSeparator ||
+                c == QChar::ParagraphSeparator || c.category() == QChar::Other_Format)
                 plain = false;
         if (plain) {
             // As drawText lays out one line: left-aligned in the painter's
