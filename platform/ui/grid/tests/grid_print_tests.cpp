@@ -75,11 +75,28 @@ std::vector<Word> PdfPageWords(const QString& file, int page) {
     return words;
 }
 
-// One page drawn at 72 dots per inch (a dot a point), in grey.
-QImage PdfPageImage(const QString& file, int page, const QString& prefix) {
-    Run("pdftoppm", {"-r", "72", "-gray", "-singlefile", "-f", QString::number(page), "-l", QString::number(page), file,
-                     prefix});
+// One page drawn at the given dots per inch, in grey.
+QImage PdfPageImage(const QString& file, int page, const QString& prefix, int dpi = 72) {
+    Run("pdftoppm", {"-r", QString::number(dpi), "-gray", "-singlefile", "-f", QString::number(page), "-l",
+                     QString::number(page), file, prefix});
     return QImage(prefix + ".pgm");
+}
+
+// Where a line of dots crosses ink: the middle of each dark run along a row
+// (across) or a column (down) of the image.
+std::vector<int> InkCrossings(const QImage& image, bool down, int at) {
+    std::vector<int> middles;
+    const int n = down ? image.height() : image.width();
+    int start = -1;
+    for (int i = 0; i <= n; ++i) {
+        const bool dark = i < n && qGray(down ? image.pixel(at, i) : image.pixel(i, at)) < 200;
+        if (dark && start < 0) start = i;
+        if (!dark && start >= 0) {
+            middles.push_back((start + i - 1) / 2);
+            start = -1;
+        }
+    }
+    return middles;
 }
 
 int ErrorOf(const std::function<void()>& f) {
@@ -418,6 +435,46 @@ TEST_F(PrintTest, CellTextsSitAsTheirColumnsAlignThemAndLongOnesAreCut) {
     }
     EXPECT_EQ(inked, 0);
     EXPECT_GT(inkedOwn, 20) << "the note prints in its own cell";
+}
+
+// The grid's lines on paper: one under every row but the last (the frame's)
+// and one whose base line is hidden, one between columns but inside a merged
+// range; neither where the switches leave them out.
+TEST_F(PrintTest, GridLinesFollowTheRowsColumnsAndMerges) {
+    owner.rowText = [](int r, Variant&) -> std::string { return r == 1 ? "A|B|C|D|" : "||||"; };
+    Setup(1, 6, 4);
+    for (int c = 1; c <= 4; ++c) Let(Get(grid, "Col", {c}), "Width", {1500});
+    Call(face, "Refresh");
+    Call(Get(grid, "Merge"), "MergeCell", {4, 1, 4, 2});
+    Let(Get(grid, "Row", {6}), "HideBaseLine", {true});
+    const QString file = Pdf("lines.pdf");
+    const double dots = 150 / 72.0;   // dots a point
+    const int rightOfColumn4 = int((15 / 25.4 * 72 + 4 * 75 - 10) * dots);
+    auto print = [&](const char* name) {
+        Call(printer, "Print", {file.toStdString()});
+        return PdfPageImage(file, 1, dir.filePath(QString::fromLatin1(name)), 150);
+    };
+
+    const QImage page = print("lines");
+    ASSERT_FALSE(page.isNull());
+    // Down column 4: the frame's top, the lines under rows 1 to 5 (row 6's
+    // is hidden) and the frame's bottom under row 7.
+    const std::vector<int> across = InkCrossings(page, true, rightOfColumn4);
+    ASSERT_EQ(across.size(), 7u);
+    // Across row 3: the frame's sides and three lines between the columns;
+    // across row 4, whose first two cells are merged, one fewer.
+    const int row3 = (across[2] + across[3]) / 2, row4 = (across[3] + across[4]) / 2;
+    const std::vector<int> down3 = InkCrossings(page, false, row3);
+    EXPECT_EQ(down3.size(), 5u);
+    const std::vector<int> down4 = InkCrossings(page, false, row4);
+    ASSERT_EQ(down4.size(), 4u);
+    EXPECT_EQ(down4[1], down3[2]) << "the line between columns 1 and 2 stops at the merge";
+
+    Let(printer, "Switch", {1024, true});
+    EXPECT_EQ(InkCrossings(print("noh"), true, rightOfColumn4).size(), 2u) << "the frame alone";
+    Let(printer, "Switch", {1024, false});
+    Let(printer, "Switch", {2048, true});
+    EXPECT_EQ(InkCrossings(print("nov"), false, row3).size(), 2u) << "the frame alone";
 }
 
 TEST_F(PrintTest, SettingsReadBackAndBadSettingsChangeNothing) {
