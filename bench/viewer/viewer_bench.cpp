@@ -14,7 +14,8 @@
 //   rows and texts, quoting what the export quotes (here: nothing, as no
 //   text holds a comma, quote or line break) and ending lines alike;
 // - and, with no anchor (the goal is under half a second), printing the
-//   first 100 pages of the whole report to PDF.
+//   first 100 pages of the whole report to PDF as the window prints it,
+//   with its head and foot lines.
 #include <sqlite3.h>
 
 #include <filesystem>
@@ -389,7 +390,6 @@ void BM_ReportWindow_Pdf100Pages(benchmark::State& state) {
     state.counters["report_pages"] = double(printer.pages.size());
     state.counters["pdf_bytes"] = double(std::filesystem::file_size(out));
     state.SetLabel("goal < 0.5 s for 100 pages; no anchor");
-    if (!qEnvironmentVariableIsEmpty("KEEPPDF")) std::filesystem::copy_file(out, qgetenv("KEEPPDF").toStdString(), std::filesystem::copy_options::overwrite_existing);
     std::filesystem::remove(out);
     f->Unload();
     viewer::SetPropsStr(props);
