@@ -251,10 +251,18 @@ public:
     Translator(SchemaLookup schema, std::function<SType(const std::string&)> varType,
                std::vector<std::string> procedures);
     Translation Translate(const Stmt& st);
+    // The write triggers CREATE VIEW gives a view of one table, for a view
+    // that has none; storedWhere is its condition as SQLite keeps it ("" for none).
+    Translation ViewTriggers(const Stmt& createView, const std::string& storedWhere);
 private:
     struct Impl;
     std::shared_ptr<Impl> impl_;
 };
+
+// The write triggers CREATE VIEW would have given a view that SQLite keeps
+// as stored (its CREATE VIEW text as the adapter translated it); none for a
+// view that is not of one table's own columns.
+std::vector<std::string> StoredViewTriggers(std::string_view stored, SchemaLookup schema);
 
 // The parameter name SQLite sees for a T-SQL variable ("@x", "@__rowcount"); "" when unsupported.
 std::string VarParamName(const std::string& lowerName);

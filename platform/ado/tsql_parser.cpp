@@ -1159,24 +1159,31 @@ private:
             SkipIndexOptions();
             return Finish(s);
         }
-        if (Accept("view")) {
-            s.k = SK::CreateView;
-            s.target = MultiName();
-            if (AcceptOp("(")) {
-                do { s.cols.push_back(Name()); } while (AcceptOp(","));
-                ExpectOp(")");
-            }
-            if (Peek().Is("with")) Unsupported(Peek(), "CREATE VIEW ... WITH");
-            Expect("as");
-            s.query = std::make_shared<Query>(ParseQuery());
-            if (Peek().Is("with") && Peek(1).Is("check")) p_ += 3;
-            return Finish(s);
-        }
+        if (Accept("view")) return ParseView(s, "CREATE");
         Unsupported(Peek(), "CREATE " + Peek().text);
+    }
+    // The rest of CREATE VIEW or ALTER VIEW (which takes the view's new
+    // definition whole: word "alter").
+    Stmt ParseView(Stmt& s, const char* verb) {
+        s.k = SK::CreateView;
+        s.target = MultiName();
+        if (AcceptOp("(")) {
+            do { s.cols.push_back(Name()); } while (AcceptOp(","));
+            ExpectOp(")");
+        }
+        if (Peek().Is("with")) Unsupported(Peek(), std::string(verb) + " VIEW ... WITH");
+        Expect("as");
+        s.query = std::make_shared<Query>(ParseQuery());
+        if (Peek().Is("with") && Peek(1).Is("check")) p_ += 3;
+        return Finish(s);
     }
     Stmt ParseAlter() {
         Stmt s = Begin(SK::AlterTable);
         ++p_;
+        if (Accept("view")) {
+            s.word = "alter";
+            return ParseView(s, "ALTER");
+        }
         if (!Accept("table")) Unsupported(Peek(), "ALTER " + Peek().text);
         s.target = MultiName();
         if (Peek().Is("with") && (Peek(1).Is("check") || Peek(1).Is("nocheck"))) p_ += 2;

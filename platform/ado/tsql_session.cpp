@@ -662,6 +662,42 @@ struct Session::Impl {
         }
     }
 
+    // A view of one table that an older program made has no write triggers:
+    // the first statement that writes through it gives it those CREATE VIEW
+    // gives, built from its stored text. Where they cannot be made (a file
+    // open for reading), the statement fails as it did.
+    void OlderViewTriggers(const Stmt& st) {
+        std::vector<std::string> names;
+        if (!st.target.empty()) names.push_back(st.target.back());
+        for (const TableRef& r : st.from)
+            if (r.kind == TableRef::Table && !r.name.empty()) names.push_back(r.name.back());
+        for (const std::string& name : names) {
+            if (name.empty() || name[0] == '#') continue;
+            sqlite3_stmt* q = nullptr;
+            if (sqlite3_prepare_v2(db,
+                                   "SELECT v.sql FROM main.sqlite_schema v WHERE v.type = 'view' AND v.name = ?1 "
+                                   "COLLATE NOCASE AND NOT EXISTS (SELECT 1 FROM main.sqlite_schema t WHERE "
+                                   "t.type = 'trigger' AND t.tbl_name = v.name AND t.name LIKE 'tsql!_view!_%' ESCAPE '!')",
+                                   -1, &q, nullptr) != SQLITE_OK)
+                return;
+            sqlite3_bind_text(q, 1, name.c_str(), int(name.size()), SQLITE_TRANSIENT);
+            std::string stored;
+            if (sqlite3_step(q) == SQLITE_ROW && sqlite3_column_text(q, 0))
+                stored = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
+            sqlite3_finalize(q);
+            if (stored.empty()) continue;
+            const std::vector<std::string> triggers =
+                StoredViewTriggers(stored, [this](const std::string& n) { return LookupTable(n); });
+            if (triggers.empty() || sqlite3_db_readonly(db, "main") == 1) continue;
+            if (sqlite3_exec(db, "SAVEPOINT tsql_view_triggers", nullptr, nullptr, nullptr) != SQLITE_OK) continue;
+            bool ok = true;
+            for (const std::string& t : triggers)
+                ok = ok && sqlite3_exec(db, t.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+            if (!ok) sqlite3_exec(db, "ROLLBACK TO tsql_view_triggers", nullptr, nullptr, nullptr);
+            sqlite3_exec(db, "RELEASE tsql_view_triggers", nullptr, nullptr, nullptr);
+        }
+    }
+
     const TableSchema* LookupTable(const std::string& name) {
         std::string key = Lower(name);
         auto it = schemaCache.find(key);
@@ -1461,6 +1497,8 @@ struct Session::Impl {
             return Flow::Next;
         }
         default: {
+            if ((st.k == SK::Update || st.k == SK::Delete) && (!st.compiled || st.compiled->generation != generation))
+                OlderViewTriggers(st);
             Compiled& c = Compile(st, f);
             RunSql(st, c, f, text);
             if (IsDdl(st.k)) CheckSchema();

@@ -18,6 +18,7 @@
 // which is a column, and texts grouped or sorted by are compared NOCASE too,
 // so expressions such as LEFT(x, 3) = 'abc' follow the collation.
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <cstring>
 #include <sqlite3.h>
@@ -2038,7 +2039,9 @@ struct Translator::Impl {
     // triggers that write the table's rows it shows. A row is found by the
     // values the view shows of it, within the view's condition; rows alike in
     // all of them take the same new values, as they would one by one.
-    void ViewWriteTriggers(const Stmt& st, Translation& tr) {
+    // storedWhere, for a view made earlier, is the view's condition as SQLite
+    // already keeps it.
+    void ViewWriteTriggers(const Stmt& st, Translation& tr, const std::string* storedWhere = nullptr) {
         const Query& q = *st.query;
         if (q.terms.size() != 1 || !q.terms[0].spec || !q.orderBy.empty()) return;
         const QuerySpec& s = *q.terms[0].spec;
@@ -2070,7 +2073,7 @@ struct Translator::Impl {
         const std::string me = QuoteIdent(base.alias.empty() ? table : base.alias);
         Scope sc;
         const std::string from = FromSql(s.from, sc);
-        std::string match = s.where ? "(" + Cond(*s.where, sc) + ")" : "1";
+        std::string match = storedWhere ? "(" + *storedWhere + ")" : s.where ? "(" + Cond(*s.where, sc) + ")" : "1";
         for (const auto& c : cols)
             match += " AND " + me + "." + QuoteIdent(c.second) + " IS OLD." + QuoteIdent(c.first) + " COLLATE BINARY";
         const std::string rows = "rowid IN (SELECT " + me + ".rowid FROM " + from + " WHERE " + match + ")";
@@ -2278,6 +2281,8 @@ struct Translator::Impl {
             return tr;
         }
         case SK::CreateView: {
+            // ALTER VIEW: the view is made anew, its write triggers going with the old one.
+            if (st.word == "alter") tr.sql.push_back("DROP VIEW " + QuoteIdent(TableName(st.target)));
             std::string sql = "CREATE VIEW " + QuoteIdent(TableName(st.target));
             if (!st.cols.empty()) {
                 sql += " (";
@@ -2336,6 +2341,56 @@ struct Translator::Impl {
 Translator::Translator(SchemaLookup schema, std::function<SType(const std::string&)> varType,
                        std::vector<std::string> procedures)
     : impl_(std::make_shared<Impl>(std::move(schema), std::move(varType), std::move(procedures))) {}
+
+Translation Translator::ViewTriggers(const Stmt& view, const std::string& storedWhere) {
+    Translation tr;
+    if (view.k != SK::CreateView || !view.query) return tr;
+    impl_->emitted.clear();
+    try {
+        impl_->ViewWriteTriggers(view, tr, storedWhere.empty() ? nullptr : &storedWhere);
+    } catch (...) {
+        impl_->emitted.clear();
+        throw;
+    }
+    impl_->emitted.clear();
+    return tr;
+}
+
+std::vector<std::string> StoredViewTriggers(std::string_view stored, SchemaLookup schema) {
+    std::vector<Token> toks;
+    try {
+        toks = Tokenize(stored);
+    } catch (const SyntaxError&) {
+        return {};
+    }
+    // The condition is all that follows the view's first WHERE outside
+    // parentheses; a view that groups, orders, limits or joins queries after
+    // it is none of one table's rows.
+    size_t where = toks.size();
+    int depth = 0;
+    for (size_t i = 0; i < toks.size(); ++i) {
+        const Token& t = toks[i];
+        if (t.IsOp("(")) ++depth;
+        else if (t.IsOp(")")) --depth;
+        else if (depth != 0) continue;
+        else if (where == toks.size() && t.Is("where")) where = i;
+        else if (where != toks.size() && (t.Is("group") || t.Is("having") || t.Is("order") || t.Is("union") ||
+                                          t.Is("except") || t.Is("intersect") || t.Is("limit") || t.Is("window")))
+            return {};
+    }
+    const std::string head(stored.substr(0, where == toks.size() ? stored.size() : toks[where].begin));
+    std::string cond = where == toks.size() ? std::string() : std::string(stored.substr(toks[where].end));
+    while (!cond.empty() && std::isspace(static_cast<unsigned char>(cond.back()))) cond.pop_back();
+    if (where != toks.size() && cond.empty()) return {};
+    try {
+        std::vector<Batch> batches = ParseText(head);
+        if (batches.size() != 1 || batches[0].stmts.size() != 1 || batches[0].stmts[0].k != SK::CreateView) return {};
+        Translator tr(std::move(schema), [](const std::string&) { return SType{}; }, {});
+        return tr.ViewTriggers(batches[0].stmts[0], cond).sql;
+    } catch (const SyntaxError&) {
+        return {};
+    }
+}
 
 Translation Translator::Translate(const Stmt& st) {
     // The statement's queries are remembered by address while it is translated only.
