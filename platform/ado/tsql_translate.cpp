@@ -1342,8 +1342,14 @@ struct Translator::Impl {
                 Fail("Argument data type " + (t.name.empty() ? std::string("varchar") : BaseName(t.name)) +
                          " is invalid for argument 1 of format function.",
                      e.a[0].pos);
-            const char* kind = t.ty == Ty::DateTime ? "d" : t.IsNumeric() ? "n" : "?";
-            out = "tsql_format(" + E(e.a[0], sc) + ", " + E(e.a[1], sc) + ", '" + kind + "')";
+            // A decimal or money is written with its scale's places, as .NET writes a decimal.
+            const std::string kind = t.ty == Ty::DateTime ? "d"
+                                     : t.ty == Ty::Money  ? "m4"
+                                     : t.ty == Ty::Num    ? "m" + std::to_string(t.scale)
+                                     : t.IsNumeric()      ? "n"
+                                                          : "?";
+            out = "tsql_format(" + E(e.a[0], sc) + ", " + E(e.a[1], sc) +
+                  (e.a.size() > 2 ? ", " + E(e.a[2], sc) : std::string()) + ", '" + kind + "')";
             return true;
         }
         return false;
