@@ -1,5 +1,5 @@
 // More of T-SQL's built-in functions, as custom reports call them: STUFF,
-// CONCAT_WS, EOMONTH, DATEFROMPARTS, DATETIMEFROMPARTS, QUOTENAME and FORMAT
+// CONCAT_WS, EOMONTH, DATEFROMPARTS, DATETIMEFROMPARTS, QUOTENAME, PARSENAME and FORMAT
 // in its common forms. Texts are UTF-8; positions and lengths count characters.
 #include <algorithm>
 #include <cstdlib>
@@ -152,6 +152,49 @@ void FnQuoteName(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         if (c == close) out += c;
     }
     out += close;
+    Result(ctx, out);
+}
+
+// PARSENAME(name, part): part 1 the object, 2 the schema, 3 the database, 4
+// the server of a name of up to four parts, each bare or in [] or "";
+// NULL for a part the name lacks or for a name that is none.
+void FnParseName(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (IsNull(argv[0]) || IsNull(argv[1])) return sqlite3_result_null(ctx);
+    const std::string_view s = Text(argv[0]);
+    const int64_t part = sqlite3_value_int64(argv[1]);
+    std::vector<std::string> parts(1);
+    for (size_t i = 0; i < s.size(); ++i) {
+        const char ch = s[i];
+        if (ch == '.') {
+            parts.emplace_back();
+            if (parts.size() > 4) return sqlite3_result_null(ctx);
+        } else if ((ch == '[' || ch == '"') && parts.back().empty()) {
+            const char close = ch == '[' ? ']' : '"';
+            size_t j = i + 1;
+            std::string name;
+            for (;; ++j) {
+                if (j >= s.size()) return sqlite3_result_null(ctx);
+                if (s[j] == close) {
+                    if (j + 1 < s.size() && s[j + 1] == close) {
+                        name += close;
+                        ++j;
+                        continue;
+                    }
+                    break;
+                }
+                name += s[j];
+            }
+            if (j + 1 < s.size() && s[j + 1] != '.') return sqlite3_result_null(ctx);
+            parts.back() = name.empty() ? std::string(1, '\0') : name;   // a quoted empty name is a name
+            i = j;
+        } else {
+            parts.back() += ch;
+        }
+    }
+    if (part < 1 || part > int64_t(parts.size())) return sqlite3_result_null(ctx);
+    const std::string& out = parts[parts.size() - size_t(part)];
+    if (out.empty()) return sqlite3_result_null(ctx);
+    if (out == std::string(1, '\0')) return Result(ctx, "");
     Result(ctx, out);
 }
 
@@ -712,6 +755,7 @@ void RegisterBuiltins(sqlite3* db) {
         {"tsql_datetimefromparts", 7, FnFromParts},
         {"tsql_quotename", 1, FnQuoteName},
         {"tsql_quotename", 2, FnQuoteName},
+        {"tsql_parsename", 2, FnParseName},
         {"tsql_format", 3, FnFormat},
         {"tsql_format", 4, FnFormat},
         {"tsql_typeinfo", 2, FnTypeInfo},

@@ -1269,7 +1269,9 @@ struct Session::Impl {
             seen.push_back(ci.name);
             if (i) create += ", ";
             create += QuoteIdent(ci.name);
-            if (!ci.declType.empty()) create += " " + ci.declType;
+            // SQLite reads no "(max)" in a type's name unless the name is quoted.
+            if (Lower(ci.declType).find("(max") != std::string::npos) create += " \"" + ci.declType + "\"";
+            else if (!ci.declType.empty()) create += " " + ci.declType;
             if (TypeFromDecl(ci.declType).ty == Ty::Text) create += " COLLATE NOCASE";
         }
         create += ")";

@@ -553,6 +553,75 @@ struct Translator::Impl {
                "WHERE m.type IN ('table','view') AND m.name NOT LIKE 'sqlite!_%' ESCAPE '!')";
     }
 
+    // The catalog views sys.objects, sys.tables, sys.views, sys.procedures,
+    // sys.columns and sys.indexes, with the columns package scripts test
+    // objects with ("where object_id = OBJECT_ID(N'[dbo].[x]') and type in (N'U')").
+    static const TableSchema* SysCatalog(const std::vector<std::string>& parts) {
+        if (parts.size() < 2 || !IEquals(parts[parts.size() - 2], "sys")) return nullptr;
+        static const std::vector<TableSchema> views = [] {
+            auto make = [](const char* name, std::vector<std::pair<const char*, const char*>> cols) {
+                TableSchema t;
+                t.name = name;
+                for (const auto& c : cols) {
+                    ColumnSchema col;
+                    col.name = c.first;
+                    col.type = TypeFromDecl(c.second);
+                    col.type.name = c.second;
+                    t.cols.push_back(col);
+                }
+                return t;
+            };
+            const std::vector<std::pair<const char*, const char*>> object = {
+                {"name", "nvarchar(128)"},     {"object_id", "int"},         {"principal_id", "int"},
+                {"schema_id", "int"},          {"parent_object_id", "int"},  {"type", "char(2)"},
+                {"type_desc", "nvarchar(60)"}, {"create_date", "datetime"}, {"modify_date", "datetime"},
+                {"is_ms_shipped", "bit"},      {"is_published", "bit"},      {"is_schema_published", "bit"}};
+            std::vector<TableSchema> out;
+            for (const char* n : {"objects", "tables", "views", "procedures"}) out.push_back(make(n, object));
+            out.push_back(make("columns", {{"object_id", "int"}, {"name", "nvarchar(128)"}, {"column_id", "int"},
+                                           {"system_type_id", "tinyint"}, {"user_type_id", "int"},
+                                           {"max_length", "smallint"}, {"precision", "tinyint"}, {"scale", "tinyint"},
+                                           {"is_nullable", "bit"}, {"is_identity", "bit"}, {"is_computed", "bit"},
+                                           {"default_object_id", "int"}}));
+            out.push_back(make("indexes", {{"object_id", "int"}, {"name", "nvarchar(128)"}, {"index_id", "int"},
+                                           {"type", "tinyint"}, {"type_desc", "nvarchar(60)"}, {"is_unique", "bit"},
+                                           {"is_primary_key", "bit"}, {"is_unique_constraint", "bit"}}));
+            return out;
+        }();
+        for (const TableSchema& t : views)
+            if (IEquals(parts.back(), t.name)) return &t;
+        return nullptr;
+    }
+    std::string SysCatalogSql(const std::string& view) const {
+        if (view == "columns")
+            return "(SELECT tsql_object_id(m.name) AS object_id, p.name COLLATE NOCASE AS name, p.cid + 1 AS column_id, "
+                   "tsql_xtype(p.type) AS system_type_id, tsql_xtype(p.type) AS user_type_id, "
+                   "tsql_collength(p.type) AS max_length, ifnull(tsql_typeinfo(p.type, 3), 0) AS precision, "
+                   "ifnull(tsql_typeinfo(p.type, 5), 0) AS scale, "
+                   "CASE WHEN p.\"notnull\" OR p.pk > 0 THEN 0 ELSE 1 END AS is_nullable, "
+                   "CASE WHEN p.pk = 1 AND m.sql LIKE '%AUTOINCREMENT%' THEN 1 ELSE 0 END AS is_identity, 0 AS is_computed, "
+                   "0 AS default_object_id FROM main.sqlite_schema AS m JOIN pragma_table_info(m.name) AS p "
+                   "WHERE m.type IN ('table','view') AND m.name NOT LIKE 'sqlite!_%' ESCAPE '!')";
+        if (view == "indexes")
+            return "(SELECT tsql_object_id(m.tbl_name) AS object_id, m.name COLLATE NOCASE AS name, "
+                   "m.rowid + 1 AS index_id, 2 AS type, 'NONCLUSTERED' AS type_desc, "
+                   "CASE WHEN m.sql LIKE 'CREATE UNIQUE%' THEN 1 ELSE 0 END AS is_unique, 0 AS is_primary_key, "
+                   "0 AS is_unique_constraint FROM main.sqlite_schema AS m WHERE m.type = 'index' AND m.sql IS NOT NULL)";
+        std::string src =
+            "SELECT name, type, tbl_name FROM main.sqlite_schema WHERE type IN ('table','view','trigger') "
+            "AND name NOT LIKE 'sqlite!_%' ESCAPE '!' AND name NOT LIKE 'tsql!_view!_%' ESCAPE '!'";
+        for (const std::string& p : procs) src += " UNION ALL SELECT " + QuoteText(p) + ", 'procedure', NULL";
+        const std::string which = view == "tables" ? " WHERE type = 'table'"
+                                  : view == "views" ? " WHERE type = 'view'"
+                                  : view == "procedures" ? " WHERE type = 'procedure'" : "";
+        return "(SELECT name COLLATE NOCASE AS name, tsql_object_id(name) AS object_id, NULL AS principal_id, "
+               "1 AS schema_id, CASE type WHEN 'trigger' THEN tsql_object_id(tbl_name) ELSE 0 END AS parent_object_id, "
+               "CASE type WHEN 'table' THEN 'U ' WHEN 'view' THEN 'V ' WHEN 'trigger' THEN 'TR' ELSE 'P ' END AS type, "
+               "CASE type WHEN 'table' THEN 'USER_TABLE' WHEN 'view' THEN 'VIEW' WHEN 'trigger' THEN 'SQL_TRIGGER' "
+               "ELSE 'SQL_STORED_PROCEDURE' END AS type_desc, NULL AS create_date, NULL AS modify_date, "
+               "0 AS is_ms_shipped, 0 AS is_published, 0 AS is_schema_published FROM (" + src + ")" + which + ")";
+    }
+
     static std::string VarName(const std::string& lowerName, uint32_t pos) {
         std::string n = VarParamName(lowerName);
         if (n.empty()) Fail("The variable " + lowerName + " is not supported.", pos);
@@ -781,7 +850,9 @@ struct Translator::Impl {
             {"week", "week"}, {"wk", "week"}, {"ww", "week"}, {"weekday", "weekday"}, {"dw", "weekday"},
             {"w", "weekday"}, {"hour", "hour"}, {"hh", "hour"}, {"minute", "minute"}, {"mi", "minute"},
             {"n", "minute"}, {"second", "second"}, {"ss", "second"}, {"s", "second"},
-            {"millisecond", "millisecond"}, {"ms", "millisecond"}};
+            {"millisecond", "millisecond"}, {"ms", "millisecond"}, {"microsecond", "microsecond"},
+            {"mcs", "microsecond"}, {"nanosecond", "nanosecond"}, {"ns", "nanosecond"}, {"iso_week", "iso_week"},
+            {"isowk", "iso_week"}, {"isoww", "iso_week"}};
         for (const auto& m : map)
             if (w == m.first) return m.second;
         Fail("Invalid date part '" + w + "'.", a.pos);
@@ -1184,7 +1255,13 @@ struct Translator::Impl {
             if (!kind.empty()) return "CASE WHEN " + A(0) + " IS NULL THEN NULL ELSE " + kind + " END";
             return "length(CAST(" + A(0) + " AS BLOB))";
         }
-        if (n == "LEFT") { NeedArgs(e, 2, 2); return "substr(" + A(0) + ", 1, " + A(1) + ")"; }
+        if (n == "LEFT") {
+            NeedArgs(e, 2, 2);
+            // A length that is a plain count takes SQLite's own substr; any other is checked as T-SQL checks it.
+            if (e.a[1].k == EK::Num && e.a[1].s.find_first_not_of("0123456789") == std::string::npos)
+                return "substr(" + A(0) + ", 1, " + A(1) + ")";
+            return "tsql_left(" + Args(e, sc) + ")";
+        }
         if (n == "RIGHT") { NeedArgs(e, 2, 2); return "tsql_right(" + Args(e, sc) + ")"; }
         if (n == "SUBSTRING") { NeedArgs(e, 3, 3); return "tsql_substring(" + Args(e, sc) + ")"; }
         if (n == "CHARINDEX") { NeedArgs(e, 2, 3); return "tsql_charindex(" + Args(e, sc) + ")"; }
@@ -1245,10 +1322,11 @@ struct Translator::Impl {
         if (n == "LOG") { NeedArgs(e, 1, 1); return "ln(" + A(0) + ")"; }
         if (n == "RAND") return "((random() / 18446744073709551616.0) + 0.5)";
         if (n == "NEWID") { NeedArgs(e, 0, 0); return "tsql_newid()"; }
-        if (n == "OBJECT_ID") { NeedArgs(e, 1, 2); return "tsql_object_id(" + A(0) + ")"; }
+        if (n == "OBJECT_ID") { NeedArgs(e, 1, 2); return "tsql_object_id(" + Args(e, sc) + ")"; }
         if (n == "OBJECTPROPERTY") { NeedArgs(e, 2, 2); return "tsql_objectproperty(" + Args(e, sc) + ")"; }
         if (n == "COL_LENGTH") { NeedArgs(e, 2, 2); return "tsql_col_length(" + Args(e, sc) + ")"; }
-        if (n == "SCOPE_IDENTITY" || n == "IDENT_CURRENT") return "@__identity";
+        if (n == "SCOPE_IDENTITY") return "@__identity";
+        if (n == "IDENT_CURRENT") { NeedArgs(e, 1, 1); return "tsql_ident_current(" + A(0) + ")"; }
         if (n == "DB_NAME") return "'main'";
         if (n == "COUNT" || n == "COUNT_BIG") {
             NeedArgs(e, 1, 1);
@@ -1279,6 +1357,11 @@ struct Translator::Impl {
         if (n == "CONCAT" || n == "CONCAT_WS" || n == "STUFF" || n == "QUOTENAME" || n == "FORMAT" ||
             n == "STRING_AGG") {
             t = Simple(Ty::Text, n == "FORMAT" || n == "QUOTENAME" ? "nvarchar" : "varchar");
+            return true;
+        }
+        if (n == "PARSENAME") {
+            t = Simple(Ty::Text, "nvarchar(128)");
+            t.len = 128;
             return true;
         }
         if (n == "EOMONTH" || n == "DATEFROMPARTS") { t = Simple(Ty::DateTime, "date"); return true; }
@@ -1318,6 +1401,7 @@ struct Translator::Impl {
             return true;
         }
         if (n == "QUOTENAME") { NeedArgs(e, 1, 2); out = "tsql_quotename(" + Args(e, sc) + ")"; return true; }
+        if (n == "PARSENAME") { NeedArgs(e, 2, 2); out = "tsql_parsename(" + Args(e, sc) + ")"; return true; }
         if (n == "EOMONTH") {
             NeedArgs(e, 1, 2);
             out = "tsql_eomonth(" + DateArg(e.a[0], sc) + (e.a.size() > 1 ? ", " + E(e.a[1], sc) : "") + ")";
@@ -1502,6 +1586,14 @@ struct Translator::Impl {
                 st.schema = info;
                 sc.tables.push_back(st);
                 return InfoSchemaSql(info->name) + " AS " + QuoteIdent(r.alias.empty() ? info->name : r.alias);
+            }
+            if (const TableSchema* sys = SysCatalog(r.name)) {
+                ScopeTable st;
+                st.alias = Lower(r.alias.empty() ? sys->name : r.alias);
+                st.table = sys->name;
+                st.schema = sys;
+                sc.tables.push_back(st);
+                return SysCatalogSql(sys->name) + " AS " + QuoteIdent(r.alias.empty() ? sys->name : r.alias);
             }
             std::string name = TableName(r.name);
             std::string lower = Lower(name);
@@ -2055,7 +2147,7 @@ struct Translator::Impl {
             s.from[0].kind != TableRef::Table)
             return;
         const TableRef& base = s.from[0];
-        if (InfoSchema(base.name)) return;
+        if (InfoSchema(base.name) || SysCatalog(base.name)) return;
         const std::string table = TableName(base.name);
         const TableSchema* ts = Lookup(table);
         if (!ts || IsTemp(table)) return;
@@ -2128,7 +2220,9 @@ struct Translator::Impl {
             if (inAlter) Fail("Adding an IDENTITY column to an existing table is not supported.", 0);
             return out + "INTEGER PRIMARY KEY AUTOINCREMENT";
         }
-        out += c.type.name.empty() ? "text" : c.type.name;
+        // SQLite reads no "(max)" in a type's name unless the name is quoted.
+        if (Lower(c.type.name).find("(max") != std::string::npos) out += "\"" + c.type.name + "\"";
+        else out += c.type.name.empty() ? "text" : c.type.name;
         if (c.nullable == 1 || forceNotNull) out += " NOT NULL";
         if (c.def) {
             bool literal;
