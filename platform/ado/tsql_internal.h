@@ -81,6 +81,8 @@ enum class EK : uint8_t {
     Subquery, Exists, In, Between, Like, IsNull, Collate, Default
 };
 
+struct Over;   // a window: OVER (PARTITION BY ... ORDER BY ... ROWS ...)
+
 struct Expr {
     EK k = EK::Null;
     bool neg = false;        // NOT IN/LIKE/BETWEEN, IS NOT NULL; N'' for Str
@@ -96,6 +98,7 @@ struct Expr {
     std::shared_ptr<Query> q;         // subquery
     SType castTo;                     // CAST/CONVERT target
     int paramIndex = 0;               // ? numbered through the batch from 1
+    std::shared_ptr<Over> over;       // a function's window
 };
 
 struct TableRef {
@@ -129,6 +132,12 @@ struct QuerySpec {
 struct OrderItem {
     Expr e;
     bool desc = false;
+};
+
+struct Over {
+    std::vector<Expr> partition;
+    std::vector<OrderItem> order;
+    std::string frame;                // ROWS/RANGE ... as written, in words
 };
 
 struct Query {

@@ -94,6 +94,9 @@ std::string ServerMessage(std::string_view english) {
     if (Between(m, "wrong number of arguments to function ", "()", x)) return "函数 " + x + " 的参数个数不正确。";
     if (Between(m, "The culture parameter '", "' provided in the function call is not supported.", x))
         return "函数调用中提供的区域性参数 '" + x + "' 不受支持。";
+    if (Between(m, "The function '", "' must have an OVER clause with ORDER BY.", x))
+        return "函数 '" + x + "' 必须有包含 ORDER BY 的 OVER 子句。";
+    if (Between(m, "The function '", "' must have an OVER clause.", x)) return "函数 '" + x + "' 必须有 OVER 子句。";
     if (Between(m, "The function ", " is not supported.", x)) return "不支持函数 " + x + "。";
     if (Between(m, "The variable ", " is not supported.", x)) return "不支持变量 " + x + "。";
     if (Between(m, "", " is not supported.", x)) return "不支持 " + x + "。";

@@ -518,12 +518,40 @@ private:
                 do { e.a.push_back(ParseExpr()); } while (AcceptOp(","));
             }
             ExpectOp(")");
-            if (Peek().Is("over")) Unsupported(Peek(), "OVER");
+            if (Accept("over")) e.over = ParseOver();
             return e;
         }
         Expr e = Make(EK::Column, pos);
         e.parts = std::move(parts);
         return e;
+    }
+    std::shared_ptr<Over> ParseOver() {
+        auto w = std::make_shared<Over>();
+        ExpectOp("(");
+        if (Accept("partition")) {
+            Expect("by");
+            do { w->partition.push_back(ParseExpr()); } while (AcceptOp(","));
+        }
+        if (Accept("order")) {
+            Expect("by");
+            do {
+                OrderItem it;
+                it.e = ParseExpr();
+                if (Accept("desc")) it.desc = true;
+                else Accept("asc");
+                w->order.push_back(std::move(it));
+            } while (AcceptOp(","));
+        }
+        if (Peek().Is("rows") || Peek().Is("range")) {
+            // The frame is words and counts only: UNBOUNDED PRECEDING, 2 FOLLOWING, CURRENT ROW.
+            while (!AtEnd() && !Peek().IsOp(")")) {
+                const Token& t = Next();
+                if (t.kind != T::Word && t.kind != T::Num) Fail(t);
+                w->frame += (w->frame.empty() ? "" : " ") + (t.kind == T::Word ? Lower(t.text) : t.text);
+            }
+        }
+        ExpectOp(")");
+        return w;
     }
     Expr ParseCase() {
         uint32_t pos = Next().begin;

@@ -768,6 +768,10 @@ struct Translator::Impl {
 
     SType FuncType(const Expr& e, const Scope& sc) {
         const std::string& n = e.s;
+        if (n == "ROW_NUMBER" || n == "RANK" || n == "DENSE_RANK" || n == "NTILE") return Simple(Ty::Int, "bigint");
+        if (n == "PERCENT_RANK" || n == "CUME_DIST") return Simple(Ty::Float, "float");
+        if ((n == "LAG" || n == "LEAD" || n == "FIRST_VALUE" || n == "LAST_VALUE") && !e.a.empty())
+            return TypeOf(e.a[0], sc);
         if (SType t; MoreFuncType(e, t)) return t;
         static const char* const ints[] = {"LEN", "CHARINDEX", "DATEDIFF", "DATEPART", "YEAR", "MONTH", "DAY",
                                            "COUNT", "COUNT_BIG", "ISNUMERIC", "ISDATE", "OBJECT_ID",
@@ -1206,7 +1210,56 @@ struct Translator::Impl {
         return out;
     }
 
+    // The ranking, offset and aggregate functions over a window, which SQLite
+    // writes as T-SQL does.
+    static bool RankingFunction(const std::string& n) {
+        return n == "ROW_NUMBER" || n == "RANK" || n == "DENSE_RANK" || n == "NTILE" || n == "LAG" || n == "LEAD" ||
+               n == "FIRST_VALUE" || n == "LAST_VALUE" || n == "PERCENT_RANK" || n == "CUME_DIST";
+    }
+    std::string Window(const Expr& e, const Scope& sc) {
+        const std::string& n = e.s;
+        const Over& w = *e.over;
+        std::string over = " OVER (";
+        for (size_t i = 0; i < w.partition.size(); ++i)
+            over += (i ? ", " : "PARTITION BY ") + Collated(w.partition[i], sc);
+        for (size_t i = 0; i < w.order.size(); ++i)
+            over += (i ? ", " : w.partition.empty() ? "ORDER BY " : " ORDER BY ") + Collated(w.order[i].e, sc) +
+                    (w.order[i].desc ? " DESC" : "");
+        if (!w.frame.empty()) over += " " + w.frame;
+        over += ")";
+        if (RankingFunction(n) && w.order.empty())
+            Fail("The function '" + n + "' must have an OVER clause with ORDER BY.", e.pos);
+        if (n == "ROW_NUMBER" || n == "RANK" || n == "DENSE_RANK" || n == "PERCENT_RANK" || n == "CUME_DIST") {
+            NeedArgs(e, 0, 0);
+            return Lower(n) + "()" + over;
+        }
+        if (n == "NTILE") { NeedArgs(e, 1, 1); return "ntile(" + E(e.a[0], sc) + ")" + over; }
+        if (n == "LAG" || n == "LEAD") { NeedArgs(e, 1, 3); return Lower(n) + "(" + Args(e, sc) + ")" + over; }
+        if (n == "FIRST_VALUE" || n == "LAST_VALUE") { NeedArgs(e, 1, 1); return Lower(n) + "(" + E(e.a[0], sc) + ")" + over; }
+        if (n == "COUNT" || n == "COUNT_BIG") {
+            NeedArgs(e, 1, 1);
+            if (e.a[0].k == EK::Star && e.a[0].parts.empty()) return "count(*)" + over;
+            return "count(" + E(e.a[0], sc) + ")" + over;
+        }
+        if (n == "SUM" || n == "MIN" || n == "MAX" || n == "AVG") {
+            NeedArgs(e, 1, 1);
+            const std::string call = Lower(n) + "(" + E(e.a[0], sc) + ")" + over;
+            if (n == "AVG") {
+                const SType t = TypeOf(e.a[0], sc);
+                if (t.ty == Ty::Int || t.ty == Ty::Bit) return "CAST(" + call + " AS INTEGER)";
+            }
+            if (n == "SUM" || n == "AVG") {
+                const SType t = TypeOf(e, sc);
+                if (t.ty == Ty::Num || t.ty == Ty::Money) return ToScale(call, t, n == "AVG");
+            }
+            return call;
+        }
+        Fail("The function " + n + " ... OVER is not supported.", e.pos);
+    }
+
     std::string Func(const Expr& e, const Scope& sc) {
+        if (e.over) return Window(e, sc);
+        if (RankingFunction(e.s)) Fail("The function '" + e.s + "' must have an OVER clause.", e.pos);
         const std::string& n = e.s;
         auto A = [&](size_t i) { return E(e.a[i], sc); };
         if (e.parts.size() > 1) {
