@@ -140,6 +140,13 @@ struct Over {
     std::string frame;                // ROWS/RANGE ... as written, in words
 };
 
+// WITH name [(columns)] AS (query): a common table expression.
+struct Cte {
+    std::string name;
+    std::vector<std::string> cols;
+    std::shared_ptr<Query> q;
+};
+
 struct Query {
     struct Term {
         std::shared_ptr<QuerySpec> spec;
@@ -148,6 +155,8 @@ struct Query {
     };
     std::vector<Term> terms;
     std::vector<OrderItem> orderBy;
+    std::vector<Cte> with;            // a statement's common table expressions
+    ExprP offset, fetch;              // ORDER BY ... OFFSET n ROWS FETCH NEXT m ROWS ONLY
 };
 
 struct ColumnDef {

@@ -94,6 +94,12 @@ std::string ServerMessage(std::string_view english) {
     if (Between(m, "wrong number of arguments to function ", "()", x)) return "函数 " + x + " 的参数个数不正确。";
     if (Between(m, "The culture parameter '", "' provided in the function call is not supported.", x))
         return "函数调用中提供的区域性参数 '" + x + "' 不受支持。";
+    if (Between(m, "'", "' has fewer columns than were specified in the column list.", x))
+        return "'" + x + "' 具有的列少于在列列表中指定的列数。";
+    if (Between(m, "'", "' has more columns than were specified in the column list.", x))
+        return "'" + x + "' 具有的列多于在列列表中指定的列数。";
+    if (StartsWith(m, "A TOP can not be used in the same query or sub-query as a OFFSET"))
+        return "TOP 不能与 OFFSET 用于同一查询或子查询中。";
     if (Between(m, "The function '", "' must have an OVER clause with ORDER BY.", x))
         return "函数 '" + x + "' 必须有包含 ORDER BY 的 OVER 子句。";
     if (Between(m, "The function '", "' must have an OVER clause.", x)) return "函数 '" + x + "' 必须有 OVER 子句。";

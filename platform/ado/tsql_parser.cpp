@@ -597,6 +597,16 @@ public:
                 else Accept("asc");
                 q.orderBy.push_back(std::move(it));
             } while (AcceptOp(","));
+            if (Accept("offset")) {
+                q.offset = std::make_shared<Expr>(ParseExpr());
+                if (!Accept("rows")) Expect("row");
+                if (Accept("fetch")) {
+                    if (!Accept("next")) Expect("first");
+                    q.fetch = std::make_shared<Expr>(ParseExpr());
+                    if (!Accept("rows")) Expect("row");
+                    Expect("only");
+                }
+            }
         }
         if (Peek().Is("for") && (Peek(1).Is("xml") || Peek(1).Is("browse"))) Unsupported(Peek(), "FOR XML");
         if (Peek().Is("option") && Peek(1).IsOp("(")) {
@@ -873,7 +883,33 @@ public:
             s.word = "USE " + Name();
             return Finish(s);
         }
-        if (w == "with") Unsupported(t, "A common table expression (WITH)");
+        if (w == "with") {
+            // Common table expressions before a SELECT or an INSERT ... SELECT.
+            ++p_;
+            std::vector<Cte> with;
+            do {
+                Cte c;
+                c.name = Name();
+                if (AcceptOp("(")) {
+                    do { c.cols.push_back(Name()); } while (AcceptOp(","));
+                    ExpectOp(")");
+                }
+                Expect("as");
+                ExpectOp("(");
+                c.q = std::make_shared<Query>(ParseQuery());
+                ExpectOp(")");
+                with.push_back(std::move(c));
+            } while (AcceptOp(","));
+            const Token& next = Peek();
+            Stmt s;
+            if (next.Is("select") || (next.IsOp("(") && LooksLikeQueryAfterParen())) s = ParseSelectStatement();
+            else if (next.Is("insert")) s = ParseInsert();
+            else Unsupported(next, "A common table expression (WITH) before " + next.text);
+            if (!s.query) Unsupported(next, "A common table expression (WITH) before INSERT ... VALUES");
+            s.query->with = std::move(with);
+            s.begin = t.begin;
+            return s;
+        }
         if (w == "raiserror") Unsupported(t, "RAISERROR");
         Fail(t);
     }

@@ -1640,6 +1640,14 @@ struct Translator::Impl {
                 sc.tables.push_back(st);
                 return InfoSchemaSql(info->name) + " AS " + QuoteIdent(r.alias.empty() ? info->name : r.alias);
             }
+            if (const CteScope* cte = FindCte(r.name)) {
+                ScopeTable st;
+                st.alias = Lower(r.alias.empty() ? cte->name : r.alias);
+                st.isDerived = true;
+                st.derived = cte->cols;
+                sc.tables.push_back(st);
+                return QuoteIdent(cte->name) + (r.alias.empty() ? "" : " AS " + QuoteIdent(r.alias));
+            }
             if (const TableSchema* sys = SysCatalog(r.name)) {
                 ScopeTable st;
                 st.alias = Lower(r.alias.empty() ? sys->name : r.alias);
@@ -1814,7 +1822,85 @@ struct Translator::Impl {
         return out;
     }
 
+    // The common table expressions in scope, innermost last.
+    struct CteScope {
+        std::string name;
+        std::vector<std::pair<std::string, SType>> cols;
+    };
+    std::vector<CteScope> ctes;
+
+    const CteScope* FindCte(const std::vector<std::string>& name) const {
+        if (name.size() != 1) return nullptr;
+        for (auto it = ctes.rbegin(); it != ctes.rend(); ++it)
+            if (IEquals(it->name, name[0])) return &*it;
+        return nullptr;
+    }
+
+    static void NameColumns(const Cte& c, std::vector<std::pair<std::string, SType>>& cols, uint32_t pos) {
+        if (c.cols.empty()) return;
+        if (c.cols.size() != cols.size())
+            Fail("'" + c.name + "' has " + (c.cols.size() > cols.size() ? "fewer" : "more") +
+                     " columns than were specified in the column list.",
+                 pos);
+        for (size_t i = 0; i < cols.size(); ++i) cols[i].first = c.cols[i];
+    }
+
+    // The common table expressions of a query leave scope with it.
+    struct CteMark {
+        std::vector<CteScope>& ctes;
+        size_t mark;
+        explicit CteMark(std::vector<CteScope>& c) : ctes(c), mark(c.size()) {}
+        ~CteMark() { ctes.resize(mark); }
+    };
+
+    // A query's WITH, its expressions put in scope: each is known by name to
+    // those after it and to the query; one that names itself (a recursive
+    // one, its first member the anchor) knows its columns from that member.
+    std::string WithSql(const Query& q, const Scope* outer) {
+        std::string with;
+        for (const Cte& c : q.with) {
+            CteScope cs;
+            cs.name = c.name;
+            if (c.q->terms.size() > 1 && c.q->terms[0].spec) {
+                QueryOut anchor;
+                EmitSpec(*c.q->terms[0].spec, outer, nullptr, &anchor, false);
+                cs.cols = anchor.cols;
+                NameColumns(c, cs.cols, 0);
+            }
+            ctes.push_back(cs);
+            QueryOut body = EmitQuery(*c.q, outer, false);
+            NameColumns(c, body.cols, 0);
+            ctes.back().cols = body.cols;
+            with += with.empty() ? "WITH RECURSIVE " : ", ";
+            with += QuoteIdent(c.name);
+            if (!c.cols.empty()) {
+                with += " (";
+                for (size_t i = 0; i < c.cols.size(); ++i) with += (i ? ", " : "") + QuoteIdent(c.cols[i]);
+                with += ")";
+            }
+            with += " AS (" + body.sql + ") ";
+        }
+        return with;
+    }
+
     QueryOut EmitQueryOnce(const Query& q, const Scope* outer, bool wantHints) {
+        CteMark mark(ctes);
+        const std::string with = q.with.empty() ? std::string() : WithSql(q, outer);
+        QueryOut out = EmitQueryBody(q, outer, wantHints);
+        out.sql = with + out.sql + Paging(q);
+        return out;
+    }
+
+    // OFFSET ... FETCH after a query's ORDER BY; T-SQL takes no TOP with it.
+    std::string Paging(const Query& q) {
+        if (!q.offset) return "";
+        for (const Query::Term& t : q.terms)
+            if (t.spec && t.spec->top) Fail("A TOP can not be used in the same query or sub-query as a OFFSET.", q.offset->pos);
+        Scope none;
+        return " LIMIT " + (q.fetch ? E(*q.fetch, none) : std::string("-1")) + " OFFSET " + E(*q.offset, none);
+    }
+
+    QueryOut EmitQueryBody(const Query& q, const Scope* outer, bool wantHints) {
         QueryOut out;
         if (q.terms.size() == 1 && q.terms[0].spec) {
             out.sql = EmitSpec(*q.terms[0].spec, outer, &q.orderBy, &out, wantHints);
@@ -1990,11 +2076,14 @@ struct Translator::Impl {
         }
         if (st.query) {
             const Query& q = *st.query;
-            bool plain = q.terms.size() == 1 && q.terms[0].spec && q.terms[0].spec->items.size() == types.size();
+            bool plain = q.terms.size() == 1 && q.terms[0].spec && q.terms[0].spec->items.size() == types.size() &&
+                         !q.offset;
             if (plain)
                 for (const SelectItem& it : q.terms[0].spec->items) plain = plain && it.e.k != EK::Star;
             if (plain) {
                 // Each value is kept as its column's type holds it.
+                CteMark mark(ctes);
+                const std::string with = WithSql(q, nullptr);
                 storing = true;
                 std::string sql;
                 try {
@@ -2004,7 +2093,7 @@ struct Translator::Impl {
                     throw;
                 }
                 storing = false;
-                tr.sql.push_back(head + colList(nullptr) + " " + sql);
+                tr.sql.push_back(head + colList(nullptr) + " " + with + sql);
                 return tr;
             }
             tr.sql.push_back(head + colList(nullptr) + " " + EmitQuery(q, nullptr, false).sql);
