@@ -198,6 +198,96 @@ void FnParseName(sqlite3_context* ctx, int, sqlite3_value** argv) {
     Result(ctx, out);
 }
 
+// tsql_raiserror_text(message, argument ...): RAISERROR's message with its
+// arguments put in as its %d %i %u %o %x %X %s placeholders ask (flags -, +,
+// 0, # and blank, a width and a precision, * taking them from the
+// arguments); a missing argument is written (null). A message given by its
+// number is one T-SQL does not find.
+void FnRaiserrorText(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    const int t = sqlite3_value_type(argv[0]);
+    if (t == SQLITE_INTEGER || t == SQLITE_FLOAT) {
+        const std::string msg = "Error " + std::to_string(sqlite3_value_int64(argv[0])) +
+                                " was raised, but no message with that error number was found in sys.messages.";
+        return Result(ctx, msg);
+    }
+    const std::string_view f = Text(argv[0]);
+    std::string out;
+    int next = 1;
+    auto arg = [&]() -> sqlite3_value* { return next < argc ? argv[next++] : nullptr; };
+    for (size_t i = 0; i < f.size(); ++i) {
+        if (f[i] != '%') {
+            out += f[i];
+            continue;
+        }
+        if (i + 1 < f.size() && f[i + 1] == '%') {
+            out += '%';
+            ++i;
+            continue;
+        }
+        size_t j = i + 1;
+        std::string spec = "%";
+        while (j < f.size() && std::string_view("-+0# ").find(f[j]) != std::string_view::npos) spec += f[j++];
+        auto count = [&]() {
+            if (j < f.size() && f[j] == '*') {
+                ++j;
+                sqlite3_value* v = arg();
+                spec += std::to_string(v ? std::clamp<int64_t>(sqlite3_value_int64(v), -400, 400) : 0);
+                return;
+            }
+            int64_t n = -1;
+            while (j < f.size() && std::isdigit(static_cast<unsigned char>(f[j])))
+                n = std::min<int64_t>(400, std::max<int64_t>(n, 0) * 10 + (f[j++] - '0'));
+            if (n >= 0) spec += std::to_string(n);
+        };
+        count();
+        if (j < f.size() && f[j] == '.') {
+            spec += f[j++];
+            count();
+        }
+        if (f.substr(j, 3) == "I64") j += 3;
+        else if (j < f.size() && (f[j] == 'h' || f[j] == 'l')) ++j;
+        if (j >= f.size()) {
+            out += f.substr(i);
+            break;
+        }
+        const char type = f[j];
+        char buf[512];
+        if (type == 'd' || type == 'i' || type == 'u' || type == 'o' || type == 'x' || type == 'X' || type == 's') {
+            sqlite3_value* v = arg();
+            if (!v || IsNull(v)) {
+                out += "(null)";
+            } else if (type == 's') {
+                std::snprintf(buf, sizeof buf, (spec + "s").c_str(), std::string(Text(v)).c_str());
+                out += buf;
+            } else {
+                const char conv = type == 'i' ? 'd' : type;
+                std::snprintf(buf, sizeof buf, (spec + "ll" + conv).c_str(), static_cast<long long>(sqlite3_value_int64(v)));
+                out += buf;
+            }
+        } else {
+            out += f.substr(i, j + 1 - i);
+        }
+        i = j;
+    }
+    Result(ctx, out);
+}
+
+// tsql_xml_escape(text): a text as FOR XML writes it inside an element.
+void FnXmlEscape(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (IsNull(argv[0])) return sqlite3_result_null(ctx);
+    std::string out;
+    for (char ch : Text(argv[0])) {
+        switch (ch) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '\r': out += "&#x0D;"; break;
+        default: out += ch;
+        }
+    }
+    Result(ctx, out);
+}
+
 // ---------------------------------------------------------------- FORMAT
 // FORMAT writes a value as .NET writes it for a culture: its separators, its
 // currency and percent patterns, its names of days and months and its
@@ -756,6 +846,7 @@ void RegisterBuiltins(sqlite3* db) {
         {"tsql_quotename", 1, FnQuoteName},
         {"tsql_quotename", 2, FnQuoteName},
         {"tsql_parsename", 2, FnParseName},
+        {"tsql_xml_escape", 1, FnXmlEscape},
         {"tsql_format", 3, FnFormat},
         {"tsql_format", 4, FnFormat},
         {"tsql_typeinfo", 2, FnTypeInfo},
@@ -763,6 +854,8 @@ void RegisterBuiltins(sqlite3* db) {
     for (const Fn& f : fns)
         sqlite3_create_function_v2(db, f.name, f.args, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
                                    f.fn, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "tsql_raiserror_text", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                               nullptr, FnRaiserrorText, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "tsql_view_row", 0, SQLITE_UTF8 | SQLITE_INNOCUOUS, nullptr, FnViewRow, nullptr,
                                nullptr, nullptr);
 }

@@ -157,6 +157,9 @@ struct Query {
     std::vector<OrderItem> orderBy;
     std::vector<Cte> with;            // a statement's common table expressions
     ExprP offset, fetch;              // ORDER BY ... OFFSET n ROWS FETCH NEXT m ROWS ONLY
+    bool forXmlPath = false;          // FOR XML PATH [('row')] [, TYPE]: the rows as one text
+    std::string xmlRow;               // the element around each row ("" for none)
+    bool xmlText = false;             // (... FOR XML PATH, TYPE).value('.', ...): the text, unescaped
 };
 
 struct ColumnDef {
@@ -183,7 +186,7 @@ struct Compiled;
 enum class SK : uint8_t {
     Select, Insert, Update, Delete, CreateTable, CreateIndex, CreateView, AlterTable, Drop, Truncate,
     Declare, SetVar, SetOption, If, While, Block, Break, Continue, Return, Print,
-    BeginTran, Commit, Rollback, SaveTran, Exec, ExecDynamic, Empty
+    BeginTran, Commit, Rollback, SaveTran, Exec, ExecDynamic, Empty, Raiserror
 };
 
 struct ExecArg {
@@ -216,6 +219,7 @@ struct Stmt {
     std::vector<std::vector<std::string>> names;   // DROP targets
     std::string word;                 // DROP kind, SET option, ALTER action, savepoint name
     bool unique = false;
+    bool ifExists = false;            // DROP ... IF EXISTS
     std::shared_ptr<Compiled> compiled;             // the executor's translation
 };
 

@@ -422,6 +422,18 @@ private:
                     Expr e = Make(EK::Subquery, t.begin);
                     e.q = std::make_shared<Query>(ParseQuery());
                     ExpectOp(")");
+                    // (... FOR XML PATH, TYPE).value('.', 'nvarchar(max)'): the XML's text.
+                    if (e.q->forXmlPath && Peek().IsOp(".") && Peek(1).Is("value") && Peek(2).IsOp("(")) {
+                        p_ += 3;
+                        const Token& path = Next();
+                        if ((path.kind != T::Str && path.kind != T::NStr) || path.text != ".")
+                            Unsupported(path, "value() of a path other than '.'");
+                        ExpectOp(",");
+                        const Token& type = Next();
+                        if (type.kind != T::Str && type.kind != T::NStr) Fail(type);
+                        ExpectOp(")");
+                        e.q->xmlText = true;
+                    }
                     return e;
                 }
                 Expr inner = ParseExpr();
@@ -606,6 +618,20 @@ public:
                     if (!Accept("rows")) Expect("row");
                     Expect("only");
                 }
+            }
+        }
+        if (Peek().Is("for") && Peek(1).Is("xml") && Peek(2).Is("path")) {
+            p_ += 3;
+            q.forXmlPath = true;
+            q.xmlRow = "row";
+            if (AcceptOp("(")) {
+                const Token& name = Next();
+                if (name.kind != T::Str && name.kind != T::NStr) Fail(name);
+                q.xmlRow = name.text;
+                ExpectOp(")");
+            }
+            while (AcceptOp(",")) {
+                if (!Accept("type")) Unsupported(Peek(), "FOR XML PATH, " + Peek().text);
             }
         }
         if (Peek().Is("for") && (Peek(1).Is("xml") || Peek(1).Is("browse"))) Unsupported(Peek(), "FOR XML");
@@ -910,7 +936,23 @@ public:
             s.begin = t.begin;
             return s;
         }
-        if (w == "raiserror") Unsupported(t, "RAISERROR");
+        if (w == "raiserror") {
+            // RAISERROR (message, severity, state [, argument ...]) [WITH option ...]
+            Stmt s = Begin(SK::Raiserror);
+            ++p_;
+            ExpectOp("(");
+            std::vector<Expr> args;
+            do { args.push_back(ParseExpr()); } while (AcceptOp(","));
+            ExpectOp(")");
+            if (args.size() < 3) Fail(Peek());
+            if (Accept("with")) {
+                do {
+                    if (!Accept("log") && !Accept("nowait") && !Accept("seterror")) Fail(Peek());
+                } while (AcceptOp(","));
+            }
+            s.values.push_back(std::move(args));
+            return Finish(s);
+        }
         Fail(t);
     }
 
@@ -1293,6 +1335,10 @@ private:
         if (k == "proc") k = "procedure";
         if (k != "table" && k != "view" && k != "index" && k != "procedure") Unsupported(kind, "DROP " + kind.text);
         s.word = k;
+        if (Peek().Is("if") && Peek(1).Is("exists")) {
+            p_ += 2;
+            s.ifExists = true;
+        }
         do {
             std::vector<std::string> name = MultiName();
             if (k == "index" && Accept("on")) {

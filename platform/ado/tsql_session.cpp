@@ -1498,6 +1498,21 @@ struct Session::Impl {
             CheckSchema();
             return Flow::Next;
         }
+        case SK::Raiserror: {
+            // Severity up to 10 is a message only; from 11 an error, its text the script's own.
+            Compiled& c = Compile(st, f);
+            const SqlValue message = Evaluate(c, 0, f, text);
+            const SqlValue severity = Evaluate(c, 1, f, text);
+            const int64_t level = severity.type == SQLITE_INTEGER ? severity.i
+                                  : severity.type == SQLITE_FLOAT  ? int64_t(severity.d)
+                                                                   : 16;
+            if (level <= 10) return Flow::Next;
+            lastError.message = message.type == SQLITE_TEXT ? message.s : std::string();
+            lastError.detail.clear();
+            lastError.statement = text;
+            lastError.nativeError = 50000;
+            throw vb::Error(kErrCommand, "SQLite", lastError.message + (text.empty() ? "" : "\nSQL: " + text));
+        }
         default: {
             if ((st.k == SK::Update || st.k == SK::Delete) && (!st.compiled || st.compiled->generation != generation))
                 OlderViewTriggers(st);

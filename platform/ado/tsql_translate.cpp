@@ -1883,7 +1883,50 @@ struct Translator::Impl {
         return with;
     }
 
+    // FOR XML PATH: the rows as one text, each in its element (none for
+    // PATH('')), each named column in an element of its name and an unnamed
+    // one as its text, escaped as XML unless its text is taken by value('.').
+    // No row gives NULL. This is how reports join values into one text.
+    QueryOut ForXmlPath(const Query& q, const Scope* outer, bool wantHints) {
+        if (q.terms.size() != 1 || !q.terms[0].spec) Fail("FOR XML PATH over a UNION is not supported.", 0);
+        QuerySpec spec = *q.terms[0].spec;
+        std::vector<std::string> names;
+        for (size_t i = 0; i < spec.items.size(); ++i) {
+            SelectItem& it = spec.items[i];
+            if (it.e.k == EK::Star || !it.var.empty()) Fail("FOR XML PATH with * or variables is not supported.", it.e.pos);
+            std::string name = it.hasAlias ? it.alias : it.e.k == EK::Column ? it.e.parts.back() : "";
+            if (name == "text()" || name == "*") name.clear();
+            names.push_back(name);
+            it.alias = "tsql_xml" + std::to_string(i);
+            it.hasAlias = true;
+        }
+        const std::string inner = EmitSpec(spec, outer, &q.orderBy, nullptr, false);
+        std::string row;
+        for (size_t i = 0; i < names.size(); ++i) {
+            const std::string v = "CAST(" + QuoteIdent("tsql_xml" + std::to_string(i)) + " AS TEXT)";
+            const std::string text = q.xmlText ? v : "tsql_xml_escape(" + v + ")";
+            row += row.empty() ? "" : " || ";
+            if (names[i].empty()) row += "ifnull(" + text + ", '')";
+            else row += "ifnull(" + QuoteText("<" + names[i] + ">") + " || " + text + " || " + QuoteText("</" + names[i] + ">") + ", '')";
+        }
+        if (row.empty()) row = "''";
+        if (!q.xmlRow.empty()) row = QuoteText("<" + q.xmlRow + ">") + " || " + row + " || " + QuoteText("</" + q.xmlRow + ">");
+        QueryOut out;
+        out.sql = "SELECT group_concat(" + row + ", '') FROM (" + inner + ")";
+        SType t = Simple(Ty::Text, "nvarchar(max)");
+        t.len = -1;
+        out.cols.emplace_back("", t);
+        if (wantHints) {
+            ColHint h;
+            h.name = "XML_F52E2B61-18A1-11d1-B105-00805F49916B";
+            h.type = t;
+            out.hints.push_back(h);
+        }
+        return out;
+    }
+
     QueryOut EmitQueryOnce(const Query& q, const Scope* outer, bool wantHints) {
+        if (q.forXmlPath) return ForXmlPath(q, outer, wantHints);
         CteMark mark(ctes);
         const std::string with = q.with.empty() ? std::string() : WithSql(q, outer);
         QueryOut out = EmitQueryBody(q, outer, wantHints);
@@ -2549,7 +2592,7 @@ struct Translator::Impl {
             for (const auto& n : st.names) {
                 if (st.word == "procedure") Fail("DROP PROCEDURE is not supported.", st.begin);
                 std::string kind = st.word == "table" ? "TABLE" : st.word == "view" ? "VIEW" : "INDEX";
-                tr.sql.push_back("DROP " + kind + " " + QuoteIdent(n.back()));
+                tr.sql.push_back("DROP " + kind + (st.ifExists ? " IF EXISTS " : " ") + QuoteIdent(n.back()));
             }
             return tr;
         case SK::Truncate: {
@@ -2575,6 +2618,15 @@ struct Translator::Impl {
         case SK::ExecDynamic:
             tr.sql.push_back("SELECT " + E(*st.cond, none));
             return tr;
+        case SK::Raiserror: {
+            // The message as its arguments fill it in, then the severity.
+            const std::vector<Expr>& a = st.values[0];
+            std::string args = E(a[0], none);
+            for (size_t i = 3; i < a.size(); ++i) args += ", " + E(a[i], none);
+            tr.sql.push_back("SELECT tsql_raiserror_text(" + args + ")");
+            tr.sql.push_back("SELECT " + E(a[1], none));
+            return tr;
+        }
         default: return tr;
         }
     }
