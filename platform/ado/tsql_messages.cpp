@@ -46,6 +46,10 @@ std::string ServerMessage(std::string_view english) {
     if (m.empty() || static_cast<unsigned char>(m[0]) >= 0x80 || m.find("\xE3\x80\x82") != std::string_view::npos)
         return std::string(english);
 
+    // A table variable stands as the temporary table "#@name".
+    if ((Between(m, "no such table: #@", "", x) || Between(m, "no such table: temp.#@", "", x)) &&
+        x.find(' ') == std::string::npos)
+        return "必须声明表变量 \"@" + x + "\"。";
     // ------------------------------------------------------------ names
     if (Between(m, "no such column: ", "", x)) return "列名 '" + TableColumn(x).second + "' 无效。";
     if (Between(m, "no such table: ", "", x)) return "对象名 '" + Unqualified(x) + "' 无效。";

@@ -122,6 +122,12 @@ private:
         Fail(t);
     }
     // schema.table, db..table, [a].[b]
+    // A table's name where a table variable may stand: @t is kept as the
+    // temporary table "#@t" of the connection.
+    std::vector<std::string> TableTarget() {
+        if (Peek().kind == T::Var) return {"#" + Lower(Next().text)};
+        return MultiName();
+    }
     std::vector<std::string> MultiName() {
         std::vector<std::string> parts;
         parts.push_back(Name());
@@ -801,9 +807,8 @@ private:
             ExpectOp(")");
             return inner;
         }
-        if (Peek().kind == T::Var) Unsupported(Peek(), "A table variable");
         r.kind = TableRef::Table;
-        r.name = MultiName();
+        r.name = TableTarget();
         if (Peek().IsOp("(") && !IsTableHint(Peek(1))) Unsupported(Peek(), "A table-valued function");
         SkipTableHints();
         OptionalAlias(r.alias, false);
@@ -998,8 +1003,7 @@ private:
         ++p_;
         if (Accept("top")) Unsupported(Peek(), "INSERT TOP");
         Accept("into");
-        if (Peek().kind == T::Var) Unsupported(Peek(), "A table variable");
-        s.target = MultiName();
+        s.target = TableTarget();
         SkipTableHints();
         if (Peek().IsOp("(") && !LooksLikeQueryAfterParen()) {
             ++p_;
@@ -1030,7 +1034,7 @@ private:
         Stmt s = Begin(SK::Update);
         ++p_;
         if (Accept("top")) s.top = ParseTop(nullptr);
-        s.target = MultiName();
+        s.target = TableTarget();
         SkipTableHints();
         Expect("set");
         do {
@@ -1064,7 +1068,7 @@ private:
         ++p_;
         if (Accept("top")) s.top = ParseTop(nullptr);
         Accept("from");
-        s.target = MultiName();
+        s.target = TableTarget();
         SkipTableHints();
         if (Accept("from")) s.from = ParseFromList();
         if (Accept("where")) s.where = std::make_shared<Expr>(ParseExpr());
@@ -1361,7 +1365,22 @@ private:
             }
             ++p_;
             Accept("as");
-            if (Peek().Is("table")) Unsupported(Peek(), "A table variable");
+            if (Peek().Is("table") && s.decls.empty()) {
+                // DECLARE @t TABLE (...): made as the temporary table "#@t", anew at each DECLARE.
+                ++p_;
+                s.k = SK::CreateTable;
+                s.word = "table variable";
+                s.target = {"#" + Lower(v.text)};
+                ExpectOp("(");
+                do {
+                    if (Peek().IsOp(")")) break;
+                    if (StartsConstraint()) s.constraints.push_back(ParseTableConstraint());
+                    else s.coldefs.push_back(ParseColumnDef());
+                } while (AcceptOp(","));
+                ExpectOp(")");
+                return Finish(s);
+            }
+            if (Peek().Is("table")) Unsupported(Peek(), "A table variable among other variables");
             if (Peek().Is("cursor")) Unsupported(Peek(), "A cursor");
             SType type = ParseType();
             ExprP init;

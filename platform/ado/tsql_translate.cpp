@@ -2556,7 +2556,12 @@ struct Translator::Impl {
         case SK::Insert: return Insert(st);
         case SK::Update: return Update(st);
         case SK::Delete: return Delete(st);
-        case SK::CreateTable: return CreateTable(st);
+        case SK::CreateTable: {
+            if (st.word != "table variable") return CreateTable(st);
+            Translation made = CreateTable(st);
+            made.sql.insert(made.sql.begin(), "DROP TABLE IF EXISTS temp." + QuoteIdent(TableName(st.target)));
+            return made;
+        }
         case SK::AlterTable: return AlterTable(st);
         case SK::CreateIndex: {
             std::string table = TableName(st.target);
