@@ -186,7 +186,8 @@ struct Compiled;
 enum class SK : uint8_t {
     Select, Insert, Update, Delete, CreateTable, CreateIndex, CreateView, AlterTable, Drop, Truncate,
     Declare, SetVar, SetOption, If, While, Block, Break, Continue, Return, Print,
-    BeginTran, Commit, Rollback, SaveTran, Exec, ExecDynamic, Empty, Raiserror
+    BeginTran, Commit, Rollback, SaveTran, Exec, ExecDynamic, Empty, Raiserror,
+    TryCatch   // body: the TRY block, the CATCH block
 };
 
 struct ExecArg {

@@ -989,7 +989,30 @@ private:
             }
             return Finish(s);
         }
-        if (Peek().Is("try") || Peek().Is("catch")) Unsupported(Peek(), "BEGIN TRY");
+        if (Accept("try")) {
+            // BEGIN TRY ... END TRY BEGIN CATCH ... END CATCH
+            s.k = SK::TryCatch;
+            for (const char* part : {"try", "catch"}) {
+                Stmt block = Begin(SK::Block);
+                for (;;) {
+                    while (Peek().IsOp(";")) ++p_;
+                    if (Peek().Is("end") && Peek(1).Is(part)) {
+                        p_ += 2;
+                        break;
+                    }
+                    if (AtEnd()) Fail(Peek());
+                    block.body.push_back(ParseStatement());
+                }
+                s.body.push_back(std::move(Finish(block)));
+                if (std::string_view(part) == "try") {
+                    while (Peek().IsOp(";")) ++p_;
+                    Expect("begin");
+                    Expect("catch");
+                }
+            }
+            return Finish(s);
+        }
+        if (Peek().Is("catch")) Unsupported(Peek(), "BEGIN CATCH without BEGIN TRY");
         for (;;) {
             while (Peek().IsOp(";")) ++p_;
             if (Accept("end")) break;

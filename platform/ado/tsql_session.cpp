@@ -698,6 +698,23 @@ struct Session::Impl {
         }
     }
 
+    // The errors CATCH blocks are handling, innermost last.
+    std::vector<SqlError> catching;
+    // T-SQL's number of an error, as far as the adapter tells them apart.
+    static int ErrorNumber(const SqlError& e) {
+        if (e.nativeError == 50000) return 50000;
+        const std::string& m = e.message;
+        if (m.find("以零作除数") != std::string::npos) return 8134;
+        if (m.find("算术溢出") != std::string::npos) return 8115;
+        if (m.find("转换") != std::string::npos && m.find("失败") != std::string::npos) return 245;
+        if (m.find("重复键") != std::string::npos) return 2627;
+        if (m.find("NULL 插入") != std::string::npos) return 515;
+        if (m.rfind("对象名", 0) == 0) return 208;
+        if (m.rfind("列名", 0) == 0) return 207;
+        if (m.find("语法错误") != std::string::npos) return 102;
+        return 50000;
+    }
+
     const TableSchema* LookupTable(const std::string& name) {
         std::string key = Lower(name);
         auto it = schemaCache.find(key);
@@ -849,6 +866,11 @@ struct Session::Impl {
                 else if (b.name == "trancount") sqlite3_bind_int(sn.st, slot, tranCount);
                 else if (b.name == "error") sqlite3_bind_int(sn.st, slot, 0);
                 else if (b.name == "identity" && hasIdentity) sqlite3_bind_int64(sn.st, slot, lastIdentity);
+                else if (!catching.empty() && b.name == "error_message")
+                    sqlite3_bind_text(sn.st, slot, catching.back().message.c_str(), -1, SQLITE_TRANSIENT);
+                else if (!catching.empty() && b.name == "error_number") sqlite3_bind_int(sn.st, slot, ErrorNumber(catching.back()));
+                else if (!catching.empty() && b.name == "error_severity") sqlite3_bind_int(sn.st, slot, 16);
+                else if (!catching.empty() && (b.name == "error_state" || b.name == "error_line")) sqlite3_bind_int(sn.st, slot, 1);
                 else sqlite3_bind_null(sn.st, slot);
                 break;
             case Snippet::Bind::Variable: {
@@ -1497,6 +1519,25 @@ struct Session::Impl {
             if (inner.rowsAffected >= 0) f.result->rowsAffected = inner.rowsAffected;
             CheckSchema();
             return Flow::Next;
+        }
+        case SK::TryCatch: {
+            // An error in the TRY block goes to the CATCH block, which reads it by ERROR_MESSAGE() and the like.
+            SqlError caught;
+            try {
+                return RunStmt(st.body[0], f);
+            } catch (const vb::Error&) {
+                caught = lastError;
+            }
+            SyncTransaction();
+            catching.push_back(caught);
+            try {
+                const Flow fl = RunStmt(st.body[1], f);
+                catching.pop_back();
+                return fl;
+            } catch (...) {
+                catching.pop_back();
+                throw;
+            }
         }
         case SK::Raiserror: {
             // Severity up to 10 is a message only; from 11 an error, its text the script's own.

@@ -773,7 +773,8 @@ struct Translator::Impl {
         if ((n == "LAG" || n == "LEAD" || n == "FIRST_VALUE" || n == "LAST_VALUE") && !e.a.empty())
             return TypeOf(e.a[0], sc);
         if (SType t; MoreFuncType(e, t)) return t;
-        static const char* const ints[] = {"LEN", "CHARINDEX", "DATEDIFF", "DATEPART", "YEAR", "MONTH", "DAY",
+        if (n == "ERROR_MESSAGE" || n == "ERROR_PROCEDURE") return Simple(Ty::Text, "nvarchar(4000)");
+        static const char* const ints[] = {"ERROR_NUMBER", "ERROR_SEVERITY", "ERROR_STATE", "ERROR_LINE", "LEN", "CHARINDEX", "DATEDIFF", "DATEPART", "YEAR", "MONTH", "DAY",
                                            "COUNT", "COUNT_BIG", "ISNUMERIC", "ISDATE", "OBJECT_ID",
                                            "OBJECTPROPERTY", "DATALENGTH", "PATINDEX", "ASCII", "UNICODE"};
         for (const char* f : ints)
@@ -1378,6 +1379,11 @@ struct Translator::Impl {
         if (n == "OBJECT_ID") { NeedArgs(e, 1, 2); return "tsql_object_id(" + Args(e, sc) + ")"; }
         if (n == "OBJECTPROPERTY") { NeedArgs(e, 2, 2); return "tsql_objectproperty(" + Args(e, sc) + ")"; }
         if (n == "COL_LENGTH") { NeedArgs(e, 2, 2); return "tsql_col_length(" + Args(e, sc) + ")"; }
+        if (n == "ERROR_MESSAGE" || n == "ERROR_NUMBER" || n == "ERROR_SEVERITY" || n == "ERROR_STATE" ||
+            n == "ERROR_LINE" || n == "ERROR_PROCEDURE") {
+            NeedArgs(e, 0, 0);
+            return "@__" + Lower(n);   // the error a CATCH block handles; NULL outside one
+        }
         if (n == "SCOPE_IDENTITY") return "@__identity";
         if (n == "IDENT_CURRENT") { NeedArgs(e, 1, 1); return "tsql_ident_current(" + A(0) + ")"; }
         if (n == "DB_NAME") return "'main'";
