@@ -109,6 +109,8 @@ struct TableRef {
     std::string join;                 // INNER LEFT RIGHT FULL CROSS
     std::shared_ptr<TableRef> l, r;
     ExprP on;
+    bool function = false;            // a table-valued function: name (args)
+    std::vector<Expr> args;
 };
 
 struct SelectItem {

@@ -809,7 +809,13 @@ private:
         }
         r.kind = TableRef::Table;
         r.name = TableTarget();
-        if (Peek().IsOp("(") && !IsTableHint(Peek(1))) Unsupported(Peek(), "A table-valued function");
+        if (Peek().IsOp("(") && !IsTableHint(Peek(1))) {
+            if (r.name.size() != 1 || Lower(r.name[0]) != "string_split") Unsupported(Peek(), "A table-valued function");
+            ++p_;
+            r.function = true;
+            do { r.args.push_back(ParseExpr()); } while (AcceptOp(","));
+            ExpectOp(")");
+        }
         SkipTableHints();
         OptionalAlias(r.alias, false);
         SkipTableHints();

@@ -1646,6 +1646,28 @@ struct Translator::Impl {
                 sc.tables.push_back(st);
                 return InfoSchemaSql(info->name) + " AS " + QuoteIdent(r.alias.empty() ? info->name : r.alias);
             }
+            if (r.function) {
+                // STRING_SPLIT(text, separator [, 1]): a row for each piece, as T-SQL gives them
+                // (empty ones too); with the third argument 1 each piece has its ordinal.
+                if (r.args.size() < 2 || r.args.size() > 3)
+                    Fail("The STRING_SPLIT function requires 2 or 3 argument(s).", r.args.empty() ? 0 : r.args[0].pos);
+                Scope none;
+                const std::string text = E(r.args[0], none), sep = E(r.args[1], none);
+                const bool ordinal = r.args.size() == 3 && r.args[2].k == EK::Num && r.args[2].s == "1";
+                ScopeTable st;
+                st.alias = Lower(r.alias.empty() ? "string_split" : r.alias);
+                st.isDerived = true;
+                SType piece = Simple(Ty::Text, "nvarchar(4000)");
+                piece.len = 4000;
+                st.derived.emplace_back("value", piece);
+                if (ordinal) st.derived.emplace_back("ordinal", Simple(Ty::Int, "bigint"));
+                sc.tables.push_back(st);
+                return "(WITH RECURSIVE tsql_split (value, rest, ordinal) AS (SELECT NULL, " + text + " || " + sep +
+                       ", 0 UNION ALL SELECT substr(rest, 1, instr(rest, " + sep + ") - 1), substr(rest, instr(rest, " +
+                       sep + ") + length(" + sep + ")), ordinal + 1 FROM tsql_split WHERE rest <> '' AND length(" +
+                       sep + ") = 1) SELECT value" + (ordinal ? ", ordinal" : "") +
+                       " FROM tsql_split WHERE ordinal > 0) AS " + QuoteIdent(r.alias.empty() ? "string_split" : r.alias);
+            }
             if (const CteScope* cte = FindCte(r.name)) {
                 ScopeTable st;
                 st.alias = Lower(r.alias.empty() ? cte->name : r.alias);
