@@ -1021,12 +1021,14 @@ void FnIsNumeric(sqlite3_context* ctx, int, sqlite3_value** argv) {
     for (int k = 0; k < 2; ++k) i += symbol(i);
     if (i > 0 && i == s.size()) return sqlite3_result_int(ctx, 1);
     size_t digits = 0;
+    const size_t body = i;
     while (i < s.size() && ((s[i] >= '0' && s[i] <= '9') || s[i] == ',')) digits += s[i++] != ',';
     if (i < s.size() && s[i] == '.') {
         ++i;
         while (i < s.size() && s[i] >= '0' && s[i] <= '9') { ++i; ++digits; }
     }
-    bool ok = digits > 0;
+    // Money takes a point or commas without a digit ('.' is 0.00), so ISNUMERIC does.
+    bool ok = digits > 0 || (i > body && i == s.size());
     if (ok && i < s.size() && (s[i] == 'e' || s[i] == 'E' || s[i] == 'd' || s[i] == 'D')) {
         ++i;
         if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
