@@ -102,7 +102,7 @@ struct Expr {
 };
 
 struct TableRef {
-    enum Kind : uint8_t { Table, Derived, Join } kind = Table;
+    enum Kind : uint8_t { Table, Derived, Join, Pivot } kind = Table;
     std::vector<std::string> name;    // parts as written, empty parts kept (db..t)
     std::string alias;
     std::shared_ptr<Query> sub;
@@ -110,7 +110,9 @@ struct TableRef {
     std::shared_ptr<TableRef> l, r;
     ExprP on;
     bool function = false;            // a table-valued function: name (args)
-    std::vector<Expr> args;
+    std::vector<Expr> args;           // its arguments; PIVOT: the aggregate
+    std::string pivotColumn;          // PIVOT (agg FOR column IN ([a], [b])): l the source
+    std::vector<std::string> pivotValues;
 };
 
 struct SelectItem {

@@ -739,6 +739,25 @@ private:
         Nest nest(*this, 0);   // every join nests the tables before it
         for (;;) {
             std::string kind;
+            if (Peek().Is("pivot") && Peek(1).IsOp("(")) {
+                // source PIVOT (agg(value) FOR column IN ([a], [b], ...)) AS alias
+                p_ += 2;
+                TableRef pv;
+                pv.kind = TableRef::Pivot;
+                pv.args.push_back(ParseExpr());
+                Expect("for");
+                pv.pivotColumn = Name();
+                Expect("in");
+                ExpectOp("(");
+                do { pv.pivotValues.push_back(Name()); } while (AcceptOp(","));
+                ExpectOp(")");
+                ExpectOp(")");
+                if (!OptionalAlias(pv.alias, false)) Fail(Peek());
+                pv.l = std::make_shared<TableRef>(std::move(left));
+                left = std::move(pv);
+                continue;
+            }
+            if (Peek().Is("unpivot")) Unsupported(Peek(), "UNPIVOT");
             if (Peek().Is("join")) { ++p_; kind = "INNER"; }
             else if (Peek().Is("inner") && Peek(1).Is("join")) { p_ += 2; kind = "INNER"; }
             else if (Peek().Is("cross") && Peek(1).Is("join")) { p_ += 2; kind = "CROSS"; }

@@ -1634,6 +1634,63 @@ struct Translator::Impl {
         return "NULL";
     }
 
+    // PIVOT as the grouping T-SQL means by it: one row for each set of the
+    // source's other columns, one column for each value named, the aggregate
+    // over the rows whose pivot column holds that value.
+    std::string PivotSql(const TableRef& r, Scope& sc) {
+        const Expr& agg = r.args[0];
+        if (agg.k != EK::Func || agg.a.size() != 1 || agg.a[0].k != EK::Column || agg.over)
+            Fail("PIVOT takes an aggregate of one column.", agg.pos);
+        const std::string fn = agg.s;
+        if (fn != "SUM" && fn != "COUNT" && fn != "AVG" && fn != "MIN" && fn != "MAX" && fn != "COUNT_BIG")
+            Fail("PIVOT takes SUM, COUNT, AVG, MIN or MAX.", agg.pos);
+        Scope source;
+        source.parent = sc.parent;
+        const std::string from = TableRefSql(*r.l, source);
+        if (source.tables.size() != 1) Fail("PIVOT over a join is not supported; pivot a derived table.", agg.pos);
+        const ScopeTable& src = source.tables[0];
+        std::vector<std::pair<std::string, SType>> cols = src.derived;
+        if (!src.isDerived && src.schema)
+            for (const ColumnSchema& c : src.schema->cols) cols.emplace_back(c.name, c.type);
+        const std::string& valueCol = agg.a[0].parts.back();
+        SType valueType, pivotType;
+        bool hasValue = false, hasPivot = false;
+        std::vector<std::pair<std::string, SType>> out;
+        std::string groups;
+        const std::string me = QuoteIdent(src.alias) + ".";
+        for (const auto& c : cols) {
+            if (IEquals(c.first, valueCol)) { valueType = c.second; hasValue = true; continue; }
+            if (IEquals(c.first, r.pivotColumn)) { pivotType = c.second; hasPivot = true; continue; }
+            groups += (groups.empty() ? "" : ", ") + me + QuoteIdent(c.first);
+            out.push_back(c);
+        }
+        if (!hasValue) Fail("Invalid column name '" + valueCol + "'.", agg.pos);
+        if (!hasPivot) Fail("Invalid column name '" + r.pivotColumn + "'.", agg.pos);
+        std::string items = groups;
+        for (const std::string& v : r.pivotValues) {
+            double num;
+            bool isInt;
+            int64_t iv;
+            const std::string literal = pivotType.IsNumeric() && ParseNumber(v, num, isInt, iv) ? v
+                                        : pivotType.ty == Ty::Text ? QuoteText(v) + " COLLATE NOCASE"
+                                                                   : QuoteText(v);
+            std::string call = Lower(fn == "COUNT_BIG" ? std::string("COUNT") : fn) + "(CASE WHEN " + me +
+                               QuoteIdent(r.pivotColumn) + " = " + literal + " THEN " + me + QuoteIdent(valueCol) +
+                               " END)";
+            SType t = fn == "COUNT" || fn == "COUNT_BIG" ? Simple(Ty::Int, "int") : valueType;
+            if (fn == "AVG" && (valueType.ty == Ty::Int || valueType.ty == Ty::Bit)) call = "CAST(" + call + " AS INTEGER)";
+            items += (items.empty() ? "" : ", ") + call + " AS " + QuoteIdent(v);
+            out.emplace_back(v, t);
+        }
+        ScopeTable st;
+        st.alias = Lower(r.alias);
+        st.isDerived = true;
+        st.derived = out;
+        sc.tables.push_back(st);
+        return "(SELECT " + items + " FROM " + from + (groups.empty() ? "" : " GROUP BY " + groups) + ") AS " +
+               QuoteIdent(r.alias);
+    }
+
     // ------------------------------------------------------------ queries
     std::string TableRefSql(const TableRef& r, Scope& sc) {
         switch (r.kind) {
@@ -1704,6 +1761,7 @@ struct Translator::Impl {
             sc.tables.push_back(st);
             return "(" + q.sql + ") AS " + QuoteIdent(r.alias);
         }
+        case TableRef::Pivot: return PivotSql(r, sc);
         case TableRef::Join: {
             std::string l = TableRefSql(*r.l, sc);
             std::string rr = TableRefSql(*r.r, sc);
