@@ -769,7 +769,8 @@ private:
                 for (char& c : kind) c = char(std::toupper(static_cast<unsigned char>(c)));
                 p_ += k + 1;
             } else if ((Peek().Is("cross") || Peek().Is("outer")) && Peek(1).Is("apply")) {
-                Unsupported(Peek(), "APPLY");
+                kind = Peek().Is("cross") ? "CROSS APPLY" : "OUTER APPLY";
+                p_ += 2;
             } else {
                 break;
             }
@@ -779,7 +780,7 @@ private:
             j.join = kind;
             j.l = std::make_shared<TableRef>(std::move(left));
             j.r = std::make_shared<TableRef>(ParseTablePrimary());
-            if (kind != "CROSS") {
+            if (kind != "CROSS" && kind != "CROSS APPLY" && kind != "OUTER APPLY") {
                 Expect("on");
                 j.on = std::make_shared<Expr>(ParseExpr());
             }

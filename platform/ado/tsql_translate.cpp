@@ -401,6 +401,7 @@ struct ScopeTable {
     const TableSchema* schema = nullptr;
     std::vector<std::pair<std::string, SType>> derived;
     bool isDerived = false;
+    std::vector<std::string> exprs;   // APPLY: each derived column as the SQL that gives it
 };
 
 // Every scope gets a number never given again, so a translation remembered
@@ -1548,6 +1549,8 @@ struct Translator::Impl {
             return ":p" + std::to_string(e.paramIndex);
         case EK::Column: {
             const std::string& col = e.parts.back();
+            if (applied)
+                if (const std::string* x = AppliedColumn(e, sc)) return *x;
             if (e.parts.size() >= 2) return QuoteIdent(e.parts[e.parts.size() - 2]) + "." + QuoteIdent(col);
             return QuoteIdent(col);
         }
@@ -1632,6 +1635,71 @@ struct Translator::Impl {
         }
         }
         return "NULL";
+    }
+
+    // APPLY of a query that gives at most one row (TOP 1, or aggregates
+    // without GROUP BY): each of its columns is a subquery of the row it is
+    // applied to, and CROSS APPLY keeps only the rows for which it gives one.
+    // SQLite joins no query that reads the tables before it.
+    int applied = 0;
+    std::string ApplySql(const TableRef& r, Scope& sc) {
+        const std::string l = TableRefSql(*r.l, sc);
+        const TableRef& a = *r.r;
+        const bool one = a.kind == TableRef::Derived && a.sub && a.sub->terms.size() == 1 && a.sub->terms[0].spec &&
+                         a.sub->with.empty() && !a.sub->forXmlPath && !a.sub->offset;
+        if (!one) Fail("APPLY of anything but a query is not supported.", 0);
+        const Query& q = *a.sub;
+        const QuerySpec& spec = *q.terms[0].spec;
+        bool aggregate = spec.groupBy.empty() && !spec.having && !spec.items.empty();
+        for (const SelectItem& it : spec.items) {
+            const std::string& n = it.e.s;
+            aggregate = aggregate && it.e.k == EK::Func && !it.e.over &&
+                        (n == "SUM" || n == "COUNT" || n == "COUNT_BIG" || n == "MIN" || n == "MAX" || n == "AVG");
+        }
+        const bool topOne = spec.top && spec.top->k == EK::Num && spec.top->s == "1" && !spec.topPercent;
+        if ((!aggregate && !topOne) || spec.distinct || !spec.into.empty())
+            Fail("APPLY of a query that can give more than one row is not supported.", 0);
+        std::string exists;
+        if (r.join == "CROSS APPLY" && !aggregate) exists = EmitSpec(spec, &sc, &q.orderBy, nullptr, false);
+        ScopeTable st;
+        st.alias = Lower(a.alias);
+        st.isDerived = true;
+        for (const SelectItem& it : spec.items) {
+            if (it.e.k == EK::Star || !it.var.empty()) Fail("APPLY of a query with * is not supported.", it.e.pos);
+            QuerySpec single = spec;
+            single.items = {it};
+            QueryOut cols;
+            const std::string sql = EmitSpec(single, &sc, &q.orderBy, &cols, false);
+            const std::string name = it.hasAlias ? it.alias : it.e.k == EK::Column ? it.e.parts.back() : "";
+            st.derived.emplace_back(name, cols.cols.empty() ? SType{} : cols.cols[0].second);
+            st.exprs.push_back("(" + sql + ")");
+        }
+        sc.tables.push_back(st);
+        ++applied;
+        if (exists.empty()) return l;
+        return l + " JOIN (SELECT 1) AS " + QuoteIdent("tsql_apply_" + a.alias) + " ON EXISTS (" + exists + ")";
+    }
+    // The SQL of a column of an applied query, when the column is one.
+    const std::string* AppliedColumn(const Expr& e, const Scope& sc) const {
+        const std::string& col = e.parts.back();
+        const std::string q = e.parts.size() >= 2 ? Lower(e.parts[e.parts.size() - 2]) : std::string();
+        for (const Scope* s = &sc; s; s = s->parent) {
+            const ScopeTable* hit = nullptr;
+            int hits = 0;
+            for (const ScopeTable& t : s->tables) {
+                if (!q.empty() && t.alias != q) continue;
+                if (FindIn(t, col, nullptr)) {
+                    ++hits;
+                    hit = &t;
+                }
+            }
+            if (hits == 0) continue;
+            if (hits > 1 || hit->exprs.empty()) return nullptr;
+            for (size_t i = 0; i < hit->derived.size(); ++i)
+                if (IEquals(hit->derived[i].first, col)) return &hit->exprs[i];
+            return nullptr;
+        }
+        return nullptr;
     }
 
     // PIVOT as the grouping T-SQL means by it: one row for each set of the
@@ -1763,6 +1831,7 @@ struct Translator::Impl {
         }
         case TableRef::Pivot: return PivotSql(r, sc);
         case TableRef::Join: {
+            if (r.join == "CROSS APPLY" || r.join == "OUTER APPLY") return ApplySql(r, sc);
             std::string l = TableRefSql(*r.l, sc);
             std::string rr = TableRefSql(*r.r, sc);
             std::string out = l + " " + r.join + " JOIN " + rr;
