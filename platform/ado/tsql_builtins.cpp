@@ -227,11 +227,11 @@ void FnRaiserrorText(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         size_t j = i + 1;
         std::string spec = "%";
         while (j < f.size() && std::string_view("-+0# ").find(f[j]) != std::string_view::npos) spec += f[j++];
-        auto count = [&]() {
+        auto count = [&](bool precision) {
             if (j < f.size() && f[j] == '*') {
                 ++j;
                 sqlite3_value* v = arg();
-                spec += std::to_string(v ? std::clamp<int64_t>(sqlite3_value_int64(v), -400, 400) : 0);
+                spec += std::to_string(v ? std::clamp<int64_t>(sqlite3_value_int64(v), precision ? 0 : -400, 400) : 0);
                 return;
             }
             int64_t n = -1;
@@ -239,10 +239,10 @@ void FnRaiserrorText(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
                 n = std::min<int64_t>(400, std::max<int64_t>(n, 0) * 10 + (f[j++] - '0'));
             if (n >= 0) spec += std::to_string(n);
         };
-        count();
+        count(false);
         if (j < f.size() && f[j] == '.') {
             spec += f[j++];
-            count();
+            count(true);
         }
         if (f.substr(j, 3) == "I64") j += 3;
         else if (j < f.size() && (f[j] == 'h' || f[j] == 'l')) ++j;
@@ -251,14 +251,20 @@ void FnRaiserrorText(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
             break;
         }
         const char type = f[j];
-        char buf[512];
+        // Widths and precisions are at most 400, so a piece fits; a longer text goes whole.
+        char buf[1024];
         if (type == 'd' || type == 'i' || type == 'u' || type == 'o' || type == 'x' || type == 'X' || type == 's') {
             sqlite3_value* v = arg();
             if (!v || IsNull(v)) {
                 out += "(null)";
             } else if (type == 's') {
-                std::snprintf(buf, sizeof buf, (spec + "s").c_str(), std::string(Text(v)).c_str());
-                out += buf;
+                const std::string text(Text(v));
+                if (text.size() > 400 && spec.find('.') == std::string::npos) {
+                    out += text;
+                } else {
+                    std::snprintf(buf, sizeof buf, (spec + "s").c_str(), text.c_str());
+                    out += buf;
+                }
             } else {
                 const char conv = type == 'i' ? 'd' : type;
                 std::snprintf(buf, sizeof buf, (spec + "ll" + conv).c_str(), static_cast<long long>(sqlite3_value_int64(v)));
@@ -530,6 +536,7 @@ bool CustomSection(double v, std::string_view f, const Culture& c, std::string& 
             if (toks[k].k == Zero) minFrac = maxFrac;
         }
     }
+    if (maxFrac > 99 || minInt > 400) return false;   // past what a number's digits can fill
     for (const Tok& t : toks) {
         if (t.k == Percent) v *= 100;
         if (t.k == Permille) v *= 1000;
