@@ -1375,6 +1375,54 @@ void FnIdentCurrent(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_int64(ctx, seq);
 }
 
+// The table, view, trigger or procedure an object id stands for ("" for none).
+std::string ObjectNameOfId(sqlite3* db, int64_t id) {
+    std::string found;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT name FROM main.sqlite_schema WHERE type IN ('table','view','trigger') "
+                           "UNION ALL SELECT name FROM temp.sqlite_schema WHERE type IN ('table','view')",
+                           -1, &st, nullptr) == SQLITE_OK) {
+        while (found.empty() && sqlite3_step(st) == SQLITE_ROW) {
+            const char* n = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+            if (n && ObjectIdOf(n) == id) found = n;
+        }
+    }
+    sqlite3_finalize(st);
+    if (found.empty())
+        for (const std::string& p : ProcedureNames())
+            if (ObjectIdOf(p) == id) return p;
+    return found;
+}
+
+// OBJECT_NAME(id): the object's name; NULL for an id no object has.
+void FnObjectName(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    const std::string name = ObjectNameOfId(sqlite3_context_db_handle(ctx), sqlite3_value_int64(argv[0]));
+    if (name.empty()) return sqlite3_result_null(ctx);
+    ResultText(ctx, name);
+}
+
+// COL_NAME(table id, column id): the column's name; NULL where there is none.
+void FnColName(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (AnyNull(argc, argv)) return sqlite3_result_null(ctx);
+    sqlite3* db = sqlite3_context_db_handle(ctx);
+    const std::string table = ObjectNameOfId(db, sqlite3_value_int64(argv[0]));
+    if (table.empty()) return sqlite3_result_null(ctx);
+    sqlite3_stmt* st = nullptr;
+    std::string name;
+    const char* sql = table[0] == '#' ? "SELECT name FROM pragma_table_info(?1, 'temp') WHERE cid = ?2 - 1"
+                                      : "SELECT name FROM pragma_table_info(?1) WHERE cid = ?2 - 1";
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(st, 1, table.c_str(), int(table.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(st, 2, sqlite3_value_int64(argv[1]));
+        if (sqlite3_step(st) == SQLITE_ROW) name = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    }
+    sqlite3_finalize(st);
+    if (name.empty()) return sqlite3_result_null(ctx);
+    ResultText(ctx, name);
+}
+
 void FnObjectProperty(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
     int64_t id = sqlite3_value_int64(argv[0]);
@@ -1633,6 +1681,8 @@ void RegisterFunctions(sqlite3* db) {
         {"tsql_object_id", 2, FnObjectId, false},
         {"tsql_objectproperty", 2, FnObjectProperty, false},
         {"tsql_ident_current", 1, FnIdentCurrent, false},
+        {"tsql_object_name", 1, FnObjectName, false},
+        {"tsql_col_name", 2, FnColName, false},
         {"tsql_xtype", 1, FnXType, true},
         {"tsql_collength", 1, FnColLength, true},
         {"tsql_col_length", 2, FnColLength, false},

@@ -584,6 +584,7 @@ struct Translator::Impl {
                                            {"max_length", "smallint"}, {"precision", "tinyint"}, {"scale", "tinyint"},
                                            {"is_nullable", "bit"}, {"is_identity", "bit"}, {"is_computed", "bit"},
                                            {"default_object_id", "int"}}));
+            out.push_back(make("schemas", {{"name", "nvarchar(128)"}, {"schema_id", "int"}, {"principal_id", "int"}}));
             out.push_back(make("indexes", {{"object_id", "int"}, {"name", "nvarchar(128)"}, {"index_id", "int"},
                                            {"type", "tinyint"}, {"type_desc", "nvarchar(60)"}, {"is_unique", "bit"},
                                            {"is_primary_key", "bit"}, {"is_unique_constraint", "bit"}}));
@@ -603,6 +604,9 @@ struct Translator::Impl {
                    "CASE WHEN p.pk = 1 AND m.sql LIKE '%AUTOINCREMENT%' THEN 1 ELSE 0 END AS is_identity, 0 AS is_computed, "
                    "0 AS default_object_id FROM main.sqlite_schema AS m JOIN pragma_table_info(m.name) AS p "
                    "WHERE m.type IN ('table','view') AND m.name NOT LIKE 'sqlite!_%' ESCAPE '!')";
+        if (view == "schemas")
+            return "(SELECT 'dbo' COLLATE NOCASE AS name, 1 AS schema_id, 1 AS principal_id UNION ALL "
+                   "SELECT 'guest', 2, 2 UNION ALL SELECT 'INFORMATION_SCHEMA', 3, 3 UNION ALL SELECT 'sys', 4, 4)";
         if (view == "indexes")
             return "(SELECT tsql_object_id(m.tbl_name) AS object_id, m.name COLLATE NOCASE AS name, "
                    "m.rowid + 1 AS index_id, 2 AS type, 'NONCLUSTERED' AS type_desc, "
@@ -775,6 +779,12 @@ struct Translator::Impl {
             return TypeOf(e.a[0], sc);
         if (SType t; MoreFuncType(e, t)) return t;
         if (n == "ERROR_MESSAGE" || n == "ERROR_PROCEDURE") return Simple(Ty::Text, "nvarchar(4000)");
+        if (n == "OBJECT_NAME" || n == "COL_NAME" || n == "SCHEMA_NAME" || n == "OBJECT_SCHEMA_NAME") {
+            SType t = Simple(Ty::Text, "nvarchar(128)");
+            t.len = 128;
+            return t;
+        }
+        if (n == "SCHEMA_ID") return Simple(Ty::Int, "int");
         static const char* const ints[] = {"ERROR_NUMBER", "ERROR_SEVERITY", "ERROR_STATE", "ERROR_LINE", "LEN", "CHARINDEX", "DATEDIFF", "DATEPART", "YEAR", "MONTH", "DAY",
                                            "COUNT", "COUNT_BIG", "ISNUMERIC", "ISDATE", "OBJECT_ID",
                                            "OBJECTPROPERTY", "DATALENGTH", "PATINDEX", "ASCII", "UNICODE"};
@@ -1384,6 +1394,21 @@ struct Translator::Impl {
             n == "ERROR_LINE" || n == "ERROR_PROCEDURE") {
             NeedArgs(e, 0, 0);
             return "@__" + Lower(n);   // the error a CATCH block handles; NULL outside one
+        }
+        if (n == "OBJECT_NAME") { NeedArgs(e, 1, 2); return "tsql_object_name(" + A(0) + ")"; }
+        if (n == "COL_NAME") { NeedArgs(e, 2, 2); return "tsql_col_name(" + Args(e, sc) + ")"; }
+        // The account set's objects all belong to dbo, schema 1.
+        if (n == "SCHEMA_ID") {
+            NeedArgs(e, 0, 1);
+            return e.a.empty() ? "1" : "CASE WHEN " + A(0) + " = 'dbo' COLLATE NOCASE THEN 1 END";
+        }
+        if (n == "SCHEMA_NAME") {
+            NeedArgs(e, 0, 1);
+            return e.a.empty() ? "'dbo'" : "CASE WHEN " + A(0) + " = 1 THEN 'dbo' END";
+        }
+        if (n == "OBJECT_SCHEMA_NAME") {
+            NeedArgs(e, 1, 2);
+            return "CASE WHEN tsql_object_name(" + A(0) + ") IS NOT NULL THEN 'dbo' END";
         }
         if (n == "SCOPE_IDENTITY") return "@__identity";
         if (n == "IDENT_CURRENT") { NeedArgs(e, 1, 1); return "tsql_ident_current(" + A(0) + ")"; }
