@@ -1482,7 +1482,8 @@ int ColLength(std::string_view decl) {
     if (base == "decimal" || base == "numeric") return t.prec <= 9 ? 5 : t.prec <= 19 ? 9 : t.prec <= 28 ? 13 : 17;
     if (base == "date") return 3;
     if (base == "time") return 5;
-    if (base == "datetime2") return 8;
+    if (base == "datetime2" || base == "timestamp" || base == "rowversion") return 8;
+    if (base == "binary" || base == "varbinary") return t.len < 0 ? -1 : t.len == 0 ? 1 : t.len;
     if (base == "text" || base == "ntext" || base == "image") return 16;
     if (base == "uniqueidentifier") return 16;
     if (t.ty == Ty::Text) {

@@ -130,6 +130,7 @@ SType TypeFromDecl(std::string_view decl) {
     } else if (base == "binary" || base == "varbinary" || base == "image" || base == "blob" || base == "timestamp" ||
                base == "rowversion") {
         t.ty = Ty::Binary;
+        t.len = hasN1 ? n1 : 0;
     } else {
         t.ty = Ty::Unknown;
     }
