@@ -782,8 +782,19 @@ int Weekday(int64_t days) {   // 1 = Sunday
     return int(w) + 1;
 }
 
-bool DatePartValue(const std::string& part, const DateParts& p, int64_t& out) {
+// dateFirst: the first day of the week, 1 Monday to 7 Sunday (SET DATEFIRST).
+bool DatePartValue(const std::string& part, const DateParts& p, int64_t& out, int dateFirst = 7) {
     int64_t days = DaysFromCivil(p.y, p.mo, p.d);
+    auto weekday = [&](int64_t d) { return (Weekday(d) - 1 + 7 - dateFirst) % 7 + 1; };
+    if (dateFirst != 7 && part == "weekday") {
+        out = weekday(days);
+        return true;
+    }
+    if (dateFirst != 7 && part == "week") {
+        const int64_t jan1 = DaysFromCivil(p.y, 1, 1);
+        out = (days - jan1 + weekday(jan1) - 1) / 7 + 1;
+        return true;
+    }
     if (part == "year") out = p.y;
     else if (part == "quarter") out = (p.mo - 1) / 3 + 1;
     else if (part == "month") out = p.mo;
@@ -808,13 +819,21 @@ bool DatePartValue(const std::string& part, const DateParts& p, int64_t& out) {
     return true;
 }
 
-void FnDatePart(sqlite3_context* ctx, int, sqlite3_value** argv) {
+void FnDatePart(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[1]) == SQLITE_NULL) return sqlite3_result_null(ctx);
     DateParts p;
     if (!DateOf(argv[1], p)) return DateError(ctx);
     int64_t v;
-    if (!DatePartValue(std::string(TextArg(argv[0])), p, v)) return sqlite3_result_error(ctx, "Invalid date part.", -1);
+    const int64_t first = argc > 2 && sqlite3_value_type(argv[2]) == SQLITE_INTEGER ? sqlite3_value_int64(argv[2]) : 7;
+    if (!DatePartValue(std::string(TextArg(argv[0])), p, v, first >= 1 && first <= 7 ? int(first) : 7))
+        return sqlite3_result_error(ctx, "Invalid date part.", -1);
     sqlite3_result_int64(ctx, v);
+}
+
+// tsql_datefirst(): the session's SET DATEFIRST, 7 without a session.
+void FnDateFirst(sqlite3_context* ctx, int, sqlite3_value**) {
+    const int* first = static_cast<const int*>(sqlite3_user_data(ctx));
+    sqlite3_result_int(ctx, first ? *first : 7);
 }
 
 void FnDateName(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -1648,6 +1667,7 @@ void RegisterFunctions(sqlite3* db) {
         {"tsql_dt", 1, FnDt, true},
         {"tsql_convert", 4, FnConvert, true},
         {"tsql_datepart", 2, FnDatePart, true},
+        {"tsql_datepart", 3, FnDatePart, true},
         {"tsql_datename", 2, FnDateName, true},
         {"tsql_datediff", 3, FnDateDiff, true},
         {"tsql_dateadd", 3, FnDateAdd, true},
@@ -1699,10 +1719,16 @@ void RegisterFunctions(sqlite3* db) {
     sqlite3_create_function_v2(db, "tsql_try_convert", 4, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
                                &kTryConvert, FnConvert, nullptr, nullptr, nullptr);
     RegisterBuiltins(db);
+    UseDateFirst(db, nullptr);
     // Runs the text it is given, so not innocuous. MATCH with ESCAPE is no
     // T-SQL, and SQLite has no meaning of its own for it.
     sqlite3_create_function_v2(db, "match", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, FnChainStep, nullptr,
                                nullptr, nullptr);
+}
+
+void UseDateFirst(sqlite3* db, const int* dateFirst) {
+    sqlite3_create_function_v2(db, "tsql_datefirst", 0, SQLITE_UTF8 | SQLITE_INNOCUOUS, const_cast<int*>(dateFirst),
+                               FnDateFirst, nullptr, nullptr, nullptr);
 }
 
 }  // namespace ado::tsql::detail

@@ -330,6 +330,8 @@ double TruncDecimal(double x, int scale);
 // Registers the adapter's SQL functions on a connection.
 void RegisterFunctions(sqlite3* db);
 void RegisterBuiltins(sqlite3* db);   // STUFF, EOMONTH, FORMAT and the like
+// tsql_datefirst() reads *dateFirst (a session's SET DATEFIRST); 7 for nullptr.
+void UseDateFirst(sqlite3* db, const int* dateFirst);
 // Rows written through views on this thread since it was last set to 0.
 int64_t& ViewRowsWritten();
 // A database message (SQLite's or the adapter's own, in English) as a

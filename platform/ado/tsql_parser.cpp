@@ -1471,6 +1471,11 @@ private:
             }
             return Finish(s);
         }
+        if (s.word == "datefirst") {
+            // The first day of the week, which DATEPART's weekday and week count from.
+            s.cond = std::make_shared<Expr>(ParseExpr());
+            return Finish(s);
+        }
         while (AcceptOp(",")) Name();
         if (s.word == "identity_insert") MultiName();
         const Token& v = Peek();

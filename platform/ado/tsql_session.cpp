@@ -698,6 +698,8 @@ struct Session::Impl {
         }
     }
 
+    // SET DATEFIRST: the first day of the week, 7 (Sunday) as the server's language has it.
+    int dateFirst = 7;
     // The errors CATCH blocks are handling, innermost last.
     std::vector<SqlError> catching;
     // T-SQL's number of an error, as far as the adapter tells them apart.
@@ -866,6 +868,7 @@ struct Session::Impl {
                 else if (b.name == "trancount") sqlite3_bind_int(sn.st, slot, tranCount);
                 else if (b.name == "error") sqlite3_bind_int(sn.st, slot, 0);
                 else if (b.name == "identity" && hasIdentity) sqlite3_bind_int64(sn.st, slot, lastIdentity);
+                else if (b.name == "datefirst") sqlite3_bind_int(sn.st, slot, dateFirst);
                 else if (!catching.empty() && b.name == "error_message")
                     sqlite3_bind_text(sn.st, slot, catching.back().message.c_str(), -1, SQLITE_TRANSIENT);
                 else if (!catching.empty() && b.name == "error_number") sqlite3_bind_int(sn.st, slot, ErrorNumber(catching.back()));
@@ -1437,7 +1440,6 @@ struct Session::Impl {
         const std::string text = StatementText(f, st);
         switch (st.k) {
         case SK::Empty:
-        case SK::SetOption:
         case SK::Print: return Flow::Next;
         case SK::Break: return Flow::Break;
         case SK::Continue: return Flow::Continue;
@@ -1520,6 +1522,16 @@ struct Session::Impl {
             CheckSchema();
             return Flow::Next;
         }
+        case SK::SetOption:
+            if (st.word == "datefirst" && st.cond) {
+                Compiled& c = Compile(st, f);
+                const SqlValue v = Evaluate(c, 0, f, text);
+                const int64_t n = v.type == SQLITE_INTEGER ? v.i : v.type == SQLITE_FLOAT ? int64_t(v.d) : 0;
+                if (n < 1 || n > 7)
+                    Raise("SET DATEFIRST 的值 " + std::to_string(n) + " 超出范围（1 到 7）。", text);
+                dateFirst = int(n);
+            }
+            return Flow::Next;
         case SK::TryCatch: {
             // An error in the TRY block goes to the CATCH block, which reads it by ERROR_MESSAGE() and the like.
             SqlError caught;
@@ -1617,13 +1629,17 @@ Session::Session(sqlite3* db) : db_(db), impl_(std::make_unique<Impl>()) {
     impl_->db = db;
     sqlite3_set_authorizer(db, WatchSchema, &impl_->schemaStale);
     RegisterFunctions(db);
+    UseDateFirst(db, &impl_->dateFirst);
     PrepareTextRule(db);
     // Names in double quotes are names, never texts: a misspelt column must fail.
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
 }
 
-Session::~Session() { sqlite3_set_authorizer(db_, nullptr, nullptr); }
+Session::~Session() {
+    sqlite3_set_authorizer(db_, nullptr, nullptr);
+    UseDateFirst(db_, nullptr);
+}
 
 // A NUL inside a text or a value cuts it short on its way to SQLite or to a
 // procedure: it is refused before anything is translated or run.

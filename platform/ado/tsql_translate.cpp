@@ -140,7 +140,7 @@ SType TypeFromDecl(std::string_view decl) {
 std::string VarParamName(const std::string& lowerName) {
     if (lowerName.rfind("@@", 0) == 0) {
         std::string n = lowerName.substr(2);
-        if (n == "rowcount" || n == "identity" || n == "trancount" || n == "error") return "@__" + n;
+        if (n == "rowcount" || n == "identity" || n == "trancount" || n == "error" || n == "datefirst") return "@__" + n;
         return "";
     }
     bool plain = lowerName.rfind("@__", 0) != 0;
@@ -696,7 +696,8 @@ struct Translator::Impl {
             return t;
         }
         case EK::Var:
-            if (e.s == "@@rowcount" || e.s == "@@identity" || e.s == "@@trancount" || e.s == "@@error")
+            if (e.s == "@@rowcount" || e.s == "@@identity" || e.s == "@@trancount" || e.s == "@@error" ||
+                e.s == "@@datefirst")
                 return Simple(Ty::Int, "int");
             return varType ? varType(e.s) : SType{};
         case EK::Column: return ColumnType(e, sc);
@@ -1359,6 +1360,10 @@ struct Translator::Impl {
         }
         if (n == "DATEPART" || n == "DATENAME") {
             NeedArgs(e, 2, 2);
+            // The weekday and the week count from the session's first day of the week (SET DATEFIRST).
+            const std::string part = DatePartName(e.a[0]);
+            if (n == "DATEPART" && (part == "weekday" || part == "week"))
+                return "tsql_datepart('" + part + "', " + DateArg(e.a[1], sc) + ", tsql_datefirst())";
             return std::string(n == "DATEPART" ? "tsql_datepart('" : "tsql_datename('") + DatePartName(e.a[0]) +
                    "', " + DateArg(e.a[1], sc) + ")";
         }
@@ -2803,6 +2808,9 @@ struct Translator::Impl {
             return tr;
         case SK::ExecDynamic:
             tr.sql.push_back("SELECT " + E(*st.cond, none));
+            return tr;
+        case SK::SetOption:
+            if (st.word == "datefirst" && st.cond) tr.sql.push_back("SELECT " + E(*st.cond, none));
             return tr;
         case SK::Raiserror: {
             // The message as its arguments fill it in, then the severity.
