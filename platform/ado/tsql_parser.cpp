@@ -543,6 +543,24 @@ private:
         e.parts = std::move(parts);
         return e;
     }
+    // name [(columns)] AS (query), ... after WITH.
+    std::vector<Cte> ParseCtes() {
+        std::vector<Cte> with;
+        do {
+            Cte c;
+            c.name = Name();
+            if (AcceptOp("(")) {
+                do { c.cols.push_back(Name()); } while (AcceptOp(","));
+                ExpectOp(")");
+            }
+            Expect("as");
+            ExpectOp("(");
+            c.q = std::make_shared<Query>(ParseQuery());
+            ExpectOp(")");
+            with.push_back(std::move(c));
+        } while (AcceptOp(","));
+        return with;
+    }
     std::shared_ptr<Over> ParseOver() {
         auto w = std::make_shared<Over>();
         ExpectOp("(");
@@ -943,20 +961,7 @@ public:
         if (w == "with") {
             // Common table expressions before a SELECT or an INSERT ... SELECT.
             ++p_;
-            std::vector<Cte> with;
-            do {
-                Cte c;
-                c.name = Name();
-                if (AcceptOp("(")) {
-                    do { c.cols.push_back(Name()); } while (AcceptOp(","));
-                    ExpectOp(")");
-                }
-                Expect("as");
-                ExpectOp("(");
-                c.q = std::make_shared<Query>(ParseQuery());
-                ExpectOp(")");
-                with.push_back(std::move(c));
-            } while (AcceptOp(","));
+            std::vector<Cte> with = ParseCtes();
             const Token& next = Peek();
             Stmt s;
             if (next.Is("select") || (next.IsOp("(") && LooksLikeQueryAfterParen())) s = ParseSelectStatement();
@@ -1332,7 +1337,10 @@ private:
         }
         if (Peek().Is("with")) Unsupported(Peek(), std::string(verb) + " VIEW ... WITH");
         Expect("as");
+        std::vector<Cte> with;
+        if (Accept("with")) with = ParseCtes();
         s.query = std::make_shared<Query>(ParseQuery());
+        s.query->with = std::move(with);
         if (Peek().Is("with") && Peek(1).Is("check")) p_ += 3;
         return Finish(s);
     }

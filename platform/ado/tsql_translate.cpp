@@ -787,6 +787,7 @@ struct Translator::Impl {
             return t;
         }
         if (n == "SCHEMA_ID") return Simple(Ty::Int, "int");
+        if (n == "DATEDIFF_BIG") return Simple(Ty::Int, "bigint");
         static const char* const ints[] = {"ERROR_NUMBER", "ERROR_SEVERITY", "ERROR_STATE", "ERROR_LINE", "LEN", "CHARINDEX", "DATEDIFF", "DATEPART", "YEAR", "MONTH", "DAY",
                                            "COUNT", "COUNT_BIG", "ISNUMERIC", "ISDATE", "OBJECT_ID",
                                            "OBJECTPROPERTY", "DATALENGTH", "PATINDEX", "ASCII", "UNICODE"};
@@ -1353,7 +1354,7 @@ struct Translator::Impl {
             NeedArgs(e, 3, 3);
             return "tsql_dateadd('" + DatePartName(e.a[0]) + "', " + A(1) + ", " + DateArg(e.a[2], sc) + ")";
         }
-        if (n == "DATEDIFF") {
+        if (n == "DATEDIFF" || n == "DATEDIFF_BIG") {
             NeedArgs(e, 3, 3);
             return "tsql_datediff('" + DatePartName(e.a[0]) + "', " + DateArg(e.a[1], sc) + ", " +
                    DateArg(e.a[2], sc) + ")";
