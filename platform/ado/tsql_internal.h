@@ -126,6 +126,7 @@ struct QuerySpec {
     bool distinct = false;
     ExprP top;
     bool topPercent = false;
+    bool withTies = false;            // TOP n WITH TIES
     std::vector<SelectItem> items;
     std::vector<std::string> into;    // SELECT ... INTO name
     std::vector<TableRef> from;

@@ -102,6 +102,8 @@ std::string ServerMessage(std::string_view english) {
         return "'" + x + "' 具有的列少于在列列表中指定的列数。";
     if (Between(m, "'", "' has more columns than were specified in the column list.", x))
         return "'" + x + "' 具有的列多于在列列表中指定的列数。";
+    if (StartsWith(m, "The TOP N WITH TIES clause is not allowed without a corresponding ORDER BY clause"))
+        return "如果没有对应的 ORDER BY 子句，则不允许使用 TOP N WITH TIES 子句。";
     if (StartsWith(m, "A TOP can not be used in the same query or sub-query as a OFFSET"))
         return "TOP 不能与 OFFSET 用于同一查询或子查询中。";
     if (Between(m, "The function '", "' must have an OVER clause with ORDER BY.", x))

@@ -700,14 +700,19 @@ private:
             ++p_;
             *percent = true;
         }
-        if (Peek().Is("with") && Peek(1).Is("ties")) Unsupported(Peek(), "TOP ... WITH TIES");
         return top;
     }
     QuerySpec ParseSpec() {
         QuerySpec s;
         if (Accept("distinct")) s.distinct = true;
         else Accept("all");
-        if (Accept("top")) s.top = ParseTop(&s.topPercent);
+        if (Accept("top")) {
+            s.top = ParseTop(&s.topPercent);
+            if (Peek().Is("with") && Peek(1).Is("ties")) {
+                p_ += 2;
+                s.withTies = true;
+            }
+        }
         do { s.items.push_back(ParseSelectItem()); } while (AcceptOp(","));
         if (Accept("into")) s.into = MultiName();
         if (Accept("from")) s.from = ParseFromList();

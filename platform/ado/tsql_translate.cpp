@@ -1995,7 +1995,18 @@ struct Translator::Impl {
                 if ((*orderBy)[i].desc) rest += " DESC";
             }
         }
-        rest += LimitFor(s, sc, fromWhere);
+        if (s.withTies) {
+            // TOP n WITH TIES: as many rows as rank within the first n by the ORDER BY.
+            if (!orderBy || orderBy->empty() || s.topPercent)
+                Fail("The TOP N WITH TIES clause is not allowed without a corresponding ORDER BY clause.", s.top->pos);
+            std::string keys;
+            for (size_t i = 0; i < orderBy->size(); ++i)
+                keys += (i ? ", " : "") + Collated((*orderBy)[i].e, sc) + ((*orderBy)[i].desc ? " DESC" : "");
+            rest += " LIMIT (SELECT count(*) FROM (SELECT rank() OVER (ORDER BY " + keys + ") AS tsql_rank" + fromWhere +
+                    ") WHERE tsql_rank <= " + E(*s.top, sc) + ")";
+        } else {
+            rest += LimitFor(s, sc, fromWhere);
+        }
         if (cols) Columns(s, sc, *cols, wantHints);
         return std::string("SELECT ") + (s.distinct ? "DISTINCT " : "") + items + from + rest;
     }
