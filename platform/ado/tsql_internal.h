@@ -199,6 +199,7 @@ struct Stmt {
     std::string word;                 // DROP kind, SET option, ALTER action, savepoint name
     bool unique = false;
     std::shared_ptr<Compiled> compiled;             // the executor's translation
+    std::string text;                 // the statement's source text, kept by the executor on its first run
 };
 
 struct Batch {
