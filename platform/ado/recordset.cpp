@@ -245,7 +245,7 @@ void RecordsetData::Load(tsql::ResultSet&& result, com::Ptr<Connection> connecti
 
 void RecordsetData::Opened() {
     open = true;
-    filter = vb::Variant(int(adFilterNone));
+    filter.SetRaw(vb::vbLong, uint32_t(adFilterNone));   // as Variant(int(adFilterNone)), in place
     filterExpr.reset();
     sort.clear();
     sortKeys.clear();
