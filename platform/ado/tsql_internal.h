@@ -227,6 +227,7 @@ struct Stmt {
     bool unique = false;
     bool ifExists = false;            // DROP ... IF EXISTS
     std::shared_ptr<Compiled> compiled;             // the executor's translation
+    std::string text;                 // the statement's source text, kept by the executor on its first run
 };
 
 struct Batch {

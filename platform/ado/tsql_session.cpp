@@ -555,8 +555,10 @@ struct Session::Impl {
                        std::equal_to<>>
         cache;
     std::list<std::string> lru;
+    std::shared_ptr<Plan> lastPlan;   // the plan GetPlan gave last
 
     ~Impl() {
+        lastPlan.reset();
         cache.clear();
         if (verMain) sqlite3_finalize(verMain);
         if (verTemp) sqlite3_finalize(verTemp);
@@ -771,6 +773,13 @@ struct Session::Impl {
 
     // ------------------------------------------------------------ plans
     std::shared_ptr<Plan> GetPlan(std::string_view text) {
+        // The text looked up last (a report runs one statement again and
+        // again) is found without hashing it; it is first in lru already.
+        if (lastPlan && lastPlan->text == text) return lastPlan;
+        lastPlan = FindPlan(text);
+        return lastPlan;
+    }
+    std::shared_ptr<Plan> FindPlan(std::string_view text) {
         auto it = cache.find(text);
         if (it != cache.end()) {
             lru.splice(lru.begin(), lru, it->second.second);
@@ -907,26 +916,33 @@ struct Session::Impl {
     }
 
     // A snippet ready to run: prepared, not in use by an outer run, bound.
+    // Kept on the caller's stack.
     struct Running {
         Snippet* sn = nullptr;
         std::unique_ptr<Snippet> temp;
-        ~Running() {
+        Running() = default;
+        Running(Running&& o) noexcept : sn(o.sn), temp(std::move(o.temp)) { o.sn = nullptr; }
+        Running& operator=(Running&&) = delete;
+        ~Running() { End(); }
+        void End() {
             if (!sn) return;
             sqlite3_reset(sn->st);
             sqlite3_clear_bindings(sn->st);
             sn->busy = false;
+            sn = nullptr;
+            temp.reset();
         }
     };
-    std::unique_ptr<Running> Start(Compiled& c, size_t part, Frame& f, const std::string& statement) {
-        auto r = std::make_unique<Running>();
+    Running Start(Compiled& c, size_t part, Frame& f, const std::string& statement) {
+        Running r;
         Snippet* sn = c.parts[part].get();
         if (sn->busy) {
             // The same statement is still stepping in an outer run (a procedure ran this text again).
-            r->temp = std::make_unique<Snippet>();
-            sn = r->temp.get();
+            r.temp = std::make_unique<Snippet>();
+            sn = r.temp.get();
         }
-        Prepare(*sn, c.tr.sql[part], statement, !r->temp);
-        r->sn = sn;
+        Prepare(*sn, c.tr.sql[part], statement, !r.temp);
+        r.sn = sn;
         sn->busy = true;
         Bind(*sn, f, statement);
         return r;
@@ -937,9 +953,9 @@ struct Session::Impl {
         auto r = Start(c, part, f, statement);
         ViewRowsWritten() = 0;
         int rc;
-        while ((rc = sqlite3_step(r->sn->st)) == SQLITE_ROW) {
+        while ((rc = sqlite3_step(r.sn->st)) == SQLITE_ROW) {
         }
-        Reprepared(*r->sn);
+        Reprepared(*r.sn);
         if (rc != SQLITE_DONE) RaiseSqlite(statement);
         const int64_t n = sqlite3_changes64(db);
         return n == 0 ? ViewRowsWritten() : n;   // a statement on a view counts the view's rows
@@ -998,7 +1014,7 @@ struct Session::Impl {
 
     ResultSet Rows(Compiled& c, size_t part, Frame& f, const std::string& statement) {
         auto r = Start(c, part, f, statement);
-        Snippet& sn = *r->sn;
+        Snippet& sn = *r.sn;
         Describe(sn, c.tr);
         ResultSet rs;
         rs.columns = sn.columns;
@@ -1054,10 +1070,10 @@ struct Session::Impl {
         auto r = Start(c, part, f, statement);
         int rc;
         int64_t count = 0;
-        while ((rc = sqlite3_step(r->sn->st)) == SQLITE_ROW) {
-            Reprepared(*r->sn);
+        while ((rc = sqlite3_step(r.sn->st)) == SQLITE_ROW) {
+            Reprepared(*r.sn);
             ++count;
-            for (size_t i = 0; i < vars.size(); ++i) SetVar(f, vars[i], ColumnValue(r->sn->st, int(i)), statement);
+            for (size_t i = 0; i < vars.size(); ++i) SetVar(f, vars[i], ColumnValue(r.sn->st, int(i)), statement);
         }
         if (rc != SQLITE_DONE) RaiseSqlite(statement);
         lastRowCount = count;
@@ -1066,9 +1082,9 @@ struct Session::Impl {
     SqlValue Evaluate(Compiled& c, size_t part, Frame& f, const std::string& statement) {
         auto r = Start(c, part, f, statement);
         SqlValue v;
-        int rc = sqlite3_step(r->sn->st);
-        Reprepared(*r->sn);
-        if (rc == SQLITE_ROW) v = ColumnValue(r->sn->st, 0);
+        int rc = sqlite3_step(r.sn->st);
+        Reprepared(*r.sn);
+        if (rc == SQLITE_ROW) v = ColumnValue(r.sn->st, 0);
         else if (rc != SQLITE_DONE) RaiseSqlite(statement);
         return v;
     }
@@ -1278,12 +1294,12 @@ struct Session::Impl {
 
     void SelectIntoOnce(Compiled& c, Frame& f, const std::string& text) {
         auto r = Start(c, 0, f, text);
-        Describe(*r->sn, c.tr);
+        Describe(*r.sn, c.tr);
         const std::string& table = c.tr.intoTable;
         std::string create = std::string("CREATE ") + (c.tr.intoTemp ? "TEMP " : "") + "TABLE " + QuoteIdent(table) + " (";
         std::vector<std::string> seen;
-        for (size_t i = 0; i < r->sn->columns.size(); ++i) {
-            const ColumnInfo& ci = r->sn->columns[i];
+        for (size_t i = 0; i < r.sn->columns.size(); ++i) {
+            const ColumnInfo& ci = r.sn->columns[i];
             if (ci.name.empty())
                 Raise("An object or column name is missing or empty. Give every column of SELECT INTO a name.", text);
             for (const std::string& s : seen)
@@ -1300,7 +1316,7 @@ struct Session::Impl {
             if (TypeFromDecl(ci.declType).ty == Ty::Text) create += " COLLATE NOCASE";
         }
         create += ")";
-        r.reset();
+        r.End();
         Exec("SAVEPOINT tsql_statement", text);
         try {
             Exec(create.c_str(), text);
@@ -1437,7 +1453,9 @@ struct Session::Impl {
     }
 
     Flow RunStmt(Stmt& st, Frame& f) {
-        const std::string text = StatementText(f, st);
+        // The text is kept with the statement: a cached statement runs without copying it.
+        if (st.text.empty()) st.text = StatementText(f, st);
+        const std::string& text = st.text;
         switch (st.k) {
         case SK::Empty:
         case SK::Print: return Flow::Next;

@@ -609,6 +609,42 @@ TEST(RowStore, RowsBuiltValueByValue) {
     EXPECT_EQ(store.Get(2, 2).Str(), "1.5");
 }
 
+// Every column's type told before the first row (as a query's are): values
+// of those types, of others, Null and short rows come back as they went in,
+// also when the types are told again before any row.
+TEST(RowStore, TypesToldBeforeTheFirstRow) {
+    using vb::Variant;
+    for (bool toldTwice : {false, true}) {
+        ado::tsql::Rows store;
+        store.SetWidth(3);
+        if (toldTwice) store.ExpectTypes({vb::vbString, vb::vbString, vb::vbDouble});
+        store.ExpectTypes({vb::vbLong, vb::vbString, vb::vbDate});
+        store.AppendLong(7);
+        store.AppendText("甲");
+        store.AppendDate(45000.5);
+        store.EndRow();
+        store.AppendText("乙");   // a text in the whole-number column
+        store.AppendNull();
+        store.EndRow();           // short: the date is Null
+        store.AppendLong(-1);
+        store.AppendText(std::string(300, 'x'));
+        store.AppendDouble(1.25);  // a double in the date column
+        store.EndRow();
+        ASSERT_EQ(store.size(), 3u) << toldTwice;
+        const std::vector<std::vector<Variant>> want = {
+            {Variant(7), Variant(std::string("甲")), Variant(vb::DateTime{45000.5})},
+            {Variant(std::string("乙")), Variant::Null(), Variant::Null()},
+            {Variant(-1), Variant(std::string(300, 'x')), Variant(1.25)},
+        };
+        for (size_t r = 0; r < want.size(); ++r) {
+            for (size_t c = 0; c < 3; ++c) {
+                EXPECT_EQ(store.Get(r, c).Type(), want[r][c].Type()) << toldTwice << " " << r << "," << c;
+                EXPECT_EQ(store.Get(r, c).Str("<null>"), want[r][c].Str("<null>")) << r << "," << c;
+            }
+        }
+    }
+}
+
 // Every type a query gives, Null first in a column, long texts and a column
 // of mixed types, read through a record set as SQLite holds them.
 TEST_F(AdoTest, QueryValuesOfEveryTypeAsStored) {
