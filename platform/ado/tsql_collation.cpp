@@ -246,6 +246,14 @@ private:
     const uint32_t* end_ = nullptr;
 };
 
+// The weight a folded code point starts with.
+uint32_t FirstWeight(char32_t c) {
+    if (c >= 0x10000) return c + kOtherPlanes;
+    const WeightTables& w = Weights();
+    const uint32_t k = w.key[c];
+    return k & kExpansion ? w.pool[(k & ~kExpansion) + 1] : k;
+}
+
 // One level of the comparison from places i and j: the shorter run is
 // compared as if padded with spaces.
 template <uint32_t (Weigher::*Read)()>
@@ -383,7 +391,9 @@ bool LikeAt(std::string_view s, size_t si, std::string_view p, size_t pi, long e
                     if (k + 1 < set.size() && set[k] == '-') {
                         size_t m = k + 1;
                         const char32_t b = Fold(Next(set, m));
-                        if (x >= a && x <= b) hit = true;
+                        // A range is of the collation's order (Chinese by pinyin).
+                        const uint32_t wx = FirstWeight(x);
+                        if (wx >= FirstWeight(a) && wx <= FirstWeight(b)) hit = true;
                         k = m;
                         continue;
                     }
