@@ -505,23 +505,36 @@ int CompareText(std::string_view a, std::string_view b) {
     };
     while (same > 0 && (inside(a, same) || inside(b, same))) --same;
     size_t i = same, j = same;
-    // ASCII against ASCII: one weight each, the letter folded; a mark after
-    // one of them weighs nothing at the first level, so the first difference
-    // here decides.
+    // Letters of one weight each, side by side (ASCII folded by hand): a mark
+    // after either weighs nothing at the first level, so the first
+    // difference decides. Marks, expansions and the ends are read by the
+    // general road from where this stops, the letters before it alike.
+    const WeightTables* w = nullptr;
     while (i < a.size() && j < b.size()) {
         const unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[j]);
-        if ((x | y) >= 0x80) break;
-        if (x != y) {
-            const unsigned char fx = AsciiLower(x), fy = AsciiLower(y);
-            if (fx != fy) return fx < fy ? -1 : 1;
+        if ((x | y) < 0x80) {
+            if (x != y) {
+                const unsigned char fx = AsciiLower(x), fy = AsciiLower(y);
+                if (fx != fy) return fx < fy ? -1 : 1;
+            }
+            ++i;
+            ++j;
+            continue;
         }
-        ++i;
-        ++j;
+        if (!w) w = &Weights();
+        size_t ni = i, nj = j;
+        const char32_t cx = Next(a, ni), cy = Next(b, nj);
+        if (cx >= 0x10000 || cy >= 0x10000) break;
+        const uint32_t kx = w->key[cx], ky = w->key[cy];
+        if (kx >= kMarkBase || ky >= kMarkBase) break;   // a mark, or an expansion
+        if (kx != ky) return kx < ky ? -1 : 1;
+        i = ni;
+        j = nj;
     }
     if (i == a.size() && j == b.size()) return 0;
-    const WeightTables& w = Weights();
-    if (const int c = CompareLevel<&Weigher::Letter>(a, i, b, j, w)) return c;
-    return CompareLevel<&Weigher::Any>(a, i, b, j, w);
+    if (!w) w = &Weights();
+    if (const int c = CompareLevel<&Weigher::Letter>(a, i, b, j, *w)) return c;
+    return CompareLevel<&Weigher::Any>(a, i, b, j, *w);
 }
 
 std::string UpperText(std::string_view s) {
