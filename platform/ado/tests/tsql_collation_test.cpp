@@ -87,6 +87,38 @@ TEST(TextRule, IsAnOrderAndKeepsSqliteNoCaseOnAscii) {
         for (size_t j = i + 1; j < texts.size(); ++j) ASSERT_LE(CompareText(texts[i], texts[j]), 0) << i << " " << j;
 }
 
+// Each spelling of a letter stands for any other wherever it is: a text
+// compares with any other as its plainest spelling does (precomposed accents
+// decomposed, expansions written out, case and width folded).
+TEST(TextRule, EquivalentSpellingsCompareAlikeEverywhere) {
+    struct Token {
+        const char* text;
+        const char* plain;
+    };
+    const Token tokens[] = {{"é", "e\u0301"}, {"É", "e\u0301"}, {"e\u0301", "e\u0301"}, {"ß", "ss"}, {"SS", "ss"},
+                            {"ﬁ", "fi"},       {"Æ", "ae"},       {"Ａ", "a"},         {"A", "a"},   {"a", "a"},
+                            {"e", "e"},        {"s", "s"},        {"阿", "阿"},        {"中", "中"}, {" ", " "},
+                            {"ガ", "か\u3099"}, {"ｶﾞ", "か\u3099"}, {"z", "z"},        {"\u0301", "\u0301"}};
+    std::mt19937 rng(11);
+    auto random = [&](std::string& text, std::string& plain) {
+        text.clear();
+        plain.clear();
+        const int n = int(rng() % 6);
+        for (int i = 0; i < n; ++i) {
+            const Token& t = tokens[rng() % std::size(tokens)];
+            text += t.text;
+            plain += t.plain;
+        }
+    };
+    std::string a, pa, b, pb;
+    for (int k = 0; k < 20000; ++k) {
+        random(a, pa);
+        random(b, pb);
+        ASSERT_EQ(Sign(CompareText(a, b)), Sign(CompareText(pa, pb))) << a << " / " << b;
+        ASSERT_EQ(CompareText(a, pa), 0) << a;
+    }
+}
+
 TEST(TextRule, LikeAndFind) {
     using ado::tsql::detail::FindText;
     using ado::tsql::detail::LikeText;
