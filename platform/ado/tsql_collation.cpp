@@ -122,8 +122,7 @@ constexpr uint32_t kEnd = 0xFFFFFFFFu;
 
 bool IsMark(char32_t c) { return QChar::category(c) == QChar::Mark_NonSpacing && QChar::combiningClass(c) > 0; }
 
-// What the collation writes out in full: sharp s and the ligatures. The
-// half-width voiced marks are the combining ones (width does not count).
+// What the collation writes out in full: sharp s and the ligatures.
 std::u32string_view Expanded(char32_t c) {
     switch (c) {
     case 0x00DF: return U"ss";
@@ -136,8 +135,6 @@ std::u32string_view Expanded(char32_t c) {
     case 0xFB04: return U"ffl";
     case 0xFB05:
     case 0xFB06: return U"st";
-    case 0xFF9E: return U"\u3099";
-    case 0xFF9F: return U"\u309A";
     default: return {};
     }
 }
