@@ -1423,11 +1423,13 @@ struct Translator::Impl {
         if (n == "COUNT" || n == "COUNT_BIG") {
             NeedArgs(e, 1, 1);
             if (e.a[0].k == EK::Star && e.a[0].parts.empty()) return "count(*)";
-            return std::string("count(") + (e.distinct ? "DISTINCT " : "") + A(0) + ")";
+            return std::string("count(") + (e.distinct ? "DISTINCT " + Collated(e.a[0], sc) : A(0)) + ")";
         }
         if (n == "SUM" || n == "MIN" || n == "MAX" || n == "AVG") {
             NeedArgs(e, 1, 1);
-            std::string call = Lower(n) + "(" + (e.distinct ? "DISTINCT " : "") + A(0) + ")";
+            // The least and greatest text under the collation.
+            const std::string arg = n == "MIN" || n == "MAX" ? Collated(e.a[0], sc) : A(0);
+            std::string call = Lower(n) + "(" + (e.distinct ? "DISTINCT " : "") + arg + ")";
             if (n == "AVG") {
                 SType t = TypeOf(e.a[0], sc);
                 if (t.ty == Ty::Int || t.ty == Ty::Bit) return "CAST(" + call + " AS INTEGER)";
@@ -1603,7 +1605,8 @@ struct Translator::Impl {
             const SType to = TypeOf(e, sc);
             std::string out = "CASE";
             size_t i = 0;
-            if (e.hasOperand) out += " " + E(e.a[i++], sc);
+            // CASE x WHEN 'a' compares texts as = does.
+            if (e.hasOperand) out += " " + Collated(e.a[i++], sc);
             size_t whenEnd = e.a.size() - (e.hasElse ? 1 : 0);
             for (; i + 1 < whenEnd; i += 2)
                 out += " WHEN " + E(e.a[i], sc) + " THEN " + ResultSql(e.a[i + 1], to, sc);
@@ -1959,9 +1962,13 @@ struct Translator::Impl {
             if (i) items += ", ";
             if (as && i < as->size()) {
                 const std::string plain = E(it.e, sc);
-                const std::string sql = it.e.k == EK::Null ? plain
-                                        : store ? Stored(plain, it.e, TypeOf(it.e, sc), (*as)[i])
-                                                : Converted(plain, it.e, TypeOf(it.e, sc), (*as)[i]);
+                std::string sql = it.e.k == EK::Null ? plain
+                                  : store ? Stored(plain, it.e, TypeOf(it.e, sc), (*as)[i])
+                                          : Converted(plain, it.e, TypeOf(it.e, sc), (*as)[i]);
+                // A converted column loses its collation: the member's text takes the account set's.
+                if (!store && (*as)[i].ty == Ty::Text && it.e.k != EK::Null &&
+                    (sql != plain || (it.e.k != EK::Column && it.e.k != EK::Collate)))
+                    sql = "(" + sql + " COLLATE NOCASE)";
                 items += sql;
                 // A converted column keeps the name it had.
                 if (sql != plain && !it.hasAlias && it.e.k == EK::Column) items += " AS " + QuoteIdent(it.e.parts.back());
@@ -1971,8 +1978,9 @@ struct Translator::Impl {
                 items += sql;
                 if (sql != plain && !it.hasAlias && it.e.k == EK::Column) items += " AS " + QuoteIdent(it.e.parts.back());
             } else {
-                // DISTINCT tells texts apart as the collation does.
-                items += s.distinct && it.var.empty() ? Collated(it.e, sc) : E(it.e, sc);
+                // A text item carries the collation out of its query: DISTINCT,
+                // a UNION and the queries around it tell texts apart as it does.
+                items += it.var.empty() ? Collated(it.e, sc) : E(it.e, sc);
             }
             if (it.hasAlias) items += " AS " + QuoteIdent(it.alias);
         }
