@@ -333,10 +333,15 @@ void Gridmere::Impl::Sync() {
     }
     QPalette pal = body->palette();
     pal.setColor(QPalette::Base, detail::ToQColor(controlBack));
+    const QFont qfont = font->ToQFont();
     for (GridView* v : Views()) {
-        if (v->font() != font->ToQFont()) v->setFont(font->ToQFont());
+        if (v->font() != qfont) v->setFont(qfont);
         if (v->verticalHeader()->defaultSectionSize() != rh) v->verticalHeader()->setDefaultSectionSize(rh);
-        v->setPalette(pal);
+        // Every property the grid is given syncs its views: a palette they
+        // hold already is not resolved and handed down to their parts again.
+        const QPalette& now = v->palette();
+        if (!v->testAttribute(Qt::WA_SetPalette) || now.resolveMask() != pal.resolveMask() || now != pal)
+            v->setPalette(pal);
     }
     SyncColumns();
     SyncSpans();
@@ -550,7 +555,9 @@ void Gridmere::Impl::PaintCell(QPainter* p, const QStyleOptionViewItem& opt, int
         if (s.FaceSwitch(grid::kSwitchWordWrap)) flags |= Qt::TextWordWrap;
         else if (!fixedRow) text = grid::FitCellText(text, textRect.width(), QFontMetricsF(opt.font));
         p->save();
-        p->setFont(opt.font);
+        // The painter holds the view's font as a rule: setting it again
+        // would resolve it for the device once per cell.
+        if (p->font() != opt.font) p->setFont(opt.font);
         p->setPen(fore);
         p->setClipRect(rect);
         p->drawText(textRect, flags, text);
