@@ -6,6 +6,8 @@
 //   it, against a plain QTableView made, shown and closed the same way over a
 //   model that reads the same record set by position and formats its values
 //   into the same texts;
+// - opening, against that view painting each cell's text itself in place of
+//   the style's item painting (the leanest view found; printed beside);
 // - opening a report small enough for the grid to ask every row's text
 //   (through the report list, as the window answers), against that view
 //   whose model is asked every cell's text;
@@ -26,7 +28,9 @@
 #include <QProcess>
 #include <QApplication>
 #include <QHeaderView>
+#include <QPainter>
 #include <QPrinter>
+#include <QStyledItemDelegate>
 #include <QImage>
 #include <QScrollBar>
 #include <QTableView>
@@ -207,6 +211,39 @@ void BM_ReportWindow_Open_Paired(benchmark::State& state) {
     bench::RunPaired(state, "view", OpenPlainView, "window", [&] { OpenReportWindow(report); });
 }
 BENCHMARK(BM_ReportWindow_Open_Paired)->Unit(benchmark::kMillisecond)->MinTime(5);
+
+// The leaner view: each cell's text drawn straight into the cell, aligned as
+// the grid aligns it and cut short with "…" where it does not fit, in place
+// of the style's item painting (focus, selection, icons, check marks);
+// the view draws the grid lines.
+class TextOnlyDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* p, const QStyleOptionViewItem& opt, const QModelIndex& i) const override {
+        const QString text = i.data(Qt::DisplayRole).toString();
+        const QRect r = opt.rect.adjusted(2, 0, -3, 0);
+        const QFontMetrics fm(opt.font);
+        const int align = Qt::AlignVCenter | (kCols[i.column()].type == 1 ? Qt::AlignLeft : Qt::AlignRight);
+        p->drawText(r, align, fm.horizontalAdvance(text) > r.width() ? fm.elidedText(text, Qt::ElideRight, r.width()) : text);
+    }
+};
+
+void OpenTextOnlyView() {
+    auto view = NewPlainView();
+    TextOnlyDelegate delegate;
+    view->setItemDelegate(&delegate);
+    PlainModel model;
+    view->setModel(&model);
+    Render(view.get());
+    view.reset();
+}
+
+void BM_ReportWindow_Open_TextOnlyView_Paired(benchmark::State& state) {
+    Rows();
+    auto report = com::New<BenchReport>();
+    bench::RunPaired(state, "textview", OpenTextOnlyView, "window", [&] { OpenReportWindow(report); });
+}
+BENCHMARK(BM_ReportWindow_Open_TextOnlyView_Paired)->Unit(benchmark::kMillisecond)->MinTime(5);
 
 // A report of 49,998 rows, which the grid asks row by row as it opens,
 // through the report list's row texts: the window opened and painted
