@@ -181,5 +181,93 @@ TEST(Registry, AccountSetsAreListedOncePerFile) {
     UnregisterAccountSet(a);
 }
 
+// ---- account sets made by an older program
+
+namespace {
+
+std::string One(sqlite3* db, const std::string& sql) {
+    sqlite3_stmt* st = nullptr;
+    std::string out;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
+        const unsigned char* t = sqlite3_column_text(st, 0);
+        out = t ? reinterpret_cast<const char*>(t) : "NULL";
+    } else {
+        out = std::string("error: ") + sqlite3_errmsg(db);
+    }
+    sqlite3_finalize(st);
+    return out;
+}
+
+int64_t Affected(sqlite3* db, const std::string& tsql) {
+    ado::tsql::Session session(db);
+    std::vector<ado::tsql::Param> none;
+    return session.Execute(tsql, none).rowsAffected;
+}
+
+std::string ViewTriggers(sqlite3* db) {
+    return One(db, "SELECT ifnull(group_concat(name, ','), '') FROM (SELECT name FROM sqlite_schema WHERE type = "
+                   "'trigger' ORDER BY name)");
+}
+
+}  // namespace
+
+// Views made by a package script before views took UPDATE and DELETE have no
+// write triggers: the first statement that writes through one gives it the
+// triggers CREATE VIEW gives now, and views of more than one table's rows
+// stay as they were.
+TEST(OlderAccountSet, ViewsMadeBeforeTheWriteTriggersTakeUpdateAndDelete) {
+    const std::string file = TempDir() + "/older-views.db";
+    QFile::remove(QString::fromStdString(file));
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(DemoFile()), QString::fromStdString(file)));
+    {
+        DemoDb db(file);
+        db.Query("create view v_Shop (FCode, FTitle, FParent) as select s.FNumber, s.FName, s.FParentID "
+                 "from t_Stock s where s.FParentID = 0 and s.FName like N'%路%'");
+        db.Query("create view v_ShopCount as select FParentID, count(*) as n from t_Stock group by FParentID");
+        db.Query("create view v_StockItem as select s.FName, i.FName as FItemName from t_Stock s, t_Item i "
+                 "where s.FItemID = i.FItemID");
+        // As the older program left them: the views' stored texts, no triggers.
+        char* err = nullptr;
+        ASSERT_EQ(sqlite3_exec(db, "DROP TRIGGER tsql_view_update_v_Shop; DROP TRIGGER tsql_view_delete_v_Shop",
+                               nullptr, nullptr, &err),
+                  SQLITE_OK)
+            << (err ? err : "");
+        // Written as an even older one wrote it, without the column types.
+        ASSERT_EQ(sqlite3_exec(db, "CREATE VIEW v_Store AS SELECT FItemID, FNumber, FName FROM t_Stock "
+                                   "WHERE FParentID <> 0",
+                               nullptr, nullptr, &err),
+                  SQLITE_OK)
+            << (err ? err : "");
+        ASSERT_EQ(ViewTriggers(db), "");
+    }
+    DemoDb db(file);
+    const std::string shown = Scalar(db, "select count(*) from t_Stock where FParentID = 0 and FName like N'%路%'");
+    EXPECT_EQ(Affected(db, "update v_Shop set FTitle = FTitle + '*' where FCode = '02'"), 1);
+    EXPECT_EQ(Scalar(db, "select FName from t_Stock where FNumber = '02'"), "人民路店*");
+    // Rows the view does not show keep their names: the child stores, and the distribution centre.
+    EXPECT_EQ(Scalar(db, "select count(*) from t_Stock where FName like '%*'"), "1");
+    EXPECT_EQ(Affected(db, "update v_Shop set FTitle = FTitle + '#'"), std::stoll(shown));
+    EXPECT_EQ(Scalar(db, "select FName from t_Stock where FNumber = '01'"), "总部配送中心");
+    EXPECT_EQ(Affected(db, "delete from v_Store where FNumber = '02002'"), 1);
+    EXPECT_EQ(Scalar(db, "select count(*) from t_Stock where FNumber = '02002'"), "0");
+    EXPECT_EQ(Scalar(db, "select count(*) from t_Stock where FNumber = '02001'"), "1");
+    EXPECT_EQ(ViewTriggers(db), "tsql_view_delete_v_Shop,tsql_view_delete_v_Store,tsql_view_update_v_Shop,"
+                                "tsql_view_update_v_Store");
+    // Views of a group or a join take no UPDATE, as in T-SQL, and get no triggers.
+    for (const char* sql : {"update v_ShopCount set n = 1", "update v_StockItem set FName = 'x'"}) {
+        const vb::Error e = vb::TryRun([&] { Affected(db, sql); });
+        EXPECT_NE(e.Description().find("不可更新"), std::string::npos) << sql << ": " << e.Description();
+    }
+    EXPECT_EQ(ViewTriggers(db), "tsql_view_delete_v_Shop,tsql_view_delete_v_Store,tsql_view_update_v_Shop,"
+                                "tsql_view_update_v_Store");
+    // Dropped and made again through the adapter, a view has its triggers once.
+    db.Query("drop view v_Store");
+    EXPECT_EQ(ViewTriggers(db), "tsql_view_delete_v_Shop,tsql_view_update_v_Shop");
+    db.Query("create view v_Store as select FItemID, FNumber, FName from t_Stock where FParentID <> 0");
+    EXPECT_EQ(Affected(db, "update v_Store set FName = FName + '!' where FNumber = '02001'"), 1);
+    EXPECT_EQ(Scalar(db, "select FName from t_Stock where FNumber = '02001'"), "人民路店卖场!");
+    EXPECT_EQ(One(db, "PRAGMA integrity_check"), "ok");
+}
+
 }  // namespace
 }  // namespace accountset::testing

@@ -6,6 +6,8 @@
 //   it, against a plain QTableView made, shown and closed the same way over a
 //   model that reads the same record set by position and formats its values
 //   into the same texts;
+// - opening, against that view painting each cell's text itself in place of
+//   the style's item painting (the leanest view found; printed beside);
 // - opening a report small enough for the grid to ask every row's text
 //   (through the report list, as the window answers), against that view
 //   whose model is asked every cell's text;
@@ -14,7 +16,8 @@
 //   rows and texts, quoting what the export quotes (here: nothing, as no
 //   text holds a comma, quote or line break) and ending lines alike;
 // - and, with no anchor (the goal is under half a second), printing the
-//   first 100 pages of the whole report to PDF.
+//   first 100 pages of the whole report to PDF as the window prints it,
+//   with its head and foot lines.
 #include <sqlite3.h>
 
 #include <filesystem>
@@ -25,12 +28,15 @@
 #include <QProcess>
 #include <QApplication>
 #include <QHeaderView>
+#include <QPainter>
 #include <QPrinter>
+#include <QStyledItemDelegate>
 #include <QImage>
 #include <QScrollBar>
 #include <QTableView>
 #include <benchmark/benchmark.h>
 
+#include "bench/accountsetfile.h"
 #include "bench/paired.h"
 #include "outside/common/recordrows.h"
 #include "platform/ado/ado.h"
@@ -44,6 +50,7 @@
 #include "platform/ui/interaction.h"
 #include "platform/vb/format.h"
 #include "viewer/core/iclist.h"
+#include "viewer/core/viewerstate.h"
 #include "viewer/window/frmreportdata.h"
 
 namespace {
@@ -205,6 +212,39 @@ void BM_ReportWindow_Open_Paired(benchmark::State& state) {
 }
 BENCHMARK(BM_ReportWindow_Open_Paired)->Unit(benchmark::kMillisecond)->MinTime(5);
 
+// The leaner view: each cell's text drawn straight into the cell, aligned as
+// the grid aligns it and cut short with "…" where it does not fit, in place
+// of the style's item painting (focus, selection, icons, check marks);
+// the view draws the grid lines.
+class TextOnlyDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* p, const QStyleOptionViewItem& opt, const QModelIndex& i) const override {
+        const QString text = i.data(Qt::DisplayRole).toString();
+        const QRect r = opt.rect.adjusted(2, 0, -3, 0);
+        const QFontMetrics fm(opt.font);
+        const int align = Qt::AlignVCenter | (kCols[i.column()].type == 1 ? Qt::AlignLeft : Qt::AlignRight);
+        p->drawText(r, align, fm.horizontalAdvance(text) > r.width() ? fm.elidedText(text, Qt::ElideRight, r.width()) : text);
+    }
+};
+
+void OpenTextOnlyView() {
+    auto view = NewPlainView();
+    TextOnlyDelegate delegate;
+    view->setItemDelegate(&delegate);
+    PlainModel model;
+    view->setModel(&model);
+    Render(view.get());
+    view.reset();
+}
+
+void BM_ReportWindow_Open_TextOnlyView_Paired(benchmark::State& state) {
+    Rows();
+    auto report = com::New<BenchReport>();
+    bench::RunPaired(state, "textview", OpenTextOnlyView, "window", [&] { OpenReportWindow(report); });
+}
+BENCHMARK(BM_ReportWindow_Open_TextOnlyView_Paired)->Unit(benchmark::kMillisecond)->MinTime(5);
+
 // A report of 49,998 rows, which the grid asks row by row as it opens,
 // through the report list's row texts: the window opened and painted
 // against a view over the same rows whose model is asked every cell's text
@@ -335,17 +375,47 @@ void BM_ReportWindow_ExportCsv_Paired(benchmark::State& state) {
 }
 BENCHMARK(BM_ReportWindow_ExportCsv_Paired)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
+// The report as it is printed: with the title lines a report's filter
+// gives (shown in the window's title panel and printed under the title on
+// every page).
+class TitledBenchReport : public BenchReport {
+public:
+    TitledBenchReport() {
+        const char* captions[] = {"日期：2026-01-01 至 2026-01-31", "仓库：总仓"};
+        for (int i = 0; i < 2; ++i) {
+            auto d = trellis::Dictionary::New();
+            d->Set("FIndex", i);
+            d->Set("FCaption", captions[i]);
+            title_->Add(Variant(d.get()));
+        }
+    }
+    Variant Invoke(std::string_view name, com::CallType type, com::Args& args) override {
+        if (name == "Title") return Variant(title_.get());
+        return BenchReport::Invoke(name, type, args);
+    }
+
+private:
+    com::Ptr<trellis::Vector> title_ = trellis::Vector::New();
+};
+
 // The first 100 pages of the whole report printed to PDF (the goal: under
-// half a second; no anchor).
+// half a second; no anchor). Each print does what the window's print does
+// before its pages: it loads the head and foot lines (the user's stored ones
+// from the account set, here the defaults: the title, the title lines, the
+// page numbers); the pages are those the print dialog's range names.
 void BM_ReportWindow_Pdf100Pages(benchmark::State& state) {
     const std::string out = OutFile("pdf");
-    auto report = com::New<BenchReport>();
+    const std::string props = viewer::PropsStr();
+    viewer::SetPropsStr("ConnectString={Provider=SQLite;Data Source=" +
+                        bench::AccountSetFile(QEL_BENCH_DATA_DIR, 1) + "};UserName=administrator;UserID=1");
+    auto report = com::New<TitledBenchReport>();
     auto f = com::New<viewer::frmReportData>();
     f->Load();
     f->ShowReport(Variant(report.get()));
     auto& printer = f->ldgMain->Printer();
     printer.pageMode = ui::grid::kPageFitWidth;
     for (auto _ : state) {
+        f->ApplyHeadFoot();
         QPrinter pdf(QPrinter::HighResolution);
         pdf.setOutputFormat(QPrinter::PdfFormat);
         pdf.setOutputFileName(QString::fromStdString(out));
@@ -355,9 +425,11 @@ void BM_ReportWindow_Pdf100Pages(benchmark::State& state) {
     }
     state.counters["report_rows"] = double(f->ldgMain->State().rows - 2);
     state.counters["report_pages"] = double(printer.pages.size());
+    state.counters["pdf_bytes"] = double(std::filesystem::file_size(out));
     state.SetLabel("goal < 0.5 s for 100 pages; no anchor");
     std::filesystem::remove(out);
     f->Unload();
+    viewer::SetPropsStr(props);
 }
 BENCHMARK(BM_ReportWindow_Pdf100Pages)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -461,7 +461,7 @@ com::Ptr<Recordset> Connection::Execute(std::string_view text, int64_t* rowsAffe
         rs->SetActiveConnection(vb::Variant(self));
         return rs;
     }
-    return Recordset::FromResult(self, std::move(r.sets.front()), std::string(text),
+    return Recordset::FromResult(std::move(self), std::move(r.sets.front()), std::string(text),
                                  d_->cursorLocation == adUseClient ? adOpenStatic : adOpenForwardOnly,
                                  adLockReadOnly);
 }

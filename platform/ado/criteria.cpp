@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/ado/messages.h"
+#include "platform/ado/tsql_collation.h"
 #include "platform/com/names.h"
 #include "platform/vb/convert.h"
 #include "platform/vb/dates.h"
@@ -17,15 +18,8 @@ namespace {
     RaiseInvalidArgument("ADODB.Recordset", std::string(why) + ": " + std::string(text));
 }
 
-int CompareNoCase(std::string_view a, std::string_view b) {
-    const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        const unsigned char x = static_cast<unsigned char>(com::FoldChar(a[i]));
-        const unsigned char y = static_cast<unsigned char>(com::FoldChar(b[i]));
-        if (x != y) return x < y ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
+// Texts compare as the account set's collation compares them in SQL.
+int CompareNoCase(std::string_view a, std::string_view b) { return tsql::detail::CompareText(a, b); }
 
 template <class T>
 int Cmp(T a, T b) { return a < b ? -1 : (b < a ? 1 : 0); }
@@ -228,25 +222,21 @@ int CompareToLiteral(const vb::Variant& v, const Literal& lit) {
     }
 }
 
-// Glob match of folded text: '*' and '%' stand for any run of characters.
-bool LikeMatch(std::string_view s, std::string_view p) {
-    size_t si = 0, pi = 0, star = std::string_view::npos, mark = 0;
-    while (si < s.size()) {
-        if (pi < p.size() && (p[pi] == '*' || p[pi] == '%')) {
-            star = pi++;
-            mark = si;
-        } else if (pi < p.size() && com::FoldChar(s[si]) == p[pi]) {
-            ++si;
-            ++pi;
-        } else if (star != std::string_view::npos) {
-            pi = star + 1;
-            si = ++mark;
-        } else {
-            return false;
-        }
+// A LIKE criterion's pattern ('*' and '%' stand for any run of characters)
+// as the collation's LIKE reads it, every other character literal.
+constexpr char kLikeEscape = '!';
+std::string LikePattern(std::string_view p) {
+    std::string out;
+    for (char c : p) {
+        if (c == '*') c = '%';
+        else if (c == '_' || c == '[' || c == kLikeEscape) out += kLikeEscape;
+        out += c;
     }
-    while (pi < p.size() && (p[pi] == '*' || p[pi] == '%')) ++pi;
-    return pi == p.size();
+    return out;
+}
+
+bool LikeMatch(std::string_view s, std::string_view pattern) {
+    return tsql::detail::LikeText(s, pattern, kLikeEscape, false);
 }
 
 bool IsNullish(const vb::Variant& v) { return v.IsNull() || v.IsEmpty(); }
@@ -272,7 +262,7 @@ private:
 
 class Like final : public Criteria {
 public:
-    Like(int field, std::string pattern, bool negate) : field_(field), pattern_(std::move(pattern)), negate_(negate) {}
+    Like(int field, std::string_view pattern, bool negate) : field_(field), pattern_(LikePattern(pattern)), negate_(negate) {}
     bool Matches(const tsql::Rows& rows, size_t row) const override {
         const vb::Variant v = rows.Get(row, size_t(field_));
         if (IsNullish(v)) return false;

@@ -11,14 +11,35 @@ namespace ado {
 
 namespace detail {
 
-int RowStore::IndexOf(std::string_view name) const {
-    auto it = byName.find(com::FoldName(name));
-    return it == byName.end() ? -1 : it->second;
+int FieldList::IndexOf(std::string_view name) const {
+    if (!set_) return -1;
+    auto it = set_->byName.find(com::FoldName(name));
+    return it == set_->byName.end() ? -1 : it->second;
 }
 
+void FieldSet::Add(FieldDef f) {
+    byName.emplace(com::FoldName(f.name), int(defs.size()));   // an earlier field of that name keeps it
+    defs.push_back(std::move(f));
+}
+
+void FieldList::Add(FieldDef f) { Own().Add(std::move(f)); }
+
+const std::vector<FieldDef>& FieldList::Defs() const {
+    static const std::vector<FieldDef> none;
+    return set_ ? set_->defs : none;
+}
+
+FieldSet& FieldList::Own() {
+    if (!set_) set_ = std::make_shared<FieldSet>();
+    else if (set_.use_count() > 1) set_ = std::make_shared<FieldSet>(*set_);
+    // Only this list holds it now.
+    return const_cast<FieldSet&>(*set_);
+}
+
+int RowStore::IndexOf(std::string_view name) const { return fields.IndexOf(name); }
+
 void RowStore::AddField(FieldDef f) {
-    byName.emplace(com::FoldName(f.name), int(fields.size()));   // an earlier field of that name keeps it
-    fields.push_back(std::move(f));
+    fields.Add(std::move(f));
     rows.SetWidth(fields.size());
     Changed();
 }

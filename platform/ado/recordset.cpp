@@ -166,13 +166,11 @@ void RecordsetData::Rebuild() {
     onDeleted = false;
 }
 
-void RecordsetData::Load(tsql::ResultSet&& result, com::Ptr<Connection> connection, std::string source) {
-    auto s = std::make_shared<RowStore>();
-    s->connection = std::move(connection);
-    s->source = std::move(source);
-    s->fromQuery = true;
-    // Every row has a value per field, also from a procedure that gave fewer.
-    result.rows.SetWidth(result.columns.size());
+namespace {
+
+std::shared_ptr<const FieldSet> MakeFields(const tsql::ResultSet& result) {
+    auto set = std::make_shared<FieldSet>();
+    set->defs.reserve(result.columns.size());
     for (size_t i = 0; i < result.columns.size(); ++i) {
         const tsql::ColumnInfo& c = result.columns[i];
         FieldDef f;
@@ -187,19 +185,67 @@ void RecordsetData::Load(tsql::ResultSet&& result, com::Ptr<Connection> connecti
         f.attributes = adFldIsNullable | adFldMayBeNull;
         if (!c.baseTable.empty()) f.attributes |= adFldUpdatable;
         if (IsFixedType(f.type)) f.attributes |= adFldFixed;
-        s->AddField(std::move(f));
+        set->Add(std::move(f));
     }
-    s->rows = std::move(result.rows);
+    return set;
+}
+
+bool SameColumns(const std::vector<tsql::ColumnInfo>& a, const std::vector<tsql::ColumnInfo>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i].adoType != b[i].adoType || a[i].name != b[i].name || a[i].declType != b[i].declType ||
+            a[i].baseTable != b[i].baseTable || a[i].baseColumn != b[i].baseColumn)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::shared_ptr<const FieldSet> FieldsOf(const tsql::ResultSet& result) {
+    // A column of no type and no declaration takes its type from its values.
+    for (const auto& c : result.columns)
+        if (!c.adoType && c.declType.empty()) return MakeFields(result);
+    struct Shape {
+        std::vector<tsql::ColumnInfo> columns;
+        std::shared_ptr<const FieldSet> fields;
+    };
+    // The shapes last read on this thread, the latest first.
+    constexpr size_t kShapes = 16;
+    thread_local std::vector<Shape> shapes;
+    for (size_t i = 0; i < shapes.size(); ++i) {
+        if (!SameColumns(shapes[i].columns, result.columns)) continue;
+        if (i > 0) std::rotate(shapes.begin(), shapes.begin() + std::ptrdiff_t(i), shapes.begin() + std::ptrdiff_t(i) + 1);
+        return shapes.front().fields;
+    }
+    if (shapes.size() == kShapes) shapes.pop_back();
+    shapes.insert(shapes.begin(), Shape{result.columns, MakeFields(result)});
+    return shapes.front().fields;
+}
+
+void RecordsetData::Load(tsql::ResultSet&& result, com::Ptr<Connection> connection, std::string source,
+                         bool newSet) {
+    // A set just made fills the store it was made with (nothing else holds
+    // it yet); one opened again takes a new store, so its clones keep theirs.
+    std::shared_ptr<RowStore> made = newSet ? nullptr : std::make_shared<RowStore>();
+    RowStore& s = made ? *made : *store;
+    s.connection = std::move(connection);
+    s.source = std::move(source);
+    s.fromQuery = true;
+    // Every row has a value per field, also from a procedure that gave fewer.
+    result.rows.SetWidth(result.columns.size());
+    s.fields.Share(FieldsOf(result));
+    s.rows = std::move(result.rows);
     // The rows stay as long as the set: the room reserved past them is given back.
-    s->rows.ShrinkToFit();
-    store = std::move(s);
+    s.rows.ShrinkToFit();
+    if (made) store = std::move(made);
     ++generation;
     Opened();
 }
 
 void RecordsetData::Opened() {
     open = true;
-    filter = vb::Variant(int(adFilterNone));
+    filter.SetRaw(vb::vbLong, uint32_t(adFilterNone));   // as Variant(int(adFilterNone)), in place
     filterExpr.reset();
     sort.clear();
     sortKeys.clear();
@@ -405,7 +451,7 @@ void RecordsetData::ResolveTarget() {
         }
         s.keyFields.push_back(found);
     }
-    for (int k : s.keyFields) s.fields[size_t(k)].attributes |= adFldKeyColumn;
+    for (int k : s.keyFields) s.fields.Edit(size_t(k)).attributes |= adFldKeyColumn;
     s.targetResolved = true;
 }
 
@@ -585,7 +631,7 @@ com::Ptr<Recordset> Recordset::FromResult(com::Ptr<Connection> connection, tsql:
     if (connection) rs->d_->cursorLocation = connection->CursorLocation();
     rs->d_->cursorType = cursorType;
     rs->d_->lockType = lockType;
-    rs->d_->Load(std::move(result), std::move(connection), std::move(source));
+    rs->d_->Load(std::move(result), std::move(connection), std::move(source), true);
     return rs;
 }
 

@@ -28,6 +28,39 @@ struct FieldDef {
     std::string baseColumn;
 };
 
+// The fields of a result. The fields made for one set of columns are shared
+// by every store whose result has those columns (a statement run again and
+// again gives the same ones each time); a store that changes its fields
+// first takes a copy of its own.
+struct FieldSet {
+    std::vector<FieldDef> defs;
+    std::unordered_map<std::string, int> byName;   // folded name -> first field of that name
+    void Add(FieldDef f);
+};
+
+class FieldList {
+public:
+    size_t size() const { return set_ ? set_->defs.size() : 0; }
+    bool empty() const { return size() == 0; }
+    const FieldDef& operator[](size_t i) const { return set_->defs[i]; }
+    std::vector<FieldDef>::const_iterator begin() const { return Defs().begin(); }
+    std::vector<FieldDef>::const_iterator end() const { return Defs().end(); }
+    int IndexOf(std::string_view name) const;
+    void Add(FieldDef f);
+    // A field to change, in this list's own copy.
+    FieldDef& Edit(size_t i) { return Own().defs[i]; }
+    void Share(std::shared_ptr<const FieldSet> set) { set_ = std::move(set); }
+
+private:
+    const std::vector<FieldDef>& Defs() const;
+    FieldSet& Own();
+    std::shared_ptr<const FieldSet> set_;
+};
+
+// The fields of a result's columns: shared with earlier results of the same
+// columns where they do not depend on the values.
+std::shared_ptr<const FieldSet> FieldsOf(const tsql::ResultSet& result);
+
 enum RowState : uint8_t { RowUnchanged = 0, RowNew = 1, RowModified = 2, RowDeleted = 3 };
 
 // What a changed row keeps besides its values.
@@ -61,8 +94,7 @@ private:
 
 // The rows of one result, shared by a set and its clones.
 struct RowStore : StoreCore {
-    std::vector<FieldDef> fields;
-    std::unordered_map<std::string, int> byName;   // folded name -> first field of that name
+    FieldList fields;
     RowStates state;
     std::unordered_map<uint32_t, RowChange> changes;
     com::Ptr<Connection> connection;               // null when disconnected or built in memory
@@ -147,8 +179,9 @@ struct RecordsetData : Cursor {
     void Rebuild();
     // Opens over the store's rows, with no filter or sort, at the first row.
     void Opened();
-    // Takes over the rows of a query.
-    void Load(tsql::ResultSet&& result, com::Ptr<Connection> connection, std::string source);
+    // Takes over the rows of a query; newSet: the set was just made and
+    // its store is still the empty one it was made with.
+    void Load(tsql::ResultSet&& result, com::Ptr<Connection> connection, std::string source, bool newSet = false);
     FieldResolver Resolver() const;
 
     // Editing.

@@ -206,8 +206,16 @@ Rows::Rows(const std::vector<std::vector<vb::Variant>>& rows) {
     for (const auto& r : rows) push_back(r);
 }
 
-void Rows::ExpectTypes(std::vector<uint8_t> types) {
-    if (!laidOut_ && count_ == 0) expected_ = std::move(types);
+void Rows::ExpectTypes(const std::vector<uint8_t>& types) {
+    if (count_ != 0 || column_ != 0 || !first_.empty()) return;
+    if (width_ > 0 && types.size() == width_ && std::find(types.begin(), types.end(), kAnyType) == types.end()) {
+        // Every column's type is told: laid out now, so the first row goes straight in.
+        expected_.clear();
+        LayOut(types);
+        return;
+    }
+    if (laidOut_) return;
+    expected_ = types;
 }
 
 void Rows::LayOut(const std::vector<uint8_t>& types) {

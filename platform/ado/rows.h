@@ -194,7 +194,7 @@ public:
     // The type (a vb::VarType, or kAnyType) each column's values will
     // mostly have, told before the first row: such values are kept in the
     // least room. A value of another type still goes in (it costs more).
-    void ExpectTypes(std::vector<uint8_t> types);
+    void ExpectTypes(const std::vector<uint8_t>& types);
     // Room for that many rows and bytes of text.
     void reserve(size_t rows, size_t textBytes = 0);
     size_t TextBytes() const { return text_.size(); }

@@ -2,18 +2,23 @@
 // insensitive, accent-sensitive, without the kana-type or width options)
 // compares texts: case does not count over all of Unicode, nor does width
 // (full-width and half-width forms are the same letter) or kana type
-// (katakana and hiragana); accents do. The shorter of two texts is compared
-// as if padded with spaces, so trailing spaces make no difference to =, <>,
-// IN, GROUP BY, DISTINCT, joins or indexes.
+// (katakana and hiragana); accents do, after the letters. A decomposed
+// accent is the precomposed letter ('e' + U+0301 = 'é'), and the letters the
+// collation writes out are their expansion ('ß' = 'ss', 'æ' = 'ae', 'ﬁ' =
+// 'fi'). The shorter of two texts is compared as if padded with spaces, so
+// trailing spaces make no difference to =, <>, IN, GROUP BY, DISTINCT, joins
+// or indexes.
 //
-// Texts are ordered by the code points of their folded forms. Folding takes
+// Chinese characters are ordered by pinyin (the order is kept in
+// tsql_collation_han.inc), after the rest of the Basic Multilingual Plane;
+// other letters by the code points of their folded forms. Folding takes
 // ASCII letters to lower case, so on ASCII texts without trailing spaces the
 // order is the one SQLite's own NOCASE gives: the rule replaces NOCASE on
 // every connection of the adapter, and the text columns the adapter made
 // NOCASE follow it, indexes included. An account set whose indexes were
-// built under SQLite's NOCASE is re-indexed once when it is first opened for
-// writing; PRAGMA user_version records the rule its indexes follow, so later
-// opens pay one read of the file header.
+// built under SQLite's NOCASE or an earlier form of the rule is re-indexed
+// once when it is first opened for writing; PRAGMA user_version records the
+// rule its indexes follow, so later opens pay one read of the file header.
 #include "platform/ado/tsql_collation.h"
 #include "platform/ado/tsql.h"
 
@@ -24,15 +29,21 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <string>
+#include <vector>
 #include <sqlite3.h>
 
 namespace ado::tsql::detail {
 
 namespace {
 
-// user_version of an account set: its indexes follow this rule, or (when the
-// rule would make two keys of a unique index equal) SQLite's NOCASE, kept.
-constexpr int kIndexesFollowRule = 0x51454C31;
+// user_version of an account set: its indexes follow this rule, or the
+// rule's first form (they are rebuilt once), or (when this rule would make
+// two keys of a unique index equal) the rule they were built under, kept:
+// the first form or SQLite's NOCASE.
+constexpr int kIndexesFollowRule = 0x51454C32;
+constexpr int kIndexesFollowFirstRule = 0x51454C31;
+constexpr int kIndexesKeepFirstRule = 0x51454C4B;
 constexpr int kIndexesKeepNoCase = 0x51454C30;
 
 constexpr char32_t kBadByte = 0x110000;   // + the byte: a byte that starts no code point
@@ -91,6 +102,171 @@ inline char32_t Fold(char32_t c) {
     return ComputeFold(c);
 }
 
+// ---------------------------------------------------------------- weights
+// A text is compared as a run of weights, one or more per code point: its
+// canonical decomposition (so 'é' and 'e' + U+0301 are the same), each part
+// folded, and the letters the collation expands written out ('ß' as 'ss',
+// 'æ' as 'ae', the Latin ligatures). A combining mark weighs nothing at the
+// first level, where letters decide; where they are alike, the marks decide
+// (accents count, after letters). Weights: ASCII and the rest of the Basic
+// Multilingual Plane by folded code point, then its Chinese characters by
+// pinyin, then the other planes by code point, then bytes that start no code
+// point; marks above them all.
+constexpr uint32_t kHanBase = 0x10000;          // + the character's place by pinyin
+constexpr uint32_t kOtherPlanes = 0x100000;     // + the code point (bad bytes come after)
+constexpr uint32_t kMarkBase = 0x400000;        // + the mark's code point
+constexpr uint32_t kExpansion = 0x80000000u;    // | where its weights start in the pool
+constexpr uint32_t kEnd = 0xFFFFFFFFu;
+
+#include "platform/ado/tsql_collation_han.inc"
+
+bool IsMark(char32_t c) { return QChar::category(c) == QChar::Mark_NonSpacing && QChar::combiningClass(c) > 0; }
+
+// What the collation writes out in full: sharp s and the ligatures.
+std::u32string_view Expanded(char32_t c) {
+    switch (c) {
+    case 0x00DF: return U"ss";
+    case 0x00E6: return U"ae";
+    case 0x0153: return U"oe";
+    case 0xFB00: return U"ff";
+    case 0xFB01: return U"fi";
+    case 0xFB02: return U"fl";
+    case 0xFB03: return U"ffi";
+    case 0xFB04: return U"ffl";
+    case 0xFB05:
+    case 0xFB06: return U"st";
+    default: return {};
+    }
+}
+
+void Decompose(char32_t c, std::u32string& out) {
+    // Hangul syllables stay whole: their code points are already in order.
+    if (c >= 0x80 && !(c >= 0xAC00 && c <= 0xD7A3) && QChar::decompositionTag(c) == QChar::Canonical) {
+        for (uint d : QChar::decomposition(c).toUcs4()) Decompose(d, out);
+        return;
+    }
+    out += c;
+}
+
+struct WeightTables {
+    std::vector<uint32_t> key = std::vector<uint32_t>(0x10000);   // a weight, or kExpansion | pool index
+    std::vector<uint32_t> pool;                                   // count, then the weights
+    std::vector<uint16_t> han = std::vector<uint16_t>(0x10000);   // place by pinyin + 1; 0 for none
+
+    uint32_t WeightOf(char32_t f) const {
+        if (f >= 0x10000) return f + kOtherPlanes;
+        if (IsMark(f)) return kMarkBase + f;
+        if (han[f]) return kHanBase + han[f] - 1;
+        return f;
+    }
+
+    WeightTables() {
+        std::string_view order(kHanOrder, sizeof kHanOrder - 1);
+        uint16_t place = 0;
+        for (size_t i = 0; i < order.size();) han[Next(order, i)] = ++place;
+        std::u32string parts, folded;
+        for (char32_t c = 0; c < 0x10000; ++c) {
+            if (c < 0x80) {
+                key[c] = AsciiLower(static_cast<unsigned char>(c));
+                continue;
+            }
+            if (c >= 0xD800 && c <= 0xDFFF) {
+                key[c] = c;
+                continue;
+            }
+            parts.clear();
+            folded.clear();
+            Decompose(c, parts);
+            for (char32_t p : parts) {
+                const char32_t f = ComputeFold(p);
+                const std::u32string_view x = Expanded(f);
+                if (x.empty()) folded += f;
+                else folded += x;
+            }
+            if (folded.size() == 1) {
+                key[c] = WeightOf(folded[0]);
+                continue;
+            }
+            key[c] = kExpansion | uint32_t(pool.size());
+            pool.push_back(uint32_t(folded.size()));
+            for (char32_t f : folded) pool.push_back(WeightOf(f));
+        }
+    }
+};
+
+const WeightTables& Weights() {
+    static const WeightTables tables;
+    return tables;
+}
+
+// Reads a text's weights from a place in it.
+class Weigher {
+public:
+    Weigher(std::string_view s, size_t i, const WeightTables& w) : s_(s), i_(i), w_(w) {}
+    // The next weight, marks included; kEnd at the end.
+    uint32_t Any() {
+        while (more_ == end_) {
+            if (i_ >= s_.size()) return kEnd;
+            const unsigned char b = static_cast<unsigned char>(s_[i_]);
+            if (b < 0x80) {
+                ++i_;
+                return AsciiLower(b);
+            }
+            const char32_t c = Next(s_, i_);
+            uint32_t k;
+            if (c < 0x10000) {
+                k = w_.key[c];
+            } else {
+                const char32_t f = ComputeFold(c);
+                k = f < 0x10000 ? w_.key[f] : f + kOtherPlanes;
+            }
+            if (!(k & kExpansion)) return k;
+            const uint32_t* p = w_.pool.data() + (k & ~kExpansion);
+            more_ = p + 1;
+            end_ = p + 1 + p[0];
+        }
+        return *more_++;
+    }
+    // The next weight of a letter (marks passed over); kEnd at the end.
+    uint32_t Letter() {
+        for (;;) {
+            const uint32_t w = Any();
+            if (w < kMarkBase || w == kEnd) return w;
+        }
+    }
+
+private:
+    std::string_view s_;
+    size_t i_;
+    const WeightTables& w_;
+    const uint32_t* more_ = nullptr;
+    const uint32_t* end_ = nullptr;
+};
+
+// The weight a folded code point starts with.
+uint32_t FirstWeight(char32_t c) {
+    if (c >= 0x10000) return c + kOtherPlanes;
+    const WeightTables& w = Weights();
+    const uint32_t k = w.key[c];
+    return k & kExpansion ? w.pool[(k & ~kExpansion) + 1] : k;
+}
+
+// One level of the comparison from places i and j: the shorter run is
+// compared as if padded with spaces.
+template <uint32_t (Weigher::*Read)()>
+int CompareLevel(std::string_view a, size_t i, std::string_view b, size_t j, const WeightTables& w) {
+    Weigher x(a, i, w), y(b, j, w);
+    for (;;) {
+        uint32_t p = (x.*Read)(), q = (y.*Read)();
+        if (p == q) {
+            if (p == kEnd) return 0;
+            continue;
+        }
+        if (p == kEnd) p = ' ';
+        if (q == kEnd) q = ' ';
+        if (p != q) return p < q ? -1 : 1;
+    }
+}
 
 void Append(std::string& out, char32_t c) {
     if (c < 0x80) {
@@ -140,6 +316,20 @@ int AgainstPadding(std::string_view s, size_t i) {
         const char32_t c = Fold(Next(s, i));
         if (c != ' ') return c < ' ' ? -1 : 1;
     }
+    return 0;
+}
+
+// The rule's first form, for account sets whose indexes it built and that
+// the present one cannot index (it would make two keys of a unique index
+// equal): letters one by one by folded code point, no decompositions.
+int CompareFolded(std::string_view a, std::string_view b) {
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        const char32_t cx = Fold(Next(a, i)), cy = Fold(Next(b, j));
+        if (cx != cy) return cx < cy ? -1 : 1;
+    }
+    if (i < a.size()) return AgainstPadding(a, i);
+    if (j < b.size()) return -AgainstPadding(b, j);
     return 0;
 }
 
@@ -198,7 +388,9 @@ bool LikeAt(std::string_view s, size_t si, std::string_view p, size_t pi, long e
                     if (k + 1 < set.size() && set[k] == '-') {
                         size_t m = k + 1;
                         const char32_t b = Fold(Next(set, m));
-                        if (x >= a && x <= b) hit = true;
+                        // A range is of the collation's order (Chinese by pinyin).
+                        const uint32_t wx = FirstWeight(x);
+                        if (wx >= FirstWeight(a) && wx <= FirstWeight(b)) hit = true;
                         k = m;
                         continue;
                     }
@@ -222,6 +414,11 @@ bool LikeAt(std::string_view s, size_t si, std::string_view p, size_t pi, long e
 int RuleCollation(void*, int na, const void* a, int nb, const void* b) {
     return CompareText(std::string_view(static_cast<const char*>(a), size_t(na)),
                        std::string_view(static_cast<const char*>(b), size_t(nb)));
+}
+
+int FirstRuleCollation(void*, int na, const void* a, int nb, const void* b) {
+    return CompareFolded(std::string_view(static_cast<const char*>(a), size_t(na)),
+                         std::string_view(static_cast<const char*>(b), size_t(nb)));
 }
 
 // SQLite's own NOCASE, for account sets whose indexes keep it.
@@ -260,6 +457,12 @@ void UseRule(sqlite3* db) {
     sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, db, kBloomFilterOptimization);
 }
 
+// For account sets whose indexes keep the rule's first form.
+void UseFirstRule(sqlite3* db) {
+    UseRule(db);
+    sqlite3_create_collation_v2(db, "NOCASE", SQLITE_UTF8, nullptr, FirstRuleCollation, nullptr);
+}
+
 enum class Rebuilt { Done, Failed, Conflict };
 
 // Rebuilds every NOCASE index under the rule and records it, all or nothing.
@@ -268,7 +471,7 @@ Rebuilt RebuildIndexes(sqlite3* db) {
     if (sqlite3_exec(db, "SAVEPOINT tsql_text_rule", nullptr, nullptr, nullptr) != SQLITE_OK) return Rebuilt::Failed;
     const int mark = ReadMark(db);   // another connection may have done it meanwhile
     int rc = SQLITE_OK;
-    if (mark == kIndexesKeepNoCase) {
+    if (mark == kIndexesKeepNoCase || mark == kIndexesKeepFirstRule) {
         rc = SQLITE_ABORT;
     } else if (mark != kIndexesFollowRule) {
         rc = sqlite3_exec(db, "REINDEX NOCASE", nullptr, nullptr, nullptr);
@@ -299,6 +502,11 @@ int CompareText(std::string_view a, std::string_view b) {
     };
     while (same > 0 && (inside(a, same) || inside(b, same))) --same;
     size_t i = same, j = same;
+    // Letters of one weight each, side by side (ASCII folded by hand): a mark
+    // after either weighs nothing at the first level, so the first
+    // difference decides. Marks, expansions and the ends are read by the
+    // general road from where this stops, the letters before it alike.
+    const WeightTables* w = nullptr;
     while (i < a.size() && j < b.size()) {
         const unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[j]);
         if ((x | y) < 0x80) {
@@ -310,12 +518,20 @@ int CompareText(std::string_view a, std::string_view b) {
             ++j;
             continue;
         }
-        const char32_t cx = Fold(Next(a, i)), cy = Fold(Next(b, j));
-        if (cx != cy) return cx < cy ? -1 : 1;
+        if (!w) w = &Weights();
+        size_t ni = i, nj = j;
+        const char32_t cx = Next(a, ni), cy = Next(b, nj);
+        if (cx >= 0x10000 || cy >= 0x10000) break;
+        const uint32_t kx = w->key[cx], ky = w->key[cy];
+        if (kx >= kMarkBase || ky >= kMarkBase) break;   // a mark, or an expansion
+        if (kx != ky) return kx < ky ? -1 : 1;
+        i = ni;
+        j = nj;
     }
-    if (i < a.size()) return AgainstPadding(a, i);
-    if (j < b.size()) return -AgainstPadding(b, j);
-    return 0;
+    if (i == a.size() && j == b.size()) return 0;
+    if (!w) w = &Weights();
+    if (const int c = CompareLevel<&Weigher::Letter>(a, i, b, j, *w)) return c;
+    return CompareLevel<&Weigher::Any>(a, i, b, j, *w);
 }
 
 std::string UpperText(std::string_view s) {
@@ -369,13 +585,25 @@ void PrepareTextRule(sqlite3* db) {
     sqlite3_create_function_v2(db, "lower", 1, flags, nullptr, FnCase<LowerText>, nullptr, nullptr, nullptr);
     const int mark = ReadMark(db);
     if (mark == kIndexesKeepNoCase) return;
-    if (mark != kIndexesFollowRule && sqlite3_db_readonly(db, "main") == 1) return;
+    const bool first = mark == kIndexesFollowFirstRule || mark == kIndexesKeepFirstRule;
+    if (mark == kIndexesKeepFirstRule || (mark != kIndexesFollowRule && sqlite3_db_readonly(db, "main") == 1)) {
+        // Read under the rule its indexes were built by.
+        if (first) UseFirstRule(db);
+        return;
+    }
     UseRule(db);
     if (mark == kIndexesFollowRule) return;
     const Rebuilt r = RebuildIndexes(db);
     // Done here, or meanwhile by another connection that held the file.
     if (r == Rebuilt::Done || ReadMark(db) == kIndexesFollowRule) return;
     // The indexes stay as they were built, and so does the rule they need.
+    if (first) {
+        UseFirstRule(db);
+        if (r == Rebuilt::Conflict)
+            sqlite3_exec(db, ("PRAGMA main.user_version = " + std::to_string(kIndexesKeepFirstRule)).c_str(), nullptr,
+                         nullptr, nullptr);
+        return;
+    }
     sqlite3_create_collation_v2(db, "NOCASE", SQLITE_UTF8, nullptr, KeptNoCase, nullptr);
     sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, db, 0);
     if (r == Rebuilt::Conflict)

@@ -13,11 +13,12 @@ namespace ado::tsql::detail {
 // The code point at s[i] (UTF-8), i moved past it. A byte that starts no
 // valid sequence is read alone, as a value above every code point.
 char32_t NextCodePoint(std::string_view s, size_t& i);
-// The form of a code point texts are compared by: case, width and kana type
-// taken away (lower case, half-width, hiragana); accents stay.
+// The form of a code point LIKE and CHARINDEX match letters by: case, width
+// and kana type taken away (lower case, half-width, hiragana); accents stay.
 char32_t FoldCodePoint(char32_t c);
 // <0, 0, >0: a against b under the rule; the shorter is compared as if padded
-// with spaces, so trailing spaces make no difference.
+// with spaces, so trailing spaces make no difference. The one comparison of
+// texts: SQL's, and the record sets' Filter, Find and Sort.
 int CompareText(std::string_view a, std::string_view b);
 std::string UpperText(std::string_view s);
 std::string LowerText(std::string_view s);

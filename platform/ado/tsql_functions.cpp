@@ -459,9 +459,6 @@ void FnDt(sqlite3_context* ctx, int, sqlite3_value** argv) {
 // ---------------------------------------------------------------- conversions
 
 const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-const char* const kMonthNames[] = {"January", "February", "March",     "April",   "May",      "June",
-                                   "July",    "August",   "September", "October", "November", "December"};
-const char* const kDayNames[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 
 std::string StyleDate(const DateParts& p, int style) {
     char buf[64];
@@ -785,8 +782,19 @@ int Weekday(int64_t days) {   // 1 = Sunday
     return int(w) + 1;
 }
 
-bool DatePartValue(const std::string& part, const DateParts& p, int64_t& out) {
+// dateFirst: the first day of the week, 1 Monday to 7 Sunday (SET DATEFIRST).
+bool DatePartValue(const std::string& part, const DateParts& p, int64_t& out, int dateFirst = 7) {
     int64_t days = DaysFromCivil(p.y, p.mo, p.d);
+    auto weekday = [&](int64_t d) { return (Weekday(d) - 1 + 7 - dateFirst) % 7 + 1; };
+    if (dateFirst != 7 && part == "weekday") {
+        out = weekday(days);
+        return true;
+    }
+    if (dateFirst != 7 && part == "week") {
+        const int64_t jan1 = DaysFromCivil(p.y, 1, 1);
+        out = (days - jan1 + weekday(jan1) - 1) / 7 + 1;
+        return true;
+    }
     if (part == "year") out = p.y;
     else if (part == "quarter") out = (p.mo - 1) / 3 + 1;
     else if (part == "month") out = p.mo;
@@ -798,17 +806,34 @@ bool DatePartValue(const std::string& part, const DateParts& p, int64_t& out) {
     else if (part == "minute") out = p.mi;
     else if (part == "second") out = p.s;
     else if (part == "millisecond") out = p.ms;
-    else return false;
+    else if (part == "microsecond") out = int64_t(p.ms) * 1000;
+    else if (part == "nanosecond") out = int64_t(p.ms) * 1000000;
+    else if (part == "iso_week") {
+        // The week (Monday to Sunday) of the year its Thursday falls in.
+        const int64_t monday0 = ((days + 3) % 7 + 7) % 7;   // days since Monday
+        const int64_t thursday = days - monday0 + 3;
+        int y, m, d;
+        CivilFromDays(thursday, y, m, d);
+        out = (thursday - DaysFromCivil(y, 1, 1)) / 7 + 1;
+    } else return false;
     return true;
 }
 
-void FnDatePart(sqlite3_context* ctx, int, sqlite3_value** argv) {
+void FnDatePart(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[1]) == SQLITE_NULL) return sqlite3_result_null(ctx);
     DateParts p;
     if (!DateOf(argv[1], p)) return DateError(ctx);
     int64_t v;
-    if (!DatePartValue(std::string(TextArg(argv[0])), p, v)) return sqlite3_result_error(ctx, "Invalid date part.", -1);
+    const int64_t first = argc > 2 && sqlite3_value_type(argv[2]) == SQLITE_INTEGER ? sqlite3_value_int64(argv[2]) : 7;
+    if (!DatePartValue(std::string(TextArg(argv[0])), p, v, first >= 1 && first <= 7 ? int(first) : 7))
+        return sqlite3_result_error(ctx, "Invalid date part.", -1);
     sqlite3_result_int64(ctx, v);
+}
+
+// tsql_datefirst(): the session's SET DATEFIRST, 7 without a session.
+void FnDateFirst(sqlite3_context* ctx, int, sqlite3_value**) {
+    const int* first = static_cast<const int*>(sqlite3_user_data(ctx));
+    sqlite3_result_int(ctx, first ? *first : 7);
 }
 
 void FnDateName(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -816,8 +841,15 @@ void FnDateName(sqlite3_context* ctx, int, sqlite3_value** argv) {
     DateParts p;
     if (!DateOf(argv[1], p)) return DateError(ctx);
     std::string part(TextArg(argv[0]));
-    if (part == "month") return ResultText(ctx, kMonthNames[p.mo - 1]);
-    if (part == "weekday") return ResultText(ctx, kDayNames[Weekday(DaysFromCivil(p.y, p.mo, p.d)) - 1]);
+    // Names in the session's language, Simplified Chinese: months are their
+    // two-digit numbers there, days 星期一 to 星期日.
+    static const char* const kChineseDays[] = {"星期日", "星期一", "星期二", "星期三", "星期四", "星期五", "星期六"};
+    if (part == "month") {
+        char mm[4];
+        std::snprintf(mm, sizeof mm, "%02d", p.mo);
+        return ResultText(ctx, mm);
+    }
+    if (part == "weekday") return ResultText(ctx, kChineseDays[Weekday(DaysFromCivil(p.y, p.mo, p.d)) - 1]);
     int64_t v;
     if (!DatePartValue(part, p, v)) return sqlite3_result_error(ctx, "Invalid date part.", -1);
     ResultText(ctx, std::to_string(v));
@@ -840,6 +872,8 @@ void FnDateDiff(sqlite3_context* ctx, int, sqlite3_value** argv) {
     else if (part == "minute") r = (db * 1440 + b.h * 60 + b.mi) - (da * 1440 + a.h * 60 + a.mi);
     else if (part == "second") r = SecondsOf(b) - SecondsOf(a);
     else if (part == "millisecond") r = (SecondsOf(b) - SecondsOf(a)) * 1000 + (b.ms - a.ms);
+    else if (part == "microsecond" || part == "nanosecond")
+        r = ((SecondsOf(b) - SecondsOf(a)) * 1000 + (b.ms - a.ms)) * (part == "microsecond" ? 1000 : 1000000);
     else return sqlite3_result_error(ctx, "Invalid date part.", -1);
     sqlite3_result_int64(ctx, r);
 }
@@ -881,6 +915,16 @@ void FnDateAdd(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }
 
 // ---------------------------------------------------------------- text functions
+
+void FnLeft(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (AnyNull(argc, argv)) return sqlite3_result_null(ctx);
+    int64_t n = sqlite3_value_int64(argv[1]);
+    if (n < 0) return sqlite3_result_error(ctx, "Invalid length parameter passed to the left function.", -1);
+    std::string_view s = TextArg(argv[0]);
+    std::vector<size_t> starts = CharStarts(s);
+    int64_t chars = int64_t(starts.size()) - 1;
+    ResultText(ctx, std::string(s.substr(0, n >= chars ? s.size() : starts[size_t(n)])));
+}
 
 void FnRight(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (AnyNull(argc, argv)) return sqlite3_result_null(ctx);
@@ -996,12 +1040,14 @@ void FnIsNumeric(sqlite3_context* ctx, int, sqlite3_value** argv) {
     for (int k = 0; k < 2; ++k) i += symbol(i);
     if (i > 0 && i == s.size()) return sqlite3_result_int(ctx, 1);
     size_t digits = 0;
+    const size_t body = i;
     while (i < s.size() && ((s[i] >= '0' && s[i] <= '9') || s[i] == ',')) digits += s[i++] != ',';
     if (i < s.size() && s[i] == '.') {
         ++i;
         while (i < s.size() && s[i] >= '0' && s[i] <= '9') { ++i; ++digits; }
     }
-    bool ok = digits > 0;
+    // Money takes a point or commas without a digit ('.' is 0.00), so ISNUMERIC does.
+    bool ok = digits > 0 || (i > body && i == s.size());
     if (ok && i < s.size() && (s[i] == 'e' || s[i] == 'E' || s[i] == 'd' || s[i] == 'D')) {
         ++i;
         if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
@@ -1338,11 +1384,94 @@ std::string ObjectKind(sqlite3* db, const std::string& name) {
     return kind;
 }
 
-void FnObjectId(sqlite3_context* ctx, int, sqlite3_value** argv) {
+// OBJECT_ID(name [, type]): with a type (U, V, P, TR), NULL for an object of another type.
+void FnObjectId(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
     std::string name = ObjectNameOf(TextArg(argv[0]));
-    if (ObjectKind(sqlite3_context_db_handle(ctx), name).empty()) return sqlite3_result_null(ctx);
+    const std::string kind = ObjectKind(sqlite3_context_db_handle(ctx), name);
+    if (kind.empty()) return sqlite3_result_null(ctx);
+    if (argc > 1 && sqlite3_value_type(argv[1]) != SQLITE_NULL) {
+        std::string type = Lower(TextArg(argv[1]));
+        while (!type.empty() && type.back() == ' ') type.pop_back();
+        const char* code = kind == "table" ? "u" : kind == "view" ? "v" : kind == "trigger" ? "tr" : "p";
+        if (type != code) return sqlite3_result_null(ctx);
+    }
     sqlite3_result_int(ctx, ObjectIdOf(name));
+}
+
+// IDENT_CURRENT(table): the last identity value the table gave out, in any
+// session; 1 (the seed) before its first row; NULL for a table without one.
+void FnIdentCurrent(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    const std::string name = ObjectNameOf(TextArg(argv[0]));
+    const std::string schema = !name.empty() && name[0] == '#' ? "temp" : "main";
+    sqlite3* db = sqlite3_context_db_handle(ctx);
+    sqlite3_stmt* st = nullptr;
+    bool identity = false;
+    const std::string table = "SELECT sql LIKE '%AUTOINCREMENT%' FROM " + schema +
+                              ".sqlite_schema WHERE type = 'table' AND name = ?1 COLLATE NOCASE";
+    if (sqlite3_prepare_v2(db, table.c_str(), -1, &st, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(st, 1, name.c_str(), int(name.size()), SQLITE_TRANSIENT);
+        identity = sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int(st, 0) != 0;
+    }
+    sqlite3_finalize(st);
+    if (!identity) return sqlite3_result_null(ctx);
+    int64_t seq = 1;
+    const std::string last = "SELECT seq FROM " + schema + ".sqlite_sequence WHERE name = ?1 COLLATE NOCASE";
+    if (sqlite3_prepare_v2(db, last.c_str(), -1, &st, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(st, 1, name.c_str(), int(name.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(st) == SQLITE_ROW) seq = sqlite3_column_int64(st, 0);
+    }
+    sqlite3_finalize(st);
+    sqlite3_result_int64(ctx, seq);
+}
+
+// The table, view, trigger or procedure an object id stands for ("" for none).
+std::string ObjectNameOfId(sqlite3* db, int64_t id) {
+    std::string found;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT name FROM main.sqlite_schema WHERE type IN ('table','view','trigger') "
+                           "UNION ALL SELECT name FROM temp.sqlite_schema WHERE type IN ('table','view')",
+                           -1, &st, nullptr) == SQLITE_OK) {
+        while (found.empty() && sqlite3_step(st) == SQLITE_ROW) {
+            const char* n = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+            if (n && ObjectIdOf(n) == id) found = n;
+        }
+    }
+    sqlite3_finalize(st);
+    if (found.empty())
+        for (const std::string& p : ProcedureNames())
+            if (ObjectIdOf(p) == id) return p;
+    return found;
+}
+
+// OBJECT_NAME(id): the object's name; NULL for an id no object has.
+void FnObjectName(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    const std::string name = ObjectNameOfId(sqlite3_context_db_handle(ctx), sqlite3_value_int64(argv[0]));
+    if (name.empty()) return sqlite3_result_null(ctx);
+    ResultText(ctx, name);
+}
+
+// COL_NAME(table id, column id): the column's name; NULL where there is none.
+void FnColName(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (AnyNull(argc, argv)) return sqlite3_result_null(ctx);
+    sqlite3* db = sqlite3_context_db_handle(ctx);
+    const std::string table = ObjectNameOfId(db, sqlite3_value_int64(argv[0]));
+    if (table.empty()) return sqlite3_result_null(ctx);
+    sqlite3_stmt* st = nullptr;
+    std::string name;
+    const char* sql = table[0] == '#' ? "SELECT name FROM pragma_table_info(?1, 'temp') WHERE cid = ?2 - 1"
+                                      : "SELECT name FROM pragma_table_info(?1) WHERE cid = ?2 - 1";
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(st, 1, table.c_str(), int(table.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(st, 2, sqlite3_value_int64(argv[1]));
+        if (sqlite3_step(st) == SQLITE_ROW) name = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    }
+    sqlite3_finalize(st);
+    if (name.empty()) return sqlite3_result_null(ctx);
+    ResultText(ctx, name);
 }
 
 void FnObjectProperty(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -1401,7 +1530,11 @@ int ColLength(std::string_view decl) {
     if (base == "smallint") return 2;
     if (base == "tinyint" || base == "bit") return 1;
     if (base == "bigint" || base == "money" || base == "datetime" || base == "float") return 8;
-    if (base == "decimal" || base == "numeric") return 9;
+    if (base == "decimal" || base == "numeric") return t.prec <= 9 ? 5 : t.prec <= 19 ? 9 : t.prec <= 28 ? 13 : 17;
+    if (base == "date") return 3;
+    if (base == "time") return 5;
+    if (base == "datetime2" || base == "timestamp" || base == "rowversion") return 8;
+    if (base == "binary" || base == "varbinary") return t.len < 0 ? -1 : t.len == 0 ? 1 : t.len;
     if (base == "text" || base == "ntext" || base == "image") return 16;
     if (base == "uniqueidentifier") return 16;
     if (t.ty == Ty::Text) {
@@ -1566,9 +1699,11 @@ void RegisterFunctions(sqlite3* db) {
         {"tsql_dt", 1, FnDt, true},
         {"tsql_convert", 4, FnConvert, true},
         {"tsql_datepart", 2, FnDatePart, true},
+        {"tsql_datepart", 3, FnDatePart, true},
         {"tsql_datename", 2, FnDateName, true},
         {"tsql_datediff", 3, FnDateDiff, true},
         {"tsql_dateadd", 3, FnDateAdd, true},
+        {"tsql_left", 2, FnLeft, true},
         {"tsql_right", 2, FnRight, true},
         {"tsql_substring", 3, FnSubstring, true},
         {"tsql_charindex", 2, FnCharIndex, true},
@@ -1596,7 +1731,11 @@ void RegisterFunctions(sqlite3* db) {
         {"tsql_like", 3, FnLike, true},
         {"tsql_newid", 0, FnNewId, false},
         {"tsql_object_id", 1, FnObjectId, false},
+        {"tsql_object_id", 2, FnObjectId, false},
         {"tsql_objectproperty", 2, FnObjectProperty, false},
+        {"tsql_ident_current", 1, FnIdentCurrent, false},
+        {"tsql_object_name", 1, FnObjectName, false},
+        {"tsql_col_name", 2, FnColName, false},
         {"tsql_xtype", 1, FnXType, true},
         {"tsql_collength", 1, FnColLength, true},
         {"tsql_col_length", 2, FnColLength, false},
@@ -1612,10 +1751,16 @@ void RegisterFunctions(sqlite3* db) {
     sqlite3_create_function_v2(db, "tsql_try_convert", 4, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
                                &kTryConvert, FnConvert, nullptr, nullptr, nullptr);
     RegisterBuiltins(db);
+    UseDateFirst(db, nullptr);
     // Runs the text it is given, so not innocuous. MATCH with ESCAPE is no
     // T-SQL, and SQLite has no meaning of its own for it.
     sqlite3_create_function_v2(db, "match", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, FnChainStep, nullptr,
                                nullptr, nullptr);
+}
+
+void UseDateFirst(sqlite3* db, const int* dateFirst) {
+    sqlite3_create_function_v2(db, "tsql_datefirst", 0, SQLITE_UTF8 | SQLITE_INNOCUOUS, const_cast<int*>(dateFirst),
+                               FnDateFirst, nullptr, nullptr, nullptr);
 }
 
 }  // namespace ado::tsql::detail

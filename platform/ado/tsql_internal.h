@@ -81,6 +81,8 @@ enum class EK : uint8_t {
     Subquery, Exists, In, Between, Like, IsNull, Collate, Default
 };
 
+struct Over;   // a window: OVER (PARTITION BY ... ORDER BY ... ROWS ...)
+
 struct Expr {
     EK k = EK::Null;
     bool neg = false;        // NOT IN/LIKE/BETWEEN, IS NOT NULL; N'' for Str
@@ -96,16 +98,21 @@ struct Expr {
     std::shared_ptr<Query> q;         // subquery
     SType castTo;                     // CAST/CONVERT target
     int paramIndex = 0;               // ? numbered through the batch from 1
+    std::shared_ptr<Over> over;       // a function's window
 };
 
 struct TableRef {
-    enum Kind : uint8_t { Table, Derived, Join } kind = Table;
+    enum Kind : uint8_t { Table, Derived, Join, Pivot } kind = Table;
     std::vector<std::string> name;    // parts as written, empty parts kept (db..t)
     std::string alias;
     std::shared_ptr<Query> sub;
     std::string join;                 // INNER LEFT RIGHT FULL CROSS
     std::shared_ptr<TableRef> l, r;
     ExprP on;
+    bool function = false;            // a table-valued function: name (args)
+    std::vector<Expr> args;           // its arguments; PIVOT: the aggregate
+    std::string pivotColumn;          // PIVOT (agg FOR column IN ([a], [b])): l the source
+    std::vector<std::string> pivotValues;
 };
 
 struct SelectItem {
@@ -119,6 +126,7 @@ struct QuerySpec {
     bool distinct = false;
     ExprP top;
     bool topPercent = false;
+    bool withTies = false;            // TOP n WITH TIES
     std::vector<SelectItem> items;
     std::vector<std::string> into;    // SELECT ... INTO name
     std::vector<TableRef> from;
@@ -131,6 +139,19 @@ struct OrderItem {
     bool desc = false;
 };
 
+struct Over {
+    std::vector<Expr> partition;
+    std::vector<OrderItem> order;
+    std::string frame;                // ROWS/RANGE ... as written, in words
+};
+
+// WITH name [(columns)] AS (query): a common table expression.
+struct Cte {
+    std::string name;
+    std::vector<std::string> cols;
+    std::shared_ptr<Query> q;
+};
+
 struct Query {
     struct Term {
         std::shared_ptr<QuerySpec> spec;
@@ -139,6 +160,11 @@ struct Query {
     };
     std::vector<Term> terms;
     std::vector<OrderItem> orderBy;
+    std::vector<Cte> with;            // a statement's common table expressions
+    ExprP offset, fetch;              // ORDER BY ... OFFSET n ROWS FETCH NEXT m ROWS ONLY
+    bool forXmlPath = false;          // FOR XML PATH [('row')] [, TYPE]: the rows as one text
+    std::string xmlRow;               // the element around each row ("" for none)
+    bool xmlText = false;             // (... FOR XML PATH, TYPE).value('.', ...): the text, unescaped
 };
 
 struct ColumnDef {
@@ -165,7 +191,8 @@ struct Compiled;
 enum class SK : uint8_t {
     Select, Insert, Update, Delete, CreateTable, CreateIndex, CreateView, AlterTable, Drop, Truncate,
     Declare, SetVar, SetOption, If, While, Block, Break, Continue, Return, Print,
-    BeginTran, Commit, Rollback, SaveTran, Exec, ExecDynamic, Empty
+    BeginTran, Commit, Rollback, SaveTran, Exec, ExecDynamic, Empty, Raiserror,
+    TryCatch   // body: the TRY block, the CATCH block
 };
 
 struct ExecArg {
@@ -198,7 +225,9 @@ struct Stmt {
     std::vector<std::vector<std::string>> names;   // DROP targets
     std::string word;                 // DROP kind, SET option, ALTER action, savepoint name
     bool unique = false;
+    bool ifExists = false;            // DROP ... IF EXISTS
     std::shared_ptr<Compiled> compiled;             // the executor's translation
+    std::string text;                 // the statement's source text, kept by the executor on its first run
 };
 
 struct Batch {
@@ -251,10 +280,18 @@ public:
     Translator(SchemaLookup schema, std::function<SType(const std::string&)> varType,
                std::vector<std::string> procedures);
     Translation Translate(const Stmt& st);
+    // The write triggers CREATE VIEW gives a view of one table, for a view
+    // that has none; storedWhere is its condition as SQLite keeps it ("" for none).
+    Translation ViewTriggers(const Stmt& createView, const std::string& storedWhere);
 private:
     struct Impl;
     std::shared_ptr<Impl> impl_;
 };
+
+// The write triggers CREATE VIEW would have given a view that SQLite keeps
+// as stored (its CREATE VIEW text as the adapter translated it); none for a
+// view that is not of one table's own columns.
+std::vector<std::string> StoredViewTriggers(std::string_view stored, SchemaLookup schema);
 
 // The parameter name SQLite sees for a T-SQL variable ("@x", "@__rowcount"); "" when unsupported.
 std::string VarParamName(const std::string& lowerName);
@@ -295,6 +332,8 @@ double TruncDecimal(double x, int scale);
 // Registers the adapter's SQL functions on a connection.
 void RegisterFunctions(sqlite3* db);
 void RegisterBuiltins(sqlite3* db);   // STUFF, EOMONTH, FORMAT and the like
+// tsql_datefirst() reads *dateFirst (a session's SET DATEFIRST); 7 for nullptr.
+void UseDateFirst(sqlite3* db, const int* dateFirst);
 // Rows written through views on this thread since it was last set to 0.
 int64_t& ViewRowsWritten();
 // A database message (SQLite's or the adapter's own, in English) as a

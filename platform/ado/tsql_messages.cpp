@@ -46,6 +46,10 @@ std::string ServerMessage(std::string_view english) {
     if (m.empty() || static_cast<unsigned char>(m[0]) >= 0x80 || m.find("\xE3\x80\x82") != std::string_view::npos)
         return std::string(english);
 
+    // A table variable stands as the temporary table "#@name".
+    if ((Between(m, "no such table: #@", "", x) || Between(m, "no such table: temp.#@", "", x)) &&
+        x.find(' ') == std::string::npos)
+        return "必须声明表变量 \"@" + x + "\"。";
     // ------------------------------------------------------------ names
     if (Between(m, "no such column: ", "", x)) return "列名 '" + TableColumn(x).second + "' 无效。";
     if (Between(m, "no such table: ", "", x)) return "对象名 '" + Unqualified(x) + "' 无效。";
@@ -92,6 +96,19 @@ std::string ServerMessage(std::string_view english) {
         }
     }
     if (Between(m, "wrong number of arguments to function ", "()", x)) return "函数 " + x + " 的参数个数不正确。";
+    if (Between(m, "The culture parameter '", "' provided in the function call is not supported.", x))
+        return "函数调用中提供的区域性参数 '" + x + "' 不受支持。";
+    if (Between(m, "'", "' has fewer columns than were specified in the column list.", x))
+        return "'" + x + "' 具有的列少于在列列表中指定的列数。";
+    if (Between(m, "'", "' has more columns than were specified in the column list.", x))
+        return "'" + x + "' 具有的列多于在列列表中指定的列数。";
+    if (StartsWith(m, "The TOP N WITH TIES clause is not allowed without a corresponding ORDER BY clause"))
+        return "如果没有对应的 ORDER BY 子句，则不允许使用 TOP N WITH TIES 子句。";
+    if (StartsWith(m, "A TOP can not be used in the same query or sub-query as a OFFSET"))
+        return "TOP 不能与 OFFSET 用于同一查询或子查询中。";
+    if (Between(m, "The function '", "' must have an OVER clause with ORDER BY.", x))
+        return "函数 '" + x + "' 必须有包含 ORDER BY 的 OVER 子句。";
+    if (Between(m, "The function '", "' must have an OVER clause.", x)) return "函数 '" + x + "' 必须有 OVER 子句。";
     if (Between(m, "The function ", " is not supported.", x)) return "不支持函数 " + x + "。";
     if (Between(m, "The variable ", " is not supported.", x)) return "不支持变量 " + x + "。";
     if (Between(m, "", " is not supported.", x)) return "不支持 " + x + "。";

@@ -122,6 +122,12 @@ private:
         Fail(t);
     }
     // schema.table, db..table, [a].[b]
+    // A table's name where a table variable may stand: @t is kept as the
+    // temporary table "#@t" of the connection.
+    std::vector<std::string> TableTarget() {
+        if (Peek().kind == T::Var) return {"#" + Lower(Next().text)};
+        return MultiName();
+    }
     std::vector<std::string> MultiName() {
         std::vector<std::string> parts;
         parts.push_back(Name());
@@ -422,6 +428,18 @@ private:
                     Expr e = Make(EK::Subquery, t.begin);
                     e.q = std::make_shared<Query>(ParseQuery());
                     ExpectOp(")");
+                    // (... FOR XML PATH, TYPE).value('.', 'nvarchar(max)'): the XML's text.
+                    if (e.q->forXmlPath && Peek().IsOp(".") && Peek(1).Is("value") && Peek(2).IsOp("(")) {
+                        p_ += 3;
+                        const Token& path = Next();
+                        if ((path.kind != T::Str && path.kind != T::NStr) || path.text != ".")
+                            Unsupported(path, "value() of a path other than '.'");
+                        ExpectOp(",");
+                        const Token& type = Next();
+                        if (type.kind != T::Str && type.kind != T::NStr) Fail(type);
+                        ExpectOp(")");
+                        e.q->xmlText = true;
+                    }
                     return e;
                 }
                 Expr inner = ParseExpr();
@@ -518,12 +536,58 @@ private:
                 do { e.a.push_back(ParseExpr()); } while (AcceptOp(","));
             }
             ExpectOp(")");
-            if (Peek().Is("over")) Unsupported(Peek(), "OVER");
+            if (Accept("over")) e.over = ParseOver();
             return e;
         }
         Expr e = Make(EK::Column, pos);
         e.parts = std::move(parts);
         return e;
+    }
+    // name [(columns)] AS (query), ... after WITH.
+    std::vector<Cte> ParseCtes() {
+        std::vector<Cte> with;
+        do {
+            Cte c;
+            c.name = Name();
+            if (AcceptOp("(")) {
+                do { c.cols.push_back(Name()); } while (AcceptOp(","));
+                ExpectOp(")");
+            }
+            Expect("as");
+            ExpectOp("(");
+            c.q = std::make_shared<Query>(ParseQuery());
+            ExpectOp(")");
+            with.push_back(std::move(c));
+        } while (AcceptOp(","));
+        return with;
+    }
+    std::shared_ptr<Over> ParseOver() {
+        auto w = std::make_shared<Over>();
+        ExpectOp("(");
+        if (Accept("partition")) {
+            Expect("by");
+            do { w->partition.push_back(ParseExpr()); } while (AcceptOp(","));
+        }
+        if (Accept("order")) {
+            Expect("by");
+            do {
+                OrderItem it;
+                it.e = ParseExpr();
+                if (Accept("desc")) it.desc = true;
+                else Accept("asc");
+                w->order.push_back(std::move(it));
+            } while (AcceptOp(","));
+        }
+        if (Peek().Is("rows") || Peek().Is("range")) {
+            // The frame is words and counts only: UNBOUNDED PRECEDING, 2 FOLLOWING, CURRENT ROW.
+            while (!AtEnd() && !Peek().IsOp(")")) {
+                const Token& t = Next();
+                if (t.kind != T::Word && t.kind != T::Num) Fail(t);
+                w->frame += (w->frame.empty() ? "" : " ") + (t.kind == T::Word ? Lower(t.text) : t.text);
+            }
+        }
+        ExpectOp(")");
+        return w;
     }
     Expr ParseCase() {
         uint32_t pos = Next().begin;
@@ -569,6 +633,30 @@ public:
                 else Accept("asc");
                 q.orderBy.push_back(std::move(it));
             } while (AcceptOp(","));
+            if (Accept("offset")) {
+                q.offset = std::make_shared<Expr>(ParseExpr());
+                if (!Accept("rows")) Expect("row");
+                if (Accept("fetch")) {
+                    if (!Accept("next")) Expect("first");
+                    q.fetch = std::make_shared<Expr>(ParseExpr());
+                    if (!Accept("rows")) Expect("row");
+                    Expect("only");
+                }
+            }
+        }
+        if (Peek().Is("for") && Peek(1).Is("xml") && Peek(2).Is("path")) {
+            p_ += 3;
+            q.forXmlPath = true;
+            q.xmlRow = "row";
+            if (AcceptOp("(")) {
+                const Token& name = Next();
+                if (name.kind != T::Str && name.kind != T::NStr) Fail(name);
+                q.xmlRow = name.text;
+                ExpectOp(")");
+            }
+            while (AcceptOp(",")) {
+                if (!Accept("type")) Unsupported(Peek(), "FOR XML PATH, " + Peek().text);
+            }
         }
         if (Peek().Is("for") && (Peek(1).Is("xml") || Peek(1).Is("browse"))) Unsupported(Peek(), "FOR XML");
         if (Peek().Is("option") && Peek(1).IsOp("(")) {
@@ -612,14 +700,19 @@ private:
             ++p_;
             *percent = true;
         }
-        if (Peek().Is("with") && Peek(1).Is("ties")) Unsupported(Peek(), "TOP ... WITH TIES");
         return top;
     }
     QuerySpec ParseSpec() {
         QuerySpec s;
         if (Accept("distinct")) s.distinct = true;
         else Accept("all");
-        if (Accept("top")) s.top = ParseTop(&s.topPercent);
+        if (Accept("top")) {
+            s.top = ParseTop(&s.topPercent);
+            if (Peek().Is("with") && Peek(1).Is("ties")) {
+                p_ += 2;
+                s.withTies = true;
+            }
+        }
         do { s.items.push_back(ParseSelectItem()); } while (AcceptOp(","));
         if (Accept("into")) s.into = MultiName();
         if (Accept("from")) s.from = ParseFromList();
@@ -669,6 +762,25 @@ private:
         Nest nest(*this, 0);   // every join nests the tables before it
         for (;;) {
             std::string kind;
+            if (Peek().Is("pivot") && Peek(1).IsOp("(")) {
+                // source PIVOT (agg(value) FOR column IN ([a], [b], ...)) AS alias
+                p_ += 2;
+                TableRef pv;
+                pv.kind = TableRef::Pivot;
+                pv.args.push_back(ParseExpr());
+                Expect("for");
+                pv.pivotColumn = Name();
+                Expect("in");
+                ExpectOp("(");
+                do { pv.pivotValues.push_back(Name()); } while (AcceptOp(","));
+                ExpectOp(")");
+                ExpectOp(")");
+                if (!OptionalAlias(pv.alias, false)) Fail(Peek());
+                pv.l = std::make_shared<TableRef>(std::move(left));
+                left = std::move(pv);
+                continue;
+            }
+            if (Peek().Is("unpivot")) Unsupported(Peek(), "UNPIVOT");
             if (Peek().Is("join")) { ++p_; kind = "INNER"; }
             else if (Peek().Is("inner") && Peek(1).Is("join")) { p_ += 2; kind = "INNER"; }
             else if (Peek().Is("cross") && Peek(1).Is("join")) { p_ += 2; kind = "CROSS"; }
@@ -680,7 +792,8 @@ private:
                 for (char& c : kind) c = char(std::toupper(static_cast<unsigned char>(c)));
                 p_ += k + 1;
             } else if ((Peek().Is("cross") || Peek().Is("outer")) && Peek(1).Is("apply")) {
-                Unsupported(Peek(), "APPLY");
+                kind = Peek().Is("cross") ? "CROSS APPLY" : "OUTER APPLY";
+                p_ += 2;
             } else {
                 break;
             }
@@ -690,7 +803,7 @@ private:
             j.join = kind;
             j.l = std::make_shared<TableRef>(std::move(left));
             j.r = std::make_shared<TableRef>(ParseTablePrimary());
-            if (kind != "CROSS") {
+            if (kind != "CROSS" && kind != "CROSS APPLY" && kind != "OUTER APPLY") {
                 Expect("on");
                 j.on = std::make_shared<Expr>(ParseExpr());
             }
@@ -737,10 +850,15 @@ private:
             ExpectOp(")");
             return inner;
         }
-        if (Peek().kind == T::Var) Unsupported(Peek(), "A table variable");
         r.kind = TableRef::Table;
-        r.name = MultiName();
-        if (Peek().IsOp("(") && !IsTableHint(Peek(1))) Unsupported(Peek(), "A table-valued function");
+        r.name = TableTarget();
+        if (Peek().IsOp("(") && !IsTableHint(Peek(1))) {
+            if (r.name.size() != 1 || Lower(r.name[0]) != "string_split") Unsupported(Peek(), "A table-valued function");
+            ++p_;
+            r.function = true;
+            do { r.args.push_back(ParseExpr()); } while (AcceptOp(","));
+            ExpectOp(")");
+        }
         SkipTableHints();
         OptionalAlias(r.alias, false);
         SkipTableHints();
@@ -845,8 +963,37 @@ public:
             s.word = "USE " + Name();
             return Finish(s);
         }
-        if (w == "with") Unsupported(t, "A common table expression (WITH)");
-        if (w == "raiserror") Unsupported(t, "RAISERROR");
+        if (w == "with") {
+            // Common table expressions before a SELECT or an INSERT ... SELECT.
+            ++p_;
+            std::vector<Cte> with = ParseCtes();
+            const Token& next = Peek();
+            Stmt s;
+            if (next.Is("select") || (next.IsOp("(") && LooksLikeQueryAfterParen())) s = ParseSelectStatement();
+            else if (next.Is("insert")) s = ParseInsert();
+            else Unsupported(next, "A common table expression (WITH) before " + next.text);
+            if (!s.query) Unsupported(next, "A common table expression (WITH) before INSERT ... VALUES");
+            s.query->with = std::move(with);
+            s.begin = t.begin;
+            return s;
+        }
+        if (w == "raiserror") {
+            // RAISERROR (message, severity, state [, argument ...]) [WITH option ...]
+            Stmt s = Begin(SK::Raiserror);
+            ++p_;
+            ExpectOp("(");
+            std::vector<Expr> args;
+            do { args.push_back(ParseExpr()); } while (AcceptOp(","));
+            ExpectOp(")");
+            if (args.size() < 3) Fail(Peek());
+            if (Accept("with")) {
+                do {
+                    if (!Accept("log") && !Accept("nowait") && !Accept("seterror")) Fail(Peek());
+                } while (AcceptOp(","));
+            }
+            s.values.push_back(std::move(args));
+            return Finish(s);
+        }
         Fail(t);
     }
 
@@ -878,7 +1025,30 @@ private:
             }
             return Finish(s);
         }
-        if (Peek().Is("try") || Peek().Is("catch")) Unsupported(Peek(), "BEGIN TRY");
+        if (Accept("try")) {
+            // BEGIN TRY ... END TRY BEGIN CATCH ... END CATCH
+            s.k = SK::TryCatch;
+            for (const char* part : {"try", "catch"}) {
+                Stmt block = Begin(SK::Block);
+                for (;;) {
+                    while (Peek().IsOp(";")) ++p_;
+                    if (Peek().Is("end") && Peek(1).Is(part)) {
+                        p_ += 2;
+                        break;
+                    }
+                    if (AtEnd()) Fail(Peek());
+                    block.body.push_back(ParseStatement());
+                }
+                s.body.push_back(std::move(Finish(block)));
+                if (std::string_view(part) == "try") {
+                    while (Peek().IsOp(";")) ++p_;
+                    Expect("begin");
+                    Expect("catch");
+                }
+            }
+            return Finish(s);
+        }
+        if (Peek().Is("catch")) Unsupported(Peek(), "BEGIN CATCH without BEGIN TRY");
         for (;;) {
             while (Peek().IsOp(";")) ++p_;
             if (Accept("end")) break;
@@ -892,8 +1062,7 @@ private:
         ++p_;
         if (Accept("top")) Unsupported(Peek(), "INSERT TOP");
         Accept("into");
-        if (Peek().kind == T::Var) Unsupported(Peek(), "A table variable");
-        s.target = MultiName();
+        s.target = TableTarget();
         SkipTableHints();
         if (Peek().IsOp("(") && !LooksLikeQueryAfterParen()) {
             ++p_;
@@ -924,7 +1093,7 @@ private:
         Stmt s = Begin(SK::Update);
         ++p_;
         if (Accept("top")) s.top = ParseTop(nullptr);
-        s.target = MultiName();
+        s.target = TableTarget();
         SkipTableHints();
         Expect("set");
         do {
@@ -958,7 +1127,7 @@ private:
         ++p_;
         if (Accept("top")) s.top = ParseTop(nullptr);
         Accept("from");
-        s.target = MultiName();
+        s.target = TableTarget();
         SkipTableHints();
         if (Accept("from")) s.from = ParseFromList();
         if (Accept("where")) s.where = std::make_shared<Expr>(ParseExpr());
@@ -1159,24 +1328,34 @@ private:
             SkipIndexOptions();
             return Finish(s);
         }
-        if (Accept("view")) {
-            s.k = SK::CreateView;
-            s.target = MultiName();
-            if (AcceptOp("(")) {
-                do { s.cols.push_back(Name()); } while (AcceptOp(","));
-                ExpectOp(")");
-            }
-            if (Peek().Is("with")) Unsupported(Peek(), "CREATE VIEW ... WITH");
-            Expect("as");
-            s.query = std::make_shared<Query>(ParseQuery());
-            if (Peek().Is("with") && Peek(1).Is("check")) p_ += 3;
-            return Finish(s);
-        }
+        if (Accept("view")) return ParseView(s, "CREATE");
         Unsupported(Peek(), "CREATE " + Peek().text);
+    }
+    // The rest of CREATE VIEW or ALTER VIEW (which takes the view's new
+    // definition whole: word "alter").
+    Stmt ParseView(Stmt& s, const char* verb) {
+        s.k = SK::CreateView;
+        s.target = MultiName();
+        if (AcceptOp("(")) {
+            do { s.cols.push_back(Name()); } while (AcceptOp(","));
+            ExpectOp(")");
+        }
+        if (Peek().Is("with")) Unsupported(Peek(), std::string(verb) + " VIEW ... WITH");
+        Expect("as");
+        std::vector<Cte> with;
+        if (Accept("with")) with = ParseCtes();
+        s.query = std::make_shared<Query>(ParseQuery());
+        s.query->with = std::move(with);
+        if (Peek().Is("with") && Peek(1).Is("check")) p_ += 3;
+        return Finish(s);
     }
     Stmt ParseAlter() {
         Stmt s = Begin(SK::AlterTable);
         ++p_;
+        if (Accept("view")) {
+            s.word = "alter";
+            return ParseView(s, "ALTER");
+        }
         if (!Accept("table")) Unsupported(Peek(), "ALTER " + Peek().text);
         s.target = MultiName();
         if (Peek().Is("with") && (Peek(1).Is("check") || Peek(1).Is("nocheck"))) p_ += 2;
@@ -1222,6 +1401,10 @@ private:
         if (k == "proc") k = "procedure";
         if (k != "table" && k != "view" && k != "index" && k != "procedure") Unsupported(kind, "DROP " + kind.text);
         s.word = k;
+        if (Peek().Is("if") && Peek(1).Is("exists")) {
+            p_ += 2;
+            s.ifExists = true;
+        }
         do {
             std::vector<std::string> name = MultiName();
             if (k == "index" && Accept("on")) {
@@ -1244,7 +1427,22 @@ private:
             }
             ++p_;
             Accept("as");
-            if (Peek().Is("table")) Unsupported(Peek(), "A table variable");
+            if (Peek().Is("table") && s.decls.empty()) {
+                // DECLARE @t TABLE (...): made as the temporary table "#@t", anew at each DECLARE.
+                ++p_;
+                s.k = SK::CreateTable;
+                s.word = "table variable";
+                s.target = {"#" + Lower(v.text)};
+                ExpectOp("(");
+                do {
+                    if (Peek().IsOp(")")) break;
+                    if (StartsConstraint()) s.constraints.push_back(ParseTableConstraint());
+                    else s.coldefs.push_back(ParseColumnDef());
+                } while (AcceptOp(","));
+                ExpectOp(")");
+                return Finish(s);
+            }
+            if (Peek().Is("table")) Unsupported(Peek(), "A table variable among other variables");
             if (Peek().Is("cursor")) Unsupported(Peek(), "A cursor");
             SType type = ParseType();
             ExprP init;
@@ -1284,6 +1482,11 @@ private:
                    Peek().Is("repeatable") || Peek().Is("serializable") || Peek().Is("snapshot")) {
                 ++p_;
             }
+            return Finish(s);
+        }
+        if (s.word == "datefirst") {
+            // The first day of the week, which DATEPART's weekday and week count from.
+            s.cond = std::make_shared<Expr>(ParseExpr());
             return Finish(s);
         }
         while (AcceptOp(",")) Name();

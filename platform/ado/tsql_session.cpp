@@ -555,8 +555,10 @@ struct Session::Impl {
                        std::equal_to<>>
         cache;
     std::list<std::string> lru;
+    std::shared_ptr<Plan> lastPlan;   // the plan GetPlan gave last
 
     ~Impl() {
+        lastPlan.reset();
         cache.clear();
         if (verMain) sqlite3_finalize(verMain);
         if (verTemp) sqlite3_finalize(verTemp);
@@ -662,6 +664,61 @@ struct Session::Impl {
         }
     }
 
+    // A view of one table that an older program made has no write triggers:
+    // the first statement that writes through it gives it those CREATE VIEW
+    // gives, built from its stored text. Where they cannot be made (a file
+    // open for reading), the statement fails as it did.
+    void OlderViewTriggers(const Stmt& st) {
+        std::vector<std::string> names;
+        if (!st.target.empty()) names.push_back(st.target.back());
+        for (const TableRef& r : st.from)
+            if (r.kind == TableRef::Table && !r.name.empty()) names.push_back(r.name.back());
+        for (const std::string& name : names) {
+            if (name.empty() || name[0] == '#') continue;
+            sqlite3_stmt* q = nullptr;
+            if (sqlite3_prepare_v2(db,
+                                   "SELECT v.sql FROM main.sqlite_schema v WHERE v.type = 'view' AND v.name = ?1 "
+                                   "COLLATE NOCASE AND NOT EXISTS (SELECT 1 FROM main.sqlite_schema t WHERE "
+                                   "t.type = 'trigger' AND t.tbl_name = v.name AND t.name LIKE 'tsql!_view!_%' ESCAPE '!')",
+                                   -1, &q, nullptr) != SQLITE_OK)
+                return;
+            sqlite3_bind_text(q, 1, name.c_str(), int(name.size()), SQLITE_TRANSIENT);
+            std::string stored;
+            if (sqlite3_step(q) == SQLITE_ROW && sqlite3_column_text(q, 0))
+                stored = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
+            sqlite3_finalize(q);
+            if (stored.empty()) continue;
+            const std::vector<std::string> triggers =
+                StoredViewTriggers(stored, [this](const std::string& n) { return LookupTable(n); });
+            if (triggers.empty() || sqlite3_db_readonly(db, "main") == 1) continue;
+            if (sqlite3_exec(db, "SAVEPOINT tsql_view_triggers", nullptr, nullptr, nullptr) != SQLITE_OK) continue;
+            bool ok = true;
+            for (const std::string& t : triggers)
+                ok = ok && sqlite3_exec(db, t.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+            if (!ok) sqlite3_exec(db, "ROLLBACK TO tsql_view_triggers", nullptr, nullptr, nullptr);
+            sqlite3_exec(db, "RELEASE tsql_view_triggers", nullptr, nullptr, nullptr);
+        }
+    }
+
+    // SET DATEFIRST: the first day of the week, 7 (Sunday) as the server's language has it.
+    int dateFirst = 7;
+    // The errors CATCH blocks are handling, innermost last.
+    std::vector<SqlError> catching;
+    // T-SQL's number of an error, as far as the adapter tells them apart.
+    static int ErrorNumber(const SqlError& e) {
+        if (e.nativeError == 50000) return 50000;
+        const std::string& m = e.message;
+        if (m.find("以零作除数") != std::string::npos) return 8134;
+        if (m.find("算术溢出") != std::string::npos) return 8115;
+        if (m.find("转换") != std::string::npos && m.find("失败") != std::string::npos) return 245;
+        if (m.find("重复键") != std::string::npos) return 2627;
+        if (m.find("NULL 插入") != std::string::npos) return 515;
+        if (m.rfind("对象名", 0) == 0) return 208;
+        if (m.rfind("列名", 0) == 0) return 207;
+        if (m.find("语法错误") != std::string::npos) return 102;
+        return 50000;
+    }
+
     const TableSchema* LookupTable(const std::string& name) {
         std::string key = Lower(name);
         auto it = schemaCache.find(key);
@@ -716,6 +773,13 @@ struct Session::Impl {
 
     // ------------------------------------------------------------ plans
     std::shared_ptr<Plan> GetPlan(std::string_view text) {
+        // The text looked up last (a report runs one statement again and
+        // again) is found without hashing it; it is first in lru already.
+        if (lastPlan && lastPlan->text == text) return lastPlan;
+        lastPlan = FindPlan(text);
+        return lastPlan;
+    }
+    std::shared_ptr<Plan> FindPlan(std::string_view text) {
         auto it = cache.find(text);
         if (it != cache.end()) {
             lru.splice(lru.begin(), lru, it->second.second);
@@ -813,6 +877,12 @@ struct Session::Impl {
                 else if (b.name == "trancount") sqlite3_bind_int(sn.st, slot, tranCount);
                 else if (b.name == "error") sqlite3_bind_int(sn.st, slot, 0);
                 else if (b.name == "identity" && hasIdentity) sqlite3_bind_int64(sn.st, slot, lastIdentity);
+                else if (b.name == "datefirst") sqlite3_bind_int(sn.st, slot, dateFirst);
+                else if (!catching.empty() && b.name == "error_message")
+                    sqlite3_bind_text(sn.st, slot, catching.back().message.c_str(), -1, SQLITE_TRANSIENT);
+                else if (!catching.empty() && b.name == "error_number") sqlite3_bind_int(sn.st, slot, ErrorNumber(catching.back()));
+                else if (!catching.empty() && b.name == "error_severity") sqlite3_bind_int(sn.st, slot, 16);
+                else if (!catching.empty() && (b.name == "error_state" || b.name == "error_line")) sqlite3_bind_int(sn.st, slot, 1);
                 else sqlite3_bind_null(sn.st, slot);
                 break;
             case Snippet::Bind::Variable: {
@@ -846,26 +916,33 @@ struct Session::Impl {
     }
 
     // A snippet ready to run: prepared, not in use by an outer run, bound.
+    // Kept on the caller's stack.
     struct Running {
         Snippet* sn = nullptr;
         std::unique_ptr<Snippet> temp;
-        ~Running() {
+        Running() = default;
+        Running(Running&& o) noexcept : sn(o.sn), temp(std::move(o.temp)) { o.sn = nullptr; }
+        Running& operator=(Running&&) = delete;
+        ~Running() { End(); }
+        void End() {
             if (!sn) return;
             sqlite3_reset(sn->st);
             sqlite3_clear_bindings(sn->st);
             sn->busy = false;
+            sn = nullptr;
+            temp.reset();
         }
     };
-    std::unique_ptr<Running> Start(Compiled& c, size_t part, Frame& f, const std::string& statement) {
-        auto r = std::make_unique<Running>();
+    Running Start(Compiled& c, size_t part, Frame& f, const std::string& statement) {
+        Running r;
         Snippet* sn = c.parts[part].get();
         if (sn->busy) {
             // The same statement is still stepping in an outer run (a procedure ran this text again).
-            r->temp = std::make_unique<Snippet>();
-            sn = r->temp.get();
+            r.temp = std::make_unique<Snippet>();
+            sn = r.temp.get();
         }
-        Prepare(*sn, c.tr.sql[part], statement, !r->temp);
-        r->sn = sn;
+        Prepare(*sn, c.tr.sql[part], statement, !r.temp);
+        r.sn = sn;
         sn->busy = true;
         Bind(*sn, f, statement);
         return r;
@@ -876,9 +953,9 @@ struct Session::Impl {
         auto r = Start(c, part, f, statement);
         ViewRowsWritten() = 0;
         int rc;
-        while ((rc = sqlite3_step(r->sn->st)) == SQLITE_ROW) {
+        while ((rc = sqlite3_step(r.sn->st)) == SQLITE_ROW) {
         }
-        Reprepared(*r->sn);
+        Reprepared(*r.sn);
         if (rc != SQLITE_DONE) RaiseSqlite(statement);
         const int64_t n = sqlite3_changes64(db);
         return n == 0 ? ViewRowsWritten() : n;   // a statement on a view counts the view's rows
@@ -937,7 +1014,7 @@ struct Session::Impl {
 
     ResultSet Rows(Compiled& c, size_t part, Frame& f, const std::string& statement) {
         auto r = Start(c, part, f, statement);
-        Snippet& sn = *r->sn;
+        Snippet& sn = *r.sn;
         Describe(sn, c.tr);
         ResultSet rs;
         rs.columns = sn.columns;
@@ -993,10 +1070,10 @@ struct Session::Impl {
         auto r = Start(c, part, f, statement);
         int rc;
         int64_t count = 0;
-        while ((rc = sqlite3_step(r->sn->st)) == SQLITE_ROW) {
-            Reprepared(*r->sn);
+        while ((rc = sqlite3_step(r.sn->st)) == SQLITE_ROW) {
+            Reprepared(*r.sn);
             ++count;
-            for (size_t i = 0; i < vars.size(); ++i) SetVar(f, vars[i], ColumnValue(r->sn->st, int(i)), statement);
+            for (size_t i = 0; i < vars.size(); ++i) SetVar(f, vars[i], ColumnValue(r.sn->st, int(i)), statement);
         }
         if (rc != SQLITE_DONE) RaiseSqlite(statement);
         lastRowCount = count;
@@ -1005,9 +1082,9 @@ struct Session::Impl {
     SqlValue Evaluate(Compiled& c, size_t part, Frame& f, const std::string& statement) {
         auto r = Start(c, part, f, statement);
         SqlValue v;
-        int rc = sqlite3_step(r->sn->st);
-        Reprepared(*r->sn);
-        if (rc == SQLITE_ROW) v = ColumnValue(r->sn->st, 0);
+        int rc = sqlite3_step(r.sn->st);
+        Reprepared(*r.sn);
+        if (rc == SQLITE_ROW) v = ColumnValue(r.sn->st, 0);
         else if (rc != SQLITE_DONE) RaiseSqlite(statement);
         return v;
     }
@@ -1217,12 +1294,12 @@ struct Session::Impl {
 
     void SelectIntoOnce(Compiled& c, Frame& f, const std::string& text) {
         auto r = Start(c, 0, f, text);
-        Describe(*r->sn, c.tr);
+        Describe(*r.sn, c.tr);
         const std::string& table = c.tr.intoTable;
         std::string create = std::string("CREATE ") + (c.tr.intoTemp ? "TEMP " : "") + "TABLE " + QuoteIdent(table) + " (";
         std::vector<std::string> seen;
-        for (size_t i = 0; i < r->sn->columns.size(); ++i) {
-            const ColumnInfo& ci = r->sn->columns[i];
+        for (size_t i = 0; i < r.sn->columns.size(); ++i) {
+            const ColumnInfo& ci = r.sn->columns[i];
             if (ci.name.empty())
                 Raise("An object or column name is missing or empty. Give every column of SELECT INTO a name.", text);
             for (const std::string& s : seen)
@@ -1233,11 +1310,13 @@ struct Session::Impl {
             seen.push_back(ci.name);
             if (i) create += ", ";
             create += QuoteIdent(ci.name);
-            if (!ci.declType.empty()) create += " " + ci.declType;
+            // SQLite reads no "(max)" in a type's name unless the name is quoted.
+            if (Lower(ci.declType).find("(max") != std::string::npos) create += " \"" + ci.declType + "\"";
+            else if (!ci.declType.empty()) create += " " + ci.declType;
             if (TypeFromDecl(ci.declType).ty == Ty::Text) create += " COLLATE NOCASE";
         }
         create += ")";
-        r.reset();
+        r.End();
         Exec("SAVEPOINT tsql_statement", text);
         try {
             Exec(create.c_str(), text);
@@ -1374,10 +1453,11 @@ struct Session::Impl {
     }
 
     Flow RunStmt(Stmt& st, Frame& f) {
-        const std::string text = StatementText(f, st);
+        // The text is kept with the statement: a cached statement runs without copying it.
+        if (st.text.empty()) st.text = StatementText(f, st);
+        const std::string& text = st.text;
         switch (st.k) {
         case SK::Empty:
-        case SK::SetOption:
         case SK::Print: return Flow::Next;
         case SK::Break: return Flow::Break;
         case SK::Continue: return Flow::Continue;
@@ -1460,7 +1540,53 @@ struct Session::Impl {
             CheckSchema();
             return Flow::Next;
         }
+        case SK::SetOption:
+            if (st.word == "datefirst" && st.cond) {
+                Compiled& c = Compile(st, f);
+                const SqlValue v = Evaluate(c, 0, f, text);
+                const int64_t n = v.type == SQLITE_INTEGER ? v.i : v.type == SQLITE_FLOAT ? int64_t(v.d) : 0;
+                if (n < 1 || n > 7)
+                    Raise("SET DATEFIRST 的值 " + std::to_string(n) + " 超出范围（1 到 7）。", text);
+                dateFirst = int(n);
+            }
+            return Flow::Next;
+        case SK::TryCatch: {
+            // An error in the TRY block goes to the CATCH block, which reads it by ERROR_MESSAGE() and the like.
+            SqlError caught;
+            try {
+                return RunStmt(st.body[0], f);
+            } catch (const vb::Error&) {
+                caught = lastError;
+            }
+            SyncTransaction();
+            catching.push_back(caught);
+            try {
+                const Flow fl = RunStmt(st.body[1], f);
+                catching.pop_back();
+                return fl;
+            } catch (...) {
+                catching.pop_back();
+                throw;
+            }
+        }
+        case SK::Raiserror: {
+            // Severity up to 10 is a message only; from 11 an error, its text the script's own.
+            Compiled& c = Compile(st, f);
+            const SqlValue message = Evaluate(c, 0, f, text);
+            const SqlValue severity = Evaluate(c, 1, f, text);
+            const int64_t level = severity.type == SQLITE_INTEGER ? severity.i
+                                  : severity.type == SQLITE_FLOAT  ? int64_t(severity.d)
+                                                                   : 16;
+            if (level <= 10) return Flow::Next;
+            lastError.message = message.type == SQLITE_TEXT ? message.s : std::string();
+            lastError.detail.clear();
+            lastError.statement = text;
+            lastError.nativeError = 50000;
+            throw vb::Error(kErrCommand, "SQLite", lastError.message + (text.empty() ? "" : "\nSQL: " + text));
+        }
         default: {
+            if ((st.k == SK::Update || st.k == SK::Delete) && (!st.compiled || st.compiled->generation != generation))
+                OlderViewTriggers(st);
             Compiled& c = Compile(st, f);
             RunSql(st, c, f, text);
             if (IsDdl(st.k)) CheckSchema();
@@ -1521,13 +1647,17 @@ Session::Session(sqlite3* db) : db_(db), impl_(std::make_unique<Impl>()) {
     impl_->db = db;
     sqlite3_set_authorizer(db, WatchSchema, &impl_->schemaStale);
     RegisterFunctions(db);
+    UseDateFirst(db, &impl_->dateFirst);
     PrepareTextRule(db);
     // Names in double quotes are names, never texts: a misspelt column must fail.
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
 }
 
-Session::~Session() { sqlite3_set_authorizer(db_, nullptr, nullptr); }
+Session::~Session() {
+    sqlite3_set_authorizer(db_, nullptr, nullptr);
+    UseDateFirst(db_, nullptr);
+}
 
 // A NUL inside a text or a value cuts it short on its way to SQLite or to a
 // procedure: it is refused before anything is translated or run.

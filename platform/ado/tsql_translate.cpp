@@ -18,6 +18,7 @@
 // which is a column, and texts grouped or sorted by are compared NOCASE too,
 // so expressions such as LEFT(x, 3) = 'abc' follow the collation.
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <cstring>
 #include <sqlite3.h>
@@ -129,6 +130,7 @@ SType TypeFromDecl(std::string_view decl) {
     } else if (base == "binary" || base == "varbinary" || base == "image" || base == "blob" || base == "timestamp" ||
                base == "rowversion") {
         t.ty = Ty::Binary;
+        t.len = hasN1 ? n1 : 0;
     } else {
         t.ty = Ty::Unknown;
     }
@@ -138,7 +140,7 @@ SType TypeFromDecl(std::string_view decl) {
 std::string VarParamName(const std::string& lowerName) {
     if (lowerName.rfind("@@", 0) == 0) {
         std::string n = lowerName.substr(2);
-        if (n == "rowcount" || n == "identity" || n == "trancount" || n == "error") return "@__" + n;
+        if (n == "rowcount" || n == "identity" || n == "trancount" || n == "error" || n == "datefirst") return "@__" + n;
         return "";
     }
     bool plain = lowerName.rfind("@__", 0) != 0;
@@ -460,6 +462,7 @@ struct ScopeTable {
     const TableSchema* schema = nullptr;
     std::vector<std::pair<std::string, SType>> derived;
     bool isDerived = false;
+    std::vector<std::string> exprs;   // APPLY: each derived column as the SQL that gives it
 };
 
 // Every scope gets a number never given again, so a translation remembered
@@ -612,6 +615,79 @@ struct Translator::Impl {
                "WHERE m.type IN ('table','view') AND m.name NOT LIKE 'sqlite!_%' ESCAPE '!')";
     }
 
+    // The catalog views sys.objects, sys.tables, sys.views, sys.procedures,
+    // sys.columns and sys.indexes, with the columns package scripts test
+    // objects with ("where object_id = OBJECT_ID(N'[dbo].[x]') and type in (N'U')").
+    static const TableSchema* SysCatalog(const std::vector<std::string>& parts) {
+        if (parts.size() < 2 || !IEquals(parts[parts.size() - 2], "sys")) return nullptr;
+        static const std::vector<TableSchema> views = [] {
+            auto make = [](const char* name, std::vector<std::pair<const char*, const char*>> cols) {
+                TableSchema t;
+                t.name = name;
+                for (const auto& c : cols) {
+                    ColumnSchema col;
+                    col.name = c.first;
+                    col.type = TypeFromDecl(c.second);
+                    col.type.name = c.second;
+                    t.cols.push_back(col);
+                }
+                return t;
+            };
+            const std::vector<std::pair<const char*, const char*>> object = {
+                {"name", "nvarchar(128)"},     {"object_id", "int"},         {"principal_id", "int"},
+                {"schema_id", "int"},          {"parent_object_id", "int"},  {"type", "char(2)"},
+                {"type_desc", "nvarchar(60)"}, {"create_date", "datetime"}, {"modify_date", "datetime"},
+                {"is_ms_shipped", "bit"},      {"is_published", "bit"},      {"is_schema_published", "bit"}};
+            std::vector<TableSchema> out;
+            for (const char* n : {"objects", "tables", "views", "procedures"}) out.push_back(make(n, object));
+            out.push_back(make("columns", {{"object_id", "int"}, {"name", "nvarchar(128)"}, {"column_id", "int"},
+                                           {"system_type_id", "tinyint"}, {"user_type_id", "int"},
+                                           {"max_length", "smallint"}, {"precision", "tinyint"}, {"scale", "tinyint"},
+                                           {"is_nullable", "bit"}, {"is_identity", "bit"}, {"is_computed", "bit"},
+                                           {"default_object_id", "int"}}));
+            out.push_back(make("schemas", {{"name", "nvarchar(128)"}, {"schema_id", "int"}, {"principal_id", "int"}}));
+            out.push_back(make("indexes", {{"object_id", "int"}, {"name", "nvarchar(128)"}, {"index_id", "int"},
+                                           {"type", "tinyint"}, {"type_desc", "nvarchar(60)"}, {"is_unique", "bit"},
+                                           {"is_primary_key", "bit"}, {"is_unique_constraint", "bit"}}));
+            return out;
+        }();
+        for (const TableSchema& t : views)
+            if (IEquals(parts.back(), t.name)) return &t;
+        return nullptr;
+    }
+    std::string SysCatalogSql(const std::string& view) const {
+        if (view == "columns")
+            return "(SELECT tsql_object_id(m.name) AS object_id, p.name COLLATE NOCASE AS name, p.cid + 1 AS column_id, "
+                   "tsql_xtype(p.type) AS system_type_id, tsql_xtype(p.type) AS user_type_id, "
+                   "tsql_collength(p.type) AS max_length, ifnull(tsql_typeinfo(p.type, 3), 0) AS precision, "
+                   "ifnull(tsql_typeinfo(p.type, 5), 0) AS scale, "
+                   "CASE WHEN p.\"notnull\" OR p.pk > 0 THEN 0 ELSE 1 END AS is_nullable, "
+                   "CASE WHEN p.pk = 1 AND m.sql LIKE '%AUTOINCREMENT%' THEN 1 ELSE 0 END AS is_identity, 0 AS is_computed, "
+                   "0 AS default_object_id FROM main.sqlite_schema AS m JOIN pragma_table_info(m.name) AS p "
+                   "WHERE m.type IN ('table','view') AND m.name NOT LIKE 'sqlite!_%' ESCAPE '!')";
+        if (view == "schemas")
+            return "(SELECT 'dbo' COLLATE NOCASE AS name, 1 AS schema_id, 1 AS principal_id UNION ALL "
+                   "SELECT 'guest', 2, 2 UNION ALL SELECT 'INFORMATION_SCHEMA', 3, 3 UNION ALL SELECT 'sys', 4, 4)";
+        if (view == "indexes")
+            return "(SELECT tsql_object_id(m.tbl_name) AS object_id, m.name COLLATE NOCASE AS name, "
+                   "m.rowid + 1 AS index_id, 2 AS type, 'NONCLUSTERED' AS type_desc, "
+                   "CASE WHEN m.sql LIKE 'CREATE UNIQUE%' THEN 1 ELSE 0 END AS is_unique, 0 AS is_primary_key, "
+                   "0 AS is_unique_constraint FROM main.sqlite_schema AS m WHERE m.type = 'index' AND m.sql IS NOT NULL)";
+        std::string src =
+            "SELECT name, type, tbl_name FROM main.sqlite_schema WHERE type IN ('table','view','trigger') "
+            "AND name NOT LIKE 'sqlite!_%' ESCAPE '!' AND name NOT LIKE 'tsql!_view!_%' ESCAPE '!'";
+        for (const std::string& p : procs) src += " UNION ALL SELECT " + QuoteText(p) + ", 'procedure', NULL";
+        const std::string which = view == "tables" ? " WHERE type = 'table'"
+                                  : view == "views" ? " WHERE type = 'view'"
+                                  : view == "procedures" ? " WHERE type = 'procedure'" : "";
+        return "(SELECT name COLLATE NOCASE AS name, tsql_object_id(name) AS object_id, NULL AS principal_id, "
+               "1 AS schema_id, CASE type WHEN 'trigger' THEN tsql_object_id(tbl_name) ELSE 0 END AS parent_object_id, "
+               "CASE type WHEN 'table' THEN 'U ' WHEN 'view' THEN 'V ' WHEN 'trigger' THEN 'TR' ELSE 'P ' END AS type, "
+               "CASE type WHEN 'table' THEN 'USER_TABLE' WHEN 'view' THEN 'VIEW' WHEN 'trigger' THEN 'SQL_TRIGGER' "
+               "ELSE 'SQL_STORED_PROCEDURE' END AS type_desc, NULL AS create_date, NULL AS modify_date, "
+               "0 AS is_ms_shipped, 0 AS is_published, 0 AS is_schema_published FROM (" + src + ")" + which + ")";
+    }
+
     static std::string VarName(const std::string& lowerName, uint32_t pos) {
         std::string n = VarParamName(lowerName);
         if (n.empty()) Fail("The variable " + lowerName + " is not supported.", pos);
@@ -680,7 +756,8 @@ struct Translator::Impl {
             return t;
         }
         case EK::Var:
-            if (e.s == "@@rowcount" || e.s == "@@identity" || e.s == "@@trancount" || e.s == "@@error")
+            if (e.s == "@@rowcount" || e.s == "@@identity" || e.s == "@@trancount" || e.s == "@@error" ||
+                e.s == "@@datefirst")
                 return Simple(Ty::Int, "int");
             return varType ? varType(e.s) : SType{};
         case EK::Column: return ColumnType(e, sc);
@@ -758,8 +835,20 @@ struct Translator::Impl {
 
     SType FuncType(const Expr& e, const Scope& sc) {
         const std::string& n = e.s;
+        if (n == "ROW_NUMBER" || n == "RANK" || n == "DENSE_RANK" || n == "NTILE") return Simple(Ty::Int, "bigint");
+        if (n == "PERCENT_RANK" || n == "CUME_DIST") return Simple(Ty::Float, "float");
+        if ((n == "LAG" || n == "LEAD" || n == "FIRST_VALUE" || n == "LAST_VALUE") && !e.a.empty())
+            return TypeOf(e.a[0], sc);
         if (SType t; MoreFuncType(e, t)) return t;
-        static const char* const ints[] = {"LEN", "CHARINDEX", "DATEDIFF", "DATEPART", "YEAR", "MONTH", "DAY",
+        if (n == "ERROR_MESSAGE" || n == "ERROR_PROCEDURE") return Simple(Ty::Text, "nvarchar(4000)");
+        if (n == "OBJECT_NAME" || n == "COL_NAME" || n == "SCHEMA_NAME" || n == "OBJECT_SCHEMA_NAME") {
+            SType t = Simple(Ty::Text, "nvarchar(128)");
+            t.len = 128;
+            return t;
+        }
+        if (n == "SCHEMA_ID") return Simple(Ty::Int, "int");
+        if (n == "DATEDIFF_BIG") return Simple(Ty::Int, "bigint");
+        static const char* const ints[] = {"ERROR_NUMBER", "ERROR_SEVERITY", "ERROR_STATE", "ERROR_LINE", "LEN", "CHARINDEX", "DATEDIFF", "DATEPART", "YEAR", "MONTH", "DAY",
                                            "COUNT", "COUNT_BIG", "ISNUMERIC", "ISDATE", "OBJECT_ID",
                                            "OBJECTPROPERTY", "DATALENGTH", "PATINDEX", "ASCII", "UNICODE"};
         for (const char* f : ints)
@@ -840,7 +929,9 @@ struct Translator::Impl {
             {"week", "week"}, {"wk", "week"}, {"ww", "week"}, {"weekday", "weekday"}, {"dw", "weekday"},
             {"w", "weekday"}, {"hour", "hour"}, {"hh", "hour"}, {"minute", "minute"}, {"mi", "minute"},
             {"n", "minute"}, {"second", "second"}, {"ss", "second"}, {"s", "second"},
-            {"millisecond", "millisecond"}, {"ms", "millisecond"}};
+            {"millisecond", "millisecond"}, {"ms", "millisecond"}, {"microsecond", "microsecond"},
+            {"mcs", "microsecond"}, {"nanosecond", "nanosecond"}, {"ns", "nanosecond"}, {"iso_week", "iso_week"},
+            {"isowk", "iso_week"}, {"isoww", "iso_week"}};
         for (const auto& m : map)
             if (w == m.first) return m.second;
         Fail("Invalid date part '" + w + "'.", a.pos);
@@ -1210,7 +1301,56 @@ struct Translator::Impl {
         return out;
     }
 
+    // The ranking, offset and aggregate functions over a window, which SQLite
+    // writes as T-SQL does.
+    static bool RankingFunction(const std::string& n) {
+        return n == "ROW_NUMBER" || n == "RANK" || n == "DENSE_RANK" || n == "NTILE" || n == "LAG" || n == "LEAD" ||
+               n == "FIRST_VALUE" || n == "LAST_VALUE" || n == "PERCENT_RANK" || n == "CUME_DIST";
+    }
+    std::string Window(const Expr& e, const Scope& sc) {
+        const std::string& n = e.s;
+        const Over& w = *e.over;
+        std::string over = " OVER (";
+        for (size_t i = 0; i < w.partition.size(); ++i)
+            over += (i ? ", " : "PARTITION BY ") + Collated(w.partition[i], sc);
+        for (size_t i = 0; i < w.order.size(); ++i)
+            over += (i ? ", " : w.partition.empty() ? "ORDER BY " : " ORDER BY ") + Collated(w.order[i].e, sc) +
+                    (w.order[i].desc ? " DESC" : "");
+        if (!w.frame.empty()) over += " " + w.frame;
+        over += ")";
+        if (RankingFunction(n) && w.order.empty())
+            Fail("The function '" + n + "' must have an OVER clause with ORDER BY.", e.pos);
+        if (n == "ROW_NUMBER" || n == "RANK" || n == "DENSE_RANK" || n == "PERCENT_RANK" || n == "CUME_DIST") {
+            NeedArgs(e, 0, 0);
+            return Lower(n) + "()" + over;
+        }
+        if (n == "NTILE") { NeedArgs(e, 1, 1); return "ntile(" + E(e.a[0], sc) + ")" + over; }
+        if (n == "LAG" || n == "LEAD") { NeedArgs(e, 1, 3); return Lower(n) + "(" + Args(e, sc) + ")" + over; }
+        if (n == "FIRST_VALUE" || n == "LAST_VALUE") { NeedArgs(e, 1, 1); return Lower(n) + "(" + E(e.a[0], sc) + ")" + over; }
+        if (n == "COUNT" || n == "COUNT_BIG") {
+            NeedArgs(e, 1, 1);
+            if (e.a[0].k == EK::Star && e.a[0].parts.empty()) return "count(*)" + over;
+            return "count(" + E(e.a[0], sc) + ")" + over;
+        }
+        if (n == "SUM" || n == "MIN" || n == "MAX" || n == "AVG") {
+            NeedArgs(e, 1, 1);
+            const std::string call = Lower(n) + "(" + E(e.a[0], sc) + ")" + over;
+            if (n == "AVG") {
+                const SType t = TypeOf(e.a[0], sc);
+                if (t.ty == Ty::Int || t.ty == Ty::Bit) return "CAST(" + call + " AS INTEGER)";
+            }
+            if (n == "SUM" || n == "AVG") {
+                const SType t = TypeOf(e, sc);
+                if (t.ty == Ty::Num || t.ty == Ty::Money) return ToScale(call, t, n == "AVG");
+            }
+            return call;
+        }
+        Fail("The function " + n + " ... OVER is not supported.", e.pos);
+    }
+
     std::string Func(const Expr& e, const Scope& sc) {
+        if (e.over) return Window(e, sc);
+        if (RankingFunction(e.s)) Fail("The function '" + e.s + "' must have an OVER clause.", e.pos);
         const std::string& n = e.s;
         auto A = [&](size_t i) { return E(e.a[i], sc); };
         if (e.parts.size() > 1) {
@@ -1259,7 +1399,13 @@ struct Translator::Impl {
             if (!kind.empty()) return "CASE WHEN " + A(0) + " IS NULL THEN NULL ELSE " + kind + " END";
             return "length(CAST(" + A(0) + " AS BLOB))";
         }
-        if (n == "LEFT") { NeedArgs(e, 2, 2); return "substr(" + A(0) + ", 1, " + A(1) + ")"; }
+        if (n == "LEFT") {
+            NeedArgs(e, 2, 2);
+            // A length that is a plain count takes SQLite's own substr; any other is checked as T-SQL checks it.
+            if (e.a[1].k == EK::Num && e.a[1].s.find_first_not_of("0123456789") == std::string::npos)
+                return "substr(" + A(0) + ", 1, " + A(1) + ")";
+            return "tsql_left(" + Args(e, sc) + ")";
+        }
         if (n == "RIGHT") { NeedArgs(e, 2, 2); return "tsql_right(" + Args(e, sc) + ")"; }
         if (n == "SUBSTRING") { NeedArgs(e, 3, 3); return "tsql_substring(" + Args(e, sc) + ")"; }
         if (n == "CHARINDEX") { NeedArgs(e, 2, 3); return "tsql_charindex(" + Args(e, sc) + ")"; }
@@ -1284,13 +1430,17 @@ struct Translator::Impl {
             NeedArgs(e, 3, 3);
             return "tsql_dateadd('" + DatePartName(e.a[0]) + "', " + A(1) + ", " + DateArg(e.a[2], sc) + ")";
         }
-        if (n == "DATEDIFF") {
+        if (n == "DATEDIFF" || n == "DATEDIFF_BIG") {
             NeedArgs(e, 3, 3);
             return "tsql_datediff('" + DatePartName(e.a[0]) + "', " + DateArg(e.a[1], sc) + ", " +
                    DateArg(e.a[2], sc) + ")";
         }
         if (n == "DATEPART" || n == "DATENAME") {
             NeedArgs(e, 2, 2);
+            // The weekday and the week count from the session's first day of the week (SET DATEFIRST).
+            const std::string part = DatePartName(e.a[0]);
+            if (n == "DATEPART" && (part == "weekday" || part == "week"))
+                return "tsql_datepart('" + part + "', " + DateArg(e.a[1], sc) + ", tsql_datefirst())";
             return std::string(n == "DATEPART" ? "tsql_datepart('" : "tsql_datename('") + DatePartName(e.a[0]) +
                    "', " + DateArg(e.a[1], sc) + ")";
         }
@@ -1320,19 +1470,42 @@ struct Translator::Impl {
         if (n == "LOG") { NeedArgs(e, 1, 1); return "ln(" + A(0) + ")"; }
         if (n == "RAND") return "((random() / 18446744073709551616.0) + 0.5)";
         if (n == "NEWID") { NeedArgs(e, 0, 0); return "tsql_newid()"; }
-        if (n == "OBJECT_ID") { NeedArgs(e, 1, 2); return "tsql_object_id(" + A(0) + ")"; }
+        if (n == "OBJECT_ID") { NeedArgs(e, 1, 2); return "tsql_object_id(" + Args(e, sc) + ")"; }
         if (n == "OBJECTPROPERTY") { NeedArgs(e, 2, 2); return "tsql_objectproperty(" + Args(e, sc) + ")"; }
         if (n == "COL_LENGTH") { NeedArgs(e, 2, 2); return "tsql_col_length(" + Args(e, sc) + ")"; }
-        if (n == "SCOPE_IDENTITY" || n == "IDENT_CURRENT") return "@__identity";
+        if (n == "ERROR_MESSAGE" || n == "ERROR_NUMBER" || n == "ERROR_SEVERITY" || n == "ERROR_STATE" ||
+            n == "ERROR_LINE" || n == "ERROR_PROCEDURE") {
+            NeedArgs(e, 0, 0);
+            return "@__" + Lower(n);   // the error a CATCH block handles; NULL outside one
+        }
+        if (n == "OBJECT_NAME") { NeedArgs(e, 1, 2); return "tsql_object_name(" + A(0) + ")"; }
+        if (n == "COL_NAME") { NeedArgs(e, 2, 2); return "tsql_col_name(" + Args(e, sc) + ")"; }
+        // The account set's objects all belong to dbo, schema 1.
+        if (n == "SCHEMA_ID") {
+            NeedArgs(e, 0, 1);
+            return e.a.empty() ? "1" : "CASE WHEN " + A(0) + " = 'dbo' COLLATE NOCASE THEN 1 END";
+        }
+        if (n == "SCHEMA_NAME") {
+            NeedArgs(e, 0, 1);
+            return e.a.empty() ? "'dbo'" : "CASE WHEN " + A(0) + " = 1 THEN 'dbo' END";
+        }
+        if (n == "OBJECT_SCHEMA_NAME") {
+            NeedArgs(e, 1, 2);
+            return "CASE WHEN tsql_object_name(" + A(0) + ") IS NOT NULL THEN 'dbo' END";
+        }
+        if (n == "SCOPE_IDENTITY") return "@__identity";
+        if (n == "IDENT_CURRENT") { NeedArgs(e, 1, 1); return "tsql_ident_current(" + A(0) + ")"; }
         if (n == "DB_NAME") return "'main'";
         if (n == "COUNT" || n == "COUNT_BIG") {
             NeedArgs(e, 1, 1);
             if (e.a[0].k == EK::Star && e.a[0].parts.empty()) return "count(*)";
-            return std::string("count(") + (e.distinct ? "DISTINCT " : "") + A(0) + ")";
+            return std::string("count(") + (e.distinct ? "DISTINCT " + Collated(e.a[0], sc) : A(0)) + ")";
         }
         if (n == "SUM" || n == "MIN" || n == "MAX" || n == "AVG") {
             NeedArgs(e, 1, 1);
-            std::string call = Lower(n) + "(" + (e.distinct ? "DISTINCT " : "") + A(0) + ")";
+            // The least and greatest text under the collation.
+            const std::string arg = n == "MIN" || n == "MAX" ? Collated(e.a[0], sc) : A(0);
+            std::string call = Lower(n) + "(" + (e.distinct ? "DISTINCT " : "") + arg + ")";
             if (n == "AVG") {
                 SType t = TypeOf(e.a[0], sc);
                 if (t.ty == Ty::Int || t.ty == Ty::Bit) return "CAST(" + call + " AS INTEGER)";
@@ -1356,6 +1529,11 @@ struct Translator::Impl {
         if (n == "CONCAT" || n == "CONCAT_WS" || n == "STUFF" || n == "QUOTENAME" || n == "FORMAT" ||
             n == "STRING_AGG") {
             t = Simple(Ty::Text, n == "FORMAT" || n == "QUOTENAME" ? "nvarchar" : "varchar");
+            return true;
+        }
+        if (n == "PARSENAME") {
+            t = Simple(Ty::Text, "nvarchar(128)");
+            t.len = 128;
             return true;
         }
         if (n == "EOMONTH" || n == "DATEFROMPARTS") { t = Simple(Ty::DateTime, "date"); return true; }
@@ -1395,6 +1573,7 @@ struct Translator::Impl {
             return true;
         }
         if (n == "QUOTENAME") { NeedArgs(e, 1, 2); out = "tsql_quotename(" + Args(e, sc) + ")"; return true; }
+        if (n == "PARSENAME") { NeedArgs(e, 2, 2); out = "tsql_parsename(" + Args(e, sc) + ")"; return true; }
         if (n == "EOMONTH") {
             NeedArgs(e, 1, 2);
             out = "tsql_eomonth(" + DateArg(e.a[0], sc) + (e.a.size() > 1 ? ", " + E(e.a[1], sc) : "") + ")";
@@ -1419,8 +1598,14 @@ struct Translator::Impl {
                 Fail("Argument data type " + (t.name.empty() ? std::string("varchar") : BaseName(t.name)) +
                          " is invalid for argument 1 of format function.",
                      e.a[0].pos);
-            const char* kind = t.ty == Ty::DateTime ? "d" : t.IsNumeric() ? "n" : "?";
-            out = "tsql_format(" + E(e.a[0], sc) + ", " + E(e.a[1], sc) + ", '" + kind + "')";
+            // A decimal or money is written with its scale's places, as .NET writes a decimal.
+            const std::string kind = t.ty == Ty::DateTime ? "d"
+                                     : t.ty == Ty::Money  ? "m4"
+                                     : t.ty == Ty::Num    ? "m" + std::to_string(t.scale)
+                                     : t.IsNumeric()      ? "n"
+                                                          : "?";
+            out = "tsql_format(" + E(e.a[0], sc) + ", " + E(e.a[1], sc) +
+                  (e.a.size() > 2 ? ", " + E(e.a[2], sc) : std::string()) + ", '" + kind + "')";
             return true;
         }
         return false;
@@ -1476,6 +1661,8 @@ struct Translator::Impl {
             return ":p" + std::to_string(e.paramIndex);
         case EK::Column: {
             const std::string& col = e.parts.back();
+            if (applied)
+                if (const std::string* x = AppliedColumn(e, sc)) return *x;
             if (e.parts.size() >= 2) return QuoteIdent(e.parts[e.parts.size() - 2]) + "." + QuoteIdent(col);
             return QuoteIdent(col);
         }
@@ -1503,7 +1690,8 @@ struct Translator::Impl {
             const SType to = TypeOf(e, sc);
             std::string out = "CASE";
             size_t i = 0;
-            if (e.hasOperand) out += " " + E(e.a[i++], sc);
+            // CASE x WHEN 'a' compares texts as = does.
+            if (e.hasOperand) out += " " + Collated(e.a[i++], sc);
             size_t whenEnd = e.a.size() - (e.hasElse ? 1 : 0);
             for (; i + 1 < whenEnd; i += 2)
                 out += " WHEN " + E(e.a[i], sc) + " THEN " + ResultSql(e.a[i + 1], to, sc);
@@ -1569,6 +1757,128 @@ struct Translator::Impl {
         return "NULL";
     }
 
+    // APPLY of a query that gives at most one row (TOP 1, or aggregates
+    // without GROUP BY): each of its columns is a subquery of the row it is
+    // applied to, and CROSS APPLY keeps only the rows for which it gives one.
+    // SQLite joins no query that reads the tables before it.
+    int applied = 0;
+    std::string ApplySql(const TableRef& r, Scope& sc) {
+        const std::string l = TableRefSql(*r.l, sc);
+        const TableRef& a = *r.r;
+        const bool one = a.kind == TableRef::Derived && a.sub && a.sub->terms.size() == 1 && a.sub->terms[0].spec &&
+                         a.sub->with.empty() && !a.sub->forXmlPath && !a.sub->offset;
+        if (!one) Fail("APPLY of anything but a query is not supported.", 0);
+        const Query& q = *a.sub;
+        const QuerySpec& spec = *q.terms[0].spec;
+        bool aggregate = spec.groupBy.empty() && !spec.having && !spec.items.empty();
+        for (const SelectItem& it : spec.items) {
+            const std::string& n = it.e.s;
+            aggregate = aggregate && it.e.k == EK::Func && !it.e.over &&
+                        (n == "SUM" || n == "COUNT" || n == "COUNT_BIG" || n == "MIN" || n == "MAX" || n == "AVG");
+        }
+        const bool topOne = spec.top && spec.top->k == EK::Num && spec.top->s == "1" && !spec.topPercent;
+        if ((!aggregate && !topOne) || spec.distinct || !spec.into.empty())
+            Fail("APPLY of a query that can give more than one row is not supported.", 0);
+        std::string exists;
+        if (r.join == "CROSS APPLY" && !aggregate) exists = EmitSpec(spec, &sc, &q.orderBy, nullptr, false);
+        ScopeTable st;
+        st.alias = Lower(a.alias);
+        st.isDerived = true;
+        for (const SelectItem& it : spec.items) {
+            if (it.e.k == EK::Star || !it.var.empty()) Fail("APPLY of a query with * is not supported.", it.e.pos);
+            QuerySpec single = spec;
+            single.items = {it};
+            QueryOut cols;
+            const std::string sql = EmitSpec(single, &sc, &q.orderBy, &cols, false);
+            const std::string name = it.hasAlias ? it.alias : it.e.k == EK::Column ? it.e.parts.back() : "";
+            st.derived.emplace_back(name, cols.cols.empty() ? SType{} : cols.cols[0].second);
+            st.exprs.push_back("(" + sql + ")");
+        }
+        sc.tables.push_back(st);
+        ++applied;
+        if (exists.empty()) return l;
+        return l + " JOIN (SELECT 1) AS " + QuoteIdent("tsql_apply_" + a.alias) + " ON EXISTS (" + exists + ")";
+    }
+    // The SQL of a column of an applied query, when the column is one.
+    const std::string* AppliedColumn(const Expr& e, const Scope& sc) const {
+        const std::string& col = e.parts.back();
+        const std::string q = e.parts.size() >= 2 ? Lower(e.parts[e.parts.size() - 2]) : std::string();
+        for (const Scope* s = &sc; s; s = s->parent) {
+            const ScopeTable* hit = nullptr;
+            int hits = 0;
+            for (const ScopeTable& t : s->tables) {
+                if (!q.empty() && t.alias != q) continue;
+                if (FindIn(t, col, nullptr)) {
+                    ++hits;
+                    hit = &t;
+                }
+            }
+            if (hits == 0) continue;
+            if (hits > 1 || hit->exprs.empty()) return nullptr;
+            for (size_t i = 0; i < hit->derived.size(); ++i)
+                if (IEquals(hit->derived[i].first, col)) return &hit->exprs[i];
+            return nullptr;
+        }
+        return nullptr;
+    }
+
+    // PIVOT as the grouping T-SQL means by it: one row for each set of the
+    // source's other columns, one column for each value named, the aggregate
+    // over the rows whose pivot column holds that value.
+    std::string PivotSql(const TableRef& r, Scope& sc) {
+        const Expr& agg = r.args[0];
+        if (agg.k != EK::Func || agg.a.size() != 1 || agg.a[0].k != EK::Column || agg.over)
+            Fail("PIVOT takes an aggregate of one column.", agg.pos);
+        const std::string fn = agg.s;
+        if (fn != "SUM" && fn != "COUNT" && fn != "AVG" && fn != "MIN" && fn != "MAX" && fn != "COUNT_BIG")
+            Fail("PIVOT takes SUM, COUNT, AVG, MIN or MAX.", agg.pos);
+        Scope source;
+        source.parent = sc.parent;
+        const std::string from = TableRefSql(*r.l, source);
+        if (source.tables.size() != 1) Fail("PIVOT over a join is not supported; pivot a derived table.", agg.pos);
+        const ScopeTable& src = source.tables[0];
+        std::vector<std::pair<std::string, SType>> cols = src.derived;
+        if (!src.isDerived && src.schema)
+            for (const ColumnSchema& c : src.schema->cols) cols.emplace_back(c.name, c.type);
+        const std::string& valueCol = agg.a[0].parts.back();
+        SType valueType, pivotType;
+        bool hasValue = false, hasPivot = false;
+        std::vector<std::pair<std::string, SType>> out;
+        std::string groups;
+        const std::string me = QuoteIdent(src.alias) + ".";
+        for (const auto& c : cols) {
+            if (IEquals(c.first, valueCol)) { valueType = c.second; hasValue = true; continue; }
+            if (IEquals(c.first, r.pivotColumn)) { pivotType = c.second; hasPivot = true; continue; }
+            groups += (groups.empty() ? "" : ", ") + me + QuoteIdent(c.first);
+            out.push_back(c);
+        }
+        if (!hasValue) Fail("Invalid column name '" + valueCol + "'.", agg.pos);
+        if (!hasPivot) Fail("Invalid column name '" + r.pivotColumn + "'.", agg.pos);
+        std::string items = groups;
+        for (const std::string& v : r.pivotValues) {
+            double num;
+            bool isInt;
+            int64_t iv;
+            const std::string literal = pivotType.IsNumeric() && ParseNumber(v, num, isInt, iv) ? v
+                                        : pivotType.ty == Ty::Text ? QuoteText(v) + " COLLATE NOCASE"
+                                                                   : QuoteText(v);
+            std::string call = Lower(fn == "COUNT_BIG" ? std::string("COUNT") : fn) + "(CASE WHEN " + me +
+                               QuoteIdent(r.pivotColumn) + " = " + literal + " THEN " + me + QuoteIdent(valueCol) +
+                               " END)";
+            SType t = fn == "COUNT" || fn == "COUNT_BIG" ? Simple(Ty::Int, "int") : valueType;
+            if (fn == "AVG" && (valueType.ty == Ty::Int || valueType.ty == Ty::Bit)) call = "CAST(" + call + " AS INTEGER)";
+            items += (items.empty() ? "" : ", ") + call + " AS " + QuoteIdent(v);
+            out.emplace_back(v, t);
+        }
+        ScopeTable st;
+        st.alias = Lower(r.alias);
+        st.isDerived = true;
+        st.derived = out;
+        sc.tables.push_back(st);
+        return "(SELECT " + items + " FROM " + from + (groups.empty() ? "" : " GROUP BY " + groups) + ") AS " +
+               QuoteIdent(r.alias);
+    }
+
     // ------------------------------------------------------------ queries
     std::string TableRefSql(const TableRef& r, Scope& sc) {
         switch (r.kind) {
@@ -1580,6 +1890,44 @@ struct Translator::Impl {
                 st.schema = info;
                 sc.tables.push_back(st);
                 return InfoSchemaSql(info->name) + " AS " + QuoteIdent(r.alias.empty() ? info->name : r.alias);
+            }
+            if (r.function) {
+                // STRING_SPLIT(text, separator [, 1]): a row for each piece, as T-SQL gives them
+                // (empty ones too); with the third argument 1 each piece has its ordinal.
+                if (r.args.size() < 2 || r.args.size() > 3)
+                    Fail("The STRING_SPLIT function requires 2 or 3 argument(s).", r.args.empty() ? 0 : r.args[0].pos);
+                Scope none;
+                const std::string text = E(r.args[0], none), sep = E(r.args[1], none);
+                const bool ordinal = r.args.size() == 3 && r.args[2].k == EK::Num && r.args[2].s == "1";
+                ScopeTable st;
+                st.alias = Lower(r.alias.empty() ? "string_split" : r.alias);
+                st.isDerived = true;
+                SType piece = Simple(Ty::Text, "nvarchar(4000)");
+                piece.len = 4000;
+                st.derived.emplace_back("value", piece);
+                if (ordinal) st.derived.emplace_back("ordinal", Simple(Ty::Int, "bigint"));
+                sc.tables.push_back(st);
+                return "(WITH RECURSIVE tsql_split (value, rest, ordinal) AS (SELECT NULL, " + text + " || " + sep +
+                       ", 0 UNION ALL SELECT substr(rest, 1, instr(rest, " + sep + ") - 1), substr(rest, instr(rest, " +
+                       sep + ") + length(" + sep + ")), ordinal + 1 FROM tsql_split WHERE rest <> '' AND length(" +
+                       sep + ") = 1) SELECT value" + (ordinal ? ", ordinal" : "") +
+                       " FROM tsql_split WHERE ordinal > 0) AS " + QuoteIdent(r.alias.empty() ? "string_split" : r.alias);
+            }
+            if (const CteScope* cte = FindCte(r.name)) {
+                ScopeTable st;
+                st.alias = Lower(r.alias.empty() ? cte->name : r.alias);
+                st.isDerived = true;
+                st.derived = cte->cols;
+                sc.tables.push_back(st);
+                return QuoteIdent(cte->name) + (r.alias.empty() ? "" : " AS " + QuoteIdent(r.alias));
+            }
+            if (const TableSchema* sys = SysCatalog(r.name)) {
+                ScopeTable st;
+                st.alias = Lower(r.alias.empty() ? sys->name : r.alias);
+                st.table = sys->name;
+                st.schema = sys;
+                sc.tables.push_back(st);
+                return SysCatalogSql(sys->name) + " AS " + QuoteIdent(r.alias.empty() ? sys->name : r.alias);
             }
             std::string name = TableName(r.name);
             std::string lower = Lower(name);
@@ -1601,7 +1949,9 @@ struct Translator::Impl {
             sc.tables.push_back(st);
             return "(" + q.sql + ") AS " + QuoteIdent(r.alias);
         }
+        case TableRef::Pivot: return PivotSql(r, sc);
         case TableRef::Join: {
+            if (r.join == "CROSS APPLY" || r.join == "OUTER APPLY") return ApplySql(r, sc);
             std::string l = TableRefSql(*r.l, sc);
             std::string rr = TableRefSql(*r.r, sc);
             std::string out = l + " " + r.join + " JOIN " + rr;
@@ -1697,9 +2047,13 @@ struct Translator::Impl {
             if (i) items += ", ";
             if (as && i < as->size()) {
                 const std::string plain = E(it.e, sc);
-                const std::string sql = it.e.k == EK::Null ? plain
-                                        : store ? Stored(plain, it.e, TypeOf(it.e, sc), (*as)[i])
-                                                : Converted(plain, it.e, TypeOf(it.e, sc), (*as)[i]);
+                std::string sql = it.e.k == EK::Null ? plain
+                                  : store ? Stored(plain, it.e, TypeOf(it.e, sc), (*as)[i])
+                                          : Converted(plain, it.e, TypeOf(it.e, sc), (*as)[i]);
+                // A converted column loses its collation: the member's text takes the account set's.
+                if (!store && (*as)[i].ty == Ty::Text && it.e.k != EK::Null &&
+                    (sql != plain || (it.e.k != EK::Column && it.e.k != EK::Collate)))
+                    sql = "(" + sql + " COLLATE NOCASE)";
                 items += sql;
                 // A converted column keeps the name it had.
                 if (sql != plain && !it.hasAlias && it.e.k == EK::Column) items += " AS " + QuoteIdent(it.e.parts.back());
@@ -1709,8 +2063,9 @@ struct Translator::Impl {
                 items += sql;
                 if (sql != plain && !it.hasAlias && it.e.k == EK::Column) items += " AS " + QuoteIdent(it.e.parts.back());
             } else {
-                // DISTINCT tells texts apart as the collation does.
-                items += s.distinct && it.var.empty() ? Collated(it.e, sc) : E(it.e, sc);
+                // A text item carries the collation out of its query: DISTINCT,
+                // a UNION and the queries around it tell texts apart as it does.
+                items += it.var.empty() ? Collated(it.e, sc) : E(it.e, sc);
             }
             if (it.hasAlias) items += " AS " + QuoteIdent(it.alias);
         }
@@ -1733,7 +2088,18 @@ struct Translator::Impl {
                 if ((*orderBy)[i].desc) rest += " DESC";
             }
         }
-        rest += LimitFor(s, sc, fromWhere);
+        if (s.withTies) {
+            // TOP n WITH TIES: as many rows as rank within the first n by the ORDER BY.
+            if (!orderBy || orderBy->empty() || s.topPercent)
+                Fail("The TOP N WITH TIES clause is not allowed without a corresponding ORDER BY clause.", s.top->pos);
+            std::string keys;
+            for (size_t i = 0; i < orderBy->size(); ++i)
+                keys += (i ? ", " : "") + Collated((*orderBy)[i].e, sc) + ((*orderBy)[i].desc ? " DESC" : "");
+            rest += " LIMIT (SELECT count(*) FROM (SELECT rank() OVER (ORDER BY " + keys + ") AS tsql_rank" + fromWhere +
+                    ") WHERE tsql_rank <= " + E(*s.top, sc) + ")";
+        } else {
+            rest += LimitFor(s, sc, fromWhere);
+        }
         if (cols) Columns(s, sc, *cols, wantHints);
         return std::string("SELECT ") + (s.distinct ? "DISTINCT " : "") + items + from + rest;
     }
@@ -1747,7 +2113,128 @@ struct Translator::Impl {
         return out;
     }
 
+    // The common table expressions in scope, innermost last.
+    struct CteScope {
+        std::string name;
+        std::vector<std::pair<std::string, SType>> cols;
+    };
+    std::vector<CteScope> ctes;
+
+    const CteScope* FindCte(const std::vector<std::string>& name) const {
+        if (name.size() != 1) return nullptr;
+        for (auto it = ctes.rbegin(); it != ctes.rend(); ++it)
+            if (IEquals(it->name, name[0])) return &*it;
+        return nullptr;
+    }
+
+    static void NameColumns(const Cte& c, std::vector<std::pair<std::string, SType>>& cols, uint32_t pos) {
+        if (c.cols.empty()) return;
+        if (c.cols.size() != cols.size())
+            Fail("'" + c.name + "' has " + (c.cols.size() > cols.size() ? "fewer" : "more") +
+                     " columns than were specified in the column list.",
+                 pos);
+        for (size_t i = 0; i < cols.size(); ++i) cols[i].first = c.cols[i];
+    }
+
+    // The common table expressions of a query leave scope with it.
+    struct CteMark {
+        std::vector<CteScope>& ctes;
+        size_t mark;
+        explicit CteMark(std::vector<CteScope>& c) : ctes(c), mark(c.size()) {}
+        ~CteMark() { ctes.resize(mark); }
+    };
+
+    // A query's WITH, its expressions put in scope: each is known by name to
+    // those after it and to the query; one that names itself (a recursive
+    // one, its first member the anchor) knows its columns from that member.
+    std::string WithSql(const Query& q, const Scope* outer) {
+        std::string with;
+        for (const Cte& c : q.with) {
+            CteScope cs;
+            cs.name = c.name;
+            if (c.q->terms.size() > 1 && c.q->terms[0].spec) {
+                QueryOut anchor;
+                EmitSpec(*c.q->terms[0].spec, outer, nullptr, &anchor, false);
+                cs.cols = anchor.cols;
+                NameColumns(c, cs.cols, 0);
+            }
+            ctes.push_back(cs);
+            QueryOut body = EmitQuery(*c.q, outer, false);
+            NameColumns(c, body.cols, 0);
+            ctes.back().cols = body.cols;
+            with += with.empty() ? "WITH RECURSIVE " : ", ";
+            with += QuoteIdent(c.name);
+            if (!c.cols.empty()) {
+                with += " (";
+                for (size_t i = 0; i < c.cols.size(); ++i) with += (i ? ", " : "") + QuoteIdent(c.cols[i]);
+                with += ")";
+            }
+            with += " AS (" + body.sql + ") ";
+        }
+        return with;
+    }
+
+    // FOR XML PATH: the rows as one text, each in its element (none for
+    // PATH('')), each named column in an element of its name and an unnamed
+    // one as its text, escaped as XML unless its text is taken by value('.').
+    // No row gives NULL. This is how reports join values into one text.
+    QueryOut ForXmlPath(const Query& q, const Scope* outer, bool wantHints) {
+        if (q.terms.size() != 1 || !q.terms[0].spec) Fail("FOR XML PATH over a UNION is not supported.", 0);
+        QuerySpec spec = *q.terms[0].spec;
+        std::vector<std::string> names;
+        for (size_t i = 0; i < spec.items.size(); ++i) {
+            SelectItem& it = spec.items[i];
+            if (it.e.k == EK::Star || !it.var.empty()) Fail("FOR XML PATH with * or variables is not supported.", it.e.pos);
+            std::string name = it.hasAlias ? it.alias : it.e.k == EK::Column ? it.e.parts.back() : "";
+            if (name == "text()" || name == "*") name.clear();
+            names.push_back(name);
+            it.alias = "tsql_xml" + std::to_string(i);
+            it.hasAlias = true;
+        }
+        const std::string inner = EmitSpec(spec, outer, &q.orderBy, nullptr, false);
+        std::string row;
+        for (size_t i = 0; i < names.size(); ++i) {
+            const std::string v = "CAST(" + QuoteIdent("tsql_xml" + std::to_string(i)) + " AS TEXT)";
+            const std::string text = q.xmlText ? v : "tsql_xml_escape(" + v + ")";
+            row += row.empty() ? "" : " || ";
+            if (names[i].empty()) row += "ifnull(" + text + ", '')";
+            else row += "ifnull(" + QuoteText("<" + names[i] + ">") + " || " + text + " || " + QuoteText("</" + names[i] + ">") + ", '')";
+        }
+        if (row.empty()) row = "''";
+        if (!q.xmlRow.empty()) row = QuoteText("<" + q.xmlRow + ">") + " || " + row + " || " + QuoteText("</" + q.xmlRow + ">");
+        QueryOut out;
+        out.sql = "SELECT group_concat(" + row + ", '') FROM (" + inner + ")";
+        SType t = Simple(Ty::Text, "nvarchar(max)");
+        t.len = -1;
+        out.cols.emplace_back("", t);
+        if (wantHints) {
+            ColHint h;
+            h.name = "XML_F52E2B61-18A1-11d1-B105-00805F49916B";
+            h.type = t;
+            out.hints.push_back(h);
+        }
+        return out;
+    }
+
     QueryOut EmitQueryOnce(const Query& q, const Scope* outer, bool wantHints) {
+        if (q.forXmlPath) return ForXmlPath(q, outer, wantHints);
+        CteMark mark(ctes);
+        const std::string with = q.with.empty() ? std::string() : WithSql(q, outer);
+        QueryOut out = EmitQueryBody(q, outer, wantHints);
+        out.sql = with + out.sql + Paging(q);
+        return out;
+    }
+
+    // OFFSET ... FETCH after a query's ORDER BY; T-SQL takes no TOP with it.
+    std::string Paging(const Query& q) {
+        if (!q.offset) return "";
+        for (const Query::Term& t : q.terms)
+            if (t.spec && t.spec->top) Fail("A TOP can not be used in the same query or sub-query as a OFFSET.", q.offset->pos);
+        Scope none;
+        return " LIMIT " + (q.fetch ? E(*q.fetch, none) : std::string("-1")) + " OFFSET " + E(*q.offset, none);
+    }
+
+    QueryOut EmitQueryBody(const Query& q, const Scope* outer, bool wantHints) {
         QueryOut out;
         if (q.terms.size() == 1 && q.terms[0].spec) {
             out.sql = EmitSpec(*q.terms[0].spec, outer, &q.orderBy, &out, wantHints);
@@ -1923,11 +2410,14 @@ struct Translator::Impl {
         }
         if (st.query) {
             const Query& q = *st.query;
-            bool plain = q.terms.size() == 1 && q.terms[0].spec && q.terms[0].spec->items.size() == types.size();
+            bool plain = q.terms.size() == 1 && q.terms[0].spec && q.terms[0].spec->items.size() == types.size() &&
+                         !q.offset;
             if (plain)
                 for (const SelectItem& it : q.terms[0].spec->items) plain = plain && it.e.k != EK::Star;
             if (plain) {
                 // Each value is kept as its column's type holds it.
+                CteMark mark(ctes);
+                const std::string with = WithSql(q, nullptr);
                 storing = true;
                 std::string sql;
                 try {
@@ -1937,7 +2427,7 @@ struct Translator::Impl {
                     throw;
                 }
                 storing = false;
-                tr.sql.push_back(head + colList(nullptr) + " " + sql);
+                tr.sql.push_back(head + colList(nullptr) + " " + with + sql);
                 return tr;
             }
             tr.sql.push_back(head + colList(nullptr) + " " + EmitQuery(q, nullptr, false).sql);
@@ -2123,7 +2613,9 @@ struct Translator::Impl {
     // triggers that write the table's rows it shows. A row is found by the
     // values the view shows of it, within the view's condition; rows alike in
     // all of them take the same new values, as they would one by one.
-    void ViewWriteTriggers(const Stmt& st, Translation& tr) {
+    // storedWhere, for a view made earlier, is the view's condition as SQLite
+    // already keeps it.
+    void ViewWriteTriggers(const Stmt& st, Translation& tr, const std::string* storedWhere = nullptr) {
         const Query& q = *st.query;
         if (q.terms.size() != 1 || !q.terms[0].spec || !q.orderBy.empty()) return;
         const QuerySpec& s = *q.terms[0].spec;
@@ -2131,7 +2623,7 @@ struct Translator::Impl {
             s.from[0].kind != TableRef::Table)
             return;
         const TableRef& base = s.from[0];
-        if (InfoSchema(base.name)) return;
+        if (InfoSchema(base.name) || SysCatalog(base.name)) return;
         const std::string table = TableName(base.name);
         const TableSchema* ts = Lookup(table);
         if (!ts || IsTemp(table)) return;
@@ -2155,7 +2647,7 @@ struct Translator::Impl {
         const std::string me = QuoteIdent(base.alias.empty() ? table : base.alias);
         Scope sc;
         const std::string from = FromSql(s.from, sc);
-        std::string match = s.where ? "(" + Cond(*s.where, sc) + ")" : "1";
+        std::string match = storedWhere ? "(" + *storedWhere + ")" : s.where ? "(" + Cond(*s.where, sc) + ")" : "1";
         for (const auto& c : cols)
             match += " AND " + me + "." + QuoteIdent(c.second) + " IS OLD." + QuoteIdent(c.first) + " COLLATE BINARY";
         const std::string rows = "rowid IN (SELECT " + me + ".rowid FROM " + from + " WHERE " + match + ")";
@@ -2204,7 +2696,9 @@ struct Translator::Impl {
             if (inAlter) Fail("Adding an IDENTITY column to an existing table is not supported.", 0);
             return out + "INTEGER PRIMARY KEY AUTOINCREMENT";
         }
-        out += c.type.name.empty() ? "text" : c.type.name;
+        // SQLite reads no "(max)" in a type's name unless the name is quoted.
+        if (Lower(c.type.name).find("(max") != std::string::npos) out += "\"" + c.type.name + "\"";
+        else out += c.type.name.empty() ? "text" : c.type.name;
         if (c.nullable == 1 || forceNotNull) out += " NOT NULL";
         if (c.def) {
             bool literal;
@@ -2353,7 +2847,12 @@ struct Translator::Impl {
         case SK::Insert: return Insert(st);
         case SK::Update: return Update(st);
         case SK::Delete: return Delete(st);
-        case SK::CreateTable: return CreateTable(st);
+        case SK::CreateTable: {
+            if (st.word != "table variable") return CreateTable(st);
+            Translation made = CreateTable(st);
+            made.sql.insert(made.sql.begin(), "DROP TABLE IF EXISTS temp." + QuoteIdent(TableName(st.target)));
+            return made;
+        }
         case SK::AlterTable: return AlterTable(st);
         case SK::CreateIndex: {
             std::string table = TableName(st.target);
@@ -2363,6 +2862,8 @@ struct Translator::Impl {
             return tr;
         }
         case SK::CreateView: {
+            // ALTER VIEW: the view is made anew, its write triggers going with the old one.
+            if (st.word == "alter") tr.sql.push_back("DROP VIEW " + QuoteIdent(TableName(st.target)));
             std::string sql = "CREATE VIEW " + QuoteIdent(TableName(st.target));
             if (!st.cols.empty()) {
                 sql += " (";
@@ -2387,7 +2888,7 @@ struct Translator::Impl {
             for (const auto& n : st.names) {
                 if (st.word == "procedure") Fail("DROP PROCEDURE is not supported.", st.begin);
                 std::string kind = st.word == "table" ? "TABLE" : st.word == "view" ? "VIEW" : "INDEX";
-                tr.sql.push_back("DROP " + kind + " " + QuoteIdent(n.back()));
+                tr.sql.push_back("DROP " + kind + (st.ifExists ? " IF EXISTS " : " ") + QuoteIdent(n.back()));
             }
             return tr;
         case SK::Truncate: {
@@ -2413,6 +2914,18 @@ struct Translator::Impl {
         case SK::ExecDynamic:
             tr.sql.push_back("SELECT " + E(*st.cond, none));
             return tr;
+        case SK::SetOption:
+            if (st.word == "datefirst" && st.cond) tr.sql.push_back("SELECT " + E(*st.cond, none));
+            return tr;
+        case SK::Raiserror: {
+            // The message as its arguments fill it in, then the severity.
+            const std::vector<Expr>& a = st.values[0];
+            std::string args = E(a[0], none);
+            for (size_t i = 3; i < a.size(); ++i) args += ", " + E(a[i], none);
+            tr.sql.push_back("SELECT tsql_raiserror_text(" + args + ")");
+            tr.sql.push_back("SELECT " + E(a[1], none));
+            return tr;
+        }
         default: return tr;
         }
     }
@@ -2421,6 +2934,56 @@ struct Translator::Impl {
 Translator::Translator(SchemaLookup schema, std::function<SType(const std::string&)> varType,
                        std::vector<std::string> procedures)
     : impl_(std::make_shared<Impl>(std::move(schema), std::move(varType), std::move(procedures))) {}
+
+Translation Translator::ViewTriggers(const Stmt& view, const std::string& storedWhere) {
+    Translation tr;
+    if (view.k != SK::CreateView || !view.query) return tr;
+    impl_->emitted.clear();
+    try {
+        impl_->ViewWriteTriggers(view, tr, storedWhere.empty() ? nullptr : &storedWhere);
+    } catch (...) {
+        impl_->emitted.clear();
+        throw;
+    }
+    impl_->emitted.clear();
+    return tr;
+}
+
+std::vector<std::string> StoredViewTriggers(std::string_view stored, SchemaLookup schema) {
+    std::vector<Token> toks;
+    try {
+        toks = Tokenize(stored);
+    } catch (const SyntaxError&) {
+        return {};
+    }
+    // The condition is all that follows the view's first WHERE outside
+    // parentheses; a view that groups, orders, limits or joins queries after
+    // it is none of one table's rows.
+    size_t where = toks.size();
+    int depth = 0;
+    for (size_t i = 0; i < toks.size(); ++i) {
+        const Token& t = toks[i];
+        if (t.IsOp("(")) ++depth;
+        else if (t.IsOp(")")) --depth;
+        else if (depth != 0) continue;
+        else if (where == toks.size() && t.Is("where")) where = i;
+        else if (where != toks.size() && (t.Is("group") || t.Is("having") || t.Is("order") || t.Is("union") ||
+                                          t.Is("except") || t.Is("intersect") || t.Is("limit") || t.Is("window")))
+            return {};
+    }
+    const std::string head(stored.substr(0, where == toks.size() ? stored.size() : toks[where].begin));
+    std::string cond = where == toks.size() ? std::string() : std::string(stored.substr(toks[where].end));
+    while (!cond.empty() && std::isspace(static_cast<unsigned char>(cond.back()))) cond.pop_back();
+    if (where != toks.size() && cond.empty()) return {};
+    try {
+        std::vector<Batch> batches = ParseText(head);
+        if (batches.size() != 1 || batches[0].stmts.size() != 1 || batches[0].stmts[0].k != SK::CreateView) return {};
+        Translator tr(std::move(schema), [](const std::string&) { return SType{}; }, {});
+        return tr.ViewTriggers(batches[0].stmts[0], cond).sql;
+    } catch (const SyntaxError&) {
+        return {};
+    }
+}
 
 Translation Translator::Translate(const Stmt& st) {
     // The statement's queries are remembered by address while it is translated only.

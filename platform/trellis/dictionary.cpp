@@ -73,15 +73,34 @@ Variant Dictionary::Item(std::string_view key) const {
     return i < 0 ? Variant() : entries_[size_t(i)].value;
 }
 
+void Dictionary::Reserve(size_t n) {
+    entries_.reserve(n);
+    if (n >= kIndexFrom) index_.reserve(n);
+}
+
 void Dictionary::Set(std::string_view key, Variant value) {
+    if (!index_.empty()) {
+        // The key folded once, for the look-up and the insert alike.
+        const auto [at, added] = index_.try_emplace(com::FoldName(key), int(entries_.size()));
+        if (!added) {
+            entries_[size_t(at->second)].value = std::move(value);
+            return;
+        }
+        try {
+            entries_.push_back({std::string(key), std::move(value)});
+        } catch (...) {
+            index_.erase(at);
+            throw;
+        }
+        return;
+    }
     const int i = Find(key);
     if (i >= 0) {
         entries_[size_t(i)].value = std::move(value);
         return;
     }
     entries_.push_back({std::string(key), std::move(value)});
-    if (!index_.empty()) index_.emplace(com::FoldName(key), int(entries_.size() - 1));
-    else if (entries_.size() == kIndexFrom) Reindex();
+    if (entries_.size() == kIndexFrom) Reindex();
 }
 
 void Dictionary::Add(std::string_view key, Variant value) {

@@ -23,6 +23,8 @@ public:
     Variant Item(std::string_view key) const;
     // Adds the key or replaces its item; a present key keeps its spelling.
     void Set(std::string_view key, Variant value);
+    // Room for n keys, for a caller about to add many.
+    void Reserve(size_t n);
     // Adds a key that must not be present yet (457 otherwise).
     void Add(std::string_view key, Variant value);
     bool Exists(std::string_view key) const;

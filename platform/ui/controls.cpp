@@ -1,5 +1,6 @@
 #include "platform/ui/controls.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QStyledItemDelegate>
@@ -80,7 +81,45 @@ QWidget* Label::CreateWidget(QWidget* parent) {
 
 namespace {
 QLabel* AsLabel(const Control& c) { return static_cast<QLabel*>(c.widget()); }
+
+// Everything a one-line label's size hint follows.
+struct HintKey {
+    QString text;
+    QFont font;
+    const QStyle* style;
+    QString styleName;
+    int frameStyle, lineWidth, midLineWidth, margin, indent, alignment, format;
+    QMargins contents;
+    bool buddy;
+    bool operator==(const HintKey& o) const {
+        return text == o.text && font == o.font && style == o.style && styleName == o.styleName &&
+               frameStyle == o.frameStyle && lineWidth == o.lineWidth && midLineWidth == o.midLineWidth &&
+               margin == o.margin && indent == o.indent && alignment == o.alignment && format == o.format &&
+               contents == o.contents && buddy == o.buddy;
+    }
+};
+size_t qHash(const HintKey& k, size_t seed = 0) { return qHashMulti(seed, k.text, k.font, k.frameStyle, k.indent); }
+
+// A one-line label's size hint, kept by all it follows: every window made
+// anew measures the same captions in the same fonts again, and the label
+// lays each text out three times to answer.
+QSize OneLineHint(QLabel* l) {
+    // A style sheet may change what a label measures as it is polished.
+    if (l->testAttribute(Qt::WA_SetStyle) || l->testAttribute(Qt::WA_StyleSheet) || !qApp->styleSheet().isEmpty())
+        return l->sizeHint();
+    // Never destroyed: the fonts it holds would otherwise go after the application.
+    static auto& hints = *new QHash<HintKey, QSize>;
+    HintKey key{l->text(),         l->font(),       l->style(),          l->style()->name(),
+                l->frameStyle(),   l->lineWidth(),  l->midLineWidth(),   l->margin(),
+                l->indent(),       int(l->alignment()), int(l->textFormat()), l->contentsMargins(),
+                l->buddy() != nullptr};
+    if (auto it = hints.constFind(key); it != hints.cend()) return *it;
+    const QSize hint = l->sizeHint();
+    if (hints.size() >= 4096) hints.clear();
+    hints.insert(std::move(key), hint);
+    return hint;
 }
+}  // namespace
 
 std::string Label::Caption() const { return S(AsLabel(*this)->text()); }
 void Label::Caption(const std::string& v) {
@@ -118,7 +157,7 @@ void Label::Fit() {
     if (!p_->autoSize) return;
     QLabel* l = AsLabel(*this);
     if (l->wordWrap()) l->resize(l->width(), l->heightForWidth(l->width()));
-    else l->resize(l->sizeHint());
+    else l->resize(OneLineHint(l));
 }
 
 void Label::CopyDesign(const Control& from) {

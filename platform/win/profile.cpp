@@ -1,9 +1,15 @@
 #include "platform/win/profile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -84,11 +90,34 @@ struct Profile {
     std::vector<Line> lines;
     QByteArray eol = "\n";
 
-    bool Load(const QString& path) {
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly))
+    bool Load(const std::string& path) {
+        // Read straight from the file: the report window reads a dozen keys
+        // as it opens, mostly of a file that is not there.
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
             return false;
-        const QByteArray data = AsUtf8(f.readAll());
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+            ::close(fd);
+            return false;
+        }
+        QByteArray bytes;
+        bytes.reserve(qsizetype(st.st_size));
+        char buffer[16384];
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                ::close(fd);
+                return false;
+            }
+            if (n == 0)
+                break;
+            bytes.append(buffer, qsizetype(n));
+        }
+        ::close(fd);
+        const QByteArray data = AsUtf8(bytes);
         qsizetype start = 0;
         while (start < data.size()) {
             qsizetype nl = data.indexOf('\n', start);
@@ -177,14 +206,27 @@ bool MakeWritable(const QString& path) {
 
 }  // namespace
 
-std::string ProfilePath(std::string_view file) {
+namespace {
+
+// The file's local path; inWindowsDir tells whether it lies in the Windows
+// folder for want of a folder of its own.
+std::string Resolve(std::string_view file, bool& inWindowsDir) {
+    inWindowsDir = false;
     QString p = ToQ(file).trimmed();
     if (p.isEmpty())
         return {};
     p = QString::fromStdString(LocalPath(p.toStdString()));
-    if (!p.contains(u'/'))
-        p = QString::fromStdString(WindowsDir()) + u'/' + p;
-    return p.toStdString();
+    if (p.contains(u'/'))
+        return p.toStdString();
+    inWindowsDir = true;
+    return WindowsDirPath() + '/' + p.toStdString();
+}
+
+}  // namespace
+
+std::string ProfilePath(std::string_view file) {
+    bool inWindowsDir = false;
+    return Resolve(file, inWindowsDir);
 }
 
 std::string GetPrivateProfileString(std::string_view section, std::string_view key,
@@ -194,7 +236,7 @@ std::string GetPrivateProfileString(std::string_view section, std::string_view k
         fallback.chop(1);
     const std::string path = ProfilePath(file);
     Profile p;
-    if (path.empty() || !p.Load(QString::fromStdString(path)))
+    if (path.empty() || !p.Load(path))
         return Fit(fallback, size);
     const int header = p.FindSection(section);
     if (header < 0)
@@ -209,7 +251,7 @@ int32_t GetPrivateProfileInt(std::string_view section, std::string_view key, int
                              std::string_view file) {
     const std::string path = ProfilePath(file);
     Profile p;
-    if (path.empty() || !p.Load(QString::fromStdString(path)))
+    if (path.empty() || !p.Load(path))
         return def;
     const int header = p.FindSection(section);
     const int k = header < 0 ? -1 : p.FindKey(header, key);
@@ -233,9 +275,14 @@ int32_t GetPrivateProfileInt(std::string_view section, std::string_view key, int
 
 bool WritePrivateProfileString(std::string_view section, std::optional<std::string_view> key,
                                std::optional<std::string_view> value, std::string_view file) {
-    const QString path = QString::fromStdString(ProfilePath(file));
+    bool inWindowsDir = false;
+    const std::string localPath = Resolve(file, inWindowsDir);
+    const QString path = QString::fromStdString(localPath);
     if (path.isEmpty() || ToQ(section).trimmed().isEmpty() || !WritableName(section) ||
         (key && !WritableName(*key)))
+        return false;
+    // The Windows folder is made by the first file written into it.
+    if (inWindowsDir && !QDir().mkpath(QString::fromStdString(WindowsDirPath())))
         return false;
     // Writers of one file take turns, and the file is replaced whole, so no
     // change is lost and no reader sees half a file.
@@ -244,7 +291,7 @@ bool WritePrivateProfileString(std::string_view section, std::optional<std::stri
         return false;
     Profile p;
     const bool exists = QFileInfo::exists(path);
-    if (exists && !p.Load(path))
+    if (exists && !p.Load(localPath))
         return false;
     const QByteArray eol = p.eol;
 
@@ -302,7 +349,7 @@ std::vector<std::pair<std::string, std::string>> GetPrivateProfileSection(std::s
     std::vector<std::pair<std::string, std::string>> out;
     const std::string path = ProfilePath(file);
     Profile p;
-    if (path.empty() || !p.Load(QString::fromStdString(path)))
+    if (path.empty() || !p.Load(path))
         return out;
     const int header = p.FindSection(section);
     if (header < 0)
@@ -320,7 +367,7 @@ std::vector<std::string> GetPrivateProfileSectionNames(std::string_view file) {
     std::vector<std::string> out;
     const std::string path = ProfilePath(file);
     Profile p;
-    if (path.empty() || !p.Load(QString::fromStdString(path)))
+    if (path.empty() || !p.Load(path))
         return out;
     for (const Line& l : p.lines)
         if (l.kind == Line::Section)

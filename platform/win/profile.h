@@ -44,7 +44,8 @@ std::vector<std::pair<std::string, std::string>> GetPrivateProfileSection(std::s
 std::vector<std::string> GetPrivateProfileSectionNames(std::string_view file);
 
 // The local path a profile name stands for: backslashes become slashes and
-// a name without a folder lies in the Windows folder; "" for an empty name.
+// a name without a folder lies in the Windows folder (made by the first
+// write into it); "" for an empty name.
 std::string ProfilePath(std::string_view file);
 
 // A text made usable as a file name: characters that no file name may hold

@@ -78,10 +78,12 @@ std::string GetUserName() {
 
 std::string SystemDir() { return "/usr/bin"; }
 
+std::string WindowsDirPath() { return ConfigDir() + "/Windows"; }
+
 std::string WindowsDir() {
-    const QString dir = QString::fromStdString(ConfigDir()) + QStringLiteral("/Windows");
-    QDir().mkpath(dir);
-    return dir.toStdString();
+    const std::string dir = WindowsDirPath();
+    QDir().mkpath(QString::fromStdString(dir));
+    return dir;
 }
 
 std::string LocalPath(std::string_view path) {

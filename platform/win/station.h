@@ -34,6 +34,9 @@ std::string SystemDir();
 // The "Windows folder": the user's own folder for the system's settings
 // files, beside the registry; created on first use. No trailing separator.
 std::string WindowsDir();
+// The Windows folder's path, without making the folder (for readers, who
+// find nothing in a folder that is not there).
+std::string WindowsDirPath();
 
 // The local form of a path the system writes the Windows way: backslashes
 // become slashes (a "\\" run collapses to one slash).

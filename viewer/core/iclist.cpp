@@ -149,9 +149,16 @@ bool AppendShownNumber(std::string& out, double v, int decimals) {
 ICList::ICList() {
     const vb::Error e = vb::TryRun([&] {
         m_IniFileName = ModPubFun::AddBackslash(ViewerFolder()) + "DARAririv.INI";
+        namespace fs = std::filesystem;
         const std::string path = win::ProfilePath(m_IniFileName);
-        if (!std::filesystem::exists(path)) win::WritePrivateProfileString("Init", "Init", "NONE", m_IniFileName);
-        std::filesystem::permissions(path, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+        fs::file_status st = fs::status(path);
+        if (!fs::exists(st)) {
+            win::WritePrivateProfileString("Init", "Init", "NONE", m_IniFileName);
+            st = fs::status(path);
+        }
+        // Made writable only when it is not (a list is made for every window).
+        if (!fs::exists(st) || (st.permissions() & fs::perms::owner_write) == fs::perms::none)
+            fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
     });
     if (e.Number() != 0 || !e.Description().empty()) amountDecimalsFallback_ = 2;
 }

@@ -181,6 +181,7 @@ void ICList::CalPageBal() {
         if (columns_[i].type == 6) amounts.push_back(i);
         else if (label < 0) label = int(i);
     }
+    PageBal->Reserve(2 * pages.size());
     std::vector<double> running(columns_.size(), 0);
     std::string lastCarried;   // the carried-forward line of the last page that counted rows
     int prevFrom = 0;

@@ -276,6 +276,56 @@ TEST_F(FuncRows, SortOrdersByKeysAndKeepsTheFilter) {
     EXPECT_EQ(ErrorOf([&] { rs->SetSort("FNoSuch"); }).Number(), ado::adErrInvalidArgument);
 }
 
+// Filter, Find and Sort compare texts as the account set's collation does in
+// SQL: case over all of Unicode, width, trailing spaces, sharp s and the
+// ligatures, decomposed accents, accents after letters, Chinese by pinyin.
+TEST_F(AdoTest, FilterFindAndSortCompareTextsAsTheCollation) {
+    auto rs = com::New<ado::Recordset>();
+    rs->Fields()->Append("FID", ado::adInteger);
+    rs->Fields()->Append("FName", ado::adVarWChar, 20);
+    rs->Open();
+    const char* names[] = {"中国", "CAFÉ", "cafe", "T恤 ", "straße", "阿里", "café", "ｔ恤", "STRASSE", "北京",
+                           "cafe\u0301", "ez", "Œuvre"};
+    int id = 0;
+    for (const char* n : names) {
+        rs->AddNew();
+        rs->SetValue("FID", vb::Variant(++id));
+        rs->SetValue("FName", vb::Variant(std::string(n)));
+        rs->Update();
+    }
+    auto ids = [&] {
+        if (rs->RecordCount() > 0) rs->MoveFirst();
+        return Column(*rs, "FID");
+    };
+    const struct {
+        const char* criteria;
+        Ids ids;
+    } filters[] = {
+        {"FName='Café'", {"2", "7", "11"}},
+        {"FName='strasse'", {"5", "9"}},
+        {"FName='t恤'", {"4", "8"}},
+        {"FName='oeuvre'", {"13"}},
+        {"FName<>'CAFE'", {"1", "2", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13"}},
+        {"FName LIKE 'Ｔ恤*'", {"4", "8"}},
+        {"FName LIKE '*É'", {"2", "7"}},
+        {"FName < '北'", {"2", "3", "4", "5", "6", "7", "8", "9", "11", "12", "13"}},
+    };
+    for (const auto& f : filters) {
+        SCOPED_TRACE(f.criteria);
+        rs->SetFilter(vb::Variant(f.criteria));
+        EXPECT_EQ(ids(), f.ids);
+    }
+    rs->SetFilter(vb::Variant(""));
+    rs->MoveFirst();
+    rs->Find("FName='ŒUVRE'");
+    EXPECT_EQ(rs->Value("FID").Lng(), 13);
+    // Equal texts keep their order; é after e, before ea..ez; Chinese last, by pinyin (a, bei, zhong).
+    rs->SetSort("FName");
+    EXPECT_EQ(ids(), (Ids{"3", "2", "7", "11", "12", "13", "5", "9", "4", "8", "6", "10", "1"}));
+    rs->SetSort("FName DESC");
+    EXPECT_EQ(ids(), (Ids{"1", "10", "6", "4", "8", "5", "9", "13", "12", "2", "7", "11", "3"}));
+}
+
 TEST_F(FuncRows, CloneKeepsTheFilterAndSharesTheRows) {
     rs->SetFilter(vb::Variant("FModuleID=5"));
     rs->MoveLast();
@@ -607,6 +657,42 @@ TEST(RowStore, RowsBuiltValueByValue) {
     EXPECT_EQ(store.Get(2, 0).Dbl(), 2.5);
     EXPECT_EQ(store.Get(2, 2).Type(), vb::vbCurrency);
     EXPECT_EQ(store.Get(2, 2).Str(), "1.5");
+}
+
+// Every column's type told before the first row (as a query's are): values
+// of those types, of others, Null and short rows come back as they went in,
+// also when the types are told again before any row.
+TEST(RowStore, TypesToldBeforeTheFirstRow) {
+    using vb::Variant;
+    for (bool toldTwice : {false, true}) {
+        ado::tsql::Rows store;
+        store.SetWidth(3);
+        if (toldTwice) store.ExpectTypes({vb::vbString, vb::vbString, vb::vbDouble});
+        store.ExpectTypes({vb::vbLong, vb::vbString, vb::vbDate});
+        store.AppendLong(7);
+        store.AppendText("甲");
+        store.AppendDate(45000.5);
+        store.EndRow();
+        store.AppendText("乙");   // a text in the whole-number column
+        store.AppendNull();
+        store.EndRow();           // short: the date is Null
+        store.AppendLong(-1);
+        store.AppendText(std::string(300, 'x'));
+        store.AppendDouble(1.25);  // a double in the date column
+        store.EndRow();
+        ASSERT_EQ(store.size(), 3u) << toldTwice;
+        const std::vector<std::vector<Variant>> want = {
+            {Variant(7), Variant(std::string("甲")), Variant(vb::DateTime{45000.5})},
+            {Variant(std::string("乙")), Variant::Null(), Variant::Null()},
+            {Variant(-1), Variant(std::string(300, 'x')), Variant(1.25)},
+        };
+        for (size_t r = 0; r < want.size(); ++r) {
+            for (size_t c = 0; c < 3; ++c) {
+                EXPECT_EQ(store.Get(r, c).Type(), want[r][c].Type()) << toldTwice << " " << r << "," << c;
+                EXPECT_EQ(store.Get(r, c).Str("<null>"), want[r][c].Str("<null>")) << r << "," << c;
+            }
+        }
+    }
 }
 
 // Every type a query gives, Null first in a column, long texts and a column

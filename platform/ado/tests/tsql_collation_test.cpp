@@ -37,6 +37,14 @@ TEST(TextRule, ComparesAsTheServerCollation) {
         {"cafe", "café", -1},     {"abc", " abc", 1},     {"abc", "abc!", -1},  {"abc", "abc\t", 1},
         {"a_", "A[", 1},          {"", "   ", 0},          {"", "a", -1},        {"恤", "衣", -1},
         {"\xff", "\xff", 0},      {"a\xffz", "A\xffZ", 0}, {"\xe6\x81", "a", 1},
+        // Expansions and canonical equivalence; accents after letters.
+        {"straße", "STRASSE", 0}, {"ß", "s", 1},       {"Æon", "aeon", 0},  {"œ", "OE", 0},
+        {"ﬁ", "FI", 0},           {"ﬃx", "ffix", 0},   {"é", "e\u0301", 0}, {"É", "e\u0301 ", 0},
+        {"Å", "\u212b", 0},       {"e", "é", -1},       {"é", "ea", -1},     {"éz", "ea", 1},
+        {"e\u0301", "ez", -1},    {"\u0301", "", 1},    {"ｶﾞ", "が", 0},      {"ガ", "カ", 1},
+        // Chinese by pinyin, after the other letters of the plane.
+        {"阿", "八", -1},          {"中", "阿", 1},       {"z", "阿", -1},     {"한", "阿", -1},
+        {"阿姨", "阿", 1},         {"北京", "北", 1},     {"\U00020BB7", "中", 1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Sign(CompareText(c.a, c.b)), c.want) << c.a << " / " << c.b;
@@ -49,7 +57,8 @@ TEST(TextRule, ComparesAsTheServerCollation) {
 TEST(TextRule, IsAnOrderAndKeepsSqliteNoCaseOnAscii) {
     std::mt19937 rng(7);
     const std::vector<std::string> alphabet = {"a", "A", "b", "Z", "_", "[", " ", "\t", "é", "É", "ｔ", "T", "恤",
-                                               "カ", "か", "ｶ", "　", "Ω", "ω", "1", "１"};
+                                               "カ", "か", "ｶ", "　", "Ω", "ω", "1", "１", "ß", "s", "S", "\u0301",
+                                               "ﬁ", "f", "æ", "阿", "八", "中", "\U00020BB7", "ﾞ"};
     auto random = [&] {
         std::string s;
         const int n = int(rng() % 5);
@@ -76,6 +85,38 @@ TEST(TextRule, IsAnOrderAndKeepsSqliteNoCaseOnAscii) {
     std::sort(texts.begin(), texts.end(), [](const std::string& a, const std::string& b) { return CompareText(a, b) < 0; });
     for (size_t i = 0; i + 1 < texts.size(); ++i)
         for (size_t j = i + 1; j < texts.size(); ++j) ASSERT_LE(CompareText(texts[i], texts[j]), 0) << i << " " << j;
+}
+
+// Each spelling of a letter stands for any other wherever it is: a text
+// compares with any other as its plainest spelling does (precomposed accents
+// decomposed, expansions written out, case and width folded).
+TEST(TextRule, EquivalentSpellingsCompareAlikeEverywhere) {
+    struct Token {
+        const char* text;
+        const char* plain;
+    };
+    const Token tokens[] = {{"é", "e\u0301"}, {"É", "e\u0301"}, {"e\u0301", "e\u0301"}, {"ß", "ss"}, {"SS", "ss"},
+                            {"ﬁ", "fi"},       {"Æ", "ae"},       {"Ａ", "a"},         {"A", "a"},   {"a", "a"},
+                            {"e", "e"},        {"s", "s"},        {"阿", "阿"},        {"中", "中"}, {" ", " "},
+                            {"ガ", "か\u3099"}, {"ｶﾞ", "か\u3099"}, {"z", "z"},        {"\u0301", "\u0301"}};
+    std::mt19937 rng(11);
+    auto random = [&](std::string& text, std::string& plain) {
+        text.clear();
+        plain.clear();
+        const int n = int(rng() % 6);
+        for (int i = 0; i < n; ++i) {
+            const Token& t = tokens[rng() % std::size(tokens)];
+            text += t.text;
+            plain += t.plain;
+        }
+    };
+    std::string a, pa, b, pb;
+    for (int k = 0; k < 20000; ++k) {
+        random(a, pa);
+        random(b, pb);
+        ASSERT_EQ(Sign(CompareText(a, b)), Sign(CompareText(pa, pb))) << a << " / " << b;
+        ASSERT_EQ(CompareText(a, pa), 0) << a;
+    }
 }
 
 TEST(TextRule, LikeAndFind) {
@@ -262,6 +303,111 @@ TEST(TextRule, AnOldAccountSetOpenedReadOnlyIsReadAsItWasBuilt) {
     }
     sqlite3_close(db);
     EXPECT_EQ(ChangeCounter(f.path), before);
+}
+
+// ---------------------------------------------------------------- account sets of the rule's first form
+
+// The rule's first form, as account sets were indexed by it: letters one by
+// one by folded code point, no expansions, Chinese by code point.
+int FirstRule(void*, int na, const void* pa, int nb, const void* pb) {
+    using ado::tsql::detail::FoldCodePoint;
+    using ado::tsql::detail::NextCodePoint;
+    const std::string_view a(static_cast<const char*>(pa), size_t(na)), b(static_cast<const char*>(pb), size_t(nb));
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        const char32_t x = FoldCodePoint(NextCodePoint(a, i)), y = FoldCodePoint(NextCodePoint(b, j));
+        if (x != y) return x < y ? -1 : 1;
+    }
+    for (int sign : {1, -1}) {
+        const std::string_view& rest = sign == 1 ? a : b;
+        for (size_t& k = sign == 1 ? i : j; k < rest.size();) {
+            const char32_t c = FoldCodePoint(NextCodePoint(rest, k));
+            if (c != ' ') return sign * (c < ' ' ? -1 : 1);
+        }
+    }
+    return 0;
+}
+
+constexpr int kFirstRuleMark = 0x51454C31;
+
+// Texts the present rule orders or equates otherwise: sharp s, decomposed
+// accents, Chinese. clash: two numbers of a unique index the present rule
+// makes equal.
+void MakeFirstRuleAccountSet(const std::string& path, bool clash) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    sqlite3_create_collation_v2(db, "NOCASE", SQLITE_UTF8, nullptr, FirstRule, nullptr);
+    Exec(db, "BEGIN");
+    Exec(db, "CREATE TABLE t_Item (FItemID int NOT NULL PRIMARY KEY, FNumber nvarchar(80) NOT NULL COLLATE NOCASE, "
+             "FName nvarchar(255) NOT NULL COLLATE NOCASE)");
+    Exec(db, "CREATE INDEX IX_t_Item_Name ON t_Item (FName)");
+    Exec(db, "CREATE UNIQUE INDEX IX_t_Item_Number ON t_Item (FNumber)");
+    const char* names[] = {"straße", "STRASSE", "café", "cafe\u0301", "cafez", "阿里", "八宝", "中国", "Ｔ恤", "t恤 "};
+    int id = 0;
+    for (const char* n : names) {
+        ++id;
+        const std::string number = clash && id <= 2 ? n : "N" + std::to_string(id);
+        Exec(db, "INSERT INTO t_Item VALUES (" + std::to_string(id) + ", '" + number + "', '" + n + "')");
+    }
+    for (int i = 0; i < 300; ++i)
+        Exec(db, "INSERT INTO t_Item VALUES (" + std::to_string(100 + i) + ", 'M" + std::to_string(i) + "', '" +
+                     (i % 2 ? "中" : "阿") + std::to_string(i % 17) + "')");
+    Exec(db, "PRAGMA user_version = " + std::to_string(kFirstRuleMark));
+    Exec(db, "COMMIT");
+    ASSERT_EQ(One(db, "PRAGMA integrity_check"), "ok");
+    sqlite3_close(db);
+}
+
+TEST(TextRule, AnAccountSetOfTheFirstFormIsRebuiltOnce) {
+    TempFile f("textrule-first");
+    MakeFirstRuleAccountSet(f.path, false);
+    // Read only, it is read under the rule its indexes were built by.
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(f.path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        ado::tsql::UseTextRule(db);
+        EXPECT_EQ(One(db, "PRAGMA integrity_check"), "ok");
+        EXPECT_EQ(One(db, "SELECT group_concat(FItemID) FROM t_Item WHERE FName = 'STRASSE'"), "2");
+        sqlite3_close(db);
+    }
+    const uint32_t before = ChangeCounter(f.path);
+    ASSERT_NO_FATAL_FAILURE(InSession(f.path, [](sqlite3* db, Session& s) {
+        EXPECT_EQ(One(db, "PRAGMA integrity_check"), "ok");
+        EXPECT_NE(One(db, "PRAGMA user_version"), std::to_string(kFirstRuleMark));
+        EXPECT_EQ(Column(s, "select FItemID from t_Item where FName = N'Strasse' order by FItemID"), "1,2");
+        EXPECT_EQ(Column(s, "select FItemID from t_Item where FName = N'CAFÉ' order by FItemID"), "3,4");
+        EXPECT_EQ(Column(s, "select FItemID from t_Item where FName >= N'阿' and FName < N'八' and FItemID < 100"), "6");
+        // i = 5, 39, 73, ... below 300: odd, and 5 apart by 17.
+        EXPECT_EQ(Column(s, "select count(*) from t_Item where FName = N'中5'"), "9");
+    }));
+    const uint32_t rebuilt = ChangeCounter(f.path);
+    EXPECT_NE(rebuilt, before);
+    ASSERT_NO_FATAL_FAILURE(InSession(f.path, [](sqlite3* db, Session& s) {
+        EXPECT_EQ(One(db, "PRAGMA integrity_check"), "ok");
+        EXPECT_EQ(Column(s, "select FItemID from t_Item where FName = N'Ｔ恤' order by FItemID"), "9,10");
+    }));
+    EXPECT_EQ(ChangeCounter(f.path), rebuilt);
+}
+
+// A unique index the present rule cannot hold keeps the first form, and says so.
+TEST(TextRule, AnAccountSetOfTheFirstFormThatWouldClashKeepsIt) {
+    TempFile f("textrule-first-clash");
+    MakeFirstRuleAccountSet(f.path, true);
+    std::string mark;
+    for (int i = 0; i < 2; ++i)
+        ASSERT_NO_FATAL_FAILURE(InSession(f.path, [&](sqlite3* db, Session& s) {
+            EXPECT_EQ(One(db, "PRAGMA integrity_check"), "ok");
+            EXPECT_EQ(Column(s, "select count(*) from t_Item"), "310");
+            EXPECT_EQ(Column(s, "select FItemID from t_Item where FNumber = N'strasse' order by FItemID"), "2");
+            EXPECT_EQ(Column(s, "select FItemID from t_Item where FName = N'CAFÉ' order by FItemID"), "3");
+            mark = One(db, "PRAGMA user_version");
+        }));
+    EXPECT_NE(mark, std::to_string(kFirstRuleMark));
+    const uint32_t kept = ChangeCounter(f.path);
+    ASSERT_NO_FATAL_FAILURE(InSession(f.path, [](sqlite3* db, Session&) {
+        EXPECT_EQ(One(db, "PRAGMA integrity_check"), "ok");
+    }));
+    EXPECT_EQ(ChangeCounter(f.path), kept);
 }
 
 }  // namespace

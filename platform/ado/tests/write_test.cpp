@@ -59,6 +59,38 @@ TEST_F(RepRows, AddNewUpdateAndDeleteWriteThroughToTheTable) {
     EXPECT_EQ(rs->RecordCount(), 2);
 }
 
+// Two sets of one statement held at once: a write through one changes
+// neither the other's values nor its fields.
+TEST_F(RepRows, TwoSetsOfOneStatementStayApart) {
+    const char* const sql = "SELECT * FROM T_RepList ORDER BY id";
+    auto first = Open(sql, ado::adLockOptimistic);
+    auto second = Open(sql, ado::adLockOptimistic);
+    const int idBefore = second->Fields()->Item("id")->Attributes();
+    EXPECT_EQ(idBefore & ado::adFldKeyColumn, 0);
+    first->SetValue("FRepName", vb::Variant("Erste"));
+    first->Update();
+    // The write found the key: the first set's id field says so, the second's is as it was.
+    EXPECT_NE(first->Fields()->Item("id")->Attributes() & ado::adFldKeyColumn, 0);
+    EXPECT_EQ(second->Fields()->Item("id")->Attributes(), idBefore);
+    EXPECT_EQ(first->Value("FRepName").Str(), "Erste");
+    EXPECT_EQ(second->Value("FRepName").Str(), "First");
+    EXPECT_EQ(Names(), (Texts{"Erste", "Second"}));
+
+    // Results of the cached statement through Execute, both kept: each has its own rows and cursor.
+    auto a = cn->Execute(sql);
+    auto b = cn->Execute(sql);
+    a->MoveNext();
+    EXPECT_EQ(a->Value("FRepName").Str(), "Second");
+    EXPECT_EQ(b->Value("FRepName").Str(), "Erste");
+    // A closed set whose fields are built anew leaves the other's fields alone.
+    a->Close();
+    a->Fields()->Append("FExtra", ado::adInteger);
+    EXPECT_EQ(a->FieldCount(), 1);
+    EXPECT_EQ(b->FieldCount(), 4);
+    EXPECT_EQ(b->FieldIndex("FExtra"), -1);
+    EXPECT_EQ(b->FieldIndex("frepname"), 2);
+}
+
 TEST_F(RepRows, OnlyAssignedFieldsAreWritten) {
     auto rs = Open("SELECT id, FRepKey, FRepName FROM T_RepList WHERE FRepKey = 'K1'", ado::adLockOptimistic);
     // Someone else changes another column meanwhile; the edit of FRepName keeps it.

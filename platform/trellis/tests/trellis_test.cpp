@@ -145,18 +145,27 @@ TEST(TrellisDictionary, ObjectsAreHeldNotCopied) {
 }
 
 TEST(TrellisDictionary, LargeDictionariesKeepTheirOrderAndCase) {
-    auto d = Dictionary::New();
-    for (int i = 0; i < 200; ++i) d->Set("Key" + std::to_string(i), i);
-    d->Remove("key7");
-    d->Set("KEY200", 200);
-    EXPECT_EQ(d->Count(), 200);
-    EXPECT_EQ(d->Key(7), "Key6");
-    EXPECT_EQ(d->Key(8), "Key8");
-    EXPECT_EQ(d->Item("kEY150").ToLong(), 150);
-    EXPECT_EQ(d->Key(200), "KEY200");
-    EXPECT_FALSE(d->Exists("Key7"));
-    d->Set("key199", "x");
-    EXPECT_EQ(d->Key(199), "Key199");
+    // Alike whether room was reserved for the keys or not.
+    for (const size_t reserved : {size_t(0), size_t(8), size_t(400)}) {
+        SCOPED_TRACE(reserved);
+        auto d = Dictionary::New();
+        d->Reserve(reserved);
+        for (int i = 0; i < 200; ++i) d->Set("Key" + std::to_string(i), i);
+        d->Set("KEY3", "three");
+        d->Remove("key7");
+        d->Set("KEY200", 200);
+        EXPECT_EQ(d->Count(), 200);
+        EXPECT_EQ(d->Key(4), "Key3");
+        EXPECT_EQ(d->Item("key3").ToString(), "three");
+        EXPECT_EQ(d->Key(7), "Key6");
+        EXPECT_EQ(d->Key(8), "Key8");
+        EXPECT_EQ(d->Item("kEY150").ToLong(), 150);
+        EXPECT_EQ(d->Key(200), "KEY200");
+        EXPECT_FALSE(d->Exists("Key7"));
+        d->Set("key199", "x");
+        EXPECT_EQ(d->Key(199), "Key199");
+        EXPECT_EQ(d->Item("KEY199").ToString(), "x");
+    }
 }
 
 TEST(TrellisVector, PositionsCountFromOne) {

@@ -232,8 +232,10 @@ void ActiveBar::RecalcLayout() {
             tb->setObjectName(Q(band->Name()));
             tb->setMovable(false);
             tb->setFloatable(false);
-            for (const auto& t : band->GetTools()->items()) AddToolTo(tb, t.get());
+            // Shown while still empty: showing a full toolbar lays its
+            // buttons out at once, at a size the host's layout then changes.
             tb->setVisible(band->Visible());
+            for (const auto& t : band->GetTools()->items()) AddToolTo(tb, t.get());
             v.layout->addWidget(tb);
             v.toolbars.emplace_back(band, tb);
         } else {

@@ -2,22 +2,27 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPainter>
+#include <QPaintEngine>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QRegularExpression>
 #include <QTemporaryFile>
+#include <QTextLayout>
 
 #include "platform/ui/small/common.h"
 #include "platform/ui/grid/grid_state.h"
+#include "platform/ui/grid/grid_util.h"
 #include "platform/ui/qt_detail.h"
 #include "platform/ui/grid/gridmere.h"
 #include "platform/ui/interaction.h"
@@ -32,6 +37,26 @@ constexpr int32_t kPrinterError = 482;
 DialogRunner g_runner = nullptr;
 
 double MmToPx(double mm, double dpi) { return mm / 25.4 * dpi; }
+
+// Qt's PDF writer compresses each page through two buffers of 10 MB, taken
+// and freed again for every page, of which it touches only what the page
+// holds. glibc gives free memory at the top of its heap back to the system
+// once it passes twice the largest block (up to 32 MB) it has unmapped for a
+// caller; left to those buffers themselves that is about 20 MB, which the two
+// pass together: every page gave them back and the next one mapped them and
+// faulted its part in again, which cost more than drawing and compressing
+// the page. One block of 30 MB handed back once (as a program that freed a
+// large table would have) lets the heap keep them from page to page.
+void KeepPageBuffers() {
+#ifdef __GLIBC__
+    static const bool done = [] {
+        void* volatile block = std::malloc(size_t(30) << 20);
+        std::free(block);
+        return true;
+    }();
+    (void)done;
+#endif
+}
 
 }  // namespace
 
@@ -262,6 +287,41 @@ void DrawSlot(QPainter& p, const QRectF& r, const QString& text, const HeadFootS
     }
 }
 
+// The grid's lines with collinear pieces that meet drawn as one: a row's
+// line across its cells, a column's line down its rows. The page shows the
+// same lines from a tenth of the pieces, so its stream is shorter to write
+// and to compress. Ends worked out apart (a cell's top plus its height, the
+// next cell's top) meet within a hair's breadth.
+QVector<QLineF> JoinedLines(const QVector<QLineF>& lines) {
+    constexpr double kMeet = 1e-6;
+    std::vector<QLineF> across, down;
+    QVector<QLineF> joined;
+    for (const QLineF& l : lines) {
+        if (l.y1() == l.y2()) across.push_back(l.x1() <= l.x2() ? l : QLineF(l.p2(), l.p1()));
+        else if (l.x1() == l.x2()) down.push_back(l.y1() <= l.y2() ? l : QLineF(l.p2(), l.p1()));
+        else joined.push_back(l);
+    }
+    std::sort(across.begin(), across.end(), [](const QLineF& a, const QLineF& b) {
+        return a.y1() != b.y1() ? a.y1() < b.y1() : a.x1() < b.x1();
+    });
+    std::sort(down.begin(), down.end(), [](const QLineF& a, const QLineF& b) {
+        return a.x1() != b.x1() ? a.x1() < b.x1() : a.y1() < b.y1();
+    });
+    for (size_t i = 0; i < across.size();) {
+        QLineF l = across[i++];
+        for (; i < across.size() && across[i].y1() == l.y1() && across[i].x1() <= l.x2() + kMeet; ++i)
+            l.setP2(QPointF(std::max(l.x2(), across[i].x2()), l.y2()));
+        joined.push_back(l);
+    }
+    for (size_t i = 0; i < down.size();) {
+        QLineF l = down[i++];
+        for (; i < down.size() && down[i].x1() == l.x1() && down[i].y1() <= l.y2() + kMeet; ++i)
+            l.setP2(QPointF(l.x2(), std::max(l.y2(), down[i].y2())));
+        joined.push_back(l);
+    }
+    return joined;
+}
+
 // One printed table row: a grid row, or a line of cells given by the owner
 // (brought forward, carried forward), or an empty row extending the grid.
 struct PrintRow {
@@ -272,7 +332,165 @@ struct PrintRow {
 
 }  // namespace
 
-void GridPrinter::RenderPage(QPainter& p, const Layout& l, size_t index) {
+// ---------------------------------------------------------------- cell texts
+
+// The cell texts of a print. Laying out and shaping every cell's text for
+// drawText (and once more to measure a number) cost more than the rest of
+// the page. On a PDF page each distinct text is laid out once per print, as
+// drawText lays out a single line, and its glyphs are placed in every cell
+// that shows it, where drawText would place them; a page's glyphs go out as
+// one text item per font. drawText itself still draws a text it would clip
+// (wider than its cell), one with characters a single line treats apart
+// (tabs, line breaks), one with glyphs set right to left, a font with lines
+// over, under or through its letters, and every text on other devices (the
+// preview).
+class GridPrinter::CellTexts {
+public:
+    // Called with the cell font set on the painter, before a page's texts.
+    void Use(QPainter& p) {
+        if (p.font() == font_ && p.layoutDirection() == direction_) return;
+        font_ = p.font();
+        direction_ = p.layoutDirection();
+        laid_.clear();
+        fonts_.clear();
+        batch_.clear();
+        glyphs_ = p.paintEngine() && p.paintEngine()->type() == QPaintEngine::Pdf && !font_.underline() &&
+                  !font_.strikeOut() && !font_.overline();
+    }
+
+    // What a cell of the given width shows of its text (FitCellText), measured
+    // from the text's layout where one is kept.
+    QString Fit(const QString& text, double width, const QFontMetricsF& metrics) {
+        if (!LooksNumeric(text)) return text;
+        if (!text.contains(u' ')) {
+            const Laid& l = Lay(text);
+            if (l.plain && l.advance <= width) return text;
+        }
+        return FitCellText(text, width, metrics);
+    }
+
+    void Draw(QPainter& p, const QRectF& box, int flags, const QString& text) {
+        const Laid& l = Lay(text);
+        if (!l.plain) {
+            p.drawText(box, flags, text);
+            return;
+        }
+        // drawText's placing of a single line: the bounds from the natural
+        // width (a text out of its cell is clipped, so drawText draws it),
+        // the start from the advance.
+        double xoff = 0, yoff = 0;
+        if (flags & Qt::AlignBottom) yoff = box.height() - l.height;
+        else if (flags & Qt::AlignVCenter) yoff = (box.height() - l.height) / 2;
+        if (flags & Qt::AlignRight) xoff = box.width() - l.width;
+        else if (flags & Qt::AlignHCenter) xoff = (box.width() - l.width) / 2;
+        if (!box.contains(QRectF(box.x() + xoff, box.y() + yoff, l.width, l.height))) {
+            p.drawText(box, flags, text);
+            return;
+        }
+        if (flags & Qt::AlignRight) xoff = box.width() - l.advance;
+        else if (flags & Qt::AlignHCenter) xoff = (box.width() - l.advance) / 2;
+        else xoff = 0;
+        const QPointF at(box.x() + xoff, box.y() + yoff);
+        for (const Glyph& g : l.glyphs) {
+            Batch& b = batch_[g.font];
+            b.indexes.push_back(g.index);
+            b.positions.push_back(at + g.position);
+        }
+    }
+
+    // Draws the glyphs placed since the last call, one text item per font.
+    void Flush(QPainter& p) {
+        for (size_t f = 0; f < batch_.size(); ++f) {
+            Batch& b = batch_[f];
+            if (b.indexes.empty()) continue;
+            QGlyphRun run;
+            run.setRawFont(fonts_[f]);
+            run.setRawData(b.indexes.data(), b.positions.data(), int(b.indexes.size()));
+            p.drawGlyphRun(QPointF(0, 0), run);
+            b.indexes.clear();
+            b.positions.clear();
+        }
+    }
+
+private:
+    struct Glyph {
+        size_t font;
+        quint32 index;
+        QPointF position;   // from the line's top left
+    };
+    struct Laid {
+        bool plain = false;   // drawn from its glyphs
+        double width = 0;     // natural width: the bounds drawText keeps to the cell
+        double advance = 0;   // where drawText starts a right-aligned or centred line
+        double height = 0;
+        std::vector<Glyph> glyphs;
+    };
+    struct Batch {
+        QList<quint32> indexes;
+        QList<QPointF> positions;
+    };
+    // Texts kept at most: a long print meets ever new codes and amounts.
+    static constexpr qsizetype kKept = 20000;
+
+    const Laid& Lay(const QString& text) {
+        auto found = laid_.constFind(text);
+        if (found != laid_.constEnd()) return *found;
+        if (laid_.size() >= kKept) laid_.clear();
+        Laid l;
+        bool plain = glyphs_ && !text.isEmpty();
+        for (QChar c : text)
+            if (c.unicode() < 0x20 || c.unicode() == 0x9c || c == QChar::LineSeparator ||
+                c == QChar::ParagraphSeparator || c.category() == QChar::Other_Format)
+                plain = false;
+        if (plain) {
+            // As drawText lays out one line: left-aligned in the painter's
+            // direction, wide enough never to wrap.
+            QTextLayout layout(text, font_);
+            QTextOption option;
+            option.setTextDirection(direction_);
+            option.setAlignment(Qt::AlignLeft);
+            layout.setTextOption(option);
+            layout.setCacheEnabled(true);
+            layout.beginLayout();
+            QTextLine line = layout.createLine();
+            line.setLineWidth(0x01000000);
+            line.setPosition(QPointF(0, 0));
+            layout.endLayout();
+            l.width = line.naturalTextWidth();
+            l.advance = line.horizontalAdvance();
+            l.height = line.ascent() + line.descent();
+            l.plain = layout.lineCount() == 1;
+            const QList<QGlyphRun> runs = layout.glyphRuns();
+            for (const QGlyphRun& run : runs) {
+                if (run.flags() != QGlyphRun::GlyphRunFlags()) l.plain = false;
+                const size_t f = FontIndex(run.rawFont());
+                const QList<quint32> indexes = run.glyphIndexes();
+                const QList<QPointF> positions = run.positions();
+                for (qsizetype i = 0; i < indexes.size() && i < positions.size(); ++i)
+                    l.glyphs.push_back({f, indexes[i], positions[i]});
+            }
+            if (!l.plain) l.glyphs.clear();
+        }
+        return *laid_.insert(text, std::move(l));
+    }
+
+    size_t FontIndex(const QRawFont& font) {
+        for (size_t i = 0; i < fonts_.size(); ++i)
+            if (fonts_[i] == font) return i;
+        fonts_.push_back(font);
+        batch_.emplace_back();
+        return fonts_.size() - 1;
+    }
+
+    QFont font_;
+    Qt::LayoutDirection direction_ = Qt::LayoutDirectionAuto;
+    bool glyphs_ = false;
+    QHash<QString, Laid> laid_;
+    std::vector<QRawFont> fonts_;
+    std::vector<Batch> batch_;
+};
+
+void GridPrinter::RenderPage(QPainter& p, const Layout& l, CellTexts& cellTexts, size_t index) {
     Gridmere& g = Grid();
     const GridState& s = g.State();
     const PrintedPage& page = pages[index];
@@ -345,6 +563,7 @@ void GridPrinter::RenderPage(QPainter& p, const Layout& l, size_t index) {
     p.translate(x0, y);
     p.scale(l.scale, l.scale);
     p.setFont(l.gridFont);
+    cellTexts.Use(p);
     const QFontMetricsF metrics(l.gridFont, p.device());
     const double inset = MmToPx(0.6, l.dpi);
     QPen line(Qt::black);
@@ -412,7 +631,7 @@ void GridPrinter::RenderPage(QPainter& p, const Layout& l, size_t index) {
                 else if (s.Column(c).align == kAlignRight) flags |= Qt::AlignRight;
                 else if (s.Column(c).align == kAlignCenter) flags |= Qt::AlignHCenter;
                 const QRectF box = cell.adjusted(inset, 0, -inset, 0);
-                if (!fixed) text = FitCellText(text, box.width(), metrics);
+                if (!fixed) text = cellTexts.Fit(text, box.width(), metrics);
                 texts.push_back({box, flags, std::move(text)});
             }
             if (!Switch(kPrintNoVLines) && k + 1 < cols.size()) lines.push_back({cell.topRight(), cell.bottomRight()});
@@ -425,9 +644,10 @@ void GridPrinter::RenderPage(QPainter& p, const Layout& l, size_t index) {
     // once: the page's drawing stays short. A text wider than its cell is
     // clipped to it by drawText itself; a number never is (see above).
     p.setPen(Qt::black);
-    for (const CellText& t : texts) p.drawText(t.rect, t.flags, t.text);
+    for (const CellText& t : texts) cellTexts.Draw(p, t.rect, t.flags, t.text);
+    cellTexts.Flush(p);
     p.setPen(line);
-    if (!lines.isEmpty()) p.drawLines(lines);
+    if (!lines.isEmpty()) p.drawLines(JoinedLines(lines));
     if (!Switch(kPrintNoFrame) && !rows.empty()) {
         p.setPen(line);
         p.setBrush(Qt::NoBrush);
@@ -460,6 +680,8 @@ void GridPrinter::Render(QPrinter& printer) {
     const Layout l = PaginateInto(printer);
     QPainter p;
     if (!p.begin(&printer)) vb::Raise(kPrinterError, "Printer", "打印机不能开始打印");
+    CellTexts cellTexts;
+    KeepPageBuffers();
     // A page range chosen for the printer (the print dialog's, from 1): only
     // those pages are drawn, as Qt leaves the range to the application.
     size_t from = 0, to = pages.size();
@@ -470,7 +692,7 @@ void GridPrinter::Render(QPrinter& printer) {
     for (size_t i = from; i < to; ++i) {
         if (i > from && !printer.newPage()) vb::Raise(kPrinterError, "Printer", "打印机不能开始新的一页");
         Grid().RaiseNotify(5, "Print_Page", com::Variant(int(i) + 1), com::Variant());
-        RenderPage(p, l, i);
+        RenderPage(p, l, cellTexts, i);
     }
     p.end();
 }

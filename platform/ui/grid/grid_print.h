@@ -131,10 +131,11 @@ public:
 
 private:
     struct Layout;
+    class CellTexts;
     Gridmere& Grid() const;
     Layout Measure(QPrinter& printer) const;
     Layout PaginateInto(QPrinter& printer);
-    void RenderPage(QPainter& p, const Layout& l, size_t index);
+    void RenderPage(QPainter& p, const Layout& l, CellTexts& cellTexts, size_t index);
     // Makes the preview's page-setup button open the grid's page setup.
     void ServePreviewButtons(QPrintPreviewDialog& dialog, QPrinter& printer);
     QString Resolve(const QString& text, const PrintedPage& page, QHash<QString, QString>& asked);

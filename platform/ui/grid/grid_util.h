@@ -24,5 +24,10 @@ bool LooksNumeric(const QString& text);
 // fit shows as "#" across the cell, as spreadsheets do, never cut; any other
 // text is shown as it is (and clipped).
 QString FitCellText(const QString& text, double width, const QFontMetricsF& metrics);
+// The same, given the widest character numbers are written with in that
+// font (WidestNumberChar): a number that fits at that width a character is
+// not measured.
+QString FitCellText(const QString& text, double width, const QFontMetricsF& metrics, double widestNumberChar);
+double WidestNumberChar(const QFontMetricsF& metrics);
 
 }  // namespace ui::grid

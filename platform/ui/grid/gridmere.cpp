@@ -138,6 +138,9 @@ struct Gridmere::Impl {
     int GridRowAt(const QTableView* v, int y) const;
     int BorderColumnAt(const QTableView* v, int x) const;
     void PaintCell(QPainter* p, const QStyleOptionViewItem& opt, int row, int col) const;
+    // The widest character of a number in the font cells were painted in last.
+    mutable QFont numberFont;
+    mutable double widestNumberChar = -1;
     // Selection.
     void SelectOnly(int r);
     void Toggle(int r);
@@ -333,10 +336,15 @@ void Gridmere::Impl::Sync() {
     }
     QPalette pal = body->palette();
     pal.setColor(QPalette::Base, detail::ToQColor(controlBack));
+    const QFont qfont = font->ToQFont();
     for (GridView* v : Views()) {
-        if (v->font() != font->ToQFont()) v->setFont(font->ToQFont());
+        if (v->font() != qfont) v->setFont(qfont);
         if (v->verticalHeader()->defaultSectionSize() != rh) v->verticalHeader()->setDefaultSectionSize(rh);
-        v->setPalette(pal);
+        // Every property the grid is given syncs its views: a palette they
+        // hold already is not resolved and handed down to their parts again.
+        const QPalette& now = v->palette();
+        if (!v->testAttribute(Qt::WA_SetPalette) || now.resolveMask() != pal.resolveMask() || now != pal)
+            v->setPalette(pal);
     }
     SyncColumns();
     SyncSpans();
@@ -548,9 +556,18 @@ void Gridmere::Impl::PaintCell(QPainter* p, const QStyleOptionViewItem& opt, int
         }
         const QRect textRect = rect.adjusted(2, 0, -3, 0);
         if (s.FaceSwitch(grid::kSwitchWordWrap)) flags |= Qt::TextWordWrap;
-        else if (!fixedRow) text = grid::FitCellText(text, textRect.width(), QFontMetricsF(opt.font));
+        else if (!fixedRow) {
+            const QFontMetricsF metrics(opt.font);
+            if (widestNumberChar < 0 || numberFont != opt.font) {
+                numberFont = opt.font;
+                widestNumberChar = grid::WidestNumberChar(metrics);
+            }
+            text = grid::FitCellText(text, textRect.width(), metrics, widestNumberChar);
+        }
         p->save();
-        p->setFont(opt.font);
+        // The painter holds the view's font as a rule: setting it again
+        // would resolve it for the device once per cell.
+        if (p->font() != opt.font) p->setFont(opt.font);
         p->setPen(fore);
         p->setClipRect(rect);
         p->drawText(textRect, flags, text);
@@ -558,15 +575,25 @@ void Gridmere::Impl::PaintCell(QPainter* p, const QStyleOptionViewItem& opt, int
     }
 
     if (s.gridLineWidth > 0) {
-        p->save();
-        QPen pen(detail::ToQColor(fixedRow || headCol ? s.frameColor : s.gridLineColor));
-        pen.setWidth(s.gridLineWidth);
-        p->setPen(pen);
-        p->drawLine(rect.topRight(), rect.bottomRight());
+        const QColor lineColor = detail::ToQColor(fixedRow || headCol ? s.frameColor : s.gridLineColor);
         const grid::MergeRange* m = s.MergeAt(row, col);
         const int bottomRow = m ? m->row2 : row;
-        if (!s.Flags(bottomRow).hideBaseLine) p->drawLine(rect.bottomLeft(), rect.bottomRight());
-        p->restore();
+        const bool baseLine = !s.Flags(bottomRow).hideBaseLine;
+        if (s.gridLineWidth == 1 && !p->testRenderHint(QPainter::Antialiasing) &&
+            p->transform().type() <= QTransform::TxTranslate) {
+            // A one-pixel line along a pixel column or row is those pixels:
+            // filled, not stroked, cell after cell.
+            p->fillRect(QRect(rect.right(), rect.top(), 1, rect.height()), lineColor);
+            if (baseLine) p->fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), lineColor);
+        } else {
+            p->save();
+            QPen pen(lineColor);
+            pen.setWidth(s.gridLineWidth);
+            p->setPen(pen);
+            p->drawLine(rect.topRight(), rect.bottomRight());
+            if (baseLine) p->drawLine(rect.bottomLeft(), rect.bottomRight());
+            p->restore();
+        }
     }
 
     if (!fixedRow && !headCol && row == s.currentRow && col == s.currentCol &&

@@ -490,6 +490,39 @@ TEST(Label, AutoSizeFitsTheCaption) {
     EXPECT_GT(g->l->Width(), shortWidth);
 }
 
+// Each form made anew fits its labels as the first did, and a label that
+// differs in font, border or access key from one fitted before gets its own
+// size.
+TEST(Label, AutoSizeOfLabelsMadeAgainFollowsEachLabel) {
+    struct frmLabels : Form {
+        frmLabels() : Form("frmLabels") {
+            const char* captions[] = {"物料类别：", "物料类别：", "物料类别：", "&打印", "&打印"};
+            for (int i = 0; i < 5; ++i) {
+                l[i] = Add<Label>("lbl" + std::to_string(i));
+                l[i]->AutoSize(true);
+                if (i == 1) l[i]->FontSize(18);
+                if (i == 2) l[i]->BorderStyle(1);
+                l[i]->Caption(captions[i]);
+            }
+        }
+        com::Ptr<Label> l[5];
+    };
+    for (int round = 0; round < 2; ++round) {
+        auto f = com::New<frmLabels>();
+        for (int i = 0; i < 5; ++i) {
+            QLabel* q = static_cast<QLabel*>(f->l[i]->widget());
+            // The label's own answer, measured afresh.
+            q->setText(q->text() + QStringLiteral(" "));
+            q->setText(q->text().chopped(1));
+            EXPECT_EQ(q->size(), q->sizeHint()) << "round " << round << ", label " << i;
+        }
+        auto* plain = static_cast<QLabel*>(f->l[0]->widget());
+        EXPECT_GT(static_cast<QLabel*>(f->l[1]->widget())->width(), plain->width());
+        EXPECT_GT(static_cast<QLabel*>(f->l[2]->widget())->width(), plain->width());
+        f->Unload();
+    }
+}
+
 TEST(TextBox, MultiLineTextUsesCrLfAndCountsItInPositions) {
     struct frmMemo : Form {
         frmMemo() : Form("frmMemo") {

@@ -248,6 +248,33 @@ TEST(ProfileWindowsFolder, NameWithoutFolderLiesInTheWindowsFolder) {
     EXPECT_EQ(win::GetPrivateProfileString("ReportView", "PageMode", "", "库存查询.ini"), "1");
 }
 
+TEST(ProfileWindowsFolder, ReadsLeaveTheFolderAloneAndTheFirstWriteMakesIt) {
+    QTemporaryDir config;
+    EnvGuard env("QEL_CONFIG_DIR", S(config.path()));
+    const QString folder = config.path() + "/Windows";
+    EXPECT_EQ(win::GetPrivateProfileInt("ReportView", "PageMode", 7, "报表.ini"), 7);
+    EXPECT_EQ(win::GetPrivateProfileString("ReportView", "Name", "无", "报表.ini"), "无");
+    EXPECT_TRUE(win::GetPrivateProfileSectionNames("报表.ini").empty());
+    EXPECT_EQ(win::ProfilePath("报表.ini"), S(folder + "/报表.ini"));
+    EXPECT_FALSE(QFileInfo::exists(folder));
+
+    ASSERT_TRUE(win::WritePrivateProfileString("ReportView", "PageMode", "2", "报表.ini"));
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_EQ(win::GetPrivateProfileInt("ReportView", "PageMode", 7, "报表.ini"), 2);
+
+    // A file of its own folder is written only where that folder is.
+    EXPECT_FALSE(win::WritePrivateProfileString("A", "B", "C", S(config.path() + "/missing/x.ini")));
+    EXPECT_FALSE(QFileInfo::exists(config.path() + "/missing"));
+}
+
+// A folder where the file should be reads as no file.
+TEST(ProfileWindowsFolder, AFolderReadsAsNoFile) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("x.ini"));
+    EXPECT_EQ(win::GetPrivateProfileInt("A", "B", 5, S(dir.path() + "/x.ini")), 5);
+    EXPECT_TRUE(win::GetPrivateProfileSectionNames(S(dir.path() + "/x.ini")).empty());
+}
+
 TEST(ProfileWindowsFolder, ReportTitlesBecomeSafeFileNames) {
     const std::pair<const char*, const char*> cases[] = {
         {"滞销/呆滞商品分析", "滞销_呆滞商品分析"},

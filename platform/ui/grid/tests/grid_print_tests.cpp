@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QPrintPreviewDialog>
@@ -54,6 +55,48 @@ int PdfPages(const QString& file) {
 QString PdfPageText(const QString& file, int page) {
     QString t = Run("pdftotext", {"-f", QString::number(page), "-l", QString::number(page), file, "-"});
     return t.remove(QRegularExpression(QStringLiteral("\\s")));
+}
+
+// The words of one page with their boxes, in points from the page's top left.
+struct Word {
+    QString text;
+    QRectF box;
+};
+std::vector<Word> PdfPageWords(const QString& file, int page) {
+    const QString html = Run("pdftotext", {"-bbox", "-f", QString::number(page), "-l", QString::number(page), file, "-"});
+    static const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
+    std::vector<Word> words;
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        words.push_back({m.captured(5), QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                               QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))});
+    }
+    return words;
+}
+
+// One page drawn at the given dots per inch, in grey.
+QImage PdfPageImage(const QString& file, int page, const QString& prefix, int dpi = 72) {
+    Run("pdftoppm", {"-r", QString::number(dpi), "-gray", "-singlefile", "-f", QString::number(page), "-l",
+                     QString::number(page), file, prefix});
+    return QImage(prefix + ".pgm");
+}
+
+// Where a line of dots crosses ink: the middle of each dark run along a row
+// (across) or a column (down) of the image.
+std::vector<int> InkCrossings(const QImage& image, bool down, int at) {
+    std::vector<int> middles;
+    const int n = down ? image.height() : image.width();
+    int start = -1;
+    for (int i = 0; i <= n; ++i) {
+        const bool dark = i < n && qGray(down ? image.pixel(at, i) : image.pixel(i, at)) < 200;
+        if (dark && start < 0) start = i;
+        if (!dark && start >= 0) {
+            middles.push_back((start + i - 1) / 2);
+            start = -1;
+        }
+    }
+    return middles;
 }
 
 int ErrorOf(const std::function<void()>& f) {
@@ -319,6 +362,119 @@ TEST_F(PrintTest, ANumberTooWideForItsColumnPrintsAsHashes) {
     EXPECT_FALSE(text.contains(QStringLiteral("531"))) << "no part of the number";
     EXPECT_EQ(text.count(QStringLiteral("-1,280.0000")), 2) << "a number that fits prints whole";
     EXPECT_TRUE(text.contains(QStringLiteral("门店"))) << "a name is clipped, not replaced";
+}
+
+// Each text sits in its cell as its column aligns it (an inset from the cell's
+// side), the same text in many cells as in one; a text wider than its cell
+// is cut at the cell's edge; texts with spaces, tabs, ampersands, letters
+// that kern and right-to-left letters print as they are.
+TEST_F(PrintTest, CellTextsSitAsTheirColumnsAlignThemAndLongOnesAreCut) {
+    owner.rowText = [](int r, Variant&) -> std::string {
+        switch (r) {
+        case 1: return "名称|金额|单位|备注|空|";
+        case 2: return "AVATAR|1,234.50|瓶|很长很长很长很长很长很长的备注文字||";
+        case 3: return "商品 甲  |-12.00|  kg|Wa\tTo||";
+        case 4: return "A&&B|99,999,999.99|中|AVATAR||";
+        case 5: return "مرحبا|0.50|瓶|Tofu||";
+        default: return "AVATAR|1,234.50|瓶|x" + std::to_string(r) + "||";
+        }
+    };
+    Setup(1, 40, 5);
+    const int widths[] = {2400, 1800, 1800, 1200, 1200};   // twips: 20 a point
+    for (int c = 1; c <= 5; ++c) Let(Get(grid, "Col", {c}), "Width", {widths[c - 1]});
+    Let(Get(grid, "Col", {2}), "Align", {1});
+    Let(Get(grid, "Col", {3}), "Align", {2});
+    Call(face, "Refresh");
+    const QString file = Pdf("cells.pdf");
+    Call(printer, "Print", {file.toStdString()});
+    ASSERT_EQ(PdfPages(file), 1);
+    const QString out = qEnvironmentVariable("QEL_TEST_OUTPUT");
+    if (!out.isEmpty() && QDir().mkpath(out)) {
+        QFile::remove(out + "/grid_cell_texts.pdf");
+        QFile::copy(file, out + "/grid_cell_texts.pdf");
+    }
+
+    const QString text = PdfPageText(file, 1);
+    for (const char* t : {"商品甲", "-12.00", "kg", "WaTo", "A&&B", "99,999,999.99", "Tofu", "x40", "很长"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(t))) << t << " in " << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("#"))) << "every number fits";
+
+    // Column edges in points: the left margin is 15 mm; the inset 0.6 mm.
+    const double margin = 15 / 25.4 * 72, inset = 0.6 / 25.4 * 72;
+    double edges[6] = {margin};
+    for (int c = 0; c < 5; ++c) edges[c + 1] = edges[c] + widths[c] / 20.0;
+    const std::vector<Word> words = PdfPageWords(file, 1);
+    int avatars = 0, amounts = 0;
+    QRectF row2;
+    for (const Word& w : words) {
+        const double middle = w.box.center().x();
+        if (w.text == QStringLiteral("AVATAR") && middle < edges[1]) {
+            EXPECT_NEAR(w.box.left(), edges[0] + inset, 0.3) << "left-aligned from the cell's inset";
+            if (avatars++ == 0) row2 = w.box;
+        } else if (w.text == QStringLiteral("1,234.50")) {
+            EXPECT_NEAR(w.box.right(), edges[2] - inset, 0.3) << "right-aligned to the cell's inset";
+            ++amounts;
+        } else if (w.text == QStringLiteral("金额")) {
+            EXPECT_NEAR(middle, (edges[1] + edges[2]) / 2, 0.3) << "a heading is centred";
+        } else if (w.text == QStringLiteral("瓶")) {
+            EXPECT_NEAR(middle, (edges[2] + edges[3]) / 2, 0.3) << "a centred column";
+        }
+    }
+    EXPECT_EQ(avatars, 37);   // rows 2 and 6 to 41
+    EXPECT_EQ(amounts, 37);
+    ASSERT_TRUE(row2.isValid());
+
+    // The long note stops at its cell's edge: the empty cell beside it shows
+    // no ink.
+    const QImage page = PdfPageImage(file, 1, dir.filePath(QStringLiteral("cells")));
+    ASSERT_FALSE(page.isNull());
+    int inked = 0, inkedOwn = 0;
+    for (int y = int(row2.top()) + 1; y < int(row2.bottom()); ++y) {
+        for (int x = int(edges[4]) + 2; x < int(edges[5]) - 2; ++x) inked += qGray(page.pixel(x, y)) < 200;
+        for (int x = int(edges[3]) + 2; x < int(edges[4]) - 2; ++x) inkedOwn += qGray(page.pixel(x, y)) < 200;
+    }
+    EXPECT_EQ(inked, 0);
+    EXPECT_GT(inkedOwn, 20) << "the note prints in its own cell";
+}
+
+// The grid's lines on paper: one under every row but the last (the frame's)
+// and one whose base line is hidden, one between columns but inside a merged
+// range; neither where the switches leave them out.
+TEST_F(PrintTest, GridLinesFollowTheRowsColumnsAndMerges) {
+    owner.rowText = [](int r, Variant&) -> std::string { return r == 1 ? "A|B|C|D|" : "||||"; };
+    Setup(1, 6, 4);
+    for (int c = 1; c <= 4; ++c) Let(Get(grid, "Col", {c}), "Width", {1500});
+    Call(face, "Refresh");
+    Call(Get(grid, "Merge"), "MergeCell", {4, 1, 4, 2});
+    Let(Get(grid, "Row", {6}), "HideBaseLine", {true});
+    const QString file = Pdf("lines.pdf");
+    const double dots = 150 / 72.0;   // dots a point
+    const int rightOfColumn4 = int((15 / 25.4 * 72 + 4 * 75 - 10) * dots);
+    auto print = [&](const char* name) {
+        Call(printer, "Print", {file.toStdString()});
+        return PdfPageImage(file, 1, dir.filePath(QString::fromLatin1(name)), 150);
+    };
+
+    const QImage page = print("lines");
+    ASSERT_FALSE(page.isNull());
+    // Down column 4: the frame's top, the lines under rows 1 to 5 (row 6's
+    // is hidden) and the frame's bottom under row 7.
+    const std::vector<int> across = InkCrossings(page, true, rightOfColumn4);
+    ASSERT_EQ(across.size(), 7u);
+    // Across row 3: the frame's sides and three lines between the columns;
+    // across row 4, whose first two cells are merged, one fewer.
+    const int row3 = (across[2] + across[3]) / 2, row4 = (across[3] + across[4]) / 2;
+    const std::vector<int> down3 = InkCrossings(page, false, row3);
+    EXPECT_EQ(down3.size(), 5u);
+    const std::vector<int> down4 = InkCrossings(page, false, row4);
+    ASSERT_EQ(down4.size(), 4u);
+    EXPECT_EQ(down4[1], down3[2]) << "the line between columns 1 and 2 stops at the merge";
+
+    Let(printer, "Switch", {1024, true});
+    EXPECT_EQ(InkCrossings(print("noh"), true, rightOfColumn4).size(), 2u) << "the frame alone";
+    Let(printer, "Switch", {1024, false});
+    Let(printer, "Switch", {2048, true});
+    EXPECT_EQ(InkCrossings(print("nov"), false, row3).size(), 2u) << "the frame alone";
 }
 
 TEST_F(PrintTest, SettingsReadBackAndBadSettingsChangeNothing) {

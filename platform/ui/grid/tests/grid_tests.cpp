@@ -11,6 +11,7 @@
 #include "platform/ui/app.h"
 #include "platform/ui/form.h"
 #include "platform/ui/grid/grid_state.h"
+#include "platform/ui/grid/grid_util.h"
 #include "platform/ui/grid/gridmere.h"
 #include "platform/ui/small/common.h"
 #include "platform/ui/grid/tests/grid_test_util.h"
@@ -275,6 +276,27 @@ TEST_F(GridTest, RowColoursComeFromTheAnswer) {
     // The line under row 1 is drawn, the one under row 2 is hidden.
     EXPECT_EQ(img.pixelColor(x, vp.y() + rh - 1), QColor(Qt::black));
     EXPECT_EQ(img.pixelColor(x, vp.y() + 2 * rh - 1), QColor(Qt::white));
+}
+
+// Given the widest character of numbers, a cell's text is what measuring
+// it gives, at widths just below, at and above what the text needs.
+TEST(FitCellText, TheWidestNumberCharacterGivesWhatMeasuringGives) {
+    for (const QFont& font : {QFont(QStringLiteral("宋体"), 9), QFont(QStringLiteral("Arial"), 14, QFont::Bold)}) {
+        const QFontMetricsF fm(font);
+        const double widest = ui::grid::WidestNumberChar(fm);
+        ASSERT_GT(widest, 0);
+        for (const char* t : {"0.50", "1,234,567.89", "-12.5%", "11111111", "1 000", "０.５", "500ml", "商品12", "-"}) {
+            const QString text = QString::fromUtf8(t);
+            const double need = fm.horizontalAdvance(text);
+            for (double width : {need - 1, need, need + 1, (text.size() + 1) * widest, (text.size() + 1) * widest - 0.5,
+                                 need * 3}) {
+                EXPECT_EQ(ui::grid::FitCellText(text, width, fm, widest), ui::grid::FitCellText(text, width, fm))
+                    << t << " at " << width;
+            }
+        }
+        // Numbers that need more than their width show hashes either way.
+        EXPECT_TRUE(ui::grid::FitCellText("186,531.9000", 10, fm, widest).startsWith(u'#'));
+    }
 }
 
 TEST_F(GridTest, ANumberTooWideForItsColumnShowsHashesAndATextIsClipped) {
