@@ -7,6 +7,7 @@
 
 #include "accountset/accountset.h"
 #include "accountset/tests/demo_fixture.h"
+#include "platform/ado/tests/sqlite_one.h"
 #include "platform/vb/error.h"
 
 namespace accountset::testing {
@@ -185,18 +186,7 @@ TEST(Registry, AccountSetsAreListedOncePerFile) {
 
 namespace {
 
-std::string One(sqlite3* db, const std::string& sql) {
-    sqlite3_stmt* st = nullptr;
-    std::string out;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
-        const unsigned char* t = sqlite3_column_text(st, 0);
-        out = t ? reinterpret_cast<const char*>(t) : "NULL";
-    } else {
-        out = std::string("error: ") + sqlite3_errmsg(db);
-    }
-    sqlite3_finalize(st);
-    return out;
-}
+using ado::testing::One;
 
 int64_t Affected(sqlite3* db, const std::string& tsql) {
     ado::tsql::Session session(db);

@@ -561,6 +561,18 @@ private:
         } while (AcceptOp(","));
         return with;
     }
+    // An ORDER BY list, after the word ORDER: BY, then expressions, each ASC or DESC.
+    void ParseOrderList(std::vector<OrderItem>& out) {
+        Expect("by");
+        do {
+            OrderItem it;
+            it.e = ParseExpr();
+            if (Accept("desc")) it.desc = true;
+            else Accept("asc");
+            out.push_back(std::move(it));
+        } while (AcceptOp(","));
+    }
+
     std::shared_ptr<Over> ParseOver() {
         auto w = std::make_shared<Over>();
         ExpectOp("(");
@@ -569,14 +581,7 @@ private:
             do { w->partition.push_back(ParseExpr()); } while (AcceptOp(","));
         }
         if (Accept("order")) {
-            Expect("by");
-            do {
-                OrderItem it;
-                it.e = ParseExpr();
-                if (Accept("desc")) it.desc = true;
-                else Accept("asc");
-                w->order.push_back(std::move(it));
-            } while (AcceptOp(","));
+            ParseOrderList(w->order);
         }
         if (Peek().Is("rows") || Peek().Is("range")) {
             // The frame is words and counts only: UNBOUNDED PRECEDING, 2 FOLLOWING, CURRENT ROW.
@@ -625,14 +630,7 @@ public:
             q.terms.push_back(ParseQueryTerm(op));
         }
         if (Accept("order")) {
-            Expect("by");
-            do {
-                OrderItem it;
-                it.e = ParseExpr();
-                if (Accept("desc")) it.desc = true;
-                else Accept("asc");
-                q.orderBy.push_back(std::move(it));
-            } while (AcceptOp(","));
+            ParseOrderList(q.orderBy);
             if (Accept("offset")) {
                 q.offset = std::make_shared<Expr>(ParseExpr());
                 if (!Accept("rows")) Expect("row");

@@ -342,6 +342,8 @@ int IntCode(const SType& t) {
 // its length.
 // infix: SQLite's own operator (then before and after are empty).
 struct Around {
+    Around(std::string b = {}, std::string a = {}, std::string i = {}, bool n = false)
+        : before(std::move(b)), after(std::move(a)), infix(std::move(i)), null(n) {}
     std::string before, after;
     std::string infix;
     bool null = false;
@@ -560,23 +562,26 @@ struct Translator::Impl {
                "WHERE m.type IN ('table','view') AND m.name NOT LIKE 'sqlite!_%' ESCAPE '!')";
     }
 
+    // A catalog view's shape: its name and its columns' declared types.
+    static TableSchema CatalogView(const char* name, const std::vector<std::pair<const char*, const char*>>& cols) {
+        TableSchema t;
+        t.name = name;
+        for (const auto& c : cols) {
+            ColumnSchema col;
+            col.name = c.first;
+            col.type = TypeFromDecl(c.second);
+            col.type.name = c.second;
+            t.cols.push_back(col);
+        }
+        return t;
+    }
+
     // INFORMATION_SCHEMA.TABLES, COLUMNS and VIEWS over the database's own
     // catalog, with the columns package scripts and reports read.
     static const TableSchema* InfoSchema(const std::vector<std::string>& parts) {
         if (parts.size() < 2 || !IEquals(parts[parts.size() - 2], "information_schema")) return nullptr;
         static const std::vector<TableSchema> views = [] {
-            auto make = [](const char* name, std::vector<std::pair<const char*, const char*>> cols) {
-                TableSchema t;
-                t.name = name;
-                for (const auto& c : cols) {
-                    ColumnSchema col;
-                    col.name = c.first;
-                    col.type = TypeFromDecl(c.second);
-                    col.type.name = c.second;
-                    t.cols.push_back(col);
-                }
-                return t;
-            };
+            auto make = CatalogView;
             const std::pair<const char*, const char*> where[] = {
                 {"TABLE_CATALOG", "nvarchar(128)"}, {"TABLE_SCHEMA", "nvarchar(128)"}, {"TABLE_NAME", "nvarchar(128)"}};
             std::vector<TableSchema> out;
@@ -621,18 +626,7 @@ struct Translator::Impl {
     static const TableSchema* SysCatalog(const std::vector<std::string>& parts) {
         if (parts.size() < 2 || !IEquals(parts[parts.size() - 2], "sys")) return nullptr;
         static const std::vector<TableSchema> views = [] {
-            auto make = [](const char* name, std::vector<std::pair<const char*, const char*>> cols) {
-                TableSchema t;
-                t.name = name;
-                for (const auto& c : cols) {
-                    ColumnSchema col;
-                    col.name = c.first;
-                    col.type = TypeFromDecl(c.second);
-                    col.type.name = c.second;
-                    t.cols.push_back(col);
-                }
-                return t;
-            };
+            auto make = CatalogView;
             const std::vector<std::pair<const char*, const char*>> object = {
                 {"name", "nvarchar(128)"},     {"object_id", "int"},         {"principal_id", "int"},
                 {"schema_id", "int"},          {"parent_object_id", "int"},  {"type", "char(2)"},

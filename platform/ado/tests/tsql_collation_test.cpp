@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ado/tests/sqlite_one.h"
 #include "platform/ado/tsql.h"
 #include "platform/ado/tsql_collation.h"
 
@@ -154,18 +155,7 @@ void Exec(sqlite3* db, const std::string& sql) {
     ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "") << "\n" << sql;
 }
 
-std::string One(sqlite3* db, const std::string& sql) {
-    sqlite3_stmt* st = nullptr;
-    std::string out;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
-        const unsigned char* t = sqlite3_column_text(st, 0);
-        out = t ? reinterpret_cast<const char*>(t) : "NULL";
-    } else {
-        out = std::string("error: ") + sqlite3_errmsg(db);
-    }
-    sqlite3_finalize(st);
-    return out;
-}
+using ado::testing::One;
 
 std::string Column(Session& s, const std::string& tsql) {
     std::vector<Param> none;
