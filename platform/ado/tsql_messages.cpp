@@ -23,6 +23,31 @@ bool Between(std::string_view s, std::string_view prefix, std::string_view suffi
 }
 
 // "main.t" -> "t": the schema SQLite names is none of the user's.
+// What the adapter does not run, in the system's language: the keywords stay
+// as they are written, the words around them are put into Chinese.
+std::string UnsupportedWhat(const std::string& what) {
+    static const std::pair<std::string_view, std::string_view> kWhole[] = {
+        {"value() of a path other than '.'", "value() 使用 '.' 以外的路径"},
+        {"A table-valued function", "表值函数"},
+        {"BEGIN CATCH without BEGIN TRY", "没有 BEGIN TRY 的 BEGIN CATCH"},
+        {"Assigning a variable in UPDATE", "在 UPDATE 中给变量赋值"},
+        {"A computed column", "计算列"},
+        {"APPLY of anything but a query", "对查询以外的对象使用 APPLY"},
+        {"APPLY of a query that can give more than one row", "对可能返回多行的查询使用 APPLY"},
+        {"APPLY of a query with *", "对含 * 的查询使用 APPLY"},
+        {"FOR XML PATH over a UNION", "对 UNION 使用 FOR XML PATH"},
+        {"FOR XML PATH with * or variables", "在 FOR XML PATH 中使用 * 或变量"},
+        {"Adding an IDENTITY column to an existing table", "向已有的表添加 IDENTITY 列"},
+        {"SELECT ... INTO with UNION", "带 UNION 的 SELECT ... INTO"},
+    };
+    for (const auto& [en, zh] : kWhole)
+        if (what == en) return std::string(zh);
+    std::string x;
+    if (Between(what, "A common table expression (WITH) before ", "", x)) return "在 " + x + " 之前使用公用表表达式 (WITH)";
+    if (Between(what, "ALTER TABLE ... ADD ", " constraint", x)) return "ALTER TABLE ... ADD " + x + " 约束";
+    return what;
+}
+
 std::string Unqualified(std::string name) {
     for (const char* schema : {"main.", "temp."})
         if (StartsWith(name, schema)) name.erase(0, std::string_view(schema).size());
@@ -111,7 +136,13 @@ std::string ServerMessage(std::string_view english) {
     if (Between(m, "The function '", "' must have an OVER clause.", x)) return "函数 '" + x + "' 必须有 OVER 子句。";
     if (Between(m, "The function ", " is not supported.", x)) return "不支持函数 " + x + "。";
     if (Between(m, "The variable ", " is not supported.", x)) return "不支持变量 " + x + "。";
-    if (Between(m, "", " is not supported.", x)) return "不支持 " + x + "。";
+    if (m == "PIVOT over a join is not supported; pivot a derived table.")
+        return "不支持对联接使用 PIVOT；请对派生表使用 PIVOT。";
+    if (Between(m, "", " is not supported.", x)) {
+        const std::string what = UnsupportedWhat(x);
+        const bool latin = !what.empty() && static_cast<unsigned char>(what.front()) < 0x80;
+        return std::string("不支持") + (latin ? " " : "") + what + "。";
+    }
     if (Between(m, "Invalid date part '", "'.", x)) return "'" + x + "' 不是可以识别的 datepart 选项。";
     if (m == "Invalid date part.") return "无效的 datepart 选项。";
 
