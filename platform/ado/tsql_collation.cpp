@@ -21,6 +21,7 @@
 // rule its indexes follow, so later opens pay one read of the file header.
 #include "platform/ado/tsql_collation.h"
 #include "platform/ado/tsql.h"
+#include "platform/vb/strings.h"
 
 #include <QChar>
 #include <QList>
@@ -268,36 +269,14 @@ int CompareLevel(std::string_view a, size_t i, std::string_view b, size_t j, con
     }
 }
 
-void Append(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
 
-bool IsAscii(std::string_view s) {
-    for (char c : s)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    return true;
-}
 
 // The case mapping of UPPER or LOWER; bytes that start no code point stay.
 template <class Ascii, class Map>
 std::string MapCase(std::string_view s, Ascii ascii, Map map) {
     std::string out;
     out.reserve(s.size());
-    if (IsAscii(s)) {
+    if (vb::IsAscii(s)) {
         for (char c : s) out += char(ascii(static_cast<unsigned char>(c)));
         return out;
     }
@@ -305,7 +284,7 @@ std::string MapCase(std::string_view s, Ascii ascii, Map map) {
         const size_t at = i;
         const char32_t c = Next(s, i);
         if (c >= kBadByte) out += s[at];
-        else Append(out, map(c));
+        else vb::AppendUtf8(out, map(c));
     }
     return out;
 }
@@ -552,7 +531,7 @@ size_t FindText(std::string_view hay, std::string_view needle, size_t from, size
         if (matched) *matched = 0;
         return from;
     }
-    if (IsAscii(hay) && IsAscii(needle)) {
+    if (vb::IsAscii(hay) && vb::IsAscii(needle)) {
         for (size_t i = from; i + needle.size() <= hay.size(); ++i) {
             size_t k = 0;
             while (k < needle.size() && AsciiLower(static_cast<unsigned char>(hay[i + k])) ==

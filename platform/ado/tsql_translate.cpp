@@ -1874,17 +1874,21 @@ struct Translator::Impl {
     }
 
     // ------------------------------------------------------------ queries
+    // A catalog view in FROM: its columns in the scope, its query under the alias.
+    std::string CatalogRefSql(const TableRef& r, const TableSchema& view, const std::string& sql, Scope& sc) {
+        const std::string& alias = r.alias.empty() ? view.name : r.alias;
+        ScopeTable st;
+        st.alias = Lower(alias);
+        st.table = view.name;
+        st.schema = &view;
+        sc.tables.push_back(st);
+        return sql + " AS " + QuoteIdent(alias);
+    }
     std::string TableRefSql(const TableRef& r, Scope& sc) {
         switch (r.kind) {
         case TableRef::Table: {
-            if (const TableSchema* info = InfoSchema(r.name)) {
-                ScopeTable st;
-                st.alias = Lower(r.alias.empty() ? info->name : r.alias);
-                st.table = info->name;
-                st.schema = info;
-                sc.tables.push_back(st);
-                return InfoSchemaSql(info->name) + " AS " + QuoteIdent(r.alias.empty() ? info->name : r.alias);
-            }
+            if (const TableSchema* info = InfoSchema(r.name))
+                return CatalogRefSql(r, *info, InfoSchemaSql(info->name), sc);
             if (r.function) {
                 // STRING_SPLIT(text, separator [, 1]): a row for each piece, as T-SQL gives them
                 // (empty ones too); with the third argument 1 each piece has its ordinal.
@@ -1915,14 +1919,8 @@ struct Translator::Impl {
                 sc.tables.push_back(st);
                 return QuoteIdent(cte->name) + (r.alias.empty() ? "" : " AS " + QuoteIdent(r.alias));
             }
-            if (const TableSchema* sys = SysCatalog(r.name)) {
-                ScopeTable st;
-                st.alias = Lower(r.alias.empty() ? sys->name : r.alias);
-                st.table = sys->name;
-                st.schema = sys;
-                sc.tables.push_back(st);
-                return SysCatalogSql(sys->name) + " AS " + QuoteIdent(r.alias.empty() ? sys->name : r.alias);
-            }
+            if (const TableSchema* sys = SysCatalog(r.name))
+                return CatalogRefSql(r, *sys, SysCatalogSql(sys->name), sc);
             std::string name = TableName(r.name);
             std::string lower = Lower(name);
             ScopeTable st;
