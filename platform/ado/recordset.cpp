@@ -113,7 +113,9 @@ const vb::Variant& RecordsetData::CheckedValueAt(int field) {
 }
 
 void RecordsetData::ResetRead() {
-    read.assign(store->fields.size(), vb::Variant());
+    // Made Empty in place (not copied from an Empty one each).
+    read.clear();
+    read.resize(store->fields.size());
     readStamp = store->stamp;
 }
 
