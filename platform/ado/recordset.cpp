@@ -113,7 +113,9 @@ const vb::Variant& RecordsetData::CheckedValueAt(int field) {
 }
 
 void RecordsetData::ResetRead() {
-    read.assign(store->fields.size(), vb::Variant());
+    // Made Empty in place (not copied from an Empty one each).
+    read.clear();
+    read.resize(store->fields.size());
     readStamp = store->stamp;
 }
 
@@ -212,7 +214,7 @@ std::shared_ptr<const FieldSet> FieldsOf(const tsql::ResultSet& result) {
     };
     // The shapes last read on this thread, the latest first.
     constexpr size_t kShapes = 16;
-    thread_local std::vector<Shape> shapes;
+    [[gnu::tls_model("initial-exec")]] thread_local std::vector<Shape> shapes;
     for (size_t i = 0; i < shapes.size(); ++i) {
         if (!SameColumns(shapes[i].columns, result.columns)) continue;
         if (i > 0) std::rotate(shapes.begin(), shapes.begin() + std::ptrdiff_t(i), shapes.begin() + std::ptrdiff_t(i) + 1);
@@ -251,6 +253,12 @@ void RecordsetData::Opened() {
     sortKeys.clear();
     editMode = adEditNone;
     Rebuild();
+    // The first row's values are read by the quick road from the start (what
+    // a first read by the checked road would find to hold).
+    if (!view.empty()) {
+        if (readStamp != store->stamp || read.size() != store->fields.size()) ResetRead();
+        Checked(view[0]);
+    }
 }
 
 // ---------------------------------------------------------------- editing

@@ -200,6 +200,73 @@ size_t LargeBytesInUse() {
     return n;
 }
 
+// The buffers of the last small rows given up on this thread (one of each).
+struct Rows::Spare {
+    PodBuffer<char> data;
+    PodBuffer<char> text;
+    std::vector<Column> columns;
+};
+
+namespace {
+
+// Buffers up to this size are kept; larger ones have the large-buffer pool.
+constexpr size_t kSpareBytes = size_t(16) << 10;
+constexpr size_t kSpareColumns = 64;
+// Plain, so it can still be read while the thread's other objects go.
+// (Both in the thread's first block: the library is loaded with the program,
+// and reaching them then costs no call.)
+[[gnu::tls_model("initial-exec")]] thread_local bool spareGone = false;
+
+template <class S>
+struct SpareHolder {
+    S spare;
+    ~SpareHolder() { spareGone = true; }
+};
+
+// A spare buffer of room for n (not more than twice that) replaces an empty one.
+template <class T>
+void TakeSpare(PodBuffer<T>& buffer, PodBuffer<T>& spare, size_t n) {
+    if (buffer.capacity() == 0 && n > 0 && spare.capacity() >= n && spare.capacity() <= 2 * n) buffer.swap(spare);
+}
+
+}  // namespace
+
+namespace {
+[[gnu::tls_model("initial-exec")]] thread_local SpareHolder<Rows::Spare> spareHolder;
+}  // namespace
+
+Rows::Spare* Rows::TheSpare() {
+    if (spareGone) return nullptr;
+    return &spareHolder.spare;
+}
+
+void Rows::GiveBack() noexcept {
+    Spare* spare = TheSpare();
+    if (!spare) return;
+    if (data_.capacity() <= kSpareBytes && data_.capacity() > spare->data.capacity()) {
+        data_.clear();
+        spare->data.swap(data_);
+    }
+    if (text_.capacity() <= kSpareBytes && text_.capacity() > spare->text.capacity()) {
+        text_.clear();
+        spare->text.swap(text_);
+    }
+    if (columns_.capacity() <= kSpareColumns && columns_.capacity() > spare->columns.capacity()) {
+        columns_.clear();
+        spare->columns.swap(columns_);
+    }
+}
+
+void Rows::ReserveData(size_t bytes) {
+    if (Spare* spare = TheSpare()) TakeSpare(data_, spare->data, bytes);
+    data_.reserve(bytes);
+}
+
+void Rows::ReserveText(size_t bytes) {
+    if (Spare* spare = TheSpare()) TakeSpare(text_, spare->text, bytes);
+    text_.reserve(bytes);
+}
+
 Rows::Rows(const std::vector<std::vector<vb::Variant>>& rows) {
     if (!rows.empty()) width_ = rows.front().size();
     reserve(rows.size());
@@ -219,6 +286,10 @@ void Rows::ExpectTypes(const std::vector<uint8_t>& types) {
 }
 
 void Rows::LayOut(const std::vector<uint8_t>& types) {
+    if (columns_.capacity() == 0 && width_ > 0) {
+        Spare* spare = TheSpare();
+        if (spare && spare->columns.capacity() >= width_) columns_.swap(spare->columns);
+    }
     columns_.assign(width_, Column{});
     for (size_t c = 0; c < width_; ++c) {
         uint8_t t = c < expected_.size() ? expected_[c] : kAnyType;
@@ -233,7 +304,7 @@ void Rows::LayOut(const std::vector<uint8_t>& types) {
     stride_ = at;
     laidOut_ = true;
     expected_.clear();
-    if (reserveRows_) data_.reserve(reserveRows_ * stride_);
+    if (reserveRows_) ReserveData(reserveRows_ * stride_);
     reserveRows_ = 0;
 }
 
@@ -265,10 +336,10 @@ void Rows::SetWidth(size_t width) {
 }
 
 void Rows::reserve(size_t rows, size_t textBytes) {
-    if (laidOut_) data_.reserve(rows * stride_);
+    if (laidOut_) ReserveData(rows * stride_);
     else reserveRows_ = rows;
     if (tagged_) tags_.reserve(rows * width_);
-    text_.reserve(textBytes);
+    ReserveText(textBytes);
 }
 
 void Rows::clear() {

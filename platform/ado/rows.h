@@ -184,6 +184,15 @@ public:
 
     Rows() = default;
     Rows(const std::vector<std::vector<vb::Variant>>& rows);
+    Rows(const Rows&) = default;
+    Rows(Rows&&) noexcept = default;
+    Rows& operator=(const Rows&) = default;
+    Rows& operator=(Rows&&) noexcept = default;
+    // Small buffers are kept for the next rows built on this thread.
+    struct Spare;
+    ~Rows() {
+        if (data_.capacity() | text_.capacity() | columns_.capacity()) GiveBack();
+    }
 
     size_t size() const { return count_; }
     bool empty() const { return count_ == 0; }
@@ -342,6 +351,13 @@ private:
     [[gnu::noinline]] void FinishRow();
     void OpenRow();
     void LayOut(const std::vector<uint8_t>& types);
+    // A statement run again and again builds rows of the same shape each
+    // time: the buffers of the rows last given up on this thread are taken
+    // again instead of asking the heap for new ones.
+    static Spare* TheSpare();
+    void GiveBack() noexcept;
+    void ReserveData(size_t bytes);
+    void ReserveText(size_t bytes);
     // From here on every cell has its own type.
     void Tag();
     void Store(size_t row, size_t column, uint64_t payload);

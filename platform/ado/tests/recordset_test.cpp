@@ -695,6 +695,47 @@ TEST(RowStore, TypesToldBeforeTheFirstRow) {
     }
 }
 
+// Stores built one after another on a thread, each after the last was given
+// up (its buffers may be taken again), and stores kept at once: each holds
+// its own values, of its own number of rows.
+TEST(RowStore, StoresBuiltOneAfterAnotherHoldTheirOwnValues) {
+    auto build = [](int first, const std::string& text, size_t rows) {
+        ado::tsql::Rows store;
+        store.SetWidth(2);
+        store.ExpectTypes({vb::vbLong, vb::vbString});
+        store.reserve(rows, rows * (text.size() + 1));
+        for (size_t r = 0; r < rows; ++r) {
+            store.AppendLong(first + int(r));
+            store.AppendText(text + std::to_string(r));
+            store.EndRow();
+        }
+        store.ShrinkToFit();
+        return store;
+    };
+    auto check = [](const ado::tsql::Rows& store, int first, const std::string& text, size_t rows) {
+        ASSERT_EQ(store.size(), rows);
+        for (size_t r = 0; r < rows; ++r) {
+            EXPECT_EQ(store.Get(r, 0).Lng(), first + int(r)) << first << " " << r;
+            EXPECT_EQ(store.Get(r, 1).Str(), text + std::to_string(r)) << first << " " << r;
+        }
+    };
+    for (int round = 0; round < 3; ++round) {
+        ado::tsql::Rows kept = build(100, "甲乙", 10);
+        {
+            ado::tsql::Rows gone = build(0, "x", 10);
+            check(gone, 0, "x", 10);
+        }
+        ado::tsql::Rows next = build(200, "丙", 10);
+        ado::tsql::Rows fewer = build(300, "", 3);
+        ado::tsql::Rows copy = next;
+        copy.Set(0, 1, vb::Variant(std::string("改")));
+        check(kept, 100, "甲乙", 10);
+        check(next, 200, "丙", 10);
+        check(fewer, 300, "", 3);
+        EXPECT_EQ(copy.Get(0, 1).Str(), "改");
+    }
+}
+
 // Every type a query gives, Null first in a column, long texts and a column
 // of mixed types, read through a record set as SQLite holds them.
 TEST_F(AdoTest, QueryValuesOfEveryTypeAsStored) {
