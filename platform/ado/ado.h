@@ -196,6 +196,8 @@ class Recordset : public com::Object {
     COM_DECLARE_MEMBERS(Recordset)
 public:
     Recordset();
+    // A set over the state given (internal to the data-access layer).
+    explicit Recordset(std::shared_ptr<detail::RecordsetData> data);
     ~Recordset() override;
 
     // Source: statement text, table name (adCmdTable), procedure name
@@ -279,7 +281,7 @@ public:
 
     // A set over one result of the adapter (internal to the data-access layer).
     static com::Ptr<Recordset> FromResult(com::Ptr<Connection> connection, tsql::ResultSet&& result,
-                                          std::string source, int cursorType, int lockType);
+                                          std::string_view source, int cursorType, int lockType);
     const std::shared_ptr<detail::RecordsetData>& Data() const { return d_; }
 
 private:

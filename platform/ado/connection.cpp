@@ -152,7 +152,7 @@ namespace {
 // The read-progress observer of the thread: another thread's reads never
 // reach it.
 ReadProgress& Observer() {
-    thread_local ReadProgress observer;
+    [[gnu::tls_model("initial-exec")]] thread_local ReadProgress observer;
     return observer;
 }
 
@@ -175,53 +175,70 @@ namespace {
 // every row a statement gives. A read that streams rows is never cut, however
 // long it takes as a whole; one that computes or waits for the whole limit
 // without giving a row is. Tells the read-progress observer, if any, of the
-// rows had so far, twice a second.
-class Deadline {
-public:
-    Deadline(sqlite3* db, int seconds) : db_(db), limit_(seconds), told_(std::chrono::steady_clock::now()) {
-        SetBusyWait(db, seconds);
-        limited_ = seconds > 0;
-        if (limited_ || Observer()) {
-            end_ = told_ + limit_;
-            sqlite3_progress_handler(db, 10000, &Deadline::Check, this);
-            sqlite3_trace_v2(db, SQLITE_TRACE_ROW, &Deadline::Row, this);
-            active_ = true;
-        }
+// rows had so far, twice a second. Its handlers stay on the connection's
+// handle from the open on; a call of the adapter arms it for its time.
+struct Watch {
+    std::chrono::seconds limit{0};
+    std::chrono::steady_clock::time_point end, told;
+    uint64_t rows = 0, seen = 0;
+    uint64_t first = 0;   // rows counted before the call armed it
+    bool limited = false;
+    bool active = false;
+    bool expired = false;
+
+    void Install(sqlite3* db) {
+        sqlite3_progress_handler(db, 10000, &Watch::Check, this);
+        sqlite3_trace_v2(db, SQLITE_TRACE_ROW, &Watch::Row, this);
     }
-    ~Deadline() {
-        if (!active_) return;
-        sqlite3_progress_handler(db_, 0, nullptr, nullptr);
-        sqlite3_trace_v2(db_, 0, nullptr, nullptr);
-    }
-    bool Expired() const { return expired_; }
-private:
     static int Row(unsigned, void* self, void*, void*) {
-        ++static_cast<Deadline*>(self)->rows_;
+        ++static_cast<Watch*>(self)->rows;
         return 0;
     }
     static int Check(void* self) {
-        auto* d = static_cast<Deadline*>(self);
+        auto* w = static_cast<Watch*>(self);
+        if (!w->active) return 0;
         const auto now = std::chrono::steady_clock::now();
-        if (d->rows_ != d->seen_) {
-            d->seen_ = d->rows_;
-            d->end_ = now + d->limit_;
-            if (now - d->told_ >= std::chrono::milliseconds(500) && Observer()) {
-                d->told_ = now;
-                Observer()(int64_t(d->rows_));
+        if (w->rows != w->seen) {
+            w->seen = w->rows;
+            w->end = now + w->limit;
+            if (now - w->told >= std::chrono::milliseconds(500) && Observer()) {
+                w->told = now;
+                Observer()(int64_t(w->rows - w->first));
             }
             return 0;
         }
-        if (!d->limited_ || now < d->end_) return 0;
-        d->expired_ = true;
+        if (!w->limited || now < w->end) return 0;
+        w->expired = true;
         return 1;
     }
-    sqlite3* db_;
-    std::chrono::seconds limit_;
-    std::chrono::steady_clock::time_point end_, told_;
-    uint64_t rows_ = 0, seen_ = 0;
-    bool limited_ = false;
-    bool active_ = false;
-    bool expired_ = false;
+};
+
+// Arms the watch for one call of the adapter; a call inside another (a
+// procedure running a statement) has its own limit and gives the outer one
+// back when it ends.
+class Deadline {
+public:
+    Deadline(Watch& watch, sqlite3* db, int seconds) : watch_(watch), outer_(watch) {
+        SetBusyWait(db, seconds);
+        watch.limited = seconds > 0;
+        watch.active = watch.limited || Observer();
+        watch.expired = false;
+        if (watch.active) {
+            watch.limit = std::chrono::seconds(seconds);
+            watch.told = std::chrono::steady_clock::now();
+            watch.end = watch.told + watch.limit;
+            watch.seen = watch.first = watch.rows;
+        }
+    }
+    ~Deadline() {
+        const uint64_t rows = watch_.rows;
+        watch_ = outer_;
+        watch_.rows = rows;
+    }
+    bool Expired() const { return watch_.expired; }
+private:
+    Watch& watch_;
+    const Watch outer_;
 };
 
 std::string SqlStateOf(int native) {
@@ -284,6 +301,7 @@ struct Connection::Impl {
     std::unique_ptr<tsql::Session> session;
     com::Ptr<ado::Errors> errors = com::New<ado::Errors>();
     bool began = false;   // BeginTrans was called and its transaction not yet ended
+    Watch watch;          // the time limit of the statements run
 
     void Shut() {
         session.reset();
@@ -345,6 +363,8 @@ struct Connection::Impl {
         sqlite3_extended_result_codes(h, 1);
         db = h;
         session = std::make_unique<tsql::Session>(db);
+        watch = Watch{};
+        watch.Install(db);
     }
 };
 
@@ -408,7 +428,7 @@ template <class F>
 auto Connection::Guarded(std::string_view text, int timeout, F&& call) -> decltype(call()) {
     if (!d_->db) Closed();
     d_->errors->Clear();
-    Deadline deadline(d_->db, timeout < 0 ? d_->commandTimeout : timeout);
+    Deadline deadline(d_->watch, d_->db, timeout < 0 ? d_->commandTimeout : timeout);
     try {
         return call();
     } catch (const vb::Error& e) {
@@ -461,7 +481,7 @@ com::Ptr<Recordset> Connection::Execute(std::string_view text, int64_t* rowsAffe
         rs->SetActiveConnection(vb::Variant(self));
         return rs;
     }
-    return Recordset::FromResult(std::move(self), std::move(r.sets.front()), std::string(text),
+    return Recordset::FromResult(std::move(self), std::move(r.sets.front()), text,
                                  d_->cursorLocation == adUseClient ? adOpenStatic : adOpenForwardOnly,
                                  adLockReadOnly);
 }

@@ -209,14 +209,15 @@ std::shared_ptr<const FieldSet> FieldsOf(const tsql::ResultSet& result) {
     for (const auto& c : result.columns)
         if (!c.adoType && c.declType.empty()) return MakeFields(result);
     struct Shape {
-        std::vector<tsql::ColumnInfo> columns;
+        tsql::ColumnList columns;
         std::shared_ptr<const FieldSet> fields;
     };
     // The shapes last read on this thread, the latest first.
     constexpr size_t kShapes = 16;
     [[gnu::tls_model("initial-exec")]] thread_local std::vector<Shape> shapes;
     for (size_t i = 0; i < shapes.size(); ++i) {
-        if (!SameColumns(shapes[i].columns, result.columns)) continue;
+        // A statement's results share its column list: found without comparing.
+        if (!shapes[i].columns.SameList(result.columns) && !SameColumns(shapes[i].columns, result.columns)) continue;
         if (i > 0) std::rotate(shapes.begin(), shapes.begin() + std::ptrdiff_t(i), shapes.begin() + std::ptrdiff_t(i) + 1);
         return shapes.front().fields;
     }
@@ -225,14 +226,14 @@ std::shared_ptr<const FieldSet> FieldsOf(const tsql::ResultSet& result) {
     return shapes.front().fields;
 }
 
-void RecordsetData::Load(tsql::ResultSet&& result, com::Ptr<Connection> connection, std::string source,
+void RecordsetData::Load(tsql::ResultSet&& result, com::Ptr<Connection> connection, std::string_view source,
                          bool newSet) {
     // A set just made fills the store it was made with (nothing else holds
     // it yet); one opened again takes a new store, so its clones keep theirs.
     std::shared_ptr<RowStore> made = newSet ? nullptr : std::make_shared<RowStore>();
     RowStore& s = made ? *made : *store;
     s.connection = std::move(connection);
-    s.source = std::move(source);
+    s.source.assign(source);   // into the room a set given up left, if any
     s.fromQuery = true;
     // Every row has a value per field, also from a procedure that gave fewer.
     result.rows.SetWidth(result.columns.size());
@@ -630,16 +631,79 @@ int64_t ViewIndexOf(const RecordsetData& d, const vb::Variant& bookmark, std::st
 
 }  // namespace
 
+namespace detail {
+
+namespace {
+
+// Read while the thread's other objects go: plain, in the thread's first
+// block (the library is loaded with the program), so reaching it costs no call.
+[[gnu::tls_model("initial-exec")]] thread_local bool spareDataGone = false;
+
+struct SpareData {
+    std::shared_ptr<RecordsetData> data;
+    ~SpareData() { spareDataGone = true; }
+};
+[[gnu::tls_model("initial-exec")]] thread_local SpareData spareData;
+
+}  // namespace
+
+// A set that was only read: nothing edited, deleted or written, built from
+// a query. Its state besides what a query's Load and Opened set again is
+// still as new.
+bool OnlyRead(const RecordsetData& d) {
+    const RowStore& s = *d.store;
+    return s.fromQuery && d.editMode == adEditNone && d.editRow == -1 && d.editBackup.empty() && !d.editHadChange &&
+           d.editChangeBackup.original.empty() && d.editChangeBackup.assigned.empty() &&
+           !d.editChangeBackup.pending && d.addReturnPos == -1 && !d.onDeleted && d.seenDeletions == 0 &&
+           s.deletions == 0 && s.changes.empty() && s.state.empty() && !s.targetResolved && s.targetTable.empty() &&
+           s.keyFields.empty();
+}
+
+void GiveUp(std::shared_ptr<RecordsetData>& data) noexcept {
+    if (spareDataGone || !data || data.use_count() != 1 || data->store.shared().use_count() != 1 || spareData.data)
+        return;
+    RecordsetData& d = *data;
+    if (!OnlyRead(d)) return;
+    RowStore& s = *d.store;
+    // What holds other objects or memory goes now; the rows' small buffers
+    // go to the rows built next.
+    s.connection = nullptr;
+    s.rows = tsql::Rows();
+    s.fields.Share(nullptr);
+    s.Changed();   // values read before are not the next set's
+    d.open = false;
+    d.pos = -1;
+    d.view.clear();
+    d.quickPos = -2;
+    d.quickFields = 0;
+    d.cursorType = adOpenForwardOnly;
+    d.lockType = adLockReadOnly;
+    d.cursorLocation = adUseServer;
+    spareData.data = std::move(data);
+}
+
+std::shared_ptr<RecordsetData> NewData() {
+    if (!spareDataGone && spareData.data) return std::move(spareData.data);
+    return std::make_shared<RecordsetData>();
+}
+
+}  // namespace detail
+
 Recordset::Recordset() : d_(std::make_shared<RecordsetData>()), cursor_(d_.get()) {}
-Recordset::~Recordset() = default;
+Recordset::Recordset(std::shared_ptr<detail::RecordsetData> data) : d_(std::move(data)), cursor_(d_.get()) {}
+Recordset::~Recordset() {
+    // The Fields made for the set hold its state too.
+    fields_ = nullptr;
+    detail::GiveUp(d_);
+}
 
 com::Ptr<Recordset> Recordset::FromResult(com::Ptr<Connection> connection, tsql::ResultSet&& result,
-                                          std::string source, int cursorType, int lockType) {
-    auto rs = com::New<Recordset>();
+                                          std::string_view source, int cursorType, int lockType) {
+    auto rs = com::New<Recordset>(detail::NewData());
     if (connection) rs->d_->cursorLocation = connection->CursorLocation();
     rs->d_->cursorType = cursorType;
     rs->d_->lockType = lockType;
-    rs->d_->Load(std::move(result), std::move(connection), std::move(source), true);
+    rs->d_->Load(std::move(result), std::move(connection), source, true);
     return rs;
 }
 
@@ -663,7 +727,7 @@ void Recordset::Open(const vb::Variant& source, const vb::Variant& activeConnect
         s.state.clear();
         s.Changed();
         s.changes.clear();
-        s.connection = nullptr;
+        //MUT
         d.Opened();
         return;
     }

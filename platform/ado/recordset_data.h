@@ -84,6 +84,7 @@ public:
     }
     // Every row unchanged.
     void clear() { states_ = {}; }
+    bool empty() const { return states_.empty(); }
     bool AnyDeleted() const {
         return !states_.empty() && std::memchr(states_.data(), RowDeleted, states_.size()) != nullptr;
     }
@@ -181,7 +182,7 @@ struct RecordsetData : Cursor {
     void Opened();
     // Takes over the rows of a query; newSet: the set was just made and
     // its store is still the empty one it was made with.
-    void Load(tsql::ResultSet&& result, com::Ptr<Connection> connection, std::string source, bool newSet = false);
+    void Load(tsql::ResultSet&& result, com::Ptr<Connection> connection, std::string_view source, bool newSet = false);
     FieldResolver Resolver() const;
 
     // Editing.
@@ -205,6 +206,15 @@ private:
     void WriteDelete(uint32_t row);
     void WriteRow(uint32_t row);
 };
+
+// The state of a set given up, for the next set made from a query on this
+// thread to take, when nothing else holds it or its rows and it was only
+// read: a statement run again and again then asks the heap for none of it.
+// (What a query's Load and Opened do not set again must be as new in such a
+// set: a member added here is checked or reset there.)
+void GiveUp(std::shared_ptr<RecordsetData>& data) noexcept;
+// A new set's state: the one given up last on this thread, or a new one.
+std::shared_ptr<RecordsetData> NewData();
 
 // The objects of a collection, for For Each.
 template <class T>

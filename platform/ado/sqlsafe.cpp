@@ -40,7 +40,7 @@ std::string QuoteName(std::string_view name) { return Wrapped(name, '[', ']'); }
 com::Ptr<Recordset> Query(Connection& connection, std::string_view sql, const std::vector<vb::Variant>& values) {
     tsql::BatchResult r = RunBound(connection, sql, values);
     if (r.sets.empty()) return com::New<Recordset>();
-    return Recordset::FromResult(com::Ptr<Connection>(&connection), std::move(r.sets.front()), std::string(sql),
+    return Recordset::FromResult(com::Ptr<Connection>(&connection), std::move(r.sets.front()), sql,
                                  adOpenStatic, adLockReadOnly);
 }
 

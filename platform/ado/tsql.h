@@ -6,6 +6,7 @@
 // Stored procedures of the account set are native functions registered by name.
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -38,8 +39,46 @@ struct ColumnInfo {
     std::string baseColumn;    // origin column
 };
 
+// The columns of a result. The results of one statement share the list it
+// was described with; a result whose list is changed first takes a copy of
+// its own. Reads like a vector.
+class ColumnList {
+public:
+    using List = std::vector<ColumnInfo>;
+    ColumnList() = default;
+    ColumnList(List list) : p_(std::make_shared<List>(std::move(list))) {}
+    ColumnList(std::initializer_list<ColumnInfo> list) : ColumnList(List(list)) {}
+
+    size_t size() const { return p_ ? p_->size() : 0; }
+    bool empty() const { return size() == 0; }
+    const ColumnInfo& operator[](size_t i) const { return (*p_)[i]; }
+    ColumnInfo& operator[](size_t i) { return Own()[i]; }
+    List::const_iterator begin() const { return Get().begin(); }
+    List::const_iterator end() const { return Get().end(); }
+    List::iterator begin() { return Own().begin(); }
+    List::iterator end() { return Own().end(); }
+    const ColumnInfo& back() const { return p_->back(); }
+    void push_back(ColumnInfo c) { Own().push_back(std::move(c)); }
+    void clear() { p_.reset(); }
+    operator const List&() const { return Get(); }
+    // Both are the one list (so their columns are the same).
+    bool SameList(const ColumnList& o) const { return p_ && p_ == o.p_; }
+
+private:
+    const List& Get() const {
+        static const List none;
+        return p_ ? *p_ : none;
+    }
+    List& Own() {
+        if (!p_) p_ = std::make_shared<List>();
+        else if (p_.use_count() > 1) p_ = std::make_shared<List>(*p_);
+        return *p_;
+    }
+    std::shared_ptr<List> p_;
+};
+
 struct ResultSet {
-    std::vector<ColumnInfo> columns;
+    ColumnList columns;
     Rows rows;                     // values typed from the declared types
 };
 

@@ -159,7 +159,7 @@ struct Snippet {
     size_t lastRows = 0;   // rows the last run gave: the next run reserves room for them
     size_t lastText = 0;   // and the bytes of their texts
     int reprepares = 0;    // times SQLite made the statement again for a changed schema
-    std::vector<ColumnInfo> columns;
+    ColumnList columns;            // shared with every result the statement gives
     std::vector<VK> kinds;
     std::vector<uint8_t> scales;   // of the Decimal columns
     std::vector<uint8_t> expected; // the type most values of each column have (Rows::ExpectTypes)
@@ -964,7 +964,7 @@ struct Session::Impl {
     void Describe(Snippet& sn, const Translation& tr) {
         if (sn.metaReady) return;
         int n = sqlite3_column_count(sn.st);
-        sn.columns.assign(size_t(n), ColumnInfo{});
+        std::vector<ColumnInfo> columns(static_cast<size_t>(n));
         sn.kinds.assign(size_t(n), VK::Storage);
         sn.scales.assign(size_t(n), 0);
         const std::vector<ColHint>& h = tr.hints;
@@ -977,7 +977,7 @@ struct Session::Impl {
         }
         size_t trailing = lastStar == h.size() ? 0 : h.size() - 1 - lastStar;
         for (int i = 0; i < n; ++i) {
-            ColumnInfo& ci = sn.columns[size_t(i)];
+            ColumnInfo& ci = columns[size_t(i)];
             const ColHint* hint = nullptr;
             if (firstStar == h.size()) {
                 if (h.size() == size_t(n)) hint = &h[size_t(i)];
@@ -1008,7 +1008,8 @@ struct Session::Impl {
             }
             sn.kinds[size_t(i)] = kind;
         }
-        sn.expected = ExpectedTypes(sn.kinds.data(), sn.columns);
+        sn.expected = ExpectedTypes(sn.kinds.data(), columns);
+        sn.columns = std::move(columns);
         sn.metaReady = true;
     }
 
@@ -1048,7 +1049,7 @@ struct Session::Impl {
         sn.lastRows = rows.size();
         sn.lastText = rows.TextBytes();
         for (size_t i = 0; i < n; ++i) {
-            if (rs.columns[i].adoType != 0) continue;
+            if (std::as_const(rs.columns)[i].adoType != 0) continue;
             int type = SQLITE_TEXT;
             for (size_t r = 0; r < rows.size(); ++r) {
                 if (rows.IsNull(r, i)) continue;

@@ -374,6 +374,72 @@ TEST_F(AdoTest, ClonesSeeEachOthersChanges) {
     EXPECT_EQ(clone->Value("FKey").Str(), "k3");
 }
 
+// Sets made one after another on a thread (a set given up is taken again by
+// the next query): each starts as a new one, whatever the last was and did,
+// and a set given up lets its connection go.
+TEST_F(FuncRows, SetsMadeOneAfterAnotherStartAsNew) {
+    rs = nullptr;
+    const long idle = cn->RefCount();
+    auto check = [&](com::Ptr<ado::Recordset> r, const std::string& text, const Ids& ids) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(r->State(), ado::adStateOpen);
+        EXPECT_EQ(r->Source(), text);
+        EXPECT_EQ(r->ActiveConnection(), cn);
+        EXPECT_EQ(r->CursorType(), ado::adOpenForwardOnly);
+        EXPECT_EQ(r->LockType(), ado::adLockReadOnly);
+        EXPECT_EQ(r->CursorLocation(), ado::adUseServer);
+        EXPECT_EQ(r->EditMode(), ado::adEditNone);
+        EXPECT_EQ(r->Filter().ToLong(), ado::adFilterNone);
+        EXPECT_EQ(r->Sort(), "");
+        EXPECT_EQ(r->FieldCount(), 1);
+        EXPECT_EQ(r->Fields()->Item(0)->Name(), "FModuleID");
+        EXPECT_EQ(r->RecordCount(), int32_t(ids.size()));
+        EXPECT_EQ(r->Bof(), ids.empty());
+        EXPECT_EQ(Column(*r, "FModuleID"), ids);
+    };
+    const std::string two = "SELECT FModuleID FROM T_Func WHERE FFuncID > 4 ORDER BY FFuncID";
+    const std::string none = "SELECT FModuleID FROM T_Func WHERE FFuncID > 40";
+    // Given up read to its end, filtered and sorted, standing on its first row, empty.
+    for (int round = 0; round < 4; ++round) {
+        {
+            auto before = cn->Execute("SELECT FFuncID, FName FROM T_Func ORDER BY FFuncID");
+            if (round == 0) Column(*before, "FName");
+            if (round == 1) {
+                before->SetFilter(vb::Variant("FFuncID > 2"));
+                before->SetSort("FName DESC");
+            }
+            if (round == 3) before = cn->Execute(none);
+        }
+        check(cn->Execute(two), two, {"7", "5"});
+        check(cn->Execute(none), none, {});
+    }
+    // Given up after a change was saved through it: the next set reads the change.
+    {
+        auto edited = Open("SELECT FFuncID, FModuleID FROM T_Func WHERE FFuncID = 5", ado::adLockOptimistic);
+        edited->SetValue("FModuleID", vb::Variant(70));
+        edited->Update();
+    }
+    check(cn->Execute(two), two, {"70", "5"});
+    // A field held keeps its set and its value.
+    com::Ptr<ado::Field> held;
+    {
+        auto r = cn->Execute("SELECT FName FROM T_Func WHERE FFuncID = 3");
+        held = r->Fields()->Item(0);
+    }
+    check(cn->Execute(two), two, {"70", "5"});
+    EXPECT_EQ(held->Value().Str(), "O'Brien");
+    held = nullptr;
+    // A set of no connection (a schema's) keeps the cursor place of a new set.
+    {
+        auto local = cn->Execute(two);
+        local->SetCursorLocation(ado::adUseClient);
+    }
+    auto schema = cn->OpenSchema(ado::adSchemaTables);
+    EXPECT_EQ(schema->CursorLocation(), com::New<ado::Recordset>()->CursorLocation());
+    schema = nullptr;
+    EXPECT_EQ(cn->RefCount(), idle);
+}
+
 TEST_F(FuncRows, DisconnectedSetOutlivesItsConnection) {
     rs = Open("SELECT FFuncID, FName, FModuleID FROM T_Func ORDER BY FFuncID", ado::adLockBatchOptimistic);
     EXPECT_EQ(rs->ActiveConnection(), cn);
