@@ -199,6 +199,9 @@ public:
     // A set over the state given (internal to the data-access layer).
     explicit Recordset(std::shared_ptr<detail::RecordsetData> data);
     ~Recordset() override;
+    // The block of the set given up last on a thread is taken again by the next.
+    static void* operator new(size_t size);
+    static void operator delete(void* p, size_t size) noexcept;
 
     // Source: statement text, table name (adCmdTable), procedure name
     // (adCmdStoredProc) or a Command; none opens an in-memory set built with

@@ -481,9 +481,11 @@ com::Ptr<Recordset> Connection::Execute(std::string_view text, int64_t* rowsAffe
         rs->SetActiveConnection(vb::Variant(self));
         return rs;
     }
-    return Recordset::FromResult(std::move(self), std::move(r.sets.front()), text,
-                                 d_->cursorLocation == adUseClient ? adOpenStatic : adOpenForwardOnly,
-                                 adLockReadOnly);
+    auto rs = Recordset::FromResult(std::move(self), std::move(r.sets.front()), text,
+                                    d_->cursorLocation == adUseClient ? adOpenStatic : adOpenForwardOnly,
+                                    adLockReadOnly);
+    d_->session->KeepRoom(std::move(r.sets));
+    return rs;
 }
 
 int Connection::BeginTrans() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <utility>
 
 #include <sqlite3.h>
 
@@ -233,7 +234,7 @@ void RecordsetData::Load(tsql::ResultSet&& result, com::Ptr<Connection> connecti
     std::shared_ptr<RowStore> made = newSet ? nullptr : std::make_shared<RowStore>();
     RowStore& s = made ? *made : *store;
     s.connection = std::move(connection);
-    s.source.assign(source);   // into the room a set given up left, if any
+    if (s.source != source) s.source.assign(source);   // a set given up may hold it already
     s.fromQuery = true;
     // Every row has a value per field, also from a procedure that gave fewer.
     result.rows.SetWidth(result.columns.size());
@@ -641,7 +642,12 @@ namespace {
 
 struct SpareData {
     std::shared_ptr<RecordsetData> data;
-    ~SpareData() { spareDataGone = true; }
+    void* block = nullptr;   // of a Recordset
+    ~SpareData() {
+        spareDataGone = true;
+        data.reset();
+        ::operator delete(block);
+    }
 };
 [[gnu::tls_model("initial-exec")]] thread_local SpareData spareData;
 
@@ -668,7 +674,7 @@ void GiveUp(std::shared_ptr<RecordsetData>& data) noexcept {
     // What holds other objects or memory goes now; the rows' small buffers
     // go to the rows built next.
     s.connection = nullptr;
-    s.rows = tsql::Rows();
+    s.rows.Release();
     s.fields.Share(nullptr);
     s.Changed();   // values read before are not the next set's
     d.open = false;
@@ -682,12 +688,25 @@ void GiveUp(std::shared_ptr<RecordsetData>& data) noexcept {
     spareData.data = std::move(data);
 }
 
+void* TakeBlock(size_t size) {
+    if (size == sizeof(Recordset) && !spareDataGone && spareData.block) return std::exchange(spareData.block, nullptr);
+    return ::operator new(size);
+}
+
+void KeepBlock(void* p, size_t size) noexcept {
+    if (size == sizeof(Recordset) && !spareDataGone && !spareData.block) spareData.block = p;
+    else ::operator delete(p);
+}
+
 std::shared_ptr<RecordsetData> NewData() {
     if (!spareDataGone && spareData.data) return std::move(spareData.data);
     return std::make_shared<RecordsetData>();
 }
 
 }  // namespace detail
+
+void* Recordset::operator new(size_t size) { return detail::TakeBlock(size); }
+void Recordset::operator delete(void* p, size_t size) noexcept { detail::KeepBlock(p, size); }
 
 Recordset::Recordset() : d_(std::make_shared<RecordsetData>()), cursor_(d_.get()) {}
 Recordset::Recordset(std::shared_ptr<detail::RecordsetData> data) : d_(std::move(data)), cursor_(d_.get()) {}

@@ -257,6 +257,11 @@ void Rows::GiveBack() noexcept {
     }
 }
 
+void Rows::Release() noexcept {
+    GiveBack();
+    *this = Rows();   // what the spare did not take goes now (a large buffer to its pool)
+}
+
 void Rows::ReserveData(size_t bytes) {
     if (Spare* spare = TheSpare()) TakeSpare(data_, spare->data, bytes);
     data_.reserve(bytes);

@@ -100,12 +100,14 @@ public:
         if (n > cap_) Reallocate(n);
     }
     void clear() { size_ = 0; }
-    // Gives back the room past the values held.
+    // Gives back the room past the values held, unless it is small (giving
+    // it back would cost a copy of the values and save next to nothing).
     void ShrinkToFit() {
-        if (size_ == cap_) return;
+        if ((cap_ - size_) * sizeof(T) < kSmallRoom) return;
         if (size_ == 0) return Release();
         Reallocate(size_);
     }
+    static constexpr size_t kSmallRoom = 1024;
     void swap(PodBuffer& o) noexcept {
         std::swap(data_, o.data_);
         std::swap(size_, o.size_);
@@ -210,6 +212,9 @@ public:
     void clear();
     // Gives back the room reserved past the rows held.
     void ShrinkToFit();
+    // Holds no row and no layout: the small buffers go to the next rows
+    // built on this thread, as when the rows are destroyed.
+    void Release() noexcept;
 
     Row operator[](size_t row) const { return Row(this, row); }
     Row back() const { return Row(this, count_ - 1); }
@@ -264,6 +269,37 @@ public:
         else AppendDouble(double(v));
     }
     void Append(const vb::Variant& v);
+
+    // Building a row in its room, for values of their columns' types (a
+    // result's rows mostly), in column order: RowRoom gives the room of the
+    // next row, or null when values cannot go so (the columns are not laid
+    // out yet, or cells have types of their own); PutInRoom and
+    // PutTextInRoom place column c's value when it has the column's type,
+    // and say false when not: from column c on the row is then built value
+    // by value, after ResumeRowAt(c). EndRoomRow ends a row whose every
+    // value is placed.
+    [[gnu::always_inline]] char* RowRoom() {
+        if (!laidOut_ || tagged_ || column_ != 0 || width_ == 0) return nullptr;
+        if (!open_) OpenRow();
+        return data_.data() + data_.size();
+    }
+    [[gnu::always_inline]] bool PutInRoom(char* room, size_t c, uint8_t tag, uint64_t payload) {
+        const Column col = columns_[c];
+        if (col.type != tag) return false;
+        StoreAt(room + col.offset, col.wide, payload);
+        return true;
+    }
+    [[gnu::always_inline]] bool PutTextInRoom(char* room, size_t c, std::string_view text) {
+        if (columns_[c].type != vb::vbString || !FitsArena(text.size())) return false;
+        StoreAt(room + columns_[c].offset, false, TextCell(text));
+        return true;
+    }
+    void ResumeRowAt(size_t c) { column_ = c; }
+    [[gnu::always_inline]] void EndRoomRow() {
+        column_ = width_;
+        EndRow();
+    }
+
     // Ends the row being built; columns not given are Null.
     void EndRow() {
         if (open_ && column_ == width_) [[likely]] {

@@ -150,6 +150,9 @@ public:
     void CommitTrans();
     void RollbackTrans();
     int TranCount() const;
+    // A batch's list of result sets, once they are taken: its room serves
+    // the next batch.
+    void KeepRoom(std::vector<ResultSet>&& sets);
     // The SQLite text a T-SQL text runs as, through this session's cache.
     std::string Translate(std::string_view tsql);
 private:

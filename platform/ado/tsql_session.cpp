@@ -466,6 +466,32 @@ inline int64_t RoundHalfAway(double x) {
     AppendStorage(row, v, type);
 }
 
+// A value of the type its column holds goes straight into the row's room;
+// false when it is not one (it then goes the long way, AppendCell, which
+// stores these values the same).
+[[gnu::always_inline]] inline bool PutInRoom(Rows& rows, char* room, size_t c, sqlite3_value* v, VK kind) {
+    const int type = sqlite3_value_type(v);
+    switch (kind) {
+    case VK::Long: {
+        if (type != SQLITE_INTEGER) return false;
+        const int64_t x = sqlite3_value_int64(v);
+        if (x < INT32_MIN || x > INT32_MAX) return false;
+        return rows.PutInRoom(room, c, vb::vbLong, uint64_t(uint32_t(int32_t(x))));
+    }
+    case VK::Double: {
+        if (type != SQLITE_FLOAT && type != SQLITE_INTEGER) return false;
+        const double d = sqlite3_value_double(v);
+        uint64_t bits;
+        std::memcpy(&bits, &d, sizeof bits);
+        return rows.PutInRoom(room, c, vb::vbDouble, bits);
+    }
+    case VK::String:
+        if (type != SQLITE_TEXT) return false;
+        return rows.PutTextInRoom(room, c, TextOf(v));
+    default: return false;
+    }
+}
+
 // The type most values of a column of each kind have, for the rows' layout.
 std::vector<uint8_t> ExpectedTypes(const VK* kinds, const std::vector<ColumnInfo>& columns) {
     const size_t n = columns.size();
@@ -529,6 +555,9 @@ std::string VarKey(const std::string& lowerName) { return VarParamName(lowerName
 
 }  // namespace
 
+// What a text or value holding a NUL is refused with.
+const char* const kNulRefused = "查询条件中含有空字符（NUL），不能执行。";
+
 struct Session::Impl {
     Session* self = nullptr;
     sqlite3* db = nullptr;
@@ -556,6 +585,7 @@ struct Session::Impl {
         cache;
     std::list<std::string> lru;
     std::shared_ptr<Plan> lastPlan;   // the plan GetPlan gave last
+    std::vector<ResultSet> spareSets; // room for the next batch's result sets
 
     ~Impl() {
         lastPlan.reset();
@@ -785,6 +815,9 @@ struct Session::Impl {
             lru.splice(lru.begin(), lru, it->second.second);
             return it->second.first;
         }
+        // A NUL inside a text cuts it short on its way to SQLite: refused
+        // before anything is translated (so a text found here has none).
+        if (text.find('\0') != std::string_view::npos) Raise(kNulRefused, "");
         auto plan = std::make_shared<Plan>();
         plan->text = std::string(text);
         try {
@@ -927,7 +960,7 @@ struct Session::Impl {
         void End() {
             if (!sn) return;
             sqlite3_reset(sn->st);
-            sqlite3_clear_bindings(sn->st);
+            if (!sn->binds.empty()) sqlite3_clear_bindings(sn->st);
             sn->busy = false;
             sn = nullptr;
             temp.reset();
@@ -1042,7 +1075,16 @@ struct Session::Impl {
             rows.ExpectTypes(sn.expected);
         }
         for (; rc == SQLITE_ROW; rc = sqlite3_step(sn.st)) {
-            for (size_t i = 0; i < n; ++i) AppendCell(rows, sqlite3_column_value(sn.st, int(i)), kinds[i], scales[i]);
+            size_t i = 0;
+            if (char* room = rows.RowRoom()) {
+                while (i < n && PutInRoom(rows, room, i, sqlite3_column_value(sn.st, int(i)), kinds[i])) ++i;
+                if (i == n) {
+                    rows.EndRoomRow();
+                    continue;
+                }
+                rows.ResumeRowAt(i);
+            }
+            for (; i < n; ++i) AppendCell(rows, sqlite3_column_value(sn.st, int(i)), kinds[i], scales[i]);
             rows.EndRow();
         }
         if (rc != SQLITE_DONE) RaiseSqlite(statement);
@@ -1600,6 +1642,7 @@ struct Session::Impl {
         CheckSchemaIfStale();
         std::shared_ptr<Plan> plan = GetPlan(tsql);
         BatchResult result;
+        result.sets.swap(spareSets);
         std::vector<size_t> positional;
         for (size_t i = 0; i < params.size(); ++i)
             if (params[i].name.empty() || params[i].name[0] != '@') positional.push_back(i);
@@ -1660,23 +1703,28 @@ Session::~Session() {
     UseDateFirst(db_, nullptr);
 }
 
-// A NUL inside a text or a value cuts it short on its way to SQLite or to a
-// procedure: it is refused before anything is translated or run.
-static bool HasNul(std::string_view text, const std::vector<Param>& params) {
-    if (text.find('\0') != std::string_view::npos) return true;
+// A NUL inside a value cuts it short on its way to SQLite or to a
+// procedure: it is refused before anything is run. (A statement's own text
+// is looked at once, when it is first translated.)
+static bool HasNul(const std::vector<Param>& params) {
     for (const Param& p : params)
         if (p.value.IsString() && p.value.Str().find('\0') != std::string::npos) return true;
     return false;
 }
-static const char* const kNulRefused = "查询条件中含有空字符（NUL），不能执行。";
 
 BatchResult Session::Execute(std::string_view tsql, std::vector<Param>& params) {
-    if (HasNul(tsql, params)) impl_->Raise(kNulRefused, "");
+    if (HasNul(params)) impl_->Raise(kNulRefused, "");
     return impl_->Execute(tsql, params);
 }
 
+void Session::KeepRoom(std::vector<ResultSet>&& sets) {
+    if (sets.capacity() <= impl_->spareSets.capacity()) return;
+    sets.clear();
+    impl_->spareSets.swap(sets);
+}
+
 BatchResult Session::ExecProc(std::string_view name, std::vector<Param>& params) {
-    if (HasNul(name, params)) impl_->Raise(kNulRefused, "");
+    if (name.find('\0') != std::string_view::npos || HasNul(params)) impl_->Raise(kNulRefused, "");
     std::string bare = BareName(name);
     NativeProc proc = FindProc(bare);
     if (!proc) impl_->Raise(MissingProcedure(bare), std::string(name));
