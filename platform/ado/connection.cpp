@@ -425,7 +425,7 @@ sqlite3* Connection::Db() const { return d_->db; }
 
 // Runs one call of the adapter; a failure goes into Errors and is raised.
 template <class F>
-auto Connection::Guarded(std::string_view text, int timeout, F&& call) -> decltype(call()) {
+[[gnu::hot]] auto Connection::Guarded(std::string_view text, int timeout, F&& call) -> decltype(call()) {
     if (!d_->db) Closed();
     d_->errors->Clear();
     Deadline deadline(d_->watch, d_->db, timeout < 0 ? d_->commandTimeout : timeout);
@@ -456,7 +456,7 @@ auto Connection::Guarded(std::string_view text, int timeout, F&& call) -> declty
     }
 }
 
-tsql::BatchResult Connection::Run(std::string_view text, std::vector<tsql::Param>& params, int commandType,
+[[gnu::hot]] tsql::BatchResult Connection::Run(std::string_view text, std::vector<tsql::Param>& params, int commandType,
                                   int timeout) {
     return Guarded(text, timeout, [&] {
         const int type = commandType & (adCmdText | adCmdTable | adCmdStoredProc | adCmdUnknown | adCmdTableDirect);
@@ -469,7 +469,9 @@ tsql::BatchResult Connection::Run(std::string_view text, std::vector<tsql::Param
     });
 }
 
-com::Ptr<Recordset> Connection::Execute(std::string_view text, int64_t* rowsAffected, int options) {
+// (gnu::hot: the functions a statement run again and again goes through
+// sit together in the library, so they stay in the processor's caches.)
+[[gnu::hot]] com::Ptr<Recordset> Connection::Execute(std::string_view text, int64_t* rowsAffected, int options) {
     const int type = options == adCmdUnspecified ? adCmdUnknown : options;
     std::vector<tsql::Param> none;
     tsql::BatchResult r = Run(text, none, type);

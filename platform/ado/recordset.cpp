@@ -103,7 +103,7 @@ uint32_t RecordsetData::CurrentRow() {
     return view[size_t(pos)];
 }
 
-const vb::Variant& RecordsetData::CheckedValueAt(int field) {
+[[gnu::hot]] const vb::Variant& RecordsetData::CheckedValueAt(int field) {
     CheckOpen();
     CheckField(field);
     const uint32_t row = CurrentRow();
@@ -113,14 +113,14 @@ const vb::Variant& RecordsetData::CheckedValueAt(int field) {
     return read[size_t(field)];
 }
 
-void RecordsetData::ResetRead() {
+[[gnu::hot]] void RecordsetData::ResetRead() {
     // Made Empty in place (not copied from an Empty one each).
     read.clear();
     read.resize(store->fields.size());
     readStamp = store->stamp;
 }
 
-uint64_t StoreCore::NextStamp() {
+[[gnu::hot]] uint64_t StoreCore::NextStamp() {
     static std::atomic<uint64_t> next{1};
     return next++;
 }
@@ -130,7 +130,7 @@ FieldResolver RecordsetData::Resolver() const {
     return [s](std::string_view name) { return s->IndexOf(name); };
 }
 
-void RecordsetData::Rebuild() {
+[[gnu::hot]] void RecordsetData::Rebuild() {
     seenDeletions = store->deletions;
     view.clear();
     const auto& rows = store->rows;
@@ -205,7 +205,7 @@ bool SameColumns(const std::vector<tsql::ColumnInfo>& a, const std::vector<tsql:
 
 }  // namespace
 
-std::shared_ptr<const FieldSet> FieldsOf(const tsql::ResultSet& result) {
+[[gnu::hot]] std::shared_ptr<const FieldSet> FieldsOf(const tsql::ResultSet& result) {
     // A column of no type and no declaration takes its type from its values.
     for (const auto& c : result.columns)
         if (!c.adoType && c.declType.empty()) return MakeFields(result);
@@ -227,7 +227,7 @@ std::shared_ptr<const FieldSet> FieldsOf(const tsql::ResultSet& result) {
     return shapes.front().fields;
 }
 
-void RecordsetData::Load(tsql::ResultSet&& result, com::Ptr<Connection> connection, std::string_view source,
+[[gnu::hot]] void RecordsetData::Load(tsql::ResultSet&& result, com::Ptr<Connection> connection, std::string_view source,
                          bool newSet) {
     // A set just made fills the store it was made with (nothing else holds
     // it yet); one opened again takes a new store, so its clones keep theirs.
@@ -247,7 +247,7 @@ void RecordsetData::Load(tsql::ResultSet&& result, com::Ptr<Connection> connecti
     Opened();
 }
 
-void RecordsetData::Opened() {
+[[gnu::hot]] void RecordsetData::Opened() {
     open = true;
     filter.SetRaw(vb::vbLong, uint32_t(adFilterNone));   // as Variant(int(adFilterNone)), in place
     filterExpr.reset();
@@ -656,7 +656,7 @@ struct SpareData {
 // A set that was only read: nothing edited, deleted or written, built from
 // a query. Its state besides what a query's Load and Opened set again is
 // still as new.
-bool OnlyRead(const RecordsetData& d) {
+[[gnu::hot]] bool OnlyRead(const RecordsetData& d) {
     const RowStore& s = *d.store;
     return s.fromQuery && d.editMode == adEditNone && d.editRow == -1 && d.editBackup.empty() && !d.editHadChange &&
            d.editChangeBackup.original.empty() && d.editChangeBackup.assigned.empty() &&
@@ -665,7 +665,9 @@ bool OnlyRead(const RecordsetData& d) {
            s.keyFields.empty();
 }
 
-void GiveUp(std::shared_ptr<RecordsetData>& data) noexcept {
+// (gnu::hot: the functions a statement run again and again goes through
+// sit together in the library, so they stay in the processor's caches.)
+[[gnu::hot]] void GiveUp(std::shared_ptr<RecordsetData>& data) noexcept {
     if (spareDataGone || !data || data.use_count() != 1 || data->store.shared().use_count() != 1 || spareData.data)
         return;
     RecordsetData& d = *data;
@@ -688,17 +690,17 @@ void GiveUp(std::shared_ptr<RecordsetData>& data) noexcept {
     spareData.data = std::move(data);
 }
 
-void* TakeBlock(size_t size) {
+[[gnu::hot]] void* TakeBlock(size_t size) {
     if (size == sizeof(Recordset) && !spareDataGone && spareData.block) return std::exchange(spareData.block, nullptr);
     return ::operator new(size);
 }
 
-void KeepBlock(void* p, size_t size) noexcept {
+[[gnu::hot]] void KeepBlock(void* p, size_t size) noexcept {
     if (size == sizeof(Recordset) && !spareDataGone && !spareData.block) spareData.block = p;
     else ::operator delete(p);
 }
 
-std::shared_ptr<RecordsetData> NewData() {
+[[gnu::hot]] std::shared_ptr<RecordsetData> NewData() {
     if (!spareDataGone && spareData.data) return std::move(spareData.data);
     return std::make_shared<RecordsetData>();
 }
@@ -710,13 +712,13 @@ void Recordset::operator delete(void* p, size_t size) noexcept { detail::KeepBlo
 
 Recordset::Recordset() : d_(std::make_shared<RecordsetData>()), cursor_(d_.get()) {}
 Recordset::Recordset(std::shared_ptr<detail::RecordsetData> data) : d_(std::move(data)), cursor_(d_.get()) {}
-Recordset::~Recordset() {
+[[gnu::hot]] Recordset::~Recordset() {
     // The Fields made for the set hold its state too.
     fields_ = nullptr;
     detail::GiveUp(d_);
 }
 
-com::Ptr<Recordset> Recordset::FromResult(com::Ptr<Connection> connection, tsql::ResultSet&& result,
+[[gnu::hot]] com::Ptr<Recordset> Recordset::FromResult(com::Ptr<Connection> connection, tsql::ResultSet&& result,
                                           std::string_view source, int cursorType, int lockType) {
     auto rs = com::New<Recordset>(detail::NewData());
     if (connection) rs->d_->cursorLocation = connection->CursorLocation();
@@ -937,7 +939,7 @@ int Recordset::FieldCount() const { return int(d_->store->fields.size()); }
 
 int Recordset::FieldIndex(std::string_view name) const { return d_->store->IndexOf(name); }
 
-const vb::Variant& Recordset::CheckedValue(int index) const { return d_->CheckedValueAt(index); }
+[[gnu::hot]] const vb::Variant& Recordset::CheckedValue(int index) const { return d_->CheckedValueAt(index); }
 
 const vb::Variant& Recordset::Value(std::string_view name) const {
     const int i = d_->store->IndexOf(name);

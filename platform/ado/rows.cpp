@@ -92,7 +92,7 @@ void Reap() {
 
 }  // namespace
 
-void* AllocateLarge(size_t bytes) {
+[[gnu::hot]] void* AllocateLarge(size_t bytes) {
     if (!IsLarge(bytes)) {
         void* p = std::malloc(bytes ? bytes : 1);
         if (!p) throw std::bad_alloc();
@@ -123,7 +123,7 @@ void* AllocateLarge(size_t bytes) {
     return p;
 }
 
-void FreeLarge(void* p, size_t bytes) {
+[[gnu::hot]] void FreeLarge(void* p, size_t bytes) {
     if (!p) return;
     if (!IsLarge(bytes)) {
         std::free(p);
@@ -157,7 +157,7 @@ void FreeLarge(void* p, size_t bytes) {
     for (const auto& d : dropped) munmap(d.p, d.size);
 }
 
-void* ResizeLarge(void* p, size_t bytes, size_t newBytes, size_t used) {
+[[gnu::hot]] void* ResizeLarge(void* p, size_t bytes, size_t newBytes, size_t used) {
     if (!p || !IsLarge(bytes) || !IsLarge(newBytes)) {
         // Into or out of the heap: a new buffer and a copy.
         void* q = AllocateLarge(newBytes);
@@ -235,12 +235,12 @@ namespace {
 [[gnu::tls_model("initial-exec")]] thread_local SpareHolder<Rows::Spare> spareHolder;
 }  // namespace
 
-Rows::Spare* Rows::TheSpare() {
+[[gnu::hot]] Rows::Spare* Rows::TheSpare() {
     if (spareGone) return nullptr;
     return &spareHolder.spare;
 }
 
-void Rows::GiveBack() noexcept {
+[[gnu::hot]] void Rows::GiveBack() noexcept {
     Spare* spare = TheSpare();
     if (!spare) return;
     if (data_.capacity() <= kSpareBytes && data_.capacity() > spare->data.capacity()) {
@@ -257,17 +257,17 @@ void Rows::GiveBack() noexcept {
     }
 }
 
-void Rows::Release() noexcept {
+[[gnu::hot]] void Rows::Release() noexcept {
     GiveBack();
     *this = Rows();   // what the spare did not take goes now (a large buffer to its pool)
 }
 
-void Rows::ReserveData(size_t bytes) {
+[[gnu::hot]] void Rows::ReserveData(size_t bytes) {
     if (Spare* spare = TheSpare()) TakeSpare(data_, spare->data, bytes);
     data_.reserve(bytes);
 }
 
-void Rows::ReserveText(size_t bytes) {
+[[gnu::hot]] void Rows::ReserveText(size_t bytes) {
     if (Spare* spare = TheSpare()) TakeSpare(text_, spare->text, bytes);
     text_.reserve(bytes);
 }
@@ -278,7 +278,9 @@ Rows::Rows(const std::vector<std::vector<vb::Variant>>& rows) {
     for (const auto& r : rows) push_back(r);
 }
 
-void Rows::ExpectTypes(const std::vector<uint8_t>& types) {
+// (gnu::hot: the functions a statement run again and again goes through
+// sit together in the library, so they stay in the processor's caches.)
+[[gnu::hot]] void Rows::ExpectTypes(const std::vector<uint8_t>& types) {
     if (count_ != 0 || column_ != 0 || !first_.empty()) return;
     if (width_ > 0 && types.size() == width_ && std::find(types.begin(), types.end(), kAnyType) == types.end()) {
         // Every column's type is told: laid out now, so the first row goes straight in.
@@ -290,7 +292,7 @@ void Rows::ExpectTypes(const std::vector<uint8_t>& types) {
     expected_ = types;
 }
 
-void Rows::LayOut(const std::vector<uint8_t>& types) {
+[[gnu::hot]] void Rows::LayOut(const std::vector<uint8_t>& types) {
     if (columns_.capacity() == 0 && width_ > 0) {
         Spare* spare = TheSpare();
         if (spare && spare->columns.capacity() >= width_) columns_.swap(spare->columns);
@@ -313,7 +315,7 @@ void Rows::LayOut(const std::vector<uint8_t>& types) {
     reserveRows_ = 0;
 }
 
-void Rows::SetWidth(size_t width) {
+[[gnu::hot]] void Rows::SetWidth(size_t width) {
     if (width == width_) return;
     if (!laidOut_) {
         width_ = width;
@@ -340,7 +342,7 @@ void Rows::SetWidth(size_t width) {
     *this = std::move(wider);
 }
 
-void Rows::reserve(size_t rows, size_t textBytes) {
+[[gnu::hot]] void Rows::reserve(size_t rows, size_t textBytes) {
     if (laidOut_) ReserveData(rows * stride_);
     else reserveRows_ = rows;
     if (tagged_) tags_.reserve(rows * width_);
@@ -359,7 +361,7 @@ void Rows::clear() {
     boxed_.clear();
 }
 
-void Rows::ShrinkToFit() {
+[[gnu::hot]] void Rows::ShrinkToFit() {
     text_.ShrinkToFit();
     if (column_ != 0) return;   // a row being built keeps its room
     // No room is left past the rows: the next row makes its own.
@@ -374,13 +376,13 @@ void Rows::push_back(const std::vector<vb::Variant>& row) {
     EndRow();
 }
 
-void Rows::OpenRow() {
+[[gnu::hot]] void Rows::OpenRow() {
     data_.MakeRoom(stride_);
     if (tagged_) tags_.MakeRoom(width_);
     open_ = width_;
 }
 
-void Rows::PushOpening(uint8_t tag, uint64_t payload) {
+[[gnu::hot]] void Rows::PushOpening(uint8_t tag, uint64_t payload) {
     if (!laidOut_) {
         // The first row waits: it settles the types of the columns not told.
         first_.emplace_back(tag, payload);

@@ -802,7 +802,7 @@ struct Session::Impl {
     }
 
     // ------------------------------------------------------------ plans
-    std::shared_ptr<Plan> GetPlan(std::string_view text) {
+[[gnu::hot]]     std::shared_ptr<Plan> GetPlan(std::string_view text) {
         // The text looked up last (a report runs one statement again and
         // again) is found without hashing it; it is first in lru already.
         if (lastPlan && lastPlan->text == text) return lastPlan;
@@ -841,7 +841,7 @@ struct Session::Impl {
         return s.substr(a, b - a + 1);
     }
 
-    Compiled& Compile(Stmt& st, Frame& f) {
+[[gnu::hot]]     Compiled& Compile(Stmt& st, Frame& f) {
         if (!st.compiled || st.compiled->generation != generation) {
             auto c = std::make_shared<Compiled>();
             c->generation = generation;
@@ -865,7 +865,7 @@ struct Session::Impl {
     }
 
     // ------------------------------------------------------------ running SQL
-    void Prepare(Snippet& sn, const std::string& sql, const std::string& statement, bool keep = true) {
+[[gnu::hot]]     void Prepare(Snippet& sn, const std::string& sql, const std::string& statement, bool keep = true) {
         if (sn.st) return;
         if (sqlite3_prepare_v3(db, sql.c_str(), int(sql.size()), keep ? SQLITE_PREPARE_PERSISTENT : 0, &sn.st,
                                nullptr) != SQLITE_OK) {
@@ -893,7 +893,7 @@ struct Session::Impl {
         }
     }
 
-    void Bind(Snippet& sn, Frame& f, const std::string& statement) {
+[[gnu::hot]]     void Bind(Snippet& sn, Frame& f, const std::string& statement) {
         for (size_t k = 0; k < sn.binds.size(); ++k) {
             const Snippet::Bind& b = sn.binds[k];
             int slot = int(k) + 1;
@@ -957,7 +957,7 @@ struct Session::Impl {
         Running(Running&& o) noexcept : sn(o.sn), temp(std::move(o.temp)) { o.sn = nullptr; }
         Running& operator=(Running&&) = delete;
         ~Running() { End(); }
-        void End() {
+[[gnu::hot]]         void End() {
             if (!sn) return;
             sqlite3_reset(sn->st);
             if (!sn->binds.empty()) sqlite3_clear_bindings(sn->st);
@@ -966,7 +966,7 @@ struct Session::Impl {
             temp.reset();
         }
     };
-    Running Start(Compiled& c, size_t part, Frame& f, const std::string& statement) {
+[[gnu::hot]]     Running Start(Compiled& c, size_t part, Frame& f, const std::string& statement) {
         Running r;
         Snippet* sn = c.parts[part].get();
         if (sn->busy) {
@@ -994,7 +994,7 @@ struct Session::Impl {
         return n == 0 ? ViewRowsWritten() : n;   // a statement on a view counts the view's rows
     }
 
-    void Describe(Snippet& sn, const Translation& tr) {
+[[gnu::hot]]     void Describe(Snippet& sn, const Translation& tr) {
         if (sn.metaReady) return;
         int n = sqlite3_column_count(sn.st);
         std::vector<ColumnInfo> columns(static_cast<size_t>(n));
@@ -1046,7 +1046,7 @@ struct Session::Impl {
         sn.metaReady = true;
     }
 
-    ResultSet Rows(Compiled& c, size_t part, Frame& f, const std::string& statement) {
+[[gnu::hot]]     ResultSet Rows(Compiled& c, size_t part, Frame& f, const std::string& statement) {
         auto r = Start(c, part, f, statement);
         Snippet& sn = *r.sn;
         Describe(sn, c.tr);
@@ -1495,7 +1495,7 @@ struct Session::Impl {
         savepoints.clear();
     }
 
-    Flow RunStmt(Stmt& st, Frame& f) {
+[[gnu::hot]]     Flow RunStmt(Stmt& st, Frame& f) {
         // The text is kept with the statement: a cached statement runs without copying it.
         if (st.text.empty()) st.text = StatementText(f, st);
         const std::string& text = st.text;
@@ -1638,7 +1638,7 @@ struct Session::Impl {
         }
     }
 
-    BatchResult Execute(std::string_view tsql, std::vector<Param>& params) {
+[[gnu::hot]]     BatchResult Execute(std::string_view tsql, std::vector<Param>& params) {
         CheckSchemaIfStale();
         std::shared_ptr<Plan> plan = GetPlan(tsql);
         BatchResult result;
@@ -1712,12 +1712,14 @@ static bool HasNul(const std::vector<Param>& params) {
     return false;
 }
 
-BatchResult Session::Execute(std::string_view tsql, std::vector<Param>& params) {
+// (gnu::hot: the functions a statement run again and again goes through
+// sit together in the library, so they stay in the processor's caches.)
+[[gnu::hot]] BatchResult Session::Execute(std::string_view tsql, std::vector<Param>& params) {
     if (HasNul(params)) impl_->Raise(kNulRefused, "");
     return impl_->Execute(tsql, params);
 }
 
-void Session::KeepRoom(std::vector<ResultSet>&& sets) {
+[[gnu::hot]] void Session::KeepRoom(std::vector<ResultSet>&& sets) {
     if (sets.capacity() <= impl_->spareSets.capacity()) return;
     sets.clear();
     impl_->spareSets.swap(sets);
