@@ -13,6 +13,7 @@
 #include "platform/ado/messages.h"
 #include "platform/ado/recordset_data.h"
 #include "platform/ado/sqlsafe.h"
+#include "platform/ado/thread_spare.h"
 #include "platform/ado/tsql.h"
 #include "platform/vb/error.h"
 
@@ -149,18 +150,20 @@ std::string LocalPath(const std::string& path) {
 
 namespace {
 
-// The read-progress observer of the thread: another thread's reads never
-// reach it.
-ReadProgress& Observer() {
-    [[gnu::tls_model("initial-exec")]] thread_local ReadProgress observer;
-    return observer;
+// The read-progress observer of the thread, if any: another thread's reads
+// never reach it.
+ReadProgress* Observer() {
+    ReadProgress* o = detail::ThreadObject<ReadProgress>::Find();
+    return o && *o ? o : nullptr;
 }
 
 }  // namespace
 
 ReadProgress SetReadProgress(ReadProgress observer) {
-    ReadProgress before = std::move(Observer());
-    Observer() = std::move(observer);
+    ReadProgress* kept = detail::ThreadObject<ReadProgress>::Get();
+    if (!kept) return {};   // the thread is ending
+    ReadProgress before = std::move(*kept);
+    *kept = std::move(observer);
     return before;
 }
 
@@ -201,9 +204,10 @@ struct Watch {
         if (w->rows != w->seen) {
             w->seen = w->rows;
             w->end = now + w->limit;
-            if (now - w->told >= std::chrono::milliseconds(500) && Observer()) {
+            ReadProgress* observer = Observer();
+            if (now - w->told >= std::chrono::milliseconds(500) && observer) {
                 w->told = now;
-                Observer()(int64_t(w->rows - w->first));
+                (*observer)(int64_t(w->rows - w->first));
             }
             return 0;
         }
@@ -221,7 +225,7 @@ public:
     Deadline(Watch& watch, sqlite3* db, int seconds) : watch_(watch), outer_(watch) {
         SetBusyWait(db, seconds);
         watch.limited = seconds > 0;
-        watch.active = watch.limited || Observer();
+        watch.active = watch.limited || Observer() != nullptr;
         watch.expired = false;
         if (watch.active) {
             watch.limit = std::chrono::seconds(seconds);

@@ -10,6 +10,7 @@
 #include "platform/ado/messages.h"
 #include "platform/ado/recordset_data.h"
 #include "platform/ado/sqlsafe.h"
+#include "platform/ado/thread_spare.h"
 #include "platform/vb/error.h"
 
 namespace ado {
@@ -114,9 +115,14 @@ uint32_t RecordsetData::CurrentRow() {
 }
 
 [[gnu::hot]] void RecordsetData::ResetRead() {
-    // Made Empty in place (not copied from an Empty one each).
-    read.clear();
-    read.resize(store->fields.size());
+    // Made Empty in place (a text keeps its room for the next).
+    const size_t n = store->fields.size();
+    if (read.size() == n) {
+        for (vb::Variant& v : read) v.SetRaw(vb::vbEmpty, 0);
+    } else {
+        read.clear();
+        read.resize(n);
+    }
     readStamp = store->stamp;
 }
 
@@ -215,7 +221,9 @@ bool SameColumns(const std::vector<tsql::ColumnInfo>& a, const std::vector<tsql:
     };
     // The shapes last read on this thread, the latest first.
     constexpr size_t kShapes = 16;
-    [[gnu::tls_model("initial-exec")]] thread_local std::vector<Shape> shapes;
+    std::vector<Shape>* kept = ThreadObject<std::vector<Shape>>::Get();
+    if (!kept) return MakeFields(result);   // the thread is ending
+    std::vector<Shape>& shapes = *kept;
     for (size_t i = 0; i < shapes.size(); ++i) {
         // A statement's results share its column list: found without comparing.
         if (!shapes[i].columns.SameList(result.columns) && !SameColumns(shapes[i].columns, result.columns)) continue;
@@ -636,20 +644,16 @@ namespace detail {
 
 namespace {
 
-// Read while the thread's other objects go: plain, in the thread's first
-// block (the library is loaded with the program), so reaching it costs no call.
-[[gnu::tls_model("initial-exec")]] thread_local bool spareDataGone = false;
-
+// What the thread keeps of the set given up last.
 struct SpareData {
     std::shared_ptr<RecordsetData> data;
     void* block = nullptr;   // of a Recordset
     ~SpareData() {
-        spareDataGone = true;
         data.reset();
         ::operator delete(block);
     }
 };
-[[gnu::tls_model("initial-exec")]] thread_local SpareData spareData;
+using Spares = ThreadObject<SpareData>;
 
 }  // namespace
 
@@ -668,8 +672,9 @@ struct SpareData {
 // (gnu::hot: the functions a statement run again and again goes through
 // sit together in the library, so they stay in the processor's caches.)
 [[gnu::hot]] void GiveUp(std::shared_ptr<RecordsetData>& data) noexcept {
-    if (spareDataGone || !data || data.use_count() != 1 || data->store.shared().use_count() != 1 || spareData.data)
-        return;
+    if (!data || data.use_count() != 1 || data->store.shared().use_count() != 1) return;
+    SpareData* spare = Spares::Get();
+    if (!spare || spare->data) return;
     RecordsetData& d = *data;
     if (!OnlyRead(d)) return;
     RowStore& s = *d.store;
@@ -687,21 +692,24 @@ struct SpareData {
     d.cursorType = adOpenForwardOnly;
     d.lockType = adLockReadOnly;
     d.cursorLocation = adUseServer;
-    spareData.data = std::move(data);
+    spare->data = std::move(data);
 }
 
 [[gnu::hot]] void* TakeBlock(size_t size) {
-    if (size == sizeof(Recordset) && !spareDataGone && spareData.block) return std::exchange(spareData.block, nullptr);
+    SpareData* spare = Spares::Find();
+    if (size == sizeof(Recordset) && spare && spare->block) return std::exchange(spare->block, nullptr);
     return ::operator new(size);
 }
 
 [[gnu::hot]] void KeepBlock(void* p, size_t size) noexcept {
-    if (size == sizeof(Recordset) && !spareDataGone && !spareData.block) spareData.block = p;
+    SpareData* spare = size == sizeof(Recordset) ? Spares::Get() : nullptr;
+    if (spare && !spare->block) spare->block = p;
     else ::operator delete(p);
 }
 
 [[gnu::hot]] std::shared_ptr<RecordsetData> NewData() {
-    if (!spareDataGone && spareData.data) return std::move(spareData.data);
+    SpareData* spare = Spares::Find();
+    if (spare && spare->data) return std::move(spare->data);
     return std::make_shared<RecordsetData>();
 }
 

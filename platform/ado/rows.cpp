@@ -12,6 +12,8 @@
 
 #include <sys/mman.h>
 
+#include "platform/ado/thread_spare.h"
+
 namespace ado::tsql {
 
 namespace {
@@ -212,17 +214,6 @@ namespace {
 // Buffers up to this size are kept; larger ones have the large-buffer pool.
 constexpr size_t kSpareBytes = size_t(16) << 10;
 constexpr size_t kSpareColumns = 64;
-// Plain, so it can still be read while the thread's other objects go.
-// (Both in the thread's first block: the library is loaded with the program,
-// and reaching them then costs no call.)
-[[gnu::tls_model("initial-exec")]] thread_local bool spareGone = false;
-
-template <class S>
-struct SpareHolder {
-    S spare;
-    ~SpareHolder() { spareGone = true; }
-};
-
 // A spare buffer of room for n (not more than twice that) replaces an empty one.
 template <class T>
 void TakeSpare(PodBuffer<T>& buffer, PodBuffer<T>& spare, size_t n) {
@@ -231,14 +222,7 @@ void TakeSpare(PodBuffer<T>& buffer, PodBuffer<T>& spare, size_t n) {
 
 }  // namespace
 
-namespace {
-[[gnu::tls_model("initial-exec")]] thread_local SpareHolder<Rows::Spare> spareHolder;
-}  // namespace
-
-[[gnu::hot]] Rows::Spare* Rows::TheSpare() {
-    if (spareGone) return nullptr;
-    return &spareHolder.spare;
-}
+[[gnu::hot]] Rows::Spare* Rows::TheSpare() { return detail::ThreadObject<Spare>::Get(); }
 
 [[gnu::hot]] void Rows::GiveBack() noexcept {
     Spare* spare = TheSpare();
@@ -259,7 +243,23 @@ namespace {
 
 [[gnu::hot]] void Rows::Release() noexcept {
     GiveBack();
-    *this = Rows();   // what the spare did not take goes now (a large buffer to its pool)
+    if (data_.capacity() | text_.capacity() | tags_.capacity() | columns_.capacity() | expected_.capacity() |
+        first_.capacity() | boxed_.capacity()) {
+        *this = Rows();   // what the spare did not take goes now (a large buffer to its pool)
+        return;
+    }
+    // Nothing is left to free: every other member as new.
+    width_ = 0;
+    count_ = 0;
+    laidOut_ = false;
+    stride_ = 0;
+    reserveRows_ = 0;
+    column_ = 0;
+    open_ = 0;
+    tagged_ = false;
+    data_.clear();
+    tags_.clear();
+    text_.clear();
 }
 
 [[gnu::hot]] void Rows::ReserveData(size_t bytes) {

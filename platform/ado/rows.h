@@ -81,8 +81,10 @@ public:
     // past a few dozen kilobytes goes to large-buffer memory at once, so a
     // large result does not copy itself through ever larger heap blocks,
     // each of them fresh pages.
-    void MakeRoom(size_t n) {
-        if (cap_ - size_ >= n) return;
+    [[gnu::always_inline]] void MakeRoom(size_t n) {
+        if (cap_ - size_ < n) [[unlikely]] Grow(n);
+    }
+    [[gnu::noinline]] void Grow(size_t n) {
         size_t cap = std::max<size_t>({64, size_ + n, cap_ * 2});
         constexpr size_t kLargeFrom = size_t(64) << 10;
         if (cap * sizeof(T) >= kLargeFrom && cap * sizeof(T) < kLargeBytes)
