@@ -292,6 +292,30 @@ Rows::Rows(const std::vector<std::vector<vb::Variant>>& rows) {
     expected_ = types;
 }
 
+void Rows::KeepLayout(Layout& into) const {
+    if (!laidOut_ || count_ != 0 || column_ != 0) {
+        into = Layout{};
+        return;
+    }
+    into.columns = columns_;
+    into.stride = stride_;
+}
+
+[[gnu::hot]] bool Rows::UseLayout(const Layout& layout) {
+    if (laidOut_ || count_ != 0 || column_ != 0 || !first_.empty() || layout.columns.size() != width_) return false;
+    if (columns_.capacity() == 0) {
+        Spare* spare = TheSpare();
+        if (spare && spare->columns.capacity() >= width_) columns_.swap(spare->columns);
+    }
+    columns_.assign(layout.columns.begin(), layout.columns.end());
+    stride_ = layout.stride;
+    laidOut_ = true;
+    expected_.clear();
+    if (reserveRows_) ReserveData(reserveRows_ * stride_);
+    reserveRows_ = 0;
+    return true;
+}
+
 [[gnu::hot]] void Rows::LayOut(const std::vector<uint8_t>& types) {
     if (columns_.capacity() == 0 && width_ > 0) {
         Spare* spare = TheSpare();

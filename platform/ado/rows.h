@@ -208,6 +208,12 @@ public:
     // mostly have, told before the first row: such values are kept in the
     // least room. A value of another type still goes in (it costs more).
     void ExpectTypes(const std::vector<uint8_t>& types);
+    // The layout, once ExpectTypes has laid the rows out before their first row.
+    struct Layout;
+    void KeepLayout(Layout& into) const;
+    // As ExpectTypes with the types that made layout, for rows of as many
+    // columns with none added yet; false (nothing done) for other rows.
+    bool UseLayout(const Layout& layout);
     // Room for that many rows and bytes of text.
     void reserve(size_t rows, size_t textBytes = 0);
     size_t TextBytes() const { return text_.size(); }
@@ -327,6 +333,17 @@ private:
         uint8_t type = vb::vbNull;
         bool wide = true;
     };
+
+public:
+    // Where the columns' values sit, as ExpectTypes set it when told every
+    // column's type: rows of the same columns and types are laid out the
+    // same without working it out again. (Empty: not laid out so.)
+    struct Layout {
+        std::vector<Column> columns;
+        size_t stride = 0;
+    };
+
+private:
     static uint64_t Bits(double d) {
         uint64_t b;
         std::memcpy(&b, &d, sizeof b);

@@ -163,6 +163,7 @@ struct Snippet {
     std::vector<VK> kinds;
     std::vector<uint8_t> scales;   // of the Decimal columns
     std::vector<uint8_t> expected; // the type most values of each column have (Rows::ExpectTypes)
+    Rows::Layout layout;           // the rows' layout from those types, once every type is known
     Snippet() = default;
     Snippet(const Snippet&) = delete;
     Snippet& operator=(const Snippet&) = delete;
@@ -802,7 +803,7 @@ struct Session::Impl {
     }
 
     // ------------------------------------------------------------ plans
-[[gnu::hot]]     std::shared_ptr<Plan> GetPlan(std::string_view text) {
+    [[gnu::hot]] std::shared_ptr<Plan> GetPlan(std::string_view text) {
         // The text looked up last (a report runs one statement again and
         // again) is found without hashing it; it is first in lru already.
         if (lastPlan && lastPlan->text == text) return lastPlan;
@@ -841,7 +842,7 @@ struct Session::Impl {
         return s.substr(a, b - a + 1);
     }
 
-[[gnu::hot]]     Compiled& Compile(Stmt& st, Frame& f) {
+    [[gnu::hot]] Compiled& Compile(Stmt& st, Frame& f) {
         if (!st.compiled || st.compiled->generation != generation) {
             auto c = std::make_shared<Compiled>();
             c->generation = generation;
@@ -865,7 +866,7 @@ struct Session::Impl {
     }
 
     // ------------------------------------------------------------ running SQL
-[[gnu::hot]]     void Prepare(Snippet& sn, const std::string& sql, const std::string& statement, bool keep = true) {
+    [[gnu::hot]] void Prepare(Snippet& sn, const std::string& sql, const std::string& statement, bool keep = true) {
         if (sn.st) return;
         if (sqlite3_prepare_v3(db, sql.c_str(), int(sql.size()), keep ? SQLITE_PREPARE_PERSISTENT : 0, &sn.st,
                                nullptr) != SQLITE_OK) {
@@ -893,7 +894,7 @@ struct Session::Impl {
         }
     }
 
-[[gnu::hot]]     void Bind(Snippet& sn, Frame& f, const std::string& statement) {
+    [[gnu::hot]] void Bind(Snippet& sn, Frame& f, const std::string& statement) {
         for (size_t k = 0; k < sn.binds.size(); ++k) {
             const Snippet::Bind& b = sn.binds[k];
             int slot = int(k) + 1;
@@ -957,7 +958,7 @@ struct Session::Impl {
         Running(Running&& o) noexcept : sn(o.sn), temp(std::move(o.temp)) { o.sn = nullptr; }
         Running& operator=(Running&&) = delete;
         ~Running() { End(); }
-[[gnu::hot]]         void End() {
+        [[gnu::hot]] void End() {
             if (!sn) return;
             sqlite3_reset(sn->st);
             if (!sn->binds.empty()) sqlite3_clear_bindings(sn->st);
@@ -966,7 +967,7 @@ struct Session::Impl {
             temp.reset();
         }
     };
-[[gnu::hot]]     Running Start(Compiled& c, size_t part, Frame& f, const std::string& statement) {
+    [[gnu::hot]] Running Start(Compiled& c, size_t part, Frame& f, const std::string& statement) {
         Running r;
         Snippet* sn = c.parts[part].get();
         if (sn->busy) {
@@ -994,7 +995,7 @@ struct Session::Impl {
         return n == 0 ? ViewRowsWritten() : n;   // a statement on a view counts the view's rows
     }
 
-[[gnu::hot]]     void Describe(Snippet& sn, const Translation& tr) {
+    [[gnu::hot]] void Describe(Snippet& sn, const Translation& tr) {
         if (sn.metaReady) return;
         int n = sqlite3_column_count(sn.st);
         std::vector<ColumnInfo> columns(static_cast<size_t>(n));
@@ -1042,22 +1043,26 @@ struct Session::Impl {
             sn.kinds[size_t(i)] = kind;
         }
         sn.expected = ExpectedTypes(sn.kinds.data(), columns);
+        sn.layout = Rows::Layout{};
         sn.columns = std::move(columns);
         sn.metaReady = true;
     }
 
-[[gnu::hot]]     ResultSet Rows(Compiled& c, size_t part, Frame& f, const std::string& statement) {
+    // Runs a query into rs (new and empty).
+    [[gnu::hot]] void Rows(Compiled& c, size_t part, Frame& f, const std::string& statement, ResultSet& rs) {
         auto r = Start(c, part, f, statement);
         Snippet& sn = *r.sn;
         Describe(sn, c.tr);
-        ResultSet rs;
         rs.columns = sn.columns;
         size_t n = sn.columns.size();
         const VK* kinds = sn.kinds.data();
         const uint8_t* scales = sn.scales.data();
         tsql::Rows& rows = rs.rows;
         rows.SetWidth(n);
-        rows.ExpectTypes(sn.expected);
+        if (sn.layout.columns.empty() || !rows.UseLayout(sn.layout)) {
+            rows.ExpectTypes(sn.expected);
+            rows.KeepLayout(sn.layout);
+        }
         rows.reserve(sn.lastRows, sn.lastText);
         int rc = sqlite3_step(sn.st);
         if (Reprepared(sn)) {
@@ -1105,7 +1110,6 @@ struct Session::Impl {
             rs.columns[i].adoType = AdoTypeOfStorage(type);
         }
         lastRowCount = int64_t(rs.rows.size());
-        return rs;
     }
 
     // Runs a SELECT of values and stores them into variables (the last row wins).
@@ -1495,7 +1499,7 @@ struct Session::Impl {
         savepoints.clear();
     }
 
-[[gnu::hot]]     Flow RunStmt(Stmt& st, Frame& f) {
+    [[gnu::hot]] Flow RunStmt(Stmt& st, Frame& f) {
         // The text is kept with the statement: a cached statement runs without copying it.
         if (st.text.empty()) st.text = StatementText(f, st);
         const std::string& text = st.text;
@@ -1551,11 +1555,20 @@ struct Session::Impl {
                 SelectInto(c, f, text);
                 CheckSchema();
             } else {
+                // Built where it stays; a query that fails leaves no set.
+                std::vector<ResultSet>& sets = f.result->sets;
+                sets.emplace_back();
                 try {
-                    f.result->sets.push_back(Rows(c, 0, f, text));
-                } catch (const SchemaChanged&) {
-                    // Another connection changed the schema: translate again and run once more.
-                    f.result->sets.push_back(Rows(Compile(st, f), 0, f, text));
+                    try {
+                        Rows(c, 0, f, text, sets.back());
+                    } catch (const SchemaChanged&) {
+                        // Another connection changed the schema: translate again and run once more.
+                        sets.back() = ResultSet{};
+                        Rows(Compile(st, f), 0, f, text, sets.back());
+                    }
+                } catch (...) {
+                    sets.pop_back();
+                    throw;
                 }
             }
             return Flow::Next;
@@ -1638,7 +1651,7 @@ struct Session::Impl {
         }
     }
 
-[[gnu::hot]]     BatchResult Execute(std::string_view tsql, std::vector<Param>& params) {
+    [[gnu::hot]] BatchResult Execute(std::string_view tsql, std::vector<Param>& params) {
         CheckSchemaIfStale();
         std::shared_ptr<Plan> plan = GetPlan(tsql);
         BatchResult result;

@@ -764,6 +764,50 @@ TEST(RowStore, TypesToldBeforeTheFirstRow) {
 // Stores built one after another on a thread, each after the last was given
 // up (its buffers may be taken again), and stores kept at once: each holds
 // its own values, of its own number of rows.
+// Rows laid out by a layout kept from rows of the same types hold what rows
+// laid out from the types hold, also values of other types; a layout of
+// other columns, or rows already laid out, are refused.
+TEST(RowStore, ALayoutKeptServesRowsOfTheSameTypes) {
+    const std::vector<uint8_t> types = {vb::vbLong, vb::vbString, vb::vbDouble};
+    ado::tsql::Rows first;
+    first.SetWidth(3);
+    first.ExpectTypes(types);
+    ado::tsql::Rows::Layout layout;
+    first.KeepLayout(layout);
+    ASSERT_EQ(layout.columns.size(), 3u);
+    auto fill = [](ado::tsql::Rows& rows) {
+        rows.Append(vb::Variant(7));
+        rows.Append(vb::Variant(std::string("甲")));
+        rows.Append(vb::Variant(2.5));
+        rows.EndRow();
+        rows.Append(vb::Variant(std::string("not a number")));
+        rows.Append(vb::Variant::Null());
+        rows.Append(vb::Variant(3));
+        rows.EndRow();
+    };
+    fill(first);
+    ado::tsql::Rows second;
+    second.SetWidth(3);
+    ASSERT_TRUE(second.UseLayout(layout));
+    fill(second);
+    ASSERT_EQ(second.size(), first.size());
+    for (size_t r = 0; r < first.size(); ++r)
+        for (size_t c = 0; c < 3; ++c) {
+            EXPECT_EQ(second.Get(r, c).Type(), first.Get(r, c).Type()) << r << " " << c;
+            EXPECT_EQ(second.Get(r, c).Str("<null>"), first.Get(r, c).Str("<null>")) << r << " " << c;
+        }
+    ado::tsql::Rows narrower;
+    narrower.SetWidth(2);
+    EXPECT_FALSE(narrower.UseLayout(layout));
+    EXPECT_FALSE(second.UseLayout(layout));
+    ado::tsql::Rows::Layout none;
+    ado::tsql::Rows unknown;
+    unknown.SetWidth(2);
+    unknown.ExpectTypes({vb::vbLong, ado::tsql::Rows::kAnyType});
+    unknown.KeepLayout(none);
+    EXPECT_TRUE(none.columns.empty());
+}
+
 TEST(RowStore, StoresBuiltOneAfterAnotherHoldTheirOwnValues) {
     auto build = [](int first, const std::string& text, size_t rows) {
         ado::tsql::Rows store;

@@ -317,6 +317,29 @@ TEST_F(SessionTest, TranslationsAreCachedAndRedoneWhenTheSchemaChanges) {
     EXPECT_EQ(Exec(s, "select a + b from t_Pair").sets[0].rows[0][0].Lng(), 5);
 }
 
+// A query that fails part way through its rows gives no set: in TRY the
+// CATCH's set follows the sets before it, and a set read again afterwards
+// holds its own rows only.
+TEST_F(SessionTest, AQueryThatFailsLeavesNoSet) {
+    Exec(s, "create table t_Num (n int, t varchar(10))");
+    Exec(s, "insert t_Num values (1, '1')");
+    Exec(s, "insert t_Num values (2, '2')");
+    Exec(s, "insert t_Num values (3, 'x')");
+    BatchResult r = Exec(s,
+                         "select n from t_Num where n = 1\n"
+                         "begin try select convert(int, t) as v from t_Num order by n end try\n"
+                         "begin catch select error_number() as e end catch");
+    ASSERT_EQ(r.sets.size(), 2u);
+    EXPECT_EQ(r.sets[0].rows.size(), 1u);
+    ASSERT_EQ(r.sets[1].columns.size(), 1u);
+    EXPECT_EQ(std::as_const(r.sets[1].columns)[0].name, "e");
+    EXPECT_EQ(r.sets[1].rows[0][0].Lng(), 245);
+    BatchResult again = Exec(s, "select convert(int, t) as v from t_Num where n < 3 order by n");
+    ASSERT_EQ(again.sets.size(), 1u);
+    ASSERT_EQ(again.sets[0].rows.size(), 2u);
+    EXPECT_EQ(again.sets[0].rows[1][0].Lng(), 2);
+}
+
 TEST_F(SessionTest, TableMadeInTheSameBatchIsTranslatedWithItsTypes) {
     BatchResult r = Exec(s, "create table t_New (id int identity(1,1) not null, d datetime null)\r\n"
                            "insert t_New values ('2024/03/05')\r\n"
