@@ -167,7 +167,7 @@ ReadProgress SetReadProgress(ReadProgress observer) {
     return before;
 }
 
-void SetBusyWait(sqlite3* db, int seconds) {
+[[gnu::hot]] void SetBusyWait(sqlite3* db, int seconds) {
     sqlite3_busy_timeout(db, seconds > 0 ? std::min(seconds, INT_MAX / 1000) * 1000 : INT_MAX);
 }
 
@@ -193,11 +193,11 @@ struct Watch {
         sqlite3_progress_handler(db, 10000, &Watch::Check, this);
         sqlite3_trace_v2(db, SQLITE_TRACE_ROW, &Watch::Row, this);
     }
-    static int Row(unsigned, void* self, void*, void*) {
+    [[gnu::hot]] static int Row(unsigned, void* self, void*, void*) {
         ++static_cast<Watch*>(self)->rows;
         return 0;
     }
-    static int Check(void* self) {
+    [[gnu::hot]] static int Check(void* self) {
         auto* w = static_cast<Watch*>(self);
         if (!w->active) return 0;
         const auto now = std::chrono::steady_clock::now();

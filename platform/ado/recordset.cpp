@@ -719,7 +719,7 @@ void* Recordset::operator new(size_t size) { return detail::TakeBlock(size); }
 void Recordset::operator delete(void* p, size_t size) noexcept { detail::KeepBlock(p, size); }
 
 Recordset::Recordset() : d_(std::make_shared<RecordsetData>()), cursor_(d_.get()) {}
-Recordset::Recordset(std::shared_ptr<detail::RecordsetData> data) : d_(std::move(data)), cursor_(d_.get()) {}
+[[gnu::hot]] Recordset::Recordset(std::shared_ptr<detail::RecordsetData> data) : d_(std::move(data)), cursor_(d_.get()) {}
 [[gnu::hot]] Recordset::~Recordset() {
     // The Fields made for the set hold its state too.
     fields_ = nullptr;

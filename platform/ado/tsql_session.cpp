@@ -114,7 +114,7 @@ std::vector<std::string> ProcedureNames() {
     return out;
 }
 
-uint64_t ProcedureGeneration() { return Procs().generation.load(std::memory_order_acquire); }
+[[gnu::hot]] uint64_t ProcedureGeneration() { return Procs().generation.load(std::memory_order_acquire); }
 
 void LoadProvidersFrom(const std::string& dir) {
     namespace fs = std::filesystem;

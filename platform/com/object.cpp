@@ -134,7 +134,7 @@ struct Object::Sinks {
 Object::Object() = default;
 Object::~Object() = default;
 
-void Object::Release() const noexcept {
+[[gnu::hot]] void Object::Release() const noexcept {
     if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
 }
 
