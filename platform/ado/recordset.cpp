@@ -756,7 +756,7 @@ void Recordset::Open(const vb::Variant& source, const vb::Variant& activeConnect
         s.state.clear();
         s.Changed();
         s.changes.clear();
-        //MUT
+        s.connection = nullptr;
         d.Opened();
         return;
     }

@@ -459,6 +459,16 @@ TEST_F(FuncRows, DisconnectedSetOutlivesItsConnection) {
     EXPECT_EQ(ErrorOf([&] { rs->UpdateBatch(); }).Number(), ado::adErrInvalidConnection);
 }
 
+// A set built with Fields.Append holds its rows itself: a connection given
+// before it opens is let go, so its rows are never written there.
+TEST_F(AdoTest, InMemorySetLetsAConnectionGivenBeforeItOpensGo) {
+    auto rs = com::New<ado::Recordset>();
+    rs->Fields()->Append("FKey", ado::adVarChar, 50);
+    rs->SetActiveConnection(vb::Variant(cn));
+    rs->Open(vb::Variant::Missing(), vb::Variant::Missing(), ado::adOpenStatic, ado::adLockBatchOptimistic);
+    EXPECT_FALSE(rs->ActiveConnection());
+}
+
 TEST_F(AdoTest, InMemorySetBuiltWithFieldsAppend) {
     auto rs = com::New<ado::Recordset>();
     auto f = rs->Fields();
