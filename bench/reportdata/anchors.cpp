@@ -20,6 +20,8 @@ Variant PickedDay(int offset) { return Variant(vb::DateTime{vb::Date().serial + 
 
 namespace {
 
+// (Quantities and amounts stored as whole numbers divide as whole numbers in
+// SQLite: the statements divide "* 1.0" as the server's decimals do.)
 constexpr const char* kRetail = "QELMRetailRpt.GLData";
 constexpr const char* kSales = "QELMSaleRpt.GLData";
 constexpr const char* kMember = "QELMVipRpt.GLData";
@@ -105,11 +107,11 @@ std::string Ranking10304(sqlite3*) {
            "FROM t) SELECT FTotalRow, FItemNum, FItemName, FSupName, FBrandName, FModel, FAuxProp, FUnit, "
            "'' AS FItemTypeName, '' AS FBrandNum, '' AS FCustNum, '' AS FCustName, '' AS FEmpNum, '' AS FEmpName, "
            "'' AS FStockNum, '' AS FStockName, r.q AS FQty, CASE WHEN t.q <> 0 THEN r.q * 1.0 / t.q ELSE 0 END "
-           "AS FQtyRate, CASE WHEN r.q <> 0 THEN round(r.amt / r.q, 4) ELSE 0 END AS FAvgPrice, r.amt AS FAmount, "
+           "AS FQtyRate, CASE WHEN r.q <> 0 THEN round(r.amt * 1.0 / r.q, 4) ELSE 0 END AS FAvgPrice, r.amt AS FAmount, "
            "CASE WHEN t.amt <> 0 THEN r.amt * 1.0 / t.amt ELSE 0 END AS FAmountRate, "
            "r.amt - r.tax - r.cost AS FGrossProfit, CASE WHEN r.amt - r.tax <> 0 THEN "
            "(r.amt - r.tax - r.cost) * 1.0 / (r.amt - r.tax) ELSE 0 END AS FProfitRate, " + days +
-           " AS FDayCount, round(r.q / " + days + ", 4) AS FAvgVolume, round(r.amt / " + days +
+           " AS FDayCount, round(r.q * 1.0 / " + days + ", 4) AS FAvgVolume, round(r.amt * 1.0 / " + days +
            ", 2) AS FAvgAmount FROM r, t ORDER BY FTotalRow, FAmount DESC";
 }
 
@@ -118,11 +120,11 @@ std::string GrossProfit10303(sqlite3*) {
            ") SELECT IFNULL(st.FName, '') AS FStock, '' AS FLevelName, '' AS FCustName, IFNULL(i.FModel, '') AS FModel, "
            "IFNULL(ax.FName, '') AS FAuxPropName, IFNULL(br.FName, '') AS FBrandName, IFNULL(u.FName, '') AS FUnitName, "
            "'' AS FBrandNum, '' AS FSupNO, '' AS FSupName, i.FNumber AS FNumber, i.FName AS FName, SUM(a.q) AS FQty, "
-           "CASE WHEN SUM(a.q) <> 0 THEN round(SUM(a.amt) / SUM(a.q), 4) ELSE 0 END AS FPrice, SUM(a.amt) AS FInTaxAmt, "
-           "CASE WHEN SUM(a.q) <> 0 THEN round(SUM(a.cost) / SUM(a.q), 4) ELSE 0 END AS FCostPrice, SUM(a.cost) AS FCostAmt, "
+           "CASE WHEN SUM(a.q) <> 0 THEN round(SUM(a.amt) * 1.0 / SUM(a.q), 4) ELSE 0 END AS FPrice, SUM(a.amt) AS FInTaxAmt, "
+           "CASE WHEN SUM(a.q) <> 0 THEN round(SUM(a.cost) * 1.0 / SUM(a.q), 4) ELSE 0 END AS FCostPrice, SUM(a.cost) AS FCostAmt, "
            "SUM(a.amt) - SUM(a.tax) - SUM(a.cost) AS FProfitAmt, CASE WHEN SUM(a.amt) - SUM(a.tax) <> 0 THEN "
-           "round((SUM(a.amt) - SUM(a.tax) - SUM(a.cost)) * 100 / (SUM(a.amt) - SUM(a.tax)), 2) ELSE 0 END AS FProfitRate, "
-           "CASE WHEN SUM(a.amt) - SUM(a.tax) <> 0 THEN round(SUM(a.tax) * 100 / (SUM(a.amt) - SUM(a.tax)), 2) ELSE 0 END "
+           "round((SUM(a.amt) - SUM(a.tax) - SUM(a.cost)) * 100.0 / (SUM(a.amt) - SUM(a.tax)), 2) ELSE 0 END AS FProfitRate, "
+           "CASE WHEN SUM(a.amt) - SUM(a.tax) <> 0 THEN round(SUM(a.tax) * 100.0 / (SUM(a.amt) - SUM(a.tax)), 2) ELSE 0 END "
            "AS FSaleTaxRate, SUM(a.tax) AS FSaleTaxAmt FROM a" + std::string(kGoodsJoins) +
            " LEFT JOIN t_ls_branchshop bs ON a.src = 2 AND bs.FItemID = a.br "
            "LEFT JOIN t_Stock st ON st.FItemID = CASE WHEN a.src = 1 THEN a.br ELSE bs.FStockID END "
@@ -133,10 +135,10 @@ std::string RetailSummary10803(sqlite3*) {
     const std::string days = std::to_string(kDays);
     auto figures = [&](const char* sum) {
         const std::string S = sum;
-        return S + "(sq) AS FSaleQty, CASE WHEN " + S + "(sq) = 0 THEN 0 ELSE round(" + S + "(sa) / " + S +
+        return S + "(sq) AS FSaleQty, CASE WHEN " + S + "(sq) = 0 THEN 0 ELSE round(" + S + "(sa) * 1.0 / " + S +
                "(sq), 2) END AS FSalePrice, " + S + "(sa) AS FSaleAmt, " + S + "(rq) AS FRetQty, " + S +
                "(ra) AS FRetAmt, " + S + "(gq) AS FGivQty, " + S + "(tq) AS FTotalQty, " + S + "(ta) AS FTotalAmt, " +
-               days + " AS FTotalDay, round(" + S + "(tq) / " + days + ", 2) AS FAvgDaySaleQty, round(" + S + "(ta) / " +
+               days + " AS FTotalDay, round(" + S + "(tq) * 1.0 / " + days + ", 2) AS FAvgDaySaleQty, round(" + S + "(ta) * 1.0 / " +
                days + ", 2) AS FAvgDaySaleAmt";
     };
     return "WITH a AS MATERIALIZED (SELECT i.FNumber, i.FName, i.FModel, ax.FName AS FAuxPropName, i.FBarcode AS FBrNo, "
@@ -162,7 +164,7 @@ std::string OrderLines(const std::string& orderClass, const std::string& deliver
            ", i.FNumber AS FItemNum, i.FName AS FItemName, i.FModel, IFNULL(a.FName, '') AS FAuxProp, u.FName AS FUnit, "
            "u.FName AS FUnitBase, e.FQty AS FShowQty, e.FQty, " + got + " AS " + F + "Qty, " + got + " AS " + F +
            "QtyBase, e.FQty - " + got + " AS " + FUn + "Qty, e.FQty - " + got + " AS " + FUn +
-           "QtyBase, emp.FName AS FEmpName, e.FPrice, e.FAmount, CASE WHEN " + got + " <> 0 THEN dv.amt / dv.q ELSE 0 END "
+           "QtyBase, emp.FName AS FEmpName, e.FPrice, e.FAmount, CASE WHEN " + got + " <> 0 THEN dv.amt * 1.0 / dv.q ELSE 0 END "
            "AS " + F + "Price, IFNULL(dv.amt, 0) AS " + F + "Amt, e.FPrice AS " + FUn + "Price, round((e.FQty - " + got +
            ") * e.FPrice, 2) AS " + FUn + "Amt FROM t_cc_stockbill b JOIN t_cc_stockbillentry e ON e.FInterID = b.FInterID "
            "JOIN t_ICItem i ON i.FItemID = e.FItemID LEFT JOIN t_MeasureUnit u ON u.FMeasureUnitID = e.FUnitID "
@@ -261,7 +263,7 @@ std::string Commission10805(sqlite3*) {
 std::string Promotions10808(sqlite3*) {
     return "SELECT '' AS FBillNo, '' AS FDiscType, '' AS FStock, '' AS FFlowNo, '' AS FOperDate, i.FNumber AS FNumber, "
            "i.FName AS FName, i.FModel AS FModel, IFNULL(ax.FName, '') AS FAuxiName, i.FBarcode AS FBarcode, "
-           "u.FName AS FUnitName, SUM(q) AS FQty, CASE WHEN SUM(q) = 0 THEN 0 ELSE round(SUM(a) / SUM(q), 2) END "
+           "u.FName AS FUnitName, SUM(q) AS FQty, CASE WHEN SUM(q) = 0 THEN 0 ELSE round(SUM(a) * 1.0 / SUM(q), 2) END "
            "AS FSalePrice, SUM(a) AS FSaleAmount, NULL AS FOldPrice, SUM(r) AS FAmount, SUM(d) AS FDiscAmt, '' AS FSaleWay, "
            "'' AS FCashier, '' AS FSaleman, '' AS FPosNo, '' AS FVipNo, '' AS FVipName, '' AS FSupply, "
            "IFNULL(br.FName, '') AS FBrand, 0 AS FSumSort FROM (SELECT FItemID, FAuxPropID, SUM(FQty) AS q, "
