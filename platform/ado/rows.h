@@ -281,25 +281,27 @@ public:
     // Building a row in its room, for values of their columns' types (a
     // result's rows mostly), in column order: RowRoom gives the room of the
     // next row, or null when values cannot go so (the columns are not laid
-    // out yet, or cells have types of their own); PutInRoom and
-    // PutTextInRoom place column c's value when it has the column's type,
-    // and say false when not: from column c on the row is then built value
-    // by value, after ResumeRowAt(c). EndRoomRow ends a row whose every
-    // value is placed.
+    // out yet, or cells have types of their own); PutAt and PutTextAt place
+    // a value of its column's type; a row with a value of another type in
+    // column c is built value by value from there, after ResumeRowAt(c).
+    // EndRoomRow ends a row whose every value is placed.
     [[gnu::always_inline]] char* RowRoom() {
         if (!laidOut_ || tagged_ || column_ != 0 || width_ == 0) return nullptr;
         if (!open_) OpenRow();
         return data_.data() + data_.size();
     }
-    [[gnu::always_inline]] bool PutInRoom(char* room, size_t c, uint8_t tag, uint64_t payload) {
-        const Column col = columns_[c];
-        if (col.type != tag) return false;
-        StoreAt(room + col.offset, col.wide, payload);
-        return true;
-    }
-    [[gnu::always_inline]] bool PutTextInRoom(char* room, size_t c, std::string_view text) {
-        if (columns_[c].type != vb::vbString || !FitsArena(text.size())) return false;
-        StoreAt(room + columns_[c].offset, false, TextCell(text));
+    // Where column c's value goes in a row's room, the type its values have
+    // and whether it takes 8 bytes (or 4), once the rows are laid out.
+    uint32_t OffsetOf(size_t c) const { return columns_[c].offset; }
+    uint8_t TypeOf(size_t c) const { return columns_[c].type; }
+    bool WideAt(size_t c) const { return columns_[c].wide; }
+    // A value of its column's type into its place in the room (at: the room
+    // plus the column's offset), a text into the rows' texts (false when it
+    // cannot go there).
+    [[gnu::always_inline]] static void PutAt(char* at, bool wide, uint64_t payload) { StoreAt(at, wide, payload); }
+    [[gnu::always_inline]] bool PutTextAt(char* at, std::string_view text) {
+        if (!FitsArena(text.size())) return false;
+        StoreAt(at, false, TextCell(text));
         return true;
     }
     void ResumeRowAt(size_t c) { column_ = c; }

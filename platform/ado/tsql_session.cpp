@@ -467,30 +467,52 @@ inline int64_t RoundHalfAway(double x) {
     AppendStorage(row, v, type);
 }
 
-// A value of the type its column holds goes straight into the row's room;
-// false when it is not one (it then goes the long way, AppendCell, which
-// stores these values the same).
-[[gnu::always_inline]] inline bool PutInRoom(Rows& rows, char* room, size_t c, sqlite3_value* v, VK kind) {
+// How a column's values go straight into a row's room, when they have the
+// type its column holds (any other value goes the long way, AppendCell,
+// which stores these values the same).
+struct Placing {
+    enum How : uint8_t { Long, Double, Text, Other } how = Other;
+    bool wide = false;
+    uint32_t offset = 0;
+};
+
+Placing PlacingOf(const Rows& rows, size_t c, VK kind) {
+    Placing p;
+    p.offset = rows.OffsetOf(c);
+    p.wide = rows.WideAt(c);
+    const uint8_t type = rows.TypeOf(c);
+    if (kind == VK::Long && type == vb::vbLong) p.how = Placing::Long;
+    else if (kind == VK::Double && type == vb::vbDouble) p.how = Placing::Double;
+    else if (kind == VK::String && type == vb::vbString) p.how = Placing::Text;
+    return p;
+}
+
+// A value straight into its place in the row's room; false when it does not
+// go so.
+[[gnu::always_inline]] inline bool PutInRoom(Rows& rows, char* room, Placing p, sqlite3_value* v) {
     const int type = sqlite3_value_type(v);
-    switch (kind) {
-    case VK::Long: {
+    switch (p.how) {
+    case Placing::Long: {
         if (type != SQLITE_INTEGER) return false;
         const int64_t x = sqlite3_value_int64(v);
         if (x < INT32_MIN || x > INT32_MAX) return false;
-        return rows.PutInRoom(room, c, vb::vbLong, uint64_t(uint32_t(int32_t(x))));
+        Rows::PutAt(room + p.offset, p.wide, uint64_t(uint32_t(int32_t(x))));
+        return true;
     }
-    case VK::Double: {
+    case Placing::Double: {
         if (type != SQLITE_FLOAT && type != SQLITE_INTEGER) return false;
         const double d = sqlite3_value_double(v);
         uint64_t bits;
         std::memcpy(&bits, &d, sizeof bits);
-        return rows.PutInRoom(room, c, vb::vbDouble, bits);
+        Rows::PutAt(room + p.offset, p.wide, bits);
+        return true;
     }
-    case VK::String:
+    case Placing::Text:
         if (type != SQLITE_TEXT) return false;
-        return rows.PutTextInRoom(room, c, TextOf(v));
-    default: return false;
+        return rows.PutTextAt(room + p.offset, TextOf(v));
+    case Placing::Other: break;
     }
+    return false;
 }
 
 // The type most values of a column of each kind have, for the rows' layout.
@@ -1079,10 +1101,19 @@ struct Session::Impl {
             rows.SetWidth(n);
             rows.ExpectTypes(sn.expected);
         }
+        // How each column's values go into a row's room, once the rows are laid out.
+        constexpr size_t kPlaced = 32;
+        Placing places[kPlaced];
+        bool placed = false;
         for (; rc == SQLITE_ROW; rc = sqlite3_step(sn.st)) {
             size_t i = 0;
-            if (char* room = rows.RowRoom()) {
-                while (i < n && PutInRoom(rows, room, i, sqlite3_column_value(sn.st, int(i)), kinds[i])) ++i;
+            char* room = n <= kPlaced ? rows.RowRoom() : nullptr;
+            if (room) {
+                if (!placed) {
+                    for (size_t k = 0; k < n; ++k) places[k] = PlacingOf(rows, k, kinds[k]);
+                    placed = true;
+                }
+                while (i < n && PutInRoom(rows, room, places[i], sqlite3_column_value(sn.st, int(i)))) ++i;
                 if (i == n) {
                     rows.EndRoomRow();
                     continue;
