@@ -39,7 +39,9 @@ void ExpectList(const std::string& title, int64_t rows) {
     script::OnModal("frmDataList", [title, rows](ui::Form& f) {
         EXPECT_EQ(f.Caption(), title);
         EXPECT_EQ(Find<ui::ListView>(f, "lvwRows").ItemCount(), rows) << title;
-        if (rows == 0) EXPECT_EQ(Find<ui::Label>(f, "lblInfo").Caption(), "本账套没有" + title + "资料。");
+        if (rows == 0) {
+            EXPECT_EQ(Find<ui::Label>(f, "lblInfo").Caption(), "本账套没有" + title + "资料。");
+        }
         ui::test::Click(Find<ui::CommandButton>(f, "cmdOK"));
     });
 }

@@ -186,8 +186,11 @@ TEST_F(PageTest, EveryModulesArrowsFindTheirItemsOnTheDemoDiagrams) {
         Recorder r;
         DrawModuleConnectors(*Panel("SubFunction").View()->Items(), ModuleItem(caption).Data()->Item("FID"), r);
         EXPECT_EQ(r.calls.size(), rows) << caption;
-        for (const std::string& call : r.calls)
-            if (call.rfind("arrow", 0) == 0) EXPECT_EQ(call.find(" -"), std::string::npos) << caption << ": " << call;
+        for (const std::string& call : r.calls) {
+            if (call.rfind("arrow", 0) == 0) {
+                EXPECT_EQ(call.find(" -"), std::string::npos) << caption << ": " << call;
+            }
+        }
     }
 
     // The purchase diagram on screen: an arrow in the gap between the order and the receipt.

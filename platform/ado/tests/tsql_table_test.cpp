@@ -221,8 +221,9 @@ void CompareSet(const ResultSet& rs, const Expect& e, const std::string& where) 
         }
         if (name == "''") name.clear();
         EXPECT_EQ(rs.columns[cols[k]].name, name) << where << ": column " << k + 1;
-        if (!decl.empty())
+        if (!decl.empty()) {
             EXPECT_EQ(detail::Lower(rs.columns[cols[k]].declType), decl) << where << ": declared type of " << name;
+        }
         if (!type.empty()) {
             for (size_t r = 0; r < rs.rows.size(); ++r) {
                 const vb::Variant& v = rs.rows[r][cols[k]];

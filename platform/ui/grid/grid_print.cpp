@@ -519,7 +519,7 @@ void GridPrinter::RenderPage(QPainter& p, const Layout& l, CellTexts& cellTexts,
     const bool walk = s.rows > Gridmere::kEagerRowLimit;
     if (!walk) g.EnsureRows(page.vFrom, page.vTo);
     std::vector<PrintRow> rows;
-    for (int r = 1; r <= l.fixedRows; ++r) rows.push_back({r, {}});
+    for (int r = 1; r <= l.fixedRows; ++r) rows.push_back({r, {}, std::nullopt});
     const bool carry = Switch(kPrintCarryLines);
     auto ownerLine = [&](const char* name) {
         const com::Variant a = g.RaiseNotify(5, name, com::Variant(int(index) + 1), com::Variant());
@@ -531,18 +531,18 @@ void GridPrinter::RenderPage(QPainter& p, const Layout& l, CellTexts& cellTexts,
     };
     if (carry) {
         const QStringList prev = ownerLine("Prev");
-        if (!prev.isEmpty()) rows.push_back({0, prev});
+        if (!prev.isEmpty()) rows.push_back({0, prev, std::nullopt});
     }
     for (int r = page.vFrom; r <= page.vTo; ++r)
         rows.push_back({r, {}, walk ? std::optional<grid::RowData>(g.PeekRow(r)) : std::nullopt});
     if (carry) {
         const QStringList next = ownerLine("Next");
-        if (!next.isEmpty()) rows.push_back({0, next});
+        if (!next.isEmpty()) rows.push_back({0, next, std::nullopt});
     }
     const double footerTop = l.area.bottom() - l.footerTotal;
     const double tableBottomLimit = footerTop - l.noteH - l.gap;
     if (last && Switch(kPrintGridExtend)) {
-        while (y + (rows.size() + 1) * l.rowH * l.scale <= tableBottomLimit) rows.push_back({-1, {}});
+        while (y + (rows.size() + 1) * l.rowH * l.scale <= tableBottomLimit) rows.push_back({-1, {}, std::nullopt});
     }
 
     // The sheet's columns: the frozen ones, then this sheet's band.

@@ -352,7 +352,9 @@ TEST_F(GridTest, ColumnsComeAndGoAtTheEndWithTheRowsKept) {
             EXPECT_FALSE(body->isColumnHidden(col)) << col;
             EXPECT_EQ(body->columnWidth(col), ui::TwipsToPixelsX(g->State().Column(col).widthTwips)) << col;
         }
-        if (c.cols > 0) EXPECT_EQ(g->CellText(5, c.cols), c.lastText);
+        if (c.cols > 0) {
+            EXPECT_EQ(g->CellText(5, c.cols), c.lastText);
+        }
     }
     // The rows already answered were not asked again.
     EXPECT_EQ(owner.asked.size(), asked);
