@@ -248,18 +248,12 @@ void TakeSpare(PodBuffer<T>& buffer, PodBuffer<T>& spare, size_t n) {
         *this = Rows();   // what the spare did not take goes now (a large buffer to its pool)
         return;
     }
-    // Nothing is left to free: every other member as new.
+    // Nothing is left to free: no rows, and no layout.
+    clear();
     width_ = 0;
-    count_ = 0;
     laidOut_ = false;
     stride_ = 0;
     reserveRows_ = 0;
-    column_ = 0;
-    open_ = 0;
-    tagged_ = false;
-    data_.clear();
-    tags_.clear();
-    text_.clear();
 }
 
 [[gnu::hot]] void Rows::ReserveData(size_t bytes) {
@@ -303,24 +297,28 @@ void Rows::KeepLayout(Layout& into) const {
 
 [[gnu::hot]] bool Rows::UseLayout(const Layout& layout) {
     if (laidOut_ || count_ != 0 || column_ != 0 || !first_.empty() || layout.columns.size() != width_) return false;
-    if (columns_.capacity() == 0) {
-        Spare* spare = TheSpare();
-        if (spare && spare->columns.capacity() >= width_) columns_.swap(spare->columns);
-    }
+    TakeColumnsRoom();
     columns_.assign(layout.columns.begin(), layout.columns.end());
-    stride_ = layout.stride;
+    Settle(layout.stride);
+    return true;
+}
+
+[[gnu::hot]] void Rows::TakeColumnsRoom() {
+    if (columns_.capacity() != 0 || width_ == 0) return;
+    Spare* spare = TheSpare();
+    if (spare && spare->columns.capacity() >= width_) columns_.swap(spare->columns);
+}
+
+[[gnu::hot]] void Rows::Settle(size_t stride) {
+    stride_ = stride;
     laidOut_ = true;
     expected_.clear();
     if (reserveRows_) ReserveData(reserveRows_ * stride_);
     reserveRows_ = 0;
-    return true;
 }
 
 [[gnu::hot]] void Rows::LayOut(const std::vector<uint8_t>& types) {
-    if (columns_.capacity() == 0 && width_ > 0) {
-        Spare* spare = TheSpare();
-        if (spare && spare->columns.capacity() >= width_) columns_.swap(spare->columns);
-    }
+    TakeColumnsRoom();
     columns_.assign(width_, Column{});
     for (size_t c = 0; c < width_; ++c) {
         uint8_t t = c < expected_.size() ? expected_[c] : kAnyType;
@@ -332,11 +330,7 @@ void Rows::KeepLayout(Layout& into) const {
     size_t at = 0;
     for (auto& c : columns_) if (c.wide) c.offset = uint32_t(at), at += 8;
     for (auto& c : columns_) if (!c.wide) c.offset = uint32_t(at), at += 4;
-    stride_ = at;
-    laidOut_ = true;
-    expected_.clear();
-    if (reserveRows_) ReserveData(reserveRows_ * stride_);
-    reserveRows_ = 0;
+    Settle(at);
 }
 
 [[gnu::hot]] void Rows::SetWidth(size_t width) {

@@ -408,6 +408,11 @@ private:
     [[gnu::noinline]] void FinishRow();
     void OpenRow();
     void LayOut(const std::vector<uint8_t>& types);
+    // Room for the columns' places: a spare list's, when these have none.
+    void TakeColumnsRoom();
+    // The columns are laid out, stride bytes a row: the room asked for
+    // before the layout was known is made now.
+    void Settle(size_t stride);
     // A statement run again and again builds rows of the same shape each
     // time: the buffers of the rows last given up on this thread are taken
     // again instead of asking the heap for new ones.

@@ -57,9 +57,7 @@ public:
     List::const_iterator end() const { return Get().end(); }
     List::iterator begin() { return Own().begin(); }
     List::iterator end() { return Own().end(); }
-    const ColumnInfo& back() const { return p_->back(); }
     void push_back(ColumnInfo c) { Own().push_back(std::move(c)); }
-    void clear() { p_.reset(); }
     operator const List&() const { return Get(); }
     // Both are the one list (so their columns are the same).
     bool SameList(const ColumnList& o) const { return p_ && p_ == o.p_; }
