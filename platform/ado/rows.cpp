@@ -394,6 +394,44 @@ void Rows::push_back(const std::vector<vb::Variant>& row) {
     EndRow();
 }
 
+[[gnu::hot]] void Rows::Filler::Load() {
+    base_ = rows_.data_.data();
+    used_ = rows_.data_.size();
+    cap_ = rows_.data_.capacity();
+    stride_ = rows_.stride_;
+    count_ = rows_.count_;
+    textBase_ = rows_.text_.data();
+    textUsed_ = rows_.text_.size();
+    textCap_ = rows_.text_.capacity();
+}
+
+[[gnu::hot]] void Rows::Filler::Settle() {
+    rows_.data_.Commit(used_ - rows_.data_.size());
+    rows_.text_.Commit(textUsed_ - rows_.text_.size());
+    rows_.count_ = count_;
+    rows_.column_ = 0;
+    rows_.open_ = rows_.data_.Room() >= rows_.stride_ ? rows_.width_ : 0;
+}
+
+void Rows::Filler::MoreRoom() {
+    Settle();
+    rows_.data_.MakeRoom(stride_);
+    Load();
+}
+
+bool Rows::Filler::PutOtherText(char* at, std::string_view text) {
+    rows_.text_.Commit(textUsed_ - rows_.text_.size());
+    bool put = false;
+    if (rows_.FitsArena(text.size())) {
+        StoreAt(at, false, rows_.TextCell(text));
+        put = true;
+    }
+    textBase_ = rows_.text_.data();
+    textUsed_ = rows_.text_.size();
+    textCap_ = rows_.text_.capacity();
+    return put;
+}
+
 [[gnu::hot]] void Rows::OpenRow() {
     data_.MakeRoom(stride_);
     if (tagged_) tags_.MakeRoom(width_);

@@ -278,37 +278,15 @@ public:
     }
     void Append(const vb::Variant& v);
 
-    // Building a row in its room, for values of their columns' types (a
-    // result's rows mostly), in column order: RowRoom gives the room of the
-    // next row, or null when values cannot go so (the columns are not laid
-    // out yet, or cells have types of their own); PutAt and PutTextAt place
-    // a value of its column's type; a row with a value of another type in
-    // column c is built value by value from there, after ResumeRowAt(c).
-    // EndRoomRow ends a row whose every value is placed.
-    [[gnu::always_inline]] char* RowRoom() {
-        if (!laidOut_ || tagged_ || column_ != 0 || width_ == 0) return nullptr;
-        if (!open_) OpenRow();
-        return data_.data() + data_.size();
-    }
     // Where column c's value goes in a row's room, the type its values have
     // and whether it takes 8 bytes (or 4), once the rows are laid out.
     uint32_t OffsetOf(size_t c) const { return columns_[c].offset; }
     uint8_t TypeOf(size_t c) const { return columns_[c].type; }
     bool WideAt(size_t c) const { return columns_[c].wide; }
-    // A value of its column's type into its place in the room (at: the room
-    // plus the column's offset), a text into the rows' texts (false when it
-    // cannot go there).
-    [[gnu::always_inline]] static void PutAt(char* at, bool wide, uint64_t payload) { StoreAt(at, wide, payload); }
-    [[gnu::always_inline]] bool PutTextAt(char* at, std::string_view text) {
-        if (!FitsArena(text.size())) return false;
-        StoreAt(at, false, TextCell(text));
-        return true;
-    }
+    // A row with a value of another type than its column's in column c is
+    // built value by value from there (a Filler gave its room).
     void ResumeRowAt(size_t c) { column_ = c; }
-    [[gnu::always_inline]] void EndRoomRow() {
-        column_ = width_;
-        EndRow();
-    }
+    class Filler;
 
     // Ends the row being built; columns not given are Null.
     void EndRow() {
@@ -485,6 +463,57 @@ private:
     PodBuffer<uint8_t> tags_;            // vb::VarType per cell (kBoxed for values kept whole), once any differs
     PodBuffer<char> text_;
     std::vector<vb::Variant> boxed_;     // arrays, objects, errors, very long text, wide numbers in narrow columns
+};
+
+// Writes a result's rows straight into their room, for values of their
+// columns' types: the ends of the rows' buffers are kept here while a run of
+// rows is written, so that a row costs little more than placing its values.
+// For rows laid out, with no cell of a type of its own and no row being
+// built (Usable). Settle gives the ends back to the rows: they then hold the
+// rows ended here, and the row whose room Room gave last is open there (to
+// go on value by value after Rows::ResumeRowAt, or to be ended by EndRow).
+class Rows::Filler {
+public:
+    static bool Usable(const Rows& rows) { return rows.laidOut_ && !rows.tagged_ && rows.column_ == 0 && rows.width_ != 0; }
+    explicit Filler(Rows& rows) : rows_(rows) { Load(); }
+    // The room of the next row.
+    [[gnu::always_inline]] char* Room() {
+        if (cap_ - used_ < stride_) [[unlikely]] MoreRoom();
+        return base_ + used_;
+    }
+    // A value of its column's type into its place (at: the room plus the
+    // column's offset).
+    [[gnu::always_inline]] static void Put(char* at, bool wide, uint64_t payload) { StoreAt(at, wide, payload); }
+    // A text into the rows' texts and its place; false when it cannot go there.
+    [[gnu::always_inline]] bool PutText(char* at, std::string_view text) {
+        const size_t n = text.size();
+        if (n >= 255 || textCap_ - textUsed_ <= n || textUsed_ >= kQuickTextEnd) [[unlikely]] return PutOtherText(at, text);
+        char* to = textBase_ + textUsed_;
+        to[0] = char(uint8_t(n));
+        vb::Variant::CopyShort(to + 1, text.data(), n);
+        StoreAt(at, false, textUsed_);
+        textUsed_ += n + 1;
+        return true;
+    }
+    // The row in the room is whole.
+    [[gnu::always_inline]] void EndRow() {
+        used_ += stride_;
+        ++count_;
+    }
+    void Settle();
+    // Takes the rows' ends again (after rows were added to them otherwise).
+    void Load();
+
+private:
+    // Texts up to here have a place that fits in 4 bytes, whatever their length.
+    static constexpr size_t kQuickTextEnd = UINT32_MAX - 512;
+    [[gnu::noinline]] void MoreRoom();
+    [[gnu::noinline]] bool PutOtherText(char* at, std::string_view text);
+    Rows& rows_;
+    char* base_ = nullptr;
+    size_t used_ = 0, cap_ = 0, stride_ = 0, count_ = 0;
+    char* textBase_ = nullptr;
+    size_t textUsed_ = 0, textCap_ = 0;
 };
 
 }  // namespace ado::tsql

@@ -470,14 +470,16 @@ inline int64_t RoundHalfAway(double x) {
 // How a column's values go straight into a row's room, when they have the
 // type its column holds (any other value goes the long way, AppendCell,
 // which stores these values the same).
+// (No member initialisers: a query keeps an array of them, filled for its
+// columns only.)
 struct Placing {
-    enum How : uint8_t { Long, Double, Text, Other } how = Other;
-    bool wide = false;
-    uint32_t offset = 0;
+    enum How : uint8_t { Long, Double, Text, Other } how;
+    bool wide;
+    uint32_t offset;
 };
 
 Placing PlacingOf(const Rows& rows, size_t c, VK kind) {
-    Placing p;
+    Placing p{Placing::Other, false, 0};
     p.offset = rows.OffsetOf(c);
     p.wide = rows.WideAt(c);
     const uint8_t type = rows.TypeOf(c);
@@ -489,14 +491,14 @@ Placing PlacingOf(const Rows& rows, size_t c, VK kind) {
 
 // A value straight into its place in the row's room; false when it does not
 // go so.
-[[gnu::always_inline]] inline bool PutInRoom(Rows& rows, char* room, Placing p, sqlite3_value* v) {
+[[gnu::always_inline]] inline bool PutInRoom(Rows::Filler& fill, char* room, Placing p, sqlite3_value* v) {
     const int type = sqlite3_value_type(v);
     switch (p.how) {
     case Placing::Long: {
         if (type != SQLITE_INTEGER) return false;
         const int64_t x = sqlite3_value_int64(v);
         if (x < INT32_MIN || x > INT32_MAX) return false;
-        Rows::PutAt(room + p.offset, p.wide, uint64_t(uint32_t(int32_t(x))));
+        Rows::Filler::Put(room + p.offset, p.wide, uint64_t(uint32_t(int32_t(x))));
         return true;
     }
     case Placing::Double: {
@@ -504,12 +506,12 @@ Placing PlacingOf(const Rows& rows, size_t c, VK kind) {
         const double d = sqlite3_value_double(v);
         uint64_t bits;
         std::memcpy(&bits, &d, sizeof bits);
-        Rows::PutAt(room + p.offset, p.wide, bits);
+        Rows::Filler::Put(room + p.offset, p.wide, bits);
         return true;
     }
     case Placing::Text:
         if (type != SQLITE_TEXT) return false;
-        return rows.PutTextAt(room + p.offset, TextOf(v));
+        return fill.PutText(room + p.offset, TextOf(v));
     case Placing::Other: break;
     }
     return false;
@@ -1101,28 +1103,40 @@ struct Session::Impl {
             rows.SetWidth(n);
             rows.ExpectTypes(sn.expected);
         }
-        // How each column's values go into a row's room, once the rows are laid out.
+        // While the rows are laid out and their values have their columns'
+        // types, a row is written straight into its room: how each column's
+        // values go there is worked out at the first such row.
         constexpr size_t kPlaced = 32;
         Placing places[kPlaced];
         bool placed = false;
+        Rows::Filler fill(rows);
+        bool filling = n <= kPlaced && Rows::Filler::Usable(rows);
         for (; rc == SQLITE_ROW; rc = sqlite3_step(sn.st)) {
             size_t i = 0;
-            char* room = n <= kPlaced ? rows.RowRoom() : nullptr;
-            if (room) {
+            if (filling) {
+                char* room = fill.Room();
                 if (!placed) {
                     for (size_t k = 0; k < n; ++k) places[k] = PlacingOf(rows, k, kinds[k]);
                     placed = true;
                 }
-                while (i < n && PutInRoom(rows, room, places[i], sqlite3_column_value(sn.st, int(i)))) ++i;
+                while (i < n && PutInRoom(fill, room, places[i], sqlite3_column_value(sn.st, int(i)))) ++i;
                 if (i == n) {
-                    rows.EndRoomRow();
+                    fill.EndRow();
                     continue;
                 }
+                // A value of another type: this row goes on value by value.
+                fill.Settle();
                 rows.ResumeRowAt(i);
+                filling = false;
             }
             for (; i < n; ++i) AppendCell(rows, sqlite3_column_value(sn.st, int(i)), kinds[i], scales[i]);
             rows.EndRow();
+            if (n <= kPlaced && Rows::Filler::Usable(rows)) {
+                fill.Load();
+                filling = true;
+            }
         }
+        if (filling) fill.Settle();
         if (rc != SQLITE_DONE) RaiseSqlite(statement);
         sn.lastRows = rows.size();
         sn.lastText = rows.TextBytes();

@@ -340,6 +340,56 @@ TEST_F(SessionTest, AQueryThatFailsLeavesNoSet) {
     EXPECT_EQ(again.sets[0].rows[1][0].Lng(), 2);
 }
 
+// Rows are written straight into their room while their values have their
+// columns' types. A value of another type sends its row the long way: a
+// fraction in an int column (kept whole, as the column's type) and the rows
+// after it go straight in again; a null gives cells types of their own from
+// there. Long texts, and texts past the room reserved, go in whole.
+TEST_F(SessionTest, RowsOfMixedValuesKeepEveryValue) {
+    Exec(s, "create table t_Mixed (n int null, t varchar(400) null, f float null, g int null)");
+    ASSERT_EQ(sqlite3_exec(db.get(),
+                           "WITH RECURSIVE k(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM k WHERE i < 2999) "
+                           "INSERT INTO t_Mixed SELECT CASE WHEN i % 7 = 3 THEN i + 0.25 ELSE i END, "
+                           "CASE WHEN i % 11 = 5 THEN printf('%.300c', 'x') || i ELSE 'r' || i END, "
+                           "CASE WHEN i % 5 = 1 THEN i ELSE i + 0.5 END, CASE WHEN i % 17 = 2 THEN NULL ELSE -i END "
+                           "FROM k",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    for (int run = 0; run < 2; ++run) {   // the second run starts laid out as the first ended
+        BatchResult r = Exec(s, "select n, t, f, g from t_Mixed order by f");
+        ASSERT_EQ(r.sets.size(), 1u);
+        const Rows& rows = r.sets[0].rows;
+        ASSERT_EQ(rows.size(), 3000u);
+        int wrong = 0;
+        for (int i = 0; i < 3000; ++i) {
+            const auto row = rows[size_t(i)];
+            const std::string text = i % 11 == 5 ? std::string(300, 'x') + std::to_string(i) : "r" + std::to_string(i);
+            const bool good = row[0].Type() == vb::vbLong && row[0].Lng() == i && row[1].IsString() &&
+                              row[1].ToString() == text && row[2].Type() == vb::vbDouble &&
+                              row[2].ToDouble() == (i % 5 == 1 ? double(i) : i + 0.5) &&
+                              (i % 17 == 2 ? row[3].IsNull() : row[3].Type() == vb::vbLong && row[3].Lng() == -i);
+            if (!good && ++wrong <= 3) ADD_FAILURE() << "run " << run << " row " << i;
+        }
+        EXPECT_EQ(wrong, 0);
+        // Without the column of nulls every row but those of a fraction goes straight in.
+        BatchResult plain = Exec(s, "select f, n, t from t_Mixed where g is not null order by f");
+        ASSERT_EQ(plain.sets.size(), 1u);
+        const Rows& some = plain.sets[0].rows;
+        size_t at = 0;
+        for (int i = 0; i < 3000; ++i) {
+            if (i % 17 == 2) continue;
+            ASSERT_LT(at, some.size());
+            const auto row = some[at++];
+            const std::string text = i % 11 == 5 ? std::string(300, 'x') + std::to_string(i) : "r" + std::to_string(i);
+            if (row[1].Lng() != i || row[1].Type() != vb::vbLong || row[2].ToString() != text ||
+                row[0].ToDouble() != (i % 5 == 1 ? double(i) : i + 0.5))
+                if (++wrong <= 3) ADD_FAILURE() << "run " << run << " plain row " << i;
+        }
+        EXPECT_EQ(at, some.size());
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 TEST_F(SessionTest, TableMadeInTheSameBatchIsTranslatedWithItsTypes) {
     BatchResult r = Exec(s, "create table t_New (id int identity(1,1) not null, d datetime null)\r\n"
                            "insert t_New values ('2024/03/05')\r\n"
