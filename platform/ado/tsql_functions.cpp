@@ -630,22 +630,31 @@ bool DaysOfDate(std::string_view text, double& days) {
     return true;
 }
 
-// The type an argument names ("varchar(10)"). A statement names it as a
-// constant: it is worked out on the first row and kept with the statement.
-const SType& TypeArg(sqlite3_context* ctx, sqlite3_value** argv, int i, SType& made) {
-    if (const auto* kept = static_cast<const SType*>(sqlite3_get_auxdata(ctx, i))) return *kept;
-    made = TypeFromDecl(TextArg(argv[i]));
-    // (SQLite may drop the copy at once, for an argument that is no constant.)
-    sqlite3_set_auxdata(ctx, i, new SType(made), [](void* p) { delete static_cast<SType*>(p); });
-    return made;
+// The type an argument names ("varchar(10)"). A statement names a few as
+// constants, one per row: the last ones worked out on this thread are kept.
+const SType& TypeArg(sqlite3_value* arg) {
+    struct Kept {
+        bool made = false;
+        std::string decl;
+        SType type;
+    };
+    thread_local Kept kept[4];
+    thread_local unsigned next = 0;
+    const std::string_view decl = TextArg(arg);
+    for (const Kept& k : kept)
+        if (k.made && k.decl == decl) return k.type;
+    Kept& k = kept[next++ % 4];
+    k.type = TypeFromDecl(decl);
+    k.decl.assign(decl);
+    k.made = true;
+    return k.type;
 }
 
 void FnConvert(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_value* v = argv[1];
     int vt = sqlite3_value_type(v);
     if (vt == SQLITE_NULL) return sqlite3_result_null(ctx);
-    SType made;
-    const SType& to = TypeArg(ctx, argv, 0, made);
+    const SType& to = TypeArg(argv[0]);
     bool styled = sqlite3_value_type(argv[2]) != SQLITE_NULL;
     int style = styled ? sqlite3_value_int(argv[2]) : 0;
     std::string src(TextArg(argv[3]));
@@ -1245,8 +1254,7 @@ void FnPower(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
         return sqlite3_result_null(ctx);
     const double r = std::pow(sqlite3_value_double(argv[0]), sqlite3_value_double(argv[1]));
-    SType made;
-    const SType& to = TypeArg(ctx, argv, 2, made);
+    const SType& to = TypeArg(argv[2]);
     if (std::isnan(r) || std::isinf(r)) return sqlite3_result_error(ctx, "An invalid floating point operation occurred.", -1);
     if (to.ty == Ty::Int) {
         int64_t lo, hi;
