@@ -1111,7 +1111,8 @@ struct Session::Impl {
         bool placed = false;
         Rows::Filler fill(rows);
         bool filling = n <= kPlaced && Rows::Filler::Usable(rows);
-        for (; rc == SQLITE_ROW; rc = sqlite3_step(sn.st)) {
+        sqlite3_stmt* const st = sn.st;   // (read once: the rows' stores may alias the snippet)
+        for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
             size_t i = 0;
             if (filling) {
                 char* room = fill.Room();
@@ -1119,7 +1120,7 @@ struct Session::Impl {
                     for (size_t k = 0; k < n; ++k) places[k] = PlacingOf(rows, k, kinds[k]);
                     placed = true;
                 }
-                while (i < n && PutInRoom(fill, room, places[i], sqlite3_column_value(sn.st, int(i)))) ++i;
+                while (i < n && PutInRoom(fill, room, places[i], sqlite3_column_value(st, int(i)))) ++i;
                 if (i == n) {
                     fill.EndRow();
                     continue;
@@ -1129,7 +1130,7 @@ struct Session::Impl {
                 rows.ResumeRowAt(i);
                 filling = false;
             }
-            for (; i < n; ++i) AppendCell(rows, sqlite3_column_value(sn.st, int(i)), kinds[i], scales[i]);
+            for (; i < n; ++i) AppendCell(rows, sqlite3_column_value(st, int(i)), kinds[i], scales[i]);
             rows.EndRow();
             if (n <= kPlaced && Rows::Filler::Usable(rows)) {
                 fill.Load();
