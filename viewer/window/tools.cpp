@@ -133,7 +133,8 @@ void frmReportData::BuildTools() {
     tView->SubBand("mnuView");
 
     auto separator = [&id](ui::bars::Band* band) {
-        band->GetTools()->Add(id++, "sep" + std::to_string(id))->ControlType(ui::bars::ToolSeparator);
+        const int32_t own = id++;
+        band->GetTools()->Add(own, "sep" + std::to_string(own))->ControlType(ui::bars::ToolSeparator);
     };
     for (const ToolDef& t : kTools) {
         Tool* tool = BarList->GetTools()->Add(id++, t.key);
