@@ -269,8 +269,6 @@ int CompareLevel(std::string_view a, size_t i, std::string_view b, size_t j, con
     }
 }
 
-
-
 // The case mapping of UPPER or LOWER; bytes that start no code point stay.
 template <class Ascii, class Map>
 std::string MapCase(std::string_view s, Ascii ascii, Map map) {

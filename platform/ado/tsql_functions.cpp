@@ -4,6 +4,7 @@
 // CHARINDEX, REPLACE and LIKE follow the account set's collation
 // (tsql_collation.cpp).
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -599,13 +600,35 @@ void IntegerOverflow(sqlite3_context* ctx, const std::string& from, const std::s
     OverflowError(ctx, from, to);
 }
 
+// T-SQL's integer types: their size in bytes, name and range.
+struct IntegerType {
+    int bytes;
+    const char* name;
+    int64_t lo, hi;
+};
+constexpr IntegerType kIntegerTypes[] = {{1, "tinyint", 0, 255},
+                                         {2, "smallint", -32768, 32767},
+                                         {4, "int", INT32_MIN, INT32_MAX},
+                                         {8, "bigint", INT64_MIN, INT64_MAX}};
+constexpr const IntegerType& kInt = kIntegerTypes[2];
+
+// The type of that size, or of that base name; int for any other.
+const IntegerType& IntegerOfSize(int bytes) {
+    for (const IntegerType& t : kIntegerTypes)
+        if (t.bytes == bytes) return t;
+    return kInt;
+}
+const IntegerType& IntegerNamed(std::string_view base) {
+    for (const IntegerType& t : kIntegerTypes)
+        if (base == t.name) return t;
+    return kInt;
+}
+
 // The range of T-SQL's integer types, by base name.
 bool IntegerRange(const std::string& base, int64_t& lo, int64_t& hi) {
-    if (base == "tinyint") { lo = 0; hi = 255; return true; }
-    if (base == "smallint") { lo = -32768; hi = 32767; return true; }
-    if (base == "bigint") { lo = INT64_MIN; hi = INT64_MAX; return true; }
-    lo = INT32_MIN;
-    hi = INT32_MAX;
+    const IntegerType& t = IntegerNamed(base);
+    lo = t.lo;
+    hi = t.hi;
     return true;
 }
 
@@ -643,7 +666,7 @@ const SType& TypeArg(sqlite3_value* arg) {
     const std::string_view decl = TextArg(arg);
     for (const Kept& k : kept)
         if (k.made && k.decl == decl) return k.type;
-    Kept& k = kept[next++ % 4];
+    Kept& k = kept[next++ % std::size(kept)];
     k.type = TypeFromDecl(decl);
     k.decl.assign(decl);
     k.made = true;
@@ -1155,13 +1178,10 @@ bool IntegerOperands(int kind, sqlite3_value** argv) {
 // An integer quotient by -1 past its type's range (the least value of the
 // type divided by -1): code is the type's size in bytes, 0 where not known.
 bool QuotientOverflows(sqlite3_context* ctx, int code, double q) {
-    int64_t lo = INT32_MIN, hi = INT32_MAX;
-    const char* name = "int";
-    if (code == 1) lo = 0, hi = 255, name = "tinyint";
-    else if (code == 2) lo = -32768, hi = 32767, name = "smallint";
-    else if (code != 4) return false;
-    if (q >= double(lo) && q <= double(hi)) return false;
-    IntegerOverflow(ctx, "expression", name, int64_t(q));
+    if (code != 1 && code != 2 && code != 4) return false;
+    const IntegerType& t = IntegerOfSize(code);
+    if (q >= double(t.lo) && q <= double(t.hi)) return false;
+    IntegerOverflow(ctx, "expression", t.name, int64_t(q));
     return true;
 }
 
@@ -1221,21 +1241,10 @@ void FnMod(sqlite3_context* ctx, int, sqlite3_value** argv) {
 void FnInt(sqlite3_context* ctx, int, sqlite3_value** argv) {
     const int t = sqlite3_value_type(argv[0]);
     if (t == SQLITE_NULL) return sqlite3_result_null(ctx);
-    int64_t lo = INT32_MIN, hi = INT32_MAX;
-    const char* name = "int";
-    if (sqlite3_value_type(argv[1]) == SQLITE_INTEGER) {
-        switch (sqlite3_value_int(argv[1])) {
-        case 1: lo = 0, hi = 255, name = "tinyint"; break;
-        case 2: lo = -32768, hi = 32767, name = "smallint"; break;
-        case 8: lo = INT64_MIN, hi = INT64_MAX, name = "bigint"; break;
-        default: break;
-        }
-    } else {
-        const std::string_view n = TextArg(argv[1]);
-        for (const char* known : {"tinyint", "smallint", "bigint"})
-            if (n == known) name = known;
-        IntegerRange(name, lo, hi);
-    }
+    const IntegerType& type = sqlite3_value_type(argv[1]) == SQLITE_INTEGER ? IntegerOfSize(sqlite3_value_int(argv[1]))
+                                                                              : IntegerNamed(TextArg(argv[1]));
+    const int64_t lo = type.lo, hi = type.hi;
+    const char* name = type.name;
     if (t == SQLITE_INTEGER) {
         const int64_t x = sqlite3_value_int64(argv[0]);
         if (x < lo || x > hi) return IntegerOverflow(ctx, "expression", name, x);

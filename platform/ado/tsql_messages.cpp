@@ -22,7 +22,6 @@ bool Between(std::string_view s, std::string_view prefix, std::string_view suffi
     return true;
 }
 
-// "main.t" -> "t": the schema SQLite names is none of the user's.
 // What the adapter does not run, in the system's language: the keywords stay
 // as they are written, the words around them are put into Chinese.
 std::string UnsupportedWhat(const std::string& what) {
@@ -48,6 +47,7 @@ std::string UnsupportedWhat(const std::string& what) {
     return what;
 }
 
+// "main.t" -> "t": the schema SQLite names is none of the user's.
 std::string Unqualified(std::string name) {
     for (const char* schema : {"main.", "temp."})
         if (StartsWith(name, schema)) name.erase(0, std::string_view(schema).size());

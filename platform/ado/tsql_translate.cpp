@@ -407,12 +407,16 @@ Span TypeSpan(const SType& t) {
     Span s;
     if (t.ty == Ty::Bit) return {true, 0, 1};
     if (t.ty != Ty::Int) return s;
-    const std::string b = BaseName(t.name);
-    if (b == "tinyint") return {true, 0, 255};
-    if (b == "smallint") return {true, -32768, 32767};
-    if (b == "bigint") return {true, INT64_MIN, INT64_MAX};
-    return {true, INT32_MIN, INT32_MAX};
+    switch (IntCode(t)) {
+    case 1: return {true, 0, 255};
+    case 2: return {true, -32768, 32767};
+    case 8: return {true, INT64_MIN, INT64_MAX};
+    default: return {true, INT32_MIN, INT32_MAX};
+    }
 }
+
+// Whether every value of s lies in range.
+bool Inside(const Span& s, const Span& range) { return s.known && s.lo >= range.lo && s.hi <= range.hi; }
 
 // l op r over spans (+, - and *); unknown past them.
 Span StepSpan(const std::string& op, const Span& l, const Span& r) {
@@ -438,7 +442,7 @@ Around StepSql(const std::string& op, const SType& lt, const std::string& rs, co
     if (!w.null && t.ty == Ty::Int && (op == "+" || op == "-" || op == "*")) {
         const Span range = TypeSpan(t);
         next = StepSpan(op, span, rspan);
-        if (!(next.known && next.lo >= range.lo && next.hi <= range.hi)) {
+        if (!Inside(next, range)) {
             const std::string close = ", " + std::to_string(IntCode(t)) + ")";
             if (!w.infix.empty()) w = {"tsql_int(", " " + w.infix + " " + rs + close};
             else w = {"tsql_int(" + w.before, w.after + close};
@@ -1052,7 +1056,7 @@ struct Translator::Impl {
                 const std::string& op = OpBefore(e, i);
                 const SType rt = TypeOf(e.a[i], sc), st = BinaryType(op, lt, rt);
                 const Span range = TypeSpan(st), next = StepSpan(op, span, SpanOf(e.a[i], sc));
-                span = next.known && next.lo >= range.lo && next.hi <= range.hi ? next : range;
+                span = Inside(next, range) ? next : range;
                 lt = st;
             }
             return span;
