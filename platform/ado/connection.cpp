@@ -187,6 +187,7 @@ struct Watch {
     uint64_t first = 0;   // rows counted before the call armed it
     bool limited = false;
     bool active = false;
+    bool started = false;   // the clock has been read since the call armed the watch
     bool expired = false;
 
     void Install(sqlite3* db) {
@@ -201,6 +202,13 @@ struct Watch {
         auto* w = static_cast<Watch*>(self);
         if (!w->active) return 0;
         const auto now = std::chrono::steady_clock::now();
+        if (!w->started) {
+            // The limit counts from the statement's first check: a statement
+            // over before it reads no clock.
+            w->started = true;
+            w->told = now;
+            w->end = now + w->limit;
+        }
         if (w->rows != w->seen) {
             w->seen = w->rows;
             w->end = now + w->limit;
@@ -229,8 +237,7 @@ public:
         watch.expired = false;
         if (watch.active) {
             watch.limit = std::chrono::seconds(seconds);
-            watch.told = std::chrono::steady_clock::now();
-            watch.end = watch.told + watch.limit;
+            watch.started = false;
             watch.seen = watch.first = watch.rows;
         }
     }
@@ -537,7 +544,7 @@ void Connection::SetConnectionString(std::string text) {
     d_->connectionString = std::move(text);
 }
 
-int Connection::CursorLocation() const { return d_->cursorLocation; }
+[[gnu::hot]] int Connection::CursorLocation() const { return d_->cursorLocation; }
 void Connection::SetCursorLocation(int location) { d_->cursorLocation = location; }
 int Connection::CommandTimeout() const { return d_->commandTimeout; }
 void Connection::SetCommandTimeout(int seconds) { d_->commandTimeout = seconds; }

@@ -138,10 +138,21 @@ FieldResolver RecordsetData::Resolver() const {
 
 [[gnu::hot]] void RecordsetData::Rebuild() {
     seenDeletions = store->deletions;
+    if (!filterExpr && sortKeys.empty() && !store->state.AnyDeleted()) [[likely]] {
+        // Every row, in order (a query just opened).
+        view.SetAll(store->rows.size());
+    } else {
+        RebuildSome();
+    }
+    pos = 0;
+    onDeleted = false;
+}
+
+// The view of a filtered or sorted set, or of one with deleted rows.
+void RecordsetData::RebuildSome() {
     view.clear();
     const auto& rows = store->rows;
     if (!filterExpr && !store->state.AnyDeleted()) {
-        // Every row, in order (a query just opened).
         view.SetAll(rows.size());
     } else {
         auto& list = view.List();
@@ -171,8 +182,6 @@ FieldResolver RecordsetData::Resolver() const {
             return false;
         });
     }
-    pos = 0;
-    onDeleted = false;
 }
 
 namespace {
@@ -199,6 +208,12 @@ std::shared_ptr<const FieldSet> MakeFields(const tsql::ResultSet& result) {
     return set;
 }
 
+// A result's columns and the fields made for them.
+struct Shape {
+    tsql::ColumnList columns;
+    std::shared_ptr<const FieldSet> fields;
+};
+
 bool SameColumns(const std::vector<tsql::ColumnInfo>& a, const std::vector<tsql::ColumnInfo>& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
@@ -209,21 +224,10 @@ bool SameColumns(const std::vector<tsql::ColumnInfo>& a, const std::vector<tsql:
     return true;
 }
 
-}  // namespace
-
-[[gnu::hot]] std::shared_ptr<const FieldSet> FieldsOf(const tsql::ResultSet& result) {
-    // A column of no type and no declaration takes its type from its values.
-    for (const auto& c : result.columns)
-        if (!c.adoType && c.declType.empty()) return MakeFields(result);
-    struct Shape {
-        tsql::ColumnList columns;
-        std::shared_ptr<const FieldSet> fields;
-    };
-    // The shapes last read on this thread, the latest first.
+// Another shape than the last one read: looked for among the others, or made.
+[[gnu::noinline]] std::shared_ptr<const FieldSet> FieldsOfOther(std::vector<Shape>& shapes,
+                                                                const tsql::ResultSet& result) {
     constexpr size_t kShapes = 16;
-    std::vector<Shape>* kept = ThreadObject<std::vector<Shape>>::Get();
-    if (!kept) return MakeFields(result);   // the thread is ending
-    std::vector<Shape>& shapes = *kept;
     for (size_t i = 0; i < shapes.size(); ++i) {
         // A statement's results share its column list: found without comparing.
         if (!shapes[i].columns.SameList(result.columns) && !SameColumns(shapes[i].columns, result.columns)) continue;
@@ -233,6 +237,23 @@ bool SameColumns(const std::vector<tsql::ColumnInfo>& a, const std::vector<tsql:
     if (shapes.size() == kShapes) shapes.pop_back();
     shapes.insert(shapes.begin(), Shape{result.columns, MakeFields(result)});
     return shapes.front().fields;
+}
+
+}  // namespace
+
+[[gnu::hot]] void ShareFieldsOf(FieldList& fields, const tsql::ResultSet& result) {
+    // A column of no type and no declaration takes its type from its values.
+    for (const auto& c : result.columns)
+        if (!c.adoType && c.declType.empty()) return fields.Share(MakeFields(result));
+    // The shapes last read on this thread, the latest first.
+    std::vector<Shape>* kept = ThreadObject<std::vector<Shape>>::Get();
+    if (!kept) return fields.Share(MakeFields(result));   // the thread is ending
+    std::vector<Shape>& shapes = *kept;
+    // A statement run again finds its shape first (and a set given up for
+    // it to reuse holds its fields still).
+    if (!shapes.empty() && shapes.front().columns.SameList(result.columns)) [[likely]]
+        return fields.ShareSame(shapes.front().fields);
+    fields.Share(FieldsOfOther(shapes, result));
 }
 
 [[gnu::hot]] void RecordsetData::Load(tsql::ResultSet&& result, com::Ptr<Connection> connection, std::string_view source,
@@ -246,7 +267,7 @@ bool SameColumns(const std::vector<tsql::ColumnInfo>& a, const std::vector<tsql:
     s.fromQuery = true;
     // Every row has a value per field, also from a procedure that gave fewer.
     result.rows.SetWidth(result.columns.size());
-    s.fields.Share(FieldsOf(result));
+    ShareFieldsOf(s.fields, result);
     s.rows = std::move(result.rows);
     // The rows stay as long as the set: the room reserved past them is given back.
     s.rows.ShrinkToFit();
@@ -679,10 +700,10 @@ using Spares = ThreadObject<SpareData>;
     if (!OnlyRead(d)) return;
     RowStore& s = *d.store;
     // What holds other objects or memory goes now; the rows' small buffers
-    // go to the rows built next.
+    // go to the rows built next. (The fields stay: the next set of the same
+    // statement shares them as they are.)
     s.connection = nullptr;
     s.rows.Release();
-    s.fields.Share(nullptr);
     s.Changed();   // values read before are not the next set's
     d.open = false;
     d.pos = -1;

@@ -50,6 +50,10 @@ public:
     // A field to change, in this list's own copy.
     FieldDef& Edit(size_t i) { return Own().defs[i]; }
     void Share(std::shared_ptr<const FieldSet> set) { set_ = std::move(set); }
+    // As Share, and nothing to do when the list holds that set already.
+    void ShareSame(const std::shared_ptr<const FieldSet>& set) {
+        if (set_ != set) set_ = set;
+    }
 
 private:
     const std::vector<FieldDef>& Defs() const;
@@ -57,9 +61,9 @@ private:
     std::shared_ptr<const FieldSet> set_;
 };
 
-// The fields of a result's columns: shared with earlier results of the same
-// columns where they do not depend on the values.
-std::shared_ptr<const FieldSet> FieldsOf(const tsql::ResultSet& result);
+// Gives fields the fields of a result's columns: shared with earlier results
+// of the same columns where they do not depend on the values.
+void ShareFieldsOf(FieldList& fields, const tsql::ResultSet& result);
 
 enum RowState : uint8_t { RowUnchanged = 0, RowNew = 1, RowModified = 2, RowDeleted = 3 };
 
@@ -178,6 +182,7 @@ struct RecordsetData : Cursor {
     // Rebuilds the view from every live row, with the filter and the sort,
     // and moves to the first row.
     void Rebuild();
+    void RebuildSome();
     // Opens over the store's rows, with no filter or sort, at the first row.
     void Opened();
     // Takes over the rows of a query; newSet: the set was just made and

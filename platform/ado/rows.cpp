@@ -339,7 +339,11 @@ void Rows::KeepLayout(Layout& into) const {
         width_ = width;
         return;
     }
-    // Laid out again: the values move to a set of the new width.
+    LayOutWidth(width);
+}
+
+// Laid out again: the values move to a set of the new width.
+void Rows::LayOutWidth(size_t width) {
     Rows wider;
     wider.width_ = width;
     std::vector<uint8_t> types(width, kAnyType);

@@ -398,6 +398,8 @@ private:
     void GiveBack() noexcept;
     void ReserveData(size_t bytes);
     void ReserveText(size_t bytes);
+    // SetWidth of rows laid out.
+    void LayOutWidth(size_t width);
     // From here on every cell has its own type.
     void Tag();
     void Store(size_t row, size_t column, uint64_t payload);

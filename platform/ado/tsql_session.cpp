@@ -36,7 +36,7 @@ struct Registry {
     std::vector<std::string> damaged;      // why each procedure provider could not be used, naming it
 };
 
-Registry& Procs() {
+[[gnu::hot]] Registry& Procs() {
     static Registry r;
     return r;
 }
@@ -866,32 +866,42 @@ struct Session::Impl {
         return s.substr(a, b - a + 1);
     }
 
+    // A statement translated under the current schema is used as it is; the
+    // rest of what a statement needs the first time it runs is made apart
+    // (cold: it stays out of the way of the road a statement run again takes).
     [[gnu::hot]] Compiled& Compile(Stmt& st, Frame& f) {
-        if (!st.compiled || st.compiled->generation != generation) {
-            auto c = std::make_shared<Compiled>();
-            c->generation = generation;
-            const Batch* batch = f.batch;
-            Translator tr([this](const std::string& n) { return LookupTable(n); },
-                          [batch](const std::string& v) {
-                              for (const auto& d : batch->varTypes)
-                                  if (d.first == v) return d.second;
-                              return SType{};
-                          },
-                          procNames);
-            try {
-                c->tr = tr.Translate(st);
-            } catch (const SyntaxError& e) {
-                Raise(e.what(), StatementText(f, st));
-            }
-            for (size_t i = 0; i < c->tr.sql.size(); ++i) c->parts.push_back(std::make_unique<Snippet>());
-            st.compiled = std::move(c);
+        if (st.compiled && st.compiled->generation == generation) [[likely]]
+            return *st.compiled;
+        return CompileAgain(st, f);
+    }
+    [[gnu::cold, gnu::noinline]] Compiled& CompileAgain(Stmt& st, Frame& f) {
+        auto c = std::make_shared<Compiled>();
+        c->generation = generation;
+        const Batch* batch = f.batch;
+        Translator tr([this](const std::string& n) { return LookupTable(n); },
+                      [batch](const std::string& v) {
+                          for (const auto& d : batch->varTypes)
+                              if (d.first == v) return d.second;
+                          return SType{};
+                      },
+                      procNames);
+        try {
+            c->tr = tr.Translate(st);
+        } catch (const SyntaxError& e) {
+            Raise(e.what(), StatementText(f, st));
         }
+        for (size_t i = 0; i < c->tr.sql.size(); ++i) c->parts.push_back(std::make_unique<Snippet>());
+        st.compiled = std::move(c);
         return *st.compiled;
     }
 
     // ------------------------------------------------------------ running SQL
     [[gnu::hot]] void Prepare(Snippet& sn, const std::string& sql, const std::string& statement, bool keep = true) {
-        if (sn.st) return;
+        if (!sn.st) [[unlikely]]
+            PrepareNew(sn, sql, statement, keep);
+    }
+    [[gnu::cold, gnu::noinline]] void PrepareNew(Snippet& sn, const std::string& sql, const std::string& statement,
+                                                 bool keep) {
         if (sqlite3_prepare_v3(db, sql.c_str(), int(sql.size()), keep ? SQLITE_PREPARE_PERSISTENT : 0, &sn.st,
                                nullptr) != SQLITE_OK) {
             sn.st = nullptr;
@@ -919,6 +929,9 @@ struct Session::Impl {
     }
 
     [[gnu::hot]] void Bind(Snippet& sn, Frame& f, const std::string& statement) {
+        if (!sn.binds.empty()) BindAll(sn, f, statement);
+    }
+    [[gnu::noinline]] void BindAll(Snippet& sn, Frame& f, const std::string& statement) {
         for (size_t k = 0; k < sn.binds.size(); ++k) {
             const Snippet::Bind& b = sn.binds[k];
             int slot = int(k) + 1;
@@ -1020,7 +1033,10 @@ struct Session::Impl {
     }
 
     [[gnu::hot]] void Describe(Snippet& sn, const Translation& tr) {
-        if (sn.metaReady) return;
+        if (!sn.metaReady) [[unlikely]]
+            DescribeNew(sn, tr);
+    }
+    [[gnu::cold, gnu::noinline]] void DescribeNew(Snippet& sn, const Translation& tr) {
         int n = sqlite3_column_count(sn.st);
         std::vector<ColumnInfo> columns(static_cast<size_t>(n));
         sn.kinds.assign(size_t(n), VK::Storage);
@@ -1089,19 +1105,11 @@ struct Session::Impl {
         }
         rows.reserve(sn.lastRows, sn.lastText);
         int rc = sqlite3_step(sn.st);
-        if (Reprepared(sn)) {
-            // Made again for a changed schema: nothing is read yet, so a
-            // statement translated under the old schema runs again afresh.
-            CheckSchema();
-            if (c.generation != generation) throw SchemaChanged{};
-            sn.metaReady = false;
-            Describe(sn, c.tr);
-            rs.columns = sn.columns;
+        if (Reprepared(sn)) [[unlikely]] {
+            DescribeAgain(c, sn, rs);
             n = sn.columns.size();
             kinds = sn.kinds.data();
             scales = sn.scales.data();
-            rows.SetWidth(n);
-            rows.ExpectTypes(sn.expected);
         }
         // While the rows are laid out and their values have their columns'
         // types, a row is written straight into its room: how each column's
@@ -1130,8 +1138,7 @@ struct Session::Impl {
                 rows.ResumeRowAt(i);
                 filling = false;
             }
-            for (; i < n; ++i) AppendCell(rows, sqlite3_column_value(st, int(i)), kinds[i], scales[i]);
-            rows.EndRow();
+            AppendRowFrom(rows, st, i, n, kinds, scales);
             if (n <= kPlaced && Rows::Filler::Usable(rows)) {
                 fill.Load();
                 filling = true;
@@ -1142,6 +1149,38 @@ struct Session::Impl {
         sn.lastRows = rows.size();
         sn.lastText = rows.TextBytes();
         for (size_t i = 0; i < n; ++i) {
+            if (std::as_const(rs.columns)[i].adoType == 0) {
+                TypeFromValues(rs);
+                break;
+            }
+        }
+        lastRowCount = int64_t(rs.rows.size());
+    }
+
+    // The query's statement was made again for a changed schema before its
+    // first row: nothing is read yet, so a statement translated under the
+    // old schema runs again afresh.
+    [[gnu::cold, gnu::noinline]] void DescribeAgain(Compiled& c, Snippet& sn, ResultSet& rs) {
+        CheckSchema();
+        if (c.generation != generation) throw SchemaChanged{};
+        sn.metaReady = false;
+        Describe(sn, c.tr);
+        rs.columns = sn.columns;
+        rs.rows.SetWidth(sn.columns.size());
+        rs.rows.ExpectTypes(sn.expected);
+    }
+
+    // The rest of a row from its column i on, value by value.
+    [[gnu::noinline]] static void AppendRowFrom(tsql::Rows& rows, sqlite3_stmt* st, size_t i, size_t n,
+                                               const VK* kinds, const uint8_t* scales) {
+        for (; i < n; ++i) AppendCell(rows, sqlite3_column_value(st, int(i)), kinds[i], scales[i]);
+        rows.EndRow();
+    }
+
+    // A column of no declared type takes the type of its first value.
+    [[gnu::noinline]] static void TypeFromValues(ResultSet& rs) {
+        const tsql::Rows& rows = rs.rows;
+        for (size_t i = 0; i < rs.columns.size(); ++i) {
             if (std::as_const(rs.columns)[i].adoType != 0) continue;
             int type = SQLITE_TEXT;
             for (size_t r = 0; r < rows.size(); ++r) {
@@ -1155,7 +1194,6 @@ struct Session::Impl {
             }
             rs.columns[i].adoType = AdoTypeOfStorage(type);
         }
-        lastRowCount = int64_t(rs.rows.size());
     }
 
     // Runs a SELECT of values and stores them into variables (the last row wins).
@@ -1547,7 +1585,31 @@ struct Session::Impl {
 
     [[gnu::hot]] Flow RunStmt(Stmt& st, Frame& f) {
         // The text is kept with the statement: a cached statement runs without copying it.
-        if (st.text.empty()) st.text = StatementText(f, st);
+        if (st.text.empty()) [[unlikely]]
+            st.text = StatementText(f, st);
+        if (st.k != SK::Select) return RunOther(st, f);
+        Compiled& c = Compile(st, f);
+        if (!c.tr.assignVars.empty() || !c.tr.intoTable.empty()) return RunOther(st, f);
+        // Built where it stays; a query that fails leaves no set.
+        std::vector<ResultSet>& sets = f.result->sets;
+        sets.emplace_back();
+        try {
+            try {
+                Rows(c, 0, f, st.text, sets.back());
+            } catch (const SchemaChanged&) {
+                // Another connection changed the schema: translate again and run once more.
+                sets.back() = ResultSet{};
+                Rows(Compile(st, f), 0, f, st.text, sets.back());
+            }
+        } catch (...) {
+            sets.pop_back();
+            throw;
+        }
+        return Flow::Next;
+    }
+
+    // Every statement but a query that returns rows.
+    [[gnu::noinline]] Flow RunOther(Stmt& st, Frame& f) {
         const std::string& text = st.text;
         switch (st.k) {
         case SK::Empty:
@@ -1597,25 +1659,9 @@ struct Session::Impl {
         case SK::Select: {
             Compiled& c = Compile(st, f);
             if (!c.tr.assignVars.empty()) Assign(c, 0, c.tr.assignVars, f, text);
-            else if (!c.tr.intoTable.empty()) {
+            else {
                 SelectInto(c, f, text);
                 CheckSchema();
-            } else {
-                // Built where it stays; a query that fails leaves no set.
-                std::vector<ResultSet>& sets = f.result->sets;
-                sets.emplace_back();
-                try {
-                    try {
-                        Rows(c, 0, f, text, sets.back());
-                    } catch (const SchemaChanged&) {
-                        // Another connection changed the schema: translate again and run once more.
-                        sets.back() = ResultSet{};
-                        Rows(Compile(st, f), 0, f, text, sets.back());
-                    }
-                } catch (...) {
-                    sets.pop_back();
-                    throw;
-                }
             }
             return Flow::Next;
         }
@@ -1765,7 +1811,7 @@ Session::~Session() {
 // A NUL inside a value cuts it short on its way to SQLite or to a
 // procedure: it is refused before anything is run. (A statement's own text
 // is looked at once, when it is first translated.)
-static bool HasNul(const std::vector<Param>& params) {
+[[gnu::hot]] static bool HasNul(const std::vector<Param>& params) {
     for (const Param& p : params)
         if (p.value.IsString() && p.value.Str().find('\0') != std::string::npos) return true;
     return false;

@@ -131,8 +131,8 @@ struct Object::Sinks {
     int next = 1;
 };
 
-Object::Object() = default;
-Object::~Object() = default;
+[[gnu::hot]] Object::Object() = default;
+[[gnu::hot]] Object::~Object() = default;
 
 [[gnu::hot]] void Object::Release() const noexcept {
     if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;

@@ -399,10 +399,15 @@ TEST_F(FuncRows, SetsMadeOneAfterAnotherStartAsNew) {
     };
     const std::string two = "SELECT FModuleID FROM T_Func WHERE FFuncID > 4 ORDER BY FFuncID";
     const std::string none = "SELECT FModuleID FROM T_Func WHERE FFuncID > 40";
-    // Given up read to its end, filtered and sorted, standing on its first row, empty.
-    for (int round = 0; round < 4; ++round) {
+    // Given up read to its end, filtered and sorted, standing on its first row, empty,
+    // closed with fields of its own.
+    for (int round = 0; round < 5; ++round) {
         {
-            auto before = cn->Execute("SELECT FFuncID, FName FROM T_Func ORDER BY FFuncID");
+            auto before = round == 4 ? cn->Execute(two) : cn->Execute("SELECT FFuncID, FName FROM T_Func ORDER BY FFuncID");
+            if (round == 4) {
+                before->Close();
+                before->Fields()->Append("FExtra", ado::adInteger);
+            }
             if (round == 0) Column(*before, "FName");
             if (round == 1) {
                 before->SetFilter(vb::Variant("FFuncID > 2"));
