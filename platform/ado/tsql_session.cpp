@@ -609,7 +609,7 @@ struct Session::Impl {
                        std::equal_to<>>
         cache;
     std::list<std::string> lru;
-    std::shared_ptr<Plan> lastPlan;   // the plan GetPlan gave last
+    std::shared_ptr<Plan> lastPlan;   // the plan looked up last (not while a run of it uses it)
     std::vector<ResultSet> spareSets; // room for the next batch's result sets
 
     ~Impl() {
@@ -1743,9 +1743,24 @@ struct Session::Impl {
         }
     }
 
+    // The plan a run uses, taken out of lastPlan while it runs (a statement
+    // run inside it, by a procedure or EXEC, finds its own) and put back
+    // after: it stays alive without counting its users.
+    struct PlanInUse {
+        std::shared_ptr<Plan>& slot;
+        std::shared_ptr<Plan> plan;
+        ~PlanInUse() { slot = std::move(plan); }
+        Plan* operator->() const { return plan.get(); }
+        Plan* get() const { return plan.get(); }
+    };
+    [[gnu::hot]] PlanInUse TakePlan(std::string_view text) {
+        if (lastPlan && lastPlan->text == text) return PlanInUse{lastPlan, std::move(lastPlan)};
+        return PlanInUse{lastPlan, FindPlan(text)};
+    }
+
     [[gnu::hot]] BatchResult Execute(std::string_view tsql, std::vector<Param>& params) {
         CheckSchemaIfStale();
-        std::shared_ptr<Plan> plan = GetPlan(tsql);
+        PlanInUse plan = TakePlan(tsql);
         BatchResult result;
         result.sets.swap(spareSets);
         std::vector<size_t> positional;
