@@ -317,6 +317,33 @@ TEST_F(SessionTest, TranslationsAreCachedAndRedoneWhenTheSchemaChanges) {
     EXPECT_EQ(Exec(s, "select a + b from t_Pair").sets[0].rows[0][0].Lng(), 5);
 }
 
+// A procedure run inside a batch runs that batch's text again and so many
+// others that the batch's translation leaves the cache: the batch goes on
+// from where it was, and runs again afterwards.
+TEST_F(SessionTest, ABatchGoesOnWhenARunInsideItPushesItOutOfTheCache) {
+    const std::string batch = "select 1 as a; exec pr_Crowd; select 2 as b";
+    int depth = 0;
+    RegisterProcedure("pr_Crowd", [&](ProcCall& call) {
+        if (++depth == 1) {
+            BatchResult inner = Exec(call.session, batch);
+            EXPECT_EQ(inner.sets.size(), 2u);
+            for (int i = 0; i < 300; ++i) {
+                BatchResult r = Exec(call.session, "select " + std::to_string(i) + " as n");
+                EXPECT_EQ(r.sets.at(0).rows[0][0].Lng(), i);
+            }
+        }
+        --depth;
+    });
+    for (int round = 0; round < 2; ++round) {
+        BatchResult r = Exec(s, batch);
+        ASSERT_EQ(r.sets.size(), 2u);
+        EXPECT_EQ(r.sets[0].columns[0].name, "a");
+        EXPECT_EQ(r.sets[0].rows[0][0].Lng(), 1);
+        EXPECT_EQ(r.sets[1].columns[0].name, "b");
+        EXPECT_EQ(r.sets[1].rows[0][0].Lng(), 2);
+    }
+}
+
 // A query that fails part way through its rows gives no set: in TRY the
 // CATCH's set follows the sets before it, and a set read again afterwards
 // holds its own rows only.
