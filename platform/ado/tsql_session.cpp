@@ -1657,6 +1657,7 @@ struct Session::Impl {
             return Flow::Next;
         }
         case SK::Select: {
+            // One that sets variables or makes a table (one that returns rows runs in RunStmt).
             Compiled& c = Compile(st, f);
             if (!c.tr.assignVars.empty()) Assign(c, 0, c.tr.assignVars, f, text);
             else {
