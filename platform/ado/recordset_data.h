@@ -182,7 +182,7 @@ struct RecordsetData : Cursor {
     // Rebuilds the view from every live row, with the filter and the sort,
     // and moves to the first row.
     void Rebuild();
-    void RebuildSome();
+    void RebuildSome();   // Rebuild's long way: a filter, a sort or deleted rows
     // Opens over the store's rows, with no filter or sort, at the first row.
     void Opened();
     // Takes over the rows of a query; newSet: the set was just made and
