@@ -600,38 +600,6 @@ void IntegerOverflow(sqlite3_context* ctx, const std::string& from, const std::s
     OverflowError(ctx, from, to);
 }
 
-// T-SQL's integer types: their size in bytes, name and range.
-struct IntegerType {
-    int bytes;
-    const char* name;
-    int64_t lo, hi;
-};
-constexpr IntegerType kIntegerTypes[] = {{1, "tinyint", 0, 255},
-                                         {2, "smallint", -32768, 32767},
-                                         {4, "int", INT32_MIN, INT32_MAX},
-                                         {8, "bigint", INT64_MIN, INT64_MAX}};
-constexpr const IntegerType& kInt = kIntegerTypes[2];
-
-// The type of that size, or of that base name; int for any other.
-const IntegerType& IntegerOfSize(int bytes) {
-    for (const IntegerType& t : kIntegerTypes)
-        if (t.bytes == bytes) return t;
-    return kInt;
-}
-const IntegerType& IntegerNamed(std::string_view base) {
-    for (const IntegerType& t : kIntegerTypes)
-        if (base == t.name) return t;
-    return kInt;
-}
-
-// The range of T-SQL's integer types, by base name.
-bool IntegerRange(const std::string& base, int64_t& lo, int64_t& hi) {
-    const IntegerType& t = IntegerNamed(base);
-    lo = t.lo;
-    hi = t.hi;
-    return true;
-}
-
 // The name of a source type in T-SQL's overflow message.
 std::string SourceName(const std::string& src) {
     if (src.rfind("decimal", 0) == 0) return "numeric";
@@ -723,8 +691,9 @@ void FnConvert(sqlite3_context* ctx, int, sqlite3_value** argv) {
     }
     case Ty::Int: {
         const std::string name = BaseName(to.name).empty() ? "int" : BaseName(to.name);
-        int64_t lo, hi, r;
-        IntegerRange(name, lo, hi);
+        const IntegerType& range = IntegerNamed(name);
+        const int64_t lo = range.lo, hi = range.hi;
+        int64_t r;
         if (vt == SQLITE_INTEGER) {
             r = sqlite3_value_int64(v);
         } else if (vt == SQLITE_FLOAT) {
@@ -1266,8 +1235,8 @@ void FnPower(sqlite3_context* ctx, int, sqlite3_value** argv) {
     const SType& to = TypeArg(argv[2]);
     if (std::isnan(r) || std::isinf(r)) return sqlite3_result_error(ctx, "An invalid floating point operation occurred.", -1);
     if (to.ty == Ty::Int) {
-        int64_t lo, hi;
-        IntegerRange(BaseName(to.name) == "bigint" ? "bigint" : "int", lo, hi);
+        const IntegerType& range = IntegerNamed(BaseName(to.name) == "bigint" ? "bigint" : "int");
+        const int64_t lo = range.lo, hi = range.hi;
         const double w = std::trunc(r);
         if (!(w >= double(lo) && w <= double(hi))) return OverflowError(ctx, "expression", BaseName(to.name));
         return sqlite3_result_int64(ctx, int64_t(w));

@@ -70,6 +70,28 @@ SType TypeFromDecl(std::string_view decl);       // "nvarchar(255)" -> Text, 255
 std::string BaseName(std::string_view decl);      // "decimal (10,2)" -> "decimal": lower case, no size
 bool IsTextTypeName(std::string_view lowerBase);
 
+// T-SQL's integer types: their size in bytes, name and range.
+struct IntegerType {
+    int bytes;
+    const char* name;
+    int64_t lo, hi;
+};
+inline constexpr IntegerType kIntegerTypes[] = {{1, "tinyint", 0, 255},
+                                                {2, "smallint", -32768, 32767},
+                                                {4, "int", INT32_MIN, INT32_MAX},
+                                                {8, "bigint", INT64_MIN, INT64_MAX}};
+// The type of that size, or of that base name; int for any other.
+inline const IntegerType& IntegerOfSize(int bytes) {
+    for (const IntegerType& t : kIntegerTypes)
+        if (t.bytes == bytes) return t;
+    return kIntegerTypes[2];
+}
+inline const IntegerType& IntegerNamed(std::string_view base) {
+    for (const IntegerType& t : kIntegerTypes)
+        if (base == t.name) return t;
+    return kIntegerTypes[2];
+}
+
 // ---------------------------------------------------------------- tree
 
 struct Query;

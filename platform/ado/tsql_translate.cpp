@@ -331,10 +331,7 @@ SType BinaryType(const std::string& op, const SType& l, const SType& r) {
 bool IsDecimalLike(const SType& t) { return t.ty == Ty::Num || t.ty == Ty::Money || t.ty == Ty::Float; }
 
 // The integer type of a checked step as tsql_int takes it: its size in bytes.
-int IntCode(const SType& t) {
-    const std::string b = BaseName(t.name);
-    return b == "tinyint" ? 1 : b == "smallint" ? 2 : b == "bigint" ? 8 : 4;
-}
+int IntCode(const SType& t) { return IntegerNamed(BaseName(t.name)).bytes; }
 
 // The SQL of l op r for the same operators, from the operands' types and the
 // right one's SQL: the text before and after the left operand's SQL, or NULL
@@ -407,12 +404,8 @@ Span TypeSpan(const SType& t) {
     Span s;
     if (t.ty == Ty::Bit) return {true, 0, 1};
     if (t.ty != Ty::Int) return s;
-    switch (IntCode(t)) {
-    case 1: return {true, 0, 255};
-    case 2: return {true, -32768, 32767};
-    case 8: return {true, INT64_MIN, INT64_MAX};
-    default: return {true, INT32_MIN, INT32_MAX};
-    }
+    const IntegerType& it = IntegerNamed(BaseName(t.name));
+    return {true, it.lo, it.hi};
 }
 
 // Whether every value of s lies in range.
