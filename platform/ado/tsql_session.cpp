@@ -827,13 +827,6 @@ struct Session::Impl {
     }
 
     // ------------------------------------------------------------ plans
-    [[gnu::hot]] std::shared_ptr<Plan> GetPlan(std::string_view text) {
-        // The text looked up last (a report runs one statement again and
-        // again) is found without hashing it; it is first in lru already.
-        if (lastPlan && lastPlan->text == text) return lastPlan;
-        lastPlan = FindPlan(text);
-        return lastPlan;
-    }
     std::shared_ptr<Plan> FindPlan(std::string_view text) {
         auto it = cache.find(text);
         if (it != cache.end()) {
@@ -1755,6 +1748,8 @@ struct Session::Impl {
         Plan* get() const { return plan.get(); }
     };
     [[gnu::hot]] PlanInUse TakePlan(std::string_view text) {
+        // The text looked up last (a report runs one statement again and
+        // again) is found without hashing it; it is first in lru already.
         if (lastPlan && lastPlan->text == text) return PlanInUse{lastPlan, std::move(lastPlan)};
         return PlanInUse{lastPlan, FindPlan(text)};
     }
@@ -1875,7 +1870,7 @@ int Session::TranCount() const { return impl_->tranCount; }
 
 std::string Session::Translate(std::string_view tsql) {
     impl_->CheckSchemaIfStale();
-    std::shared_ptr<Plan> plan = impl_->GetPlan(tsql);
+    Impl::PlanInUse plan = impl_->TakePlan(tsql);
     std::string out;
     BatchResult scratch;
     std::vector<Param> none;
