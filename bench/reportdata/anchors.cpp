@@ -299,6 +299,24 @@ std::string Discounts10809(sqlite3*) {
            "FOperDate, FFlowNo";
 }
 
+// Summary rows only: the discounted lines summed per cashier key before the
+// cashiers' names are joined, the sums per cashier number and name, then
+// the total of them (none without lines).
+std::string DiscountSums10809(sqlite3*) {
+    return "WITH g AS MATERIALIZED (SELECT c.FNumber AS FCashierNo, c.FName AS FCashierName, TOTAL(x.q) AS q, "
+           "TOTAL(x.a) AS a, TOTAL(x.r) AS r, TOTAL(x.d) AS d FROM (SELECT FCashierID, TOTAL(FQty) AS q, "
+           "TOTAL(FAmount) AS a, TOTAL(round(FQty * FRetailPrice, 2)) AS r, TOTAL(FDiscountAmt) AS d "
+           "FROM t_POS_Salelist WHERE FOperDate >= ?1 AND FOperDate < ?2 AND FDiscountType = 3 "
+           "AND FBranchShopID IN (SELECT FItemID FROM t_ls_branchshop) AND FItemID IN (SELECT FItemID FROM t_ICItem) "
+           "GROUP BY FCashierID) x LEFT JOIN t_ls_cashier c ON c.FItemID = x.FCashierID GROUP BY 1, 2) "
+           "SELECT * FROM (SELECT FCashierNo, FCashierName, '' AS FStock, '' AS FFlowNo, '' AS FDiscType, "
+           "'' AS FOperDate, '' AS FNumber, '小计' AS FName, '' AS FModel, '' AS FAuxiName, '' AS FBarcode, "
+           "'' AS FUnitName, q AS FQty, NULL AS FSalePrice, a AS FSaleAmount, NULL AS FOldPrice, r AS FAmount, "
+           "d AS FDiscAmt, NULL AS FDiscRate, NULL AS FCashRate, '' AS FSaleman, '' AS FPosNo, 101 AS FSumSort FROM g "
+           "UNION ALL SELECT '', '', '', '', '', '', '', '合计', '', '', '', '', SUM(q), NULL, SUM(a), NULL, SUM(r), "
+           "SUM(d), NULL, NULL, '', '', 102 FROM g HAVING COUNT(*) > 0) ORDER BY FSumSort, FCashierNo";
+}
+
 std::string Transfers10601(sqlite3*) {
     return "SELECT b.FDate AS Fdate, b.FBillNo AS Fbillno, os.FName AS FoutBranch, wo.FName AS Foutstock, "
            "bs.FName AS FinBranch, wi.FName AS Finstock, i.FNumber AS FitemNum, i.FName AS Fitemname, i.FModel AS Fmodel, "
@@ -557,6 +575,7 @@ const std::vector<Case>& Cases() {
         {"10808_Promotions", kRetail, 10808,
          [] { return With(Picked(), {{"ByLevel", 1}, {"Groupby", 1}, {"SumOnly", 0}}); }, Promotions10808},
         {"10809_CashierDiscounts", kRetail, 10809, [] { return With(Picked(), {{"SumOnly", 0}}); }, Discounts10809},
+        {"10809_CashierDiscountSums", kRetail, 10809, [] { return With(Picked(), {{"SumOnly", 1}}); }, DiscountSums10809},
         {"10601_Transfers", kRetail, 10601, [] { return With(Picked(), {{"disstatus", 0}}); }, Transfers10601},
         {"10301_SaleOrders", kSales, 10301, [] { return With(Picked(), {{"MultiLevel", 0}}); }, SaleOrders10301},
         {"10302_SaleBills", kSales, 10302, [] { return With(Picked(), {{"MultiLevel", 0}}); }, SaleBills10302},
