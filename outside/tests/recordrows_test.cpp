@@ -26,8 +26,8 @@ TEST(RecordRows, TheFieldsVersionChangesWithEveryChangeOfFields) {
     auto rows = com::New<outside::RecordRows>(rs);
     std::set<uint64_t> seen;
     for (int round = 0; round < 40; ++round) {
-        // Seven fields fewer one time, as many more the next.
-        const int fields = round % 2 ? 3 : 10;
+        // Fourteen fields fewer one time, as many more the next.
+        const int fields = round % 2 ? 3 : 17;
         rs->Open(vb::Variant(Columns(fields)), vb::Variant(cn), ado::adOpenStatic, ado::adLockReadOnly);
         ASSERT_EQ(rows->FieldIndex("c" + std::to_string(fields - 1)), fields - 1);
         EXPECT_TRUE(seen.insert(rows->FieldsVersion()).second) << "round " << round;
