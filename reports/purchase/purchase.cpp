@@ -306,7 +306,7 @@ const salesrpt::SalesReportDef kRpt10211{10211, "Rpt10211", "采购订单执行�
                                          kBillProperties, true, kPurchaseDataServer, kPurchaseRight};
 const salesrpt::SalesReportDef kRpt10212{10212, "Rpt10212", "采购单查询表", 200, k10212Columns,
                                          kBillProperties, true, kPurchaseDataServer, kPurchaseRight};
-// "ByLevel" turns RptProperty to 6 (PurchaseReport).
+// A "ByLevel" of 1 turns RptProperty to 6 (PurchaseReport).
 const salesrpt::SalesReportDef kRpt10501{10501, "Rpt10501", "应付账款查询表", 0, k10501Columns,
                                          salesrpt::kLedgerProperties<10501>, false, kPurchaseDataServer,
                                          kPurchaseRight};

@@ -173,10 +173,13 @@ const rpt::FilterFormDef kFilter10507{"frmFilter10507", "", "TEVRptFilter", "Cha
 
 com::Variant Rpt10503::SetRptProperty(DictPtr& m_Property) {
     SalesReport::SetRptProperty(m_Property);
-    // The summary columns go with the summary layout, whatever truth value the caller wrote.
+    // Only the number 1, as the form writes a checked box, selects the
+    // summary's property; another truth value (a caller's True, -1) keeps 1.
     if (m_dctFilter) {
         Run run(m_dctFilter);
-        if (ByLevel(run)) m_Property->Set("RptProperty", com::Variant::Integer(6));
+        bool summary = false;
+        vb::TryRun([&] { summary = run.Value("ByLevel") == 1; });
+        if (summary) m_Property->Set("RptProperty", com::Variant::Integer(6));
     }
     return {};
 }
