@@ -266,7 +266,8 @@ const KeyDef k10501Keys[] = {
     {"SupFee", KeyKind::Check, -1, "chkSupFee", 1},
     {"ByLevel", KeyKind::Check, -1, "chkByLevel"},
     {"DisSumOnly", KeyKind::Check, -1, "chkDisSumOnly"},
-    {"LevelBase", KeyKind::Combo, -1, "cboLevelBase"},
+    // A scheme without "LevelBase" selects the supplier row.
+    {"LevelBase", KeyKind::Combo, -1, "cboLevelBase", 1},
     {"BBranchNum", KeyKind::BranchText, 3},
     {"EBranchNum", KeyKind::BranchText, 4},
 };
@@ -325,7 +326,8 @@ const rpt::FilterFormDef kFilter10212{"frmFilter10212", "过滤", "TEVRptFilter"
 const rpt::FilterFormDef kFilter10501{"frmFilter10501", "过滤", "TEVRptFilter", "Chameleon1", DateMode::Day,
                                             DateOpen::Today, DateReset::EndToday,
                                             {"日期开始", "日期截至", EndDateRule::BeginAfterToday},
-                                            k10501Rows, k10501Options, k10501Keys};
+                                            k10501Rows, k10501Options, k10501Keys, nullptr, false, "fraPeriod",
+                                            "fraItem", rpt::ComboMiss::None, rpt::SaveFailure::Skip};
 const rpt::FilterFormDef kFilter10506{"frmFilter10506", "过滤", "TEVRptFilter", "Chameleon1", DateMode::Day,
                                             DateOpen::Today, DateReset::BothToday,
                                             {"日    期", nullptr, EndDateRule::BeginAfterToday},

@@ -155,7 +155,8 @@ const SalesReportDef kRpt10507{10507, "Rpt10507", "资金流水表", 0, k10507Co
 const rpt::FilterFormDef kFilter10503{"frmFilter10503", "", "TEVRptFilter", "Chameleon1", DateMode::Day,
                                             DateOpen::Today, DateReset::BothToday,
                                             {"日期开始", "日期截至", EndDateRule::BeginAfterToday},
-                                            k10503Rows, k10503Options, k10503Keys};
+                                            k10503Rows, k10503Options, k10503Keys, nullptr, false, "fraPeriod",
+                                            "fraItem", rpt::ComboMiss::None, rpt::SaveFailure::Skip};
 const rpt::FilterFormDef kFilter10504{"frmFilter10504", "", "TEVRptFilter", "Chameleon1", DateMode::Day,
                                             DateOpen::Today, DateReset::BothToday,
                                             {"日    期", nullptr, EndDateRule::BeginAfterToday},
