@@ -172,6 +172,11 @@ private:
     std::function<void(ado::tsql::ResultSet&)> finish_;
 };
 
+// The name of a till line's kind of price reduction, as every report that
+// shows one names it, for its FDiscountType column ("sl.FDiscountType"): 1
+// the member's discount, 2 a promotion, 3 the cashier's reduction, else none.
+std::string DiscountKind(std::string_view column);
+
 // The bill reports' shared pieces over their lines (alias x; goods c the
 // category, in the inner select). ClassAtLevel writes "... AS FClassName",
 // the goods' category at the summary's "Level" (0 the first).

@@ -89,8 +89,7 @@ std::string SaleLines(const std::string& shop, bool promotion = false) {
 }
 
 // The kinds of price reduction of a sale line.
-constexpr const char* kDiscountKind =
-    "CASE sl.FDiscountType WHEN 1 THEN '会员折扣' WHEN 2 THEN '促销' WHEN 3 THEN '收银员让利' ELSE '' END";
+const std::string kDiscountKind = DiscountKind("sl.FDiscountType");
 
 // The keys by which the till lines of a summary are summed beside their goods
 // and auxiliary property.
