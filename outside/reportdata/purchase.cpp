@@ -74,9 +74,9 @@ void Query10212(Query& q) {
                   "x.FDiscountAmount, x.FAmount, x.FTaxAmount, x.FInTaxAmount");
     }
     q.Sql(" FROM (SELECT ").Sql(kLineFields)
-        .Sql("b.FClassTypeID, bt.FName AS FClassTypeName, e.FQty, e.FAmount AS FInTaxAmount, "
-             "ROUND(e.FAmount / (1 + e.FTaxRate), 2) AS FAmount, e.FAmount - ROUND(e.FAmount / (1 + e.FTaxRate), 2) "
-             "AS FTaxAmount, ISNULL(d.FDiscountAmt, 0) AS FDiscountAmount, s.FName AS FStockName, "
+        .Sql("b.FClassTypeID, bt.FName AS FClassTypeName, e.FQty, e.FAmount AS FInTaxAmount, ")
+        .Sql(kLineNet).Sql(" AS FAmount, ").Sql(kLineTax)
+        .Sql(" AS FTaxAmount, ISNULL(d.FDiscountAmt, 0) AS FDiscountAmount, s.FName AS FStockName, "
              "br.FName AS FBranchName, b.FNote, ");
     ClassAtLevel(q);
     q.Sql(" FROM t_cc_stockbill b JOIN t_cc_stockbillentry e ON e.FInterID = b.FInterID").Sql(kLineJoins);
