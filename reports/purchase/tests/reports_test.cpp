@@ -197,8 +197,9 @@ TEST_F(PurchaseReports, PayablesCloseAtOpeningPlusPayableLessPaidAndOffsets) {
     EXPECT_EQ(com::Get(detail, "Property")("RptProperty").ToLong(), 1);
     EXPECT_EQ(com::Get(detail, "Property")("DetailRptID").ToLong(), 10501);
 
-    // The summary per supplier: the whole history from the opening payables.
-    Variant sum = RunPurchase(10501, {{"BDate", "2000-01-01"}, {"EDate", Day()}, {"ByLevel", 1}, {"SupFee", 1}});
+    // The summary per supplier: the whole history (ten years back) from the
+    // opening payables.
+    Variant sum = RunPurchase(10501, {{"BDate", Day(-3660)}, {"EDate", Day()}, {"ByLevel", 1}, {"SupFee", 1}});
     EXPECT_EQ(Columns(sum), (Strings{"FSupName", "FBegAmt", "FadAmt", "FRecAmt", "FNetAmt", "FOffsetAmt", "FDisAmt",
                                      "FEndAmt"}));
     EXPECT_EQ(com::Get(sum, "Property")("RptProperty").ToLong(), 6);
@@ -217,7 +218,7 @@ TEST_F(PurchaseReports, PayablesCloseAtOpeningPlusPayableLessPaidAndOffsets) {
     EXPECT_NEAR(Sum(srs, "FBegAmt"), opening, 0.01);
     EXPECT_NEAR(Sum(srs, "FEndAmt"), opening + payable - paid - returned - fees - discounts, 0.01);
     // Without the expense bills the offsets are the returns alone.
-    Variant noFee = RunPurchase(10501, {{"BDate", "2000-01-01"}, {"EDate", Day()}, {"ByLevel", 1}, {"SupFee", 0}});
+    Variant noFee = RunPurchase(10501, {{"BDate", Day(-3660)}, {"EDate", Day()}, {"ByLevel", 1}, {"SupFee", 0}});
     EXPECT_NEAR(Sum(com::Get(noFee, "rs"), "FOffsetAmt"), returned, 0.01);
 
     // A greyed ByLevel (2) gives the summary columns; only 1 selects RptProperty 6.
