@@ -1580,6 +1580,10 @@ struct Translator::Impl {
             // The least and greatest text under the collation.
             const std::string arg = n == "MIN" || n == "MAX" ? Collated(e.a[0], sc) : A(0);
             std::string call = Lower(n) + "(" + (e.distinct ? "DISTINCT " : "") + arg + ")";
+            // The least and greatest decimal that may pass 15 digits, compared exactly.
+            if ((n == "MIN" || n == "MAX") && Long(TypeOf(e.a[0], sc)))
+                return std::string(n == "MIN" ? "tsql_decmin(" : "tsql_decmax(") + arg + ", " +
+                       std::to_string(TypeOf(e.a[0], sc).scale) + ")";
             if (n == "AVG") {
                 SType t = TypeOf(e.a[0], sc);
                 if (t.ty == Ty::Int || t.ty == Ty::Bit) return "CAST(" + call + " AS INTEGER)";
