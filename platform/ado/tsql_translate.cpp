@@ -1581,6 +1581,10 @@ struct Translator::Impl {
             // The least and greatest text under the collation.
             const std::string arg = n == "MIN" || n == "MAX" ? Collated(e.a[0], sc) : A(0);
             std::string call = Lower(n) + "(" + (e.distinct ? "DISTINCT " : "") + arg + ")";
+            // The least and greatest decimal that may pass 15 digits, compared exactly.
+            if ((n == "MIN" || n == "MAX") && Long(TypeOf(e.a[0], sc)))
+                return std::string(n == "MIN" ? "tsql_decmin(" : "tsql_decmax(") + arg + ", " +
+                       std::to_string(TypeOf(e.a[0], sc).scale) + ")";
             if (n == "AVG") {
                 SType t = TypeOf(e.a[0], sc);
                 if (t.ty == Ty::Int || t.ty == Ty::Bit) return "CAST(" + call + " AS INTEGER)";
@@ -1820,6 +1824,13 @@ struct Translator::Impl {
             SType lt = TypeOf(l, sc);
             std::string ls = Exact(l, lt, E(l, sc)), a = E(e.a[1], sc), b = E(e.a[2], sc);
             const SType at = TypeOf(e.a[1], sc), bt = TypeOf(e.a[2], sc);
+            // A decimal that may pass 15 digits lies between its bounds exactly.
+            if (IsExact(lt) && IsExact(at) && IsExact(bt) && (Long(lt) || Long(at) || Long(bt))) {
+                const std::string scales = std::to_string(ScaleOf(lt) * 100 + ScaleOf(at)),
+                                  upper = std::to_string(ScaleOf(lt) * 100 + ScaleOf(bt));
+                return std::string(e.neg ? "(NOT " : "(") + "(tsql_deccmp(" + ls + ", " + a + ", " + scales +
+                       ") >= 0 AND tsql_deccmp(" + ls + ", " + b + ", " + upper + ") <= 0))";
+            }
             if (lt.IsNumeric()) {
                 if (at.ty == Ty::Text) a = AsNumber(e.a[1], a, lt);
                 if (bt.ty == Ty::Text) b = AsNumber(e.a[2], b, lt);
