@@ -452,17 +452,20 @@ std::string Receivables10503(sqlite3*) {
            "CASE WHEN f.FClassTypeID = 2010001 THEN f.FAmount ELSE 0 END, CASE WHEN f.FClassTypeID = 2010004 THEN f.FAmount "
            "ELSE 0 END, f.FDeptID, f.FEmpID, IFNULL(f.FNote, '') FROM t_cc_fundbill f JOIN t_cc_BillType bt "
            "ON bt.FClassTypeID = f.FClassTypeID WHERE f.FCustID > 0 AND f.FClassTypeID IN (2010001, 2010004, 2010005)) "
-           "SELECT * FROM (SELECT substr(?1, 1, 10) AS FDate, o.FNumber AS FCustNumber, o.FName AS FCustName, "
+           "SELECT r.FDate, r.FCustNumber, r.FCustName, r.FClassTypeName, r.FID, r.FBegAmt, r.FadAmt, r.FRecAmt, "
+           "r.FNetAmt, SUM(r.FChange) OVER (PARTITION BY r.FCustID ORDER BY r.FSort, r.FDate, r.FInterID, r.FID, "
+           "r.FClassTypeName ROWS UNBOUNDED PRECEDING) AS FEndAmt, r.FDeptName, r.FEmpName, r.FNote, r.FSort, r.FInterID "
+           "FROM (SELECT substr(?1, 1, 10) AS FDate, o.FItemID AS FCustID, o.FNumber AS FCustNumber, o.FName AS FCustName, "
            "'期初余额' AS FClassTypeName, '' AS FID, o.FBegBalance + IFNULL(SUM(CASE WHEN m.FDate < ?1 THEN m.FRec - m.FNet "
            "- m.FAd ELSE 0 END), 0) AS FBegAmt, 0 AS FadAmt, 0 AS FRecAmt, 0 AS FNetAmt, o.FBegBalance + "
-           "IFNULL(SUM(CASE WHEN m.FDate < ?1 THEN m.FRec - m.FNet - m.FAd ELSE 0 END), 0) AS FEndAmt, '' AS FDeptName, "
+           "IFNULL(SUM(CASE WHEN m.FDate < ?1 THEN m.FRec - m.FNet - m.FAd ELSE 0 END), 0) AS FChange, '' AS FDeptName, "
            "'' AS FEmpName, '' AS FNote, 0 AS FSort, 0 AS FInterID FROM t_Organization o LEFT JOIN mv m "
            "ON m.FCustID = o.FItemID GROUP BY o.FItemID, o.FNumber, o.FName, o.FBegBalance UNION ALL SELECT m.FDate, "
-           "o.FNumber, o.FName, m.FClassTypeName, m.FBillNo, 0, m.FAd, m.FRec, m.FNet, m.FRec - m.FNet - m.FAd, "
+           "o.FItemID, o.FNumber, o.FName, m.FClassTypeName, m.FBillNo, 0, m.FAd, m.FRec, m.FNet, m.FRec - m.FNet - m.FAd, "
            "IFNULL(dept.FName, ''), IFNULL(emp.FName, ''), m.FNote, 1, m.FInterID FROM mv m JOIN t_Organization o "
            "ON o.FItemID = m.FCustID LEFT JOIN t_Item emp ON emp.FItemID = m.FEmpID LEFT JOIN t_Item dept "
            "ON dept.FItemID = m.FDeptID WHERE m.FDate >= ?1 AND m.FDate < ?2) r "
-           "ORDER BY r.FCustNumber, r.FSort, r.FDate, r.FInterID";
+           "ORDER BY r.FCustNumber, r.FCustID, r.FSort, r.FDate, r.FInterID, r.FID, r.FClassTypeName";
 }
 
 std::string ReceivableBalance10504(sqlite3*) {
@@ -549,9 +552,10 @@ std::string Payables10501(sqlite3*) {
            "m.FNet, m.FOff, m.FDis FROM m LEFT JOIN t_Stock br ON br.FItemID = m.FBranchID LEFT JOIN t_Item emp "
            "ON emp.FItemID = m.FEmpID WHERE m.FDate >= ?1 AND m.FDate < ?2) SELECT x.FDate, s.FName AS FSupName, "
            "x.FClassTypeName, x.FID, x.FBegAmt, 0 AS FadAmt, x.FRecAmt, x.FNetAmt, x.FOffsetAmt, x.FDisAmt, "
-           "x.FBegAmt + x.FRecAmt - x.FNetAmt - x.FOffsetAmt - x.FDisAmt AS FEndAmt, d.FName AS FDeptName, x.FBranchName, "
-           "x.FEmpName, x.FNote FROM x JOIN t_Supplier s ON s.FItemID = x.FSupplyID LEFT JOIN t_Item d "
-           "ON d.FItemID = s.FDeptID ORDER BY s.FNumber, x.FSort, x.FDate, x.FID";
+           "SUM(x.FBegAmt + x.FRecAmt - x.FNetAmt - x.FOffsetAmt - x.FDisAmt) OVER (PARTITION BY x.FSupplyID ORDER BY "
+           "x.FSort, x.FDate, x.FID, x.FClassTypeName ROWS UNBOUNDED PRECEDING) AS FEndAmt, d.FName AS FDeptName, "
+           "x.FBranchName, x.FEmpName, x.FNote FROM x JOIN t_Supplier s ON s.FItemID = x.FSupplyID LEFT JOIN t_Item d "
+           "ON d.FItemID = s.FDeptID ORDER BY s.FNumber, x.FSupplyID, x.FSort, x.FDate, x.FID, x.FClassTypeName";
 }
 
 std::string PayableBalance10506(sqlite3*) {

@@ -89,8 +89,7 @@ std::string SaleLines(const std::string& shop, bool promotion = false) {
 }
 
 // The kinds of price reduction of a sale line.
-constexpr const char* kDiscountKind =
-    "CASE sl.FDiscountType WHEN 1 THEN '会员折扣' WHEN 2 THEN '促销' WHEN 3 THEN '收银员让利' ELSE '' END";
+const std::string kDiscountKind = DiscountKind("sl.FDiscountType");
 
 // The keys by which the till lines of a summary are summed beside their goods
 // and auxiliary property.
@@ -505,14 +504,14 @@ void Query10803(Query& q) {
                  "i.FBarcode AS FBrNo, u.FName AS FUnitName, br.FName AS FBrandName, sp.FName AS FSupplyName, "
                  "sl.FSaleQty, sl.FSaleAmt, sl.FRetQty, sl.FRetAmt, sl.FGivQty, sl.FTotalQty, sl.FTotalAmt INTO ")
             .Sql(lines).Sql(" FROM ");
-        // Floating-point sums: a ratio of them is never a whole-number division.
+        // Decimal sums, exact at the quantities' and amounts' scales.
         SummedTillLines(q, keys,
-                        "CAST(SUM(CASE WHEN s.FSaleType = 1 THEN s.FQty ELSE 0 END) AS float) AS FSaleQty, "
-                        "CAST(SUM(CASE WHEN s.FSaleType = 1 THEN s.FAmount ELSE 0 END) AS float) AS FSaleAmt, "
-                        "CAST(SUM(CASE WHEN s.FSaleType = -1 THEN -s.FQty ELSE 0 END) AS float) AS FRetQty, "
-                        "CAST(SUM(CASE WHEN s.FSaleType = -1 THEN -s.FAmount ELSE 0 END) AS float) AS FRetAmt, "
-                        "CAST(SUM(CASE WHEN s.FPrice = 0 THEN s.FQty ELSE 0 END) AS float) AS FGivQty, "
-                        "CAST(SUM(s.FQty) AS float) AS FTotalQty, CAST(SUM(s.FAmount) AS float) AS FTotalAmt",
+                        "SUM(CASE WHEN s.FSaleType = 1 THEN s.FQty ELSE 0 END) AS FSaleQty, "
+                        "SUM(CASE WHEN s.FSaleType = 1 THEN s.FAmount ELSE 0 END) AS FSaleAmt, "
+                        "SUM(CASE WHEN s.FSaleType = -1 THEN -s.FQty ELSE 0 END) AS FRetQty, "
+                        "SUM(CASE WHEN s.FSaleType = -1 THEN -s.FAmount ELSE 0 END) AS FRetAmt, "
+                        "SUM(CASE WHEN s.FPrice = 0 THEN s.FQty ELSE 0 END) AS FGivQty, "
+                        "SUM(s.FQty) AS FTotalQty, SUM(s.FAmount) AS FTotalAmt",
                         "");
         q.Sql(" INNER JOIN t_ICItem i ON i.FItemID = sl.FItemID"
               " LEFT JOIN t_ls_branchshop bs ON bs.FItemID = sl.FBranchShopID"
@@ -550,8 +549,10 @@ void Query10803(Query& q) {
         else
             q.Sql("'' AS FNumber, ").Sql(sort == 101 ? "'小计'" : "''").Sql(" AS FName, '' AS FModel, "
                   "NULL AS FAuxPropName, '' AS FBrNo, '' AS FUnitName, '' AS FBrandName, '' AS FSupplyName, ");
-        q.Sql(sums).Bind(days).Sql(" AS FTotalDay, ROUND(SUM(x.FTotalQty) / ").Bind(days)
-            .Sql(", 2) AS FAvgDaySaleQty, ROUND(SUM(x.FTotalAmt) / ").Bind(days).Sql(", 2) AS FAvgDaySaleAmt, ")
+        // The day count is a whole number written out: the averages stay decimals.
+        const std::string dayCount = std::to_string(days);
+        q.Sql(sums).Sql(dayCount).Sql(" AS FTotalDay, ROUND(SUM(x.FTotalQty) / ").Sql(dayCount)
+            .Sql(", 2) AS FAvgDaySaleQty, ROUND(SUM(x.FTotalAmt) / ").Sql(dayCount).Sql(", 2) AS FAvgDaySaleAmt, ")
             .Sql(std::to_string(sort)).Sql(" AS FSumSort FROM ").Sql(lines).Sql(" x");
         std::string by;
         if (grouped && g != 0) by = std::string("x.FID, x.FNo") + (g == 9 ? ", x.FParentName" : "");
