@@ -352,10 +352,24 @@ void AppendStorage(Rows& row, sqlite3_value* v, int type) {
 }
 
 // A number kept as text in a column typed as a number (a union of a text and a number).
+// A whole number of a decimal or float column: a double, or past the 53 bits
+// a double holds exactly, its digits.
+[[gnu::always_inline]] inline void AppendWhole(Rows& row, int64_t x) {
+    if (x > -9007199254740992 && x < 9007199254740992) row.AppendDouble(double(x));
+    else row.AppendText(std::to_string(x));
+}
+
 void AppendNumberFromText(Rows& row, sqlite3_value* v, VK kind) {
     double d;
     bool isInt;
     int64_t iv;
+    // A decimal past a double's 15 digits: money exact, other numbers' exact digits as text.
+    if (const std::string_view t = TextOf(v); IsLongDecimal(t)) {
+        Int128 n;
+        if (kind == VK::Currency && DecimalOfText(t, 4, n) == DecStatus::Ok && n >= INT64_MIN && n <= INT64_MAX)
+            return row.AppendCurrency(int64_t(n));
+        return row.AppendText(t.substr(0, t.size() - 1));
+    }
     if (!ParseNumber(TextOf(v), d, isInt, iv)) return AppendText(row, v);
     switch (kind) {
     case VK::Long:
@@ -443,11 +457,12 @@ inline int64_t RoundHalfAway(double x) {
         if (type == SQLITE_TEXT) return AppendNumberFromText(row, v, kind);
         break;
     case VK::Double:
-        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) return row.AppendDouble(sqlite3_value_double(v));
+        if (type == SQLITE_INTEGER) return AppendWhole(row, sqlite3_value_int64(v));
+        if (type == SQLITE_FLOAT) return row.AppendDouble(sqlite3_value_double(v));
         if (type == SQLITE_TEXT) return AppendNumberFromText(row, v, kind);
         break;
     case VK::Decimal:
-        if (type == SQLITE_INTEGER) return row.AppendDouble(sqlite3_value_double(v));
+        if (type == SQLITE_INTEGER) return AppendWhole(row, sqlite3_value_int64(v));
         if (type == SQLITE_FLOAT) return row.AppendDouble(RoundDecimal(sqlite3_value_double(v), scale));
         if (type == SQLITE_TEXT) return AppendNumberFromText(row, v, kind);
         break;
@@ -772,6 +787,7 @@ struct Session::Impl {
         if (m.find("算术溢出") != std::string::npos) return 8115;
         if (m.find("转换日期和/或时间时") != std::string::npos) return 241;
         if (m.find("datetime 数据类型的转换产生一个超出范围的值") != std::string::npos) return 242;
+        if (m.rfind("datediff 函数导致溢出", 0) == 0) return 535;
         if (m.find("转换") != std::string::npos && m.find("失败") != std::string::npos) return 245;
         if (m.find("将截断字符串") != std::string::npos) return 8152;
         if (m.rfind("子查询返回的值不止一个", 0) == 0) return 512;
@@ -1284,6 +1300,29 @@ struct Session::Impl {
         case Ty::Num:
         case Ty::Money:
         case Ty::Float: {
+            if (t.ty != Ty::Float) {
+                // Exact at the variable's scale, from an integer, a decimal or a text.
+                const int scale = t.ty == Ty::Money ? 4 : t.scale;
+                Int128 n;
+                DecStatus st = DecStatus::NotNumber;
+                if (v.type == SQLITE_INTEGER) st = DecimalOfText(std::to_string(v.i), scale, n);
+                else if (v.type == SQLITE_FLOAT) st = DecimalOfDouble(v.d, scale, n);
+                else if (v.type == SQLITE_TEXT) st = DecimalOfText(v.s, scale, n);
+                if (st == DecStatus::NotNumber && v.type == SQLITE_TEXT) failText("numeric");
+                if (st == DecStatus::Overflow ||
+                    (st == DecStatus::Ok && !DecimalFits(n, t.ty == Ty::Money ? 19 : t.prec > 0 ? t.prec : 18)))
+                    overflow(t.ty == Ty::Money ? "money" : "numeric");
+                if (st == DecStatus::Ok) {
+                    const DecimalForm f = DecimalFormOf(n, scale);
+                    out.type = f.type == DecimalForm::Integer ? SQLITE_INTEGER
+                               : f.type == DecimalForm::Real  ? SQLITE_FLOAT
+                                                              : SQLITE_TEXT;
+                    out.i = f.i;
+                    out.d = f.d;
+                    out.s = f.s;
+                    return out;
+                }
+            }
             double d;
             if (v.type == SQLITE_INTEGER) d = double(v.i);
             else if (v.type == SQLITE_FLOAT) d = v.d;

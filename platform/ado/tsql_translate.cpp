@@ -254,16 +254,14 @@ SType Dominant(const SType& a, const SType& b) {
 
 // The type of l op r for two numbers: the operand of higher precedence's,
 // and a decimal's precision and scale as T-SQL works them out per operator.
-// An integer literal meets a decimal in arithmetic as a decimal of its own
-// digits (1.0 / 3 is decimal(8,6): 0.333333).
+// An integer literal meets a decimal in arithmetic as an int, decimal(10,0)
+// (a decimal(10,2) times 3 is decimal(21,2)).
 SType ArithmeticType(const std::string& op, const SType& l, const SType& r) {
     const SType& high = Precedence(r) > Precedence(l) ? r : l;
     if (high.ty != Ty::Num) return Plain(high);
     int p1, s1, p2, s2;
     DecimalDigits(l, p1, s1);
     DecimalDigits(r, p2, s2);
-    if (l.ty == Ty::Int && l.prec > 0) p1 = l.prec;
-    if (r.ty == Ty::Int && r.prec > 0) p2 = r.prec;
     if (op == "*") return Decimal(p1 + p2 + 1, s1 + s2);
     if (op == "/") {
         const int s = std::max(6, s1 + p2 + 1);
@@ -330,6 +328,22 @@ SType BinaryType(const std::string& op, const SType& l, const SType& r) {
 
 bool IsDecimalLike(const SType& t) { return t.ty == Ty::Num || t.ty == Ty::Money || t.ty == Ty::Float; }
 
+// The scale a decimal or money value is kept at.
+int ScaleOf(const SType& t) { return t.ty == Ty::Money ? 4 : t.ty == Ty::Num ? t.scale : 0; }
+
+// The code an exact decimal step (tsql_decadd and the like) takes: the
+// operands' scales, the result's precision and scale, and whether it is
+// money; "" where the result is no decimal or money.
+std::string DecimalCode(int leftScale, int rightScale, const SType& result) {
+    if (result.ty != Ty::Num && result.ty != Ty::Money) return "";
+    const bool money = result.ty == Ty::Money;
+    const int p = money ? 19 : result.prec > 0 ? result.prec : 18, s = ScaleOf(result);
+    return std::to_string((money ? 100000000 : 0) + ((leftScale * 100 + rightScale) * 100 + p) * 100 + s);
+}
+std::string DecimalStepCode(const std::string& op, const SType& lt, const SType& rt) {
+    return DecimalCode(ScaleOf(lt), ScaleOf(rt), ArithmeticType(op, lt, rt));
+}
+
 // The integer type of a checked step as tsql_int takes it: its size in bytes.
 int IntCode(const SType& t) { return IntegerNamed(BaseName(t.name)).bytes; }
 
@@ -364,6 +378,14 @@ Around BinarySql(const std::string& op, const SType& lt, const std::string& rs, 
         const Around w = BinarySql(op, rt, rs, rt);
         if (!w.infix.empty()) return {"(" + open, close + " " + w.infix + " " + rs + ")"};
         return {w.before + open, close + w.after};
+    }
+    if (IsArithmetic(op) && IsExact(lt) && IsExact(rt)) {
+        const std::string code = DecimalStepCode(op, lt, rt);
+        if (!code.empty()) {
+            const char* fn = op == "+" ? "tsql_decadd(" : op == "-" ? "tsql_decsub(" : op == "*" ? "tsql_decmul("
+                             : op == "/" ? "tsql_decdiv(" : "tsql_decmod(";
+            return {fn, ", " + rs + ", " + code + ")"};
+        }
     }
     if (op == "+") {
         if (lt.IsNumeric() && rt.IsNumeric()) return {"", "", "+"};
@@ -866,8 +888,13 @@ struct Translator::Impl {
             if (t.ty == Ty::Money || t.ty == Ty::Float) return t;
             return SType{};
         }
-        if ((n == "ABS" || n == "ROUND" || n == "CEILING" || n == "FLOOR" || n == "SIGN") && !e.a.empty())
-            return TypeOf(e.a[0], sc);
+        if ((n == "ABS" || n == "ROUND" || n == "CEILING" || n == "FLOOR" || n == "SIGN") && !e.a.empty()) {
+            const SType t = TypeOf(e.a[0], sc);
+            // ROUND gives an int for the smaller integers; CEILING and FLOOR a decimal of no places.
+            if (n == "ROUND" && t.ty == Ty::Int && IntCode(t) < 4) return Simple(Ty::Int, "int");
+            if ((n == "CEILING" || n == "FLOOR") && t.ty == Ty::Num) return Decimal(t.prec > 0 ? t.prec : 18, 0);
+            return t;
+        }
         if (n == "POWER" && !e.a.empty()) return PowerType(TypeOf(e.a[0], sc));
         if (n == "SQRT" || n == "EXP" || n == "LOG" || n == "LOG10" || n == "RAND" || n == "PI")
             return Simple(Ty::Float, "float");
@@ -947,6 +974,10 @@ struct Translator::Impl {
     std::string Compare(const Expr& l, const std::string& op, const Expr& r, const Scope& sc) {
         SType lt = TypeOf(l, sc), rt = TypeOf(r, sc);
         std::string ls = Exact(l, lt, E(l, sc)), rs = Exact(r, rt, E(r, sc));
+        // A decimal that may pass 15 digits is compared exactly.
+        if (IsExact(lt) && IsExact(rt) && (Long(lt) || Long(rt)))
+            return "(tsql_deccmp(" + ls + ", " + rs + ", " + std::to_string(ScaleOf(lt) * 100 + ScaleOf(rt)) + ") " +
+                   op + " 0)";
         if (lt.IsNumeric() && rt.ty == Ty::Text) {
             rs = AsNumber(r, rs, lt);
         } else if (rt.IsNumeric() && lt.ty == Ty::Text) {
@@ -1209,6 +1240,8 @@ struct Translator::Impl {
         if (e.k == EK::Unary) return e.s == "-" && Computed(e.a[0]);
         return false;
     }
+    // A decimal type whose values may have more than 15 digits.
+    static bool Long(const SType& t) { return t.ty == Ty::Num && (t.prec > 15 || t.prec == 0); }
     static std::string ToScale(const std::string& sql, const SType& t, bool cut = false) {
         const int p = t.ty == Ty::Money ? 19 : t.prec > 0 ? t.prec : 18, s = t.ty == Ty::Money ? 4 : t.scale;
         return "tsql_dec(" + sql + ", " + std::to_string(p) + ", " + std::to_string(s) + (cut ? ", 1)" : ", 0)");
@@ -1239,6 +1272,27 @@ struct Translator::Impl {
         std::string to = number.name.empty() ? TypeTag(number) : number.name;
         if (number.ty == Ty::Num) to = "decimal(38," + std::to_string(std::min(number.scale, 38)) + ")";
         return "tsql_convert(" + QuoteText(to) + ", " + sql + ", NULL, 'varchar')";
+    }
+
+    // A number as written; a decimal of more than 15 significant digits in
+    // its long form, which a double would not hold.
+    static std::string NumberLiteral(const std::string& text) {
+        const SType t = LiteralType(text);
+        if (t.ty != Ty::Num) return text;
+        int digits = 0, trailingZeros = 0;
+        bool lead = true;
+        for (char c : text) {
+            if (c < '0' || c > '9') continue;
+            if (lead && c == '0') continue;
+            lead = false;
+            ++digits;
+            trailingZeros = c == '0' ? trailingZeros + 1 : 0;
+        }
+        if (text.find('.') != std::string::npos) digits -= std::min(trailingZeros, t.scale);
+        Int128 n;
+        if (digits <= 15 || DecimalOfText(text, t.scale, n) != DecStatus::Ok) return text;
+        if (t.scale == 0 && n >= INT64_MIN && n <= INT64_MAX) return text;   // SQLite's own integer
+        return QuoteText(DecimalText(n, t.scale) + kLongDecimalMark);
     }
 
     static std::string TypeTag(const SType& t) {
@@ -1335,11 +1389,21 @@ struct Translator::Impl {
             }
             if (n == "SUM" || n == "AVG") {
                 const SType t = TypeOf(e, sc);
-                if (t.ty == Ty::Num || t.ty == Ty::Money) return ToScale(call, t, n == "AVG");
+                if (t.ty == Ty::Num || t.ty == Ty::Money) return DecimalAggregate(n, e, t, E(e.a[0], sc), over, sc);
             }
             return call;
         }
         Fail("The function " + n + " ... OVER is not supported.", e.pos);
+    }
+
+    // SUM or AVG of decimals or money: exact, of type t; a float or a value of
+    // unknown type among them is summed in doubles and brought to t's scale.
+    std::string DecimalAggregate(const std::string& n, const Expr& e, const SType& t, const std::string& arg,
+                                 const std::string& over, const Scope& sc) {
+        const SType at = TypeOf(e.a[0], sc);
+        if (!IsExact(at)) return ToScale(Lower(n) + "(" + arg + ")" + over, t, n == "AVG");
+        return std::string(n == "SUM" ? "tsql_decsum(" : "tsql_decavg(") + arg + ", " +
+               DecimalCode(ScaleOf(at), 0, t) + ")" + over;
     }
 
     std::string Func(const Expr& e, const Scope& sc) {
@@ -1387,7 +1451,7 @@ struct Translator::Impl {
             const std::string first = both.ty == Ty::Text ? Collated(e.a[0], sc) : A(0);
             return "nullif(" + first + ", " + ResultSql(e.a[1], both, sc) + ")";
         }
-        if (n == "LEN") { NeedArgs(e, 1, 1); return "length(rtrim(" + A(0) + "))"; }
+        if (n == "LEN") { NeedArgs(e, 1, 1); return "length(rtrim(" + Textual(e.a[0], sc) + "))"; }
         if (n == "DATALENGTH") {
             NeedArgs(e, 1, 1);
             const std::string kind = DataLengthOf(TypeOf(e.a[0], sc), e.a[0]);
@@ -1399,22 +1463,32 @@ struct Translator::Impl {
             NeedArgs(e, 2, 2);
             // A length that is a plain count takes SQLite's own substr; any other is checked as T-SQL checks it.
             if (e.a[1].k == EK::Num && e.a[1].s.find_first_not_of("0123456789") == std::string::npos)
-                return "substr(" + A(0) + ", 1, " + A(1) + ")";
-            return "tsql_left(" + Args(e, sc) + ")";
+                return "substr(" + Textual(e.a[0], sc) + ", 1, " + A(1) + ")";
+            return "tsql_left(" + Textual(e.a[0], sc) + ", " + Args(e, sc, 1) + ")";
         }
-        if (n == "RIGHT") { NeedArgs(e, 2, 2); return "tsql_right(" + Args(e, sc) + ")"; }
-        if (n == "SUBSTRING") { NeedArgs(e, 3, 3); return "tsql_substring(" + Args(e, sc) + ")"; }
-        if (n == "CHARINDEX") { NeedArgs(e, 2, 3); return "tsql_charindex(" + Args(e, sc) + ")"; }
+        if (n == "RIGHT") { NeedArgs(e, 2, 2); return "tsql_right(" + Textual(e.a[0], sc) + ", " + Args(e, sc, 1) + ")"; }
+        if (n == "SUBSTRING") {
+            NeedArgs(e, 3, 3);
+            return "tsql_substring(" + Textual(e.a[0], sc) + ", " + Args(e, sc, 1) + ")";
+        }
+        if (n == "CHARINDEX") {
+            NeedArgs(e, 2, 3);
+            return "tsql_charindex(" + Textual(e.a[0], sc) + ", " + Textual(e.a[1], sc) +
+                   (e.a.size() > 2 ? ", " + A(2) : std::string()) + ")";
+        }
         if (n == "PATINDEX") { NeedArgs(e, 2, 2); return "tsql_patindex(" + Args(e, sc) + ")"; }
         if (n == "UPPER" || n == "LOWER" || n == "LTRIM" || n == "RTRIM" || n == "TRIM") {
             NeedArgs(e, 1, 1);
-            return Lower(n) + "(" + A(0) + ")";
+            return Lower(n) + "(" + Textual(e.a[0], sc) + ")";
         }
-        if (n == "REPLACE") { NeedArgs(e, 3, 3); return "tsql_replace(" + Args(e, sc) + ")"; }
+        if (n == "REPLACE") {
+            NeedArgs(e, 3, 3);
+            return "tsql_replace(" + Textual(e.a[0], sc) + ", " + Textual(e.a[1], sc) + ", " + Textual(e.a[2], sc) + ")";
+        }
         if (n == "REPLICATE") { NeedArgs(e, 2, 2); return "tsql_replicate(" + Args(e, sc) + ")"; }
         if (n == "SPACE") { NeedArgs(e, 1, 1); return "tsql_replicate(' ', " + A(0) + ")"; }
         if (n == "STR") { NeedArgs(e, 1, 3); return "tsql_str(" + Args(e, sc) + ")"; }
-        if (n == "REVERSE") { NeedArgs(e, 1, 1); return "tsql_reverse(" + A(0) + ")"; }
+        if (n == "REVERSE") { NeedArgs(e, 1, 1); return "tsql_reverse(" + Textual(e.a[0], sc) + ")"; }
         if (n == "CHAR" || n == "NCHAR") { NeedArgs(e, 1, 1); return "char(" + A(0) + ")"; }
         if (n == "ASCII" || n == "UNICODE") { NeedArgs(e, 1, 1); return "unicode(" + A(0) + ")"; }
         if (n == "GETDATE" || n == "SYSDATETIME") {
@@ -1429,7 +1503,7 @@ struct Translator::Impl {
         if (n == "DATEDIFF" || n == "DATEDIFF_BIG") {
             NeedArgs(e, 3, 3);
             return "tsql_datediff('" + DatePartName(e.a[0]) + "', " + DateArg(e.a[1], sc) + ", " +
-                   DateArg(e.a[2], sc) + ")";
+                   DateArg(e.a[2], sc) + (n == "DATEDIFF_BIG" ? ", 8)" : ")");
         }
         if (n == "DATEPART" || n == "DATENAME") {
             NeedArgs(e, 2, 2);
@@ -1454,9 +1528,18 @@ struct Translator::Impl {
             return "tsql_round(" + A(0) + ", " + A(1) + ", " + (e.a.size() > 2 ? A(2) : std::string("0")) + ", " +
                    std::to_string(t.prec > 0 ? t.prec : 18) + ", " + std::to_string(t.scale) + ")";
         }
-        if (n == "ABS") { NeedArgs(e, 1, 1); return "abs(" + A(0) + ")"; }
-        if (n == "CEILING") { NeedArgs(e, 1, 1); return "ceil(" + A(0) + ")"; }
-        if (n == "FLOOR") { NeedArgs(e, 1, 1); return "floor(" + A(0) + ")"; }
+        if (n == "ABS" || n == "CEILING" || n == "FLOOR") {
+            NeedArgs(e, 1, 1);
+            const SType t = TypeOf(e.a[0], sc);
+            if (t.ty == Ty::Num && n == "ABS") return "tsql_decabs(" + A(0) + ", " + std::to_string(t.scale) + ")";
+            if (t.ty == Ty::Num)
+                return "tsql_decwhole(" + A(0) + ", " + std::to_string(t.scale) + ", " +
+                       std::to_string(t.prec > 0 ? t.prec : 18) + (n == "CEILING" ? ", 1)" : ", -1)");
+            // The least value of an integer type has no absolute value in the type.
+            if (n == "ABS" && t.ty == Ty::Int && IntCode(t) != 1)
+                return "tsql_int(abs(" + A(0) + "), " + std::to_string(IntCode(t)) + ")";
+            return (n == "ABS" ? "abs(" : n == "CEILING" ? "ceil(" : "floor(") + A(0) + ")";
+        }
         if (n == "SIGN") { NeedArgs(e, 1, 1); return "sign(" + A(0) + ")"; }
         if (n == "POWER") {
             NeedArgs(e, 2, 2);
@@ -1506,10 +1589,11 @@ struct Translator::Impl {
                 SType t = TypeOf(e.a[0], sc);
                 if (t.ty == Ty::Int || t.ty == Ty::Bit) return "CAST(" + call + " AS INTEGER)";
             }
-            // A sum of decimals or money is exact at its scale (an average is cut there).
+            // A sum of decimals or money is exact at its scale (an average is cut at its own).
             if (n == "SUM" || n == "AVG") {
                 const SType t = TypeOf(e, sc);
-                if (t.ty == Ty::Num || t.ty == Ty::Money) return ToScale(call, t, n == "AVG");
+                if ((t.ty == Ty::Num || t.ty == Ty::Money) && e.distinct) return ToScale(call, t, n == "AVG");
+                if (t.ty == Ty::Num || t.ty == Ty::Money) return DecimalAggregate(n, e, t, arg, "", sc);
                 // A sum of int, smallint or tinyint is an int, failing past its range.
                 if (n == "SUM" && t.ty == Ty::Int && IntCode(t) == 4) return "tsql_int(" + call + ", 4)";
             }
@@ -1536,6 +1620,14 @@ struct Translator::Impl {
         if (n == "DATETIMEFROMPARTS") { t = Simple(Ty::DateTime, "datetime"); return true; }
         if (n == "SQUARE") { t = Simple(Ty::Float, "float"); return true; }
         return false;
+    }
+
+    // An argument a string function reads as text: a decimal or money as
+    // CONVERT to varchar writes it, at its scale; any other value as it is.
+    std::string Textual(const Expr& a, const Scope& sc) {
+        const SType t = TypeOf(a, sc);
+        if (t.ty != Ty::Num && t.ty != Ty::Money) return E(a, sc);
+        return "tsql_convert('varchar(max)', " + E(a, sc) + ", NULL, " + QuoteText(TypeTag(t)) + ")";
     }
 
     // A value as the text CONCAT makes of it: as CONVERT to varchar, NULL as ''.
@@ -1631,7 +1723,7 @@ struct Translator::Impl {
     std::string Like(const Expr& e, const Scope& sc) {
         bool padded = true;
         for (const Expr& a : e.a) padded = padded && NonUnicode(a, sc);
-        std::string call = std::string(padded ? "tsql_like_padded(" : "tsql_like(") + E(e.a[0], sc) + ", " +
+        std::string call = std::string(padded ? "tsql_like_padded(" : "tsql_like(") + Textual(e.a[0], sc) + ", " +
                            E(e.a[1], sc) + (e.a.size() > 2 ? ", " + E(e.a[2], sc) : "") + ")";
         return e.neg ? "(NOT " + call + ")" : call;
     }
@@ -1648,7 +1740,7 @@ struct Translator::Impl {
     std::string E(const Expr& e, const Scope& sc) {
         switch (e.k) {
         case EK::Null: return "NULL";
-        case EK::Num: return e.s;
+        case EK::Num: return NumberLiteral(e.s);
         case EK::Str: return QuoteText(e.s);
         case EK::Default: Fail("DEFAULT is not allowed here.", e.pos);
         case EK::Var:
@@ -1677,6 +1769,9 @@ struct Translator::Impl {
                 const Span range = TypeSpan(t), span = SpanOf(e.a[0], sc);
                 if (t.ty == Ty::Int && IntCode(t) != 1 && !(span.known && span.lo > range.lo))
                     return "tsql_int((-" + E(e.a[0], sc) + "), " + std::to_string(IntCode(t)) + ")";
+                // A decimal negated exactly, its long form too.
+                if (t.ty == Ty::Num || t.ty == Ty::Money)
+                    return "tsql_decsub(0, " + E(e.a[0], sc) + ", " + DecimalCode(ScaleOf(t), ScaleOf(t), t) + ")";
             }
             return "(" + e.s + E(e.a[0], sc) + ")";
         case EK::Binary:
@@ -2591,10 +2686,11 @@ struct Translator::Impl {
         return "tsql_fit(" + sql + ", " + std::to_string(to.len) + ", " + (wide ? "'n'" : "'v'") + ")";
     }
 
-    // A value of type from kept in a column or variable of type to: a decimal
-    // or money is brought to the column's scale (failing where its whole part
-    // does not fit), a text read as the number, a number with places stored
-    // into an integer cut (money rounded) as T-SQL converts it.
+    // A value of type from kept in a column of type to: a decimal or money is
+    // brought to the column's scale (failing where its whole part does not
+    // fit), a text read as the number, a number with places stored into an
+    // integer cut (money rounded) as T-SQL converts it; a value an integer,
+    // bit or sized text column cannot hold fails as in T-SQL.
     std::string Stored(const std::string& sql, const Expr& v, const SType& from, const SType& to) {
         if (v.k == EK::Null || from.ty == Ty::Null) return sql;
         if (to.ty == Ty::Num || to.ty == Ty::Money) {
@@ -2621,8 +2717,6 @@ struct Translator::Impl {
             std::string checked = StoredText(sql, v, from, to);
             return checked.empty() ? sql : checked;
         }
-        if (to.ty == Ty::Int && IsDecimalLike(from))
-            return "tsql_convert(" + QuoteText(to.name) + ", " + sql + ", NULL, " + QuoteText(TypeTag(from)) + ")";
         return sql;
     }
 
