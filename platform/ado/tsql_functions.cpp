@@ -1375,6 +1375,54 @@ void FnInt(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_value(ctx, argv[0]);
 }
 
+// tsql_calc(program, value, ...): integer arithmetic nested too deep for
+// SQLite's parser, worked out step by step as tsql_int checks each step
+// (the program is described where the translator writes it).
+void FnCalc(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    struct Value {
+        bool null;
+        int64_t x;
+    };
+    Value stack[128];
+    int depth = 0, next = 1;
+    const std::string_view prog = TextArg(argv[0]);
+    for (size_t i = 0; i < prog.size(); ++i) {
+        const char c = prog[i];
+        if (c == 'v') {
+            if (next >= argc || depth >= 128) return sqlite3_result_error(ctx, "tsql_calc: bad program", -1);
+            sqlite3_value* v = argv[next++];
+            const int t = sqlite3_value_type(v);
+            stack[depth++] = {t == SQLITE_NULL,
+                              t == SQLITE_FLOAT ? int64_t(std::trunc(sqlite3_value_double(v))) : sqlite3_value_int64(v)};
+            continue;
+        }
+        if (i + 1 >= prog.size() || depth < (c == 'n' ? 1 : 2))
+            return sqlite3_result_error(ctx, "tsql_calc: bad program", -1);
+        const IntegerType& type = IntegerOfSize(prog[++i] - '0');
+        __int128 r;
+        Value& a = stack[c == 'n' ? depth - 1 : depth - 2];
+        if (c == 'n') {
+            if (a.null) continue;
+            r = -__int128(a.x);
+        } else {
+            const Value b = stack[--depth];
+            if (a.null || b.null) {
+                a.null = true;
+                continue;
+            }
+            r = c == '+' ? __int128(a.x) + b.x : c == '-' ? __int128(a.x) - b.x : __int128(a.x) * b.x;
+        }
+        if (r < type.lo || r > type.hi) {
+            const int64_t shown = r > INT64_MAX ? INT64_MAX : r < INT64_MIN ? INT64_MIN : int64_t(r);
+            return IntegerOverflow(ctx, "expression", type.name, shown);
+        }
+        a.x = int64_t(r);
+    }
+    if (depth != 1) return sqlite3_result_error(ctx, "tsql_calc: bad program", -1);
+    if (stack[0].null) return sqlite3_result_null(ctx);
+    sqlite3_result_int64(ctx, stack[0].x);
+}
+
 // tsql_power(x, y, type): POWER gives the first argument's type: integers
 // cut to a whole number, a decimal rounded to its scale, money to four places.
 void FnPower(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -1850,6 +1898,7 @@ void RegisterFunctions(sqlite3* db) {
         {"tsql_fit", 3, FnFit, true},
         {"tsql_many", 0, FnMany, false},
         {"tsql_recursion", 2, FnRecursion, true},
+        {"tsql_calc", -1, FnCalc, true},
         {"tsql_datepart", 2, FnDatePart, true},
         {"tsql_datepart", 3, FnDatePart, true},
         {"tsql_datename", 2, FnDateName, true},

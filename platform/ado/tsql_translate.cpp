@@ -1232,6 +1232,65 @@ struct Translator::Impl {
         return Pieces(e, from, e.a.size(), std::move(first), lt, [&](size_t i) { return E(e.a[i], sc); }, sc, span);
     }
 
+    // ------------------------------------------------------------ deep integer arithmetic
+    // SQLite's parser reads fewer nested parentheses than T-SQL takes. Integer
+    // arithmetic (+, -, * and negation) nested deeper than kCalcDepth is
+    // written as one call, tsql_calc(program, value, ...), that works it out
+    // as T-SQL does: from the innermost step out, each step checked against
+    // its type's range. The program is postfix: 'v' takes the next value, an
+    // operator and its type's size in bytes ('+4') a step, 'n4' a negation.
+    static constexpr int kCalcDepth = 8;
+    static bool IsStep(const Expr& e) {
+        if (e.k == EK::Unary) return e.s == "-" || e.s == "+";
+        if (e.k != EK::Binary || IsLogical(e.s) || IsComparison(e.s)) return false;
+        for (size_t i = 1; i < e.a.size(); ++i) {
+            const std::string& op = OpBefore(e, i);
+            if (op != "+" && op != "-" && op != "*") return false;
+        }
+        return true;
+    }
+    static int ArithmeticDepth(const Expr& e) {
+        if (!IsStep(e)) return 0;
+        int d = 0;
+        for (const Expr& a : e.a) d = std::max(d, ArithmeticDepth(a));
+        return d + 1;
+    }
+    // The program of e into prog, its values' SQL into values; its type, or
+    // Unknown where it is no integer arithmetic.
+    SType CalcProgram(const Expr& e, const Scope& sc, std::string& prog, std::vector<std::string>& values) {
+        if (!IsStep(e)) {
+            const SType t = TypeOf(e, sc);
+            if (t.ty != Ty::Int && t.ty != Ty::Bit) return SType{};
+            prog += 'v';
+            values.push_back(E(e, sc));
+            return t;
+        }
+        if (e.k == EK::Unary) {
+            SType t = CalcProgram(e.a[0], sc, prog, values);
+            if (t.ty == Ty::Bit) t = Simple(Ty::Int, "int");
+            if (t.ty != Ty::Int) return SType{};
+            if (e.s == "-") prog += "n" + std::to_string(IntCode(t));
+            return t;
+        }
+        SType t = CalcProgram(e.a[0], sc, prog, values);
+        for (size_t i = 1; i < e.a.size() && t.ty != Ty::Unknown; ++i) {
+            const SType r = CalcProgram(e.a[i], sc, prog, values);
+            if (r.ty == Ty::Unknown) return SType{};
+            t = BinaryType(OpBefore(e, i), t, r);
+            if (t.ty != Ty::Int) return SType{};
+            prog += OpBefore(e, i) + std::to_string(IntCode(t));
+        }
+        return t;
+    }
+    std::string DeepIntegers(const Expr& e, const Scope& sc) {
+        std::string prog;
+        std::vector<std::string> values;
+        if (CalcProgram(e, sc, prog, values).ty != Ty::Int || values.size() > 100) return "";
+        std::string out = "tsql_calc('" + prog + "'";
+        for (const std::string& v : values) out += ", " + v;
+        return out + ")";
+    }
+
     // A decimal or money computed in doubles by arithmetic, brought to its
     // scale where its value is compared or kept, as T-SQL holds it (SUM and
     // AVG are brought to theirs where they are computed).
@@ -1763,6 +1822,10 @@ struct Translator::Impl {
         case EK::Unary:
             if (e.s == "NOT") return "(NOT " + E(e.a[0], sc) + ")";
             if (e.s == "+") return E(e.a[0], sc);
+            if (e.s == "-" && ArithmeticDepth(e) > kCalcDepth) {
+                std::string deep = DeepIntegers(e, sc);
+                if (!deep.empty()) return deep;
+            }
             if (e.s == "-") {
                 // The least int, smallint or bigint negated is past its type's range.
                 const SType t = TypeOf(e, sc);
@@ -1777,6 +1840,10 @@ struct Translator::Impl {
         case EK::Binary:
             if (IsLogical(e.s)) return Logical(e, 0, e.a.size(), sc);
             if (IsComparison(e.s)) return Compare(e.a[0], e.s, e.a[1], sc);
+            if (ArithmeticDepth(e) > kCalcDepth) {
+                std::string deep = DeepIntegers(e, sc);
+                if (!deep.empty()) return deep;
+            }
             return Arithmetic(e, sc);
         case EK::Func: return Func(e, sc);
         case EK::Cast: return Cast(e, sc);
