@@ -565,7 +565,36 @@ struct SchemaChanged {};
 struct Plan {
     std::string text;
     std::vector<Batch> batches;
+    int8_t writes = -1;   // whether it may write the file (WritesFile), once asked
 };
+
+bool IsTempName(const std::vector<std::string>& name) {
+    return !name.empty() && !name.back().empty() && name.back()[0] == '#';
+}
+
+// Whether a statement may change the file itself: a #temp table is no part
+// of it; a procedure or dynamic text may do anything.
+bool WritesFile(const Stmt& st) {
+    switch (st.k) {
+    case SK::Select:
+        if (st.query)
+            for (const auto& term : st.query->terms)
+                if (term.spec && !term.spec->into.empty() && !IsTempName(term.spec->into)) return true;
+        return false;
+    case SK::Insert: case SK::Update: case SK::Delete: case SK::Truncate: case SK::CreateTable:
+    case SK::AlterTable: return !IsTempName(st.target);
+    case SK::Drop:
+        for (const auto& name : st.names)
+            if (!IsTempName(name)) return true;
+        return st.names.empty();
+    case SK::CreateIndex: case SK::CreateView: case SK::Exec: case SK::ExecDynamic: return true;
+    case SK::If: case SK::While: case SK::Block: case SK::TryCatch:
+        for (const Stmt& b : st.body)
+            if (WritesFile(b)) return true;
+        return false;
+    default: return false;
+    }
+}
 
 struct TextHash {
     using is_transparent = void;
@@ -590,6 +619,8 @@ struct Frame {
 enum class Flow { Next, Break, Continue, Return };
 
 constexpr int32_t kErrCommand = int32_t(0x80040E14u);   // DB_E_ERRORSINCOMMAND
+// A query read again this many times, the schema changed under it each time.
+constexpr int kSchemaRetries = 1000;
 constexpr size_t kCacheCapacity = 256;
 
 std::string VarKey(const std::string& lowerName) { return VarParamName(lowerName); }
@@ -598,6 +629,9 @@ std::string VarKey(const std::string& lowerName) { return VarParamName(lowerName
 
 // What a text or value holding a NUL is refused with.
 const char* const kNulRefused = "查询条件中含有空字符（NUL），不能执行。";
+const char* const kSchemaKeptChanging = "查询期间其他程序一再更改表结构，查询未能完成，请稍后再试。";
+const char* const kRuleBusy =
+    "账套须先改用新的文本比较规则才能写入，但另一个程序一直占用该账套，未能写入，请待其结束后再试。";
 
 struct Session::Impl {
     Session* self = nullptr;
@@ -616,6 +650,9 @@ struct Session::Impl {
     // through this session, or when SQLite had to make a statement again
     // because another connection changed it.
     bool schemaStale = true;
+    // The file is an account set whose text columns name NOCASE: it is
+    // brought to the named rule before its first write (BeforeWrite).
+    bool rulePending = false;
     uint64_t procGeneration = ~uint64_t(0);
     uint64_t generation = 1;
     std::unordered_map<std::string, std::unique_ptr<TableSchema>> schemaCache;
@@ -1488,7 +1525,7 @@ struct Session::Impl {
             // SQLite reads no "(max)" in a type's name unless the name is quoted.
             if (Lower(ci.declType).find("(max") != std::string::npos) create += " \"" + ci.declType + "\"";
             else if (!ci.declType.empty()) create += " " + ci.declType;
-            if (TypeFromDecl(ci.declType).ty == Ty::Text) create += " COLLATE NOCASE";
+            if (TypeFromDecl(ci.declType).ty == Ty::Text) create += std::string(" COLLATE ") + kTextRuleName;
         }
         create += ")";
         r.End();
@@ -1716,12 +1753,16 @@ struct Session::Impl {
         std::vector<ResultSet>& sets = f.result->sets;
         sets.emplace_back();
         try {
-            try {
-                Rows(c, 0, f, st.text, sets.back());
-            } catch (const SchemaChanged&) {
-                // Another connection changed the schema: translate again and run once more.
-                sets.back() = ResultSet{};
-                Rows(Compile(st, f), 0, f, st.text, sets.back());
+            for (int tries = 0;; ++tries) {
+                try {
+                    Rows(tries ? Compile(st, f) : c, 0, f, st.text, sets.back());
+                    break;
+                } catch (const SchemaChanged&) {
+                    // Another connection changed the schema before the first
+                    // row: translate again and run afresh.
+                    sets.back() = ResultSet{};
+                    if (tries == kSchemaRetries) Raise(kSchemaKeptChanging, st.text);
+                }
             }
         } catch (...) {
             sets.pop_back();
@@ -1862,6 +1903,13 @@ struct Session::Impl {
             throw vb::Error(kErrCommand, "SQLite", lastError.message + (text.empty() ? "" : "\nSQL: " + text));
         }
         default: {
+            // DDL is translated, and checked by SQLite as it is prepared,
+            // against the schema as it is now, another connection's changes
+            // included: a read of the schema table has SQLite read it again.
+            if (IsDdl(st.k)) {
+                sqlite3_exec(db, "SELECT 1 FROM main.sqlite_schema LIMIT 1", nullptr, nullptr, nullptr);
+                CheckSchema();
+            }
             if ((st.k == SK::Insert || st.k == SK::Update || st.k == SK::Delete) &&
                 (!st.compiled || st.compiled->generation != generation))
                 OlderViewTriggers(st);
@@ -1888,6 +1936,26 @@ struct Session::Impl {
         // again) is found without hashing it; it is first in lru already.
         if (lastPlan && lastPlan->text == text) return PlanInUse{lastPlan, std::move(lastPlan)};
         return PlanInUse{lastPlan, FindPlan(text)};
+    }
+
+    // Before a text that may write: an account set still on NOCASE is
+    // brought to the named rule first, or the write does not run.
+    [[gnu::cold, gnu::noinline]] void BeforeWrite(std::string_view tsql) {
+        if (!tsql.empty()) {
+            CheckSchemaIfStale();
+            PlanInUse plan = TakePlan(tsql);
+            if (plan->writes < 0) {
+                plan->writes = 0;
+                for (const Batch& b : plan->batches)
+                    for (const Stmt& st : b.stmts) plan->writes = plan->writes || WritesFile(st);
+            }
+            if (!plan->writes) return;
+        }
+        const RuleChange r = MigrateTextRule(db);
+        schemaStale = true;
+        if (r.result == RuleChange::Busy) Raise(kRuleBusy, std::string(tsql), r.native);
+        if (r.result == RuleChange::Failed) Raise(sqlite3_errstr(r.native), std::string(tsql), r.native);
+        rulePending = false;
     }
 
     [[gnu::hot]] BatchResult Execute(std::string_view tsql, std::vector<Param>& params) {
@@ -1955,7 +2023,7 @@ Session::Session(sqlite3* db) : db_(db), impl_(std::make_unique<Impl>()) {
     sqlite3_set_authorizer(db, WatchSchema, &impl_->schemaStale);
     RegisterFunctions(db);
     UseDateFirst(db, &impl_->dateFirst);
-    PrepareTextRule(db);
+    impl_->rulePending = PrepareTextRule(db);
     // Names in double quotes are names, never texts: a misspelt column must fail.
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
@@ -1979,6 +2047,8 @@ Session::~Session() {
 // sit together in the library, so they stay in the processor's caches.)
 [[gnu::hot]] BatchResult Session::Execute(std::string_view tsql, std::vector<Param>& params) {
     if (HasNul(params)) impl_->Raise(kNulRefused, "");
+    if (impl_->rulePending) [[unlikely]]
+        impl_->BeforeWrite(tsql);
     return impl_->Execute(tsql, params);
 }
 
@@ -1990,6 +2060,7 @@ Session::~Session() {
 
 BatchResult Session::ExecProc(std::string_view name, std::vector<Param>& params) {
     if (name.find('\0') != std::string_view::npos || HasNul(params)) impl_->Raise(kNulRefused, "");
+    if (impl_->rulePending) impl_->BeforeWrite({});
     std::string bare = BareName(name);
     NativeProc proc = FindProc(bare);
     if (!proc) impl_->Raise(MissingProcedure(bare), std::string(name));
@@ -2014,6 +2085,16 @@ void Session::CommitTrans() { impl_->CommitTran("COMMIT TRANSACTION"); }
 void Session::RollbackTrans() { impl_->RollbackTran("", "ROLLBACK TRANSACTION"); }
 
 int Session::TranCount() const { return impl_->tranCount; }
+
+bool Session::TextRulePending() const { return impl_->rulePending; }
+
+void Session::BringToTextRule() {
+    if (impl_->rulePending) impl_->BeforeWrite({});
+}
+
+void Session::BringToTextRuleFor(std::string_view tsql) {
+    if (impl_->rulePending) impl_->BeforeWrite(tsql);
+}
 
 std::string Session::Translate(std::string_view tsql) {
     impl_->CheckSchemaIfStale();

@@ -12,11 +12,11 @@
 // column); other operands that meet a date-time go through tsql_dt, which
 // rewrites date-looking texts at run time. Ordinary text is never touched.
 //
-// Case: text columns of tables made here are NOCASE, which each connection
-// replaces with the account set's collation (tsql_collation.cpp); a text
-// literal compared with something that is not a number, two texts neither of
-// which is a column, and texts grouped or sorted by are compared NOCASE too,
-// so expressions such as LEFT(x, 3) = 'abc' follow the collation.
+// Case: text columns of tables made here name the account set's collation
+// (Chinese_PRC_CI_AS, tsql_collation.cpp); a text literal compared with
+// something that is not a number, two texts neither of which is a column,
+// and texts grouped or sorted by are compared under it too, so expressions
+// such as LEFT(x, 3) = 'abc' follow it.
 #include <algorithm>
 #include <cctype>
 #include <functional>
@@ -26,6 +26,7 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "platform/ado/tsql_collation.h"
 #include "platform/ado/tsql_internal.h"
 
 namespace ado::tsql::detail {
@@ -571,10 +572,10 @@ struct Translator::Impl {
                 "SELECT name, type FROM main.sqlite_schema WHERE type IN ('table','view','trigger') "
                 "AND name NOT LIKE 'sqlite!_%' ESCAPE '!' AND name NOT LIKE 'tsql!_view!_%' ESCAPE '!'";
             for (const std::string& p : procs) src += " UNION ALL SELECT " + QuoteText(p) + ", 'procedure'";
-            return "(SELECT name COLLATE NOCASE AS name, tsql_object_id(name) AS id, " + kinds + " AS xtype, " +
+            return "(SELECT name COLLATE Chinese_PRC_CI_AS AS name, tsql_object_id(name) AS id, " + kinds + " AS xtype, " +
                    kinds + " AS type, 1 AS uid, 0 AS parent_obj, 0 AS status, NULL AS crdate FROM (" + src + "))";
         }
-        return "(SELECT p.name COLLATE NOCASE AS name, tsql_object_id(m.name) AS id, p.cid + 1 AS colid, "
+        return "(SELECT p.name COLLATE Chinese_PRC_CI_AS AS name, tsql_object_id(m.name) AS id, p.cid + 1 AS colid, "
                "p.cid + 1 AS colorder, tsql_xtype(p.type) AS xtype, tsql_xtype(p.type) AS xusertype, "
                "tsql_collength(p.type) AS length, CASE WHEN p.\"notnull\" THEN 0 ELSE 1 END AS isnullable "
                "FROM main.sqlite_schema AS m JOIN pragma_table_info(m.name) AS p "
@@ -622,7 +623,7 @@ struct Translator::Impl {
     static std::string InfoSchemaSql(const std::string& view) {
         const std::string objects =
             "FROM main.sqlite_schema AS m WHERE m.name NOT LIKE 'sqlite!_%' ESCAPE '!' AND m.type ";
-        const std::string head = "SELECT 'main' AS TABLE_CATALOG, 'dbo' AS TABLE_SCHEMA, m.name COLLATE NOCASE AS TABLE_NAME";
+        const std::string head = "SELECT 'main' AS TABLE_CATALOG, 'dbo' AS TABLE_SCHEMA, m.name COLLATE Chinese_PRC_CI_AS AS TABLE_NAME";
         if (view == "tables")
             return "(" + head + ", CASE m.type WHEN 'view' THEN 'VIEW' ELSE 'BASE TABLE' END AS TABLE_TYPE " + objects +
                    "IN ('table','view'))";
@@ -630,7 +631,7 @@ struct Translator::Impl {
             return "(" + head + ", m.sql AS VIEW_DEFINITION, 'NONE' AS CHECK_OPTION, 'NO' AS IS_UPDATABLE " +
                    objects + "= 'view')";
         return "(" + head +
-               ", p.name COLLATE NOCASE AS COLUMN_NAME, p.cid + 1 AS ORDINAL_POSITION, p.dflt_value AS COLUMN_DEFAULT, "
+               ", p.name COLLATE Chinese_PRC_CI_AS AS COLUMN_NAME, p.cid + 1 AS ORDINAL_POSITION, p.dflt_value AS COLUMN_DEFAULT, "
                "CASE WHEN p.\"notnull\" THEN 'NO' ELSE 'YES' END AS IS_NULLABLE, tsql_typeinfo(p.type, 0) AS DATA_TYPE, "
                "tsql_typeinfo(p.type, 1) AS CHARACTER_MAXIMUM_LENGTH, tsql_typeinfo(p.type, 2) AS CHARACTER_OCTET_LENGTH, "
                "tsql_typeinfo(p.type, 3) AS NUMERIC_PRECISION, tsql_typeinfo(p.type, 4) AS NUMERIC_PRECISION_RADIX, "
@@ -670,7 +671,7 @@ struct Translator::Impl {
     }
     std::string SysCatalogSql(const std::string& view) const {
         if (view == "columns")
-            return "(SELECT tsql_object_id(m.name) AS object_id, p.name COLLATE NOCASE AS name, p.cid + 1 AS column_id, "
+            return "(SELECT tsql_object_id(m.name) AS object_id, p.name COLLATE Chinese_PRC_CI_AS AS name, p.cid + 1 AS column_id, "
                    "tsql_xtype(p.type) AS system_type_id, tsql_xtype(p.type) AS user_type_id, "
                    "tsql_collength(p.type) AS max_length, ifnull(tsql_typeinfo(p.type, 3), 0) AS precision, "
                    "ifnull(tsql_typeinfo(p.type, 5), 0) AS scale, "
@@ -679,10 +680,10 @@ struct Translator::Impl {
                    "0 AS default_object_id FROM main.sqlite_schema AS m JOIN pragma_table_info(m.name) AS p "
                    "WHERE m.type IN ('table','view') AND m.name NOT LIKE 'sqlite!_%' ESCAPE '!')";
         if (view == "schemas")
-            return "(SELECT 'dbo' COLLATE NOCASE AS name, 1 AS schema_id, 1 AS principal_id UNION ALL "
+            return "(SELECT 'dbo' COLLATE Chinese_PRC_CI_AS AS name, 1 AS schema_id, 1 AS principal_id UNION ALL "
                    "SELECT 'guest', 2, 2 UNION ALL SELECT 'INFORMATION_SCHEMA', 3, 3 UNION ALL SELECT 'sys', 4, 4)";
         if (view == "indexes")
-            return "(SELECT tsql_object_id(m.tbl_name) AS object_id, m.name COLLATE NOCASE AS name, "
+            return "(SELECT tsql_object_id(m.tbl_name) AS object_id, m.name COLLATE Chinese_PRC_CI_AS AS name, "
                    "m.rowid + 1 AS index_id, 2 AS type, 'NONCLUSTERED' AS type_desc, "
                    "CASE WHEN m.sql LIKE 'CREATE UNIQUE%' THEN 1 ELSE 0 END AS is_unique, 0 AS is_primary_key, "
                    "0 AS is_unique_constraint FROM main.sqlite_schema AS m WHERE m.type = 'index' AND m.sql IS NOT NULL)";
@@ -693,7 +694,7 @@ struct Translator::Impl {
         const std::string which = view == "tables" ? " WHERE type = 'table'"
                                   : view == "views" ? " WHERE type = 'view'"
                                   : view == "procedures" ? " WHERE type = 'procedure'" : "";
-        return "(SELECT name COLLATE NOCASE AS name, tsql_object_id(name) AS object_id, NULL AS principal_id, "
+        return "(SELECT name COLLATE Chinese_PRC_CI_AS AS name, tsql_object_id(name) AS object_id, NULL AS principal_id, "
                "1 AS schema_id, CASE type WHEN 'trigger' THEN tsql_object_id(tbl_name) ELSE 0 END AS parent_object_id, "
                "CASE type WHEN 'table' THEN 'U ' WHEN 'view' THEN 'V ' WHEN 'trigger' THEN 'TR' ELSE 'P ' END AS type, "
                "CASE type WHEN 'table' THEN 'USER_TABLE' WHEN 'view' THEN 'VIEW' WHEN 'trigger' THEN 'SQL_TRIGGER' "
@@ -989,11 +990,11 @@ struct Translator::Impl {
         } else if (l.k == EK::Collate || r.k == EK::Collate) {
             // A COLLATE clause decides.
         } else if (IsStrLit(r) && !lt.IsNumeric()) {
-            rs += " COLLATE NOCASE";
+            rs += " COLLATE Chinese_PRC_CI_AS";
         } else if (IsStrLit(l) && !rt.IsNumeric()) {
-            ls += " COLLATE NOCASE";
+            ls += " COLLATE Chinese_PRC_CI_AS";
         } else if (lt.ty == Ty::Text && rt.ty == Ty::Text && l.k != EK::Column && r.k != EK::Column) {
-            ls = "(" + ls + " COLLATE NOCASE)";
+            ls = "(" + ls + " COLLATE Chinese_PRC_CI_AS)";
         }
         return "(" + ls + " " + op + " " + rs + ")";
     }
@@ -1621,7 +1622,7 @@ struct Translator::Impl {
         // The account set's objects all belong to dbo, schema 1.
         if (n == "SCHEMA_ID") {
             NeedArgs(e, 0, 1);
-            return e.a.empty() ? "1" : "CASE WHEN " + A(0) + " = 'dbo' COLLATE NOCASE THEN 1 END";
+            return e.a.empty() ? "1" : "CASE WHEN " + A(0) + " = 'dbo' COLLATE Chinese_PRC_CI_AS THEN 1 END";
         }
         if (n == "SCHEMA_NAME") {
             NeedArgs(e, 0, 1);
@@ -1644,6 +1645,10 @@ struct Translator::Impl {
             // The least and greatest text under the collation.
             const std::string arg = n == "MIN" || n == "MAX" ? Collated(e.a[0], sc) : A(0);
             std::string call = Lower(n) + "(" + (e.distinct ? "DISTINCT " : "") + arg + ")";
+            // The least and greatest decimal that may pass 15 digits, compared exactly.
+            if ((n == "MIN" || n == "MAX") && Long(TypeOf(e.a[0], sc)))
+                return std::string(n == "MIN" ? "tsql_decmin(" : "tsql_decmax(") + arg + ", " +
+                       std::to_string(TypeOf(e.a[0], sc).scale) + ")";
             if (n == "AVG") {
                 SType t = TypeOf(e.a[0], sc);
                 if (t.ty == Ty::Int || t.ty == Ty::Bit) return "CAST(" + call + " AS INTEGER)";
@@ -1792,7 +1797,7 @@ struct Translator::Impl {
     std::string Collated(const Expr& e, const Scope& sc) {
         std::string sql = E(e, sc);
         if (e.k != EK::Column && e.k != EK::Collate && TypeOf(e, sc).ty == Ty::Text)
-            sql = "(" + sql + " COLLATE NOCASE)";
+            sql = "(" + sql + " COLLATE Chinese_PRC_CI_AS)";
         return sql;
     }
 
@@ -1885,7 +1890,7 @@ struct Translator::Impl {
                     list += v;
                 }
                 if (lt.ty == Ty::Text && number) ls = AsNumber(l, ls, *number);
-                else if (anyText && !lt.IsNumeric()) ls = "(" + ls + " COLLATE NOCASE)";
+                else if (anyText && !lt.IsNumeric()) ls = "(" + ls + " COLLATE Chinese_PRC_CI_AS)";
             }
             return "(" + ls + (e.neg ? " NOT IN (" : " IN (") + list + "))";
         }
@@ -1894,6 +1899,13 @@ struct Translator::Impl {
             SType lt = TypeOf(l, sc);
             std::string ls = Exact(l, lt, E(l, sc)), a = E(e.a[1], sc), b = E(e.a[2], sc);
             const SType at = TypeOf(e.a[1], sc), bt = TypeOf(e.a[2], sc);
+            // A decimal that may pass 15 digits lies between its bounds exactly.
+            if (IsExact(lt) && IsExact(at) && IsExact(bt) && (Long(lt) || Long(at) || Long(bt))) {
+                const std::string scales = std::to_string(ScaleOf(lt) * 100 + ScaleOf(at)),
+                                  upper = std::to_string(ScaleOf(lt) * 100 + ScaleOf(bt));
+                return std::string(e.neg ? "(NOT " : "(") + "(tsql_deccmp(" + ls + ", " + a + ", " + scales +
+                       ") >= 0 AND tsql_deccmp(" + ls + ", " + b + ", " + upper + ") <= 0))";
+            }
             if (lt.IsNumeric()) {
                 if (at.ty == Ty::Text) a = AsNumber(e.a[1], a, lt);
                 if (bt.ty == Ty::Text) b = AsNumber(e.a[2], b, lt);
@@ -1903,7 +1915,7 @@ struct Translator::Impl {
                 a = DateSide(e.a[1], at, a);
                 b = DateSide(e.a[2], bt, b);
             } else if (IsStrLit(e.a[1]) || IsStrLit(e.a[2])) {
-                ls = "(" + ls + " COLLATE NOCASE)";
+                ls = "(" + ls + " COLLATE Chinese_PRC_CI_AS)";
             }
             return "(" + ls + (e.neg ? " NOT BETWEEN " : " BETWEEN ") + a + " AND " + b + ")";
         }
@@ -1912,7 +1924,7 @@ struct Translator::Impl {
         case EK::Collate: {
             std::string c = Lower(e.s);
             bool sensitive = c.find("_cs") != std::string::npos || c.find("bin") != std::string::npos;
-            return "(" + E(e.a[0], sc) + " COLLATE " + (sensitive ? "BINARY" : "NOCASE") + ")";
+            return "(" + E(e.a[0], sc) + " COLLATE " + (sensitive ? "BINARY" : kTextRuleName) + ")";
         }
         }
         return "NULL";
@@ -2069,7 +2081,7 @@ struct Translator::Impl {
             bool isInt;
             int64_t iv;
             const std::string literal = pivotType.IsNumeric() && ParseNumber(v, num, isInt, iv) ? v
-                                        : pivotType.ty == Ty::Text ? QuoteText(v) + " COLLATE NOCASE"
+                                        : pivotType.ty == Ty::Text ? QuoteText(v) + " COLLATE Chinese_PRC_CI_AS"
                                                                    : QuoteText(v);
             std::string call = Lower(fn == "COUNT_BIG" ? std::string("COUNT") : fn) + "(CASE WHEN " + me +
                                QuoteIdent(r.pivotColumn) + " = " + literal + " THEN " + me + QuoteIdent(valueCol) +
@@ -2353,7 +2365,7 @@ struct Translator::Impl {
                 // A converted column loses its collation: the member's text takes the account set's.
                 if (!store && (*as)[i].ty == Ty::Text && it.e.k != EK::Null &&
                     (sql != plain || (it.e.k != EK::Column && it.e.k != EK::Collate)))
-                    sql = "(" + sql + " COLLATE NOCASE)";
+                    sql = "(" + sql + " COLLATE Chinese_PRC_CI_AS)";
                 items += sql;
                 // A converted column keeps the name it had.
                 if (sql != plain && !it.hasAlias && it.e.k == EK::Column) items += " AS " + QuoteIdent(it.e.parts.back());
@@ -3141,7 +3153,7 @@ struct Translator::Impl {
             // T-SQL leaves existing rows Null for a nullable column added with a default.
             if (inAlter && c.nullable != 1 && d != "NULL" && needsNull) *needsNull = true;
         }
-        if (c.type.ty == Ty::Text && !CaseSensitiveCollation(c.collate)) out += " COLLATE NOCASE";
+        if (c.type.ty == Ty::Text && !CaseSensitiveCollation(c.collate)) out += std::string(" COLLATE ") + kTextRuleName;
         if (c.pk && !asUnique) out += " PRIMARY KEY";
         else if (c.pk || c.unique) out += " UNIQUE";
         return out;

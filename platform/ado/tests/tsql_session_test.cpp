@@ -531,7 +531,7 @@ TEST(Translate, StatementsBecomeSqlite) {
         {"select top 5 [a b] from dbo.[t] order by 1", "SELECT \"a b\" FROM t ORDER BY 1 LIMIT 5"},
         {"select isnull(a, 0), len(b) from t", "SELECT ifnull(a, 0), length(rtrim(b)) FROM t"},
         {"delete t where a = 1", "DELETE FROM t WHERE (a = 1)"},
-        {"select 'a' + 'b'", "SELECT (('a' || 'b') COLLATE NOCASE)"},
+        {"select 'a' + 'b'", "SELECT (('a' || 'b') COLLATE Chinese_PRC_CI_AS)"},
         {"select a from t where b like 'x[0-9]%'", "SELECT a FROM t WHERE tsql_like(b, 'x[0-9]%')"},
     };
     for (const Case& c : cases) EXPECT_EQ(TranslateStatement(c.tsql), c.sqlite) << c.tsql;
