@@ -78,6 +78,7 @@ TEST_F(AboutBox, TheClientAreaIsThePictureOrTheDesignSizeWithoutOne) {
     ui::test::Process();
     EXPECT_EQ(f.ScaleWidth(), kPicWidth);
     EXPECT_EQ(f.ScaleHeight(), kPicHeight);
+    ASSERT_TRUE(f.imgMain->Picture());
     EXPECT_FALSE(f.imgMain->Picture()->IsEmpty());
     // Both lines start at 212/588 of the width, plus 450 twips.
     const int x = kPicWidth * 212 / 588 + 450;
@@ -178,7 +179,14 @@ struct Shown {
         : close(f.imgClose->Picture().get()), sys(f.imgSys->Picture().get()), web(f.imgWeb->Picture().get()) {}
 };
 
-QImage Image(ui::Image& img) { return img.Picture()->Pixmap().toImage(); }
+// A button without a picture fails the test here rather than crash it.
+QImage Image(ui::Image& img) {
+    if (!img.Picture()) {
+        ADD_FAILURE() << "the button shows no picture";
+        return QImage();
+    }
+    return img.Picture()->Pixmap().toImage();
+}
 
 TEST_F(AboutBox, PointerMovesReloadPicturesOnlyWhenTheButtonChanges) {
     frmAboutTEV& f = Load();

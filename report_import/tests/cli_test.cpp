@@ -434,12 +434,17 @@ TEST(RptImportLogin, WaitsForAHeldFileAndSaysWhenItStaysInUse) {
         const std::string file = importtest::CopyOfDemo("wait");
         ExclusiveHolder holder(file);
         ASSERT_TRUE(holder.Held());
+        // The file is let go once the import is seen waiting for it.
+        std::atomic<bool> ended{false}, waited{false};
         std::thread release([&] {
-            std::this_thread::sleep_for(std::chrono::seconds(2));
+            while (!ended && !(waited = ImportWaitsForALock()))
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
             holder.Release();
         });
         const ChildRun r = Import(file, zip, "", programFiles);
+        ended = true;
         release.join();
+        EXPECT_TRUE(waited);
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(r.out, "已导入报表：等待登录的报表[QEL_CLIWAIT]\n");
     }

@@ -24,11 +24,16 @@ using namespace pagetest;
 namespace {
 
 // A program that records its arguments (one per line) in a file of the
-// folder named after its process id, then waits as a viewer does.
+// folder named after its process id, then waits as a viewer does. The file
+// is written under another name and renamed, so a reader never finds it
+// half written; files of an earlier run of the same test are removed first.
 std::string RecordingProgram(const std::string& name, bool stay) {
+    QDir dir(QString::fromStdString(TempDir()));
+    for (const QString& f : dir.entryList({QString::fromStdString(name) + "-*.args"})) dir.remove(f);
     const std::string path = TempDir() + "/" + name;
-    std::ofstream(path) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" << TempDir() << "/" << name
-                        << "-$$.args\"\n" << (stay ? "exec sleep 30\n" : "");
+    const std::string args = TempDir() + "/" + name + "-$$";
+    std::ofstream(path) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" << args << ".tmp\" && mv \"" << args << ".tmp\" \""
+                        << args << ".args\"\n" << (stay ? "exec sleep 30\n" : "");
     QFile::setPermissions(QString::fromStdString(path), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return path;
 }
