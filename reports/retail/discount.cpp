@@ -72,7 +72,7 @@ const KeyDef kKeys[] = {
 }  // namespace
 
 const RetailReportDef kRpt10809{10809, "rpt10809", "收银员让利查询表", kColumns, kProperties, kRights};
-const FilterFormDef kFilter10809{"frmFilter10809", "", "PAZRptFilter", "Chameleon1", DateMode::DateTime,
+const FilterFormDef kFilter10809{"frmFilter10809", "过滤", "PAZRptFilter", "Chameleon1", DateMode::DateTime,
                                  DateOpen::Stored, DateReset::None,
                                  {"日期范围", "截至日期", EndDateRule::Always},
                                  kRows, kOptions, kKeys, nullptr, false, "fraPeriod", "fraItem",

@@ -296,17 +296,16 @@ TEST_F(PageTest, ALinkThatCannotOpenIsShown) {
     page->ActionTool(&action);
 }
 
-// Without the help file installed, the help button says which file is
-// missing and starts no viewer.
-// Help that cannot open says which file: a help file that is missing (and
-// no viewer starts), or one there that no viewer opens.
-TEST_F(PageTest, HelpThatCannotOpenSaysWhichFile) {
+// Help that cannot open says why: without the help file (which this system
+// does not ship) the manual is not available here and no viewer starts; a
+// help file that is there and that no viewer opens is named.
+TEST_F(PageTest, HelpThatCannotOpenSaysWhy) {
     const std::string file = ProgramFolder() + "/TEVRetail.chm";
     const struct {
         bool installed;
         std::string viewer, text;
     } cases[] = {
-        {false, RecordingProgram("absent-viewer", false), "没有找到帮助文件：" + file},
+        {false, RecordingProgram("absent-viewer", false), "帮助手册在此 Linux 系统上不可用。"},
         {true, TempDir() + "/no-such-viewer", "无法打开帮助文件：" + file},
     };
     ShowPage();
