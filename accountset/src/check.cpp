@@ -10,6 +10,7 @@
 #include <string>
 
 #include "accountset/accountset.h"
+#include "platform/ado/dbfile.h"
 #include "platform/ado/tsql.h"
 
 namespace accountset {
@@ -31,7 +32,7 @@ std::string SystemErrorText(int err) {
 }
 
 // A failure of SQLite on the file, as the user reads it.
-std::string ReadFailure(sqlite3* db, int rc, const std::string& file, int waitSeconds) {
+std::string ReadFailure(int rc, const std::string& file, int waitSeconds) {
     switch (rc & 0xFF) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
@@ -42,7 +43,9 @@ std::string ReadFailure(sqlite3* db, int rc, const std::string& file, int waitSe
     case SQLITE_PERM: return "无法打开账套文件：" + file;
     case SQLITE_IOERR: return "读取账套文件时磁盘出错：" + file;
     case SQLITE_NOMEM: return "内存不足，无法读取账套文件：" + file;
-    default: return "无法读取账套文件：" + file + "（" + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)) + "）";
+    case SQLITE_FULL: return "磁盘空间已满，无法读取账套文件：" + file;
+    case SQLITE_READONLY: return "账套文件只读，且其旁无法建立读取所需的文件：" + file;
+    default: return "无法读取账套文件：" + file + "（错误代码 " + std::to_string(rc) + "）";
     }
 }
 
@@ -66,19 +69,15 @@ std::string OpenAccountSetFile(const std::string& file, sqlite3*& db, int waitSe
     if (::access(file.c_str(), R_OK) != 0) return "无法读取账套文件：" + file + "（" + SystemErrorText(errno) + "）";
     // Opened for writing where the file allows it, though only read: the
     // last connection to close folds the write-ahead log back into the file
-    // and removes it, which a read-only one cannot.
-    const int flags = ::access(file.c_str(), W_OK) == 0 ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
-    sqlite3* h = nullptr;
-    int rc = sqlite3_open_v2(file.c_str(), &h, flags, nullptr);
-    if (rc == SQLITE_OK) {
-        // Another user's save holds the file for a moment: wait for it, as
-        // the console's login does.
-        sqlite3_busy_timeout(h, waitSeconds * 1000);
-        rc = sqlite3_exec(h, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-    }
+    // and removes it, which a read-only one cannot. Another user's save
+    // holds the file for a moment: it is waited for, as the console's login
+    // waits. A file in a read-only folder or on a read-only medium is read.
+    ado::DbFile opened = ado::OpenDbFile(file, false, waitSeconds, false);
+    sqlite3* h = opened.db;
+    int rc = opened.rc;
     std::string why;
     if (rc != SQLITE_OK) {
-        why = ReadFailure(h, rc, file, waitSeconds);
+        why = ReadFailure(rc, file, waitSeconds);
     } else {
         // Another program's database, or one that has lost the users' table.
         bool name = false, hash = false, forbidden = false;
@@ -94,7 +93,7 @@ std::string OpenAccountSetFile(const std::string& file, sqlite3*& db, int waitSe
         }
         sqlite3_finalize(q);
         if (rc != SQLITE_DONE)
-            why = ReadFailure(h, rc, file, waitSeconds);
+            why = ReadFailure(rc, file, waitSeconds);
         else if (!name && !hash && !forbidden)
             why = "文件不是账套（其中没有账套的用户表 t_User）：" + file;
         else if (!name || !hash || !forbidden)
@@ -124,13 +123,17 @@ std::string Check(sqlite3* db, const std::string& file) {
             const unsigned char* t = sqlite3_column_text(st, 0);
             value = t ? reinterpret_cast<const char*>(t) : "";
         } else if (why.empty()) {
-            why = sqlite3_errmsg(db);
-            failed = rc;
+            failed = sqlite3_extended_errcode(db);
+            why = ReadFailure(failed, file, kBusyWaitSeconds);
         }
         sqlite3_finalize(st);
         return value;
     };
-    const std::string check = first("PRAGMA quick_check");
+    // Every index read and compared with its table under the rule the file
+    // names, so an index filed by another rule is found; with room to keep
+    // the pages it goes back to.
+    sqlite3_exec(db, "PRAGMA cache_size = -131072", nullptr, nullptr, nullptr);
+    const std::string check = first("PRAGMA integrity_check(1)");
     if (why.empty() && check != "ok") why = "文件已损坏（" + check + "）";
     if (why.empty()) {
         const std::string users = first("SELECT count(*) FROM t_User");

@@ -62,6 +62,8 @@ void RunScripts(sqlite3* db) {
             }
         }
     }
+    // Its tables were made here: their text columns name the collation.
+    ado::tsql::MarkTextRule(db);
 }
 
 }  // namespace accountset

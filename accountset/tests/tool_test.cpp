@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QThread>
 
 #include "accountset/accountset.h"
@@ -217,6 +218,61 @@ TEST(AcctsetTool, TsqlQueriesTheAccountSet) {
 #else
     GTEST_SKIP() << "the tsql tool is not part of this build";
 #endif
+}
+
+
+// The sqlite3 program, where it is installed: a plain SQLite tool with none
+// of this system's rules.
+bool HaveSqlite3() { return !QStandardPaths::findExecutable("sqlite3").isEmpty(); }
+
+Outcome Sqlite3(const QString& file, const QString& sql) { return Start("sqlite3", {file, sql}); }
+
+// A new account set says by which rule its text is filed: the sqlite3
+// program, which lacks the rule, refuses to check or write what depends on
+// it, rather than calling the set damaged or filing a row by its own NOCASE.
+TEST(AcctsetTool, ANewSetNamesItsRuleToOtherSqlitePrograms) {
+    if (!HaveSqlite3()) GTEST_SKIP() << "the sqlite3 program is not installed";
+    const QString dir = QString::fromStdString(TempDir()) + "/named";
+    QDir().mkpath(dir);
+    const QString file = dir + "/named.db";
+    QFile::remove(file);
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(DemoFile()), file));
+    Outcome r = Sqlite3(file, "PRAGMA integrity_check");
+    const std::string said = r.out + r.err;
+    EXPECT_EQ(said.find("missing from index"), std::string::npos) << said;
+    EXPECT_EQ(said.find("non-unique entry"), std::string::npos) << said;
+    EXPECT_NE(said.find("no such collation sequence: Chinese_PRC_CI_AS"), std::string::npos) << said;
+    r = Sqlite3(file, "UPDATE t_User SET FName = '阿' WHERE FUserID = 16394");
+    EXPECT_NE(r.code, 0);
+    EXPECT_NE(r.err.find("no such collation sequence"), std::string::npos) << r.err;
+    // Reading rows without comparing texts is open to it.
+    r = Sqlite3(file, "SELECT count(*) FROM t_User");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(Start(ACCTSET, {"check", file}).code, 0);
+}
+
+// An account set of the older form (text columns naming NOCASE, filed by
+// the rule) changed through the sqlite3 program: its index of user names is
+// filed by SQLite's NOCASE, and the check finds it.
+TEST(AcctsetTool, CheckFindsAnIndexFiledByAnotherRule) {
+    if (!HaveSqlite3()) GTEST_SKIP() << "the sqlite3 program is not installed";
+    const QString dir = QString::fromStdString(TempDir()) + "/filed";
+    QDir().mkpath(dir);
+    const QString file = dir + "/filed.db";
+    QFile::remove(file);
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(DemoFile()), file));
+    Outcome r = Sqlite3(file,
+                        "PRAGMA writable_schema = ON; "
+                        "UPDATE sqlite_schema SET sql = replace(sql, 'COLLATE Chinese_PRC_CI_AS', 'COLLATE NOCASE'); "
+                        "PRAGMA user_version = 1363495986;");
+    ASSERT_EQ(r.code, 0) << r.err;
+    ASSERT_EQ(Start(ACCTSET, {"check", file}).code, 0);
+    // Under SQLite's NOCASE '收' comes before '阿'; under the rule, by pinyin, after.
+    r = Sqlite3(file, "UPDATE t_User SET FName = '阿' WHERE FUserID = 16394");
+    ASSERT_EQ(r.code, 0) << r.err;
+    r = Start(ACCTSET, {"check", file});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("损坏"), std::string::npos) << r.err;
 }
 
 }  // namespace

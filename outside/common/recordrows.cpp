@@ -34,8 +34,7 @@ int RecordRows::FieldIndex(std::string_view name) const {
 }
 
 uint64_t RecordRows::FieldsVersion() const {
-    const auto& d = *rs_->Data();
-    return uint64_t(reinterpret_cast<uintptr_t>(d.store.get())) * 31 + d.generation * 7 + d.store->fields.size();
+    return rs_->Data()->generation;
 }
 
 bool RecordRows::ReadField(int32_t index, int field, vb::Variant& out) const {

@@ -1,5 +1,8 @@
 #include "outside/login/frmlogin.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
 #include "platform/ui/msgbox.h"
 #include "platform/vb/strings.h"
 #include "platform/vb/error.h"
@@ -8,7 +11,48 @@ namespace outside::login {
 
 namespace {
 constexpr const char* kTitle = "信息提示";
+
+// Shown while an account set is prepared for work: the first open of an
+// older set files its indexes again, which takes a while on a large one.
+class frmPrepare : public ui::Form {
+public:
+    explicit frmPrepare(const std::string& acctName)
+        : Form("frmPrepare"), head_("正在准备账套“" + acctName + "”（首次打开，需整理数据），请稍候...") {
+        Caption("正在准备账套");
+        BorderStyle(ui::vbFixedDialog);
+        StartUpPosition(ui::vbStartUpScreen);
+        ClientSize(5400, 1080);
+        lblMsg = Add<ui::Label>("lblMsg");
+        lblMsg->Move(240, 300, 4920, 480);
+        lblMsg->Caption(head_);
+        timer_.start();
+    }
+    void Tell() { lblMsg->Caption(head_ + "已用 " + std::to_string(timer_.elapsed() / 1000) + " 秒"); }
+
+    com::Ptr<ui::Label> lblMsg;
+
+private:
+    std::string head_;
+    QElapsedTimer timer_;
+};
+
+// Prepares the account set, the progress window up while it works; what the
+// user is to be told, if anything.
+std::string PrepareShown(const AcctSet& acct) {
+    com::Ptr<frmPrepare> window;
+    std::string note = PrepareAcctSet(acct, [&] {
+        if (!window) {
+            window = com::New<frmPrepare>(acct.name);
+            window->Show();
+        }
+        window->Tell();
+        // Painted, and nothing typed or clicked meanwhile reaches the dialog.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    });
+    if (window) window->Unload();
+    return note;
 }
+}  // namespace
 
 frmLogin::frmLogin(const std::string& caption, int32_t acctID) : Form("frmLogin"), acctID_(acctID) {
     Caption(caption.empty() ? std::string("系统登录") : "系统登录 - " + caption);
@@ -93,6 +137,11 @@ void frmLogin::cmdOK_Click() {
         txtPwd->SetFocus();
         return;
     }
+    // Said once: a set that can only be read, or could not be prepared.
+    std::string note;
+    e = vb::TryRun([&] { note = PrepareShown(sets_[size_t(i)]); });
+    if (e.Number() != 0) note = e.Description();
+    if (!note.empty()) ui::MsgBox(note, ui::vbInformation, kTitle);
     result_ = std::move(s);
     Unload();
 }

@@ -97,6 +97,15 @@ std::optional<Session> Authenticate(const AcctSet& acct, std::string_view user, 
     return s;
 }
 
+std::string PrepareAcctSet(const AcctSet& acct, const std::function<void()>& tick) {
+    auto cn = OpenConnection(acct.connection);
+    if (!cn->ReadOnlyReason().empty()) return cn->ReadOnlyReason();
+    if (!cn->NeedsPreparing()) return {};
+    if (tick) tick();
+    const vb::Error e = vb::TryRun([&] { cn->Prepare(tick); });
+    return e.Number() != 0 ? e.Description() : std::string();
+}
+
 // A successful login makes the new application context and tells the
 // process's shared properties whether the account set is enabled (its start
 // period set): the console publishes the rest of the login itself, and its

@@ -2,6 +2,7 @@
 // The login of the login components: a user and password checked against a
 // registered account set, and what a successful login tells its caller.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,6 +44,13 @@ struct Session {
 // nullopt for an unknown or forbidden user and a wrong password alike.
 // Errors of the account set itself (a missing file) are raised.
 std::optional<Session> Authenticate(const AcctSet& acct, std::string_view user, std::string_view password);
+
+// Prepares the account set for work before the console opens it: an older
+// set is brought to the collation its text columns are to name (on a large
+// set this takes a while; tick is called before and now and then during
+// it). "" when the set may be written, else what the user is told once: why
+// it can only be read, or why it could not be prepared (it can still be read).
+std::string PrepareAcctSet(const AcctSet& acct, const std::function<void()>& tick);
 
 // Makes the session the process's application context.
 void Publish(const Session& s);

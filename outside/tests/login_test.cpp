@@ -3,7 +3,12 @@
 // without a dialog, the property string they make, and a refused login that
 // publishes nothing.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <unistd.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
 
 #include <filesystem>
 #include <fstream>
@@ -293,7 +298,7 @@ TEST_F(Login, ABrokenAccountSetIsNamedWithoutSql) {
 }
 
 // An account set on a read-only file is read as it is: the login, which
-// only reads, goes through.
+// only reads, goes through, and says once that nothing can be saved.
 TEST_F(Login, AReadOnlyAccountSetLogsIn) {
     namespace fs = std::filesystem;
     ui::test::Script s;
@@ -301,12 +306,77 @@ TEST_F(Login, AReadOnlyAccountSetLogsIn) {
     fs::copy_file(Demo().file, readOnly, fs::copy_options::overwrite_existing);
     fs::permissions(readOnly, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     const int id = accountset::RegisterAccountSet("只读账套", readOnly);
+    script::OnMsgBox("账套文件只读，只能查询，不能保存", ui::vbOK);
     script::OnModal("frmLogin", [&](ui::Form& f) { Enter(f, "administrator", outside::test::kAdminPassword); });
     Variant login = NewLogin();
     Variant number = id;
     EXPECT_TRUE(com::Call(login, "LoginStraight", "super", "主控台", com::ByRef(number)).ToBool());
-    for (const auto& m : script::Messages()) EXPECT_NE(m.kind, "MsgBox") << m.text;
+    // Said once: the set can only be read.
+    std::vector<std::string> said;
+    for (const auto& m : script::Messages())
+        if (m.kind == "MsgBox") said.push_back(m.text);
+    EXPECT_EQ(said, std::vector<std::string>{"账套文件只读，只能查询，不能保存"});
     accountset::UnregisterAccountSet(id);
     fs::permissions(readOnly, fs::perms::owner_write, fs::perm_options::add);
+    outside::test::NoContext();
+}
+
+namespace {
+
+// Whether a window with that caption is up.
+bool WindowShown(const QString& caption) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == caption) return true;
+    return false;
+}
+
+}  // namespace
+
+// The first open of an account set made before its collation had a name
+// prepares it (every index filed again under the rule): the login shows its
+// progress window meanwhile, and afterwards the set names its rule.
+TEST_F(Login, AnOlderSetIsPreparedWithItsProgressShown) {
+    namespace fs = std::filesystem;
+    ui::test::Script s;
+    const std::string older = (fs::path(Demo().file).parent_path() / "older.db").string();
+    fs::copy_file(Demo().file, older, fs::copy_options::overwrite_existing);
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(older.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "PRAGMA writable_schema = ON; UPDATE sqlite_schema SET sql = "
+                               "replace(sql, 'COLLATE Chinese_PRC_CI_AS', 'COLLATE NOCASE'); "
+                               "PRAGMA writable_schema = OFF; PRAGMA user_version = 0;",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    const int id = accountset::RegisterAccountSet("较早的账套", older);
+    bool shown = false;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] { shown = shown || WindowShown("正在准备账套"); });
+    look.start(0);
+    script::OnModal("frmLogin", [&](ui::Form& f) { Enter(f, "administrator", outside::test::kAdminPassword); });
+    Variant login = NewLogin();
+    Variant number = id;
+    EXPECT_TRUE(com::Call(login, "LoginStraight", "super", "主控台", com::ByRef(number)).ToBool());
+    look.stop();
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(WindowShown("正在准备账套"));
+    for (const auto& m : script::Messages()) EXPECT_NE(m.kind, "MsgBox") << m.text;
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(older.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_schema WHERE sql LIKE '%COLLATE NOCASE%'", -1,
+                                     &st, nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+        EXPECT_EQ(sqlite3_column_int(st, 0), 0);
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+    }
+    EXPECT_EQ(accountset::CheckAccountSet(older), "");
+    accountset::UnregisterAccountSet(id);
     outside::test::NoContext();
 }

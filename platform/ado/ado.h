@@ -109,6 +109,15 @@ public:
     void CommitTrans();
     void RollbackTrans();
     bool InTransaction() const;
+    // Why the open file can only be read (a read-only folder or medium, a
+    // full disk), in the user's words; empty when it may be written.
+    const std::string& ReadOnlyReason() const;
+    // Whether the file is an account set to be prepared before its first
+    // write (its text columns brought to the collation they are to name);
+    // Prepare does it now, calling tick now and then while it works, and
+    // raises as a failed statement when another program holds the file.
+    bool NeedsPreparing() const;
+    void Prepare(const std::function<void()>& tick = {});
 
     com::Ptr<ado::Errors> Errors() const;
 

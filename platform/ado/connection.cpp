@@ -10,6 +10,7 @@
 
 #include "platform/ado/ado.h"
 #include "platform/ado/dataerrors.h"
+#include "platform/ado/dbfile.h"
 #include "platform/ado/messages.h"
 #include "platform/ado/recordset_data.h"
 #include "platform/ado/sqlsafe.h"
@@ -309,6 +310,7 @@ struct Connection::Impl {
     int connectionTimeout = 15;
     sqlite3* db = nullptr;
     std::string file;   // the database file, as the connection text names it
+    std::string readOnly;   // why the file can only be read (a read-only folder, medium, full disk)
     std::unique_ptr<tsql::Session> session;
     com::Ptr<ado::Errors> errors = com::New<ado::Errors>();
     bool began = false;   // BeginTrans was called and its transaction not yet ended
@@ -319,6 +321,7 @@ struct Connection::Impl {
         if (db) sqlite3_close_v2(db);
         db = nullptr;
         began = false;
+        readOnly.clear();
     }
 
     // Keeps a failure in Errors and raises it.
@@ -333,45 +336,24 @@ struct Connection::Impl {
     // outside (a package) and is read only, with nothing in it trusted.
     void OpenFile(const std::string& dataSource, bool readOnlyMode) {
         const std::string path = LocalPath(dataSource);
-        sqlite3* h = nullptr;
-        // A file marked read-only for everyone stays unwritten, whoever opens it.
-        std::error_code ec;
-        const auto perms = std::filesystem::status(path, ec).permissions();
-        const bool readOnly = readOnlyMode ||
-                              (!ec && std::filesystem::exists(path, ec) &&
-                               (perms & (std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
-                                         std::filesystem::perms::others_write)) == std::filesystem::perms::none);
-        // A missing file is an error, never a new empty database. A connection
-        // is used by one thread at a time, so SQLite need not lock for it.
-        int rc = sqlite3_open_v2(path.c_str(), &h,
-                                 (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX,
-                                 nullptr);
-        // Another program writing the file holds it for a moment: wait for it
-        // (the connection's time-out) before the first read, not only later.
+        // A missing file is an error, never a new empty database (no
+        // SQLITE_OPEN_CREATE). A connection is used by one thread at a time,
+        // so SQLite need not lock for it.
         const int wait = connectionTimeout;
-        if (rc == SQLITE_OK && readOnlyMode) {
-            // Views and triggers of a foreign file may call no function with
-            // side effects, and no extension can be loaded through it.
-            sqlite3_db_config(h, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-            sqlite3_db_config(h, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-            sqlite3_db_config(h, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
-        }
-        if (rc == SQLITE_OK) SetBusyWait(h, wait);
-        // A file that is really a database answers a look at its schema.
-        if (rc == SQLITE_OK) rc = sqlite3_exec(h, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-        if (rc != SQLITE_OK) {
-            std::string why = h ? sqlite3_errmsg(h) : sqlite3_errstr(rc);
-            if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
+        DbFile opened = OpenDbFile(path, readOnlyMode, wait, readOnlyMode);
+        if (!opened.db) {
+            const int native = opened.rc;
+            std::string why = sqlite3_errstr(native);
+            if ((native & 0xff) == SQLITE_BUSY || (native & 0xff) == SQLITE_LOCKED)
                 why = "另一个程序占用该文件已超过 " + std::to_string(wait) + " 秒";
-            const int native = h ? sqlite3_extended_errcode(h) : rc;
-            sqlite3_close_v2(h);
             std::string text = FileFailureText(native, dataSource);
             if (text.empty()) text = "无法打开数据库文件：" + dataSource + "（" + why + "）";
             LogDataError(dataSource, why, {});
             Fail(adErrProviderFailed, text, kSource, "08001", native);
         }
+        sqlite3* h = opened.db;
+        readOnly = readOnlyMode ? std::string() : std::move(opened.readOnly);
         file = dataSource;
-        sqlite3_extended_result_codes(h, 1);
         db = h;
         session = std::make_unique<tsql::Session>(db);
         watch = Watch{};
@@ -453,6 +435,9 @@ template <class F>
             description = last.message;
             const std::string fileText = FileFailureText(last.nativeError, d_->file);
             if (!fileText.empty()) description = fileText;
+            // A write on a file that can only be read says why.
+            if ((last.nativeError & 0xFF) == SQLITE_READONLY && !d_->readOnly.empty())
+                description = d_->readOnly + "：" + d_->file;
         }
         const std::string logged = last.detail.empty() ? last.message : last.message + "（" + last.detail + "）";
         LogDataError(d_->file, fromSql ? logged : e.Description(), fromSql ? last.statement : std::string(text));
@@ -464,11 +449,24 @@ template <class F>
     } catch (const std::exception& e) {
         LogDataError(d_->file, e.what(), std::string(text));
         d_->Fail(adErrProviderFailed, e.what(), kSource, "HY000", 0);
+    } catch (...) {
+        // No failure of the adapter ends the program: it is an error of the call.
+        LogDataError(d_->file, "unexpected failure", std::string(text));
+        d_->Fail(adErrProviderFailed, "数据访问出现内部错误，操作未完成。", kSource, "HY000", 0);
     }
 }
 
 [[gnu::hot]] tsql::BatchResult Connection::Run(std::string_view text, std::vector<tsql::Param>& params, int commandType,
                                   int timeout) {
+    if (d_->db && d_->session->TextRulePending()) [[unlikely]] {
+        // An older account set is prepared before its first write, waiting
+        // for the other programs as the open waits for them.
+        const int type = commandType & (adCmdText | adCmdTable | adCmdStoredProc | adCmdUnknown | adCmdTableDirect);
+        Guarded(text, d_->connectionTimeout, [&] {
+            if (type == adCmdStoredProc) d_->session->BringToTextRule();
+            else if (type != adCmdTable && type != adCmdTableDirect) d_->session->BringToTextRuleFor(text);
+        });
+    }
     return Guarded(text, timeout, [&] {
         const int type = commandType & (adCmdText | adCmdTable | adCmdStoredProc | adCmdUnknown | adCmdTableDirect);
         if (type == adCmdStoredProc) return d_->session->ExecProc(text, params);
@@ -531,6 +529,38 @@ void Connection::RollbackTrans() {
         d_->Fail(adErrTransaction, "No transaction is active.", kSource, "25000", 0);
     }
     Guarded("ROLLBACK TRANSACTION", -1, [&] { d_->session->RollbackTrans(); });
+}
+
+const std::string& Connection::ReadOnlyReason() const { return d_->readOnly; }
+
+bool Connection::NeedsPreparing() const { return d_->db && d_->session->TextRulePending(); }
+
+void Connection::Prepare(const std::function<void()>& tick) {
+    if (!d_->db) Closed();
+    if (!d_->session->TextRulePending()) return;
+    // The statements' watch gives way to the ticks while the file is prepared.
+    struct Ticks {
+        Impl& d;
+        const std::function<void()>& tick;
+        std::chrono::steady_clock::time_point told = std::chrono::steady_clock::now();
+        ~Ticks() { d.watch.Install(d.db); }
+        static int Call(void* self) {
+            auto* t = static_cast<Ticks*>(self);
+            const auto now = std::chrono::steady_clock::now();
+            if (now - t->told < std::chrono::milliseconds(100)) return 0;
+            t->told = now;
+            try {
+                t->tick();
+            } catch (...) {
+                // Told from inside the work: nothing may leave it here.
+            }
+            return 0;
+        }
+    } ticks{*d_, tick};
+    Guarded("", d_->connectionTimeout, [&] {
+        if (tick) sqlite3_progress_handler(d_->db, 10000, &Ticks::Call, &ticks);
+        d_->session->BringToTextRule();
+    });
 }
 
 bool Connection::InTransaction() const { return d_->db && d_->session->TranCount() > 0; }

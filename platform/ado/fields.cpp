@@ -315,8 +315,8 @@ void Fields::Append(std::string_view name, int type, int64_t definedSize, int at
     if (data_->store->fromQuery) {
         // Closed after a query: the fields are built anew.
         data_->store = std::make_shared<detail::RowStore>();
-        ++data_->generation;
     }
+    data_->generation = detail::NewFieldsGeneration();
     detail::FieldDef f;
     f.name = std::string(name);
     f.type = type;

@@ -272,8 +272,13 @@ bool SameColumns(const std::vector<tsql::ColumnInfo>& a, const std::vector<tsql:
     // The rows stay as long as the set: the room reserved past them is given back.
     s.rows.ShrinkToFit();
     if (made) store = std::move(made);
-    ++generation;
+    generation = NewFieldsGeneration();
     Opened();
+}
+
+uint64_t NewFieldsGeneration() {
+    static std::atomic<uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 [[gnu::hot]] void RecordsetData::Opened() {
@@ -786,7 +791,7 @@ void Recordset::Open(const vb::Variant& source, const vb::Variant& activeConnect
         com::Ptr<Recordset> r = cmd->Execute(nullptr, vb::Variant::Missing(), options);
         if (r && r->d_->open) {
             d.store = r->d_->store;
-            ++d.generation;
+            d.generation = detail::NewFieldsGeneration();
             d.Opened();
         }
         return;
@@ -803,7 +808,7 @@ void Recordset::Open(const vb::Variant& source, const vb::Variant& activeConnect
         d.store->connection = conn;
         d.store->source = text;
         d.store->fromQuery = true;
-        ++d.generation;
+        d.generation = detail::NewFieldsGeneration();
         return;
     }
     d.Load(std::move(r.sets.front()), conn, text);
@@ -824,13 +829,13 @@ void Recordset::Close() {
         auto fresh = std::make_shared<detail::RowStore>();
         fresh->connection = d.store->connection;
         d.store = std::move(fresh);
-        ++d.generation;
+        d.generation = detail::NewFieldsGeneration();
     } else {
         // A set built in memory keeps its fields for the next Open.
         auto fresh = std::make_shared<detail::RowStore>();
         for (const auto& f : d.store->fields) fresh->AddField(f);
         d.store = std::move(fresh);
-        ++d.generation;
+        d.generation = detail::NewFieldsGeneration();
     }
 }
 

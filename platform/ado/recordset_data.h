@@ -145,6 +145,9 @@ private:
 
 // A set's state besides its cursor (open, view, pos, onDeleted, editMode and
 // the values read are the Cursor's).
+// A number given once in the process: the version of a record set's fields.
+uint64_t NewFieldsGeneration();
+
 struct RecordsetData : Cursor {
     StoreRef store{*this};
 
@@ -163,7 +166,9 @@ struct RecordsetData : Cursor {
     RowChange editChangeBackup;
     int64_t addReturnPos = -1;             // where CancelUpdate of AddNew returns to
 
-    uint64_t generation = 1;               // bumps when the fields are replaced
+    // The fields' version: a number that no fields of any record set had
+    // before, new whenever the fields are replaced or one is appended.
+    uint64_t generation = NewFieldsGeneration();
 
     // Drops rows deleted through a clone from this view.
     void SyncDeletions();

@@ -271,10 +271,12 @@ public:
         if (!FitsArena(text.size())) return Append(vb::Variant(text));
         Push(vb::vbString, TextCell(text));
     }
-    // Long when it fits, else Double (as Variant(long long)).
+    // Long when it fits, else Double (as Variant(long long)); past the 53
+    // bits a double holds exactly, the number's digits as text.
     [[gnu::always_inline]] void AppendNumber(int64_t v) {
         if (v >= INT32_MIN && v <= INT32_MAX) AppendLong(int32_t(v));
-        else AppendDouble(double(v));
+        else if (v > -9007199254740992 && v < 9007199254740992) AppendDouble(double(v));
+        else AppendText(std::to_string(v));
     }
     void Append(const vb::Variant& v);
 

@@ -113,11 +113,16 @@ void RegisterProcedure(std::string name, NativeProc proc);
 bool HasProcedure(std::string_view name);
 
 // Texts compare on the connection as the account set's case-insensitive
-// server collation compares them (NOCASE, LIKE, UPPER and LOWER). A session
-// does this on its connection; a connection that reads an account set
-// without a session calls it first. An account set whose indexes were built
-// before is re-indexed once, on its first writable connection.
+// server collation compares them (the collation Chinese_PRC_CI_AS that the
+// account set's text columns name, LIKE, UPPER and LOWER), and NOCASE as the
+// file's older indexes were built. A session does this on its connection; a
+// connection that reads an account set without a session calls it first.
+// Neither writes the file: an account set whose columns still name NOCASE
+// is brought to the named collation by a session before its first write.
 void UseTextRule(sqlite3* db);
+// Records in a new account set, whose tables the adapter made, that its
+// text columns name the collation.
+void MarkTextRule(sqlite3* db);
 
 // Translation of one T-SQL statement to SQLite SQL (exposed for tests and tools).
 std::string TranslateStatement(std::string_view tsql);
@@ -153,6 +158,13 @@ public:
     void KeepRoom(std::vector<ResultSet>&& sets);
     // The SQLite text a T-SQL text runs as, through this session's cache.
     std::string Translate(std::string_view tsql);
+    // Whether the file is an account set whose text columns still name
+    // NOCASE: it is brought to the collation before the first text that may
+    // write it, or now by BringToTextRule (raises as a failed statement).
+    bool TextRulePending() const;
+    void BringToTextRule();
+    // The same before a text, only when the text may write the file.
+    void BringToTextRuleFor(std::string_view tsql);
 private:
     struct Impl;
     sqlite3* db_;

@@ -11,14 +11,18 @@
 //
 // Chinese characters are ordered by pinyin (the order is kept in
 // tsql_collation_han.inc), after the rest of the Basic Multilingual Plane;
-// other letters by the code points of their folded forms. Folding takes
-// ASCII letters to lower case, so on ASCII texts without trailing spaces the
-// order is the one SQLite's own NOCASE gives: the rule replaces NOCASE on
-// every connection of the adapter, and the text columns the adapter made
-// NOCASE follow it, indexes included. An account set whose indexes were
-// built under SQLite's NOCASE or an earlier form of the rule is re-indexed
-// once when it is first opened for writing; PRAGMA user_version records the
-// rule its indexes follow, so later opens pay one read of the file header.
+// other letters by the code points of their folded forms.
+//
+// The rule has a name of its own, the collation's (kTextRuleName): the text
+// columns of tables the adapter makes name it, so the file says by which
+// rule its indexes are filed, and a program that does not know the rule
+// refuses to compare or write those columns instead of filing them by
+// another. Account sets made before name SQLite's NOCASE; PRAGMA
+// user_version says which rule built their indexes, and each connection
+// reads them by that rule (NOCASE is registered as it) until the set is
+// brought to the named rule (MigrateTextRule): the schema renamed and, where
+// they were built otherwise, the indexes filed again, in one transaction
+// that holds the file. Only account sets are changed, never on a read.
 #include "platform/ado/tsql_collation.h"
 #include "platform/ado/tsql.h"
 #include "platform/vb/strings.h"
@@ -28,6 +32,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <memory>
 #include <string>
@@ -38,10 +43,14 @@ namespace ado::tsql::detail {
 
 namespace {
 
-// user_version of an account set: its indexes follow this rule, or the
-// rule's first form (they are rebuilt once), or (when this rule would make
-// two keys of a unique index equal) the rule they were built under, kept:
-// the first form or SQLite's NOCASE.
+// user_version of an account set: its text columns and indexes name the
+// rule (kTextRuleName); or they name NOCASE and were indexed by this rule,
+// by the rule's first form, or (a mark of none of these) by SQLite's own
+// NOCASE. The Keep marks: this rule would make two keys of a unique index
+// equal, so the file keeps NOCASE and the order it was built in.
+}  // namespace
+constexpr int kRuleNamed = 0x51454C33;
+namespace {
 constexpr int kIndexesFollowRule = 0x51454C32;
 constexpr int kIndexesFollowFirstRule = 0x51454C31;
 constexpr int kIndexesKeepFirstRule = 0x51454C4B;
@@ -398,12 +407,6 @@ int FirstRuleCollation(void*, int na, const void* a, int nb, const void* b) {
                          std::string_view(static_cast<const char*>(b), size_t(nb)));
 }
 
-// SQLite's own NOCASE, for account sets whose indexes keep it.
-int KeptNoCase(void*, int na, const void* a, int nb, const void* b) {
-    const int r = sqlite3_strnicmp(static_cast<const char*>(a), static_cast<const char*>(b), std::min(na, nb));
-    return r != 0 ? r : na - nb;
-}
-
 template <std::string (*Map)(std::string_view)>
 void FnCase(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
@@ -429,37 +432,98 @@ int ReadMark(sqlite3* db) {
 // optimizations a connection leaves out (SQLITE_TESTCTRL_OPTIMIZATIONS).
 constexpr int kBloomFilterOptimization = 0x00080000;
 
-void UseRule(sqlite3* db) {
-    sqlite3_create_collation_v2(db, "NOCASE", SQLITE_UTF8, nullptr, RuleCollation, nullptr);
-    sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, db, kBloomFilterOptimization);
+// NOCASE as the file's older text columns were indexed by: the rule, its
+// first form, or (any other mark: an account set from before the rule, or
+// another program's file) SQLite's own, which is left in place.
+void UseNoCaseOf(sqlite3* db, int mark) {
+    if (mark == kIndexesFollowRule || mark == kRuleNamed)
+        sqlite3_create_collation_v2(db, "NOCASE", SQLITE_UTF8, nullptr, RuleCollation, nullptr);
+    else if (mark == kIndexesFollowFirstRule || mark == kIndexesKeepFirstRule)
+        sqlite3_create_collation_v2(db, "NOCASE", SQLITE_UTF8, nullptr, FirstRuleCollation, nullptr);
 }
 
-// For account sets whose indexes keep the rule's first form.
-void UseFirstRule(sqlite3* db) {
-    UseRule(db);
-    sqlite3_create_collation_v2(db, "NOCASE", SQLITE_UTF8, nullptr, FirstRuleCollation, nullptr);
-}
-
-enum class Rebuilt { Done, Failed, Conflict };
-
-// Rebuilds every NOCASE index under the rule and records it, all or nothing.
-// Inside the caller's transaction when there is one.
-Rebuilt RebuildIndexes(sqlite3* db) {
-    if (sqlite3_exec(db, "SAVEPOINT tsql_text_rule", nullptr, nullptr, nullptr) != SQLITE_OK) return Rebuilt::Failed;
-    const int mark = ReadMark(db);   // another connection may have done it meanwhile
-    int rc = SQLITE_OK;
-    if (mark == kIndexesKeepNoCase || mark == kIndexesKeepFirstRule) {
-        rc = SQLITE_ABORT;
-    } else if (mark != kIndexesFollowRule) {
-        rc = sqlite3_exec(db, "REINDEX NOCASE", nullptr, nullptr, nullptr);
-        if (rc == SQLITE_OK)
-            rc = sqlite3_exec(db, ("PRAGMA main.user_version = " + std::to_string(kIndexesFollowRule)).c_str(),
-                              nullptr, nullptr, nullptr);
+// The words of an SQL text SQLite keeps in its schema, passed over: quoted
+// names and texts, comments. Calls word(at, length) for each bare word.
+template <class Word>
+void ScanWords(const std::string& sql, Word word) {
+    for (size_t i = 0; i < sql.size();) {
+        const char c = sql[i];
+        if (c == '\'' || c == '"' || c == '`' || c == '[') {
+            const char close = c == '[' ? ']' : c;
+            for (++i; i < sql.size(); ++i)
+                if (sql[i] == close) {
+                    if (close != ']' && i + 1 < sql.size() && sql[i + 1] == close) ++i;
+                    else break;
+                }
+            ++i;
+        } else if (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
+            i = std::min(sql.find('\n', i), sql.size());
+        } else if (c == '/' && i + 1 < sql.size() && sql[i + 1] == '*') {
+            const size_t end = sql.find("*/", i + 2);
+            i = end == std::string::npos ? sql.size() : end + 2;
+        } else if (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || static_cast<unsigned char>(c) >= 0x80) {
+            size_t j = i;
+            while (j < sql.size() && (std::isalnum(static_cast<unsigned char>(sql[j])) || sql[j] == '_' ||
+                                      sql[j] == '$' || static_cast<unsigned char>(sql[j]) >= 0x80))
+                ++j;
+            word(i, j - i);
+            i = j;
+        } else {
+            ++i;
+        }
     }
-    if (rc != SQLITE_OK) sqlite3_exec(db, "ROLLBACK TO tsql_text_rule", nullptr, nullptr, nullptr);
-    sqlite3_exec(db, "RELEASE tsql_text_rule", nullptr, nullptr, nullptr);
-    if (rc == SQLITE_OK) return Rebuilt::Done;
-    return (rc & 0xff) == SQLITE_CONSTRAINT ? Rebuilt::Conflict : Rebuilt::Failed;
+}
+
+// The schema text with every COLLATE NOCASE naming the rule instead.
+std::string NamingTheRule(const std::string& sql) {
+    std::vector<std::pair<size_t, size_t>> at;
+    bool afterCollate = false;
+    ScanWords(sql, [&](size_t i, size_t n) {
+        const std::string_view w(sql.data() + i, n);
+        if (afterCollate && sqlite3_strnicmp(w.data(), "NOCASE", 6) == 0 && n == 6) at.emplace_back(i, n);
+        afterCollate = n == 7 && sqlite3_strnicmp(w.data(), "COLLATE", 7) == 0;
+    });
+    std::string out = sql;
+    for (auto it = at.rbegin(); it != at.rend(); ++it) out.replace(it->first, it->second, kTextRuleName);
+    return out;
+}
+
+int Exec(sqlite3* db, const std::string& sql) { return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr); }
+
+// Renames NOCASE to the rule in every schema text, and has the connection
+// (and, by the schema's version, every other) read the schema again.
+int RenameToRule(sqlite3* db) {
+    std::vector<std::pair<int64_t, std::string>> changed;
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db, "SELECT rowid, sql FROM main.sqlite_schema WHERE sql IS NOT NULL", -1, &st, nullptr);
+    while (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+        const std::string sql = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+        std::string renamed = NamingTheRule(sql);
+        if (renamed != sql) changed.emplace_back(sqlite3_column_int64(st, 0), std::move(renamed));
+        rc = SQLITE_OK;
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE && rc != SQLITE_OK) return rc;
+    const int64_t version = [&] {
+        int64_t v = 0;
+        if (sqlite3_prepare_v2(db, "PRAGMA main.schema_version", -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            v = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+        return v;
+    }();
+    if ((rc = Exec(db, "PRAGMA main.writable_schema = ON")) != SQLITE_OK) return rc;
+    rc = sqlite3_prepare_v2(db, "UPDATE main.sqlite_schema SET sql = ?1 WHERE rowid = ?2", -1, &st, nullptr);
+    for (size_t i = 0; rc == SQLITE_OK && i < changed.size(); ++i) {
+        sqlite3_bind_text(st, 1, changed[i].second.data(), int(changed[i].second.size()), SQLITE_STATIC);
+        sqlite3_bind_int64(st, 2, changed[i].first);
+        rc = sqlite3_step(st);
+        rc = rc == SQLITE_DONE ? sqlite3_reset(st) : rc;
+    }
+    sqlite3_finalize(st);
+    if (rc == SQLITE_OK) rc = Exec(db, "PRAGMA main.schema_version = " + std::to_string(version + 1));
+    const int reset = Exec(db, "PRAGMA main.writable_schema = RESET");
+    return rc != SQLITE_OK ? rc : reset;
 }
 
 }  // namespace
@@ -556,36 +620,87 @@ size_t FindText(std::string_view hay, std::string_view needle, size_t from, size
     return std::string_view::npos;
 }
 
-void PrepareTextRule(sqlite3* db) {
+bool IsAccountSet(sqlite3* db) {
+    bool name = false, hash = false, forbidden = false;
+    sqlite3_stmt* q = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT name FROM main.pragma_table_info('t_User')", -1, &q, nullptr) != SQLITE_OK)
+        return false;
+    while (sqlite3_step(q) == SQLITE_ROW) {
+        const char* column = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
+        if (!column) continue;
+        name = name || sqlite3_stricmp(column, "FName") == 0;
+        hash = hash || sqlite3_stricmp(column, "FPwdHash") == 0;
+        forbidden = forbidden || sqlite3_stricmp(column, "FForbidden") == 0;
+    }
+    sqlite3_finalize(q);
+    return name && hash && forbidden;
+}
+
+bool PrepareTextRule(sqlite3* db) {
     constexpr int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
     sqlite3_create_function_v2(db, "upper", 1, flags, nullptr, FnCase<UpperText>, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "lower", 1, flags, nullptr, FnCase<LowerText>, nullptr, nullptr, nullptr);
+    sqlite3_create_collation_v2(db, kTextRuleName, SQLITE_UTF8, nullptr, RuleCollation, nullptr);
+    sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, db, kBloomFilterOptimization);
     const int mark = ReadMark(db);
-    if (mark == kIndexesKeepNoCase) return;
-    const bool first = mark == kIndexesFollowFirstRule || mark == kIndexesKeepFirstRule;
-    if (mark == kIndexesKeepFirstRule || (mark != kIndexesFollowRule && sqlite3_db_readonly(db, "main") == 1)) {
-        // Read under the rule its indexes were built by.
-        if (first) UseFirstRule(db);
-        return;
+    UseNoCaseOf(db, mark);
+    if (mark == kRuleNamed || mark == kIndexesKeepNoCase || mark == kIndexesKeepFirstRule) return false;
+    return sqlite3_db_readonly(db, "main") == 0 && IsAccountSet(db);
+}
+
+RuleChange MigrateTextRule(sqlite3* db) {
+    // Inside the caller's transaction the change is part of it; alone, it
+    // holds the file against every other writer (and, with a rollback
+    // journal, every reader) from its first read of the mark to its commit.
+    const bool alone = sqlite3_get_autocommit(db) != 0;
+    int rc = Exec(db, alone ? "BEGIN EXCLUSIVE" : "SAVEPOINT tsql_text_rule");
+    if (rc != SQLITE_OK) {
+        if (alone && !sqlite3_get_autocommit(db)) Exec(db, "ROLLBACK");
+        return {(rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED ? RuleChange::Busy : RuleChange::Failed, rc};
     }
-    UseRule(db);
-    if (mark == kIndexesFollowRule) return;
-    const Rebuilt r = RebuildIndexes(db);
-    // Done here, or meanwhile by another connection that held the file.
-    if (r == Rebuilt::Done || ReadMark(db) == kIndexesFollowRule) return;
-    // The indexes stay as they were built, and so does the rule they need.
-    if (first) {
-        UseFirstRule(db);
-        if (r == Rebuilt::Conflict)
-            sqlite3_exec(db, ("PRAGMA main.user_version = " + std::to_string(kIndexesKeepFirstRule)).c_str(), nullptr,
-                         nullptr, nullptr);
-        return;
+    auto undo = [&] {
+        if (alone) {
+            if (!sqlite3_get_autocommit(db)) Exec(db, "ROLLBACK");
+        } else {
+            Exec(db, "ROLLBACK TO tsql_text_rule");
+            Exec(db, "RELEASE tsql_text_rule");
+        }
+    };
+    auto finish = [&]() -> int {
+        const int done = Exec(db, alone ? "COMMIT" : "RELEASE tsql_text_rule");
+        if (done != SQLITE_OK) undo();
+        return done;
+    };
+    // Another program may have changed it meanwhile.
+    const int mark = ReadMark(db);
+    int conflictMark = 0;
+    if (mark != kRuleNamed && mark != kIndexesKeepNoCase && mark != kIndexesKeepFirstRule) {
+        rc = RenameToRule(db);
+        // Indexes built under another rule are filed again under this one.
+        if (rc == SQLITE_OK && mark != kIndexesFollowRule) rc = Exec(db, std::string("REINDEX ") + kTextRuleName);
+        if (rc == SQLITE_OK) rc = Exec(db, "PRAGMA main.user_version = " + std::to_string(kRuleNamed));
+        if ((rc & 0xFF) == SQLITE_CONSTRAINT) {
+            // Two keys of a unique index the rule makes equal: the file keeps
+            // the names and the order its indexes were built under, and says so.
+            if (alone) Exec(db, "ROLLBACK");
+            else Exec(db, "ROLLBACK TO tsql_text_rule");
+            if (alone && (rc = Exec(db, "BEGIN EXCLUSIVE")) != SQLITE_OK) {
+                undo();
+                return {RuleChange::Failed, rc};
+            }
+            conflictMark = mark == kIndexesFollowFirstRule ? kIndexesKeepFirstRule : kIndexesKeepNoCase;
+            rc = Exec(db, "PRAGMA main.user_version = " + std::to_string(conflictMark));
+        }
     }
-    sqlite3_create_collation_v2(db, "NOCASE", SQLITE_UTF8, nullptr, KeptNoCase, nullptr);
-    sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, db, 0);
-    if (r == Rebuilt::Conflict)
-        sqlite3_exec(db, ("PRAGMA main.user_version = " + std::to_string(kIndexesKeepNoCase)).c_str(), nullptr,
-                     nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        rc = sqlite3_extended_errcode(db);
+        undo();
+        return {(rc & 0xFF) == SQLITE_BUSY ? RuleChange::Busy : RuleChange::Failed, rc};
+    }
+    if ((rc = finish()) != SQLITE_OK)
+        return {(rc & 0xFF) == SQLITE_BUSY ? RuleChange::Busy : RuleChange::Failed, sqlite3_extended_errcode(db)};
+    UseNoCaseOf(db, ReadMark(db));
+    return {conflictMark ? RuleChange::Kept : RuleChange::Done, SQLITE_OK};
 }
 
 }  // namespace ado::tsql::detail
@@ -593,5 +708,10 @@ void PrepareTextRule(sqlite3* db) {
 namespace ado::tsql {
 
 void UseTextRule(sqlite3* db) { detail::PrepareTextRule(db); }
+
+void MarkTextRule(sqlite3* db) {
+    sqlite3_exec(db, ("PRAGMA main.user_version = " + std::to_string(detail::kRuleNamed)).c_str(), nullptr, nullptr,
+                 nullptr);
+}
 
 }  // namespace ado::tsql

@@ -31,8 +31,31 @@ bool LikeText(std::string_view s, std::string_view pattern, long esc, bool padde
 // hay under the rule (npos when none); *matched gets the bytes it covers.
 size_t FindText(std::string_view hay, std::string_view needle, size_t from, size_t* matched);
 
-// Registers the rule on a connection (NOCASE, upper, lower) and, once per
-// account set, rebuilds the indexes built under SQLite's own NOCASE.
-void PrepareTextRule(sqlite3* db);
+// The rule's name in the schema: text columns of tables the adapter makes
+// are COLLATE Chinese_PRC_CI_AS, as the account set's server collation was
+// named, and a program that lacks it refuses them.
+inline constexpr const char* kTextRuleName = "Chinese_PRC_CI_AS";
+
+// Registers the rule on a connection (its name, upper, lower) and NOCASE as
+// the file's older indexes were built. Reads the file, writes nothing. True
+// when the file is an account set that the connection may write and whose
+// text columns still name NOCASE: MigrateTextRule brings it to the rule.
+bool PrepareTextRule(sqlite3* db);
+
+// Whether the file is an account set: it has the users' table with the
+// columns the login reads (t_User.FName, FPwdHash, FForbidden).
+bool IsAccountSet(sqlite3* db);
+
+struct RuleChange {
+    enum Result { Done, Kept, Busy, Failed } result;
+    int native;   // SQLite's code of a failure
+};
+// Brings an account set to the named rule, all or nothing: NOCASE renamed
+// in its schema, indexes built by another rule filed again, the mark set;
+// Kept when the rule would make two keys of a unique index equal (the file
+// keeps its rule, and the mark says so). Holds the file exclusively for it
+// (waiting as the connection's busy time-out says), or, inside the
+// caller's transaction, is part of it. Busy: another program held it.
+RuleChange MigrateTextRule(sqlite3* db);
 
 }  // namespace ado::tsql::detail

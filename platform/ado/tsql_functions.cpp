@@ -657,16 +657,23 @@ void FnConvert(sqlite3_context* ctx, int, sqlite3_value** argv) {
         if (vt == SQLITE_TEXT) {
             std::string_view text = TextArg(v);
             DateParts p;
+            Int128 n;
             if ((src == "datetime" || (styled && src.empty())) && ParseDate(text, p)) s = StyleDate(p, style);
-            else s = std::string(text);
+            else if ((src.rfind("decimal", 0) == 0 || src == "money" || src == "bigint") && IsLongDecimal(text) &&
+                     DecimalOfText(text, src == "money" ? 4 : TypeFromDecl(src).scale, n) == DecStatus::Ok) {
+                s = DecimalText(n, src == "money" ? 4 : TypeFromDecl(src).scale);
+                overflowFails = true;
+            } else s = std::string(text);
         } else if (vt == SQLITE_INTEGER || vt == SQLITE_FLOAT) {
             const double d = sqlite3_value_double(v);
             if (src == "money") {
                 s = MoneyText(d, style);
                 overflowFails = true;
             } else if (src.rfind("decimal", 0) == 0) {
-                SType st = TypeFromDecl(src);
-                s = FormatNumber(RoundDecimal(d, st.scale), st.scale);
+                const int scale = TypeFromDecl(src).scale;
+                Int128 n;
+                s = DecimalOfValue(v, scale, n) == DecStatus::Ok ? DecimalText(n, scale)
+                                                                : FormatNumber(RoundDecimal(d, scale), scale);
                 overflowFails = true;
             } else if (vt == SQLITE_INTEGER) {
                 s = std::to_string(sqlite3_value_int64(v));
@@ -705,8 +712,13 @@ void FnConvert(sqlite3_context* ctx, int, sqlite3_value** argv) {
         } else {
             std::string_view text = TextArg(v);
             double days;
+            Int128 n;
             if (src == "datetime" && DaysOfDate(text, days)) {
                 r = std::llround(days);
+            } else if (IsLongDecimal(text) && DecimalOfText(text, 0, n, src != "money") == DecStatus::Ok) {
+                // A decimal past 15 digits: its whole part (money rounded).
+                if (n < lo || n > hi) return OverflowError(ctx, SourceName(src), name);
+                r = int64_t(n);
             } else if (Trim(text).empty()) {
                 r = 0;
             } else {
@@ -733,6 +745,20 @@ void FnConvert(sqlite3_context* ctx, int, sqlite3_value** argv) {
     }
     case Ty::Num:
     case Ty::Money:
+        if (src != "float" && src != "datetime") {
+            // Exact: a text, an integer or a decimal read at the target's scale.
+            const int scale = to.ty == Ty::Money ? 4 : to.scale;
+            Int128 n;
+            const DecStatus st = DecimalOfValue(v, scale, n);
+            if (st == DecStatus::Ok) {
+                if (to.ty == Ty::Num && !DecimalFits(n, to.prec > 0 ? to.prec : 18))
+                    return OverflowError(ctx, SourceName(src), "numeric");
+                if (to.ty == Ty::Money && !DecimalFits(n, 19)) return OverflowError(ctx, SourceName(src), "money");
+                return DecimalResult(ctx, n, scale);
+            }
+            if (st == DecStatus::Overflow) return OverflowError(ctx, SourceName(src), to.ty == Ty::Money ? "money" : "numeric");
+        }
+        [[fallthrough]];
     case Ty::Float: {
         double d;
         if (vt == SQLITE_TEXT) {
@@ -867,7 +893,7 @@ void FnDateName(sqlite3_context* ctx, int, sqlite3_value** argv) {
     ResultText(ctx, std::to_string(v));
 }
 
-void FnDateDiff(sqlite3_context* ctx, int, sqlite3_value** argv) {
+void FnDateDiff(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[1]) == SQLITE_NULL || sqlite3_value_type(argv[2]) == SQLITE_NULL)
         return sqlite3_result_null(ctx);
     DateParts a, b;
@@ -887,6 +913,13 @@ void FnDateDiff(sqlite3_context* ctx, int, sqlite3_value** argv) {
     else if (part == "microsecond" || part == "nanosecond")
         r = ((SecondsOf(b) - SecondsOf(a)) * 1000 + (b.ms - a.ms)) * (part == "microsecond" ? 1000 : 1000000);
     else return sqlite3_result_error(ctx, "Invalid date part.", -1);
+    // DATEDIFF gives an int; DATEDIFF_BIG (a fourth argument) a bigint.
+    if (argc < 4 && (r < INT32_MIN || r > INT32_MAX))
+        return sqlite3_result_error(ctx,
+                                    "The datediff function resulted in an overflow. The number of dateparts separating "
+                                    "two date/time instances is too large. Try to use datediff with a less precise "
+                                    "datepart.",
+                                    -1);
     sqlite3_result_int64(ctx, r);
 }
 
@@ -1097,6 +1130,27 @@ void FnRound(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         }
         return sqlite3_result_int64(ctx, q);
     }
+    if (argc > 4) {
+        // tsql_round(x, n, cut, precision, scale): the result keeps x's decimal type.
+        const int prec = sqlite3_value_int(argv[3]), scale = sqlite3_value_int(argv[4]);
+        Int128 x;
+        const DecStatus st = DecimalOfValue(argv[0], scale, x);
+        if (st == DecStatus::Overflow) return OverflowError(ctx, "expression", "numeric");
+        if (st == DecStatus::Ok) {
+            const int drop = scale - n;
+            if (drop > 38) x = 0;
+            else if (drop > 0) {
+                Int128 unit = 1;
+                for (int i = 0; i < drop; ++i) unit *= 10;
+                Int128 q = x / unit;
+                const Int128 r = x % unit;
+                if (!truncate && (r < 0 ? -r : r) * 2 >= unit) q += x < 0 ? -1 : 1;
+                x = q * unit;
+            }
+            if (!DecimalFits(x, prec)) return OverflowError(ctx, "expression", "numeric");
+            return DecimalResult(ctx, x, scale);
+        }
+    }
     double d = sqlite3_value_double(argv[0]);
     const double r = truncate ? TruncDecimal(d, n) : RoundDecimal(d, n);
     if (argc > 4) {
@@ -1114,25 +1168,18 @@ void FnRound(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 
 void DivideByZero(sqlite3_context* ctx) { sqlite3_result_error(ctx, "Divide by zero error encountered.", -1); }
 
-// tsql_dec(x, precision, scale, cut): a decimal computed in doubles brought to
-// its scale (rounded, or cut toward zero when cut is 1), failing as T-SQL
-// fails when its whole part has more digits than the precision leaves.
+// tsql_dec(x, precision, scale, cut): a decimal brought to its scale
+// (rounded, or cut toward zero when cut is 1), failing as T-SQL fails when its
+// whole part has more digits than the precision leaves.
 void FnDec(sqlite3_context* ctx, int, sqlite3_value** argv) {
     const int t = sqlite3_value_type(argv[0]);
     if (t == SQLITE_NULL) return sqlite3_result_null(ctx);
-    SType type;
-    type.ty = Ty::Num;
-    type.prec = sqlite3_value_int(argv[1]);
-    type.scale = sqlite3_value_int(argv[2]);
-    if (t == SQLITE_INTEGER) {
-        if (!FitsDecimal(double(sqlite3_value_int64(argv[0])), type))
-            return OverflowError(ctx, "expression", "numeric");
-        return sqlite3_result_value(ctx, argv[0]);
-    }
-    const double d = sqlite3_value_double(argv[0]);
-    const double r = sqlite3_value_int(argv[3]) ? TruncDecimal(d, type.scale) : RoundDecimal(d, type.scale);
-    if (!FitsDecimal(r, type)) return OverflowError(ctx, "expression", "numeric");
-    sqlite3_result_double(ctx, r);
+    const int prec = sqlite3_value_int(argv[1]), scale = sqlite3_value_int(argv[2]);
+    Int128 n;
+    const DecStatus st = DecimalOfValue(argv[0], scale, n, sqlite3_value_int(argv[3]) != 0);
+    if (st == DecStatus::NotNumber) return sqlite3_result_value(ctx, argv[0]);
+    if (st == DecStatus::Overflow || !DecimalFits(n, prec)) return OverflowError(ctx, "expression", "numeric");
+    DecimalResult(ctx, n, scale);
 }
 
 // What a kind of tsql_div and tsql_mod says of the operands' types: 0
@@ -1684,6 +1731,7 @@ void FnColLength(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 }  // namespace
 
 void RegisterFunctions(sqlite3* db) {
+    RegisterDecimalFunctions(db);
     struct Fn {
         const char* name;
         int args;
@@ -1700,6 +1748,7 @@ void RegisterFunctions(sqlite3* db) {
         {"tsql_datepart", 3, FnDatePart, true},
         {"tsql_datename", 2, FnDateName, true},
         {"tsql_datediff", 3, FnDateDiff, true},
+        {"tsql_datediff", 4, FnDateDiff, true},
         {"tsql_dateadd", 3, FnDateAdd, true},
         {"tsql_left", 2, FnLeft, true},
         {"tsql_right", 2, FnRight, true},

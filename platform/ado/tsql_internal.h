@@ -12,6 +12,8 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_value;
+struct sqlite3_context;
 
 namespace ado::tsql::detail {
 
@@ -341,8 +343,39 @@ bool ParseNumber(std::string_view text, double& out, bool& isInteger, int64_t& i
 int64_t SecondsOf(const DateParts& p);                  // seconds since 1970-01-01 (milliseconds left out)
 DateParts FromSeconds(int64_t secs);
 
-// Decimals are computed in doubles. A decimal of up to 15 significant digits
-// is the double nearest to it, so the double is taken for that decimal: x
+// Exact decimals. A decimal or money value is an integer of up to 38 digits
+// scaled by its static type's scale. Between the SQL functions and in the
+// file it is a SQLite INTEGER or REAL where it has at most 15 significant
+// digits (the double nearest it, read back exactly at the type's scale), and
+// otherwise its long form: the text of its digits at its scale followed by
+// kLongDecimalMark ("12345678901234567.89D"), a text SQLite's numeric
+// affinity keeps as it is and its arithmetic reads as the nearest double.
+using Int128 = __int128;
+constexpr char kLongDecimalMark = 'D';
+enum class DecStatus : uint8_t { Ok, NotNumber, Overflow };
+// A number's text (plain, with an exponent, or the long form) at scale
+// places, rounded half away from zero or cut toward zero.
+DecStatus DecimalOfText(std::string_view text, int scale, Int128& out, bool cut = false);
+DecStatus DecimalOfDouble(double x, int scale, Int128& out, bool cut = false);
+bool IsLongDecimal(std::string_view text);
+std::string DecimalText(Int128 n, int scale);      // "-12.50"
+bool DecimalFits(Int128 n, int precision);         // at most precision digits
+void RegisterDecimalFunctions(sqlite3* db);
+DecStatus DecimalOfValue(sqlite3_value* v, int scale, Int128& out, bool cut = false);
+// The form a decimal is handed on in: an INTEGER at scale 0 within 64 bits,
+// a REAL up to 15 significant digits, else the long form's text.
+struct DecimalForm {
+    enum Kind : uint8_t { Integer, Real, Long } type = Integer;
+    int64_t i = 0;
+    double d = 0;
+    std::string s;
+};
+DecimalForm DecimalFormOf(Int128 n, int scale);
+void DecimalResult(sqlite3_context* ctx, Int128 n, int scale);   // that form as a function's result
+
+// Doubles, where a decimal meets a float or a value of unknown type. A
+// decimal of up to 15 significant digits is the double nearest to it, so the
+// double is taken for that decimal: x
 // rounded half away from zero to scale places (negative: left of the point),
 // where a fraction within a few units of the double's last place of a half
 // counts as the half; or cut toward zero, where a fraction that short of a

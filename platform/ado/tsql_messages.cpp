@@ -164,6 +164,8 @@ std::string ServerMessage(std::string_view english) {
         }
     }
     if (StartsWith(m, "Divide by zero error encountered")) return "遇到以零作除数错误。";
+    if (StartsWith(m, "The datediff function resulted in an overflow."))
+        return "datediff 函数导致溢出。分隔两个日期/时间实例的日期部分数目过大。请尝试使用精度较低的日期部分的 datediff。";
     // SQLite's SUM (and ABS) past 64 bits: a bigint past its range.
     if (m == "integer overflow") return "将 expression 转换为数据类型 bigint 时出现算术溢出错误。";
     if (Between(m, "Arithmetic overflow error converting ", ".", x)) {

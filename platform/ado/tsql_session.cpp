@@ -351,10 +351,24 @@ void AppendStorage(Rows& row, sqlite3_value* v, int type) {
 }
 
 // A number kept as text in a column typed as a number (a union of a text and a number).
+// A whole number of a decimal or float column: a double, or past the 53 bits
+// a double holds exactly, its digits.
+[[gnu::always_inline]] inline void AppendWhole(Rows& row, int64_t x) {
+    if (x > -9007199254740992 && x < 9007199254740992) row.AppendDouble(double(x));
+    else row.AppendText(std::to_string(x));
+}
+
 void AppendNumberFromText(Rows& row, sqlite3_value* v, VK kind) {
     double d;
     bool isInt;
     int64_t iv;
+    // A decimal past a double's 15 digits: money exact, other numbers' exact digits as text.
+    if (const std::string_view t = TextOf(v); IsLongDecimal(t)) {
+        Int128 n;
+        if (kind == VK::Currency && DecimalOfText(t, 4, n) == DecStatus::Ok && n >= INT64_MIN && n <= INT64_MAX)
+            return row.AppendCurrency(int64_t(n));
+        return row.AppendText(t.substr(0, t.size() - 1));
+    }
     if (!ParseNumber(TextOf(v), d, isInt, iv)) return AppendText(row, v);
     switch (kind) {
     case VK::Long:
@@ -442,11 +456,12 @@ inline int64_t RoundHalfAway(double x) {
         if (type == SQLITE_TEXT) return AppendNumberFromText(row, v, kind);
         break;
     case VK::Double:
-        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) return row.AppendDouble(sqlite3_value_double(v));
+        if (type == SQLITE_INTEGER) return AppendWhole(row, sqlite3_value_int64(v));
+        if (type == SQLITE_FLOAT) return row.AppendDouble(sqlite3_value_double(v));
         if (type == SQLITE_TEXT) return AppendNumberFromText(row, v, kind);
         break;
     case VK::Decimal:
-        if (type == SQLITE_INTEGER) return row.AppendDouble(sqlite3_value_double(v));
+        if (type == SQLITE_INTEGER) return AppendWhole(row, sqlite3_value_int64(v));
         if (type == SQLITE_FLOAT) return row.AppendDouble(RoundDecimal(sqlite3_value_double(v), scale));
         if (type == SQLITE_TEXT) return AppendNumberFromText(row, v, kind);
         break;
@@ -549,7 +564,36 @@ struct SchemaChanged {};
 struct Plan {
     std::string text;
     std::vector<Batch> batches;
+    int8_t writes = -1;   // whether it may write the file (WritesFile), once asked
 };
+
+bool IsTempName(const std::vector<std::string>& name) {
+    return !name.empty() && !name.back().empty() && name.back()[0] == '#';
+}
+
+// Whether a statement may change the file itself: a #temp table is no part
+// of it; a procedure or dynamic text may do anything.
+bool WritesFile(const Stmt& st) {
+    switch (st.k) {
+    case SK::Select:
+        if (st.query)
+            for (const auto& term : st.query->terms)
+                if (term.spec && !term.spec->into.empty() && !IsTempName(term.spec->into)) return true;
+        return false;
+    case SK::Insert: case SK::Update: case SK::Delete: case SK::Truncate: case SK::CreateTable:
+    case SK::AlterTable: return !IsTempName(st.target);
+    case SK::Drop:
+        for (const auto& name : st.names)
+            if (!IsTempName(name)) return true;
+        return st.names.empty();
+    case SK::CreateIndex: case SK::CreateView: case SK::Exec: case SK::ExecDynamic: return true;
+    case SK::If: case SK::While: case SK::Block: case SK::TryCatch:
+        for (const Stmt& b : st.body)
+            if (WritesFile(b)) return true;
+        return false;
+    default: return false;
+    }
+}
 
 struct TextHash {
     using is_transparent = void;
@@ -574,6 +618,8 @@ struct Frame {
 enum class Flow { Next, Break, Continue, Return };
 
 constexpr int32_t kErrCommand = int32_t(0x80040E14u);   // DB_E_ERRORSINCOMMAND
+// A query read again this many times, the schema changed under it each time.
+constexpr int kSchemaRetries = 1000;
 constexpr size_t kCacheCapacity = 256;
 
 std::string VarKey(const std::string& lowerName) { return VarParamName(lowerName); }
@@ -582,6 +628,9 @@ std::string VarKey(const std::string& lowerName) { return VarParamName(lowerName
 
 // What a text or value holding a NUL is refused with.
 const char* const kNulRefused = "查询条件中含有空字符（NUL），不能执行。";
+const char* const kSchemaKeptChanging = "查询期间其他程序一再更改表结构，查询未能完成，请稍后再试。";
+const char* const kRuleBusy =
+    "账套须先改用新的文本比较规则才能写入，但另一个程序一直占用该账套，未能写入，请待其结束后再试。";
 
 struct Session::Impl {
     Session* self = nullptr;
@@ -600,6 +649,9 @@ struct Session::Impl {
     // through this session, or when SQLite had to make a statement again
     // because another connection changed it.
     bool schemaStale = true;
+    // The file is an account set whose text columns name NOCASE: it is
+    // brought to the named rule before its first write (BeforeWrite).
+    bool rulePending = false;
     uint64_t procGeneration = ~uint64_t(0);
     uint64_t generation = 1;
     std::unordered_map<std::string, std::unique_ptr<TableSchema>> schemaCache;
@@ -765,6 +817,7 @@ struct Session::Impl {
         const std::string& m = e.message;
         if (m.find("以零作除数") != std::string::npos) return 8134;
         if (m.find("算术溢出") != std::string::npos) return 8115;
+        if (m.rfind("datediff 函数导致溢出", 0) == 0) return 535;
         if (m.find("转换") != std::string::npos && m.find("失败") != std::string::npos) return 245;
         if (m.find("重复键") != std::string::npos) return 2627;
         if (m.find("NULL 插入") != std::string::npos) return 515;
@@ -1272,6 +1325,29 @@ struct Session::Impl {
         case Ty::Num:
         case Ty::Money:
         case Ty::Float: {
+            if (t.ty != Ty::Float) {
+                // Exact at the variable's scale, from an integer, a decimal or a text.
+                const int scale = t.ty == Ty::Money ? 4 : t.scale;
+                Int128 n;
+                DecStatus st = DecStatus::NotNumber;
+                if (v.type == SQLITE_INTEGER) st = DecimalOfText(std::to_string(v.i), scale, n);
+                else if (v.type == SQLITE_FLOAT) st = DecimalOfDouble(v.d, scale, n);
+                else if (v.type == SQLITE_TEXT) st = DecimalOfText(v.s, scale, n);
+                if (st == DecStatus::NotNumber && v.type == SQLITE_TEXT) failText("numeric");
+                if (st == DecStatus::Overflow ||
+                    (st == DecStatus::Ok && !DecimalFits(n, t.ty == Ty::Money ? 19 : t.prec > 0 ? t.prec : 18)))
+                    overflow(t.ty == Ty::Money ? "money" : "numeric");
+                if (st == DecStatus::Ok) {
+                    const DecimalForm f = DecimalFormOf(n, scale);
+                    out.type = f.type == DecimalForm::Integer ? SQLITE_INTEGER
+                               : f.type == DecimalForm::Real  ? SQLITE_FLOAT
+                                                              : SQLITE_TEXT;
+                    out.i = f.i;
+                    out.d = f.d;
+                    out.s = f.s;
+                    return out;
+                }
+            }
             double d;
             if (v.type == SQLITE_INTEGER) d = double(v.i);
             else if (v.type == SQLITE_FLOAT) d = v.d;
@@ -1437,7 +1513,7 @@ struct Session::Impl {
             // SQLite reads no "(max)" in a type's name unless the name is quoted.
             if (Lower(ci.declType).find("(max") != std::string::npos) create += " \"" + ci.declType + "\"";
             else if (!ci.declType.empty()) create += " " + ci.declType;
-            if (TypeFromDecl(ci.declType).ty == Ty::Text) create += " COLLATE NOCASE";
+            if (TypeFromDecl(ci.declType).ty == Ty::Text) create += std::string(" COLLATE ") + kTextRuleName;
         }
         create += ")";
         r.End();
@@ -1587,12 +1663,16 @@ struct Session::Impl {
         std::vector<ResultSet>& sets = f.result->sets;
         sets.emplace_back();
         try {
-            try {
-                Rows(c, 0, f, st.text, sets.back());
-            } catch (const SchemaChanged&) {
-                // Another connection changed the schema: translate again and run once more.
-                sets.back() = ResultSet{};
-                Rows(Compile(st, f), 0, f, st.text, sets.back());
+            for (int tries = 0;; ++tries) {
+                try {
+                    Rows(tries ? Compile(st, f) : c, 0, f, st.text, sets.back());
+                    break;
+                } catch (const SchemaChanged&) {
+                    // Another connection changed the schema before the first
+                    // row: translate again and run afresh.
+                    sets.back() = ResultSet{};
+                    if (tries == kSchemaRetries) Raise(kSchemaKeptChanging, st.text);
+                }
             }
         } catch (...) {
             sets.pop_back();
@@ -1727,6 +1807,13 @@ struct Session::Impl {
             throw vb::Error(kErrCommand, "SQLite", lastError.message + (text.empty() ? "" : "\nSQL: " + text));
         }
         default: {
+            // DDL is translated, and checked by SQLite as it is prepared,
+            // against the schema as it is now, another connection's changes
+            // included: a read of the schema table has SQLite read it again.
+            if (IsDdl(st.k)) {
+                sqlite3_exec(db, "SELECT 1 FROM main.sqlite_schema LIMIT 1", nullptr, nullptr, nullptr);
+                CheckSchema();
+            }
             if ((st.k == SK::Update || st.k == SK::Delete) && (!st.compiled || st.compiled->generation != generation))
                 OlderViewTriggers(st);
             Compiled& c = Compile(st, f);
@@ -1752,6 +1839,26 @@ struct Session::Impl {
         // again) is found without hashing it; it is first in lru already.
         if (lastPlan && lastPlan->text == text) return PlanInUse{lastPlan, std::move(lastPlan)};
         return PlanInUse{lastPlan, FindPlan(text)};
+    }
+
+    // Before a text that may write: an account set still on NOCASE is
+    // brought to the named rule first, or the write does not run.
+    [[gnu::cold, gnu::noinline]] void BeforeWrite(std::string_view tsql) {
+        if (!tsql.empty()) {
+            CheckSchemaIfStale();
+            PlanInUse plan = TakePlan(tsql);
+            if (plan->writes < 0) {
+                plan->writes = 0;
+                for (const Batch& b : plan->batches)
+                    for (const Stmt& st : b.stmts) plan->writes = plan->writes || WritesFile(st);
+            }
+            if (!plan->writes) return;
+        }
+        const RuleChange r = MigrateTextRule(db);
+        schemaStale = true;
+        if (r.result == RuleChange::Busy) Raise(kRuleBusy, std::string(tsql), r.native);
+        if (r.result == RuleChange::Failed) Raise(sqlite3_errstr(r.native), std::string(tsql), r.native);
+        rulePending = false;
     }
 
     [[gnu::hot]] BatchResult Execute(std::string_view tsql, std::vector<Param>& params) {
@@ -1808,7 +1915,7 @@ Session::Session(sqlite3* db) : db_(db), impl_(std::make_unique<Impl>()) {
     sqlite3_set_authorizer(db, WatchSchema, &impl_->schemaStale);
     RegisterFunctions(db);
     UseDateFirst(db, &impl_->dateFirst);
-    PrepareTextRule(db);
+    impl_->rulePending = PrepareTextRule(db);
     // Names in double quotes are names, never texts: a misspelt column must fail.
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
@@ -1832,6 +1939,8 @@ Session::~Session() {
 // sit together in the library, so they stay in the processor's caches.)
 [[gnu::hot]] BatchResult Session::Execute(std::string_view tsql, std::vector<Param>& params) {
     if (HasNul(params)) impl_->Raise(kNulRefused, "");
+    if (impl_->rulePending) [[unlikely]]
+        impl_->BeforeWrite(tsql);
     return impl_->Execute(tsql, params);
 }
 
@@ -1843,6 +1952,7 @@ Session::~Session() {
 
 BatchResult Session::ExecProc(std::string_view name, std::vector<Param>& params) {
     if (name.find('\0') != std::string_view::npos || HasNul(params)) impl_->Raise(kNulRefused, "");
+    if (impl_->rulePending) impl_->BeforeWrite({});
     std::string bare = BareName(name);
     NativeProc proc = FindProc(bare);
     if (!proc) impl_->Raise(MissingProcedure(bare), std::string(name));
@@ -1867,6 +1977,16 @@ void Session::CommitTrans() { impl_->CommitTran("COMMIT TRANSACTION"); }
 void Session::RollbackTrans() { impl_->RollbackTran("", "ROLLBACK TRANSACTION"); }
 
 int Session::TranCount() const { return impl_->tranCount; }
+
+bool Session::TextRulePending() const { return impl_->rulePending; }
+
+void Session::BringToTextRule() {
+    if (impl_->rulePending) impl_->BeforeWrite({});
+}
+
+void Session::BringToTextRuleFor(std::string_view tsql) {
+    if (impl_->rulePending) impl_->BeforeWrite(tsql);
+}
 
 std::string Session::Translate(std::string_view tsql) {
     impl_->CheckSchemaIfStale();

@@ -12,11 +12,11 @@
 // column); other operands that meet a date-time go through tsql_dt, which
 // rewrites date-looking texts at run time. Ordinary text is never touched.
 //
-// Case: text columns of tables made here are NOCASE, which each connection
-// replaces with the account set's collation (tsql_collation.cpp); a text
-// literal compared with something that is not a number, two texts neither of
-// which is a column, and texts grouped or sorted by are compared NOCASE too,
-// so expressions such as LEFT(x, 3) = 'abc' follow the collation.
+// Case: text columns of tables made here name the account set's collation
+// (Chinese_PRC_CI_AS, tsql_collation.cpp); a text literal compared with
+// something that is not a number, two texts neither of which is a column,
+// and texts grouped or sorted by are compared under it too, so expressions
+// such as LEFT(x, 3) = 'abc' follow it.
 #include <algorithm>
 #include <cctype>
 #include <functional>
@@ -26,6 +26,7 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "platform/ado/tsql_collation.h"
 #include "platform/ado/tsql_internal.h"
 
 namespace ado::tsql::detail {
@@ -254,16 +255,14 @@ SType Dominant(const SType& a, const SType& b) {
 
 // The type of l op r for two numbers: the operand of higher precedence's,
 // and a decimal's precision and scale as T-SQL works them out per operator.
-// An integer literal meets a decimal in arithmetic as a decimal of its own
-// digits (1.0 / 3 is decimal(8,6): 0.333333).
+// An integer literal meets a decimal in arithmetic as an int, decimal(10,0)
+// (a decimal(10,2) times 3 is decimal(21,2)).
 SType ArithmeticType(const std::string& op, const SType& l, const SType& r) {
     const SType& high = Precedence(r) > Precedence(l) ? r : l;
     if (high.ty != Ty::Num) return Plain(high);
     int p1, s1, p2, s2;
     DecimalDigits(l, p1, s1);
     DecimalDigits(r, p2, s2);
-    if (l.ty == Ty::Int && l.prec > 0) p1 = l.prec;
-    if (r.ty == Ty::Int && r.prec > 0) p2 = r.prec;
     if (op == "*") return Decimal(p1 + p2 + 1, s1 + s2);
     if (op == "/") {
         const int s = std::max(6, s1 + p2 + 1);
@@ -330,6 +329,22 @@ SType BinaryType(const std::string& op, const SType& l, const SType& r) {
 
 bool IsDecimalLike(const SType& t) { return t.ty == Ty::Num || t.ty == Ty::Money || t.ty == Ty::Float; }
 
+// The scale a decimal or money value is kept at.
+int ScaleOf(const SType& t) { return t.ty == Ty::Money ? 4 : t.ty == Ty::Num ? t.scale : 0; }
+
+// The code an exact decimal step (tsql_decadd and the like) takes: the
+// operands' scales, the result's precision and scale, and whether it is
+// money; "" where the result is no decimal or money.
+std::string DecimalCode(int leftScale, int rightScale, const SType& result) {
+    if (result.ty != Ty::Num && result.ty != Ty::Money) return "";
+    const bool money = result.ty == Ty::Money;
+    const int p = money ? 19 : result.prec > 0 ? result.prec : 18, s = ScaleOf(result);
+    return std::to_string((money ? 100000000 : 0) + ((leftScale * 100 + rightScale) * 100 + p) * 100 + s);
+}
+std::string DecimalStepCode(const std::string& op, const SType& lt, const SType& rt) {
+    return DecimalCode(ScaleOf(lt), ScaleOf(rt), ArithmeticType(op, lt, rt));
+}
+
 // The integer type of a checked step as tsql_int takes it: its size in bytes.
 int IntCode(const SType& t) { return IntegerNamed(BaseName(t.name)).bytes; }
 
@@ -364,6 +379,14 @@ Around BinarySql(const std::string& op, const SType& lt, const std::string& rs, 
         const Around w = BinarySql(op, rt, rs, rt);
         if (!w.infix.empty()) return {"(" + open, close + " " + w.infix + " " + rs + ")"};
         return {w.before + open, close + w.after};
+    }
+    if (IsArithmetic(op) && IsExact(lt) && IsExact(rt)) {
+        const std::string code = DecimalStepCode(op, lt, rt);
+        if (!code.empty()) {
+            const char* fn = op == "+" ? "tsql_decadd(" : op == "-" ? "tsql_decsub(" : op == "*" ? "tsql_decmul("
+                             : op == "/" ? "tsql_decdiv(" : "tsql_decmod(";
+            return {fn, ", " + rs + ", " + code + ")"};
+        }
     }
     if (op == "+") {
         if (lt.IsNumeric() && rt.IsNumeric()) return {"", "", "+"};
@@ -549,10 +572,10 @@ struct Translator::Impl {
                 "SELECT name, type FROM main.sqlite_schema WHERE type IN ('table','view','trigger') "
                 "AND name NOT LIKE 'sqlite!_%' ESCAPE '!' AND name NOT LIKE 'tsql!_view!_%' ESCAPE '!'";
             for (const std::string& p : procs) src += " UNION ALL SELECT " + QuoteText(p) + ", 'procedure'";
-            return "(SELECT name COLLATE NOCASE AS name, tsql_object_id(name) AS id, " + kinds + " AS xtype, " +
+            return "(SELECT name COLLATE Chinese_PRC_CI_AS AS name, tsql_object_id(name) AS id, " + kinds + " AS xtype, " +
                    kinds + " AS type, 1 AS uid, 0 AS parent_obj, 0 AS status, NULL AS crdate FROM (" + src + "))";
         }
-        return "(SELECT p.name COLLATE NOCASE AS name, tsql_object_id(m.name) AS id, p.cid + 1 AS colid, "
+        return "(SELECT p.name COLLATE Chinese_PRC_CI_AS AS name, tsql_object_id(m.name) AS id, p.cid + 1 AS colid, "
                "p.cid + 1 AS colorder, tsql_xtype(p.type) AS xtype, tsql_xtype(p.type) AS xusertype, "
                "tsql_collength(p.type) AS length, CASE WHEN p.\"notnull\" THEN 0 ELSE 1 END AS isnullable "
                "FROM main.sqlite_schema AS m JOIN pragma_table_info(m.name) AS p "
@@ -600,7 +623,7 @@ struct Translator::Impl {
     static std::string InfoSchemaSql(const std::string& view) {
         const std::string objects =
             "FROM main.sqlite_schema AS m WHERE m.name NOT LIKE 'sqlite!_%' ESCAPE '!' AND m.type ";
-        const std::string head = "SELECT 'main' AS TABLE_CATALOG, 'dbo' AS TABLE_SCHEMA, m.name COLLATE NOCASE AS TABLE_NAME";
+        const std::string head = "SELECT 'main' AS TABLE_CATALOG, 'dbo' AS TABLE_SCHEMA, m.name COLLATE Chinese_PRC_CI_AS AS TABLE_NAME";
         if (view == "tables")
             return "(" + head + ", CASE m.type WHEN 'view' THEN 'VIEW' ELSE 'BASE TABLE' END AS TABLE_TYPE " + objects +
                    "IN ('table','view'))";
@@ -608,7 +631,7 @@ struct Translator::Impl {
             return "(" + head + ", m.sql AS VIEW_DEFINITION, 'NONE' AS CHECK_OPTION, 'NO' AS IS_UPDATABLE " +
                    objects + "= 'view')";
         return "(" + head +
-               ", p.name COLLATE NOCASE AS COLUMN_NAME, p.cid + 1 AS ORDINAL_POSITION, p.dflt_value AS COLUMN_DEFAULT, "
+               ", p.name COLLATE Chinese_PRC_CI_AS AS COLUMN_NAME, p.cid + 1 AS ORDINAL_POSITION, p.dflt_value AS COLUMN_DEFAULT, "
                "CASE WHEN p.\"notnull\" THEN 'NO' ELSE 'YES' END AS IS_NULLABLE, tsql_typeinfo(p.type, 0) AS DATA_TYPE, "
                "tsql_typeinfo(p.type, 1) AS CHARACTER_MAXIMUM_LENGTH, tsql_typeinfo(p.type, 2) AS CHARACTER_OCTET_LENGTH, "
                "tsql_typeinfo(p.type, 3) AS NUMERIC_PRECISION, tsql_typeinfo(p.type, 4) AS NUMERIC_PRECISION_RADIX, "
@@ -648,7 +671,7 @@ struct Translator::Impl {
     }
     std::string SysCatalogSql(const std::string& view) const {
         if (view == "columns")
-            return "(SELECT tsql_object_id(m.name) AS object_id, p.name COLLATE NOCASE AS name, p.cid + 1 AS column_id, "
+            return "(SELECT tsql_object_id(m.name) AS object_id, p.name COLLATE Chinese_PRC_CI_AS AS name, p.cid + 1 AS column_id, "
                    "tsql_xtype(p.type) AS system_type_id, tsql_xtype(p.type) AS user_type_id, "
                    "tsql_collength(p.type) AS max_length, ifnull(tsql_typeinfo(p.type, 3), 0) AS precision, "
                    "ifnull(tsql_typeinfo(p.type, 5), 0) AS scale, "
@@ -657,10 +680,10 @@ struct Translator::Impl {
                    "0 AS default_object_id FROM main.sqlite_schema AS m JOIN pragma_table_info(m.name) AS p "
                    "WHERE m.type IN ('table','view') AND m.name NOT LIKE 'sqlite!_%' ESCAPE '!')";
         if (view == "schemas")
-            return "(SELECT 'dbo' COLLATE NOCASE AS name, 1 AS schema_id, 1 AS principal_id UNION ALL "
+            return "(SELECT 'dbo' COLLATE Chinese_PRC_CI_AS AS name, 1 AS schema_id, 1 AS principal_id UNION ALL "
                    "SELECT 'guest', 2, 2 UNION ALL SELECT 'INFORMATION_SCHEMA', 3, 3 UNION ALL SELECT 'sys', 4, 4)";
         if (view == "indexes")
-            return "(SELECT tsql_object_id(m.tbl_name) AS object_id, m.name COLLATE NOCASE AS name, "
+            return "(SELECT tsql_object_id(m.tbl_name) AS object_id, m.name COLLATE Chinese_PRC_CI_AS AS name, "
                    "m.rowid + 1 AS index_id, 2 AS type, 'NONCLUSTERED' AS type_desc, "
                    "CASE WHEN m.sql LIKE 'CREATE UNIQUE%' THEN 1 ELSE 0 END AS is_unique, 0 AS is_primary_key, "
                    "0 AS is_unique_constraint FROM main.sqlite_schema AS m WHERE m.type = 'index' AND m.sql IS NOT NULL)";
@@ -671,7 +694,7 @@ struct Translator::Impl {
         const std::string which = view == "tables" ? " WHERE type = 'table'"
                                   : view == "views" ? " WHERE type = 'view'"
                                   : view == "procedures" ? " WHERE type = 'procedure'" : "";
-        return "(SELECT name COLLATE NOCASE AS name, tsql_object_id(name) AS object_id, NULL AS principal_id, "
+        return "(SELECT name COLLATE Chinese_PRC_CI_AS AS name, tsql_object_id(name) AS object_id, NULL AS principal_id, "
                "1 AS schema_id, CASE type WHEN 'trigger' THEN tsql_object_id(tbl_name) ELSE 0 END AS parent_object_id, "
                "CASE type WHEN 'table' THEN 'U ' WHEN 'view' THEN 'V ' WHEN 'trigger' THEN 'TR' ELSE 'P ' END AS type, "
                "CASE type WHEN 'table' THEN 'USER_TABLE' WHEN 'view' THEN 'VIEW' WHEN 'trigger' THEN 'SQL_TRIGGER' "
@@ -865,8 +888,13 @@ struct Translator::Impl {
             if (t.ty == Ty::Money || t.ty == Ty::Float) return t;
             return SType{};
         }
-        if ((n == "ABS" || n == "ROUND" || n == "CEILING" || n == "FLOOR" || n == "SIGN") && !e.a.empty())
-            return TypeOf(e.a[0], sc);
+        if ((n == "ABS" || n == "ROUND" || n == "CEILING" || n == "FLOOR" || n == "SIGN") && !e.a.empty()) {
+            const SType t = TypeOf(e.a[0], sc);
+            // ROUND gives an int for the smaller integers; CEILING and FLOOR a decimal of no places.
+            if (n == "ROUND" && t.ty == Ty::Int && IntCode(t) < 4) return Simple(Ty::Int, "int");
+            if ((n == "CEILING" || n == "FLOOR") && t.ty == Ty::Num) return Decimal(t.prec > 0 ? t.prec : 18, 0);
+            return t;
+        }
         if (n == "POWER" && !e.a.empty()) return PowerType(TypeOf(e.a[0], sc));
         if (n == "SQRT" || n == "EXP" || n == "LOG" || n == "LOG10" || n == "RAND" || n == "PI")
             return Simple(Ty::Float, "float");
@@ -945,6 +973,10 @@ struct Translator::Impl {
     std::string Compare(const Expr& l, const std::string& op, const Expr& r, const Scope& sc) {
         SType lt = TypeOf(l, sc), rt = TypeOf(r, sc);
         std::string ls = Exact(l, lt, E(l, sc)), rs = Exact(r, rt, E(r, sc));
+        // A decimal that may pass 15 digits is compared exactly.
+        if (IsExact(lt) && IsExact(rt) && (Long(lt) || Long(rt)))
+            return "(tsql_deccmp(" + ls + ", " + rs + ", " + std::to_string(ScaleOf(lt) * 100 + ScaleOf(rt)) + ") " +
+                   op + " 0)";
         if (lt.IsNumeric() && rt.ty == Ty::Text) {
             rs = AsNumber(r, rs, lt);
         } else if (rt.IsNumeric() && lt.ty == Ty::Text) {
@@ -956,11 +988,11 @@ struct Translator::Impl {
         } else if (l.k == EK::Collate || r.k == EK::Collate) {
             // A COLLATE clause decides.
         } else if (IsStrLit(r) && !lt.IsNumeric()) {
-            rs += " COLLATE NOCASE";
+            rs += " COLLATE Chinese_PRC_CI_AS";
         } else if (IsStrLit(l) && !rt.IsNumeric()) {
-            ls += " COLLATE NOCASE";
+            ls += " COLLATE Chinese_PRC_CI_AS";
         } else if (lt.ty == Ty::Text && rt.ty == Ty::Text && l.k != EK::Column && r.k != EK::Column) {
-            ls = "(" + ls + " COLLATE NOCASE)";
+            ls = "(" + ls + " COLLATE Chinese_PRC_CI_AS)";
         }
         return "(" + ls + " " + op + " " + rs + ")";
     }
@@ -1207,6 +1239,8 @@ struct Translator::Impl {
         if (e.k == EK::Unary) return e.s == "-" && Computed(e.a[0]);
         return false;
     }
+    // A decimal type whose values may have more than 15 digits.
+    static bool Long(const SType& t) { return t.ty == Ty::Num && (t.prec > 15 || t.prec == 0); }
     static std::string ToScale(const std::string& sql, const SType& t, bool cut = false) {
         const int p = t.ty == Ty::Money ? 19 : t.prec > 0 ? t.prec : 18, s = t.ty == Ty::Money ? 4 : t.scale;
         return "tsql_dec(" + sql + ", " + std::to_string(p) + ", " + std::to_string(s) + (cut ? ", 1)" : ", 0)");
@@ -1237,6 +1271,27 @@ struct Translator::Impl {
         std::string to = number.name.empty() ? TypeTag(number) : number.name;
         if (number.ty == Ty::Num) to = "decimal(38," + std::to_string(std::min(number.scale, 38)) + ")";
         return "tsql_convert(" + QuoteText(to) + ", " + sql + ", NULL, 'varchar')";
+    }
+
+    // A number as written; a decimal of more than 15 significant digits in
+    // its long form, which a double would not hold.
+    static std::string NumberLiteral(const std::string& text) {
+        const SType t = LiteralType(text);
+        if (t.ty != Ty::Num) return text;
+        int digits = 0, trailingZeros = 0;
+        bool lead = true;
+        for (char c : text) {
+            if (c < '0' || c > '9') continue;
+            if (lead && c == '0') continue;
+            lead = false;
+            ++digits;
+            trailingZeros = c == '0' ? trailingZeros + 1 : 0;
+        }
+        if (text.find('.') != std::string::npos) digits -= std::min(trailingZeros, t.scale);
+        Int128 n;
+        if (digits <= 15 || DecimalOfText(text, t.scale, n) != DecStatus::Ok) return text;
+        if (t.scale == 0 && n >= INT64_MIN && n <= INT64_MAX) return text;   // SQLite's own integer
+        return QuoteText(DecimalText(n, t.scale) + kLongDecimalMark);
     }
 
     static std::string TypeTag(const SType& t) {
@@ -1332,11 +1387,21 @@ struct Translator::Impl {
             }
             if (n == "SUM" || n == "AVG") {
                 const SType t = TypeOf(e, sc);
-                if (t.ty == Ty::Num || t.ty == Ty::Money) return ToScale(call, t, n == "AVG");
+                if (t.ty == Ty::Num || t.ty == Ty::Money) return DecimalAggregate(n, e, t, E(e.a[0], sc), over, sc);
             }
             return call;
         }
         Fail("The function " + n + " ... OVER is not supported.", e.pos);
+    }
+
+    // SUM or AVG of decimals or money: exact, of type t; a float or a value of
+    // unknown type among them is summed in doubles and brought to t's scale.
+    std::string DecimalAggregate(const std::string& n, const Expr& e, const SType& t, const std::string& arg,
+                                 const std::string& over, const Scope& sc) {
+        const SType at = TypeOf(e.a[0], sc);
+        if (!IsExact(at)) return ToScale(Lower(n) + "(" + arg + ")" + over, t, n == "AVG");
+        return std::string(n == "SUM" ? "tsql_decsum(" : "tsql_decavg(") + arg + ", " +
+               DecimalCode(ScaleOf(at), 0, t) + ")" + over;
     }
 
     std::string Func(const Expr& e, const Scope& sc) {
@@ -1382,7 +1447,7 @@ struct Translator::Impl {
             const SType both = Dominant(TypeOf(e.a[0], sc), TypeOf(e.a[1], sc));
             return "nullif(" + A(0) + ", " + ResultSql(e.a[1], both, sc) + ")";
         }
-        if (n == "LEN") { NeedArgs(e, 1, 1); return "length(rtrim(" + A(0) + "))"; }
+        if (n == "LEN") { NeedArgs(e, 1, 1); return "length(rtrim(" + Textual(e.a[0], sc) + "))"; }
         if (n == "DATALENGTH") {
             NeedArgs(e, 1, 1);
             const std::string kind = DataLengthOf(TypeOf(e.a[0], sc), e.a[0]);
@@ -1394,22 +1459,32 @@ struct Translator::Impl {
             NeedArgs(e, 2, 2);
             // A length that is a plain count takes SQLite's own substr; any other is checked as T-SQL checks it.
             if (e.a[1].k == EK::Num && e.a[1].s.find_first_not_of("0123456789") == std::string::npos)
-                return "substr(" + A(0) + ", 1, " + A(1) + ")";
-            return "tsql_left(" + Args(e, sc) + ")";
+                return "substr(" + Textual(e.a[0], sc) + ", 1, " + A(1) + ")";
+            return "tsql_left(" + Textual(e.a[0], sc) + ", " + Args(e, sc, 1) + ")";
         }
-        if (n == "RIGHT") { NeedArgs(e, 2, 2); return "tsql_right(" + Args(e, sc) + ")"; }
-        if (n == "SUBSTRING") { NeedArgs(e, 3, 3); return "tsql_substring(" + Args(e, sc) + ")"; }
-        if (n == "CHARINDEX") { NeedArgs(e, 2, 3); return "tsql_charindex(" + Args(e, sc) + ")"; }
+        if (n == "RIGHT") { NeedArgs(e, 2, 2); return "tsql_right(" + Textual(e.a[0], sc) + ", " + Args(e, sc, 1) + ")"; }
+        if (n == "SUBSTRING") {
+            NeedArgs(e, 3, 3);
+            return "tsql_substring(" + Textual(e.a[0], sc) + ", " + Args(e, sc, 1) + ")";
+        }
+        if (n == "CHARINDEX") {
+            NeedArgs(e, 2, 3);
+            return "tsql_charindex(" + Textual(e.a[0], sc) + ", " + Textual(e.a[1], sc) +
+                   (e.a.size() > 2 ? ", " + A(2) : std::string()) + ")";
+        }
         if (n == "PATINDEX") { NeedArgs(e, 2, 2); return "tsql_patindex(" + Args(e, sc) + ")"; }
         if (n == "UPPER" || n == "LOWER" || n == "LTRIM" || n == "RTRIM" || n == "TRIM") {
             NeedArgs(e, 1, 1);
-            return Lower(n) + "(" + A(0) + ")";
+            return Lower(n) + "(" + Textual(e.a[0], sc) + ")";
         }
-        if (n == "REPLACE") { NeedArgs(e, 3, 3); return "tsql_replace(" + Args(e, sc) + ")"; }
+        if (n == "REPLACE") {
+            NeedArgs(e, 3, 3);
+            return "tsql_replace(" + Textual(e.a[0], sc) + ", " + Textual(e.a[1], sc) + ", " + Textual(e.a[2], sc) + ")";
+        }
         if (n == "REPLICATE") { NeedArgs(e, 2, 2); return "tsql_replicate(" + Args(e, sc) + ")"; }
         if (n == "SPACE") { NeedArgs(e, 1, 1); return "tsql_replicate(' ', " + A(0) + ")"; }
         if (n == "STR") { NeedArgs(e, 1, 3); return "tsql_str(" + Args(e, sc) + ")"; }
-        if (n == "REVERSE") { NeedArgs(e, 1, 1); return "tsql_reverse(" + A(0) + ")"; }
+        if (n == "REVERSE") { NeedArgs(e, 1, 1); return "tsql_reverse(" + Textual(e.a[0], sc) + ")"; }
         if (n == "CHAR" || n == "NCHAR") { NeedArgs(e, 1, 1); return "char(" + A(0) + ")"; }
         if (n == "ASCII" || n == "UNICODE") { NeedArgs(e, 1, 1); return "unicode(" + A(0) + ")"; }
         if (n == "GETDATE" || n == "SYSDATETIME") {
@@ -1424,7 +1499,7 @@ struct Translator::Impl {
         if (n == "DATEDIFF" || n == "DATEDIFF_BIG") {
             NeedArgs(e, 3, 3);
             return "tsql_datediff('" + DatePartName(e.a[0]) + "', " + DateArg(e.a[1], sc) + ", " +
-                   DateArg(e.a[2], sc) + ")";
+                   DateArg(e.a[2], sc) + (n == "DATEDIFF_BIG" ? ", 8)" : ")");
         }
         if (n == "DATEPART" || n == "DATENAME") {
             NeedArgs(e, 2, 2);
@@ -1449,9 +1524,18 @@ struct Translator::Impl {
             return "tsql_round(" + A(0) + ", " + A(1) + ", " + (e.a.size() > 2 ? A(2) : std::string("0")) + ", " +
                    std::to_string(t.prec > 0 ? t.prec : 18) + ", " + std::to_string(t.scale) + ")";
         }
-        if (n == "ABS") { NeedArgs(e, 1, 1); return "abs(" + A(0) + ")"; }
-        if (n == "CEILING") { NeedArgs(e, 1, 1); return "ceil(" + A(0) + ")"; }
-        if (n == "FLOOR") { NeedArgs(e, 1, 1); return "floor(" + A(0) + ")"; }
+        if (n == "ABS" || n == "CEILING" || n == "FLOOR") {
+            NeedArgs(e, 1, 1);
+            const SType t = TypeOf(e.a[0], sc);
+            if (t.ty == Ty::Num && n == "ABS") return "tsql_decabs(" + A(0) + ", " + std::to_string(t.scale) + ")";
+            if (t.ty == Ty::Num)
+                return "tsql_decwhole(" + A(0) + ", " + std::to_string(t.scale) + ", " +
+                       std::to_string(t.prec > 0 ? t.prec : 18) + (n == "CEILING" ? ", 1)" : ", -1)");
+            // The least value of an integer type has no absolute value in the type.
+            if (n == "ABS" && t.ty == Ty::Int && IntCode(t) != 1)
+                return "tsql_int(abs(" + A(0) + "), " + std::to_string(IntCode(t)) + ")";
+            return (n == "ABS" ? "abs(" : n == "CEILING" ? "ceil(" : "floor(") + A(0) + ")";
+        }
         if (n == "SIGN") { NeedArgs(e, 1, 1); return "sign(" + A(0) + ")"; }
         if (n == "POWER") {
             NeedArgs(e, 2, 2);
@@ -1474,7 +1558,7 @@ struct Translator::Impl {
         // The account set's objects all belong to dbo, schema 1.
         if (n == "SCHEMA_ID") {
             NeedArgs(e, 0, 1);
-            return e.a.empty() ? "1" : "CASE WHEN " + A(0) + " = 'dbo' COLLATE NOCASE THEN 1 END";
+            return e.a.empty() ? "1" : "CASE WHEN " + A(0) + " = 'dbo' COLLATE Chinese_PRC_CI_AS THEN 1 END";
         }
         if (n == "SCHEMA_NAME") {
             NeedArgs(e, 0, 1);
@@ -1497,14 +1581,19 @@ struct Translator::Impl {
             // The least and greatest text under the collation.
             const std::string arg = n == "MIN" || n == "MAX" ? Collated(e.a[0], sc) : A(0);
             std::string call = Lower(n) + "(" + (e.distinct ? "DISTINCT " : "") + arg + ")";
+            // The least and greatest decimal that may pass 15 digits, compared exactly.
+            if ((n == "MIN" || n == "MAX") && Long(TypeOf(e.a[0], sc)))
+                return std::string(n == "MIN" ? "tsql_decmin(" : "tsql_decmax(") + arg + ", " +
+                       std::to_string(TypeOf(e.a[0], sc).scale) + ")";
             if (n == "AVG") {
                 SType t = TypeOf(e.a[0], sc);
                 if (t.ty == Ty::Int || t.ty == Ty::Bit) return "CAST(" + call + " AS INTEGER)";
             }
-            // A sum of decimals or money is exact at its scale (an average is cut there).
+            // A sum of decimals or money is exact at its scale (an average is cut at its own).
             if (n == "SUM" || n == "AVG") {
                 const SType t = TypeOf(e, sc);
-                if (t.ty == Ty::Num || t.ty == Ty::Money) return ToScale(call, t, n == "AVG");
+                if ((t.ty == Ty::Num || t.ty == Ty::Money) && e.distinct) return ToScale(call, t, n == "AVG");
+                if (t.ty == Ty::Num || t.ty == Ty::Money) return DecimalAggregate(n, e, t, arg, "", sc);
                 // A sum of int, smallint or tinyint is an int, failing past its range.
                 if (n == "SUM" && t.ty == Ty::Int && IntCode(t) == 4) return "tsql_int(" + call + ", 4)";
             }
@@ -1531,6 +1620,14 @@ struct Translator::Impl {
         if (n == "DATETIMEFROMPARTS") { t = Simple(Ty::DateTime, "datetime"); return true; }
         if (n == "SQUARE") { t = Simple(Ty::Float, "float"); return true; }
         return false;
+    }
+
+    // An argument a string function reads as text: a decimal or money as
+    // CONVERT to varchar writes it, at its scale; any other value as it is.
+    std::string Textual(const Expr& a, const Scope& sc) {
+        const SType t = TypeOf(a, sc);
+        if (t.ty != Ty::Num && t.ty != Ty::Money) return E(a, sc);
+        return "tsql_convert('varchar(max)', " + E(a, sc) + ", NULL, " + QuoteText(TypeTag(t)) + ")";
     }
 
     // A value as the text CONCAT makes of it: as CONVERT to varchar, NULL as ''.
@@ -1626,7 +1723,7 @@ struct Translator::Impl {
     std::string Like(const Expr& e, const Scope& sc) {
         bool padded = true;
         for (const Expr& a : e.a) padded = padded && NonUnicode(a, sc);
-        std::string call = std::string(padded ? "tsql_like_padded(" : "tsql_like(") + E(e.a[0], sc) + ", " +
+        std::string call = std::string(padded ? "tsql_like_padded(" : "tsql_like(") + Textual(e.a[0], sc) + ", " +
                            E(e.a[1], sc) + (e.a.size() > 2 ? ", " + E(e.a[2], sc) : "") + ")";
         return e.neg ? "(NOT " + call + ")" : call;
     }
@@ -1636,14 +1733,14 @@ struct Translator::Impl {
     std::string Collated(const Expr& e, const Scope& sc) {
         std::string sql = E(e, sc);
         if (e.k != EK::Column && e.k != EK::Collate && TypeOf(e, sc).ty == Ty::Text)
-            sql = "(" + sql + " COLLATE NOCASE)";
+            sql = "(" + sql + " COLLATE Chinese_PRC_CI_AS)";
         return sql;
     }
 
     std::string E(const Expr& e, const Scope& sc) {
         switch (e.k) {
         case EK::Null: return "NULL";
-        case EK::Num: return e.s;
+        case EK::Num: return NumberLiteral(e.s);
         case EK::Str: return QuoteText(e.s);
         case EK::Default: Fail("DEFAULT is not allowed here.", e.pos);
         case EK::Var: return VarName(e.s, e.pos);
@@ -1669,6 +1766,9 @@ struct Translator::Impl {
                 const Span range = TypeSpan(t), span = SpanOf(e.a[0], sc);
                 if (t.ty == Ty::Int && IntCode(t) != 1 && !(span.known && span.lo > range.lo))
                     return "tsql_int((-" + E(e.a[0], sc) + "), " + std::to_string(IntCode(t)) + ")";
+                // A decimal negated exactly, its long form too.
+                if (t.ty == Ty::Num || t.ty == Ty::Money)
+                    return "tsql_decsub(0, " + E(e.a[0], sc) + ", " + DecimalCode(ScaleOf(t), ScaleOf(t), t) + ")";
             }
             return "(" + e.s + E(e.a[0], sc) + ")";
         case EK::Binary:
@@ -1715,7 +1815,7 @@ struct Translator::Impl {
                     list += v;
                 }
                 if (lt.ty == Ty::Text && number) ls = AsNumber(l, ls, *number);
-                else if (anyText && !lt.IsNumeric()) ls = "(" + ls + " COLLATE NOCASE)";
+                else if (anyText && !lt.IsNumeric()) ls = "(" + ls + " COLLATE Chinese_PRC_CI_AS)";
             }
             return "(" + ls + (e.neg ? " NOT IN (" : " IN (") + list + "))";
         }
@@ -1724,6 +1824,13 @@ struct Translator::Impl {
             SType lt = TypeOf(l, sc);
             std::string ls = Exact(l, lt, E(l, sc)), a = E(e.a[1], sc), b = E(e.a[2], sc);
             const SType at = TypeOf(e.a[1], sc), bt = TypeOf(e.a[2], sc);
+            // A decimal that may pass 15 digits lies between its bounds exactly.
+            if (IsExact(lt) && IsExact(at) && IsExact(bt) && (Long(lt) || Long(at) || Long(bt))) {
+                const std::string scales = std::to_string(ScaleOf(lt) * 100 + ScaleOf(at)),
+                                  upper = std::to_string(ScaleOf(lt) * 100 + ScaleOf(bt));
+                return std::string(e.neg ? "(NOT " : "(") + "(tsql_deccmp(" + ls + ", " + a + ", " + scales +
+                       ") >= 0 AND tsql_deccmp(" + ls + ", " + b + ", " + upper + ") <= 0))";
+            }
             if (lt.IsNumeric()) {
                 if (at.ty == Ty::Text) a = AsNumber(e.a[1], a, lt);
                 if (bt.ty == Ty::Text) b = AsNumber(e.a[2], b, lt);
@@ -1733,7 +1840,7 @@ struct Translator::Impl {
                 a = DateSide(e.a[1], at, a);
                 b = DateSide(e.a[2], bt, b);
             } else if (IsStrLit(e.a[1]) || IsStrLit(e.a[2])) {
-                ls = "(" + ls + " COLLATE NOCASE)";
+                ls = "(" + ls + " COLLATE Chinese_PRC_CI_AS)";
             }
             return "(" + ls + (e.neg ? " NOT BETWEEN " : " BETWEEN ") + a + " AND " + b + ")";
         }
@@ -1742,7 +1849,7 @@ struct Translator::Impl {
         case EK::Collate: {
             std::string c = Lower(e.s);
             bool sensitive = c.find("_cs") != std::string::npos || c.find("bin") != std::string::npos;
-            return "(" + E(e.a[0], sc) + " COLLATE " + (sensitive ? "BINARY" : "NOCASE") + ")";
+            return "(" + E(e.a[0], sc) + " COLLATE " + (sensitive ? "BINARY" : kTextRuleName) + ")";
         }
         }
         return "NULL";
@@ -1851,7 +1958,7 @@ struct Translator::Impl {
             bool isInt;
             int64_t iv;
             const std::string literal = pivotType.IsNumeric() && ParseNumber(v, num, isInt, iv) ? v
-                                        : pivotType.ty == Ty::Text ? QuoteText(v) + " COLLATE NOCASE"
+                                        : pivotType.ty == Ty::Text ? QuoteText(v) + " COLLATE Chinese_PRC_CI_AS"
                                                                    : QuoteText(v);
             std::string call = Lower(fn == "COUNT_BIG" ? std::string("COUNT") : fn) + "(CASE WHEN " + me +
                                QuoteIdent(r.pivotColumn) + " = " + literal + " THEN " + me + QuoteIdent(valueCol) +
@@ -2042,7 +2149,7 @@ struct Translator::Impl {
                 // A converted column loses its collation: the member's text takes the account set's.
                 if (!store && (*as)[i].ty == Ty::Text && it.e.k != EK::Null &&
                     (sql != plain || (it.e.k != EK::Column && it.e.k != EK::Collate)))
-                    sql = "(" + sql + " COLLATE NOCASE)";
+                    sql = "(" + sql + " COLLATE Chinese_PRC_CI_AS)";
                 items += sql;
                 // A converted column keeps the name it had.
                 if (sql != plain && !it.hasAlias && it.e.k == EK::Column) items += " AS " + QuoteIdent(it.e.parts.back());
@@ -2697,7 +2804,7 @@ struct Translator::Impl {
             // T-SQL leaves existing rows Null for a nullable column added with a default.
             if (inAlter && c.nullable != 1 && d != "NULL" && needsNull) *needsNull = true;
         }
-        if (c.type.ty == Ty::Text && !CaseSensitiveCollation(c.collate)) out += " COLLATE NOCASE";
+        if (c.type.ty == Ty::Text && !CaseSensitiveCollation(c.collate)) out += std::string(" COLLATE ") + kTextRuleName;
         if (c.pk && !asUnique) out += " PRIMARY KEY";
         else if (c.pk || c.unique) out += " UNIQUE";
         return out;

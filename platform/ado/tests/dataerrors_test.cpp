@@ -98,7 +98,7 @@ TEST(DataErrors, SqlitesFileFailuresNameTheFile) {
     auto cn = adotest::OpenFile(readOnly);
     EXPECT_EQ(cn->Execute("SELECT count(*) FROM T_A")->Value(0).Lng(), 1);
     const vb::Error e = ErrorOf([&] { cn->Execute("UPDATE T_A SET FID = 2"); });
-    EXPECT_EQ(e.Description(), "数据库文件是只读的，不能写入：" + readOnly);
+    EXPECT_EQ(e.Description(), "账套文件只读，只能查询，不能保存：" + readOnly);
     EXPECT_EQ(cn->Execute("SELECT FID FROM T_A")->Value(0).Lng(), 1);
     cn->Close();
     fs::permissions(readOnly, fs::perms::owner_write, fs::perm_options::add);

@@ -176,17 +176,24 @@ uint32_t ChangeCounter(const std::string& path) {
     return (uint32_t(h[24]) << 24) | (uint32_t(h[25]) << 16) | (uint32_t(h[26]) << 8) | h[27];
 }
 
-// Opens the file for writing, runs check with a session on it, and ends the
-// session before the file is closed.
+// Opens the file for writing, runs check with a session on it that has
+// prepared the file as before a write, and ends the session before the file
+// is closed.
 void InSession(const std::string& path, const std::function<void(sqlite3*, Session&)>& check) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
     {
         Session s(db);
+        s.BringToTextRule();
         check(db, s);
     }
     sqlite3_close(db);
 }
+
+// The users' table that makes a file an account set.
+constexpr const char* kUsers =
+    "CREATE TABLE t_User (FUserID int NOT NULL PRIMARY KEY, FName nvarchar(80) NOT NULL COLLATE NOCASE, "
+    "FPwdHash nvarchar(200) NULL, FForbidden int NOT NULL DEFAULT (0))";
 
 // What the adapter made before: NOCASE text columns and indexes built by
 // SQLite's own NOCASE, holding texts the rule orders differently.
@@ -194,6 +201,7 @@ void MakeOldAccountSet(const std::string& path, bool clash) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
     Exec(db, "BEGIN");
+    Exec(db, kUsers);
     Exec(db, "CREATE TABLE t_Item (FItemID int NOT NULL PRIMARY KEY, FNumber nvarchar(80) NOT NULL DEFAULT ('') "
              "COLLATE NOCASE, FName nvarchar(255) NOT NULL DEFAULT ('') COLLATE NOCASE)");
     Exec(db, "CREATE INDEX IX_t_Item_Name ON t_Item (FName)");
@@ -265,7 +273,8 @@ TEST(TextRule, AnOldAccountSetIsRebuiltOnceAndStaysSound) {
 }
 
 // Texts the rule makes equal in a unique index: the file keeps SQLite's NOCASE
-// (and says so), rather than lose a row or its index.
+// for its indexes (and says so), rather than lose a row or its index; the
+// statements compare under the rule all the same.
 TEST(TextRule, AnOldAccountSetTheRuleWouldClashKeepsItsIndexes) {
     TempFile f("textrule-clash");
     MakeOldAccountSet(f.path, true);
@@ -273,13 +282,16 @@ TEST(TextRule, AnOldAccountSetTheRuleWouldClashKeepsItsIndexes) {
         ASSERT_NO_FATAL_FAILURE(InSession(f.path, [](sqlite3* db, Session& s) {
             EXPECT_EQ(One(db, "PRAGMA integrity_check"), "ok");
             EXPECT_EQ(Column(s, "select count(*) from t_Item"), "511");
-            EXPECT_EQ(Column(s, "select FItemID from t_Item where FName = 'ABC' order by FItemID"), "1");
-            EXPECT_EQ(Column(s, "select FItemID from t_Item where FNumber = 'n1 ' order by FItemID"), "2");
+            EXPECT_EQ(Column(s, "select FItemID from t_Item where FName = 'ABC' order by FItemID"), "1,2");
+            EXPECT_EQ(Column(s, "select FItemID from t_Item where FNumber = 'n1 ' order by FItemID"), "1,2");
+            EXPECT_EQ(One(db, "PRAGMA user_version"), std::to_string(0x51454C30));
+            EXPECT_EQ(One(db, "SELECT count(*) FROM sqlite_schema WHERE sql LIKE '%NOCASE%'"), "2");
         }));
 }
 
 // A file opened only for reading is never written; until a writable
-// connection rebuilds it, it is read under the rule its indexes were built by.
+// connection rebuilds it, its indexes are read under the rule they were built
+// by, and the statements compare under the rule.
 TEST(TextRule, AnOldAccountSetOpenedReadOnlyIsReadAsItWasBuilt) {
     TempFile f("textrule-readonly");
     MakeOldAccountSet(f.path, false);
@@ -289,7 +301,8 @@ TEST(TextRule, AnOldAccountSetOpenedReadOnlyIsReadAsItWasBuilt) {
     {
         Session s(db);
         EXPECT_EQ(One(db, "PRAGMA integrity_check"), "ok");
-        EXPECT_EQ(Column(s, "select FItemID from t_Item where FName = 'ABC' order by FItemID"), "1");
+        EXPECT_EQ(Column(s, "select FItemID from t_Item where FName = 'ABC' order by FItemID"), "1,2");
+        EXPECT_EQ(Column(s, "select FItemID from t_Item where FName >= 'a' and FName < 'b' order by FItemID"), "1,2,3");
     }
     sqlite3_close(db);
     EXPECT_EQ(ChangeCounter(f.path), before);
@@ -328,6 +341,7 @@ void MakeFirstRuleAccountSet(const std::string& path, bool clash) {
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
     sqlite3_create_collation_v2(db, "NOCASE", SQLITE_UTF8, nullptr, FirstRule, nullptr);
     Exec(db, "BEGIN");
+    Exec(db, kUsers);
     Exec(db, "CREATE TABLE t_Item (FItemID int NOT NULL PRIMARY KEY, FNumber nvarchar(80) NOT NULL COLLATE NOCASE, "
              "FName nvarchar(255) NOT NULL COLLATE NOCASE)");
     Exec(db, "CREATE INDEX IX_t_Item_Name ON t_Item (FName)");
@@ -388,8 +402,8 @@ TEST(TextRule, AnAccountSetOfTheFirstFormThatWouldClashKeepsIt) {
         ASSERT_NO_FATAL_FAILURE(InSession(f.path, [&](sqlite3* db, Session& s) {
             EXPECT_EQ(One(db, "PRAGMA integrity_check"), "ok");
             EXPECT_EQ(Column(s, "select count(*) from t_Item"), "310");
-            EXPECT_EQ(Column(s, "select FItemID from t_Item where FNumber = N'strasse' order by FItemID"), "2");
-            EXPECT_EQ(Column(s, "select FItemID from t_Item where FName = N'CAFÉ' order by FItemID"), "3");
+            EXPECT_EQ(Column(s, "select FItemID from t_Item where FNumber = N'strasse' order by FItemID"), "1,2");
+            EXPECT_EQ(Column(s, "select FItemID from t_Item where FName = N'CAFÉ' order by FItemID"), "3,4");
             mark = One(db, "PRAGMA user_version");
         }));
     EXPECT_NE(mark, std::to_string(kFirstRuleMark));

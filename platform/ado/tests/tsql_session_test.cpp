@@ -282,6 +282,50 @@ TEST_F(SessionTest, ValuesAreTypedFromDeclaredTypes) {
     for (const vb::Variant& v : r.sets[0].rows[0]) EXPECT_TRUE(v.IsNull());
 }
 
+// A day's till lines of a large chain: quantities of two places, prices of
+// two places, each line's amount their product. The sum of the products is
+// worked out here in whole numbers of ten-thousandths.
+TEST_F(SessionTest, ASumOfManyDecimalProductsIsTheExactSum) {
+    Exec(s, "create table t_Till (FID int, FQty decimal(18,4), FPrice decimal(18,4), FAmount decimal(18,4))");
+    constexpr int kLines = 163698;
+    int64_t exact = 0;   // in 10^-4
+    sqlite3_exec(db.get(), "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db.get(), "insert into t_Till values (?1, ?2, ?3, ?4)", -1, &st, nullptr), SQLITE_OK);
+    for (int i = 0; i < kLines; ++i) {
+        const int64_t qty = ((i % 37) + 1) * 25 + (i % 4);           // hundredths
+        const int64_t price = (int64_t(i) * 7919) % 99900 + 100;      // hundredths
+        const int64_t amount = qty * price;                          // ten-thousandths
+        exact += amount;
+        // As the account set keeps them: the double nearest each decimal.
+        sqlite3_bind_int(st, 1, i);
+        sqlite3_bind_double(st, 2, double(qty) / 100.0);
+        sqlite3_bind_double(st, 3, double(price) / 100.0);
+        sqlite3_bind_double(st, 4, double(amount) / 10000.0);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_DONE);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_exec(db.get(), "COMMIT", nullptr, nullptr, nullptr);
+    const std::string want = std::to_string(exact / 10000) + "." + [&] {
+        std::string f = std::to_string(exact % 10000);
+        return std::string(4 - f.size(), '0') + f + "0000";   // the product's scale is 8
+    }();
+
+    BatchResult r = Exec(s, "select SUM(FQty * FPrice) as s, CAST(SUM(FQty * FPrice) AS varchar(40)) as t, "
+                            "case when SUM(FQty * FPrice) = SUM(FAmount) then 1 else 0 end as same, "
+                            "AVG(FQty * FPrice) as a from t_Till");
+    const std::vector<vb::Variant>& row = r.sets[0].rows[0];
+    EXPECT_EQ(r.sets[0].columns[0].declType, "decimal(38,8)");
+    EXPECT_EQ(row[1].RawString(), want);
+    ASSERT_EQ(TypeName(row[0]), "Double");
+    EXPECT_EQ(row[0].RawDouble(), std::strtod(want.c_str(), nullptr));
+    EXPECT_EQ(row[2].Lng(), 1);
+    // The average, cut at its scale (8 places): the sum over the count.
+    const detail::Int128 avg = detail::Int128(exact) * 10000 / kLines;
+    EXPECT_EQ(Render(row[3]), detail::DecimalText(avg, 8).substr(0, detail::DecimalText(avg, 8).find_last_not_of('0') + 1));
+}
+
 TEST_F(SessionTest, ColumnsCarryTheirOriginAndAdoType) {
     BatchResult r = Exec(s, "select a.FNumber, a.FName as Title, a.FItemID * 2 as Twice, count(*) over_count, "
                            "FDate from t_Stock a cross join (select max(FDate) as FDate from t_cc_stockbill) b "
@@ -487,7 +531,7 @@ TEST(Translate, StatementsBecomeSqlite) {
         {"select top 5 [a b] from dbo.[t] order by 1", "SELECT \"a b\" FROM t ORDER BY 1 LIMIT 5"},
         {"select isnull(a, 0), len(b) from t", "SELECT ifnull(a, 0), length(rtrim(b)) FROM t"},
         {"delete t where a = 1", "DELETE FROM t WHERE (a = 1)"},
-        {"select 'a' + 'b'", "SELECT (('a' || 'b') COLLATE NOCASE)"},
+        {"select 'a' + 'b'", "SELECT (('a' || 'b') COLLATE Chinese_PRC_CI_AS)"},
         {"select a from t where b like 'x[0-9]%'", "SELECT a FROM t WHERE tsql_like(b, 'x[0-9]%')"},
     };
     for (const Case& c : cases) EXPECT_EQ(TranslateStatement(c.tsql), c.sqlite) << c.tsql;

@@ -187,6 +187,8 @@ int main(int argc, char** argv) {
     auto cn = com::New<ado::Connection>();
     try {
         cn->Open(ConnectionText(target));
+        // Said once: every write will be refused for the same reason.
+        if (!cn->ReadOnlyReason().empty()) std::cerr << cn->ReadOnlyReason() << "\n";
         for (const auto& batch : batches) {
             if (Blank(batch)) continue;
             std::vector<ado::tsql::Param> none;
