@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "accountset/accountset.h"
+#include "platform/ado/tsql.h"
 
 namespace accountset::testing {
 
@@ -53,6 +54,8 @@ DemoDb::DemoDb() : DemoDb(DemoFile()) {}
 DemoDb::DemoDb(const std::string& file) {
     if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
         throw std::runtime_error("cannot open the account set " + file);
+    // The account set's text rule, as every program that opens it applies it.
+    ado::tsql::UseTextRule(db_);
 }
 
 DemoDb::~DemoDb() { sqlite3_close(db_); }
