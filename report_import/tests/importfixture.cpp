@@ -12,6 +12,7 @@
 #include <QProcessEnvironment>
 
 #include "accountset/accountset.h"
+#include "platform/ado/tsql.h"
 #include "report_import/modbasic.h"
 
 namespace importtest {
@@ -115,6 +116,7 @@ ChildRun RunChild(const std::string& program, const std::vector<std::string>& ar
 
 OtherUsersSave::OtherUsersSave(const std::string& file) {
     sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+    ado::tsql::UseTextRule(db_);   // a till of this system: it knows the account set's text rule
     held_ = sqlite3_exec(db_,
                          "BEGIN IMMEDIATE; insert into t_SystemProfile(FCategory,FKey,FReadonly) "
                          "values('QEL_TEST','SavedMeanwhile',0)",

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "platform/ado/sqlsafe.h"
+#include "platform/ado/tsql.h"
 #include "platform/trellis/dictionary.h"
 #include "platform/ui/comctl.h"
 #include "platform/ui/filterscheme/reportfilter.h"
@@ -120,6 +121,7 @@ private:
     static void Run(const char* sql) {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(stocktest::DemoFile().c_str(), &db), SQLITE_OK);
+        ado::tsql::UseTextRule(db);
         char* error = nullptr;
         EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
         sqlite3_free(error);
