@@ -6,6 +6,15 @@
 # DEPENDS names what it loads at run time (components, helper programs), so
 # they are built before it.
 set(QEL_TEST_HOME ${CMAKE_BINARY_DIR}/testhome)
+# The programs that take "today" (in their tests or in the code they test):
+# labelled "dates", so ./test runs them a second time in the shops' time zone
+# at an hour when the date in UTC is another one.
+set(QEL_DATE_TESTS
+    vb_runtime_test tsql_adapter_test ui_tests grid_tests outside_acct_test accountset_test stock_figures_test
+    accountset_provider_test stock_data_test stock_reports_test stock2_reports_test retail_reports_test
+    retail_wholeday_test sales_reports_test sales_wholeday_test sales_ranking_test report_coltypes_test
+    member_reports_test member_wholeday_test purchase_reports_test purchase_wholeday_test report_engine_test
+    rfw_component_test viewer_window_test bridges_console_test)
 function(qel_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;DEPENDS" ${ARGN})
   if(NOT QEL_BUILD_TESTS)
@@ -27,6 +36,9 @@ function(qel_test name)
   set_tests_properties(${name} PROPERTIES
     TIMEOUT 300
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QEL_CONFIG_DIR=${QEL_TEST_HOME}/${name};QEL_DATA_DIR=${QEL_TEST_HOME}/${name}/data;QEL_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output;LANG=zh_CN.UTF-8;LC_ALL=C.UTF-8")
+  if(name IN_LIST QEL_DATE_TESTS)
+    set_tests_properties(${name} PROPERTIES LABELS dates)
+  endif()
 endfunction()
 
 # qel_component(<target> SOURCES <files...> LIBS <targets...>)

@@ -111,6 +111,7 @@ void ServeClassObject() {
 }  // namespace
 
 int RunMain(int argc, char** argv) {
+    ui::App::UseChineseLocale();
     QApplication app(argc, argv);
     // The process ends with the main window, not with the last window closed.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -368,7 +368,8 @@ void FilterForm::LoadKey(trellis::Dictionary& dict, const KeyDef& def) {
     case KeyKind::Combo: {
         ui::ComboBox* combo = Combo(k.control);
         const OptionDef* o = Option(k.control);
-        int16_t index = FindComboIndex(Variant(combo), dict.GetValue(k.key, o->def).ToLong());
+        const int32_t missing = k.loadDefault != 0 ? k.loadDefault : o->def;
+        int16_t index = FindComboIndex(Variant(combo), dict.GetValue(k.key, missing).ToLong());
         // A value the list does not offer selects the default entry, so the
         // next save writes a whole filter; or no entry, where the form says so.
         if (index < 0 && def_.comboMiss == ComboMiss::Default) {

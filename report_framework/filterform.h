@@ -146,7 +146,8 @@ struct KeyDef {
     KeyKind kind;
     int index = -1;                 // txtItem index
     const char* control = nullptr;  // Combo, Check: the option's name
-    int32_t loadDefault = 0;        // Check: the value when the scheme lacks the key
+    int32_t loadDefault = 0;        // Check: the value when the scheme lacks the key; Combo: the
+                                    // same when not 0 (0: the option's default)
     bool untrimmed = false;         // BranchText: the branch number as the session holds it
     const char* loadKey = nullptr;  // the key a scheme is read back from (nullptr: key)
 };

@@ -275,28 +275,54 @@ std::string Promotions10808(sqlite3*) {
            "GROUP BY FBrand, 6, 7, 8, 9, 10, 11 ORDER BY FBrand, 6, 7, 8, 9, 10, 11";
 }
 
+// The discounted lines of the range with their shop's and goods' names and
+// their list-price amount (k, once), joined to the other names for the line
+// rows and summed per cashier key before the cashiers' names are joined for
+// the subtotals and the total.
 std::string Discounts10809(sqlite3*) {
     return std::string(
-               "WITH d AS MATERIALIZED (SELECT cashier.FNumber AS FCashierNo, cashier.FName AS FCashierName, "
-               "S.FName AS FStock, sl.FFlowNo AS FFlowNo, ") +
+               "WITH k AS MATERIALIZED (SELECT sl.FCashierID, S.FName AS FStock, sl.FPosID, sl.FSalesmanID, "
+               "i.FNumber, i.FName, i.FModel, i.FUnitID, sl.FAuxPropID, sl.FFlowNo, sl.FDiscountType, sl.FOperDate, "
+               "sl.FBarcode, sl.FQty, sl.FPrice, sl.FAmount, sl.FRetailPrice, round(sl.FQty * sl.FRetailPrice, 2) AS r, "
+               "sl.FDiscountAmt FROM t_POS_Salelist sl JOIN t_ls_branchshop S ON S.FItemID = sl.FBranchShopID "
+               "JOIN t_ICItem i ON i.FItemID = sl.FItemID WHERE sl.FOperDate >= ?1 AND sl.FOperDate < ?2 "
+               "AND sl.FDiscountType = 3), g AS (SELECT c.FNumber AS FCashierNo, c.FName AS FCashierName, "
+               "TOTAL(x.q) AS q, TOTAL(x.a) AS a, TOTAL(x.r) AS r, TOTAL(x.d) AS d FROM (SELECT FCashierID, "
+               "TOTAL(FQty) AS q, TOTAL(FAmount) AS a, TOTAL(r) AS r, TOTAL(FDiscountAmt) AS d FROM k GROUP BY FCashierID) x "
+               "LEFT JOIN t_ls_cashier c ON c.FItemID = x.FCashierID GROUP BY 1, 2) "
+               "SELECT * FROM (SELECT cashier.FNumber AS FCashierNo, cashier.FName AS FCashierName, sl.FStock, "
+               "sl.FFlowNo AS FFlowNo, ") +
            kKind +
-           " AS FDiscType, sl.FOperDate AS FOperDate, i.FNumber AS FNumber, i.FName AS FName, i.FModel AS FModel, "
-           "IFNULL(ax.FName, '') AS FAuxiName, sl.FBarcode AS FBarcode, u.FName AS FUnitName, sl.FQty AS FQty, "
-           "sl.FPrice AS FSalePrice, sl.FAmount AS FSaleAmount, sl.FRetailPrice AS FOldPrice, "
-           "round(sl.FQty * sl.FRetailPrice, 2) AS FAmount, sl.FDiscountAmt AS FDiscAmt, "
+           " AS FDiscType, sl.FOperDate AS FOperDate, sl.FNumber, sl.FName, sl.FModel, IFNULL(ax.FName, '') AS FAuxiName, "
+           "sl.FBarcode AS FBarcode, u.FName AS FUnitName, sl.FQty AS FQty, sl.FPrice AS FSalePrice, "
+           "sl.FAmount AS FSaleAmount, sl.FRetailPrice AS FOldPrice, sl.r AS FAmount, sl.FDiscountAmt AS FDiscAmt, "
            "round(1.0 * sl.FPrice / sl.FRetailPrice, 4) AS FDiscRate, cashier.FMinDiscount AS FCashRate, "
-           "IFNULL(sm.FName, '') AS FSaleman, pos.FPosNo AS FPosNo, 0 AS FSumSort FROM t_POS_Salelist sl "
-           "JOIN t_ls_branchshop S ON S.FItemID = sl.FBranchShopID LEFT JOIN t_Pos_RegPos pos ON pos.FPosID = sl.FPosID "
-           "LEFT JOIN t_ls_cashier cashier ON cashier.FItemID = sl.FCashierID "
-           "LEFT JOIN t_ls_salesman sm ON sm.FItemID = sl.FSalesmanID JOIN t_ICItem i ON i.FItemID = sl.FItemID "
-           "LEFT JOIN t_MeasureUnit u ON u.FMeasureUnitID = i.FUnitID LEFT JOIN t_AuxItem ax ON ax.FItemID = sl.FAuxPropID "
-           "WHERE sl.FOperDate >= ?1 AND sl.FOperDate < ?2 AND sl.FDiscountType = 3) "
-           "SELECT * FROM (SELECT * FROM d UNION ALL SELECT FCashierNo, FCashierName, '', '', '', '', '', '小计', '', '', "
-           "'', '', SUM(FQty), NULL, SUM(FSaleAmount), NULL, SUM(FAmount), SUM(FDiscAmt), NULL, NULL, '', '', 101 FROM d "
-           "GROUP BY FCashierNo, FCashierName UNION ALL SELECT '', '', '', '', '', '', '', '合计', '', '', '', '', SUM(FQty), "
-           "NULL, SUM(FSaleAmount), NULL, SUM(FAmount), SUM(FDiscAmt), NULL, NULL, '', '', 102 FROM d) t "
-           "WHERE t.FQty IS NOT NULL ORDER BY CASE WHEN FSumSort = 102 THEN 1 ELSE 0 END, FCashierNo, FSumSort, "
-           "FOperDate, FFlowNo";
+           "IFNULL(sm.FName, '') AS FSaleman, pos.FPosNo AS FPosNo, 0 AS FSumSort FROM k sl "
+           "LEFT JOIN t_Pos_RegPos pos ON pos.FPosID = sl.FPosID LEFT JOIN t_ls_cashier cashier ON cashier.FItemID = sl.FCashierID "
+           "LEFT JOIN t_ls_salesman sm ON sm.FItemID = sl.FSalesmanID LEFT JOIN t_MeasureUnit u ON u.FMeasureUnitID = sl.FUnitID "
+           "LEFT JOIN t_AuxItem ax ON ax.FItemID = sl.FAuxPropID "
+           "UNION ALL SELECT FCashierNo, FCashierName, '', '', '', '', '', '小计', '', '', '', '', q, NULL, a, NULL, r, d, "
+           "NULL, NULL, '', '', 101 FROM g UNION ALL SELECT '', '', '', '', '', '', '', '合计', '', '', '', '', SUM(q), "
+           "NULL, SUM(a), NULL, SUM(r), SUM(d), NULL, NULL, '', '', 102 FROM g HAVING COUNT(*) > 0) "
+           "ORDER BY CASE WHEN FSumSort = 102 THEN 1 ELSE 0 END, FCashierNo, FSumSort, FOperDate, FFlowNo";
+}
+
+// Summary rows only: the discounted lines summed per cashier key before the
+// cashiers' names are joined, the sums per cashier number and name, then
+// the total of them (none without lines).
+std::string DiscountSums10809(sqlite3*) {
+    return "WITH g AS MATERIALIZED (SELECT c.FNumber AS FCashierNo, c.FName AS FCashierName, TOTAL(x.q) AS q, "
+           "TOTAL(x.a) AS a, TOTAL(x.r) AS r, TOTAL(x.d) AS d FROM (SELECT FCashierID, TOTAL(FQty) AS q, "
+           "TOTAL(FAmount) AS a, TOTAL(round(FQty * FRetailPrice, 2)) AS r, TOTAL(FDiscountAmt) AS d "
+           "FROM t_POS_Salelist WHERE FOperDate >= ?1 AND FOperDate < ?2 AND FDiscountType = 3 "
+           "AND FBranchShopID IN (SELECT FItemID FROM t_ls_branchshop) AND FItemID IN (SELECT FItemID FROM t_ICItem) "
+           "GROUP BY FCashierID) x LEFT JOIN t_ls_cashier c ON c.FItemID = x.FCashierID GROUP BY 1, 2) "
+           "SELECT * FROM (SELECT FCashierNo, FCashierName, '' AS FStock, '' AS FFlowNo, '' AS FDiscType, "
+           "'' AS FOperDate, '' AS FNumber, '小计' AS FName, '' AS FModel, '' AS FAuxiName, '' AS FBarcode, "
+           "'' AS FUnitName, q AS FQty, NULL AS FSalePrice, a AS FSaleAmount, NULL AS FOldPrice, r AS FAmount, "
+           "d AS FDiscAmt, NULL AS FDiscRate, NULL AS FCashRate, '' AS FSaleman, '' AS FPosNo, 101 AS FSumSort FROM g "
+           "UNION ALL SELECT '', '', '', '', '', '', '', '合计', '', '', '', '', SUM(q), NULL, SUM(a), NULL, SUM(r), "
+           "SUM(d), NULL, NULL, '', '', 102 FROM g HAVING COUNT(*) > 0) ORDER BY FSumSort, FCashierNo";
 }
 
 std::string Transfers10601(sqlite3*) {
@@ -426,17 +452,20 @@ std::string Receivables10503(sqlite3*) {
            "CASE WHEN f.FClassTypeID = 2010001 THEN f.FAmount ELSE 0 END, CASE WHEN f.FClassTypeID = 2010004 THEN f.FAmount "
            "ELSE 0 END, f.FDeptID, f.FEmpID, IFNULL(f.FNote, '') FROM t_cc_fundbill f JOIN t_cc_BillType bt "
            "ON bt.FClassTypeID = f.FClassTypeID WHERE f.FCustID > 0 AND f.FClassTypeID IN (2010001, 2010004, 2010005)) "
-           "SELECT * FROM (SELECT substr(?1, 1, 10) AS FDate, o.FNumber AS FCustNumber, o.FName AS FCustName, "
+           "SELECT r.FDate, r.FCustNumber, r.FCustName, r.FClassTypeName, r.FID, r.FBegAmt, r.FadAmt, r.FRecAmt, "
+           "r.FNetAmt, SUM(r.FChange) OVER (PARTITION BY r.FCustID ORDER BY r.FSort, r.FDate, r.FInterID, r.FID, "
+           "r.FClassTypeName ROWS UNBOUNDED PRECEDING) AS FEndAmt, r.FDeptName, r.FEmpName, r.FNote, r.FSort, r.FInterID "
+           "FROM (SELECT substr(?1, 1, 10) AS FDate, o.FItemID AS FCustID, o.FNumber AS FCustNumber, o.FName AS FCustName, "
            "'期初余额' AS FClassTypeName, '' AS FID, o.FBegBalance + IFNULL(SUM(CASE WHEN m.FDate < ?1 THEN m.FRec - m.FNet "
            "- m.FAd ELSE 0 END), 0) AS FBegAmt, 0 AS FadAmt, 0 AS FRecAmt, 0 AS FNetAmt, o.FBegBalance + "
-           "IFNULL(SUM(CASE WHEN m.FDate < ?1 THEN m.FRec - m.FNet - m.FAd ELSE 0 END), 0) AS FEndAmt, '' AS FDeptName, "
+           "IFNULL(SUM(CASE WHEN m.FDate < ?1 THEN m.FRec - m.FNet - m.FAd ELSE 0 END), 0) AS FChange, '' AS FDeptName, "
            "'' AS FEmpName, '' AS FNote, 0 AS FSort, 0 AS FInterID FROM t_Organization o LEFT JOIN mv m "
            "ON m.FCustID = o.FItemID GROUP BY o.FItemID, o.FNumber, o.FName, o.FBegBalance UNION ALL SELECT m.FDate, "
-           "o.FNumber, o.FName, m.FClassTypeName, m.FBillNo, 0, m.FAd, m.FRec, m.FNet, m.FRec - m.FNet - m.FAd, "
+           "o.FItemID, o.FNumber, o.FName, m.FClassTypeName, m.FBillNo, 0, m.FAd, m.FRec, m.FNet, m.FRec - m.FNet - m.FAd, "
            "IFNULL(dept.FName, ''), IFNULL(emp.FName, ''), m.FNote, 1, m.FInterID FROM mv m JOIN t_Organization o "
            "ON o.FItemID = m.FCustID LEFT JOIN t_Item emp ON emp.FItemID = m.FEmpID LEFT JOIN t_Item dept "
            "ON dept.FItemID = m.FDeptID WHERE m.FDate >= ?1 AND m.FDate < ?2) r "
-           "ORDER BY r.FCustNumber, r.FSort, r.FDate, r.FInterID";
+           "ORDER BY r.FCustNumber, r.FCustID, r.FSort, r.FDate, r.FInterID, r.FID, r.FClassTypeName";
 }
 
 std::string ReceivableBalance10504(sqlite3*) {
@@ -523,9 +552,10 @@ std::string Payables10501(sqlite3*) {
            "m.FNet, m.FOff, m.FDis FROM m LEFT JOIN t_Stock br ON br.FItemID = m.FBranchID LEFT JOIN t_Item emp "
            "ON emp.FItemID = m.FEmpID WHERE m.FDate >= ?1 AND m.FDate < ?2) SELECT x.FDate, s.FName AS FSupName, "
            "x.FClassTypeName, x.FID, x.FBegAmt, 0 AS FadAmt, x.FRecAmt, x.FNetAmt, x.FOffsetAmt, x.FDisAmt, "
-           "x.FBegAmt + x.FRecAmt - x.FNetAmt - x.FOffsetAmt - x.FDisAmt AS FEndAmt, d.FName AS FDeptName, x.FBranchName, "
-           "x.FEmpName, x.FNote FROM x JOIN t_Supplier s ON s.FItemID = x.FSupplyID LEFT JOIN t_Item d "
-           "ON d.FItemID = s.FDeptID ORDER BY s.FNumber, x.FSort, x.FDate, x.FID";
+           "SUM(x.FBegAmt + x.FRecAmt - x.FNetAmt - x.FOffsetAmt - x.FDisAmt) OVER (PARTITION BY x.FSupplyID ORDER BY "
+           "x.FSort, x.FDate, x.FID, x.FClassTypeName ROWS UNBOUNDED PRECEDING) AS FEndAmt, d.FName AS FDeptName, "
+           "x.FBranchName, x.FEmpName, x.FNote FROM x JOIN t_Supplier s ON s.FItemID = x.FSupplyID LEFT JOIN t_Item d "
+           "ON d.FItemID = s.FDeptID ORDER BY s.FNumber, x.FSupplyID, x.FSort, x.FDate, x.FID, x.FClassTypeName";
 }
 
 std::string PayableBalance10506(sqlite3*) {
@@ -557,6 +587,7 @@ const std::vector<Case>& Cases() {
         {"10808_Promotions", kRetail, 10808,
          [] { return With(Picked(), {{"ByLevel", 1}, {"Groupby", 1}, {"SumOnly", 0}}); }, Promotions10808},
         {"10809_CashierDiscounts", kRetail, 10809, [] { return With(Picked(), {{"SumOnly", 0}}); }, Discounts10809},
+        {"10809_CashierDiscountSums", kRetail, 10809, [] { return With(Picked(), {{"SumOnly", 1}}); }, DiscountSums10809},
         {"10601_Transfers", kRetail, 10601, [] { return With(Picked(), {{"disstatus", 0}}); }, Transfers10601},
         {"10301_SaleOrders", kSales, 10301, [] { return With(Picked(), {{"MultiLevel", 0}}); }, SaleOrders10301},
         {"10302_SaleBills", kSales, 10302, [] { return With(Picked(), {{"MultiLevel", 0}}); }, SaleBills10302},

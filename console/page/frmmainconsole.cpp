@@ -20,7 +20,11 @@
 #include "platform/vb/error.h"
 
 #include <QImage>
+#include <QMdiSubWindow>
 #include <QPixmap>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
 
 namespace console {
 
@@ -186,6 +190,7 @@ void frmMainConsole::LoadUserModules() {
 }
 
 void frmMainConsole::Form_Activate() {
+    WatchWindowState();
     ShowErrorOf(vb::TryRun([this] {
         ui::MDIForm* main = ui::MDIForm::Instance();
         if (main && main->ActiveForm() == this) {
@@ -214,6 +219,41 @@ void frmMainConsole::Form_Resize() {
     steps.Step([&] {
         CloudView->Move(TwX(x), TwY(top), ScaleWidth() - TwX(x), ScaleHeight() - TwY(top));
     });
+    KeepMaximised();
+}
+
+// The page is kept maximised while it is the main window's active child: an
+// arrangement of the windows (层叠, 平铺) that restored it is followed by its
+// maximising again, once the arrangement is done. A minimised page stays so.
+void frmMainConsole::KeepMaximised() {
+    if (WindowState() != ui::vbNormal || !IsActiveChild()) return;
+    QPointer<QWidget> alive(widget());
+    QTimer::singleShot(0, widget(), [this, alive] {
+        if (!alive || !IsLoaded()) return;
+        vb::TryRun([this] {
+            if (WindowState() == ui::vbNormal && IsActiveChild()) WindowState(ui::vbMaximized);
+        });
+    });
+}
+
+// The page's window in the main window: its state changes (an arrangement
+// restores it) call for the page's keeping maximised, also where the page,
+// scrolled at its least size, is not resized with its window.
+void frmMainConsole::WatchWindowState() {
+    if (watching_) return;
+    for (QWidget* w = widget(); w; w = w->parentWidget()) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) {
+            watching_ = true;
+            QObject::connect(sub, &QMdiSubWindow::windowStateChanged, widget(),
+                             [this](Qt::WindowStates, Qt::WindowStates) { KeepMaximised(); });
+            return;
+        }
+    }
+}
+
+bool frmMainConsole::IsActiveChild() {
+    ui::MDIForm* main = ui::MDIForm::Instance();
+    return main && main->ActiveForm() == this;
 }
 
 void frmMainConsole::Form_KeyDown(int& KeyCode, int& Shift) {

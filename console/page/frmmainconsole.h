@@ -67,6 +67,10 @@ private:
     void Form_Load() override;
     void Form_Activate() override;
     void Form_Resize() override;
+    void KeepMaximised();
+    void WatchWindowState();
+    bool IsActiveChild();
+    bool watching_ = false;   // the page's window state is watched
     void Form_KeyDown(int& KeyCode, int& Shift) override;
     void Form_KeyUp(int& KeyCode, int& Shift) override;
     void Form_Unload(int& Cancel) override;

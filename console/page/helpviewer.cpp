@@ -72,6 +72,11 @@ std::string JoinHelpTopic(const std::string& file, const std::string& topic) {
 }
 
 namespace {
+// The manual is a help file of the Windows edition that this system does
+// not ship: where it is not installed, the user is told that the manual is
+// not available here, not which file was looked for.
+constexpr const char* kNoManual = "帮助手册在此 Linux 系统上不可用。";
+
 // The help file of a target as the user finds it on disk.
 std::string ShownFile(const std::string& fileAndTopic) {
     std::string shown = fileAndTopic.substr(0, fileAndTopic.find("::"));
@@ -84,8 +89,7 @@ std::string ShownFile(const std::string& fileAndTopic) {
 bool HelpFileInstalled(const std::string& fileAndTopic) {
     const std::string file = fileAndTopic.substr(0, fileAndTopic.find("::"));
     if (ui::MessageHelper::FileExists(file)) return true;
-    ui::MsgBox("没有找到帮助文件：" + ShownFile(fileAndTopic) + "。请确认帮助文件已安装在程序文件夹中。",
-               ui::vbInformation, "信息提示");
+    ui::MsgBox(kNoManual, ui::vbInformation, "信息提示");
     return false;
 }
 

@@ -19,7 +19,7 @@ int CloseHelpViewers();
 std::string JoinHelpTopic(const std::string& file, const std::string& topic);
 
 // Whether the help file (its part before "::") is installed; when it is
-// not, the user is told which file is missing.
+// not, the user is told that the manual is not available here.
 bool HelpFileInstalled(const std::string& fileAndTopic);
 
 // Opens the help file at its topic in one of the console's own viewers; a

@@ -140,6 +140,39 @@ TEST_F(MainWindowAsAUserMeetsIt, CascadeLeavesEveryChildAtAUsableSize) {
     CloseFunctionWindows();
 }
 
+// 窗口 → 层叠 and the tilings while the console page is the active window:
+// the page is kept maximised (and stays the active window); a function
+// window opened beside it is arranged and keeps the size it was given.
+TEST_F(MainWindowAsAUserMeetsIt, TheConsolePageStaysMaximisedWhenTheWindowsAreArranged) {
+    Open();
+    OpenFunction(1000018, "调价单", "EditPrice");
+    QMdiArea* area = main_->widget()->findChild<QMdiArea*>();
+    QMdiSubWindow* page = nullptr;
+    for (QMdiSubWindow* s : Children())
+        if (s->windowTitle().contains(QStringLiteral("主控台"))) page = s;
+    ASSERT_NE(page, nullptr);
+    for (const char* caption : {"层叠(&C)", "水平平铺(&H)", "垂直平铺(&V)"}) {
+        SCOPED_TRACE(caption);
+        area->setActiveSubWindow(page);
+        ui::test::Process();
+        ASSERT_EQ(main_->ActiveForm(), &Page());
+        ASSERT_EQ(Page().WindowState(), ui::vbMaximized);
+        ui::bars::Tool* arrange = MenuTool("mnuWindow", caption);
+        ASSERT_NE(arrange, nullptr);
+        ASSERT_TRUE(main_->Bar->ClickTool(arrange));
+        ui::test::Process(20);
+        EXPECT_EQ(Page().WindowState(), ui::vbMaximized);
+        EXPECT_TRUE(page->isMaximized());
+        EXPECT_EQ(page->geometry(), area->viewport()->rect());
+        EXPECT_EQ(area->activeSubWindow(), page);
+        ui::test::Screenshot(*main_, caption);
+    }
+    // The function window was arranged with it: restored, not maximised.
+    for (QMdiSubWindow* s : Children())
+        if (s != page) EXPECT_FALSE(s->isMaximized()) << s->windowTitle().toStdString();
+    CloseFunctionWindows();
+}
+
 TEST_F(MainWindowAsAUserMeetsIt, ChildrenShowTheFormsOrTheProgramsIconNeverTheToolkits) {
     Open();
     OpenFunction(1000018, "调价单", "EditPrice");
@@ -178,18 +211,20 @@ TEST_F(MainWindowAsAUserMeetsIt, ThePageScrollsAtTheWindowsLeastSize) {
     CloseFunctionWindows();
 }
 
-TEST_F(MainWindowAsAUserMeetsIt, HelpWithoutAHelpFileSaysWhichFileIsMissing) {
+// The manual is not shipped with this system: 帮助手册 says, as the learning
+// centre does, that it is not available here, naming no file to look for.
+TEST_F(MainWindowAsAUserMeetsIt, HelpWithoutAHelpFileSaysTheManualIsNotAvailableHere) {
     ui::test::Script script;
     Open();
     const std::string missing = LocalPath(ui::App::Path() + "\\TEVRetail.chm");
     ASSERT_FALSE(std::filesystem::exists(missing));
-    ui::script::OnMsgBox("没有找到帮助文件：" + missing, ui::vbOK);
+    ui::script::OnMsgBox("帮助手册", ui::vbOK);
     ASSERT_TRUE(main_->Bar->ClickTool(ToolOf("mnuHelp", "miHContents")));
     ui::test::Process();
-    int shown = 0;
+    std::vector<std::string> shown;
     for (const auto& m : ui::script::Messages())
-        if (m.kind == "MsgBox" && m.text.rfind("没有找到帮助文件：" + missing, 0) == 0) ++shown;
-    EXPECT_EQ(shown, 1);
+        if (m.kind == "MsgBox") shown.push_back(m.text + " | " + m.title);
+    EXPECT_EQ(shown, std::vector<std::string>{"帮助手册在此 Linux 系统上不可用。 | 信息提示"});
 }
 
 // With no browser to open an address, no tips program and no help viewer,

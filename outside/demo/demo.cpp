@@ -102,21 +102,24 @@ const com::Members* BizApp::GetMembers() const {
     return &m;
 }
 
-// The window of the "Other" component: what the console handed over.
+// The window of the "Other" component: it names the function and tells the
+// user that this system does not include the outside program behind it.
 class frmOtherApp : public ui::Form {
 public:
     explicit frmOtherApp(const Variant& params) : Form("frmOtherApp") {
         const std::string name = params("FFuncName").Str();
-        Caption(name.empty() ? std::string("外部程序") : name);
-        ClientSize(4800, 1800);
+        const std::string title = name.empty() ? std::string("外部程序") : name;
+        Caption(title);
+        ClientSize(6000, 2100);
         lblInfo = Add<ui::Label>("lblInfo");
-        lblInfo->Move(240, 240, 4320, 900);
-        lblInfo->Caption("登录方式：" + params("LoginType").Str() + "\n账套：" + params("AcctID").Str() +
-                         "\n用户：" + params("UserName").Str());
+        lblInfo->WordWrap(true);
+        lblInfo->Move(240, 240, 5520, 1140);
+        lblInfo->Caption("“" + title + "”是一项外部程序功能。\n\n本系统不包含这个外部程序，无法在这里运行它。");
         cmdClose = Add<ui::CommandButton>("cmdClose");
         cmdClose->Caption("关闭(&C)");
         cmdClose->Cancel(true);
-        cmdClose->Move(3480, 1260, 1080, 375);
+        cmdClose->Default(true);
+        cmdClose->Move(4680, 1560, 1080, 375);
         cmdClose->Click = [this] { Unload(); };
     }
     com::Ptr<ui::Label> lblInfo;

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <filesystem>
+
 #include "platform/ui/msgbox.h"
 #include "platform/vb/strings.h"
 #include "platform/vb/error.h"
@@ -92,12 +94,32 @@ frmLogin::frmLogin(const std::string& caption, int32_t acctID) : Form("frmLogin"
     cmdCancel->Click = [this] { cmdCancel_Click(); };
 }
 
+namespace {
+
+// How the list shows an account set: its name, and beside a name that
+// another listed set has too, its file (the file's name, or the whole path
+// where two such files have one name), so the user can tell them apart.
+std::string ListedName(const AcctSet& a, const std::vector<AcctSet>& all) {
+    auto fileName = [](const std::string& f) { return std::filesystem::path(f).filename().string(); };
+    bool sameName = false, sameFileName = false;
+    for (const AcctSet& o : all) {
+        if (o.id == a.id || o.name != a.name) continue;
+        sameName = true;
+        sameFileName = sameFileName || fileName(o.file) == fileName(a.file);
+    }
+    if (!sameName || a.file.empty()) return a.name;
+    return a.name + "（" + (sameFileName ? a.file : fileName(a.file)) + "）";
+}
+
+}  // namespace
+
 void frmLogin::Form_Load() {
     sets_.clear();
     cboAcct->Clear();
-    for (auto& a : AcctSets()) {
+    const std::vector<AcctSet> all = AcctSets();
+    for (auto& a : all) {
         if (acctID_ != 0 && a.id != acctID_) continue;
-        cboAcct->AddItem(a.name);
+        cboAcct->AddItem(ListedName(a, all));
         cboAcct->ItemData(cboAcct->ListCount() - 1, a.id);
         sets_.push_back(a);
     }

@@ -42,7 +42,7 @@ std::vector<AcctSet> AcctSets() {
     std::vector<AcctSet> list;
     for (const auto& e : accountset::RegisteredAccountSets())
         list.push_back({e.id, e.name, e.connectionString.empty() ? accountset::ConnectionText(e.file) : e.connectionString,
-                        e.type});
+                        e.type, e.file});
     return list;
 }
 

@@ -23,6 +23,7 @@ struct AcctSet {
     std::string name;
     std::string connection;   // connection text
     std::string type;
+    std::string file;         // the account set's file (empty for a connection text alone)
 };
 std::vector<AcctSet> AcctSets();
 std::optional<AcctSet> FindAcctSet(int32_t id);

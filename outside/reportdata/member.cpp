@@ -239,10 +239,10 @@ void Query10903(Query& q) {
           "s.FQty, s.FPrice AS FSalePrice, s.FAmount AS FSaleAmount, s.FRetailPrice AS FPrice, "
           "s.FAmount + s.FDiscountAmt AS FAmount, s.FDiscountAmt AS FDiscountAmount, "
           "CASE WHEN s.FSaleType = -1 THEN '退货' ELSE '销售' END AS FSaleWay, ISNULL(o.FNumber, '') AS Fcustnum, "
-          "ISNULL(o.FName, '') AS Fcustname, "
-          "CASE s.FDiscountType WHEN 1 THEN '会员折扣' WHEN 2 THEN '促销' ELSE '' END AS FDiscountType, "
-          "ca.FName AS FCashier, ISNULL(sm.FName, '') AS FSaler, p.FPosNo AS FPos, ISNULL(su.FName, '') AS FSupply, "
-          "ISNULL(br.FName, '') AS FBrand");
+          "ISNULL(o.FName, '') AS Fcustname, ")
+        .Sql(DiscountKind("s.FDiscountType"))
+        .Sql(" AS FDiscountType, ca.FName AS FCashier, ISNULL(sm.FName, '') AS FSaler, p.FPosNo AS FPos, "
+             "ISNULL(su.FName, '') AS FSupply, ISNULL(br.FName, '') AS FBrand");
     LineSource(q);
     q.AndDates("s.FOperDate", "BDate", "EDate");
     q.AndRange("c.FCardNo", "BVipNum", "EVipNum").AndRange("i.FNumber", "BItemNum", "EItemNum");

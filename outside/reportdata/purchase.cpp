@@ -74,9 +74,9 @@ void Query10212(Query& q) {
                   "x.FDiscountAmount, x.FAmount, x.FTaxAmount, x.FInTaxAmount");
     }
     q.Sql(" FROM (SELECT ").Sql(kLineFields)
-        .Sql("b.FClassTypeID, bt.FName AS FClassTypeName, e.FQty, e.FAmount AS FInTaxAmount, "
-             "ROUND(e.FAmount / (1 + e.FTaxRate), 2) AS FAmount, e.FAmount - ROUND(e.FAmount / (1 + e.FTaxRate), 2) "
-             "AS FTaxAmount, ISNULL(d.FDiscountAmt, 0) AS FDiscountAmount, s.FName AS FStockName, "
+        .Sql("b.FClassTypeID, bt.FName AS FClassTypeName, e.FQty, e.FAmount AS FInTaxAmount, ")
+        .Sql(kLineNet).Sql(" AS FAmount, ").Sql(kLineTax)
+        .Sql(" AS FTaxAmount, ISNULL(d.FDiscountAmt, 0) AS FDiscountAmount, s.FName AS FStockName, "
              "br.FName AS FBranchName, b.FNote, ");
     ClassAtLevel(q);
     q.Sql(" FROM t_cc_stockbill b JOIN t_cc_stockbillentry e ON e.FInterID = b.FInterID").Sql(kLineJoins);
@@ -119,8 +119,8 @@ void Movements(Query& q) {
 }
 
 // One opening row per supplier (its opening payable and what moved before
-// the period) and one row per bill of the period; FEndAmt is what the row
-// adds to the payable, so a supplier's rows add up to its closing payable.
+// the period) and one row per bill of the period, each with what it adds to
+// the payable, so a supplier's rows add up to its closing payable.
 void PayableRows(Query& q) {
     q.Sql("(SELECT s.FItemID AS FSupplyID, ").Bind(q.Date("BDate", false))
         .Sql(" AS FDate, '期初余额' AS FClassTypeName, '' AS FID, 0 AS FSort, '' AS FBranchName, '' AS FEmpName, "
@@ -141,14 +141,18 @@ void PayableRows(Query& q) {
 void Query10501(Query& q) {
     const bool byLevel = q.Number("ByLevel") != 0;
     const char* end = "x.FBegAmt + x.FRecAmt - x.FNetAmt - x.FOffsetAmt - x.FDisAmt";
+    // A bill's row carries the payable after it: the opening payable and
+    // every change up to it, so a supplier's last row is its closing payable.
+    const char* order = "x.FSort, x.FDate, x.FID, x.FClassTypeName";
     if (byLevel)
         q.Sql("SELECT s.FName AS FSupName, SUM(x.FBegAmt) AS FBegAmt, 0 AS FadAmt, SUM(x.FRecAmt) AS FRecAmt, "
               "SUM(x.FNetAmt) AS FNetAmt, SUM(x.FOffsetAmt) AS FOffsetAmt, SUM(x.FDisAmt) AS FDisAmt, SUM(")
             .Sql(end).Sql(") AS FEndAmt");
     else
         q.Sql("SELECT x.FDate, s.FName AS FSupName, x.FClassTypeName, x.FID, x.FBegAmt, 0 AS FadAmt, x.FRecAmt, "
-              "x.FNetAmt, x.FOffsetAmt, x.FDisAmt, ")
-            .Sql(end).Sql(" AS FEndAmt, d.FName AS FDeptName, x.FBranchName, x.FEmpName, x.FNote");
+              "x.FNetAmt, x.FOffsetAmt, x.FDisAmt, SUM(")
+            .Sql(end).Sql(") OVER (PARTITION BY x.FSupplyID ORDER BY ").Sql(order)
+            .Sql(" ROWS UNBOUNDED PRECEDING) AS FEndAmt, d.FName AS FDeptName, x.FBranchName, x.FEmpName, x.FNote");
     q.Sql(" FROM ");
     PayableRows(q);
     q.Sql(" x JOIN t_Supplier s ON s.FItemID = x.FSupplyID LEFT JOIN t_Item d ON d.FItemID = s.FDeptID WHERE 1 = 1");
@@ -167,7 +171,7 @@ void Query10501(Query& q) {
         q.Sql(" z WHERE z.FSort = 1 GROUP BY z.FSupplyID)");
     }
     if (byLevel) q.Sql(" GROUP BY s.FNumber, s.FName ORDER BY s.FNumber");
-    else q.Sql(" ORDER BY s.FNumber, x.FSort, x.FDate, x.FID");
+    else q.Sql(" ORDER BY s.FNumber, x.FSupplyID, ").Sql(order);
 }
 
 // ---------------------------------------------------------------- 10506

@@ -343,6 +343,11 @@ const com::Members* GLData::GetMembers() const {
     return &m;
 }
 
+std::string DiscountKind(std::string_view column) {
+    return "CASE " + std::string(column) +
+           " WHEN 1 THEN '会员折扣' WHEN 2 THEN '促销' WHEN 3 THEN '收银员让利' ELSE '' END";
+}
+
 void ClassAtLevel(Query& q) {
     q.Sql("ISNULL((SELECT cc.FName FROM t_icItem_cls cc WHERE cc.FNumber = LEFT(c.FNumber, ")
         .Bind(2 * (q.Number("Level") + 1))

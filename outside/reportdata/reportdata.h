@@ -172,6 +172,16 @@ private:
     std::function<void(ado::tsql::ResultSet&)> finish_;
 };
 
+// A bill line's (alias e) amount without its tax and its tax: its amount
+// includes the tax at its rate; both to the cent, amounts as the line's own.
+inline constexpr const char* kLineNet = "CAST(ROUND(e.FAmount / (1 + e.FTaxRate), 2) AS decimal(18,2))";
+inline constexpr const char* kLineTax = "CAST(e.FAmount - ROUND(e.FAmount / (1 + e.FTaxRate), 2) AS decimal(18,2))";
+
+// The name of a till line's kind of price reduction, as every report that
+// shows one names it, for its FDiscountType column ("sl.FDiscountType"): 1
+// the member's discount, 2 a promotion, 3 the cashier's reduction, else none.
+std::string DiscountKind(std::string_view column);
+
 // The bill reports' shared pieces over their lines (alias x; goods c the
 // category, in the inner select). ClassAtLevel writes "... AS FClassName",
 // the goods' category at the summary's "Level" (0 the first).

@@ -89,8 +89,7 @@ std::string SaleLines(const std::string& shop, bool promotion = false) {
 }
 
 // The kinds of price reduction of a sale line.
-constexpr const char* kDiscountKind =
-    "CASE sl.FDiscountType WHEN 1 THEN '会员折扣' WHEN 2 THEN '促销' WHEN 3 THEN '收银员让利' ELSE '' END";
+const std::string kDiscountKind = DiscountKind("sl.FDiscountType");
 
 // The keys by which the till lines of a summary are summed beside their goods
 // and auxiliary property.
@@ -211,26 +210,31 @@ int DecimalPlaces(const std::string& declType) {
     return std::atoi(declType.c_str() + comma + 1);
 }
 
-// The discounted lines come ordered by cashier number, time and receipt; a
-// cashier's subtotal (FSumSort 101, one per cashier of the number) follows
-// its lines, the total (102) comes last; with sumOnly the lines go. No
-// lines: no rows.
-void AddDiscountSums(ado::tsql::ResultSet& rs, bool sumOnly) {
-    const ado::tsql::Rows& lines = rs.rows;
+// The places of the summed columns of a result.
+std::vector<int> DiscountPlaces(const ado::tsql::ResultSet& rs) {
     std::vector<int> places;
     for (size_t c : DiscountSums::kColumns) places.push_back(DecimalPlaces(rs.columns[c].declType));
+    return places;
+}
+
+// The discounted lines come ordered by cashier number, time and receipt; a
+// cashier's subtotal (FSumSort 101, one per cashier of the number) follows
+// its lines, the total (102) comes last. No lines: no rows.
+void AddDiscountSums(ado::tsql::ResultSet& rs) {
+    const ado::tsql::Rows& lines = rs.rows;
+    const std::vector<int> places = DiscountPlaces(rs);
     ado::tsql::Rows out;
     out.SetWidth(lines.Width());
-    out.reserve(sumOnly ? 16 : lines.size() + 16, sumOnly ? 0 : lines.TextBytes());
+    out.reserve(lines.size() + 16, lines.TextBytes());
     struct Cashier {
         vb::Variant no, name;
         DiscountSums sums;
     };
     // The time of a line as text, as the sums' rows carry theirs: beside
     // lines, the day nought (a time column's empty value, as the report has
-    // always shown it), alone empty.
+    // always shown it).
     constexpr size_t kTime = 5;
-    const char* sumTime = sumOnly ? "" : "1900-01-01 00:00:00";
+    const char* sumTime = "1900-01-01 00:00:00";
     std::vector<Cashier> run;   // the cashiers of the number being read
     DiscountSums total;
     auto same = [](const vb::Variant& a, const vb::Variant& b) {
@@ -251,7 +255,6 @@ void AddDiscountSums(ado::tsql::ResultSet& rs, bool sumOnly) {
         if (c == run.end()) c = run.insert(run.end(), Cashier{no, name, {}});
         c->sums.Add(lines, r);
         total.Add(lines, r);
-        if (sumOnly) continue;
         for (size_t col = 0; col < lines.Width(); ++col) {
             lines.Read(r, col, value);
             if (col == kTime && value.Type() == vb::vbDate) {
@@ -270,10 +273,45 @@ void AddDiscountSums(ado::tsql::ResultSet& rs, bool sumOnly) {
     rs.rows = std::move(out);
 }
 
+// Summary rows only: the discounted lines are summed per cashier key in the
+// statement, before the cashiers are joined to the few sums, so no line
+// leaves the database; the cashiers' rows are summed per number and name
+// and the total is added from them.
+void DiscountSumsOnly10809(Query& q) {
+    q.Sql("SELECT cashier.FNumber AS FCashierNo, cashier.FName AS FCashierName, '' AS FStock, '' AS FFlowNo, "
+          "'' AS FDiscType, '' AS FOperDate, '' AS FNumber, '小计' AS FName, '' AS FModel, '' AS FAuxiName, "
+          "'' AS FBarcode, '' AS FUnitName, SUM(g.FQty) AS FQty, NULL AS FSalePrice, SUM(g.FSaleAmount) AS FSaleAmount, "
+          "NULL AS FOldPrice, SUM(g.FAmount) AS FAmount, SUM(g.FDiscAmt) AS FDiscAmt, NULL AS FDiscRate, "
+          "NULL AS FCashRate, '' AS FSaleman, '' AS FPosNo, 101 AS FSumSort FROM (SELECT sl.FCashierID, "
+          "SUM(sl.FQty) AS FQty, SUM(sl.FAmount) AS FSaleAmount, SUM(ROUND(sl.FQty * sl.FRetailPrice, 2)) AS FAmount, "
+          "SUM(sl.FDiscountAmt) AS FDiscAmt FROM t_POS_Salelist sl"
+          " INNER JOIN t_ls_branchshop S ON S.FItemID = sl.FBranchShopID"
+          " INNER JOIN t_ICItem i ON i.FItemID = sl.FItemID");
+    // The supplier and the brand only when the filter names them.
+    if (q.Has("FSupNum")) q.Sql(" LEFT JOIN t_Supplier sp ON sp.FItemID = i.FSupplyID");
+    if (q.Has("BBrand")) q.Sql(" LEFT JOIN t_Brand br ON br.FItemID = i.FBrandID");
+    q.Sql(" WHERE sl.FDiscountType = 3");
+    q.AndDates("sl.FOperDate", "BDate", "EDate")
+        .AndRange("S.FNumber", "BBranchNum", "EBranchNum")
+        .AndRange("i.FNumber", "BItemNumber", "EItemNumber")
+        .AndKey("sp.FNumber", "=", "FSupNum")
+        .AndKey("br.FNumber", "=", "BBrand")
+        .AndRights();
+    q.Sql(" GROUP BY sl.FCashierID) g LEFT JOIN t_ls_cashier cashier ON cashier.FItemID = g.FCashierID WHERE 1 = 1");
+    q.AndRange("cashier.FNumber", "BCashier", "ECashier");
+    q.Sql(" GROUP BY cashier.FNumber, cashier.FName ORDER BY cashier.FNumber, cashier.FName");
+    q.Finish([](ado::tsql::ResultSet& rs) {
+        DiscountSums total;
+        for (size_t r = 0; r < rs.rows.size(); ++r) total.Add(rs.rows, r);
+        if (rs.rows.size() > 0)
+            total.Append(rs.rows, DiscountPlaces(rs), vb::Variant(std::string{}), vb::Variant(std::string{}), "", "合计", 102);
+    });
+}
+
 void Query10809(Query& q) {
+    if (q.Number("SumOnly", 1) == 1) return DiscountSumsOnly10809(q);
     // The discounted lines are read once, in order; their sums are worked
     // out as they are copied into the rows.
-    const bool sumOnly = q.Number("SumOnly", 1) == 1;
     q.Sql("SELECT cashier.FNumber AS FCashierNo, cashier.FName AS FCashierName, S.FName AS FStock, "
           "sl.FFlowNo AS FFlowNo, ").Sql(kDiscountKind).Sql(" AS FDiscType, sl.FOperDate AS FOperDate, "
           "i.FNumber AS FNumber, i.FName AS FName, i.FModel AS FModel, ISNULL(ax.FName, '') AS FAuxiName, "
@@ -283,7 +321,7 @@ void Query10809(Query& q) {
           "cashier.FMinDiscount AS FCashRate, ISNULL(sm.FName, '') AS FSaleman, pos.FPosNo AS FPosNo, 0 AS FSumSort");
     Discounts10809(q);
     q.Sql(" ORDER BY cashier.FNumber, sl.FOperDate, sl.FFlowNo");
-    q.Finish([sumOnly](ado::tsql::ResultSet& rs) { AddDiscountSums(rs, sumOnly); });
+    q.Finish(AddDiscountSums);
 }
 
 // ---------------------------------------------------------------- 10801
@@ -466,14 +504,14 @@ void Query10803(Query& q) {
                  "i.FBarcode AS FBrNo, u.FName AS FUnitName, br.FName AS FBrandName, sp.FName AS FSupplyName, "
                  "sl.FSaleQty, sl.FSaleAmt, sl.FRetQty, sl.FRetAmt, sl.FGivQty, sl.FTotalQty, sl.FTotalAmt INTO ")
             .Sql(lines).Sql(" FROM ");
-        // Floating-point sums: a ratio of them is never a whole-number division.
+        // Decimal sums, exact at the quantities' and amounts' scales.
         SummedTillLines(q, keys,
-                        "CAST(SUM(CASE WHEN s.FSaleType = 1 THEN s.FQty ELSE 0 END) AS float) AS FSaleQty, "
-                        "CAST(SUM(CASE WHEN s.FSaleType = 1 THEN s.FAmount ELSE 0 END) AS float) AS FSaleAmt, "
-                        "CAST(SUM(CASE WHEN s.FSaleType = -1 THEN -s.FQty ELSE 0 END) AS float) AS FRetQty, "
-                        "CAST(SUM(CASE WHEN s.FSaleType = -1 THEN -s.FAmount ELSE 0 END) AS float) AS FRetAmt, "
-                        "CAST(SUM(CASE WHEN s.FPrice = 0 THEN s.FQty ELSE 0 END) AS float) AS FGivQty, "
-                        "CAST(SUM(s.FQty) AS float) AS FTotalQty, CAST(SUM(s.FAmount) AS float) AS FTotalAmt",
+                        "SUM(CASE WHEN s.FSaleType = 1 THEN s.FQty ELSE 0 END) AS FSaleQty, "
+                        "SUM(CASE WHEN s.FSaleType = 1 THEN s.FAmount ELSE 0 END) AS FSaleAmt, "
+                        "SUM(CASE WHEN s.FSaleType = -1 THEN -s.FQty ELSE 0 END) AS FRetQty, "
+                        "SUM(CASE WHEN s.FSaleType = -1 THEN -s.FAmount ELSE 0 END) AS FRetAmt, "
+                        "SUM(CASE WHEN s.FPrice = 0 THEN s.FQty ELSE 0 END) AS FGivQty, "
+                        "SUM(s.FQty) AS FTotalQty, SUM(s.FAmount) AS FTotalAmt",
                         "");
         q.Sql(" INNER JOIN t_ICItem i ON i.FItemID = sl.FItemID"
               " LEFT JOIN t_ls_branchshop bs ON bs.FItemID = sl.FBranchShopID"
@@ -503,16 +541,20 @@ void Query10803(Query& q) {
     // is written first in its CASE: the column takes the type of the first
     // branch, and a price is no whole number.
     auto part = [&](int sort) {
-        const bool goods = sort == 0, grouped = sort != 102;
-        q.Sql("SELECT ").Sql(grouped ? "x.FNo" : "'合计'").Sql(" AS FNo, ").Sql(grouped ? "x.FID" : "''")
-            .Sql(" AS FID, ").Sql(grouped ? "x.FParentName" : "''").Sql(" AS FParentName, ");
+        // Only the grouping's own columns are grouped by: the others are
+        // empty, and written so, as T-SQL takes no column outside GROUP BY.
+        const bool goods = sort == 0, grouped = sort != 102, keyed = grouped && g != 0;
+        q.Sql("SELECT ").Sql(keyed ? "x.FNo" : grouped ? "''" : "'合计'").Sql(" AS FNo, ").Sql(keyed ? "x.FID" : "''")
+            .Sql(" AS FID, ").Sql(keyed && g == 9 ? "x.FParentName" : "''").Sql(" AS FParentName, ");
         if (goods)
             q.Sql("x.FNumber, x.FName, x.FModel, x.FAuxPropName, x.FBrNo, x.FUnitName, x.FBrandName, x.FSupplyName, ");
         else
             q.Sql("'' AS FNumber, ").Sql(sort == 101 ? "'小计'" : "''").Sql(" AS FName, '' AS FModel, "
                   "NULL AS FAuxPropName, '' AS FBrNo, '' AS FUnitName, '' AS FBrandName, '' AS FSupplyName, ");
-        q.Sql(sums).Bind(days).Sql(" AS FTotalDay, ROUND(SUM(x.FTotalQty) / ").Bind(days)
-            .Sql(", 2) AS FAvgDaySaleQty, ROUND(SUM(x.FTotalAmt) / ").Bind(days).Sql(", 2) AS FAvgDaySaleAmt, ")
+        // The day count is a whole number written out: the averages stay decimals.
+        const std::string dayCount = std::to_string(days);
+        q.Sql(sums).Sql(dayCount).Sql(" AS FTotalDay, ROUND(SUM(x.FTotalQty) / ").Sql(dayCount)
+            .Sql(", 2) AS FAvgDaySaleQty, ROUND(SUM(x.FTotalAmt) / ").Sql(dayCount).Sql(", 2) AS FAvgDaySaleAmt, ")
             .Sql(std::to_string(sort)).Sql(" AS FSumSort FROM ").Sql(lines).Sql(" x");
         std::string by;
         if (grouped && g != 0) by = std::string("x.FID, x.FNo") + (g == 9 ? ", x.FParentName" : "");

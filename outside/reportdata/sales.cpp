@@ -94,9 +94,9 @@ void Query10302(Query& q) {
     // The lines; an amount includes its tax.
     q.Sql(" FROM (SELECT b.FDate, b.FBillNo, b.FClassTypeID, bt.FName AS FClassTypeName, o.FNumber AS FCustNum, "
           "o.FName AS FCustName, i.FNumber AS FItemNum, i.FName AS FItemName, i.FModel, "
-          "ISNULL(a.FName, '') AS FAuxProp, u.FName AS FUnit, e.FQty, e.FIsFree, e.FAmount AS FInTaxAmount, "
-          "ROUND(e.FAmount / (1 + e.FTaxRate), 2) AS FAmount, e.FAmount - ROUND(e.FAmount / (1 + e.FTaxRate), 2) "
-          "AS FTaxAmount, s.FName AS FStockName, b.FNote, emp.FName AS FEmpName, ");
+          "ISNULL(a.FName, '') AS FAuxProp, u.FName AS FUnit, e.FQty, e.FIsFree, e.FAmount AS FInTaxAmount, ")
+        .Sql(kLineNet).Sql(" AS FAmount, ").Sql(kLineTax)
+        .Sql(" AS FTaxAmount, s.FName AS FStockName, b.FNote, emp.FName AS FEmpName, ");
     ClassAtLevel(q);
     q.Sql(" FROM t_cc_stockbill b JOIN t_cc_stockbillentry e ON e.FInterID = b.FInterID").Sql(kLineJoins);
     q.Sql(" LEFT JOIN t_cc_BillType bt ON bt.FClassTypeID = b.FClassTypeID LEFT JOIN t_Stock s ON s.FItemID = e.FStockID");

@@ -79,16 +79,21 @@ void Query10503(Query& q) {
         return;
     }
     // Each customer's opening row, then its documents of the range; a row's
-    // closing figure is its own change, so a customer's rows add up to its
-    // closing balance.
+    // closing balance is the balance after it: the opening balance and every
+    // change up to it, so a customer's last row holds its closing balance.
     const std::string from = From(q), to = To(q);
-    q.Sql("SELECT * FROM (SELECT ").Bind(from.substr(0, 10))
-        .Sql(" AS FDate, s.FCustNumber, s.FCustName, '期初余额' AS FClassTypeName, '' AS FID, s.FBegAmt, 0 AS FadAmt, "
-             "0 AS FRecAmt, 0 AS FNetAmt, s.FBegAmt AS FEndAmt, '' AS FDeptName, '' AS FEmpName, '' AS FNote, "
-             "0 AS FSort, 0 AS FInterID FROM ");
+    const char* order = "r.FSort, r.FDate, r.FInterID, r.FID, r.FClassTypeName";
+    q.Sql("SELECT r.FDate, r.FCustNumber, r.FCustName, r.FClassTypeName, r.FID, r.FBegAmt, r.FadAmt, r.FRecAmt, "
+          "r.FNetAmt, SUM(r.FChange) OVER (PARTITION BY r.FCustID ORDER BY ").Sql(order)
+        .Sql(" ROWS UNBOUNDED PRECEDING) AS FEndAmt, r.FDeptName, r.FEmpName, r.FNote, r.FSort, r.FInterID FROM (SELECT ")
+        .Bind(from.substr(0, 10))
+        .Sql(" AS FDate, s.FCustID, s.FCustNumber, s.FCustName, '期初余额' AS FClassTypeName, '' AS FID, s.FBegAmt, "
+             "0 AS FadAmt, 0 AS FRecAmt, 0 AS FNetAmt, s.FBegAmt AS FChange, '' AS FDeptName, '' AS FEmpName, "
+             "'' AS FNote, 0 AS FSort, 0 AS FInterID FROM ");
     CustomerBalances(q);
-    q.Sql(" UNION ALL SELECT m.FDate, o.FNumber, o.FName, m.FClassTypeName, m.FBillNo, 0, m.FAd, m.FRec, m.FNet, "
-          "m.FRec - m.FNet - m.FAd, ISNULL(m.FDeptName, ''), ISNULL(m.FEmpName, ''), m.FNote, 1, m.FInterID FROM ");
+    q.Sql(" UNION ALL SELECT m.FDate, m.FCustID, o.FNumber, o.FName, m.FClassTypeName, m.FBillNo, 0, m.FAd, m.FRec, "
+          "m.FNet, m.FRec - m.FNet - m.FAd, ISNULL(m.FDeptName, ''), ISNULL(m.FEmpName, ''), m.FNote, 1, m.FInterID "
+          "FROM ");
     Movements(q);
     q.Sql(" m JOIN t_Organization o ON o.FItemID = m.FCustID WHERE m.FDate >= ").Bind(from).Sql(" AND m.FDate <= ").Bind(to);
     q.AndRange("o.FNumber", "BCust", "ECust");
@@ -98,7 +103,7 @@ void Query10503(Query& q) {
         CustomerBalances(q);
         q.Sql(")");
     }
-    q.Sql(") r ORDER BY r.FCustNumber, r.FSort, r.FDate, r.FInterID");
+    q.Sql(") r ORDER BY r.FCustNumber, r.FCustID, ").Sql(order);
 }
 
 // ---------------------------------------------------------------- 10504

@@ -21,8 +21,9 @@ struct LineKeys {
 // The sale lines of the range, from wholesale bills (source 1) and tills
 // (source 2) as "include" asks (0 both), summed per goods and the keys the
 // breakdown and the ranges need (a key not needed is 0): the sums of a group
-// are the sums of its lines, and each line's tax is its own. The sums are
-// floating-point, so a ratio of them is never a whole-number division.
+// are the sums of its lines, and each line's tax is its own, an amount to the
+// cent as the line's amount is. The sums are decimals at their amounts' and
+// quantities' scales, exact as the account set holds them.
 void SummedLines(Query& q, int32_t include, const LineKeys& k) {
     auto key = [&](bool needed, const char* column, const char* name) { q.Column(needed, column, name, "0"); };
     auto groupBy = [&](const char* line, const char* branch, const char* cust, const char* emp) {
@@ -39,10 +40,9 @@ void SummedLines(Query& q, int32_t include, const LineKeys& k) {
         key(k.branch, "b.FBranchID", "FBranchKey");
         key(k.cust, "b.FCustID", "FCustID");
         key(k.emp, "b.FEmpID", "FEmpKey");
-        q.Sql("CAST(SUM(").Sql(sign).Sql(" * e.FQty) AS float) AS FQty, CAST(SUM(").Sql(sign)
-            .Sql(" * e.FAmount) AS float) AS FInTaxAmt, CAST(SUM(").Sql(sign)
-            .Sql(" * (e.FAmount - ROUND(e.FAmount / (1 + e.FTaxRate), 2))) AS float) AS FTaxAmt, CAST(SUM(").Sql(sign)
-            .Sql(" * e.FCostAmt) AS float) AS FCostAmt FROM t_cc_stockbill b JOIN t_cc_stockbillentry e ON e.FInterID = b.FInterID"
+        q.Sql("SUM(").Sql(sign).Sql(" * e.FQty) AS FQty, SUM(").Sql(sign).Sql(" * e.FAmount) AS FInTaxAmt, SUM(")
+            .Sql(sign).Sql(" * ").Sql(kLineTax).Sql(") AS FTaxAmt, SUM(").Sql(sign)
+            .Sql(" * e.FCostAmt) AS FCostAmt FROM t_cc_stockbill b JOIN t_cc_stockbillentry e ON e.FInterID = b.FInterID"
                  " WHERE b.FClassTypeID IN (1030002, 1030003)");
         q.AndDates("b.FDate", "BDate", "EDate");
         groupBy("e", "b.FBranchID", "b.FCustID", "b.FEmpID");
@@ -54,9 +54,8 @@ void SummedLines(Query& q, int32_t include, const LineKeys& k) {
         key(k.branch, "s.FBranchShopID", "FBranchKey");
         q.Sql("0 AS FCustID, ");
         key(k.emp, "s.FSalesmanID", "FEmpKey");
-        q.Sql("CAST(SUM(s.FQty) AS float) AS FQty, CAST(SUM(s.FAmount) AS float) AS FInTaxAmt, CAST(0 AS float) AS FTaxAmt, "
-              "CAST(SUM(s.FCostAmt) AS float) AS FCostAmt "
-              "FROM t_POS_Salelist s WHERE 1 = 1");
+        q.Sql("SUM(s.FQty) AS FQty, SUM(s.FAmount) AS FInTaxAmt, CAST(0 AS decimal(18,2)) AS FTaxAmt, "
+              "SUM(s.FCostAmt) AS FCostAmt FROM t_POS_Salelist s WHERE 1 = 1");
         q.AndDates("s.FOperDate", "BDate", "EDate");
         groupBy("s", "s.FBranchShopID", nullptr, "s.FSalesmanID");
     }
@@ -191,7 +190,8 @@ void Query10304(Query& q) {
     if (rank >= 4 && rank <= 6) include = 1;
     if (rank == 7) include = 2;
     if (include < 0 || include > 2) include = 0;
-    const int32_t days = DayCount(q);
+    // The day count is a whole number written out: the averages stay decimals.
+    const std::string dayCount = std::to_string(DayCount(q));
 
     // The summed lines are read three times: for the shares' totals, the
     // groups and the total row.
@@ -205,8 +205,8 @@ void Query10304(Query& q) {
         t.Sql("SELECT x.* INTO " + lines + " FROM ");
         FilteredLines(t, include, 2 * level, k10304Keys, keys);
     });
-    const std::string all = "(SELECT CAST(ISNULL(SUM(FQty), 0) AS float) AS FAllQty, "
-                            "CAST(ISNULL(SUM(FInTaxAmt), 0) AS float) AS FAllAmt FROM " + lines + ")";
+    const std::string all = "(SELECT ISNULL(SUM(FQty), 0) AS FAllQty, ISNULL(SUM(FInTaxAmt), 0) AS FAllAmt FROM " +
+                            lines + ")";
 
     struct Out {
         const char* name;
@@ -232,15 +232,17 @@ void Query10304(Query& q) {
             else q.Sql(", '' AS ").Sql(o.name);
         }
         // Shares and the margin are fractions (0.0757 for 7.57%): the viewer
-        // shows their columns as percentages. They are not rounded, so the
-        // groups' shares add up to the whole.
-        q.Sql(", SUM(x.FQty) AS FQty, CASE WHEN MAX(t.FAllQty) <> 0 THEN SUM(x.FQty) / MAX(t.FAllQty) "
+        // shows their columns as percentages. They are floating-point ratios
+        // of the exact sums, not cut to a decimal's places, so the groups'
+        // shares add up to the whole.
+        q.Sql(", SUM(x.FQty) AS FQty, CASE WHEN MAX(t.FAllQty) <> 0 THEN CAST(SUM(x.FQty) AS float) / MAX(t.FAllQty) "
               "ELSE 0 END AS FQtyRate, CASE WHEN SUM(x.FQty) <> 0 THEN ROUND(SUM(x.FInTaxAmt) / SUM(x.FQty), 4) "
               "ELSE 0 END AS FAvgPrice, SUM(x.FInTaxAmt) AS FAmount, CASE WHEN MAX(t.FAllAmt) <> 0 THEN "
-              "SUM(x.FInTaxAmt) / MAX(t.FAllAmt) ELSE 0 END AS FAmountRate, ").Sql(kProfit).Sql(" AS FGrossProfit, CASE WHEN ").Sql(kNet)
-            .Sql(" <> 0 THEN (").Sql(kProfit).Sql(") / ").Sql(kNet).Sql(" ELSE 0 END AS FProfitRate, ")
-            .Bind(days).Sql(" AS FDayCount, ROUND(SUM(x.FQty) / ").Bind(days).Sql(", 4) AS FAvgVolume, ROUND(SUM(x.FInTaxAmt) / ")
-            .Bind(days).Sql(", 2) AS FAvgAmount FROM ");
+              "CAST(SUM(x.FInTaxAmt) AS float) / MAX(t.FAllAmt) ELSE 0 END AS FAmountRate, ").Sql(kProfit)
+            .Sql(" AS FGrossProfit, CASE WHEN ").Sql(kNet).Sql(" <> 0 THEN CAST(").Sql(kProfit).Sql(" AS float) / ").Sql(kNet)
+            .Sql(" ELSE 0 END AS FProfitRate, ")
+            .Sql(dayCount).Sql(" AS FDayCount, ROUND(SUM(x.FQty) / ").Sql(dayCount)
+            .Sql(", 4) AS FAvgVolume, ROUND(SUM(x.FInTaxAmt) / ").Sql(dayCount).Sql(", 2) AS FAvgAmount FROM ");
         q.Sql(lines).Sql(" x CROSS JOIN ").Sql(all).Sql(" t");
         if (!total && !grouped.empty()) q.Sql(" GROUP BY ").Sql(grouped);
     };

@@ -14,6 +14,7 @@
 #include <QApplication>
 
 #include "outside/rptimport/host.h"
+#include "platform/ui/app.h"
 #include "platform/ui/interaction.h"
 #include "platform/ui/msgbox.h"
 #include "platform/vb/error.h"
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
     }
     // Nothing is shown, so no display is needed.
     if (unattended && !std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ui::App::UseChineseLocale();
     QApplication app(argc, argv);
     if (unattended) ui::Interaction::SetUnattended(true);
     const std::string file = args[0];

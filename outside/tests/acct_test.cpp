@@ -111,9 +111,9 @@ TEST_F(Acct, LedgerDataNeedsALogin) {
     EXPECT_EQ(com::Call(p, "GetSystemProfile", "IC", "QuantityDigitCount", Variant::Integer(4)).ToString(), "2");
     EXPECT_EQ(com::Call(p, "GetSystemProfile", "IC", "NoSuchKey", Variant::Integer(4)).ToLong(), 4);
     EXPECT_EQ(com::Get(p, "CompanyName").ToString(), "惠民连锁超市有限公司");
-    EXPECT_GT(com::Call(p, "glGetCurrentYear").ToLong(), 2000);
-    const int period = com::Call(p, "glGetCurrentPeriod").ToLong();
-    EXPECT_TRUE(period >= 1 && period <= 12) << period;
+    // The current year and period are those of the demo's day.
+    EXPECT_EQ(com::Call(p, "glGetCurrentYear").ToLong(), Demo().day.year());
+    EXPECT_EQ(com::Call(p, "glGetCurrentPeriod").ToLong(), Demo().day.month());
     // A fiscal period's first day: the periods are the calendar months.
     Variant year = 2024, month = 3;
     EXPECT_EQ(vb::DateText(com::Call(p, "GLGetPeriodDate", com::ByRef(year), com::ByRef(month)).ToDate()), "2024/3/1");

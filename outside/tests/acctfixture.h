@@ -6,6 +6,8 @@
 
 #include <unistd.h>
 
+#include <QDate>
+
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -26,6 +28,7 @@ struct DemoAcctSet {
     std::string file;
     int id = 0;
     std::string name = "惠民连锁演示账套";
+    QDate day;   // the demo's today, for which its data are made
 
     std::string Connection() const { return accountset::ConnectionText(file); }
     // A property string of the account set for a user.
@@ -56,7 +59,10 @@ inline const DemoAcctSet& Demo() {
         // it must not touch the user's own settings.
         if (!std::getenv("QEL_CONFIG_DIR")) ::setenv("QEL_CONFIG_DIR", (dir / "config").c_str(), 1);
         s.file = (dir / "demo.db").string();
-        accountset::Create(s.file);
+        s.day = QDate::currentDate();
+        accountset::CreateOptions options;
+        options.today = s.day.toString("yyyy-MM-dd").toStdString();
+        accountset::Create(s.file, options);
         auto cn = s.Open();
         accountset::SetPassword(cn->Db(), accountset::kAdminUserId, kAdminPassword);
         accountset::SetPassword(cn->Db(), accountset::kCashierUserId, kCashierPassword);

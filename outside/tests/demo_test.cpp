@@ -3,6 +3,7 @@
 // form with the sub-application form object, and the "Other" component.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QLabel>
 
 #include <map>
@@ -209,7 +210,10 @@ TEST(DemoBizApp, PeriodOfTheLoggedInAccountSet) {
     EXPECT_EQ(period.substr(period.size() - 3), "期");
 }
 
-TEST(DemoOtherApp, LoadsItsWindowWithTheConsolesValues) {
+// The window names the function and says that this system does not include
+// the outside program; the console's values (login switch, account set,
+// user) are not shown.
+TEST(DemoOtherApp, NamesTheFunctionAndSaysItIsNotIncluded) {
     ui::test::Script s;
     Variant other = com::CreateObject("QELDemo.OtherApp");
     auto d = trellis::Dictionary::New();
@@ -224,10 +228,14 @@ TEST(DemoOtherApp, LoadsItsWindowWithTheConsolesValues) {
         if (f->Name() == "frmOtherApp") shown = f.get();
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->Caption(), "外部程序演示");
-    auto* info = dynamic_cast<ui::Label*>(shown->FindControl("lblInfo"));
-    ASSERT_NE(info, nullptr);
-    EXPECT_NE(info->Caption().find("-Straight"), std::string::npos);
-    EXPECT_NE(info->Caption().find("administrator"), std::string::npos);
+    EXPECT_EQ(shown->widget()->windowTitle().toStdString(), "外部程序演示");
+    QString texts;
+    for (QLabel* l : shown->widget()->findChildren<QLabel*>()) texts += l->text() + "\n";
+    for (QAbstractButton* b : shown->widget()->findChildren<QAbstractButton*>()) texts += b->text() + "\n";
+    EXPECT_EQ(texts.toStdString(), "“外部程序演示”是一项外部程序功能。\n\n本系统不包含这个外部程序，无法在这里运行它。\n关闭(&C)\n");
+    for (const char* hidden : {"-Straight", "登录方式", "账套", "用户", "administrator"})
+        EXPECT_FALSE(texts.contains(QString::fromUtf8(hidden))) << hidden;
+    ui::test::Screenshot(*shown, "frmOtherApp");
     auto calls = Texts(com::Get(other, "Calls"));
     EXPECT_EQ(calls.back(), "loadAPPfunc:外部程序演示");
     EXPECT_TRUE(vb::Same(com::Get(other, "LastParams"), dct));

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -18,6 +19,7 @@
 #include "outside/common/shared.h"
 #include "outside/tests/acctfixture.h"
 #include "platform/ado/ado.h"
+#include "platform/ado/sqlsafe.h"
 #include "platform/com/factory.h"
 #include "platform/com/tests/raised.h"
 #include "outside/login/session.h"
@@ -112,6 +114,59 @@ TEST_F(Login, DialogListsTheAccountSetsAndLogsIn) {
     // The closing state reaches the process's shared properties: the demo
     // account set has its start period set.
     EXPECT_EQ(outside::SharedProperties::Get(int64_t(::getpid()), "AcctClosed").ToLong(), 1);
+}
+
+// Two registered account sets of one name (a copy listed with `acctset
+// register`) are told apart in the list by their files: the file's name
+// beside the name, the whole path where two such files share a name. A set
+// whose name is its own is listed by its name alone; the entry the user
+// picks is the set the login opens.
+TEST_F(Login, TwoSetsOfOneNameAreListedWithTheirFiles) {
+    ui::test::Script s;
+    const std::filesystem::path dir = std::filesystem::path(Demo().file).parent_path();
+    const std::string copy = (dir / "copy.db").string(), other = (dir / "other" / "demo.db").string();
+    std::filesystem::create_directories(dir / "other");
+    for (const std::string& target : {copy, other}) {
+        std::filesystem::remove(target);
+        auto cn = Demo().Open();
+        ASSERT_EQ(sqlite3_exec(cn->Db(), ("VACUUM INTO " + ado::Quote(target)).c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    std::string listedAs;
+    const int copyID = accountset::ReregisterAccountSet(Demo().name, copy, listedAs);
+    ASSERT_EQ(listedAs, Demo().name);
+    const int renamedID = accountset::RegisterAccountSet("门店账套", (dir / "shop.db").string());
+    Variant login = NewLogin();
+    std::vector<std::string> offered;
+    script::OnModal("frmLogin", [&](ui::Form& f) {
+        auto& cbo = Find<ui::ComboBox>(f, "cboAcct");
+        for (int i = 0; i < cbo.ListCount(); ++i) offered.push_back(cbo.List(i));
+        for (int i = 0; i < cbo.ListCount(); ++i)
+            if (cbo.ItemData(i) == copyID) cbo.ListIndex(i);
+        ui::test::Screenshot(f, "two-sets-of-one-name");
+        Enter(f, "administrator", outside::test::kAdminPassword);
+    });
+    Variant show = true;
+    EXPECT_EQ(com::Call(login, "Login", "super", "主控台", com::ByRef(show)).ToLong(), -1);
+    EXPECT_EQ(com::Get(login, "AcctID").ToLong(), copyID);
+    std::sort(offered.begin(), offered.end());
+    EXPECT_EQ(offered, (std::vector<std::string>{"惠民连锁演示账套（copy.db）", "惠民连锁演示账套（demo.db）", "门店账套"}));
+
+    // A third of that name whose file is called as the first's: the paths.
+    const int otherID = accountset::RegisterAccountSet(Demo().name, other);
+    offered.clear();
+    script::OnModal("frmLogin", [&](ui::Form& f) {
+        auto& cbo = Find<ui::ComboBox>(f, "cboAcct");
+        for (int i = 0; i < cbo.ListCount(); ++i) offered.push_back(cbo.List(i));
+        ui::test::Click(Find<ui::CommandButton>(f, "cmdCancel"));
+    });
+    com::Call(NewLogin(), "Login", "super", "主控台", com::ByRef(show));
+    std::vector<std::string> paths = {"惠民连锁演示账套（" + other + "）", "惠民连锁演示账套（" + Demo().file + "）",
+                                      "惠民连锁演示账套（copy.db）", "门店账套"};
+    std::sort(offered.begin(), offered.end());
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(offered, paths);
+    for (int id : {copyID, renamedID, otherID}) accountset::UnregisterAccountSet(id);
+    outside::test::NoContext();
 }
 
 TEST_F(Login, WrongPasswordOrUnknownUserGetTheSameMessage) {

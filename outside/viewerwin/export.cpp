@@ -1,20 +1,24 @@
 // VOSKExpImp80.Export: the report export. Its caller declares the columns
 // (Cols, then ColName, ColType and ColSize by position from 1) and the row
 // count (Rows) and calls Export with the report's name. Export asks for a
-// file (.xlsx or .csv), raises LoadData(nRow, ColData) once per row so the
+// file (.xlsx or .csv: the type chosen in the dialog gives a bare name its
+// extension, and the extension decides what is written; a file that is
+// there is replaced only when the user agrees), raises LoadData(nRow, ColData) once per row so the
 // caller fills the row's cells by position, and writes the file through a
 // temporary one beside it: a failure is shown and leaves no file behind.
 // Columns of type 7 are written as numbers. A caller that sets RowSource to
 // an object serving the direct row hand-over (com::ExportRowSource) is asked
 // for each row's cells instead of hearing LoadData. The result is the number
 // of rows written (0 when the user cancelled or the export failed).
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <xlsxwriter.h>
+#include <zip.h>
 
 #include "platform/com/component.h"
 #include "platform/com/exportrows.h"
@@ -74,7 +78,58 @@ bool NumberOf(const std::string& text, double& value) {
     return !plain.empty() && vb::ParseNumber(plain, value);
 }
 
-// One output file: .xlsx (constant memory) or .csv (UTF-8, quoted fields).
+// A number as the file holds it: the figure the cell shows, at 15
+// significant digits, so that a value that came in as the nearest double to
+// 89.83 is written 89.83 and not as its binary approximation. False for a
+// cell that holds no number (a text of a number column is written as text).
+bool NumberCell(const com::ExportCell& cell, bool numberColumn, std::string& out) {
+    if (!numberColumn) return false;
+    double v = 0;
+    if (cell.isNumber) v = cell.number;
+    else if (!NumberOf(cell.text, v)) return false;
+    if (!std::isfinite(v)) return false;
+    out = vb::NumberText(v == 0 ? 0.0 : v);
+    return true;
+}
+
+// A file written through a buffer; a failed write is an error.
+class Output {
+public:
+    explicit Output(std::FILE* f) : f_(f) { buffer_.reserve(1 << 16); }
+    ~Output() {
+        if (f_) std::fclose(f_);
+    }
+    std::string& Buffer() { return buffer_; }
+    void Spill() {
+        if (buffer_.size() > (1 << 16) - 4096) Flush();
+    }
+    void Flush() {
+        if (!buffer_.empty() && std::fwrite(buffer_.data(), 1, buffer_.size(), f_) != buffer_.size())
+            vb::Raise(vb::errFileNotFound, kSource, "文件写入失败。");
+        buffer_.clear();
+    }
+    // Hands the file over (flushed), or closes it when keep is false.
+    std::FILE* Finish(bool keep) {
+        Flush();
+        if (std::fflush(f_) != 0 || std::ferror(f_)) vb::Raise(vb::errFileNotFound, kSource, "文件写入失败。");
+        std::FILE* f = f_;
+        f_ = nullptr;
+        if (!keep && std::fclose(f) != 0) vb::Raise(vb::errFileNotFound, kSource, "文件写入失败。");
+        return keep ? f : nullptr;
+    }
+
+private:
+    std::FILE* f_;
+    std::string buffer_;
+};
+
+std::FILE* OpenForWriting(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) vb::Raise(vb::errFileNotFound, kSource, "无法写入文件：" + path);
+    return f;
+}
+
+// One output file: .xlsx or .csv (UTF-8 with its byte-order mark, quoted fields).
 class Writer {
 public:
     virtual ~Writer() = default;
@@ -83,109 +138,198 @@ public:
     virtual void Close() = 0;
 };
 
+bool IsNumberColumn(const std::vector<int>& types, size_t i) { return i < types.size() && types[i] == kNumberType; }
+
 class CsvWriter : public Writer {
 public:
-    explicit CsvWriter(const std::string& path) : f_(std::fopen(path.c_str(), "wb")) {
-        if (!f_) vb::Raise(vb::errFileNotFound, kSource, "无法写入文件：" + path);
-        buffer_.reserve(1 << 16);
-    }
-    ~CsvWriter() override {
-        if (f_) std::fclose(f_);
+    explicit CsvWriter(const std::string& path) : out_(OpenForWriting(path)) {
+        // Spreadsheet programs read the file as UTF-8 only with the mark.
+        out_.Buffer() += "\xEF\xBB\xBF";
     }
     void Header(const std::vector<std::string>& names) override {
         for (size_t i = 0; i < names.size(); ++i) {
-            if (i) buffer_ += ',';
+            if (i) out_.Buffer() += ',';
             Text(names[i]);
         }
         EndLine();
     }
     void Row(int32_t, const std::vector<com::ExportCell>& cells, const std::vector<int>& types) override {
+        std::string number;
         for (size_t i = 0; i < cells.size(); ++i) {
-            if (i) buffer_ += ',';
-            const bool numberColumn = i < types.size() && types[i] == kNumberType;
-            double v = 0;
-            if (numberColumn && cells[i].isNumber) buffer_ += vb::NumberText(cells[i].number);
-            else if (numberColumn && NumberOf(cells[i].text, v)) buffer_ += vb::NumberText(v);
+            if (i) out_.Buffer() += ',';
+            if (NumberCell(cells[i], IsNumberColumn(types, i), number)) out_.Buffer() += number;
             else Text(cells[i].text);
         }
         EndLine();
     }
-    void Close() override {
-        Flush();
-        const bool failed = std::ferror(f_) != 0;
-        if (std::fclose(f_) != 0 || failed) {
-            f_ = nullptr;
-            vb::Raise(vb::errFileNotFound, kSource, "文件写入失败。");
-        }
-        f_ = nullptr;
-    }
+    void Close() override { out_.Finish(false); }
 
 private:
     void Text(const std::string& c) {
+        std::string& b = out_.Buffer();
         if (c.find_first_of(",\"\r\n") == std::string::npos) {
-            buffer_ += c;
+            b += c;
             return;
         }
-        buffer_ += '"';
+        b += '"';
         for (char ch : c) {
-            if (ch == '"') buffer_ += '"';
-            buffer_ += ch;
+            if (ch == '"') b += '"';
+            b += ch;
         }
-        buffer_ += '"';
+        b += '"';
     }
     void EndLine() {
-        buffer_ += "\r\n";
-        if (buffer_.size() > (1 << 16) - 4096) Flush();
+        out_.Buffer() += "\r\n";
+        out_.Spill();
     }
-    void Flush() {
-        if (!buffer_.empty() && std::fwrite(buffer_.data(), 1, buffer_.size(), f_) != buffer_.size())
-            vb::Raise(vb::errFileNotFound, kSource, "文件写入失败。");
-        buffer_.clear();
-    }
-    std::FILE* f_;
-    std::string buffer_;
+    Output out_;
 };
 
+// The workbook: one sheet, its texts inline, its numbers as the cells show
+// them. The sheet is written to a temporary file as the rows come and packed
+// with the workbook's fixed parts at the end.
 class XlsxWriter : public Writer {
 public:
-    explicit XlsxWriter(const std::string& path) {
-        lxw_workbook_options options = {};
-        options.constant_memory = LXW_TRUE;
-        book_ = workbook_new_opt(path.c_str(), &options);
-        if (!book_) vb::Raise(vb::errFileNotFound, kSource, "无法写入文件：" + path);
-        sheet_ = workbook_add_worksheet(book_, nullptr);
-    }
-    ~XlsxWriter() override {
-        if (book_) workbook_close(book_);
+    explicit XlsxWriter(std::string path) : path_(std::move(path)), sheet_(TempFile(path_)) {
+        sheet_.Buffer() +=
+            "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
+            "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+            "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheetData>";
     }
     void Header(const std::vector<std::string>& names) override {
-        for (size_t i = 0; i < names.size(); ++i) Check(worksheet_write_string(sheet_, 0, lxw_col_t(i), names[i].c_str(), nullptr));
+        std::vector<com::ExportCell> cells(names.size());
+        for (size_t i = 0; i < names.size(); ++i) cells[i].SetText(names[i]);
+        WriteRow(0, cells, {});
     }
     void Row(int32_t row, const std::vector<com::ExportCell>& cells, const std::vector<int>& types) override {
-        if (row >= int32_t(LXW_ROW_MAX)) vb::Raise(vb::errOverflow, kSource, "行数超出Excel工作表的上限。");
-        for (size_t i = 0; i < cells.size(); ++i) {
-            const bool numberColumn = i < types.size() && types[i] == kNumberType;
-            double v = 0;
-            if (numberColumn && cells[i].isNumber)
-                Check(worksheet_write_number(sheet_, lxw_row_t(row), lxw_col_t(i), cells[i].number, nullptr));
-            else if (numberColumn && NumberOf(cells[i].text, v))
-                Check(worksheet_write_number(sheet_, lxw_row_t(row), lxw_col_t(i), v, nullptr));
-            else if (!cells[i].text.empty())
-                Check(worksheet_write_string(sheet_, lxw_row_t(row), lxw_col_t(i), cells[i].text.c_str(), nullptr));
-        }
+        if (row >= kRowMax) vb::Raise(vb::errOverflow, kSource, "行数超出Excel工作表的上限。");
+        WriteRow(row, cells, types);
     }
     void Close() override {
-        const lxw_error e = workbook_close(book_);
-        book_ = nullptr;
-        if (e != LXW_NO_ERROR) vb::Raise(vb::errFileNotFound, kSource, std::string("文件写入失败：") + lxw_strerror(e));
+        sheet_.Buffer() += "</sheetData></worksheet>";
+        std::FILE* sheet = sheet_.Finish(true);
+        int error = 0;
+        zip_t* zip = zip_open(path_.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+        if (!zip) {
+            std::fclose(sheet);
+            vb::Raise(vb::errFileNotFound, kSource, "无法写入文件：" + path_);
+        }
+        bool ok = true;
+        for (const auto& [name, text] : FixedParts()) {
+            zip_source_t* src = zip_source_buffer(zip, text, std::strlen(text), 0);
+            ok = ok && src && zip_file_add(zip, name, src, ZIP_FL_ENC_UTF_8) >= 0;
+            if (!ok && src) zip_source_free(src);
+            if (!ok) break;
+        }
+        std::rewind(sheet);
+        zip_source_t* src = zip_source_filep(zip, sheet, 0, -1);   // takes the file
+        if (!src) std::fclose(sheet);
+        ok = ok && src && zip_file_add(zip, "xl/worksheets/sheet1.xml", src, ZIP_FL_ENC_UTF_8) >= 0;
+        if (!ok && src) zip_source_free(src);
+        if (!ok) {
+            zip_discard(zip);
+            vb::Raise(vb::errFileNotFound, kSource, "文件写入失败。");
+        }
+        if (zip_close(zip) != 0) {
+            const std::string why = zip_strerror(zip);
+            zip_discard(zip);
+            vb::Raise(vb::errFileNotFound, kSource, "文件写入失败：" + why);
+        }
     }
 
 private:
-    static void Check(lxw_error e) {
-        if (e != LXW_NO_ERROR) vb::Raise(vb::errFileNotFound, kSource, std::string("文件写入失败：") + lxw_strerror(e));
+    static constexpr int32_t kRowMax = 1048576;
+    static std::FILE* TempFile(const std::string& path) {
+        std::FILE* f = std::tmpfile();
+        if (!f) vb::Raise(vb::errFileNotFound, kSource, "无法写入文件：" + path);
+        return f;
     }
-    lxw_workbook* book_ = nullptr;
-    lxw_worksheet* sheet_ = nullptr;
+
+    static std::vector<std::pair<const char*, const char*>> FixedParts() {
+        return {
+            {"[Content_Types].xml",
+             "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
+             "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+             "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+             "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+             "<Override PartName=\"/xl/workbook.xml\" "
+             "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+             "<Override PartName=\"/xl/worksheets/sheet1.xml\" "
+             "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
+             "</Types>"},
+            {"_rels/.rels",
+             "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
+             "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+             "<Relationship Id=\"rId1\" "
+             "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+             "Target=\"xl/workbook.xml\"/></Relationships>"},
+            {"xl/workbook.xml",
+             "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
+             "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+             "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+             "<sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+            {"xl/_rels/workbook.xml.rels",
+             "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
+             "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+             "<Relationship Id=\"rId1\" "
+             "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+             "Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+        };
+    }
+
+    // The cell reference of a column (from 0) and row (from 1): "A1", "AB7".
+    static void Reference(std::string& b, size_t col, int32_t row) {
+        char letters[8];
+        int n = 0;
+        for (size_t c = col + 1; c > 0; c = (c - 1) / 26) letters[n++] = char('A' + (c - 1) % 26);
+        while (n > 0) b += letters[--n];
+        b += std::to_string(row);
+    }
+    // Text as XML holds it; control characters XML cannot carry are written
+    // as the workbook escapes them (_x0001_).
+    static void Escaped(std::string& b, const std::string& t) {
+        for (char ch : t) {
+            const auto u = static_cast<unsigned char>(ch);
+            switch (ch) {
+            case '&': b += "&amp;"; break;
+            case '<': b += "&lt;"; break;
+            case '>': b += "&gt;"; break;
+            case '"': b += "&quot;"; break;
+            default:
+                if (u < 0x20 && ch != '\t' && ch != '\n' && ch != '\r') {
+                    char esc[8];
+                    std::snprintf(esc, sizeof esc, "_x%04X_", unsigned(u));
+                    b += esc;
+                } else {
+                    b += ch;
+                }
+            }
+        }
+    }
+    void WriteRow(int32_t row, const std::vector<com::ExportCell>& cells, const std::vector<int>& types) {
+        std::string& b = sheet_.Buffer();
+        const int32_t r = row + 1;
+        b += "<row r=\"" + std::to_string(r) + "\">";
+        std::string number;
+        for (size_t i = 0; i < cells.size(); ++i) {
+            if (NumberCell(cells[i], IsNumberColumn(types, i), number)) {
+                b += "<c r=\"";
+                Reference(b, i, r);
+                b += "\"><v>" + number + "</v></c>";
+            } else if (!cells[i].text.empty()) {
+                b += "<c r=\"";
+                Reference(b, i, r);
+                b += "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">";
+                Escaped(b, cells[i].text);
+                b += "</t></is></c>";
+            }
+        }
+        b += "</row>";
+        sheet_.Spill();
+    }
+
+    std::string path_;
+    Output sheet_;
 };
 
 class Export : public com::Object {
@@ -210,7 +354,8 @@ public:
         request.save = true;
         request.title = "引出报表";
         request.filter = "Excel 工作簿 (*.xlsx)|*.xlsx|CSV 文件 (*.csv)|*.csv";
-        request.fileName = name + ".xlsx";
+        // The bare name: the type the user chooses adds its extension.
+        request.fileName = name;
         request.defaultExt = "xlsx";
         auto chosen = ui::Interaction::FileDialog(request);
         if (!chosen || chosen->empty()) return 0;

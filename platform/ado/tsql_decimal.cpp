@@ -564,6 +564,37 @@ void SumValue(sqlite3_context* ctx) { SumResult(ctx, false, false); }
 void AvgFinal(sqlite3_context* ctx) { SumResult(ctx, true, true); }
 void AvgValue(sqlite3_context* ctx) { SumResult(ctx, true, false); }
 
+// MIN and MAX of decimals past 15 digits: tsql_decmin(x, scale) and
+// tsql_decmax(x, scale), compared exactly.
+struct Extreme {
+    Int128 best;
+    int scale;
+    bool any;
+    bool bad;
+};
+
+void ExtremeStep(sqlite3_context* ctx, sqlite3_value** argv, bool greatest) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return;
+    Extreme* acc = static_cast<Extreme*>(sqlite3_aggregate_context(ctx, sizeof(Extreme)));
+    if (!acc) return sqlite3_result_error_nomem(ctx);
+    acc->scale = sqlite3_value_int(argv[1]);
+    Int128 x;
+    if (DecimalOfValue(argv[0], acc->scale, x) != DecStatus::Ok) {
+        acc->bad = true;
+        return;
+    }
+    if (!acc->any || (greatest ? x > acc->best : x < acc->best)) acc->best = x;
+    acc->any = true;
+}
+void MinStep(sqlite3_context* ctx, int, sqlite3_value** argv) { ExtremeStep(ctx, argv, false); }
+void MaxStep(sqlite3_context* ctx, int, sqlite3_value** argv) { ExtremeStep(ctx, argv, true); }
+void ExtremeFinal(sqlite3_context* ctx) {
+    Extreme* acc = static_cast<Extreme*>(sqlite3_aggregate_context(ctx, 0));
+    if (!acc || !acc->any) return sqlite3_result_null(ctx);
+    if (acc->bad) return Overflow(ctx, false);
+    DecimalResult(ctx, acc->best, acc->scale);
+}
+
 }  // namespace
 
 void RegisterDecimalFunctions(sqlite3* db) {
@@ -579,6 +610,8 @@ void RegisterDecimalFunctions(sqlite3* db) {
                             {"tsql_decwhole", 4, FnDecWhole},
                             {"tsql_decabs", 2, FnDecAbs}};
     for (const F& f : fns) sqlite3_create_function_v2(db, f.name, f.args, flags, nullptr, f.fn, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "tsql_decmin", 2, flags, nullptr, nullptr, MinStep, ExtremeFinal, nullptr);
+    sqlite3_create_function_v2(db, "tsql_decmax", 2, flags, nullptr, nullptr, MaxStep, ExtremeFinal, nullptr);
     sqlite3_create_window_function(db, "tsql_decsum", 2, flags, nullptr, SumStep, SumFinal, SumValue, SumInverse, nullptr);
     sqlite3_create_window_function(db, "tsql_decavg", 2, flags, nullptr, SumStep, AvgFinal, AvgValue, SumInverse, nullptr);
 }

@@ -31,6 +31,11 @@ int PixelsToTwipsX(int pixels);
 int PixelsToTwipsY(int pixels);
 
 namespace App {
+// Called before the QApplication is made: the program runs in the Chinese
+// locale whatever the user's, so that Qt's own dialogs (file dialogs' dates
+// and sizes, the calendars' months and days) speak Chinese as the system
+// does. The programs the system starts get the user's setting back.
+void UseChineseLocale();
 // The program folder, without a trailing separator.
 std::string Path();
 std::string EXEName();

@@ -7,9 +7,11 @@
 #include <QFontDialog>
 #include <QInputDialog>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QTranslator>
 #include <cstdio>
@@ -248,6 +250,49 @@ std::optional<std::string> Interaction::InputBox(const std::string& prompt, cons
     return std::nullopt;
 }
 
+namespace {
+
+// The extension of a type of VB's filter ("CSV 文件 (*.csv)|*.csv"): the
+// first pattern of the type at 1-based index when it names one ("*.csv"
+// gives "csv"; "*.*" and none give "").
+std::string TypeExtension(const std::string& vbFilter, int index) {
+    const QStringList parts = Q(vbFilter).split('|');
+    const int at = 2 * (index - 1) + 1;
+    if (index < 1 || at >= parts.size()) return {};
+    const QString first = parts[at].split(QRegularExpression(QStringLiteral("[; ]")), Qt::SkipEmptyParts).value(0);
+    if (!first.startsWith(QLatin1String("*.")) || first.size() < 3 || first.mid(2).contains('*') || first.contains('?'))
+        return {};
+    return S(first.mid(2));
+}
+
+// The name a save dialog hands back: a name without an extension gets the
+// chosen type's (the default extension when the type names none), and so
+// does a name whose extension is no type of the filter when the chosen type
+// names one, so the chosen type decides what is written.
+std::string SavedName(const FileDialogRequest& q, std::string path, int chosenIndex) {
+    const QString suffix = QFileInfo(Q(path)).suffix();
+    const std::string chosen = TypeExtension(q.filter, chosenIndex);
+    if (suffix.isEmpty()) {
+        const std::string& ext = chosen.empty() ? q.defaultExt : chosen;
+        return ext.empty() ? path : path + "." + ext;
+    }
+    const int types = int(Q(q.filter).split('|').size() / 2);
+    for (int i = 1; i <= types; ++i)
+        if (QString::compare(Q(TypeExtension(q.filter, i)), suffix, Qt::CaseInsensitive) == 0) return path;
+    return chosen.empty() ? path : path + "." + chosen;
+}
+
+// Whether the file may be written: a file that is there is replaced only
+// when the user agrees.
+bool MayReplace(const FileDialogRequest& q, const std::string& path) {
+    const QFileInfo fi(Q(path));
+    if (!fi.exists()) return true;
+    return Interaction::MessageBox(S(fi.fileName()) + "\r\n" + kReplaceQuestion, vbYesNo | vbExclamation | vbDefaultButton2,
+                                   q.title) == vbYes;
+}
+
+}  // namespace
+
 std::optional<std::string> Interaction::FileDialog(const FileDialogRequest& q, int* filterIndex) {
     std::string kind = q.save ? "FileSave" : "FileOpen";
     if (St().mode == InteractionMode::Interactive) {
@@ -257,24 +302,37 @@ std::optional<std::string> Interaction::FileDialog(const FileDialogRequest& q, i
         QString start = Q(q.initDir);
         if (!q.fileName.empty()) start = start.isEmpty() ? Q(q.fileName) : start + "/" + Q(q.fileName);
         QString title = Q(q.title);
-        QString path = q.save ? QFileDialog::getSaveFileName(DialogParent(), title, start, filter, &selected)
-                              : QFileDialog::getOpenFileName(DialogParent(), title, start, filter, &selected);
-        if (filterIndex) *filterIndex = int(filters.indexOf(selected)) + 1;
-        Record(kind, q.title, q.title, q.flags, S(path), false);
-        if (path.isEmpty()) return std::nullopt;
-        if (q.save && !q.defaultExt.empty() && QFileInfo(path).suffix().isEmpty()) path += "." + Q(q.defaultExt);
-        return S(path);
+        for (;;) {
+            // The question about a file that is there comes once the name is
+            // complete (below), not from the dialog about the typed name.
+            QString path = q.save ? QFileDialog::getSaveFileName(DialogParent(), title, start, filter, &selected,
+                                                                 QFileDialog::DontConfirmOverwrite)
+                                  : QFileDialog::getOpenFileName(DialogParent(), title, start, filter, &selected);
+            const int chosen = int(filters.indexOf(selected)) + 1;
+            if (filterIndex) *filterIndex = chosen;
+            Record(kind, q.title, q.title, q.flags, S(path), false);
+            if (path.isEmpty()) return std::nullopt;
+            if (!q.save) return S(path);
+            const std::string named = SavedName(q, S(path), chosen);
+            if (MayReplace(q, named)) return named;
+            start = Q(named);
+        }
     }
-    Rule* r = FindRule("FileDialog", q.title);
-    if (!r) {
-        Record(kind, q.title, q.title, q.flags, "", false);
-        script::Fail("unanswered " + std::string(q.save ? "save" : "open") + " file dialog \"" + q.title + "\"");
-        return std::nullopt;
+    for (;;) {
+        Rule* r = FindRule("FileDialog", q.title);
+        if (!r) {
+            Record(kind, q.title, q.title, q.flags, "", false);
+            script::Fail("unanswered " + std::string(q.save ? "save" : "open") + " file dialog \"" + q.title + "\"");
+            return std::nullopt;
+        }
+        ++r->used;
+        const int chosen = r->answer > 0 ? r->answer : q.filterIndex;
+        Record(kind, q.title, q.title, q.flags, r->text.value_or(""), true);
+        if (filterIndex) *filterIndex = chosen;
+        if (!q.save || !r->text || r->text->empty()) return r->text;
+        const std::string named = SavedName(q, *r->text, chosen);
+        if (MayReplace(q, named)) return named;
     }
-    ++r->used;
-    Record(kind, q.title, q.title, q.flags, r->text.value_or(""), true);
-    if (filterIndex) *filterIndex = q.filterIndex;
-    return r->text;
 }
 
 std::optional<int32_t> Interaction::ColorDialog(int32_t initial, const std::string& title) {
@@ -432,12 +490,13 @@ void OnModal(std::string formName, std::function<void(Form&)> action, int times)
     St().rules.push_back(std::move(r));
 }
 
-void OnFileDialog(std::string titlePart, std::optional<std::string> path, int times) {
+void OnFileDialog(std::string titlePart, std::optional<std::string> path, int times, int filterIndex) {
     Rule r;
     r.kind = "FileDialog";
     r.part = std::move(titlePart);
     r.text = std::move(path);
     r.times = times;
+    r.answer = filterIndex;
     St().rules.push_back(std::move(r));
 }
 
@@ -524,12 +583,46 @@ bool FileExists(const std::string& path) {
 }  // namespace ui
 
 namespace {
-// The stock dialogs (files, printing, colours, fonts) speak the system's
-// language, as the system's common dialogs do; every text of the product is
-// Chinese, so Qt's own Chinese texts are loaded when they are installed.
+// The user's LC_ALL while the process takes the Chinese locale (nullopt:
+// none was set).
+struct UserLocale {
+    bool taken = false;
+    std::optional<QByteArray> value;
+};
+UserLocale& TakenLocale() {
+    static UserLocale u;
+    return u;
+}
+}  // namespace
+
+void ui::App::UseChineseLocale() {
+    UserLocale& u = TakenLocale();
+    if (!u.taken) {
+        u.taken = true;
+        if (qEnvironmentVariableIsSet("LC_ALL")) u.value = qgetenv("LC_ALL");
+    }
+    qputenv("LC_ALL", "zh_CN.UTF-8");
+}
+
+namespace {
+// The stock dialogs (files, printing, colours, fonts), the date pickers'
+// calendars and the standard buttons speak the system's language, as the
+// system's common dialogs do: every text of the product is Chinese, so the
+// program runs in the Chinese locale (month and day names, dates and sizes
+// in the file dialogs) with Qt's own Chinese texts, when they are installed.
 void LoadStockDialogTexts() {
+    UserLocale& u = TakenLocale();
+    if (u.taken) {
+        // Qt has read the system locale; the programs started later get
+        // the user's own.
+        (void)QLocale::system().name();
+        if (u.value) qputenv("LC_ALL", *u.value);
+        else qunsetenv("LC_ALL");
+    }
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     auto* texts = new QTranslator(QCoreApplication::instance());
-    if (texts->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    if (texts->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                    QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(texts);
     else
         delete texts;

@@ -38,6 +38,9 @@ struct FontChoice {
     int32_t color = 0;
 };
 
+// The question of a save dialog whose file is there already.
+inline constexpr const char* kReplaceQuestion = "文件已存在，要替换它吗？";
+
 struct FileDialogRequest {
     bool save = false;
     std::string title;
@@ -63,7 +66,10 @@ public:
     // The entered text, or nullopt when the user cancelled.
     static std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
                                                const std::string& defaultText);
-    // The chosen path (and filter index), or nullopt when cancelled.
+    // The chosen path (and filter index), or nullopt when cancelled. A save
+    // dialog's name ends in the chosen type's extension unless the user
+    // typed one of the filter's types, and a file that is there is replaced
+    // only when the user agrees (else the dialog opens again).
     static std::optional<std::string> FileDialog(const FileDialogRequest& request, int* filterIndex = nullptr);
     static std::optional<int32_t> ColorDialog(int32_t initial, const std::string& title);
     static std::optional<FontChoice> FontDialog(const FontChoice& initial, const std::string& title);
@@ -110,7 +116,10 @@ void OnModalAs(std::string formName, std::function<void(F&)> action, int times =
     OnModal(std::move(formName), [action](Form& f) { action(dynamic_cast<F&>(f)); }, times);
 }
 // Answers a file dialog whose title contains titlePart; nullopt cancels.
-void OnFileDialog(std::string titlePart, std::optional<std::string> path, int times = 1);
+// filterIndex is the type chosen in the dialog (from 1; 0 keeps the one the
+// dialog was opened with). A save dialog completes the name and asks about
+// a file that is there as the dialog does: a refusal opens it again.
+void OnFileDialog(std::string titlePart, std::optional<std::string> path, int times = 1, int filterIndex = 0);
 void OnColorDialog(std::optional<int32_t> color, int times = 1);
 void OnFontDialog(std::optional<FontChoice> font, int times = 1);
 // Answers another dialog of the given kind whose text contains textPart.

@@ -406,7 +406,8 @@ const rpt::FilterFormDef kFilter10901{"frmFilter10901", "过滤", "TEVRptFilter"
 const rpt::FilterFormDef kFilter10902{"frmFilter10902", "过滤", "TEVRptFilter", "cmlVELD", DateMode::DayTime,
                                             DateOpen::Today, DateReset::None,
                                             {"起始日期", nullptr, EndDateRule::Always},
-                                            k10902Rows, k10902Options, k10902Keys, "cboGroup"};
+                                            k10902Rows, k10902Options, k10902Keys, "cboGroup", false, "fraPeriod",
+                                            "fraItem", rpt::ComboMiss::None, rpt::SaveFailure::Stop};
 const rpt::FilterFormDef kFilter10903{"frmFilter10903", "过滤", "TEVRptFilter", "Chameleon1", DateMode::Minutes,
                                             DateOpen::NowMinute, DateReset::WholeDay,
                                             {"日期范围", nullptr, EndDateRule::Always},
@@ -414,11 +415,13 @@ const rpt::FilterFormDef kFilter10903{"frmFilter10903", "过滤", "TEVRptFilter"
 const rpt::FilterFormDef kFilter10904{"frmFilter10904", "过滤", "TEVRptFilter", "Chameleon1", DateMode::Seconds,
                                             DateOpen::NowSecond, DateReset::WholeDay,
                                             {"日期范围", nullptr, EndDateRule::Always},
-                                            k10904Rows, k10904Options, k10904Keys};
+                                            k10904Rows, k10904Options, k10904Keys, nullptr, false, "fraPeriod",
+                                            "fraItem", rpt::ComboMiss::None, rpt::SaveFailure::Skip};
 const rpt::FilterFormDef kFilter10905{"frmFilter10905", "过滤", "TEVRptFilter", "Chameleon1", DateMode::Seconds,
                                             DateOpen::NowSecond, DateReset::WholeDay,
                                             {"日期范围", nullptr, EndDateRule::Always},
-                                            k10905Rows, k10905Options, k10905Keys};
+                                            k10905Rows, k10905Options, k10905Keys, nullptr, false, "fraPeriod",
+                                            "fraItem", rpt::ComboMiss::None, rpt::SaveFailure::Skip};
 
 MemberFilterForm::MemberFilterForm(const rpt::FilterFormDef& def, bool sharedLookup)
     : FilterForm(def), sharedLookup_(sharedLookup) {}

@@ -266,7 +266,8 @@ const KeyDef k10501Keys[] = {
     {"SupFee", KeyKind::Check, -1, "chkSupFee", 1},
     {"ByLevel", KeyKind::Check, -1, "chkByLevel"},
     {"DisSumOnly", KeyKind::Check, -1, "chkDisSumOnly"},
-    {"LevelBase", KeyKind::Combo, -1, "cboLevelBase"},
+    // A scheme without "LevelBase" selects the supplier row.
+    {"LevelBase", KeyKind::Combo, -1, "cboLevelBase", 1},
     {"BBranchNum", KeyKind::BranchText, 3},
     {"EBranchNum", KeyKind::BranchText, 4},
 };
@@ -306,7 +307,7 @@ const salesrpt::SalesReportDef kRpt10211{10211, "Rpt10211", "采购订单执行�
                                          kBillProperties, true, kPurchaseDataServer, kPurchaseRight};
 const salesrpt::SalesReportDef kRpt10212{10212, "Rpt10212", "采购单查询表", 200, k10212Columns,
                                          kBillProperties, true, kPurchaseDataServer, kPurchaseRight};
-// "ByLevel" turns RptProperty to 6 (PurchaseReport).
+// A "ByLevel" of 1 turns RptProperty to 6 (PurchaseReport).
 const salesrpt::SalesReportDef kRpt10501{10501, "Rpt10501", "应付账款查询表", 0, k10501Columns,
                                          salesrpt::kLedgerProperties<10501>, false, kPurchaseDataServer,
                                          kPurchaseRight};
@@ -325,7 +326,8 @@ const rpt::FilterFormDef kFilter10212{"frmFilter10212", "过滤", "TEVRptFilter"
 const rpt::FilterFormDef kFilter10501{"frmFilter10501", "过滤", "TEVRptFilter", "Chameleon1", DateMode::Day,
                                             DateOpen::Today, DateReset::EndToday,
                                             {"日期开始", "日期截至", EndDateRule::BeginAfterToday},
-                                            k10501Rows, k10501Options, k10501Keys};
+                                            k10501Rows, k10501Options, k10501Keys, nullptr, false, "fraPeriod",
+                                            "fraItem", rpt::ComboMiss::None, rpt::SaveFailure::Skip};
 const rpt::FilterFormDef kFilter10506{"frmFilter10506", "过滤", "TEVRptFilter", "Chameleon1", DateMode::Day,
                                             DateOpen::Today, DateReset::BothToday,
                                             {"日    期", nullptr, EndDateRule::BeginAfterToday},

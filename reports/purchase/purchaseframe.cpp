@@ -10,9 +10,13 @@ bool ByLevel(Run& run) { return run.Item("ByLevel") != 0; }
 
 com::Variant PurchaseReport::SetRptProperty(rpt::DictPtr& m_Property) {
     SalesReport::SetRptProperty(m_Property);
+    // Only the number 1, as the form writes a checked box, selects the
+    // summary's property; a greyed box (2) gives the summary columns with 1.
     if (byLevel_ && m_dctFilter) {
         Run run(m_dctFilter);
-        if (ByLevel(run)) m_Property->Set("RptProperty", com::Variant::Integer(6));
+        bool summary = false;
+        vb::TryRun([&] { summary = run.Value("ByLevel") == 1; });
+        if (summary) m_Property->Set("RptProperty", com::Variant::Integer(6));
     }
     return {};
 }

@@ -19,9 +19,9 @@ inline constexpr int32_t kPurchaseRight = 21;
 // The payables' summary switch: "ByLevel" taken as a truth value.
 bool ByLevel(Run& run);
 
-// A purchase report: a sales report definition. With byLevel the summary
-// columns ("ByLevel" set) always come with RptProperty 6, whatever number
-// the switch holds.
+// A purchase report: a sales report definition. With byLevel a "ByLevel" of
+// 1 sets RptProperty 6; another non-zero value gives the summary columns
+// with RptProperty 1.
 class PurchaseReport : public salesrpt::SalesReport {
 public:
     explicit PurchaseReport(const salesrpt::SalesReportDef& def, bool byLevel = false)

@@ -60,7 +60,7 @@ const KeyDef kKeys[] = {
 }  // namespace
 
 const RetailReportDef kRpt10802{10802, "Rpt10802", "收银流水", kColumns, kProperties, {}};
-const FilterFormDef kFilter10802{"frmFilter10802", "", "PAZRptFilter", "cmlVELD", DateMode::Minutes,
+const FilterFormDef kFilter10802{"frmFilter10802", "过滤", "PAZRptFilter", "cmlVELD", DateMode::Minutes,
                                  DateOpen::DayToNow, DateReset::EndLastMinute,
                                  {"日期范围", "截至日期", EndDateRule::BeginAfterToday},
                                  kRows, {}, kKeys};

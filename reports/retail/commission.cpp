@@ -89,6 +89,7 @@ const RetailReportDef kRpt10805{10805, "Rpt10805", "营业员提成表", kColumn
 const FilterFormDef kFilter10805{"frmFilter10805", "Form1", "TEVRptFilter", "cmlVELD", DateMode::Day,
                                  DateOpen::Today, DateReset::BothToday,
                                  {"起始日期", "截至日期", EndDateRule::BeginAfterToday},
-                                 kRows, kOptions, kKeys, nullptr, true, "frmDate", "frmCondition"};
+                                 kRows, kOptions, kKeys, nullptr, true, "frmDate", "frmCondition",
+                                 rpt::ComboMiss::None, rpt::SaveFailure::Skip};
 
 }  // namespace retailrpt

@@ -51,7 +51,7 @@ const ItemRow kRows[] = {
 const rpt::ComboRow kGroups[] = {{1, "收银员", 7}};
 const OptionDef kOptions[] = {
     {OptionKind::Check, "chkShowSumOnly", "仅显示汇总行"},
-    {OptionKind::Combo, "cboGroup", "汇总依据", kGroups, 1},
+    {OptionKind::Combo, "cboGroup", "汇总依据", kGroups, 0},
 };
 
 const KeyDef kKeys[] = {
@@ -72,9 +72,10 @@ const KeyDef kKeys[] = {
 }  // namespace
 
 const RetailReportDef kRpt10809{10809, "rpt10809", "收银员让利查询表", kColumns, kProperties, kRights};
-const FilterFormDef kFilter10809{"frmFilter10809", "", "PAZRptFilter", "Chameleon1", DateMode::DateTime,
+const FilterFormDef kFilter10809{"frmFilter10809", "过滤", "PAZRptFilter", "Chameleon1", DateMode::DateTime,
                                  DateOpen::Stored, DateReset::None,
                                  {"日期范围", "截至日期", EndDateRule::Always},
-                                 kRows, kOptions, kKeys};
+                                 kRows, kOptions, kKeys, nullptr, false, "fraPeriod", "fraItem",
+                                 rpt::ComboMiss::None};
 
 }  // namespace retailrpt

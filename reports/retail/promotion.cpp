@@ -90,7 +90,7 @@ const KeyDef kKeys[] = {
 }  // namespace
 
 const RetailReportDef kRpt10808{10808, "Rpt10808", "促销销售查询表", kColumns, kProperties, kRights};
-const FilterFormDef kFilter10808{"frmFilter10808", "", "PAZRptFilter", "Chameleon1", DateMode::DateTime,
+const FilterFormDef kFilter10808{"frmFilter10808", "过滤", "PAZRptFilter", "Chameleon1", DateMode::DateTime,
                                  DateOpen::Stored, DateReset::None,
                                  {"日期范围", "截至日期", EndDateRule::BeginAfterNow},
                                  kRows, kOptions, kKeys, "cboGroup", false, "fraPeriod", "fraItem",

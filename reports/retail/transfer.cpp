@@ -70,6 +70,7 @@ const RetailReportDef kRpt10601{10601, "Rpt10601", "店间调拨监控表", kCol
 const FilterFormDef kFilter10601{"frmFilter10601", "Form1", "PAZRptFilter", "Chameleon1", DateMode::DateTime,
                                  DateOpen::Stored, DateReset::None,
                                  {"日期范围", "截至日期", EndDateRule::Always},
-                                 kRows, kOptions, kKeys};
+                                 kRows, kOptions, kKeys, nullptr, false, "fraPeriod", "fraItem",
+                                 rpt::ComboMiss::None};
 
 }  // namespace retailrpt

@@ -152,19 +152,20 @@ const SalesReportDef kRpt10504{10504, "Rpt10504", "应收余额查询表", 0, k1
 const SalesReportDef kRpt10505{10505, "Rpt10505", "收支明细表", 0, k10505Columns, kFundProperties, true};
 const SalesReportDef kRpt10507{10507, "Rpt10507", "资金流水表", 0, k10507Columns, kFundProperties, true};
 
-const rpt::FilterFormDef kFilter10503{"frmFilter10503", "", "TEVRptFilter", "Chameleon1", DateMode::Day,
+const rpt::FilterFormDef kFilter10503{"frmFilter10503", "过滤", "TEVRptFilter", "Chameleon1", DateMode::Day,
                                             DateOpen::Today, DateReset::BothToday,
                                             {"日期开始", "日期截至", EndDateRule::BeginAfterToday},
-                                            k10503Rows, k10503Options, k10503Keys};
-const rpt::FilterFormDef kFilter10504{"frmFilter10504", "", "TEVRptFilter", "Chameleon1", DateMode::Day,
+                                             k10503Rows, k10503Options, k10503Keys, nullptr, false, "fraPeriod",
+                                             "fraItem", rpt::ComboMiss::None, rpt::SaveFailure::Skip};
+const rpt::FilterFormDef kFilter10504{"frmFilter10504", "过滤", "TEVRptFilter", "Chameleon1", DateMode::Day,
                                             DateOpen::Today, DateReset::BothToday,
                                             {"日    期", nullptr, EndDateRule::BeginAfterToday},
                                             k10504Rows, k10504Options, k10504Keys, nullptr, true};
-const rpt::FilterFormDef kFilter10505{"frmFilter10505", "", "TEVRptFilter", "Chameleon1", DateMode::DateTime,
+const rpt::FilterFormDef kFilter10505{"frmFilter10505", "过滤", "TEVRptFilter", "Chameleon1", DateMode::DateTime,
                                             DateOpen::Today, DateReset::None,
                                             {"起始日期", nullptr, EndDateRule::BeginAfterToday},
                                             k10505Rows, {}, kFundKeys};
-const rpt::FilterFormDef kFilter10507{"frmFilter10507", "", "TEVRptFilter", "Chameleon1", DateMode::DateTime,
+const rpt::FilterFormDef kFilter10507{"frmFilter10507", "过滤", "TEVRptFilter", "Chameleon1", DateMode::DateTime,
                                             DateOpen::Today, DateReset::None,
                                             {"起始日期", nullptr, EndDateRule::BeginAfterToday},
                                             k10507Rows, {}, kFundKeys};
@@ -173,10 +174,13 @@ const rpt::FilterFormDef kFilter10507{"frmFilter10507", "", "TEVRptFilter", "Cha
 
 com::Variant Rpt10503::SetRptProperty(DictPtr& m_Property) {
     SalesReport::SetRptProperty(m_Property);
-    // The summary columns go with the summary layout, whatever truth value the caller wrote.
+    // Only the number 1, as the form writes a checked box, selects the
+    // summary's property; another truth value (a caller's True, -1) keeps 1.
     if (m_dctFilter) {
         Run run(m_dctFilter);
-        if (ByLevel(run)) m_Property->Set("RptProperty", com::Variant::Integer(6));
+        bool summary = false;
+        vb::TryRun([&] { summary = run.Value("ByLevel") == 1; });
+        if (summary) m_Property->Set("RptProperty", com::Variant::Integer(6));
     }
     return {};
 }

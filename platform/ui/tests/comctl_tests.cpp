@@ -2,7 +2,23 @@
 // image list, progress bar, common dialog and pictures.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCalendarWidget>
 #include <QCoreApplication>
+#include <QDate>
+#include <QDateTimeEdit>
+#include <QFileDialog>
+#include <QHoverEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
 #include <QDir>
 #include <QImage>
 #include <QMouseEvent>
@@ -10,12 +26,17 @@
 #include <QTreeWidget>
 #include <QWidget>
 
+#include <fstream>
+#include <functional>
+
 #include "platform/com/object.h"
 #include "platform/ui/app.h"
 #include "platform/ui/comctl.h"
 #include "platform/ui/commondialog.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/form.h"
+#include "platform/ui/interaction.h"
+#include "platform/ui/msgbox.h"
 #include "platform/ui/tests/harness.h"
 
 using namespace ui;
@@ -304,6 +325,209 @@ TEST(CommonDialog, FileColourAndFontThroughTheScript) {
     EXPECT_EQ(d.FontName(), "宋体");
     EXPECT_TRUE(d.FontBold());
     EXPECT_EQ(script::Messages().at(0).kind, "FileOpen");
+}
+
+// A save dialog hands back the name with the chosen type's extension, and
+// asks before a file that is there is replaced: refused, the dialog comes
+// back; agreed, or for a new file, the name is given.
+TEST(CommonDialog, SaveCompletesTheNameWithTheChosenTypeAndAsksBeforeReplacing) {
+    test::Script script;
+    QTemporaryDir dir;
+    const std::string base = (dir.path() + "/库存").toStdString();
+    {
+        std::ofstream there(base + ".csv");
+        there << "留着";
+    }
+    auto f = com::New<frmCommon>();
+    CommonDialog& d = *f->dlg;
+    d.DialogTitle("引出");
+    d.Filter("Excel 工作簿 (*.xlsx)|*.xlsx|CSV 文件 (*.csv)|*.csv|所有文件 (*.*)|*.*");
+    d.DefaultExt("xlsx");
+    const struct {
+        std::string typed;
+        int type;
+        std::string named;
+    } cases[] = {
+        {base, 1, base + ".xlsx"},          {base, 2, base + ".csv"},
+        {base, 3, base + ".xlsx"},          {base + ".csv", 1, base + ".csv"},
+        {base + ".2024", 2, base + ".2024.csv"}, {base + ".txt", 3, base + ".txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed + " " + std::to_string(c.type));
+        script::Reset();
+        script::OnFileDialog("引出", c.typed, 1, c.type);
+        const bool there = c.named == base + ".csv";
+        if (there) script::OnMsgBox(kReplaceQuestion, vbYes);
+        d.ShowSave();
+        EXPECT_EQ(d.FileName(), c.named);
+        EXPECT_EQ(d.FilterIndex(), c.type);
+        EXPECT_EQ(script::Messages().size(), there ? 2u : 1u);
+    }
+    // Refused: the dialog again, where another name is given.
+    script::Reset();
+    script::OnFileDialog("引出", base, 1, 2);
+    script::OnMsgBox(kReplaceQuestion, vbNo);
+    script::OnFileDialog("引出", base + "2", 1, 2);
+    d.ShowSave();
+    EXPECT_EQ(d.FileName(), base + "2.csv");
+    ASSERT_EQ(script::Messages().size(), 3u);
+    EXPECT_EQ(script::Messages()[1].text, "库存.csv\r\n" + std::string(kReplaceQuestion));
+    EXPECT_EQ(script::Messages()[1].title, "引出");
+    EXPECT_EQ(script::Messages()[1].flags, vbYesNo | vbExclamation | vbDefaultButton2);
+    // An open dialog takes the name as it is.
+    script::OnFileDialog("引出", base, 1, 2);
+    d.ShowOpen();
+    EXPECT_EQ(d.FileName(), base);
+}
+
+// Answers the windows a real dialog opens, one step at a time: each step
+// is given the active modal window and says whether it was its turn.
+class ModalDriver {
+public:
+    explicit ModalDriver(std::vector<std::function<bool(QWidget*)>> steps) : steps_(std::move(steps)) {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (!w || next_ >= steps_.size() || busy_) return;
+            busy_ = true;
+            if (steps_[next_](w)) ++next_;
+            busy_ = false;
+        });
+        timer_.start(30);
+    }
+    bool Done() const { return next_ == steps_.size(); }
+
+private:
+    std::vector<std::function<bool(QWidget*)>> steps_;
+    size_t next_ = 0;
+    bool busy_ = false;
+    QTimer timer_;
+};
+
+// The texts a window shows: labels, buttons and the headers of its views.
+QStringList ShownTexts(QWidget* w) {
+    QStringList texts;
+    for (QLabel* l : w->findChildren<QLabel*>())
+        if (l->isVisibleTo(w) && !l->text().isEmpty()) texts << l->text();
+    for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
+        if (b->isVisibleTo(w) && !b->text().isEmpty()) texts << b->text();
+    for (QAbstractItemView* v : w->findChildren<QAbstractItemView*>())
+        if (v->isVisibleTo(w) && v->model())
+            for (int c = 0; c < v->model()->columnCount(); ++c)
+                texts << v->model()->headerData(c, Qt::Horizontal).toString();
+    return texts;
+}
+
+// The real save dialog as the user meets it, in Chinese: the type chosen
+// and a bare name typed give the type's extension; a file that is there is
+// asked about in a real message box, and refused, the dialog comes back.
+TEST(CommonDialog, TheRealSaveDialogSpeaksChineseAndAsksBeforeReplacing) {
+    QTemporaryDir dir;
+    {
+        std::ofstream there((dir.path() + "/库存.csv").toStdString());
+        there << "留着";
+    }
+    auto f = com::New<frmCommon>();
+    f->Show();
+    CommonDialog& d = *f->dlg;
+    d.DialogTitle("引出");
+    d.Filter("Excel 工作簿 (*.xlsx)|*.xlsx|CSV 文件 (*.csv)|*.csv");
+    d.InitDir(dir.path().toStdString());
+    QStringList dialogTexts, questionTexts, fileRow;
+    auto fill = [&](QWidget* w, int type) {
+        auto* dlg = qobject_cast<QFileDialog*>(w);
+        if (!dlg) return false;
+        dlg->selectNameFilter(dlg->nameFilters().at(type - 1));
+        auto* name = dlg->findChild<QLineEdit*>("fileNameEdit");
+        name->setText("库存");
+        for (QPushButton* b : dlg->findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("保存(&S)")) b->click();
+        return true;
+    };
+    ModalDriver driver({
+        [&](QWidget* w) {
+            // The CSV type first: the folder's CSV file is listed.
+            auto* dlg = qobject_cast<QFileDialog*>(w);
+            if (!dlg) return false;
+            dlg->selectNameFilter(dlg->nameFilters().at(1));
+            return true;
+        },
+        [&](QWidget* w) {
+            auto* dlg = qobject_cast<QFileDialog*>(w);
+            if (!dlg) return false;
+            // The folder's listing shows the file once it has been read.
+            auto* view = dlg->findChild<QAbstractItemView*>("treeView");
+            if (!view || view->model()->rowCount(view->rootIndex()) < 1) return false;
+            for (int c = 0; c < view->model()->columnCount(); ++c)
+                fileRow << view->model()->index(0, c, view->rootIndex()).data().toString();
+            dialogTexts = ShownTexts(dlg);
+            test::Screenshot(dlg, "save-dialog");
+            return fill(w, 2);
+        },
+        [&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box) return false;
+            questionTexts = ShownTexts(box);
+            test::Screenshot(box, "replace-question");
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == QStringLiteral("否(&N)")) b->click();
+            return true;
+        },
+        [&](QWidget* w) { return fill(w, 1); },
+    });
+    Interaction::SetMode(InteractionMode::Interactive);
+    d.ShowSave();
+    Interaction::SetMode(InteractionMode::Scripted);
+    EXPECT_TRUE(driver.Done());
+    EXPECT_EQ(d.FileName(), (dir.path() + "/库存.xlsx").toStdString());
+    EXPECT_EQ(d.FilterIndex(), 1);
+    std::ifstream kept((dir.path() + "/库存.csv").toStdString());
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>()), "留着");
+    for (const char* text : {"查找范围：", "文件名称(&N)：", "文件类型：", "保存(&S)", "取消", "名称", "体积", "类型", "修改日期"})
+        EXPECT_TRUE(dialogTexts.contains(QString::fromUtf8(text))) << text << "\n" << dialogTexts.join('|').toStdString();
+    EXPECT_TRUE(questionTexts.contains(QStringLiteral("库存.csv\r\n文件已存在，要替换它吗？")))
+        << questionTexts.join('|').toStdString();
+    // The file's row: its date in the Chinese locale's numbers, no English.
+    ASSERT_EQ(fileRow.size(), 4);
+    EXPECT_EQ(fileRow[0], QStringLiteral("库存.csv"));
+    static const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+    EXPECT_FALSE(fileRow[3].contains(latin)) << fileRow.join('|').toStdString();
+    EXPECT_TRUE(fileRow[3].contains(QString::number(QDate::currentDate().year()))) << fileRow.join('|').toStdString();
+    f->Unload();
+}
+
+// The date picker's calendar in Chinese: the month and the days of the week
+// as the Chinese locale names them.
+TEST(DTPicker, TheCalendarSpeaksChinese) {
+    auto f = com::New<frmCommon>();
+    f->Show();
+    f->DtpBDate->Value(com::Variant("2013-12-15"));
+    auto* edit = f->DtpBDate->widget()->findChild<QDateTimeEdit*>();
+    if (!edit) edit = qobject_cast<QDateTimeEdit*>(f->DtpBDate->widget());
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(edit->calendarPopup());
+    // Opened as the user opens it: the pointer over the drop-down arrow, a click.
+    const QPointF arrow(edit->width() - 6, edit->height() / 2);
+    QHoverEvent hover(QEvent::HoverMove, arrow, edit->mapToGlobal(arrow), arrow);
+    QApplication::sendEvent(edit, &hover);
+    QMouseEvent press(QEvent::MouseButtonPress, arrow, edit->mapToGlobal(arrow), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(edit, &press);
+    test::Process(50);
+    QCalendarWidget* calendar = edit->calendarWidget();
+    ASSERT_NE(calendar, nullptr);
+    ASSERT_TRUE(calendar->isVisible());
+    auto* month = calendar->findChild<QToolButton*>("qt_calendar_monthbutton");
+    ASSERT_NE(month, nullptr);
+    EXPECT_EQ(month->text(), QStringLiteral("十二月"));
+    auto* view = calendar->findChild<QTableView*>("qt_calendar_calendarview");
+    ASSERT_NE(view, nullptr);
+    QStringList days;
+    for (int c = 0; c < view->model()->columnCount(); ++c) days << view->model()->index(0, c).data().toString();
+    days.removeAll(QString());
+    EXPECT_EQ(days, (QStringList{"周日", "周一", "周二", "周三", "周四", "周五", "周六"}));
+    test::Screenshot(calendar->window(), "calendar");
+    calendar->window()->hide();
+    f->Unload();
 }
 
 TEST(CommonDialog, UnansweredFileDialogFailsAndCancels) {

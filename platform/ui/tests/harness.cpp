@@ -142,6 +142,8 @@ class ResetScript : public ::testing::EmptyTestEventListener {
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The locale the programs run in.
+    ui::App::UseChineseLocale();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     ui::Interaction::SetMode(ui::InteractionMode::Scripted);

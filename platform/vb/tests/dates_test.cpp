@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ctime>
 #include <functional>
 #include <vector>
 
 #include "platform/com/tests/raised.h"
+#include "platform/vb/clock.h"
 #include "platform/vb/convert.h"
 #include "platform/vb/dates.h"
 #include "platform/vb/error.h"
@@ -118,4 +120,35 @@ TEST(VbDates, ClockIsConsistent) {
     EXPECT_GE(t, 0);
     EXPECT_LT(t, 86400);
     EXPECT_LT(vb::Time().serial, 1);
+}
+
+// Date, Now, Time and Timer read the local clock, the shops' day and hour,
+// not UTC's. (./test runs this program also at an hour of the shops' time
+// zone when the date in UTC is the day before.)
+TEST(VbDates, TheClockReadsTheLocalTime) {
+    vb::HoldClock(false);   // read the running clock, between two readings of the test's own
+    auto local = [] {
+        std::time_t t = std::time(nullptr);
+        std::tm tm{};
+        localtime_r(&t, &tm);
+        return tm;
+    };
+    auto serial = [](const std::tm& tm) {
+        return vb::DateSerial(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday).serial +
+               (tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec) / 86400.0;
+    };
+    const std::tm before = local();
+    const double date = vb::Date().serial, now = vb::Now().serial, time = vb::Time().serial, timer = vb::Timer();
+    const std::tm after = local();
+    const double oneSecond = 1 / 86400.0;
+    EXPECT_GE(now, serial(before) - oneSecond);
+    EXPECT_LE(now, serial(after) + oneSecond);
+    EXPECT_GE(date, std::trunc(serial(before)));
+    EXPECT_LE(date, std::trunc(serial(after)));
+    if (before.tm_mday == after.tm_mday) {
+        EXPECT_GE(time, serial(before) - std::trunc(serial(before)) - oneSecond);
+        EXPECT_LE(time, serial(after) - std::trunc(serial(after)) + oneSecond);
+        EXPECT_GE(timer, before.tm_hour * 3600 + before.tm_min * 60 + before.tm_sec - 1);
+        EXPECT_LE(timer, after.tm_hour * 3600 + after.tm_min * 60 + after.tm_sec + 1);
+    }
 }

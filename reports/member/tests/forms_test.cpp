@@ -130,13 +130,13 @@ TEST_F(MemberForms, ConsumptionFormTakesOneEndedCardRangeAndItsGrouping) {
     EXPECT_EQ(filter("EDate").Str(), end);
 
     // Loaded back; a past range ends today. At the head office without
-    // sharing the branch grouping is not offered: the first entry stands.
+    // sharing the branch grouping is not offered: no entry is selected.
     Sharing(false);
     ShowVip<viprpt::frmFilter10902>(10902, [&](viprpt::frmFilter10902& f) {
         EXPECT_EQ(retailtest::Shown(f.DtpBDate->Value(), "YYYY-MM-DD"), Day(-30));
         EXPECT_EQ(f.txtItem(2)->Text(), "VIP0000002");
         ASSERT_EQ(f.Combo("cboGroup")->ListCount(), 3);
-        EXPECT_EQ(f.Combo("cboGroup")->ListIndex(), 0);
+        EXPECT_EQ(f.Combo("cboGroup")->ListIndex(), -1);
         EXPECT_TRUE(f.txtItem(0)->Visible());
         Press(f, "Cancel");
     }, false);
@@ -199,17 +199,17 @@ TEST_F(MemberForms, RedemptionAndTopUpFormsSaveTheirGroupings) {
     EXPECT_EQ(com::Get(topUps, "Filter")("GroupBy").ToLong(), 1);
     ExpectRuns(topUps);
 
-    // At a branch the branch-first scheme finds no such entry: the first
-    // entry is selected and the own branch is saved.
+    // At a branch the branch-first scheme finds no such entry: none is
+    // selected, the grouping stays unwritten and the own branch is saved.
     session.AtBranch("02", session.BranchID("02"));
     Variant again = ShowVip<viprpt::frmFilter10905>(10905, [&](viprpt::frmFilter10905& f) {
         ASSERT_EQ(f.Combo("cboGroup")->ListCount(), 1);
-        EXPECT_EQ(f.Combo("cboGroup")->ListIndex(), 0);
+        EXPECT_EQ(f.Combo("cboGroup")->ListIndex(), -1);
         EXPECT_FALSE(f.txtItem(1)->Visible());
         Press(f, "OK");
     }, false);
     Variant branchFilter = com::Get(again, "Filter");
-    EXPECT_EQ(branchFilter("GroupBy").ToLong(), 0);
+    EXPECT_FALSE(com::Call(branchFilter, "Exists", "GroupBy").ToBool());
     EXPECT_EQ(branchFilter("BStockNo").Str(), "02");
     EXPECT_EQ(branchFilter("EStockNo").Str(), "02");
 }

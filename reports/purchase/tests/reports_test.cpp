@@ -4,6 +4,9 @@
 // the bills.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 #include "platform/ado/sqlsafe.h"
 #include "platform/ui/tests/harness.h"
 #include "platform/vb/strings.h"
@@ -181,15 +184,22 @@ TEST_F(PurchaseReports, PayablesCloseAtOpeningPlusPayableLessPaidAndOffsets) {
     ASSERT_GT(Rows(rs), 0);
     const double closing = Sum(rs, "FBegAmt") + Sum(rs, "FRecAmt") - Sum(rs, "FNetAmt") - Sum(rs, "FOffsetAmt") -
                            Sum(rs, "FDisAmt");
-    EXPECT_NEAR(Sum(rs, "FEndAmt"), closing, 0.01);
+    // Each supplier's last row holds its closing payable.
+    std::map<std::string, double> last;
+    for (com::Call(rs, "MoveFirst"); !com::Get(rs, "EOF").ToBool(); com::Call(rs, "MoveNext"))
+        last[retailtest::Str(retailtest::Field(rs, "FSupName"))] = retailtest::Field(rs, "FEndAmt").ToDouble();
+    double lastRows = 0;
+    for (const auto& [supplier, end] : last) lastRows += end;
+    EXPECT_NEAR(lastRows, closing, 0.01);
     EXPECT_GT(Sum(rs, "FNetAmt"), 0);
     EXPECT_GT(Sum(rs, "FOffsetAmt"), 0);
     EXPECT_GT(Sum(rs, "FDisAmt"), 0);
     EXPECT_EQ(com::Get(detail, "Property")("RptProperty").ToLong(), 1);
     EXPECT_EQ(com::Get(detail, "Property")("DetailRptID").ToLong(), 10501);
 
-    // The summary per supplier: the whole history from the opening payables.
-    Variant sum = RunPurchase(10501, {{"BDate", "2000-01-01"}, {"EDate", Day()}, {"ByLevel", 1}, {"SupFee", 1}});
+    // The summary per supplier: the whole history (ten years back) from the
+    // opening payables.
+    Variant sum = RunPurchase(10501, {{"BDate", Day(-3660)}, {"EDate", Day()}, {"ByLevel", 1}, {"SupFee", 1}});
     EXPECT_EQ(Columns(sum), (Strings{"FSupName", "FBegAmt", "FadAmt", "FRecAmt", "FNetAmt", "FOffsetAmt", "FDisAmt",
                                      "FEndAmt"}));
     EXPECT_EQ(com::Get(sum, "Property")("RptProperty").ToLong(), 6);
@@ -208,13 +218,13 @@ TEST_F(PurchaseReports, PayablesCloseAtOpeningPlusPayableLessPaidAndOffsets) {
     EXPECT_NEAR(Sum(srs, "FBegAmt"), opening, 0.01);
     EXPECT_NEAR(Sum(srs, "FEndAmt"), opening + payable - paid - returned - fees - discounts, 0.01);
     // Without the expense bills the offsets are the returns alone.
-    Variant noFee = RunPurchase(10501, {{"BDate", "2000-01-01"}, {"EDate", Day()}, {"ByLevel", 1}, {"SupFee", 0}});
+    Variant noFee = RunPurchase(10501, {{"BDate", Day(-3660)}, {"EDate", Day()}, {"ByLevel", 1}, {"SupFee", 0}});
     EXPECT_NEAR(Sum(com::Get(noFee, "rs"), "FOffsetAmt"), returned, 0.01);
 
-    // A greyed ByLevel (2) gives the summary columns, and with them RptProperty 6.
+    // A greyed ByLevel (2) gives the summary columns; only 1 selects RptProperty 6.
     Variant grey = RunPurchase(10501, With(range, {{"ByLevel", 2}}));
     EXPECT_EQ(Columns(grey).size(), 8u);
-    EXPECT_EQ(com::Get(grey, "Property")("RptProperty").ToLong(), 6);
+    EXPECT_EQ(com::Get(grey, "Property")("RptProperty").ToLong(), 1);
 
     // At a branch the detail has no branch column.
     session.AtBranch("02", session.BranchID("02"));

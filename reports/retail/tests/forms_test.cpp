@@ -143,7 +143,7 @@ TEST_F(RetailForms, TransferMonitorFromLoadToOK) {
     ExpectRuns(app, "10601 from its form");
 }
 
-TEST_F(RetailForms, ASavedStateTheListLacksSelectsTheDefault) {
+TEST_F(RetailForms, ASavedStateTheListLacksLeavesItUnselected) {
     Variant app = ShowFilter(10601, [&](FilterForm& f) {
         ui::ComboBox& states = *f.Combo("cboGroup");
         f.RptFilter->LoadScheme(*stocktest::Dict({{"disstatus", 2}, {"BoutBranchNum", "03"}}));
@@ -152,11 +152,12 @@ TEST_F(RetailForms, ASavedStateTheListLacksSelectsTheDefault) {
         f.RptFilter->LoadScheme(*stocktest::Dict({}));
         EXPECT_EQ(states.ListIndex(), 0);
         f.RptFilter->LoadScheme(*stocktest::Dict({{"disstatus", 7}}));
-        EXPECT_EQ(states.ListIndex(), 0);
+        EXPECT_EQ(states.ListIndex(), -1);
+        // The user picks a state before the filter is confirmed.
+        states.ListIndex(1);
         Press(f, "OK");
     });
-    // The save after it is whole.
-    EXPECT_EQ(com::Get(app, "Filter")("disstatus").ToLong(), 0);
+    EXPECT_EQ(com::Get(app, "Filter")("disstatus").ToLong(), 1);
 }
 
 // ---------------------------------------------------------------- 10809
@@ -177,12 +178,13 @@ TEST_F(RetailForms, CashierDiscountsFromLoadToOKAtABranch) {
         struct Case { int index; int itemClass; };
         for (const Case& c : {Case{0, 5}, Case{2, 49}, Case{3, 49}, Case{4, 4}, Case{5, 4}, Case{6, 8}, Case{7, 713}})
             EXPECT_EQ(Lookup(f, c.index).first, c.itemClass) << c.index;
-        // A scheme without SumOnly checks it; an unknown grouping selects the cashier.
+        // A scheme without SumOnly checks it; an unknown grouping selects none.
         f.Check("chkShowSumOnly")->Value(0);
         f.RptFilter->LoadScheme(*stocktest::Dict({{"GroupBy", 5}, {"BCashier", "0201"}, {"FSupNum", "01"}}));
         EXPECT_EQ(f.Check("chkShowSumOnly")->Value(), 1);
-        EXPECT_EQ(groups.ListIndex(), 0);
+        EXPECT_EQ(groups.ListIndex(), -1);
         EXPECT_EQ(f.txtItem(2)->Text(), "0201");
+        groups.ListIndex(0);
         ui::test::Click(*f.Check("chkShowSumOnly"));
         f.DtpBDate->Value(DateValue(-60));
         f.DtpEDate->Value(DateValue(0, 23, 59));

@@ -38,16 +38,18 @@ struct Case {
     Range range;
 };
 
-constexpr const char* kFirst = "2000-01-01";
-constexpr const char* kLast = "2099-12-31";
+// The demo account set's whole history and more: ten years either side of
+// the test's day.
+std::string First() { return stocktest::Day(-3660); }
+std::string Last() { return stocktest::Day(3660); }
 
 Entries Whole(Entries more = {}) {
-    Entries e = {{"BDate", kFirst}, {"EDate", kLast}};
+    Entries e = {{"BDate", First()}, {"EDate", Last()}};
     e.insert(e.end(), more.begin(), more.end());
     return e;
 }
 Entries WholeTimes(Entries more = {}) {
-    Entries e = {{"BDate", std::string(kFirst) + " 00:00:00"}, {"EDate", std::string(kLast) + " 23:59:59"}};
+    Entries e = {{"BDate", First() + " 00:00:00"}, {"EDate", Last() + " 23:59:59"}};
     e.insert(e.end(), more.begin(), more.end());
     return e;
 }

@@ -75,7 +75,7 @@ TEST_F(SalesFunds, ReceivablesByCustomerAndByDocumentAddUp) {
     EXPECT_GT(Sum(rs, "FNetAmt"), 0);
     EXPECT_GT(Sum(rs, "FRecAmt"), 0);
 
-    // The document layout: a customer's rows add up to its closing balance.
+    // The document layout: a customer's last row holds its closing balance.
     Entries detail = range;
     detail.push_back({"ByLevel", 0});
     Variant docs = RunSales(10503, detail);
@@ -83,17 +83,17 @@ TEST_F(SalesFunds, ReceivablesByCustomerAndByDocumentAddUp) {
     EXPECT_EQ(Columns(docs).size(), 12u);
     EXPECT_EQ(Columns(docs)[0], "FDate");
     EXPECT_EQ(com::Get(docs, "Property")("RptProperty").ToLong(), 1);
-    std::map<std::string, double> added;
+    std::map<std::string, double> last;
     Variant drs = com::Get(docs, "rs");
-    EachRow(drs, [&] { added[Str(Field(drs, "FCustName"))] += Field(drs, "FEndAmt").ToDouble(); });
-    for (const auto& [cust, end] : closing) EXPECT_NEAR(added[cust], end, 0.01) << cust;
+    EachRow(drs, [&] { last[Str(Field(drs, "FCustName"))] = Field(drs, "FEndAmt").ToDouble(); });
+    for (const auto& [cust, end] : closing) EXPECT_NEAR(last[cust], end, 0.005) << cust;
 
-    // A caller's True: the summary columns and the summary's property.
+    // A caller's True: the summary columns, with the property only the number 1 selects.
     Entries minusOne = range;
     minusOne.push_back({"ByLevel", -1});
     Variant truth = RunSales(10503, minusOne);
     EXPECT_EQ(Columns(truth).size(), 7u);
-    EXPECT_EQ(com::Get(truth, "Property")("RptProperty").ToLong(), 6);
+    EXPECT_EQ(com::Get(truth, "Property")("RptProperty").ToLong(), 1);
 }
 
 TEST_F(SalesFunds, ReceivableBalancesAreAmountLessSettled) {

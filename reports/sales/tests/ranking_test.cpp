@@ -93,14 +93,14 @@ struct Ranked {
 };
 
 // 10304 confirmed on its form: the ranking chosen, the whole of the set's
-// dates picked, and the source when given (-1: the one the ranking gives).
+// dates picked (ten years either side of today), and the source when given (-1: the one the ranking gives).
 Ranked Confirm(int rank, int source = -1) {
     Ranked r;
     r.app = salestest::ShowFilter(10304, [&](FilterForm& f) {
         f.Combo("cboRank")->ListIndex(rank);
         if (source >= 0) f.Combo("cboSource")->ListIndex(source);
-        f.DtpBDate->Value("2000-01-01 00:00:00");
-        f.DtpEDate->Value("2099-12-31 00:00:00");
+        f.DtpBDate->Value(stocktest::Day(-3660) + " 00:00:00");
+        f.DtpEDate->Value(stocktest::Day(3660) + " 00:00:00");
         retailtest::Press(f, "OK");
     });
     com::Call(r.app, "GetReportData");

@@ -437,8 +437,8 @@ TEST_F(StockForms, ASavedRangeEndsWhereTheFormEndsOnceItHasBegun) {
     };
     // A past month loaded later (03-01..03-31 on 04-15 gives 03-01..04-15):
     // the end date on the form stays.
-    f->LoadScheme(*Dict({{"BDate", "2024-01-05"}, {"EDate", "2024-01-20"}}));
-    EXPECT_EQ(shown(), "2024-01-05.." + Today());
+    f->LoadScheme(*Dict({{"BDate", Day(-40)}, {"EDate", Day(-25)}}));
+    EXPECT_EQ(shown(), Day(-40) + ".." + Today());
     // A range beginning today has begun too.
     f->LoadScheme(*Dict({{"BDate", Day(0)}, {"EDate", Day(5)}}));
     EXPECT_EQ(shown(), Day(0) + ".." + Today());
