@@ -218,7 +218,9 @@ TEST(OlderAccountSet, ViewsMadeBeforeTheWriteTriggersTakeUpdateAndDelete) {
                  "where s.FItemID = i.FItemID");
         // As the older program left them: the views' stored texts, no triggers.
         char* err = nullptr;
-        ASSERT_EQ(sqlite3_exec(db, "DROP TRIGGER tsql_view_update_v_Shop; DROP TRIGGER tsql_view_delete_v_Shop",
+        ASSERT_EQ(sqlite3_exec(db,
+                               "DROP TRIGGER tsql_view_update_v_Shop; DROP TRIGGER tsql_view_delete_v_Shop; "
+                               "DROP TRIGGER tsql_view_insert_v_Shop",
                                nullptr, nullptr, &err),
                   SQLITE_OK)
             << (err ? err : "");
@@ -241,18 +243,18 @@ TEST(OlderAccountSet, ViewsMadeBeforeTheWriteTriggersTakeUpdateAndDelete) {
     EXPECT_EQ(Affected(db, "delete from v_Store where FNumber = '02002'"), 1);
     EXPECT_EQ(Scalar(db, "select count(*) from t_Stock where FNumber = '02002'"), "0");
     EXPECT_EQ(Scalar(db, "select count(*) from t_Stock where FNumber = '02001'"), "1");
-    EXPECT_EQ(ViewTriggers(db), "tsql_view_delete_v_Shop,tsql_view_delete_v_Store,tsql_view_update_v_Shop,"
-                                "tsql_view_update_v_Store");
+    EXPECT_EQ(ViewTriggers(db), "tsql_view_delete_v_Shop,tsql_view_delete_v_Store,tsql_view_insert_v_Shop,"
+                                "tsql_view_insert_v_Store,tsql_view_update_v_Shop,tsql_view_update_v_Store");
     // Views of a group or a join take no UPDATE, as in T-SQL, and get no triggers.
     for (const char* sql : {"update v_ShopCount set n = 1", "update v_StockItem set FName = 'x'"}) {
         const vb::Error e = vb::TryRun([&] { Affected(db, sql); });
         EXPECT_NE(e.Description().find("不可更新"), std::string::npos) << sql << ": " << e.Description();
     }
-    EXPECT_EQ(ViewTriggers(db), "tsql_view_delete_v_Shop,tsql_view_delete_v_Store,tsql_view_update_v_Shop,"
-                                "tsql_view_update_v_Store");
+    EXPECT_EQ(ViewTriggers(db), "tsql_view_delete_v_Shop,tsql_view_delete_v_Store,tsql_view_insert_v_Shop,"
+                                "tsql_view_insert_v_Store,tsql_view_update_v_Shop,tsql_view_update_v_Store");
     // Dropped and made again through the adapter, a view has its triggers once.
     db.Query("drop view v_Store");
-    EXPECT_EQ(ViewTriggers(db), "tsql_view_delete_v_Shop,tsql_view_update_v_Shop");
+    EXPECT_EQ(ViewTriggers(db), "tsql_view_delete_v_Shop,tsql_view_insert_v_Shop,tsql_view_update_v_Shop");
     db.Query("create view v_Store as select FItemID, FNumber, FName from t_Stock where FParentID <> 0");
     EXPECT_EQ(Affected(db, "update v_Store set FName = FName + '!' where FNumber = '02001'"), 1);
     EXPECT_EQ(Scalar(db, "select FName from t_Stock where FNumber = '02001'"), "人民路店卖场!");

@@ -541,9 +541,11 @@ void Query10803(Query& q) {
     // is written first in its CASE: the column takes the type of the first
     // branch, and a price is no whole number.
     auto part = [&](int sort) {
-        const bool goods = sort == 0, grouped = sort != 102;
-        q.Sql("SELECT ").Sql(grouped ? "x.FNo" : "'合计'").Sql(" AS FNo, ").Sql(grouped ? "x.FID" : "''")
-            .Sql(" AS FID, ").Sql(grouped ? "x.FParentName" : "''").Sql(" AS FParentName, ");
+        // Only the grouping's own columns are grouped by: the others are
+        // empty, and written so, as T-SQL takes no column outside GROUP BY.
+        const bool goods = sort == 0, grouped = sort != 102, keyed = grouped && g != 0;
+        q.Sql("SELECT ").Sql(keyed ? "x.FNo" : grouped ? "''" : "'合计'").Sql(" AS FNo, ").Sql(keyed ? "x.FID" : "''")
+            .Sql(" AS FID, ").Sql(keyed && g == 9 ? "x.FParentName" : "''").Sql(" AS FParentName, ");
         if (goods)
             q.Sql("x.FNumber, x.FName, x.FModel, x.FAuxPropName, x.FBrNo, x.FUnitName, x.FBrandName, x.FSupplyName, ");
         else

@@ -92,6 +92,7 @@ struct SqlError {
     std::string detail;               // the text the fault was found with, for the error log
     std::string statement;
     int nativeError = 0;
+    int number = 0;                   // T-SQL's number of the error (8134 divide by zero, 512, ...)
 };
 
 class Session;
@@ -142,6 +143,9 @@ public:
     // and "SQL: " with the failing statement) and is kept in LastError. A
     // failing statement changes nothing; statements before it in the batch
     // stay done, as in T-SQL, unless the caller's transaction is rolled back.
+    // As in T-SQL (XACT_ABORT OFF), an error that ends only its statement
+    // (arithmetic, keys and constraints, a text too long, RAISERROR) lets
+    // the batch go on; the first such error is raised when the batch is done.
     BatchResult Execute(std::string_view tsql, std::vector<Param>& params);
     // Runs a stored procedure by name (adCmdStoredProc).
     BatchResult ExecProc(std::string_view name, std::vector<Param>& params);

@@ -123,6 +123,8 @@ void FnFromParts(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     p.h = int(v[3]);
     p.mi = int(v[4]);
     p.s = int(v[5]);
+    p.ms = int(v[6]);
+    if (!RoundToTicks(p)) return sqlite3_result_error(ctx, "Cannot construct data type datetime, some of the arguments have values which are not valid.", -1);
     Result(ctx, FormatDate(p));
 }
 

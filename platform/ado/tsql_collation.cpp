@@ -319,6 +319,43 @@ int CompareFolded(std::string_view a, std::string_view b) {
     return 0;
 }
 
+// A text spelled as the rule reads its letters: an accent joined to its
+// letter ('e' + U+0301 as 'é'), folded, and what the collation writes out
+// in full written out ('ß' as 'ss').
+std::string Spelled(std::string_view s) {
+    const QByteArray composed = QString::fromUtf8(s.data(), qsizetype(s.size()))
+                                    .normalized(QString::NormalizationForm_C)
+                                    .toUtf8();
+    const std::string_view c(composed.constData(), size_t(composed.size()));
+    std::string out;
+    out.reserve(c.size());
+    for (size_t i = 0; i < c.size();) {
+        const size_t at = i;
+        const char32_t ch = Next(c, i);
+        if (ch < 0x80 || ch >= kBadByte) {
+            out.append(c.substr(at, i - at));
+            continue;
+        }
+        const char32_t f = Fold(ch);
+        const std::u32string_view x = Expanded(f);
+        if (x.empty()) vb::AppendUtf8(out, f);
+        else
+            for (char32_t e : x) vb::AppendUtf8(out, e);
+    }
+    return out;
+}
+
+// Past the combining marks at s[i]: they belong to the letter before them.
+size_t PastMarks(std::string_view s, size_t i) {
+    while (i < s.size()) {
+        size_t n = i;
+        const char32_t c = Next(s, n);
+        if (c < 0x300 || c >= kBadByte || !IsMark(c)) break;
+        i = n;
+    }
+    return i;
+}
+
 bool LikeAt(std::string_view s, size_t si, std::string_view p, size_t pi, long esc, bool padded) {
     while (pi < p.size()) {
         size_t pn = pi;
@@ -358,7 +395,7 @@ bool LikeAt(std::string_view s, size_t si, std::string_view p, size_t pi, long e
         size_t sn = si;
         const char32_t x = Fold(Next(s, sn));
         if (c == '_') {
-            si = sn;
+            si = PastMarks(s, sn);
             pi = pn;
             continue;
         }
@@ -584,7 +621,27 @@ std::string LowerText(std::string_view s) {
 }
 
 bool LikeText(std::string_view s, std::string_view pattern, long esc, bool padded) {
-    return LikeAt(s, 0, pattern, 0, esc, padded);
+    if (vb::IsAscii(s) && vb::IsAscii(pattern)) return LikeAt(s, 0, pattern, 0, esc, padded);
+    // Both spelled as the rule reads them, so LIKE matches as = compares:
+    // 'ß' as 'ss', 'é' and 'e' + U+0301 alike. The pattern's wildcards, sets
+    // and escaped letters stay as they are.
+    const std::string text = Spelled(s);
+    std::string spelledPattern;
+    for (size_t i = 0; i < pattern.size();) {
+        const size_t at = i;
+        const char32_t c = Next(pattern, i);
+        if (esc >= 0 && c == char32_t(esc) && i < pattern.size()) {
+            Next(pattern, i);
+            spelledPattern.append(pattern.substr(at, i - at));
+        } else if (c == '[') {
+            const size_t close = pattern.find(']', i);
+            i = close == std::string_view::npos ? i : close + 1;
+            spelledPattern.append(pattern.substr(at, i - at));
+        } else {
+            spelledPattern += Spelled(pattern.substr(at, i - at));
+        }
+    }
+    return LikeAt(text, 0, spelledPattern, 0, esc, padded);
 }
 
 size_t FindText(std::string_view hay, std::string_view needle, size_t from, size_t* matched) {

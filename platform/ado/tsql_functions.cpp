@@ -127,7 +127,7 @@ std::string_view Trim(std::string_view s) {
 
 }  // namespace
 
-bool ParseDate(std::string_view text, DateParts& out) {
+bool ParseDate(std::string_view text, DateParts& out, bool* outOfRange) {
     std::string_view s = Trim(text);
     if (s.empty()) return false;
     DateParts p;
@@ -185,18 +185,23 @@ bool ParseDate(std::string_view text, DateParts& out) {
         if (!ParseTime(s, i, p)) return false;
     }
     if (i != s.size()) return false;
-    if (!ValidDate(p)) return false;
-    // A datetime keeps time in three-hundredths of a second: .999 is the next second.
-    if (p.ms != 0) {
-        const int ticks = (p.ms * 3 + 5) / 10;
-        if (ticks >= 300) {
-            p = FromSeconds(SecondsOf(p) + 1);
-            if (p.y > 9999) return false;
-        } else {
-            p.ms = (ticks * 20 + 3) / 6;
-        }
+    if (!ValidDate(p) || !RoundToTicks(p)) {
+        if (outOfRange) *outOfRange = true;
+        return false;
     }
     out = p;
+    return true;
+}
+
+bool RoundToTicks(DateParts& p) {
+    // A datetime keeps time in three-hundredths of a second: .999 is the next second.
+    if (p.ms == 0) return true;
+    const int ticks = (p.ms * 3 + 5) / 10;
+    if (ticks >= 300) {
+        p = FromSeconds(SecondsOf(p) + 1);
+        return p.y <= 9999;
+    }
+    p.ms = (ticks * 20 + 3) / 6;
     return true;
 }
 
@@ -381,6 +386,18 @@ void DateError(sqlite3_context* ctx) {
     sqlite3_result_error(ctx, "Conversion failed when converting date and/or time from character string.", -1);
 }
 
+// A text that is no date-time: one of a date's forms naming a day or time
+// that does not exist is out of range, anything else no date at all.
+void DateError(sqlite3_context* ctx, std::string_view text) {
+    DateParts p;
+    bool outOfRange = false;
+    ParseDate(text, p, &outOfRange);
+    if (!outOfRange) return DateError(ctx);
+    if (TryMode(ctx)) return;
+    sqlite3_result_error(
+        ctx, "The conversion of a varchar data type to a datetime data type resulted in an out-of-range value.", -1);
+}
+
 // A date argument: text in a date form, or a number of days since 1900-01-01.
 bool DateOf(sqlite3_value* v, DateParts& p) {
     int t = sqlite3_value_type(v);
@@ -449,10 +466,15 @@ void FnAdd(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_double(ctx, da + db);
 }
 
+// A text meeting a date-time is converted to one, as T-SQL converts it: a
+// blank text is 1900-01-01, a text that is no date fails.
 void FnDt(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
+        const std::string_view text = TextArg(argv[0]);
         DateParts p;
-        if (ParseDate(TextArg(argv[0]), p)) return ResultText(ctx, FormatDate(p));
+        if (ParseDate(text, p)) return ResultText(ctx, FormatDate(p));
+        if (Trim(text).empty()) return ResultText(ctx, FormatDate(DateParts{}));
+        return DateError(ctx, text);
     }
     sqlite3_result_value(ctx, argv[0]);
 }
@@ -473,7 +495,8 @@ std::string StyleDate(const DateParts& p, int style) {
         std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", p.h, p.mi, p.s);
         return buf;
     case 20: case 120:
-        return FormatDate(p);
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", p.y, p.mo, p.d, p.h, p.mi, p.s);
+        return buf;
     case 21: case 121: case 25:
         std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", p.y, p.mo, p.d, p.h, p.mi, p.s, p.ms);
         return buf;
@@ -481,7 +504,11 @@ std::string StyleDate(const DateParts& p, int style) {
         std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", p.y, p.mo, p.d);
         return buf;
     case 126: case 127:
-        std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", p.y, p.mo, p.d, p.h, p.mi, p.s);
+        // The milliseconds only when there are any.
+        if (p.ms != 0)
+            std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", p.y, p.mo, p.d, p.h, p.mi, p.s, p.ms);
+        else
+            std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", p.y, p.mo, p.d, p.h, p.mi, p.s);
         return buf;
     case 14: case 114:
         std::snprintf(buf, sizeof buf, "%02d:%02d:%02d:%03d", p.h, p.mi, p.s, p.ms);
@@ -694,6 +721,11 @@ void FnConvert(sqlite3_context* ctx, int, sqlite3_value** argv) {
             return ResultText(ctx, "*");
         }
         if (len > 0) s = Truncate(std::move(s), len);
+        // char(n) and nchar(n) are blank-padded to their length.
+        const std::string& n = to.name;
+        const bool wide = n.size() > 1 && (n[0] | 0x20) == 'n' && (n[1] | 0x20) == 'c';
+        if (len > 0 && !n.empty() && ((n[0] | 0x20) == 'c' || wide))
+            for (int64_t have = TextUnits(s, wide); have < len; ++have) s += ' ';
         return ResultText(ctx, s);
     }
     case Ty::Int: {
@@ -791,7 +823,7 @@ void FnConvert(sqlite3_context* ctx, int, sqlite3_value** argv) {
         bool ok = vt == SQLITE_TEXT ? (Trim(TextArg(v)).empty() ||
                                        (styled ? ParseStyledDate(TextArg(v), style, p) : ParseDate(TextArg(v), p)))
                                     : DateOf(v, p);
-        if (!ok) return DateError(ctx);
+        if (!ok) return vt == SQLITE_TEXT ? DateError(ctx, TextArg(v)) : DateError(ctx);
         std::string base = Lower(to.name);
         if (base.rfind("smalldatetime", 0) == 0) {
             int64_t secs = SecondsOf(p);
@@ -804,6 +836,76 @@ void FnConvert(sqlite3_context* ctx, int, sqlite3_value** argv) {
     }
     default: sqlite3_result_value(ctx, v);
     }
+}
+
+// tsql_store(type, value, NULL, src): a value kept in an integer or bit
+// column, as T-SQL converts it there. A whole number that fits is kept as
+// it is; anything else goes the way of CONVERT (a text that is no number,
+// or a number past the type's range, fails).
+void FnStore(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[1]) == SQLITE_INTEGER) {
+        struct Kept {
+            std::string decl;
+            int64_t lo = 0, hi = -1;
+            bool bit = false;
+        };
+        thread_local Kept kept[4];
+        thread_local unsigned next = 0;
+        const std::string_view decl = TextArg(argv[0]);
+        const Kept* k = nullptr;
+        for (const Kept& x : kept)
+            if (x.hi >= x.lo && x.decl == decl) k = &x;
+        if (!k) {
+            Kept& x = kept[next++ % std::size(kept)];
+            x.decl.assign(decl);
+            x.bit = BaseName(decl) == "bit";
+            const IntegerType& range = IntegerNamed(BaseName(decl));
+            x.lo = x.bit ? 0 : range.lo;
+            x.hi = x.bit ? 1 : range.hi;
+            k = &x;
+        }
+        const int64_t v = sqlite3_value_int64(argv[1]);
+        if (v >= k->lo && v <= k->hi) return sqlite3_result_value(ctx, argv[1]);
+        if (k->bit) return sqlite3_result_int(ctx, 1);
+    }
+    FnConvert(ctx, argc, argv);
+}
+
+// tsql_fit(value, n, kind): a text kept in a column of n characters
+// ('n') or bytes ('v'). Blanks past the end are dropped; anything else
+// that does not fit fails as T-SQL fails it.
+void FnFit(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) != SQLITE_TEXT) return sqlite3_result_value(ctx, argv[0]);
+    const std::string_view s = TextArg(argv[0]);
+    const int64_t n = sqlite3_value_int64(argv[1]);
+    if (int64_t(s.size()) <= n) return sqlite3_result_value(ctx, argv[0]);   // no more units than bytes
+    const bool wide = TextArg(argv[2]) == "n";
+    if (TextUnits(s, wide) <= n) return sqlite3_result_value(ctx, argv[0]);
+    std::string_view kept = s;
+    while (!kept.empty() && kept.back() == ' ' && TextUnits(kept, wide) > n) kept.remove_suffix(1);
+    if (TextUnits(kept, wide) > n)
+        return sqlite3_result_error(ctx, "String or binary data would be truncated.", -1);
+    ResultText(ctx, std::string(kept));
+}
+
+// tsql_recursion(level, most): the level of a recursive WITH's next rows,
+// failing past the most it may go.
+void FnRecursion(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    const int64_t level = sqlite3_value_int64(argv[0]) + 1, most = sqlite3_value_int64(argv[1]);
+    if (most > 0 && level > most) {
+        const std::string msg = "The statement terminated. The maximum recursion " + std::to_string(most) +
+                                " has been exhausted before statement completion.";
+        return sqlite3_result_error(ctx, msg.c_str(), -1);
+    }
+    sqlite3_result_int64(ctx, level);
+}
+
+// tsql_many(): a subquery used as a value gave more than one row.
+void FnMany(sqlite3_context* ctx, int, sqlite3_value**) {
+    sqlite3_result_error(ctx,
+                         "Subquery returned more than 1 value. This is not permitted when the subquery follows =, !=, "
+                         "<, <= , >, >= or when the subquery is used as an expression.",
+                         -1);
 }
 
 // ---------------------------------------------------------------- date functions
@@ -1271,6 +1373,54 @@ void FnInt(sqlite3_context* ctx, int, sqlite3_value** argv) {
     const double d = sqlite3_value_double(argv[0]);
     if (t == SQLITE_FLOAT && !(d >= double(lo) && d < double(hi) + 1.0)) return OverflowError(ctx, "expression", name);
     sqlite3_result_value(ctx, argv[0]);
+}
+
+// tsql_calc(program, value, ...): integer arithmetic nested too deep for
+// SQLite's parser, worked out step by step as tsql_int checks each step
+// (the program is described where the translator writes it).
+void FnCalc(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    struct Value {
+        bool null;
+        int64_t x;
+    };
+    Value stack[128];
+    int depth = 0, next = 1;
+    const std::string_view prog = TextArg(argv[0]);
+    for (size_t i = 0; i < prog.size(); ++i) {
+        const char c = prog[i];
+        if (c == 'v') {
+            if (next >= argc || depth >= 128) return sqlite3_result_error(ctx, "tsql_calc: bad program", -1);
+            sqlite3_value* v = argv[next++];
+            const int t = sqlite3_value_type(v);
+            stack[depth++] = {t == SQLITE_NULL,
+                              t == SQLITE_FLOAT ? int64_t(std::trunc(sqlite3_value_double(v))) : sqlite3_value_int64(v)};
+            continue;
+        }
+        if (i + 1 >= prog.size() || depth < (c == 'n' ? 1 : 2))
+            return sqlite3_result_error(ctx, "tsql_calc: bad program", -1);
+        const IntegerType& type = IntegerOfSize(prog[++i] - '0');
+        __int128 r;
+        Value& a = stack[c == 'n' ? depth - 1 : depth - 2];
+        if (c == 'n') {
+            if (a.null) continue;
+            r = -__int128(a.x);
+        } else {
+            const Value b = stack[--depth];
+            if (a.null || b.null) {
+                a.null = true;
+                continue;
+            }
+            r = c == '+' ? __int128(a.x) + b.x : c == '-' ? __int128(a.x) - b.x : __int128(a.x) * b.x;
+        }
+        if (r < type.lo || r > type.hi) {
+            const int64_t shown = r > INT64_MAX ? INT64_MAX : r < INT64_MIN ? INT64_MIN : int64_t(r);
+            return IntegerOverflow(ctx, "expression", type.name, shown);
+        }
+        a.x = int64_t(r);
+    }
+    if (depth != 1) return sqlite3_result_error(ctx, "tsql_calc: bad program", -1);
+    if (stack[0].null) return sqlite3_result_null(ctx);
+    sqlite3_result_int64(ctx, stack[0].x);
 }
 
 // tsql_power(x, y, type): POWER gives the first argument's type: integers
@@ -1744,6 +1894,11 @@ void RegisterFunctions(sqlite3* db) {
         {"tsql_pack", -1, FnPack, true},
         {"tsql_dt", 1, FnDt, true},
         {"tsql_convert", 4, FnConvert, true},
+        {"tsql_store", 4, FnStore, true},
+        {"tsql_fit", 3, FnFit, true},
+        {"tsql_many", 0, FnMany, false},
+        {"tsql_recursion", 2, FnRecursion, true},
+        {"tsql_calc", -1, FnCalc, true},
         {"tsql_datepart", 2, FnDatePart, true},
         {"tsql_datepart", 3, FnDatePart, true},
         {"tsql_datename", 2, FnDateName, true},
@@ -1808,6 +1963,16 @@ void RegisterFunctions(sqlite3* db) {
 void UseDateFirst(sqlite3* db, const int* dateFirst) {
     sqlite3_create_function_v2(db, "tsql_datefirst", 0, SQLITE_UTF8 | SQLITE_INNOCUOUS, const_cast<int*>(dateFirst),
                                FnDateFirst, nullptr, nullptr, nullptr);
+}
+
+int64_t TextUnits(std::string_view s, bool wide) {
+    int64_t n = 0;
+    for (size_t i = 0; i < s.size();) {
+        const size_t len = CharLen(static_cast<unsigned char>(s[i]));
+        n += wide ? (len == 4 ? 2 : 1) : (len == 1 ? 1 : 2);
+        i += len;
+    }
+    return n;
 }
 
 }  // namespace ado::tsql::detail

@@ -189,6 +189,7 @@ struct Query {
     bool forXmlPath = false;          // FOR XML PATH [('row')] [, TYPE]: the rows as one text
     std::string xmlRow;               // the element around each row ("" for none)
     bool xmlText = false;             // (... FOR XML PATH, TYPE).value('.', ...): the text, unescaped
+    int maxRecursion = 100;           // OPTION (MAXRECURSION n): levels of a recursive WITH, 0 for no limit
 };
 
 struct ColumnDef {
@@ -333,7 +334,11 @@ struct DateParts {
 };
 // Reads the date forms the system writes: yyyy-mm-dd, yyyy/mm/dd, yyyy.mm.dd,
 // yyyymmdd, m/d/yyyy, each with an optional time, or a time alone.
-bool ParseDate(std::string_view text, DateParts& out);
+// A text of one of those forms whose day or time does not exist sets
+// *outOfRange (T-SQL tells it from a text that is no date at all).
+bool ParseDate(std::string_view text, DateParts& out, bool* outOfRange = nullptr);
+// A time brought to a datetime's three-hundredths of a second; false past 9999-12-31.
+bool RoundToTicks(DateParts& p);
 std::string FormatDate(const DateParts& p);            // "YYYY-MM-DD HH:MM:SS"
 int64_t DaysFromCivil(int y, int m, int d);             // days since 1970-01-01
 void CivilFromDays(int64_t days, int& y, int& m, int& d);
@@ -383,6 +388,10 @@ void DecimalResult(sqlite3_context* ctx, Int128 n, int scale);   // that form as
 // apart: x is rounded as it stands, and left as it is by the cut.
 double RoundDecimal(double x, int scale);
 double TruncDecimal(double x, int scale);
+
+// The length of a text as a column counts it: characters of UTF-16 for
+// nvarchar (wide), bytes of the Chinese code page for varchar.
+int64_t TextUnits(std::string_view s, bool wide);
 
 // Registers the adapter's SQL functions on a connection.
 void RegisterFunctions(sqlite3* db);

@@ -38,6 +38,8 @@ std::string UnsupportedWhat(const std::string& what) {
         {"FOR XML PATH with * or variables", "在 FOR XML PATH 中使用 * 或变量"},
         {"Adding an IDENTITY column to an existing table", "向已有的表添加 IDENTITY 列"},
         {"SELECT ... INTO with UNION", "带 UNION 的 SELECT ... INTO"},
+        {"The OUTPUT clause", "OUTPUT 子句"},
+        {"OUTPUT parameters of sp_executesql", "sp_executesql 的 OUTPUT 参数"},
     };
     for (const auto& [en, zh] : kWhole)
         if (what == en) return std::string(zh);
@@ -152,6 +154,8 @@ std::string ServerMessage(std::string_view english) {
         if (at != std::string::npos)
             return "在将 varchar 值 '" + x.substr(0, at) + "' 转换成数据类型 " + x.substr(at + 15) + " 时失败。";
     }
+    if (StartsWith(m, "The conversion of a varchar data type to a datetime data type resulted in an out-of-range value"))
+        return "从 varchar 数据类型到 datetime 数据类型的转换产生一个超出范围的值。";
     if (StartsWith(m, "Conversion failed when converting date and/or time from character string"))
         return "从字符串转换日期和/或时间时，转换失败。";
     if (Between(m, "Error converting data type ", "", x)) {
@@ -236,11 +240,28 @@ std::string ServerMessage(std::string_view english) {
     if (StartsWith(m, "No value given for one or more required parameters")) return "没有为一个或多个必需参数提供值。";
     if (StartsWith(m, "An object or column name is missing or empty"))
         return "缺少对象或列名，或者对象或列名为空。对于 SELECT INTO 语句，请确认每列均具有名称。";
+    if (Between(m, "The statement terminated. The maximum recursion ", " has been exhausted before statement completion.", x))
+        return "语句被终止。完成执行语句前已用完最大递归 " + x + "。";
+    if (StartsWith(m, "Subquery returned more than 1 value."))
+        return "子查询返回的值不止一个。当子查询跟随在 =、!=、<、<=、>、>= 之后，或子查询用作表达式时，这种情况是不允许的。";
     if (StartsWith(m, "sub-select returns ") || StartsWith(m, "row value misused"))
         return "当没有用 EXISTS 引入子查询时，在选择列表中只能指定一个表达式。";
     if (StartsWith(m, "ORDER BY term out of range") || StartsWith(m, "1st ORDER BY term out of range") ||
         m.find(" ORDER BY term out of range") != std::string_view::npos)
         return "ORDER BY 位置号超出了选择列表中项数的范围。";
+    {
+        static const std::pair<std::string_view, std::string_view> kUngrouped[] = {
+            {"' is invalid in the select list because it is not contained in either an aggregate function or the GROUP BY clause.",
+             "选择列表中的列 '"},
+            {"' is invalid in the HAVING clause because it is not contained in either an aggregate function or the GROUP BY clause.",
+             "HAVING 子句中的列 '"},
+            {"\" is invalid in the ORDER BY clause because it is not contained in either an aggregate function or the GROUP BY clause.",
+             "ORDER BY 子句中的列 \""},
+        };
+        for (const auto& [tail, zh] : kUngrouped)
+            if (Between(m, "Column '", tail, x) || Between(m, "Column \"", tail, x))
+                return std::string(zh) + x + std::string(1, zh.back()) + " 无效，因为该列没有包含在聚合函数或 GROUP BY 子句中。";
+    }
     if (StartsWith(m, "misuse of aggregate")) return "聚合函数只能出现在选择列表、HAVING 子句或 ORDER BY 中。";
     if (StartsWith(m, "aggregate functions are not allowed in the GROUP BY clause"))
         return "不能在用于 GROUP BY 子句分组依据列表的表达式中使用聚合或子查询。";

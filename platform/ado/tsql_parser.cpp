@@ -536,6 +536,7 @@ private:
                 do { e.a.push_back(ParseExpr()); } while (AcceptOp(","));
             }
             ExpectOp(")");
+            if (Peek().Is("within") && Peek(1).Is("group")) Unsupported(Peek(), name + " ... WITHIN GROUP");
             if (Accept("over")) e.over = ParseOver();
             return e;
         }
@@ -658,10 +659,18 @@ public:
         }
         if (Peek().Is("for") && (Peek(1).Is("xml") || Peek(1).Is("browse"))) Unsupported(Peek(), "FOR XML");
         if (Peek().Is("option") && Peek(1).IsOp("(")) {
-            // Query hints change nothing here.
+            // Query hints change nothing here but MAXRECURSION n, the levels a recursive WITH may go.
             p_ += 2;
             int depth = 1;
             while (!AtEnd() && depth > 0) {
+                if (depth == 1 && Peek().Is("maxrecursion") && Peek(1).kind == T::Num) {
+                    const std::string& n = Peek(1).text;
+                    const long v = n.size() <= 6 && n.find_first_not_of("0123456789") == std::string::npos
+                                       ? std::stol(n)
+                                       : -1;
+                    if (v < 0 || v > 32767) Fail(Peek(1));
+                    q.maxRecursion = int(v);
+                }
                 if (Peek().IsOp("(")) ++depth;
                 else if (Peek().IsOp(")")) --depth;
                 ++p_;
@@ -1067,6 +1076,7 @@ private:
             do { s.cols.push_back(Name()); } while (AcceptOp(","));
             ExpectOp(")");
         }
+        RefuseOutput();
         if (Accept("values")) {
             do {
                 ExpectOp("(");
@@ -1113,6 +1123,7 @@ private:
             if (o != "=") rhs = Binary(o.substr(0, 1), lhs, std::move(rhs));
             s.sets.emplace_back(std::move(lhs), std::move(rhs));
         } while (AcceptOp(","));
+        RefuseOutput();
         if (Accept("from")) s.from = ParseFromList();
         if (Accept("where")) {
             if (Peek().Is("current") && Peek(1).Is("of")) Unsupported(Peek(), "WHERE CURRENT OF");
@@ -1127,9 +1138,14 @@ private:
         Accept("from");
         s.target = TableTarget();
         SkipTableHints();
+        RefuseOutput();
         if (Accept("from")) s.from = ParseFromList();
         if (Accept("where")) s.where = std::make_shared<Expr>(ParseExpr());
         return Finish(s);
+    }
+    // INSERT, UPDATE and DELETE give no rows of what they changed.
+    void RefuseOutput() const {
+        if (Peek().Is("output")) Unsupported(Peek(), "The OUTPUT clause");
     }
     void SkipIndexOptions() {
         // WITH FILLFACTOR = n, WITH (PAD_INDEX = OFF, ...), ON [PRIMARY], TEXTIMAGE_ON [PRIMARY]
@@ -1468,7 +1484,7 @@ private:
             s.sets.emplace_back(std::move(lhs), std::move(rhs));
             return Finish(s);
         }
-        // Session options: none of them changes how the adapter runs.
+        // Session options: of them only DATEFIRST and XACT_ABORT change how the adapter runs.
         s.k = SK::SetOption;
         if (t.kind != T::Word) Fail(t);
         s.word = Lower(t.text);
@@ -1492,6 +1508,7 @@ private:
         const Token& v = Peek();
         if (v.kind == T::Word || v.kind == T::Num || v.kind == T::Str || v.kind == T::NStr || v.kind == T::Var ||
             v.kind == T::QWord) {
+            if (s.word == "xact_abort") s.proc = Lower(v.text);   // ON or OFF
             ++p_;
         } else if (v.IsOp("-") && Peek(1).kind == T::Num) {
             p_ += 2;

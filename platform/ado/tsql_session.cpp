@@ -9,6 +9,7 @@
 #include <dlfcn.h>
 #include <filesystem>
 #include <list>
+#include <optional>
 #include <map>
 #include <mutex>
 #include <sqlite3.h>
@@ -678,6 +679,8 @@ struct Session::Impl {
         lastError.detail = message == original ? std::string() : original;
         lastError.statement = statement;
         lastError.nativeError = native;
+        lastError.number = 0;
+        lastError.number = ErrorNumber(lastError);
         std::string desc = message;
         if (!statement.empty()) desc += "\nSQL: " + statement;
         throw vb::Error(kErrCommand, "SQLite", desc);
@@ -771,8 +774,8 @@ struct Session::Impl {
         }
     }
 
-    // A view of one table that an older program made has no write triggers:
-    // the first statement that writes through it gives it those CREATE VIEW
+    // A view of one table that an older program made has no write triggers,
+    // or none for INSERT: the first statement that writes through it gives it those CREATE VIEW
     // gives, built from its stored text. Where they cannot be made (a file
     // open for reading), the statement fails as it did.
     void OlderViewTriggers(const Stmt& st) {
@@ -786,7 +789,7 @@ struct Session::Impl {
             if (sqlite3_prepare_v2(db,
                                    "SELECT v.sql FROM main.sqlite_schema v WHERE v.type = 'view' AND v.name = ?1 "
                                    "COLLATE NOCASE AND NOT EXISTS (SELECT 1 FROM main.sqlite_schema t WHERE "
-                                   "t.type = 'trigger' AND t.tbl_name = v.name AND t.name LIKE 'tsql!_view!_%' ESCAPE '!')",
+                                   "t.type = 'trigger' AND t.tbl_name = v.name AND t.name LIKE 'tsql!_view!_insert!_%' ESCAPE '!')",
                                    -1, &q, nullptr) != SQLITE_OK)
                 return;
             sqlite3_bind_text(q, 1, name.c_str(), int(name.size()), SQLITE_TRANSIENT);
@@ -814,11 +817,20 @@ struct Session::Impl {
     // T-SQL's number of an error, as far as the adapter tells them apart.
     static int ErrorNumber(const SqlError& e) {
         if (e.nativeError == 50000) return 50000;
+        if (e.number) return e.number;
         const std::string& m = e.message;
         if (m.find("以零作除数") != std::string::npos) return 8134;
+        if (m.rfind("数据类型 ", 0) == 0 && m.find("算术溢出") != std::string::npos) return 220;
         if (m.find("算术溢出") != std::string::npos) return 8115;
+        if (m.find("转换日期和/或时间时") != std::string::npos) return 241;
+        if (m.find("datetime 数据类型的转换产生一个超出范围的值") != std::string::npos) return 242;
         if (m.rfind("datediff 函数导致溢出", 0) == 0) return 535;
         if (m.find("转换") != std::string::npos && m.find("失败") != std::string::npos) return 245;
+        if (m.find("将截断字符串") != std::string::npos) return 8152;
+        if (m.rfind("子查询返回的值不止一个", 0) == 0) return 512;
+        if (m.find("因为该列没有包含在聚合函数或 GROUP BY 子句中") != std::string::npos)
+            return m.find("HAVING") != std::string::npos ? 8121 : m.find("ORDER BY") != std::string::npos ? 8127 : 8120;
+        if (m.find("最大递归") != std::string::npos) return 530;
         if (m.find("重复键") != std::string::npos) return 2627;
         if (m.find("NULL 插入") != std::string::npos) return 515;
         if (m.rfind("对象名", 0) == 0) return 208;
@@ -1576,7 +1588,38 @@ struct Session::Impl {
         }
     }
 
+    // EXEC sp_executesql @stmt [, @params [, @a = value | value ...]]: the
+    // text run as a batch of its own, the values its variables, named as the
+    // call names them or in the order @params declares them.
+    void ExecuteSql(Stmt& st, Frame& f, const std::string& text) {
+        if (st.args.empty()) return;
+        const vb::Variant stmt = ArgValue(st.args[0].value, f, text);
+        if (stmt.IsNull()) return;
+        std::vector<std::string> declared;
+        if (st.args.size() > 1) {
+            const vb::Variant decl = ArgValue(st.args[1].value, f, text);
+            if (decl.IsString()) {
+                for (const Token& t : Tokenize(decl.Str()))
+                    if (t.kind == T::Var) declared.push_back(t.text);
+            }
+        }
+        std::vector<Param> params;
+        for (size_t i = 2; i < st.args.size(); ++i) {
+            const ExecArg& a = st.args[i];
+            if (a.output) Raise("OUTPUT parameters of sp_executesql is not supported.", text);
+            Param p;
+            p.name = !a.name.empty() ? a.name : i - 2 < declared.size() ? declared[i - 2] : std::string();
+            if (p.name.empty() || p.name[0] != '@') p.name = "@" + p.name;
+            p.value = ArgValue(a.value, f, text);
+            params.push_back(std::move(p));
+        }
+        BatchResult inner = self->Execute(stmt.IsString() ? stmt.Str() : stmt.ToString(), params);
+        for (ResultSet& rs : inner.sets) f.result->sets.push_back(std::move(rs));
+        if (inner.rowsAffected >= 0) f.result->rowsAffected = inner.rowsAffected;
+    }
+
     void RunExec(Stmt& st, Frame& f, const std::string& text) {
+        if (IEquals(st.proc, "sp_executesql")) return ExecuteSql(st, f, text);
         NativeProc proc = FindProc(st.proc);
         if (!proc) Raise(MissingProcedure(st.proc), text);
         std::vector<Param> params;
@@ -1618,6 +1661,8 @@ struct Session::Impl {
             lastError.detail.clear();
             lastError.statement = text;
             lastError.nativeError = 0;
+            lastError.number = 0;
+            lastError.number = ErrorNumber(lastError);
             throw;
         } catch (const std::exception& e) {
             Raise(e.what(), text);
@@ -1652,7 +1697,52 @@ struct Session::Impl {
         savepoints.clear();
     }
 
+    // ------------------------------------------------------------ errors that end a statement
+    // With XACT_ABORT OFF, T-SQL ends only the statement for an error it
+    // counts among those (arithmetic, a key or constraint broken, a text
+    // too long, a subquery of many rows, RAISERROR) and goes on with the
+    // next; any other error ends the batch. The first such error is raised
+    // when the batch is done, so a caller sees it as it sees any other.
+    bool xactAbort = false;
+    int tryDepth = 0;   // inside BEGIN TRY every error goes to the CATCH block
+    struct Pending {
+        SqlError error;
+        vb::Error raised;
+    };
+    std::optional<Pending> pending;
+    static bool EndsStatementOnly(const SqlError& e) {
+        if (e.nativeError == 50000) return true;   // RAISERROR
+        switch (e.number) {
+        case 8134: case 8115: case 220: case 232: case 517: case 535: case 8152: case 512: case 530:
+        case 2627: case 2601: case 515: case 547:
+            return true;
+        default: return false;
+        }
+    }
+
     [[gnu::hot]] Flow RunStmt(Stmt& st, Frame& f) {
+        try {
+            return RunStmtOnce(st, f);
+        } catch (const vb::Error& e) {
+            if (tryDepth > 0 || st.k == SK::Block || st.k == SK::TryCatch || !EndsStatementOnly(lastError))
+                throw;
+            if (xactAbort) {
+                // XACT_ABORT ON: the batch ends and its transaction is rolled back.
+                SyncTransaction();
+                if (tranCount > 0) {
+                    const SqlError keep = lastError;
+                    RollbackTran("", "ROLLBACK TRANSACTION");
+                    lastError = keep;
+                }
+                throw;
+            }
+            SyncTransaction();
+            if (!pending) pending = Pending{lastError, e};
+            return Flow::Next;
+        }
+    }
+
+    [[gnu::hot]] Flow RunStmtOnce(Stmt& st, Frame& f) {
         // The text is kept with the statement: a cached statement runs without copying it.
         if (st.text.empty()) [[unlikely]]
             st.text = StatementText(f, st);
@@ -1763,6 +1853,7 @@ struct Session::Impl {
             return Flow::Next;
         }
         case SK::SetOption:
+            if (st.word == "xact_abort") xactAbort = st.proc == "on";
             if (st.word == "datefirst" && st.cond) {
                 Compiled& c = Compile(st, f);
                 const SqlValue v = Evaluate(c, 0, f, text);
@@ -1776,8 +1867,12 @@ struct Session::Impl {
             // An error in the TRY block goes to the CATCH block, which reads it by ERROR_MESSAGE() and the like.
             SqlError caught;
             try {
-                return RunStmt(st.body[0], f);
+                ++tryDepth;
+                const Flow fl = RunStmt(st.body[0], f);
+                --tryDepth;
+                return fl;
             } catch (const vb::Error&) {
+                --tryDepth;
                 caught = lastError;
             }
             SyncTransaction();
@@ -1804,6 +1899,7 @@ struct Session::Impl {
             lastError.detail.clear();
             lastError.statement = text;
             lastError.nativeError = 50000;
+            lastError.number = 50000;
             throw vb::Error(kErrCommand, "SQLite", lastError.message + (text.empty() ? "" : "\nSQL: " + text));
         }
         default: {
@@ -1814,7 +1910,8 @@ struct Session::Impl {
                 sqlite3_exec(db, "SELECT 1 FROM main.sqlite_schema LIMIT 1", nullptr, nullptr, nullptr);
                 CheckSchema();
             }
-            if ((st.k == SK::Update || st.k == SK::Delete) && (!st.compiled || st.compiled->generation != generation))
+            if ((st.k == SK::Insert || st.k == SK::Update || st.k == SK::Delete) &&
+                (!st.compiled || st.compiled->generation != generation))
                 OlderViewTriggers(st);
             Compiled& c = Compile(st, f);
             RunSql(st, c, f, text);
@@ -1870,6 +1967,13 @@ struct Session::Impl {
         for (size_t i = 0; i < params.size(); ++i)
             if (params[i].name.empty() || params[i].name[0] != '@') positional.push_back(i);
         int base = 0;
+        // A statement-ending error of a batch run inside this one (EXEC of a text) is its own.
+        struct PendingScope {
+            std::optional<Pending>& slot;
+            std::optional<Pending> outer;
+            explicit PendingScope(std::optional<Pending>& s) : slot(s), outer(std::move(s)) { slot.reset(); }
+            ~PendingScope() { slot = std::move(outer); }
+        } scope(pending);
         for (Batch& b : plan->batches) {
             Frame f;
             f.plan = plan.get();
@@ -1883,6 +1987,10 @@ struct Session::Impl {
                 if (fl == Flow::Return) break;
             }
             base += b.positional;
+        }
+        if (pending) [[unlikely]] {
+            lastError = pending->error;
+            throw vb::Error(pending->raised);
         }
         return result;
     }

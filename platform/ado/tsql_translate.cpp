@@ -773,6 +773,7 @@ struct Translator::Impl {
             if (e.s == "@@rowcount" || e.s == "@@identity" || e.s == "@@trancount" || e.s == "@@error" ||
                 e.s == "@@datefirst")
                 return Simple(Ty::Int, "int");
+            if (e.s == "@@language") return Simple(Ty::Text, "nvarchar(128)");
             return varType ? varType(e.s) : SType{};
         case EK::Column: return ColumnType(e, sc);
         case EK::Unary:
@@ -962,7 +963,8 @@ struct Translator::Impl {
         if (e.k == EK::Str) {
             DateParts p;
             if (ParseDate(e.s, p)) return QuoteText(FormatDate(p));
-            return sql;
+            // Converted as T-SQL converts it: a blank text is 1900-01-01, any other fails.
+            return "tsql_dt(" + sql + ")";
         }
         if (t.ty == Ty::DateTime || t.ty == Ty::Null || e.k == EK::Null) return sql;
         // A number meeting a date-time is that many days after 1900-01-01.
@@ -1231,6 +1233,65 @@ struct Translator::Impl {
         return Pieces(e, from, e.a.size(), std::move(first), lt, [&](size_t i) { return E(e.a[i], sc); }, sc, span);
     }
 
+    // ------------------------------------------------------------ deep integer arithmetic
+    // SQLite's parser reads fewer nested parentheses than T-SQL takes. Integer
+    // arithmetic (+, -, * and negation) nested deeper than kCalcDepth is
+    // written as one call, tsql_calc(program, value, ...), that works it out
+    // as T-SQL does: from the innermost step out, each step checked against
+    // its type's range. The program is postfix: 'v' takes the next value, an
+    // operator and its type's size in bytes ('+4') a step, 'n4' a negation.
+    static constexpr int kCalcDepth = 8;
+    static bool IsStep(const Expr& e) {
+        if (e.k == EK::Unary) return e.s == "-" || e.s == "+";
+        if (e.k != EK::Binary || IsLogical(e.s) || IsComparison(e.s)) return false;
+        for (size_t i = 1; i < e.a.size(); ++i) {
+            const std::string& op = OpBefore(e, i);
+            if (op != "+" && op != "-" && op != "*") return false;
+        }
+        return true;
+    }
+    static int ArithmeticDepth(const Expr& e) {
+        if (!IsStep(e)) return 0;
+        int d = 0;
+        for (const Expr& a : e.a) d = std::max(d, ArithmeticDepth(a));
+        return d + 1;
+    }
+    // The program of e into prog, its values' SQL into values; its type, or
+    // Unknown where it is no integer arithmetic.
+    SType CalcProgram(const Expr& e, const Scope& sc, std::string& prog, std::vector<std::string>& values) {
+        if (!IsStep(e)) {
+            const SType t = TypeOf(e, sc);
+            if (t.ty != Ty::Int && t.ty != Ty::Bit) return SType{};
+            prog += 'v';
+            values.push_back(E(e, sc));
+            return t;
+        }
+        if (e.k == EK::Unary) {
+            SType t = CalcProgram(e.a[0], sc, prog, values);
+            if (t.ty == Ty::Bit) t = Simple(Ty::Int, "int");
+            if (t.ty != Ty::Int) return SType{};
+            if (e.s == "-") prog += "n" + std::to_string(IntCode(t));
+            return t;
+        }
+        SType t = CalcProgram(e.a[0], sc, prog, values);
+        for (size_t i = 1; i < e.a.size() && t.ty != Ty::Unknown; ++i) {
+            const SType r = CalcProgram(e.a[i], sc, prog, values);
+            if (r.ty == Ty::Unknown) return SType{};
+            t = BinaryType(OpBefore(e, i), t, r);
+            if (t.ty != Ty::Int) return SType{};
+            prog += OpBefore(e, i) + std::to_string(IntCode(t));
+        }
+        return t;
+    }
+    std::string DeepIntegers(const Expr& e, const Scope& sc) {
+        std::string prog;
+        std::vector<std::string> values;
+        if (CalcProgram(e, sc, prog, values).ty != Ty::Int || values.size() > 100) return "";
+        std::string out = "tsql_calc('" + prog + "'";
+        for (const std::string& v : values) out += ", " + v;
+        return out + ")";
+    }
+
     // A decimal or money computed in doubles by arithmetic, brought to its
     // scale where its value is compared or kept, as T-SQL holds it (SUM and
     // AVG are brought to theirs where they are computed).
@@ -1312,12 +1373,13 @@ struct Translator::Impl {
         SType from = TypeOf(e.a[0], sc);
         std::string v = E(e.a[0], sc);
         bool styled = e.a.size() > 1;
+        const std::string toBase = BaseName(to.name);
+        const bool fixed = toBase == "char" || toBase == "nchar" || toBase == "character";
         if (!styled && to.ty == Ty::Text && from.ty == Ty::Text) {
-            if (to.len > 0) return "substr(" + v + ", 1, " + std::to_string(to.len) + ")";
+            if (to.len > 0 && !fixed) return "substr(" + v + ", 1, " + std::to_string(to.len) + ")";
             if (to.len < 0) return v;
         }
         // An int within int or bigint is itself; smaller integer types check the range.
-        const std::string toBase = BaseName(to.name);
         if (!styled && to.ty == Ty::Int && from.ty == Ty::Int && (toBase == "bigint" || BaseName(from.name) != "bigint") &&
             toBase != "smallint" && toBase != "tinyint")
             return v;
@@ -1445,7 +1507,9 @@ struct Translator::Impl {
             // The second meets the first as the type of higher precedence; the result is the first.
             NeedArgs(e, 2, 2);
             const SType both = Dominant(TypeOf(e.a[0], sc), TypeOf(e.a[1], sc));
-            return "nullif(" + A(0) + ", " + ResultSql(e.a[1], both, sc) + ")";
+            // Texts are alike as = finds them (the first's collation decides).
+            const std::string first = both.ty == Ty::Text ? Collated(e.a[0], sc) : A(0);
+            return "nullif(" + first + ", " + ResultSql(e.a[1], both, sc) + ")";
         }
         if (n == "LEN") { NeedArgs(e, 1, 1); return "length(rtrim(" + Textual(e.a[0], sc) + "))"; }
         if (n == "DATALENGTH") {
@@ -1743,7 +1807,10 @@ struct Translator::Impl {
         case EK::Num: return NumberLiteral(e.s);
         case EK::Str: return QuoteText(e.s);
         case EK::Default: Fail("DEFAULT is not allowed here.", e.pos);
-        case EK::Var: return VarName(e.s, e.pos);
+        case EK::Var:
+            // The server's language, in which it words its messages and names its months.
+            if (e.s == "@@language") return "'简体中文'";
+            return VarName(e.s, e.pos);
         case EK::Param:
             // Named, not "?NNN": SQLite would give a later @variable the same slot as ?2.
             return ":p" + std::to_string(e.paramIndex);
@@ -1760,6 +1827,10 @@ struct Translator::Impl {
         case EK::Unary:
             if (e.s == "NOT") return "(NOT " + E(e.a[0], sc) + ")";
             if (e.s == "+") return E(e.a[0], sc);
+            if (e.s == "-" && ArithmeticDepth(e) > kCalcDepth) {
+                std::string deep = DeepIntegers(e, sc);
+                if (!deep.empty()) return deep;
+            }
             if (e.s == "-") {
                 // The least int, smallint or bigint negated is past its type's range.
                 const SType t = TypeOf(e, sc);
@@ -1774,6 +1845,10 @@ struct Translator::Impl {
         case EK::Binary:
             if (IsLogical(e.s)) return Logical(e, 0, e.a.size(), sc);
             if (IsComparison(e.s)) return Compare(e.a[0], e.s, e.a[1], sc);
+            if (ArithmeticDepth(e) > kCalcDepth) {
+                std::string deep = DeepIntegers(e, sc);
+                if (!deep.empty()) return deep;
+            }
             return Arithmetic(e, sc);
         case EK::Func: return Func(e, sc);
         case EK::Cast: return Cast(e, sc);
@@ -1789,7 +1864,7 @@ struct Translator::Impl {
             if (e.hasElse) out += " ELSE " + ResultSql(e.a.back(), to, sc);
             return out + " END";
         }
-        case EK::Subquery: return "(" + EmitQuery(*e.q, &sc, false).sql + ")";
+        case EK::Subquery: return ScalarSubquery(*e.q, sc);
         case EK::Exists: return "EXISTS (" + EmitQuery(*e.q, &sc, false).sql + ")";
         case EK::In: {
             const Expr& l = e.a[0];
@@ -1853,6 +1928,54 @@ struct Translator::Impl {
         }
         }
         return "NULL";
+    }
+
+    static bool IsAggregateName(const std::string& n) {
+        return n == "SUM" || n == "COUNT" || n == "COUNT_BIG" || n == "MIN" || n == "MAX" || n == "AVG" ||
+               n == "STDEV" || n == "STDEVP" || n == "VAR" || n == "VARP" || n == "STRING_AGG" ||
+               n == "CHECKSUM_AGG" || n == "GROUPING";
+    }
+    // An aggregate of this query's rows in e (not one of a query inside it, nor a window's).
+    static bool HasAggregate(const Expr& e) {
+        if (e.k == EK::Func && !e.over && IsAggregateName(e.s)) return true;
+        if (e.k == EK::Subquery || e.k == EK::Exists) return false;
+        for (const Expr& a : e.a)
+            if (HasAggregate(a)) return true;
+        return false;
+    }
+    // A query that cannot give more than one row: TOP 1, aggregates without
+    // GROUP BY, values without FROM, FOR XML PATH's one text.
+    static bool OneRowAtMost(const Query& q) {
+        if (q.forXmlPath) return true;
+        if (q.terms.size() != 1 || !q.terms[0].spec) return false;
+        const QuerySpec& s = *q.terms[0].spec;
+        if (s.top && !s.topPercent && !s.withTies && s.top->k == EK::Num && (s.top->s == "1" || s.top->s == "0"))
+            return true;
+        if (s.from.empty()) return true;
+        if (!s.groupBy.empty()) return false;
+        for (const SelectItem& it : s.items)
+            if (HasAggregate(it.e)) return true;
+        return false;
+    }
+
+    // A subquery used as a value. One that gives more than one row fails, as
+    // T-SQL fails it (not only where it follows = or <); it is read no
+    // further than its second row.
+    std::string ScalarSubquery(const Query& q, const Scope& sc) {
+        const bool plain = q.terms.empty() || !q.terms[0].spec || q.terms[0].spec->items.empty() ||
+                           q.terms[0].spec->items[0].e.k == EK::Star || !q.terms[0].spec->items[0].var.empty() ||
+                           (q.terms.size() > 1 && !q.orderBy.empty());
+        if (plain || OneRowAtMost(q)) return "(" + EmitQuery(q, &sc, false).sql + ")";
+        Query named = q;
+        auto first = std::make_shared<QuerySpec>(*q.terms[0].spec);
+        first->items[0].alias = "tsql_value";
+        first->items[0].hasAlias = true;
+        named.terms[0].spec = first;
+        // Translated once, not kept: the copy's address is no query's own.
+        std::string inner = EmitQueryOnce(named, &sc, false).sql;
+        if (q.terms.size() == 1 && !first->top && !q.offset) inner += " LIMIT 2";
+        else inner = "SELECT tsql_value FROM (" + inner + ") LIMIT 2";
+        return "(SELECT CASE WHEN count(*) > 1 THEN tsql_many() ELSE max(tsql_value) END FROM (" + inner + "))";
     }
 
     // APPLY of a query that gives at most one row (TOP 1, or aggregates
@@ -2021,6 +2144,8 @@ struct Translator::Impl {
                 st.isDerived = true;
                 st.derived = cte->cols;
                 sc.tables.push_back(st);
+                if (!cte->sqlName.empty())
+                    return QuoteIdent(cte->sqlName) + " AS " + QuoteIdent(r.alias.empty() ? cte->name : r.alias);
                 return QuoteIdent(cte->name) + (r.alias.empty() ? "" : " AS " + QuoteIdent(r.alias));
             }
             if (const TableSchema* sys = SysCatalog(r.name))
@@ -2127,6 +2252,96 @@ struct Translator::Impl {
                "))";
     }
 
+    // ------------------------------------------------------------ grouping
+    // The table of this scope a column belongs to, or nullptr for a column of
+    // a query around it (or one that is nowhere).
+    static const ScopeTable* OwnTable(const Expr& col, const Scope& sc) {
+        const std::string& name = col.parts.back();
+        if (col.parts.size() >= 2) {
+            const std::string q = Lower(col.parts[col.parts.size() - 2]);
+            for (const ScopeTable& t : sc.tables)
+                if (t.alias == q) return &t;
+            return nullptr;
+        }
+        for (const ScopeTable& t : sc.tables) {
+            if (t.schema && t.schema->Find(name)) return &t;
+            for (const auto& c : t.derived)
+                if (IEquals(c.first, name)) return &t;
+        }
+        return nullptr;
+    }
+    // Whether a and b are the same expression (a column however it is qualified).
+    static bool SameExpr(const Expr& a, const Expr& b, const Scope& sc) {
+        if (a.k != b.k) return false;
+        if (a.k == EK::Column) {
+            if (!IEquals(a.parts.back(), b.parts.back())) return false;
+            const ScopeTable* ta = OwnTable(a, sc);
+            return ta == OwnTable(b, sc);
+        }
+        if (a.k == EK::Subquery || a.k == EK::Exists || a.q || b.q || a.over || b.over) return false;
+        if (a.neg != b.neg || a.distinct != b.distinct || a.a.size() != b.a.size() || a.ops != b.ops ||
+            a.parts != b.parts || Lower(a.castTo.name) != Lower(b.castTo.name))
+            return false;
+        if (a.k == EK::Str ? a.s != b.s : !IEquals(a.s, b.s)) return false;
+        for (size_t i = 0; i < a.a.size(); ++i)
+            if (!SameExpr(a.a[i], b.a[i], sc)) return false;
+        return true;
+    }
+    // A column of this query's rows outside its aggregates and what it is grouped by, or nullptr.
+    static const Expr* Ungrouped(const Expr& e, const QuerySpec& s, const Scope& sc) {
+        for (const Expr& g : s.groupBy)
+            if (SameExpr(g, e, sc)) return nullptr;
+        if (e.k == EK::Func && !e.over && IsAggregateName(e.s)) return nullptr;
+        if (e.k == EK::Subquery || e.k == EK::Exists) return nullptr;
+        if (e.k == EK::Column) return OwnTable(e, sc) ? &e : nullptr;
+        for (const Expr& a : e.a)
+            if (const Expr* x = Ungrouped(a, s, sc)) return x;
+        return nullptr;
+    }
+    // The column as T-SQL names it in its message: the table's name or alias, a dot, the column.
+    static std::string ColumnLabel(const Expr& col, const Scope& sc) {
+        if (col.parts.size() >= 2) return col.parts[col.parts.size() - 2] + "." + col.parts.back();
+        const ScopeTable* t = OwnTable(col, sc);
+        std::string table = t ? t->alias : std::string();
+        if (t && t->schema && Lower(t->schema->name) == t->alias) table = t->schema->name;
+        return table + "." + col.parts.back();
+    }
+    // A grouped query (GROUP BY, HAVING or an aggregate) takes a column of
+    // its rows only inside an aggregate or as it is grouped by, in its items,
+    // HAVING and ORDER BY alike.
+    static void CheckGrouped(const QuerySpec& s, const Scope& sc, const std::vector<OrderItem>* orderBy) {
+        bool grouped = !s.groupBy.empty() || s.having;
+        for (const SelectItem& it : s.items) grouped = grouped || HasAggregate(it.e);
+        if (!grouped) return;
+        for (const SelectItem& it : s.items) {
+            if (it.e.k == EK::Star) continue;
+            if (const Expr* c = Ungrouped(it.e, s, sc))
+                Fail("Column '" + ColumnLabel(*c, sc) +
+                         "' is invalid in the select list because it is not contained in either an aggregate "
+                         "function or the GROUP BY clause.",
+                     c->pos);
+        }
+        if (s.having)
+            if (const Expr* c = Ungrouped(*s.having, s, sc))
+                Fail("Column '" + ColumnLabel(*c, sc) +
+                         "' is invalid in the HAVING clause because it is not contained in either an aggregate "
+                         "function or the GROUP BY clause.",
+                     c->pos);
+        if (!orderBy) return;
+        for (const OrderItem& o : *orderBy) {
+            // A name the items give (ORDER BY an alias) is theirs.
+            bool named = false;
+            if (o.e.k == EK::Column && o.e.parts.size() == 1)
+                for (const SelectItem& it : s.items) named = named || (it.hasAlias && IEquals(it.alias, o.e.parts[0]));
+            if (named) continue;
+            if (const Expr* c = Ungrouped(o.e, s, sc))
+                Fail("Column \"" + ColumnLabel(*c, sc) +
+                         "\" is invalid in the ORDER BY clause because it is not contained in either an aggregate "
+                         "function or the GROUP BY clause.",
+                     c->pos);
+        }
+    }
+
     // One SELECT; orderBy given when it is the only term of its query.
     // as: the types the items are converted to (a member of a UNION).
     std::string EmitSpec(const QuerySpec& s, const Scope* outer, const std::vector<OrderItem>* orderBy,
@@ -2137,6 +2352,7 @@ struct Translator::Impl {
         Scope sc;
         sc.parent = outer;
         std::string from = s.from.empty() ? "" : " FROM " + FromSql(s.from, sc);
+        CheckGrouped(s, sc, orderBy);
         std::string items;
         for (size_t i = 0; i < s.items.size(); ++i) {
             const SelectItem& it = s.items[i];
@@ -2213,6 +2429,7 @@ struct Translator::Impl {
     struct CteScope {
         std::string name;
         std::vector<std::pair<std::string, SType>> cols;
+        std::string sqlName;   // the name SQLite knows it by, when not its own
     };
     std::vector<CteScope> ctes;
 
@@ -2255,6 +2472,13 @@ struct Translator::Impl {
                 NameColumns(c, cs.cols, 0);
             }
             ctes.push_back(cs);
+            if (q.maxRecursion > 0 && !cs.cols.empty()) {
+                std::string counted;
+                if (RecursionCounted(c, q.maxRecursion, outer, counted)) {
+                    with += (with.empty() ? "WITH RECURSIVE " : ", ") + counted;
+                    continue;
+                }
+            }
             QueryOut body = EmitQuery(*c.q, outer, false);
             NameColumns(c, body.cols, 0);
             ctes.back().cols = body.cols;
@@ -2268,6 +2492,64 @@ struct Translator::Impl {
             with += " AS (" + body.sql + ") ";
         }
         return with;
+    }
+
+    // Whether a FROM item reads the table of that name.
+    static bool Reads(const TableRef& r, const std::string& name, std::string* alias) {
+        if (r.kind == TableRef::Join) return Reads(*r.l, name, alias) || Reads(*r.r, name, alias);
+        if (r.kind != TableRef::Table || r.function || r.name.size() != 1 || !IEquals(r.name[0], name)) return false;
+        if (alias) *alias = r.alias.empty() ? r.name[0] : r.alias;
+        return true;
+    }
+    // A recursive common table expression that stops, as T-SQL stops it,
+    // past maxRecursion levels (error 530): its rows carry their level in a
+    // table of its own, "tsql_r_<name>", which the expression reads from.
+    // false for one that names no level (not recursive, or of a form this
+    // does not count: nested members).
+    bool RecursionCounted(const Cte& c, int maxRecursion, const Scope* outer, std::string& out) {
+        const Query& body = *c.q;
+        std::vector<std::string> aliases(body.terms.size());
+        bool recursive = false;
+        for (size_t i = 0; i < body.terms.size(); ++i) {
+            const Query::Term& t = body.terms[i];
+            if (!t.spec) return false;
+            for (const TableRef& r : t.spec->from) recursive = Reads(r, c.name, &aliases[i]) || recursive;
+        }
+        if (!recursive || !body.orderBy.empty() || body.offset || body.forXmlPath) return false;
+        CteScope& me = ctes.back();
+        const std::string table = "tsql_r_" + c.name;
+        me.sqlName = table;
+        std::string members;
+        for (size_t i = 0; i < body.terms.size(); ++i) {
+            const Query::Term& t = body.terms[i];
+            if (i) members += " " + t.op + " ";
+            if (aliases[i].empty()) {
+                members += "SELECT *, 0 FROM (" + EmitSpec(*t.spec, outer, nullptr, nullptr, false) + ")";
+                continue;
+            }
+            QuerySpec counted = *t.spec;
+            SelectItem level;
+            level.e.k = EK::Func;
+            level.e.s = "TSQL_RECURSION";
+            Expr from;
+            from.k = EK::Column;
+            from.parts = {aliases[i], "tsql_level"};
+            Expr limit;
+            limit.k = EK::Num;
+            limit.s = std::to_string(maxRecursion);
+            level.e.a = {from, limit};
+            counted.items.push_back(level);
+            members += EmitSpec(counted, outer, nullptr, nullptr, false);
+        }
+        me.sqlName.clear();
+        std::string names, plain;
+        for (const auto& col : me.cols) {
+            names += QuoteIdent(col.first) + ", ";
+            plain += (plain.empty() ? "" : ", ") + QuoteIdent(col.first);
+        }
+        out = QuoteIdent(table) + " (" + names + "tsql_level) AS (" + members + "), " + QuoteIdent(c.name) + " (" +
+              plain + ") AS (SELECT " + plain + " FROM " + QuoteIdent(table) + ") ";
+        return true;
     }
 
     // FOR XML PATH: the rows as one text, each in its element (none for
@@ -2430,15 +2712,64 @@ struct Translator::Impl {
             double d;
             bool isInt;
             int64_t iv;
-            if (ParseNumber(s, d, isInt, iv) && isInt) return std::to_string(iv);
+            if (ParseNumber(s, d, isInt, iv) && isInt) {
+                if (colType.ty == Ty::Bit) return iv != 0 ? "1" : "0";
+                const IntegerType& range = IntegerNamed(BaseName(colType.name));
+                if (colType.ty != Ty::Int || (iv >= range.lo && iv <= range.hi)) return std::to_string(iv);
+            }
         }
         return Stored(sql, v, vt, colType);
     }
 
-    // A value of type from kept in a column or variable of type to: a decimal
-    // or money is brought to the column's scale (failing where its whole part
-    // does not fit), a text read as the number, a number with places stored
-    // into an integer cut (money rounded) as T-SQL converts it.
+    // A value kept in an integer or bit column that the column's type may
+    // not hold (a text, a wider number) is converted as T-SQL converts it,
+    // failing where T-SQL fails; "" where it needs nothing.
+    std::string StoredInteger(const std::string& sql, const Expr& v, const SType& from, const SType& to) {
+        if (from.ty == Ty::Bit || from.ty == Ty::DateTime) return "";
+        const bool bit = to.ty == Ty::Bit;
+        const IntegerType& range = IntegerNamed(BaseName(to.name));
+        if (v.k == EK::Num) {
+            double d;
+            bool isInt;
+            int64_t iv;
+            if (ParseNumber(v.s, d, isInt, iv) && isInt && (bit ? iv == 0 || iv == 1 : iv >= range.lo && iv <= range.hi))
+                return "";
+        } else if (from.ty == Ty::Int && !bit) {
+            const IntegerType& have = IntegerNamed(BaseName(from.name));
+            if (have.lo >= range.lo && have.hi <= range.hi) return "";
+        }
+        if (!bit && IsDecimalLike(from))
+            return "tsql_convert(" + QuoteText(to.name) + ", " + sql + ", NULL, " + QuoteText(TypeTag(from)) + ")";
+        return "tsql_store(" + QuoteText(bit ? "bit" : range.name) + ", " + sql + ", NULL, " +
+               QuoteText(from.ty == Ty::Int ? "int" : TypeTag(from)) + ")";
+    }
+
+    // A text kept in a column of so many characters (nvarchar, nchar) or
+    // bytes (varchar, char): blanks past the end are dropped, a longer text
+    // fails as T-SQL fails it; "" where it needs nothing.
+    std::string StoredText(const std::string& sql, const Expr& v, const SType& from, const SType& to) {
+        const std::string base = BaseName(to.name);
+        const bool wide = base == "nvarchar" || base == "nchar";
+        if (v.k == EK::Str) {
+            if (TextUnits(v.s, wide) <= to.len) return "";
+            std::string_view kept = v.s;
+            while (!kept.empty() && kept.back() == ' ' && TextUnits(kept, wide) > to.len) kept.remove_suffix(1);
+            if (TextUnits(kept, wide) <= to.len) return QuoteText(kept);
+        } else if (from.ty == Ty::Text && from.len > 0) {
+            const std::string fromBase = BaseName(from.name);
+            const bool fromWide = fromBase == "nvarchar" || fromBase == "nchar" || fromBase == "sysname";
+            if ((fromWide && !wide ? 2 * from.len : from.len) <= to.len) return "";
+        } else if (from.ty != Ty::Text && from.ty != Ty::Unknown) {
+            return "";
+        }
+        return "tsql_fit(" + sql + ", " + std::to_string(to.len) + ", " + (wide ? "'n'" : "'v'") + ")";
+    }
+
+    // A value of type from kept in a column of type to: a decimal or money is
+    // brought to the column's scale (failing where its whole part does not
+    // fit), a text read as the number, a number with places stored into an
+    // integer cut (money rounded) as T-SQL converts it; a value an integer,
+    // bit or sized text column cannot hold fails as in T-SQL.
     std::string Stored(const std::string& sql, const Expr& v, const SType& from, const SType& to) {
         if (v.k == EK::Null || from.ty == Ty::Null) return sql;
         if (to.ty == Ty::Num || to.ty == Ty::Money) {
@@ -2457,8 +2788,14 @@ struct Translator::Impl {
                 return sql;
             return ToScale(sql, to);
         }
-        if (to.ty == Ty::Int && IsDecimalLike(from))
-            return "tsql_convert(" + QuoteText(to.name) + ", " + sql + ", NULL, " + QuoteText(TypeTag(from)) + ")";
+        if (to.ty == Ty::Int || to.ty == Ty::Bit) {
+            std::string checked = StoredInteger(sql, v, from, to);
+            return checked.empty() ? sql : checked;
+        }
+        if (to.ty == Ty::Text && to.len > 0) {
+            std::string checked = StoredText(sql, v, from, to);
+            return checked.empty() ? sql : checked;
+        }
         return sql;
     }
 
@@ -2704,7 +3041,7 @@ struct Translator::Impl {
     }
 
     // ------------------------------------------------------------ views
-    // UPDATE and DELETE through a view of one table whose columns are the
+    // INSERT, UPDATE and DELETE through a view of one table whose columns are the
     // table's own, as T-SQL allows: SQLite writes no view, so the view gets
     // triggers that write the table's rows it shows. A row is found by the
     // values the view shows of it, within the view's condition; rows alike in
@@ -2755,10 +3092,22 @@ struct Translator::Impl {
             if (!sets.empty()) sets += ", ";
             sets += QuoteIdent(cols[i].second) + " = NEW." + QuoteIdent(cols[i].first);
         }
-        tr.sql.push_back("CREATE TRIGGER " + QuoteIdent("tsql_view_update_" + view) + " INSTEAD OF UPDATE ON " +
+        // A row inserted through the view is the table's row of the columns the view shows.
+        std::string names, values;
+        for (size_t i = 0; i < cols.size(); ++i) {
+            bool seen = false;
+            for (size_t k = 0; k < i; ++k) seen = seen || IEquals(cols[k].second, cols[i].second);
+            if (seen) continue;
+            names += (names.empty() ? "" : ", ") + QuoteIdent(cols[i].second);
+            values += (values.empty() ? "NEW." : ", NEW.") + QuoteIdent(cols[i].first);
+        }
+        tr.sql.push_back("CREATE TRIGGER IF NOT EXISTS " + QuoteIdent("tsql_view_insert_" + view) +
+                         " INSTEAD OF INSERT ON " + QuoteIdent(view) + " BEGIN SELECT tsql_view_row(); INSERT INTO " +
+                         QuoteIdent(table) + " (" + names + ") VALUES (" + values + "); END");
+        tr.sql.push_back("CREATE TRIGGER IF NOT EXISTS " + QuoteIdent("tsql_view_update_" + view) + " INSTEAD OF UPDATE ON " +
                          QuoteIdent(view) + " BEGIN SELECT tsql_view_row(); UPDATE " + QuoteIdent(table) + " SET " + sets + " WHERE " + rows +
                          "; END");
-        tr.sql.push_back("CREATE TRIGGER " + QuoteIdent("tsql_view_delete_" + view) + " INSTEAD OF DELETE ON " +
+        tr.sql.push_back("CREATE TRIGGER IF NOT EXISTS " + QuoteIdent("tsql_view_delete_" + view) + " INSTEAD OF DELETE ON " +
                          QuoteIdent(view) + " BEGIN SELECT tsql_view_row(); DELETE FROM " + QuoteIdent(table) + " WHERE " + rows + "; END");
     }
 

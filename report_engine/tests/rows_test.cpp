@@ -71,7 +71,7 @@ TEST_F(RowsTest, TheFirstColumnSummedShowsTheTotalCaption) {
 }
 
 TEST_F(RowsTest, NothingSummedGivesNoTotalRowAndNoRowsGiveNothing) {
-    Columns("N", {{"FName", "0", 1}, {"FQty", "'Y'", 1}, {"FAmt", "NULL", 1}});
+    Columns("N", {{"FName", "0", 1}, {"FQty", "2", 1}, {"FAmt", "NULL", 1}});
     EXPECT_EQ(com::Get(Rows("N"), "Count").ToLong(), 3);
     EXPECT_TRUE(core->BuildResult(eng::OpenDataRecordset("select * from T_Data where 1=0"), "N").IsNothing());
     EXPECT_TRUE(core->BuildResult(Variant::Nothing(), "N").IsNothing());

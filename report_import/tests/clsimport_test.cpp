@@ -97,6 +97,21 @@ TEST(ClsImportScripts, BatchesEndAtGoLinesAndTheTextAfterTheLastRunsToo) {
     EXPECT_FALSE(set.Cn().InTransaction());
 }
 
+// T-SQL goes on past an error that ends only its statement; the script
+// still fails, and nothing of it stays.
+TEST(ClsImportScripts, AnErrorThatEndsOnlyItsStatementFailsTheScriptToo) {
+    importtest::AcctSet set;
+    auto imp = com::New<report_import::clsImport>();
+    const std::string path = Script(
+        "create table T_PkgS (FID int NULL)\nGO\ninsert into T_PkgS values (1)\nselect 1/0\n"
+        "insert into T_PkgS values (2)\nGO\n");
+    EXPECT_FALSE(imp->ExecuteScript(path));
+    EXPECT_NE(imp->ScriptFailure().find("第2批"), std::string::npos) << imp->ScriptFailure();
+    EXPECT_NE(imp->ScriptFailure().find("遇到以零作除数错误"), std::string::npos) << imp->ScriptFailure();
+    EXPECT_FALSE(report_import::modBasic::TableExists(set.Cn(), "T_PkgS"));
+    EXPECT_FALSE(set.Cn().InTransaction());
+}
+
 TEST(ClsImportScripts, AFailingBatchRollsTheWholeScriptBack) {
     importtest::AcctSet set;
     auto imp = com::New<report_import::clsImport>();

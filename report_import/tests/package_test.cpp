@@ -218,7 +218,7 @@ TEST_F(FullDiskImport, DuringTheCopyTheMessageSaysTheDiskIsFull) {
     const std::string zip = Package({
         {"a.sys", PackageDatabase({{"QEL_PKGFULL", "满盘报表"}}, "",
                                   "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n+1 FROM c LIMIT 20000) "
-                                  "INSERT INTO T_Select(FSelSvr, FSelName) SELECT 'FULLSVR' || n, printf('%.*c', 200, 'x') FROM c")},
+                                  "INSERT INTO T_Select(FSelSvr, FSelSql) SELECT 'FULLSVR' || n, printf('%.*c', 200, 'x') FROM c")},
         {"1.sql", "create table T_PkgFullScript (FID int NULL)"},
     });
     LimitGrowth(100);

@@ -3,6 +3,7 @@
 // the web-site link.
 #include <QCursor>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -56,6 +57,30 @@ std::map<long, std::vector<std::string>> Recorded(const std::string& name, size_
     }
     return out;
 }
+
+// Lets the page's position timer look at the pointer: events are processed
+// until the timer has ticked twice since the call, or has stopped, however
+// loaded the machine (at most 2 s).
+class Ticks {
+public:
+    explicit Ticks(ui::Timer& timer) : timer_(timer) {
+        ui::Event<> inner = timer.TimerEvent;
+        timer.TimerEvent = [this, inner] {
+            ++count_;
+            inner();
+        };
+    }
+    void Settle() {
+        const int from = count_;
+        QElapsedTimer waited;
+        waited.start();
+        do ui::test::Process(10);
+        while (timer_.Enabled() && count_ < from + 2 && waited.elapsed() < 2000);
+    }
+private:
+    ui::Timer& timer_;
+    int count_ = 0;
+};
 
 bool Runs(long pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
@@ -124,9 +149,10 @@ TEST_F(PageTest, AButtonShowsItsHoverPictureWhileThePointerRestsOnIt) {
     ui::Image& help = *page->imgFunc(0);
     const QImage normal = ImageOf(help.Picture());
     auto moveOver = [&](ui::Image& button) { button.Fire(button.MouseMove, "MouseMove", 0, 0, 1.0f, 1.0f); };
+    Ticks ticks(*page->trCheckPosition);
     auto pointerAt = [&](ui::Image& button, QPoint inButton) {
         QCursor::setPos(button.widget()->mapToGlobal(inButton));
-        ui::test::Process(60);
+        ticks.Settle();
     };
 
     // The pointer leaves before a tick sees it: no swap, the timer keeps going.
@@ -160,17 +186,18 @@ TEST_F(PageTest, AButtonShowsItsHoverPictureWhileThePointerRestsOnIt) {
 
 TEST_F(PageTest, AMissingOrBrokenHoverPictureLeavesTheButtonAsItIs) {
     ShowPage();
+    Ticks ticks(*page->trCheckPosition);
     const QString skin = QString::fromStdString(ProgramFolder()) + "/Graphics/SkinFile/";
     ASSERT_TRUE(QFile::rename(skin + "TevLink2.GIF", skin + "TevLink2.keep"));
     ui::Image& link = *page->imgFunc(1);
     const QImage normal = ImageOf(link.Picture());
     link.Fire(link.MouseMove, "MouseMove", 0, 0, 1.0f, 1.0f);
     QCursor::setPos(link.widget()->mapToGlobal(QPoint(10, 10)));
-    ui::test::Process(60);
+    ticks.Settle();
     EXPECT_EQ(ImageOf(link.Picture()), normal);
     // The state moved on: leaving restores the normal picture and stops the timer.
     QCursor::setPos(link.widget()->mapToGlobal(QPoint(10, 80)));
-    ui::test::Process(60);
+    ticks.Settle();
     EXPECT_FALSE(page->trCheckPosition->Enabled());
 
     // A file that is no picture is passed over the same way.
@@ -183,10 +210,10 @@ TEST_F(PageTest, AMissingOrBrokenHoverPictureLeavesTheButtonAsItIs) {
     EXPECT_EQ(restored, FileImage("TevLink1.GIF"));
     link.Fire(link.MouseMove, "MouseMove", 0, 0, 1.0f, 1.0f);
     QCursor::setPos(link.widget()->mapToGlobal(QPoint(10, 10)));
-    ui::test::Process(60);
+    ticks.Settle();
     EXPECT_EQ(ImageOf(link.Picture()), restored);
     QCursor::setPos(link.widget()->mapToGlobal(QPoint(10, 80)));
-    ui::test::Process(60);
+    ticks.Settle();
     EXPECT_FALSE(page->trCheckPosition->Enabled());
     QFile::remove(skin + "TevLink2.GIF");
     ASSERT_TRUE(QFile::rename(skin + "TevLink2.keep", skin + "TevLink2.GIF"));

@@ -113,8 +113,10 @@ TEST_F(UploadCounterTest, AStoredTimeWithAnApostropheStaysAValue) {
     Pay("F1", "2024-03-02 09:00:00", "0");
     Pay("F9", "2024-03-02 08:00:00", "1");   // uploaded: counted only if the text became a condition
     page->WriteMGLog();
-    EXPECT_EQ(Reported(kFlows), 1);
-    EXPECT_EQ(LastSendTime(), "2024-03-02 09:00:00");
+    // The whole text is the value a date-time is compared with; no date, it
+    // fails as T-SQL fails it, and the count ends quietly with the time kept.
+    EXPECT_EQ(Reported(kFlows), 0);
+    EXPECT_EQ(LastSendTime(), "2024-03-01' or '1'='1");
 }
 
 TEST_F(UploadCounterTest, AFailureEndsTheCountQuietlyAndKeepsTheTime) {

@@ -307,7 +307,7 @@ TEST_F(AdoTest, FilterFindAndSortCompareTextsAsTheCollation) {
         {"FName='oeuvre'", {"13"}},
         {"FName<>'CAFE'", {"1", "2", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13"}},
         {"FName LIKE 'Ｔ恤*'", {"4", "8"}},
-        {"FName LIKE '*É'", {"2", "7"}},
+        {"FName LIKE '*É'", {"2", "7", "11"}},
         {"FName < '北'", {"2", "3", "4", "5", "6", "7", "8", "9", "11", "12", "13"}},
     };
     for (const auto& f : filters) {

@@ -84,6 +84,15 @@ TEST_F(ToolTest, RunsAScriptInBatchesAndPrintsAlignedResults) {
     EXPECT_EQ(Count("T_Stock"), 2);   // the count after GO is not a repeat
 }
 
+// A datetime as T-SQL's clients show it: milliseconds when there are any.
+TEST_F(ToolTest, ShowsTheMillisecondsOfADateTime) {
+    ToolRun r = Tool({"--csv", file, "-q",
+                      "SELECT CAST('2024-03-05 23:59:59.997' AS datetime) AS A, CAST('2024-03-05 10:00:00.5' AS datetime) AS B, "
+                      "CAST('2024-03-05 10:00:00' AS datetime) AS C"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "A,B,C\r\n2024-03-05 23:59:59.997,2024-03-05 10:00:00.500,2024-03-05 10:00:00\r\n");
+}
+
 TEST_F(ToolTest, PrintsCsvWithAHeaderPerResultSet) {
     WriteScript("CREATE TABLE T_Stock (FItemID int, FName nvarchar(20), FQty float)\nGO\n"
                 "INSERT INTO T_Stock VALUES (1, N'螺丝', 2.5)\n"

@@ -297,11 +297,19 @@ TEST_P(TableTest, Runs) {
             CompareSet(check.sets[0], e, at);
             break;
         }
-        case Expect::Error:
+        case Expect::Error: {
             EXPECT_NE(err.Number(), 0) << at << ": no error raised";
-            EXPECT_NE(err.Description().find(e.arg), std::string::npos)
-                << at << ": error text \"" << err.Description() << "\" lacks \"" << e.arg << "\"";
+            // "--- error 8134 text": T-SQL's number of the error, then its text.
+            std::string text = e.arg;
+            const size_t digits = text.find_first_not_of("0123456789");
+            if (digits > 0 && digits != std::string::npos && text[digits] == ' ') {
+                EXPECT_EQ(s.LastError().number, std::stoi(text.substr(0, digits))) << at << ": error number";
+                text = text.substr(digits + 1);
+            }
+            EXPECT_NE(err.Description().find(text), std::string::npos)
+                << at << ": error text \"" << err.Description() << "\" lacks \"" << text << "\"";
             break;
+        }
         case Expect::Affected: EXPECT_EQ(result.rowsAffected, std::stoll(e.arg)) << at; break;
         case Expect::Sets: EXPECT_EQ(result.sets.size(), std::stoul(e.arg)) << at; break;
         case Expect::Translation: {

@@ -7,6 +7,7 @@
 // after it is ignored). Result sets print as aligned text, or with --csv as
 // CSV with a header row per result set. The first failing batch stops the
 // run with its error on stderr and exit code 1; bad usage exits with 2.
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -67,9 +68,24 @@ std::string Text(const vb::Variant& v, bool csv) {
     case vb::vbNull: return csv ? "" : "NULL";
     case vb::vbBoolean: return v.RawBool() ? "1" : "0";
     case vb::vbDate: {
-        const vb::DateParts p = vb::SplitDate(v.RawDate());
-        return std::to_string(p.year) + "-" + TwoDigits(p.month) + "-" + TwoDigits(p.day) + " " +
-               TwoDigits(p.hour) + ":" + TwoDigits(p.minute) + ":" + TwoDigits(p.second);
+        // As T-SQL's clients show a datetime: the milliseconds when there are any.
+        const double serial = v.RawDate().serial;
+        double days = std::trunc(serial);
+        int64_t ms = std::llround(std::fabs(serial - days) * 86400000.0);
+        if (ms >= 86400000) {
+            ms -= 86400000;
+            days += serial >= 0 ? 1 : -1;
+        }
+        const vb::DateParts p = vb::SplitDate(vb::DateTime{days});
+        const int64_t secs = ms / 1000;
+        std::string text = std::to_string(p.year) + "-" + TwoDigits(p.month) + "-" + TwoDigits(p.day) + " " +
+                           TwoDigits(int(secs / 3600)) + ":" + TwoDigits(int(secs / 60 % 60)) + ":" +
+                           TwoDigits(int(secs % 60));
+        if (ms % 1000 != 0) {
+            const std::string frac = std::to_string(1000 + ms % 1000);
+            text += "." + frac.substr(1);
+        }
+        return text;
     }
     default: return v.ToString();
     }

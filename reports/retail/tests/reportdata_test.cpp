@@ -285,26 +285,40 @@ TEST_F(RetailServer, CashierDiscountsAreTheLinesWithTheirSumsAsSqlGivesThem) {
 }
 
 // The cashiers' discounts over lines of the test's own, on a day the demo
-// set has none, in both modes and under the filter's ranges: each row and
-// each sum as worked out here from the lines. Only a discount of the
-// cashier's (kind 3) of a known shop and goods in the range counts; a line
-// whose cashier is unknown is summed under no cashier, first.
+// set has none, in both modes and under each range and key of the filter
+// and the rights of a user who sees one shop: each row and each sum as
+// worked out here from the lines. Only a discount of the cashier's (kind 3)
+// of a known shop and goods in the range counts; a line whose cashier is
+// unknown is summed under no cashier, first.
 TEST_F(RetailServer, CashierDiscountsSumTheLinesOfTheRange) {
     auto cn = session.Db();
     struct Named {
-        Variant id, number, name;
+        Variant id, number, name, supplier, brand;
     };
-    auto named = [&](const char* sql) {
+    auto named = [&](const std::string& sql) {
         std::vector<Named> out;
         for (auto rs = ado::Query(*cn, sql, {}); !rs->Eof(); rs->MoveNext())
-            out.push_back({rs->Value(0), rs->Value(1), rs->Value(2)});
+            out.push_back({rs->Value(0), rs->Value(1), rs->Value(2), rs->Value(3), rs->Value(4)});
         return out;
     };
-    const std::vector<Named> cashiers = named("SELECT TOP 2 FItemID, FNumber, FName FROM t_ls_cashier ORDER BY FNumber");
-    const std::vector<Named> goods = named("SELECT TOP 2 FItemID, FNumber, FName FROM t_ICItem ORDER BY FNumber");
-    const Variant shop = Scalar(session, "SELECT MIN(FItemID) FROM t_ls_branchshop");
+    const std::vector<Named> cashiers =
+        named("SELECT TOP 2 FItemID, FNumber, FName, '', '' FROM t_ls_cashier ORDER BY FNumber");
+    // Two goods of different suppliers and brands.
+    const std::string goodsSql = "SELECT TOP 1 i.FItemID, i.FNumber, i.FName, sp.FNumber, br.FNumber FROM t_ICItem i "
+                                 "JOIN t_Supplier sp ON sp.FItemID = i.FSupplyID JOIN t_Brand br ON br.FItemID = i.FBrandID";
+    std::vector<Named> goods = named(goodsSql + " ORDER BY i.FNumber");
+    ASSERT_EQ(goods.size(), 1u);
+    for (const Named& g : named(goodsSql + " WHERE sp.FNumber <> '" + goods[0].supplier.Str() + "' AND br.FNumber <> '" +
+                                goods[0].brand.Str() + "' ORDER BY i.FNumber"))
+        goods.push_back(g);
+    // The shop the cashier's user may see and another.
+    const std::string rightsOf = "(',' + FRightUserID + ',') LIKE '%,16395,%'";
+    std::vector<Named> shops = named("SELECT TOP 1 FItemID, FNumber, FName, '', '' FROM t_ls_branchshop WHERE " + rightsOf);
+    for (const Named& s : named("SELECT TOP 1 FItemID, FNumber, FName, '', '' FROM t_ls_branchshop WHERE NOT " + rightsOf))
+        shops.push_back(s);
     ASSERT_EQ(cashiers.size(), 2u);
     ASSERT_EQ(goods.size(), 2u);
+    ASSERT_EQ(shops.size(), 2u);
     // Quantities and prices in ten-thousandths, amounts in hundredths; -1
     // an id no table knows.
     struct Line {
@@ -314,10 +328,10 @@ TEST_F(RetailServer, CashierDiscountsSumTheLinesOfTheRange) {
     };
     const Line lines[] = {
         {1, 0, 0, 3, 0, "09:00:00", 30000, 10050, 9548, 286, 15},    // 3 at 1.005: 3.015, 3.02 at the list price
-        {0, 0, 1, 3, 0, "10:00:00", 25000, 33333, 31666, 792, 42},   // 8.33325: 8.33
+        {0, 1, 1, 3, 0, "10:00:00", 25000, 33333, 31666, 792, 42},   // 8.33325: 8.33
         {0, 0, 0, 3, 0, "08:30:00", 12345, 20000, 19000, 235, 12},   // 2.469: 2.47
         {-1, 0, 0, 3, 0, "11:00:00", 10000, 15555, 14777, 148, 8},   // 1.5555: 1.56
-        {1, 0, 1, 3, 0, "16:45:10", 70000, 12500, 11875, 831, 44},   // 8.75
+        {1, 1, 1, 3, 0, "16:45:10", 70000, 12500, 11875, 831, 44},   // 8.75
         {0, 0, 0, 1, 0, "12:00:00", 10000, 50000, 40000, 400, 100},  // a member's discount
         {0, -1, 0, 3, 0, "12:00:00", 10000, 50000, 40000, 400, 100}, // no such shop
         {1, 0, -1, 3, 0, "12:00:00", 10000, 50000, 40000, 400, 100}, // no such goods
@@ -335,14 +349,14 @@ TEST_F(RetailServer, CashierDiscountsSumTheLinesOfTheRange) {
         std::snprintf(text, sizeof text, "%.*f", places, double(v) / std::pow(10.0, places));
         return std::string(text);
     };
+    auto idOf = [](const std::vector<Named>& v, int k) { return k < 0 ? Variant(999999) : v[k].id; };
     for (size_t k = 0; k < std::size(lines); ++k) {
         const Line& l = lines[k];
         ado::Exec(*cn,
                   "INSERT INTO t_POS_Salelist (FFlowNo, FOperDate, FBranchShopID, FCashierID, FItemID, FDiscountType, "
                   "FQty, FRetailPrice, FPrice, FAmount, FDiscountAmt) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                  {Variant("TDISC" + std::to_string(k)), Variant(Day(kDay + l.day) + " " + l.time),
-                   l.shop < 0 ? Variant(999999) : shop, l.cashier < 0 ? Variant(999999) : cashiers[l.cashier].id,
-                   l.goods < 0 ? Variant(999999) : goods[l.goods].id, Variant(l.kind), Variant(decimal(l.qty, 4)),
+                  {Variant("TDISC" + std::to_string(k)), Variant(Day(kDay + l.day) + " " + l.time), idOf(shops, l.shop),
+                   idOf(cashiers, l.cashier), idOf(goods, l.goods), Variant(l.kind), Variant(decimal(l.qty, 4)),
                    Variant(decimal(l.retail, 4)), Variant(decimal(l.price, 4)), Variant(decimal(l.amount, 2)),
                    Variant(decimal(l.discount, 2))});
     }
@@ -354,28 +368,37 @@ TEST_F(RetailServer, CashierDiscountsSumTheLinesOfTheRange) {
         return std::string(text);
     };
     // A row as text: cashier, name, sort, label (goods name), time, receipt,
-    // quantity, prices, amounts and rates.
-    auto text = [&](const Variant& v) { return v.IsNull() ? std::string("NULL") : v.IsNumericType() ? number(v.ToDouble()) : v.Str(); };
-    const char* fields[] = {"FCashierNo", "FCashierName", "FSumSort", "FName", "FOperDate", "FFlowNo", "FQty",
-                            "FSalePrice", "FSaleAmount", "FOldPrice", "FAmount", "FDiscAmt", "FDiscRate"};
+    // shop, quantity, prices, amounts and rates.
+    auto text = [&](const Variant& v) {
+        return v.IsNull() ? std::string("NULL") : v.IsNumericType() ? number(v.ToDouble()) : v.Str();
+    };
+    const char* fields[] = {"FCashierNo", "FCashierName", "FSumSort", "FName", "FOperDate", "FFlowNo", "FStock",
+                            "FQty", "FSalePrice", "FSaleAmount", "FOldPrice", "FAmount", "FDiscAmt", "FDiscRate"};
+    const Variant oneGoods = goods[1].number, oneShop = shops[1].number;
     const struct {
         Entries filter;
-        int cashier, goods;   // the only cashier or goods the range keeps (-2: any)
+        int cashier, goods, shop;   // the only cashier, goods or shop the filter keeps (-2: any)
+        bool rights = false;        // as the cashier's user, with his rights
     } cases[] = {
-        {{}, -2, -2},
-        {{{"BCashier", cashiers[0].number}, {"ECashier", cashiers[0].number}}, 0, -2},
-        {{{"BItemNumber", goods[1].number}, {"EItemNumber", goods[1].number}}, -2, 1},
+        {{}, -2, -2, -2},
+        {{{"BCashier", cashiers[0].number}, {"ECashier", cashiers[0].number}}, 0, -2, -2},
+        {{{"BItemNumber", oneGoods}, {"EItemNumber", oneGoods}}, -2, 1, -2},
+        {{{"FSupNum", goods[1].supplier}}, -2, 1, -2},
+        {{{"BBrand", goods[1].brand}}, -2, 1, -2},
+        {{{"BBranchNum", oneShop}, {"EBranchNum", oneShop}}, -2, -2, 1},
+        {{{"DataRightWhere", " CharIndex('16395',S.FRightUserID)>0 "}}, -2, -2, 0, true},
     };
     for (const auto& c : cases) {
+        session.SwitchUser(!c.rights);
         for (int sumOnly : {0, 1}) {
             SCOPED_TRACE("SumOnly " + std::to_string(sumOnly) + ", cashier " + std::to_string(c.cashier) + ", goods " +
-                         std::to_string(c.goods));
+                         std::to_string(c.goods) + ", shop " + std::to_string(c.shop));
             // The counted lines by cashier (no cashier first, then by number) and time.
             std::vector<size_t> kept;
             for (size_t k = 0; k < std::size(lines); ++k) {
                 const Line& l = lines[k];
-                if (l.kind == 3 && l.shop == 0 && l.goods >= 0 && l.day == 0 && (c.cashier == -2 || l.cashier == c.cashier) &&
-                    (c.goods == -2 || l.goods == c.goods))
+                if (l.kind == 3 && l.shop >= 0 && l.goods >= 0 && l.day == 0 && (c.cashier == -2 || l.cashier == c.cashier) &&
+                    (c.goods == -2 || l.goods == c.goods) && (c.shop == -2 || l.shop == c.shop))
                     kept.push_back(k);
             }
             std::stable_sort(kept.begin(), kept.end(), [&](size_t a, size_t b) {
@@ -385,13 +408,16 @@ TEST_F(RetailServer, CashierDiscountsSumTheLinesOfTheRange) {
             std::vector<std::string> want;
             const std::string sumTime = sumOnly ? "" : "1900-01-01 00:00:00";
             int64_t total[4] = {};   // quantity, amount, amount at the list price, discount
-            auto sumRow = [&](const std::string& no, const std::string& name, int sort, const char* label, const int64_t* s) {
-                want.push_back(no + "|" + name + "|" + number(sort) + "|" + label + "|" + sumTime + "||" +
+            auto sumRow = [&](const std::string& no, const std::string& name, int sort, const char* label,
+                              const int64_t* s) {
+                want.push_back(no + "|" + name + "|" + number(sort) + "|" + label + "|" + sumTime + "|||" +
                                number(s[0] / 1e4) + "|NULL|" + number(s[1] / 1e2) + "|NULL|" + number(s[2] / 1e2) + "|" +
                                number(s[3] / 1e2) + "|NULL|");
             };
             for (size_t i = 0; i < kept.size();) {
                 const int who = lines[kept[i]].cashier;
+                const std::string no = who < 0 ? "NULL" : cashiers[who].number.Str();
+                const std::string name = who < 0 ? "NULL" : cashiers[who].name.Str();
                 int64_t sums[4] = {};
                 for (; i < kept.size() && lines[kept[i]].cashier == who; ++i) {
                     const size_t k = kept[i];
@@ -400,16 +426,14 @@ TEST_F(RetailServer, CashierDiscountsSumTheLinesOfTheRange) {
                     const int64_t add[4] = {l.qty, l.amount, atList, l.discount};
                     for (int f = 0; f < 4; ++f) sums[f] += add[f], total[f] += add[f];
                     if (sumOnly) continue;
-                    want.push_back((who < 0 ? "NULL" : cashiers[who].number.Str()) + "|" +
-                                   (who < 0 ? "NULL" : cashiers[who].name.Str()) + "|" + number(0) + "|" +
-                                   goods[l.goods].name.Str() + "|" + Day(kDay) + " " + l.time + "|TDISC" +
-                                   std::to_string(k) + "|" + number(l.qty / 1e4) + "|" + number(l.price / 1e4) + "|" +
-                                   number(l.amount / 1e2) + "|" + number(l.retail / 1e4) + "|" + number(atList / 1e2) +
-                                   "|" + number(l.discount / 1e2) + "|" + number(rounded(l.price * 10000, l.retail) / 1e4) +
+                    want.push_back(no + "|" + name + "|" + number(0) + "|" + goods[l.goods].name.Str() + "|" + Day(kDay) +
+                                   " " + l.time + "|TDISC" + std::to_string(k) + "|" + shops[l.shop].name.Str() + "|" +
+                                   number(l.qty / 1e4) + "|" + number(l.price / 1e4) + "|" + number(l.amount / 1e2) +
+                                   "|" + number(l.retail / 1e4) + "|" + number(atList / 1e2) + "|" +
+                                   number(l.discount / 1e2) + "|" + number(rounded(l.price * 10000, l.retail) / 1e4) +
                                    "|");
                 }
-                sumRow(who < 0 ? "NULL" : cashiers[who].number.Str(), who < 0 ? "NULL" : cashiers[who].name.Str(), 101,
-                       "小计", sums);
+                sumRow(no, name, 101, "小计", sums);
             }
             if (!kept.empty()) sumRow("", "", 102, "合计", total);
             Entries filter = {{"BDate", DateValue(kDay)}, {"EDate", DateValue(kDay)}, {"SumOnly", sumOnly}};
@@ -422,9 +446,10 @@ TEST_F(RetailServer, CashierDiscountsSumTheLinesOfTheRange) {
                 got.push_back(row);
             }
             EXPECT_EQ(got, want);
-            EXPECT_GE(want.size(), sumOnly ? 2u : 4u);
+            EXPECT_GE(want.size(), sumOnly ? 2u : 3u);
         }
     }
+    session.SwitchUser(true);
 }
 
 TEST_F(RetailServer, NoRowsIsAnEmptySetWithTheFields) {

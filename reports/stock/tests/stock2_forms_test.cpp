@@ -157,8 +157,8 @@ TEST_F(BusinessForms, SummaryFormFromLoadToOK) {
 
 TEST_F(BusinessForms, SummaryFormReadsItsSchemeBack) {
     Variant app = ShowFilter<stockrpt::frmFilter10412>(10412, [&](stockrpt::frmFilter10412& f) {
-        f.DtpBDate->Value("2024-03-01");
-        f.DtpEDate->Value("2024-03-31");
+        f.DtpBDate->Value(Day(-60));
+        f.DtpEDate->Value(Day(-30));
         ui::test::Type(*f.txtItem(5), "02002");
         ui::test::Click(*f.Switch("CHKUnIncludeIO"));
         f.cboLevelBase->ListIndex(3);
@@ -166,7 +166,7 @@ TEST_F(BusinessForms, SummaryFormReadsItsSchemeBack) {
         SaveResetLoad(f);
         // A saved range that has begun runs to the end date on the form:
         // today, after the reset.
-        EXPECT_EQ(Shown(*f.DtpBDate), "2024-03-01");
+        EXPECT_EQ(Shown(*f.DtpBDate), Day(-60));
         EXPECT_EQ(Shown(*f.DtpEDate), Day());
         EXPECT_EQ(f.txtItem(5)->Text(), "02002");   // written "eStock", read "EStock"
         EXPECT_EQ(f.Switch("CHKUnIncludeIO")->Value(), 1);
@@ -182,7 +182,7 @@ TEST_F(BusinessForms, SummaryFormReadsItsSchemeBack) {
         EXPECT_EQ(f.Switch("CHKUnIncludeIO")->Value(), 1);
 
         // Without the keys: goods as level base, level 1.
-        auto scheme = Dict({{"BDate", "2024-03-01"}});
+        auto scheme = Dict({{"BDate", Day(-60)}});
         f.TEVRptFilter->LoadScheme(*scheme);
         EXPECT_EQ(f.cboLevelBase->ListIndex(), 0);
         EXPECT_FALSE(f.intDisLevel->Enabled());
@@ -372,8 +372,8 @@ TEST_F(BusinessForms, ProfitFormFromLoadToOK) {
         // At a branch the branch range is the user's, empty and shown.
         EXPECT_TRUE(f.txtItem(8)->Visible());
         EXPECT_EQ(f.txtItem(8)->Text(), "");
-        f.DtpBDate->Value("2024-03-01");
-        f.DtpEDate->Value("2024-03-31");
+        f.DtpBDate->Value(Day(-60));
+        f.DtpEDate->Value(Day(-30));
         ui::test::Type(*f.txtItem(2), "XS");
         ui::test::Type(*f.txtItem(8), "01");
         ui::test::Type(*f.txtItem(9), "03");
@@ -485,12 +485,12 @@ TEST_F(BusinessForms, DailyOverviewFormFromLoadToOK) {
         // reset when it opens puts today in both.
         EXPECT_EQ(f.Switch("chkOtherInOut")->Value(), 1);
         EXPECT_EQ(f.Frame3->Name(), "Frame1");
-        f.DtpBDate->Value("2024-03-01");
-        f.DtpEDate->Value("2024-03-31");
+        f.DtpBDate->Value(Day(-60));
+        f.DtpEDate->Value(Day(-30));
         ui::test::Click(*f.Switch("chkOtherInOut"));
         ui::test::Click(*f.Switch("chkSumOnly"));
         SaveResetLoad(f);
-        EXPECT_EQ(Shown(*f.DtpBDate), "2024-03-01");
+        EXPECT_EQ(Shown(*f.DtpBDate), Day(-60));
         EXPECT_EQ(Shown(*f.DtpEDate), Day());   // the range has begun
         EXPECT_EQ(f.Switch("chkOtherInOut")->Value(), 0);
         // Without the key, other receipts and issues are shown.
@@ -540,8 +540,8 @@ TEST_F(BusinessForms, GoodsDailyFormFromLoadToOK) {
         ui::test::Type(*f.txtItem(2), "0199");
         f.cboGroupBy->ListIndex(1);
         ui::test::Click(*f.chkSumOnly);
-        f.DtpBDate->Value("2024-03-01");
-        f.DtpEDate->Value("2024-03-31");
+        f.DtpBDate->Value(Day(-60));
+        f.DtpEDate->Value(Day(-30));
         SaveResetLoad(f);
         EXPECT_EQ(Shown(*f.DtpEDate), Day());   // the range has begun
         EXPECT_EQ(f.txtItem(3)->Text(), "0101");
