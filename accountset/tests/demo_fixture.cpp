@@ -54,7 +54,7 @@ DemoDb::DemoDb() : DemoDb(DemoFile()) {}
 DemoDb::DemoDb(const std::string& file) {
     if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
         throw std::runtime_error("cannot open the account set " + file);
-    // The account set's text rule, as every program that opens it applies it.
+    // Plain SQL on it compares texts under the account set's rule.
     ado::tsql::UseTextRule(db_);
 }
 

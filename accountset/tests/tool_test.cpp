@@ -227,16 +227,22 @@ bool HaveSqlite3() { return !QStandardPaths::findExecutable("sqlite3").isEmpty()
 
 Outcome Sqlite3(const QString& file, const QString& sql) { return Start("sqlite3", {file, sql}); }
 
+// A copy of the demo account set of the test's own, named `name`.
+QString DemoCopy(const QString& name) {
+    const QString dir = QString::fromStdString(TempDir()) + "/" + name;
+    QDir().mkpath(dir);
+    const QString file = dir + "/" + name + ".db";
+    QFile::remove(file);
+    EXPECT_TRUE(QFile::copy(QString::fromStdString(DemoFile()), file));
+    return file;
+}
+
 // A new account set says by which rule its text is filed: the sqlite3
 // program, which lacks the rule, refuses to check or write what depends on
 // it, rather than calling the set damaged or filing a row by its own NOCASE.
 TEST(AcctsetTool, ANewSetNamesItsRuleToOtherSqlitePrograms) {
     if (!HaveSqlite3()) GTEST_SKIP() << "the sqlite3 program is not installed";
-    const QString dir = QString::fromStdString(TempDir()) + "/named";
-    QDir().mkpath(dir);
-    const QString file = dir + "/named.db";
-    QFile::remove(file);
-    ASSERT_TRUE(QFile::copy(QString::fromStdString(DemoFile()), file));
+    const QString file = DemoCopy("named");
     Outcome r = Sqlite3(file, "PRAGMA integrity_check");
     const std::string said = r.out + r.err;
     EXPECT_EQ(said.find("missing from index"), std::string::npos) << said;
@@ -256,11 +262,7 @@ TEST(AcctsetTool, ANewSetNamesItsRuleToOtherSqlitePrograms) {
 // filed by SQLite's NOCASE, and the check finds it.
 TEST(AcctsetTool, CheckFindsAnIndexFiledByAnotherRule) {
     if (!HaveSqlite3()) GTEST_SKIP() << "the sqlite3 program is not installed";
-    const QString dir = QString::fromStdString(TempDir()) + "/filed";
-    QDir().mkpath(dir);
-    const QString file = dir + "/filed.db";
-    QFile::remove(file);
-    ASSERT_TRUE(QFile::copy(QString::fromStdString(DemoFile()), file));
+    const QString file = DemoCopy("filed");
     Outcome r = Sqlite3(file,
                         "PRAGMA writable_schema = ON; "
                         "UPDATE sqlite_schema SET sql = replace(sql, 'COLLATE Chinese_PRC_CI_AS', 'COLLATE NOCASE'); "

@@ -76,9 +76,9 @@ std::string TempPath(const char* name) {
     return (std::filesystem::temp_directory_path() / (std::string(name) + std::to_string(::getpid()) + ".db")).string();
 }
 
-// The same rows twice: made through the adapter (its text columns NOCASE
-// under the collation), and with the same columns by raw SQLite, whose
-// NOCASE stays SQLite's own.
+// The same rows twice: made through the adapter (its text columns under the
+// collation), and with the same columns by raw SQLite, whose NOCASE stays
+// SQLite's own.
 struct Files {
     std::string subject = TempPath("collation_bench_subject_"), anchor = TempPath("collation_bench_anchor_");
     Files() {

@@ -343,12 +343,13 @@ struct Connection::Impl {
         DbFile opened = OpenDbFile(path, readOnlyMode, wait, readOnlyMode);
         if (!opened.db) {
             const int native = opened.rc;
-            std::string why = sqlite3_errstr(native);
+            // The user reads SQLite's result as a code; the error log keeps its words.
+            std::string why = "错误代码 " + std::to_string(native);
             if ((native & 0xff) == SQLITE_BUSY || (native & 0xff) == SQLITE_LOCKED)
                 why = "另一个程序占用该文件已超过 " + std::to_string(wait) + " 秒";
             std::string text = FileFailureText(native, dataSource);
             if (text.empty()) text = "无法打开数据库文件：" + dataSource + "（" + why + "）";
-            LogDataError(dataSource, why, {});
+            LogDataError(dataSource, sqlite3_errstr(native), {});
             Fail(adErrProviderFailed, text, kSource, "08001", native);
         }
         sqlite3* h = opened.db;

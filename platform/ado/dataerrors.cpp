@@ -61,6 +61,7 @@ std::string FileFailureText(int native, const std::string& file) {
     case SQLITE_NOTADB: return "文件不是数据库文件，或已损坏：" + file;
     case SQLITE_READONLY: return "数据库文件是只读的，不能写入：" + file;
     case SQLITE_FULL: return "磁盘空间已满，无法写入数据库文件：" + file;
+    case SQLITE_IOERR: return "读写数据库文件时磁盘出错：" + file;
     case SQLITE_CANTOPEN: {
         std::error_code ec;
         return "无法打开数据库文件：" + file + (std::filesystem::exists(file, ec) ? "" : "（文件不存在）");

@@ -14,7 +14,7 @@ namespace ado {
 std::string MaskPasswords(std::string_view text);
 
 // The message of SQLite's common failures of a database file (damaged, not
-// a database, read-only, disk full, cannot be opened) naming the file; empty for any
+// a database, read-only, disk full, a disk error, cannot be opened) naming the file; empty for any
 // other result code (native: SQLite's extended result code).
 std::string FileFailureText(int native, const std::string& file);
 

@@ -26,14 +26,22 @@ std::string FolderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// Why this user cannot write, where access() said they cannot; empty for
+// any other failure (a file that is not there is SQLite's to report).
+std::string Refused(const char* what) {
+    if (errno == EROFS) return kMediumReadOnly;
+    return errno == EACCES || errno == EPERM ? what : "";
+}
+
 // Why this user cannot write the file in place; empty when they can.
 std::string WhyNotWritable(const std::string& path) {
     struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return {};   // an in-memory database, or none
     // A file marked read-only for everyone stays unwritten, whoever opens it.
-    if (::stat(path.c_str(), &st) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return kFileReadOnly;
-    if (::access(path.c_str(), W_OK) != 0) return errno == EROFS ? kMediumReadOnly : kFileReadOnly;
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return kFileReadOnly;
+    if (::access(path.c_str(), W_OK) != 0) return Refused(kFileReadOnly);
     // The journal and the write-ahead log are files beside it.
-    if (::access(FolderOf(path).c_str(), W_OK) != 0) return errno == EROFS ? kMediumReadOnly : kFolderReadOnly;
+    if (::access(FolderOf(path).c_str(), W_OK) != 0) return Refused(kFolderReadOnly);
     return {};
 }
 

@@ -723,10 +723,13 @@ RuleChange MigrateTextRule(sqlite3* db) {
             Exec(db, "RELEASE tsql_text_rule");
         }
     };
+    // SQLite's code of a failed commit; the change is undone, never left
+    // open in a transaction the caller does not know of.
     auto finish = [&]() -> int {
-        const int done = Exec(db, alone ? "COMMIT" : "RELEASE tsql_text_rule");
-        if (done != SQLITE_OK) undo();
-        return done;
+        if (Exec(db, alone ? "COMMIT" : "RELEASE tsql_text_rule") == SQLITE_OK) return SQLITE_OK;
+        const int failed = sqlite3_extended_errcode(db);
+        undo();
+        return failed;
     };
     // Another program may have changed it meanwhile.
     const int mark = ReadMark(db);
@@ -754,8 +757,7 @@ RuleChange MigrateTextRule(sqlite3* db) {
         undo();
         return {(rc & 0xFF) == SQLITE_BUSY ? RuleChange::Busy : RuleChange::Failed, rc};
     }
-    if ((rc = finish()) != SQLITE_OK)
-        return {(rc & 0xFF) == SQLITE_BUSY ? RuleChange::Busy : RuleChange::Failed, sqlite3_extended_errcode(db)};
+    if ((rc = finish()) != SQLITE_OK) return {(rc & 0xFF) == SQLITE_BUSY ? RuleChange::Busy : RuleChange::Failed, rc};
     UseNoCaseOf(db, ReadMark(db));
     return {conflictMark ? RuleChange::Kept : RuleChange::Done, SQLITE_OK};
 }

@@ -154,7 +154,9 @@ QString QtFilter(const std::string& vbFilter) {
     for (int i = 0; i + 1 < parts.size(); i += 2) {
         QString patterns = parts[i + 1];
         patterns.replace(';', ' ');
-        out << QStringLiteral("%1 (%2)").arg(parts[i], patterns);
+        // A type whose name shows its patterns already keeps the name.
+        const QString shown = QStringLiteral("(%1)").arg(patterns);
+        out << (parts[i].trimmed().endsWith(shown) ? parts[i] : QStringLiteral("%1 %2").arg(parts[i], shown));
     }
     return out.join(";;");
 }

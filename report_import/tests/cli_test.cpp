@@ -337,7 +337,7 @@ class ExclusiveHolder {
 public:
     explicit ExclusiveHolder(const std::string& file) {
         sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
-        ado::tsql::UseTextRule(db_);   // the account set's text rule, for its indexes
+        ado::tsql::UseTextRule(db_);   // a program of this system: it knows the account set's text rule
         held_ = sqlite3_exec(db_, "PRAGMA journal_mode = DELETE; BEGIN EXCLUSIVE; "
                                   "insert into t_SystemProfile(FCategory,FKey,FReadonly) values('QEL_TEST','Held',0)",
                              nullptr, nullptr, nullptr) == SQLITE_OK;

@@ -116,7 +116,7 @@ ChildRun RunChild(const std::string& program, const std::vector<std::string>& ar
 
 OtherUsersSave::OtherUsersSave(const std::string& file) {
     sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
-    ado::tsql::UseTextRule(db_);   // the account set's text rule, for its indexes
+    ado::tsql::UseTextRule(db_);   // a till of this system: it knows the account set's text rule
     held_ = sqlite3_exec(db_,
                          "BEGIN IMMEDIATE; insert into t_SystemProfile(FCategory,FKey,FReadonly) "
                          "values('QEL_TEST','SavedMeanwhile',0)",

@@ -121,7 +121,7 @@ private:
     static void Run(const char* sql) {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(stocktest::DemoFile().c_str(), &db), SQLITE_OK);
-        ado::tsql::UseTextRule(db);   // the account set's text rule, for its indexes
+        ado::tsql::UseTextRule(db);
         char* error = nullptr;
         EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
         sqlite3_free(error);
