@@ -39,7 +39,7 @@ void LinkPage() {
 com::Ptr<ui::Form> ConsolePage() {
     static com::Ptr<frmMainConsole> page;
     if (!page || !page->IsLoaded()) {
-        if (!page) LinkPage();
+        LinkPage();   // fills only what the console's link lacks
         page = com::New<frmMainConsole>();
     }
     return page;
