@@ -8,6 +8,7 @@
 #include <QCalendarWidget>
 #include <QCoreApplication>
 #include <QDate>
+#include <QFileInfo>
 #include <QDateTimeEdit>
 #include <QFileDialog>
 #include <QHoverEvent>
@@ -491,7 +492,9 @@ TEST(CommonDialog, TheRealSaveDialogSpeaksChineseAndAsksBeforeReplacing) {
     EXPECT_EQ(fileRow[0], QStringLiteral("库存.csv"));
     static const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
     EXPECT_FALSE(fileRow[3].contains(latin)) << fileRow.join('|').toStdString();
-    EXPECT_TRUE(fileRow[3].contains(QString::number(QDate::currentDate().year()))) << fileRow.join('|').toStdString();
+    // The year the file system gives the file, which a moved test clock does not move.
+    const int year = QFileInfo(dir.path() + "/库存.csv").lastModified().date().year();
+    EXPECT_TRUE(fileRow[3].contains(QString::number(year))) << fileRow.join('|').toStdString();
     f->Unload();
 }
 

@@ -208,9 +208,11 @@ std::string ExactFigures::file_;
 std::vector<TillLine> ExactFigures::till_;
 std::vector<BillLine> ExactFigures::bills_;
 
-const Entries kWhole = {{"BDate", "2000-01-01"}, {"EDate", "2099-12-31"}};
+// The set's whole history and more: ten years either side of the test's day.
+std::string First() { return stocktest::Day(-3660); }
+std::string Last() { return stocktest::Day(3660); }
 Entries Whole(Entries more) {
-    Entries e = kWhole;
+    Entries e = {{"BDate", First()}, {"EDate", Last()}};
     e.insert(e.end(), more.begin(), more.end());
     return e;
 }
@@ -255,7 +257,7 @@ TEST_F(ExactFigures, RankingTotalsAreTheSumsOfTheLines) {
 // till lines of the known shops.
 TEST_F(ExactFigures, RetailSummaryRowsAreTheSumsOfTheTillLines) {
     const Table t = Rows("QELMRetailRpt.GLData", 10803,
-                         {{"BDate", "2000-01-01 00:00:00"}, {"EDate", "2099-12-31 23:59:59"}, {"GroupBy", 1}});
+                         {{"BDate", First() + " 00:00:00"}, {"EDate", Last() + " 23:59:59"}, {"GroupBy", 1}});
     ExpectExact(t, "10803", {{"FSaleQty", 4}, {"FSaleAmt", 2}, {"FRetAmt", 2}, {"FTotalQty", 4}, {"FTotalAmt", 2}, {"FAvgDaySaleAmt", 6}});
     int64_t sale = 0, ret = 0, gift = 0;
     for (const TillLine& l : till_) {
