@@ -17,6 +17,7 @@
 
 #include "platform/ado/tests/ado_fixture.h"
 #include "platform/ado/tests/otherprogram.h"
+#include "platform/ado/tests/toolrun.h"
 #include "platform/ado/tsql.h"
 
 namespace {
@@ -24,17 +25,13 @@ namespace {
 namespace fs = std::filesystem;
 using adotest::ErrorOf;
 using adotest::OtherProgram;
+using adotest::ReadAll;
+using adotest::Tsql;
+using adotest::ToolRun;
 
 constexpr const char* kRuleName = "Chinese_PRC_CI_AS";
 constexpr int kRuleMark = 0x51454C33;         // text columns name the collation
 constexpr int kOlderRuleMark = 0x51454C32;    // they name NOCASE, indexed by the rule
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 void Exec(sqlite3* db, const std::string& sql) {
     char* err = nullptr;
@@ -105,40 +102,6 @@ std::string CheckUnderRule(const std::string& file) {
     std::string v = One(db, "PRAGMA integrity_check");
     sqlite3_close(db);
     return v;
-}
-
-struct ToolRun {
-    int exitCode = -1;
-    std::string out, err;
-};
-
-std::string ShellQuoted(const std::string& s) {
-    std::string r = "'";
-    for (char c : s) {
-        if (c == '\'') r += "'\\''";
-        else r += c;
-    }
-    return r + "'";
-}
-
-// Runs the tsql tool; asUser: through setpriv as that user.
-ToolRun Tsql(const std::vector<std::string>& args, const std::string& asUser = {}) {
-    const std::string errFile = adotest::NewDatabaseFile("stderr") + ".txt";
-    std::string cmd;
-    if (!asUser.empty()) cmd = "setpriv --reuid=" + asUser + " --regid=" + asUser + " --clear-groups -- ";
-    cmd += ShellQuoted(TSQL_TOOL);
-    for (const auto& a : args) cmd.append(" ").append(ShellQuoted(a));
-    cmd.append(" 2>").append(ShellQuoted(errFile));
-    ToolRun r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    const int status = pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.err = ReadAll(errFile);
-    return r;
 }
 
 bool HasAsciiLetterWords(const std::string& s) {

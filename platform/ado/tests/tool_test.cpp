@@ -7,43 +7,13 @@
 #include <thread>
 
 #include "platform/ado/tests/ado_fixture.h"
+#include "platform/ado/tests/toolrun.h"
 
 namespace {
 
-struct ToolRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+using adotest::ToolRun;
 
-std::string ShellQuoted(const std::string& s) {
-    std::string r = "'";
-    for (char c : s) {
-        if (c == '\'') r += "'\\''";
-        else r += c;
-    }
-    return r + "'";
-}
-
-ToolRun Tool(const std::vector<std::string>& args) {
-    const std::string errFile = adotest::NewDatabaseFile("stderr") + ".txt";
-    std::string cmd = ShellQuoted(TSQL_TOOL);
-    for (const auto& a : args) cmd.append(" ").append(ShellQuoted(a));
-    cmd.append(" 2>").append(ShellQuoted(errFile));
-    ToolRun r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    const int status = pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream in(errFile);
-    std::ostringstream s;
-    s << in.rdbuf();
-    r.err = s.str();
-    return r;
-}
+ToolRun Tool(const std::vector<std::string>& args) { return adotest::Tsql(args); }
 
 class ToolTest : public ::testing::Test {
 protected:

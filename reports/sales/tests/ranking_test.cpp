@@ -41,17 +41,6 @@ std::string SetFile(int scale) {
     return file;
 }
 
-// Logs the administrator in to an account set, as the login does.
-void LogIn(const std::string& file) {
-    outside::LoginProps p;
-    p.connection = accountset::ConnectionText(file);
-    p.userName = "administrator";
-    p.userID = accountset::kAdminUserId;
-    const std::string props = outside::BuildPropsString(p);
-    outside::AppContextHolder::Instance()->NewContext(props);
-    outside::SharedProperties::Add(win::GetCurrentProcessId(), "PropsString", props);
-}
-
 // A figure of the current row; an empty sum (no rows) counts 0.
 double Number(const Variant& rs, const char* field) {
     const Variant v = retailtest::Field(rs, field);
@@ -115,7 +104,7 @@ class SalesRanking : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override {
         retailtest::ForgetSchemes({10304});
-        LogIn(SetFile(GetParam()));
+        salestest::LogIn(SetFile(GetParam()));
     }
     // The wholesale lines' tax over every date, as the bills carry it.
     double WholesaleTax() {
@@ -153,7 +142,7 @@ TEST_P(SalesRanking, SharesAreFractionsOfTheWholeAndShowAsPercentages) {
     const double tax = WholesaleTax();
     for (bool branch : {false, true}) {
         if (branch) session.AtBranch("02", session.BranchID("02"));
-        LogIn(SetFile(GetParam()));
+        salestest::LogIn(SetFile(GetParam()));
         for (int rank = 0; rank <= 8; ++rank) {
             const std::string what = std::string(branch ? "branch" : "head office") + " rank " + std::to_string(rank);
             Ranked r = Confirm(rank);

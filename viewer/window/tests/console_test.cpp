@@ -13,7 +13,6 @@
 #include <QtCharts/QBarSet>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
-#include <zip.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -50,8 +49,11 @@
 #include "platform/vb/convert.h"
 #include "platform/vb/strings.h"
 #include "platform/ui/tests/harness.h"
+#include "viewer/window/tests/zipentry.h"
 
 namespace {
+
+using viewertest::ZipEntry;
 
 using com::Variant;
 using console::test::Demo;
@@ -232,20 +234,6 @@ std::vector<std::string> Cells(const std::string& line) {
 std::string RowText(ui::Gridmere& grid, int row) {
     std::string text;
     for (int c = 1; c <= grid.State().cols; ++c) text += grid.CellText(row, c).toStdString() + "|";
-    return text;
-}
-
-std::string ZipEntry(const std::string& file, const char* entry) {
-    int err = 0;
-    zip_t* z = zip_open(file.c_str(), ZIP_RDONLY, &err);
-    if (!z) return {};
-    std::string text;
-    if (zip_file_t* f = zip_fopen(z, entry, 0)) {
-        char buf[65536];
-        for (zip_int64_t n; (n = zip_fread(f, buf, sizeof buf)) > 0;) text.append(buf, size_t(n));
-        zip_fclose(f);
-    }
-    zip_close(z);
     return text;
 }
 

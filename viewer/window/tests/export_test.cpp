@@ -6,7 +6,6 @@
 // the files: the CSV's fields and the sheet's XML in the workbook).
 #include <gtest/gtest.h>
 #include <unistd.h>
-#include <zip.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -19,8 +18,11 @@
 #include "platform/ui/interaction.h"
 #include "platform/ui/msgbox.h"
 #include "viewer/window/tests/windowfixture.h"
+#include "viewer/window/tests/zipentry.h"
 
 namespace {
+
+using viewertest::ZipEntry;
 
 using com::Variant;
 using viewertest::Dict;
@@ -33,20 +35,6 @@ namespace fs = std::filesystem;
 std::string FileText(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-std::string ZipEntry(const fs::path& file, const char* entry) {
-    int err = 0;
-    zip_t* z = zip_open(file.c_str(), ZIP_RDONLY, &err);
-    if (!z) return {};
-    std::string text;
-    if (zip_file_t* f = zip_fopen(z, entry, 0)) {
-        char buf[65536];
-        for (zip_int64_t n; (n = zip_fread(f, buf, sizeof buf)) > 0;) text.append(buf, size_t(n));
-        zip_fclose(f);
-    }
-    zip_close(z);
-    return text;
 }
 
 // The cells of a sheet's XML by reference ("B3"): a number's <v>, a text's <t>.
