@@ -347,6 +347,15 @@ TEST(SharedFile, AlterAfterAnotherConnectionRemadeTheTable) {
 
 bool Root() { return ::geteuid() == 0; }
 
+// An account set of the named rule whose journal is the write-ahead log.
+void MakeWalAccountSet(const std::string& file) {
+    MakeOlderAccountSet(file, kRuleMark);
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    Exec(db, "PRAGMA journal_mode = WAL");
+    sqlite3_close(db);
+}
+
 // A set in the write-ahead log's mode, in a folder the user may not write:
 // read, said read only once, and a write says why it is not done.
 TEST(SharedFile, AWalSetInAReadOnlyFolderIsRead) {
@@ -354,13 +363,7 @@ TEST(SharedFile, AWalSetInAReadOnlyFolderIsRead) {
     const fs::path dir = fs::path(adotest::NewDatabaseFile("ro-folder") + ".d");
     fs::create_directories(dir);
     const std::string file = (dir / "set.db").string();
-    MakeOlderAccountSet(file, kRuleMark);
-    {
-        sqlite3* db = nullptr;
-        sqlite3_open(file.c_str(), &db);
-        Exec(db, "PRAGMA journal_mode = WAL");
-        sqlite3_close(db);
-    }
+    MakeWalAccountSet(file);
     // The user may write the file; only the folder stops it.
     ::chmod(file.c_str(), 0666);
     ::chmod(dir.c_str(), 0555);
@@ -412,13 +415,7 @@ TEST(SharedFile, AWalSetOnAReadOnlyMountIsRead) {
     const fs::path dir = fs::path(adotest::NewDatabaseFile("ro-mount-src") + ".d");
     fs::create_directories(dir);
     const std::string file = (dir / "set.db").string();
-    MakeOlderAccountSet(file, kRuleMark);
-    {
-        sqlite3* db = nullptr;
-        sqlite3_open(file.c_str(), &db);
-        Exec(db, "PRAGMA journal_mode = WAL");
-        sqlite3_close(db);
-    }
+    MakeWalAccountSet(file);
     Mount ro(fs::path(adotest::NewDatabaseFile("ro-mount") + ".d"));
     if (!ro.BindReadOnly(dir)) GTEST_SKIP() << "this machine does not allow a read-only bind mount here";
     const std::string seen = (ro.At() / "set.db").string();
@@ -444,13 +441,7 @@ TEST(SharedFile, AWalSetOnAFullDiskIsRead) {
     Mount small(fs::path(adotest::NewDatabaseFile("full-disk") + ".d"));
     if (!small.Small("2m")) GTEST_SKIP() << "this machine does not allow mounting a small file system here";
     const std::string file = (small.At() / "set.db").string();
-    MakeOlderAccountSet(file, kRuleMark);
-    {
-        sqlite3* db = nullptr;
-        sqlite3_open(file.c_str(), &db);
-        Exec(db, "PRAGMA journal_mode = WAL");
-        sqlite3_close(db);
-    }
+    MakeWalAccountSet(file);
     {
         std::ofstream fill((small.At() / "fill").string(), std::ios::binary);
         const std::string block(64 * 1024, 'x');
