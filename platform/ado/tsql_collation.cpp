@@ -453,15 +453,17 @@ void FnCase(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_text(ctx, out.data(), int(out.size()), SQLITE_TRANSIENT);
 }
 
-int ReadMark(sqlite3* db) {
+// The number a pragma gives (0 when it gives none).
+int64_t PragmaNumber(sqlite3* db, const char* pragma) {
     sqlite3_stmt* st = nullptr;
-    int mark = 0;
-    if (sqlite3_prepare_v2(db, "PRAGMA main.user_version", -1, &st, nullptr) == SQLITE_OK &&
-        sqlite3_step(st) == SQLITE_ROW)
-        mark = sqlite3_column_int(st, 0);
+    int64_t v = 0;
+    if (sqlite3_prepare_v2(db, pragma, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        v = sqlite3_column_int64(st, 0);
     sqlite3_finalize(st);
-    return mark;
+    return v;
 }
+
+int ReadMark(sqlite3* db) { return int(PragmaNumber(db, "PRAGMA main.user_version")); }
 
 // SQLite since 3.38 (3.40 here) filters join look-ups with a Bloom filter that hashes
 // a text by its length, trusting NOCASE to keep the length of equal texts;
@@ -541,14 +543,7 @@ int RenameToRule(sqlite3* db) {
     }
     sqlite3_finalize(st);
     if (rc != SQLITE_DONE && rc != SQLITE_OK) return rc;
-    const int64_t version = [&] {
-        int64_t v = 0;
-        if (sqlite3_prepare_v2(db, "PRAGMA main.schema_version", -1, &st, nullptr) == SQLITE_OK &&
-            sqlite3_step(st) == SQLITE_ROW)
-            v = sqlite3_column_int64(st, 0);
-        sqlite3_finalize(st);
-        return v;
-    }();
+    const int64_t version = PragmaNumber(db, "PRAGMA main.schema_version");
     if ((rc = Exec(db, "PRAGMA main.writable_schema = ON")) != SQLITE_OK) return rc;
     rc = sqlite3_prepare_v2(db, "UPDATE main.sqlite_schema SET sql = ?1 WHERE rowid = ?2", -1, &st, nullptr);
     for (size_t i = 0; rc == SQLITE_OK && i < changed.size(); ++i) {
