@@ -459,17 +459,16 @@ template <class F>
 
 [[gnu::hot]] tsql::BatchResult Connection::Run(std::string_view text, std::vector<tsql::Param>& params, int commandType,
                                   int timeout) {
+    const int type = commandType & (adCmdText | adCmdTable | adCmdStoredProc | adCmdUnknown | adCmdTableDirect);
     if (d_->db && d_->session->TextRulePending()) [[unlikely]] {
         // An older account set is prepared before its first write, waiting
         // for the other programs as the open waits for them.
-        const int type = commandType & (adCmdText | adCmdTable | adCmdStoredProc | adCmdUnknown | adCmdTableDirect);
         Guarded(text, d_->connectionTimeout, [&] {
             if (type == adCmdStoredProc) d_->session->BringToTextRule();
             else if (type != adCmdTable && type != adCmdTableDirect) d_->session->BringToTextRuleFor(text);
         });
     }
     return Guarded(text, timeout, [&] {
-        const int type = commandType & (adCmdText | adCmdTable | adCmdStoredProc | adCmdUnknown | adCmdTableDirect);
         if (type == adCmdStoredProc) return d_->session->ExecProc(text, params);
         if (type == adCmdTable || type == adCmdTableDirect) {
             const bool named = text.find_first_of("[.") != std::string_view::npos;
