@@ -132,7 +132,9 @@ DecStatus FromDouble(double x, int scale, Int128& out, bool cut) {
     if (!std::isfinite(x)) return DecStatus::Overflow;
     if (scale >= 0 && scale <= 22) {
         const double y = x * kPow10d[scale];
-        if (std::fabs(y) < 1125899906842624.0) {   // 2^50: the scaled double is off by under a quarter unit
+        // Below 10^14 the scaled double is off by less than a tenth of a unit;
+        // past it the slack would swallow the half unit, and the text decides.
+        if (std::fabs(y) < 1e14) {
             double t = std::trunc(y);
             const double f = std::fabs(y - t), slack = std::fabs(y) * 8.9e-16;
             if (cut ? f >= 1 - slack : f >= 0.5 - slack) t += y < 0 ? -1 : 1;

@@ -1423,6 +1423,33 @@ void FnCalc(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     sqlite3_result_int64(ctx, stack[0].x);
 }
 
+// tsql_eval(statement, value, ...): a part of an expression too deep for
+// SQLite's parser, written by the translator as a statement of its own
+// (SELECT <part>, its values as ?1, ?2, ...), worked out on this connection.
+// The statement is prepared once for the statement that calls it.
+void FnEval(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    auto* st = static_cast<sqlite3_stmt*>(sqlite3_get_auxdata(ctx, 0));
+    const bool made = !st;
+    if (made) {
+        const std::string_view sql = TextArg(argv[0]);
+        sqlite3* db = sqlite3_context_db_handle(ctx);
+        if (sqlite3_prepare_v3(db, sql.data(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr) !=
+            SQLITE_OK) {
+            sqlite3_finalize(st);
+            return sqlite3_result_error(ctx, sqlite3_errmsg(db), -1);
+        }
+    }
+    const int n = std::min(argc - 1, sqlite3_bind_parameter_count(st));
+    for (int i = 1; i <= n; ++i) sqlite3_bind_value(st, i, argv[i]);
+    const int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) sqlite3_result_value(ctx, sqlite3_column_value(st, 0));
+    else if (rc == SQLITE_DONE) sqlite3_result_null(ctx);
+    else sqlite3_result_error(ctx, sqlite3_errmsg(sqlite3_context_db_handle(ctx)), -1);
+    sqlite3_reset(st);
+    // Last: SQLite may let the statement go at once.
+    if (made) sqlite3_set_auxdata(ctx, 0, st, [](void* p) { sqlite3_finalize(static_cast<sqlite3_stmt*>(p)); });
+}
+
 // tsql_power(x, y, type): POWER gives the first argument's type: integers
 // cut to a whole number, a decimal rounded to its scale, money to four places.
 void FnPower(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -1899,6 +1926,7 @@ void RegisterFunctions(sqlite3* db) {
         {"tsql_many", 0, FnMany, false},
         {"tsql_recursion", 2, FnRecursion, true},
         {"tsql_calc", -1, FnCalc, true},
+        {"tsql_eval", -1, FnEval, false},
         {"tsql_datepart", 2, FnDatePart, true},
         {"tsql_datepart", 3, FnDatePart, true},
         {"tsql_datename", 2, FnDateName, true},

@@ -50,6 +50,10 @@ struct SyntaxError : std::runtime_error {
 // How deep statements, expressions and queries may nest. Deeper texts are
 // refused before parsing or translating them could exhaust the stack.
 constexpr int kMaxNesting = 128;
+constexpr int kMaxCaseNesting = 10;
+constexpr int kMaxSubqueryNesting = 32;
+// T-SQL's words for a statement nested deeper than it reads (its error 191).
+inline constexpr const char* kNestedTooDeep = "SQL 语句的某个部分嵌套太深。请重写查询或将其分解为若干较小的查询。";
 struct NestingError : SyntaxError {
     explicit NestingError(uint32_t p);
 };
@@ -272,6 +276,7 @@ struct ColumnSchema {
     SType type;
     bool notNull = false;
     bool hasDefault = false;
+    bool caseSensitive = false;       // a text column whose rule tells case apart (BINARY)
 };
 struct TableSchema {
     std::string name;
@@ -298,13 +303,16 @@ struct Translation {
     std::vector<std::string> assignVars;   // SELECT @a = x, @b = y: the variables in column order
     std::string intoTable;            // SELECT ... INTO
     bool intoTemp = false;
+    std::vector<std::string> hoisted; // deep parts split off, each a statement tsql_eval runs
 };
 
 class Translator {
 public:
     Translator(SchemaLookup schema, std::function<SType(const std::string&)> varType,
                std::vector<std::string> procedures);
-    Translation Translate(const Stmt& st);
+    // splitAt: write the parts of expressions that lie that many levels down
+    // as statements of their own (for a statement too deep for SQLite's parser).
+    Translation Translate(const Stmt& st, int splitAt = 0);
     // The write triggers CREATE VIEW gives a view of one table, for a view
     // that has none; storedWhere is its condition as SQLite keeps it ("" for none).
     Translation ViewTriggers(const Stmt& createView, const std::string& storedWhere);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <unordered_set>
 
 #include "platform/ado/tsql_internal.h"
@@ -530,6 +531,8 @@ private:
             for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
             e.s = name;
             e.parts = std::move(parts);
+            std::optional<CaseLevel> iif;
+            if (name == "IIF") iif.emplace(*this, pos);
             if (!Peek().IsOp(")")) {
                 if (Accept("distinct")) e.distinct = true;
                 else Accept("all");
@@ -595,8 +598,25 @@ private:
         ExpectOp(")");
         return w;
     }
+    // CASE (and IIF, which T-SQL reads as a CASE) nests ten deep at most
+    // within one query.
+    class CaseLevel {
+    public:
+        CaseLevel(Parser& p, uint32_t pos) : p_(p) {
+            if (++p_.caseDepth_ > kMaxCaseNesting) {
+                --p_.caseDepth_;
+                throw SyntaxError("Case 表达式只能嵌套到 " + std::to_string(kMaxCaseNesting) + " 层。", pos);
+            }
+        }
+        ~CaseLevel() { --p_.caseDepth_; }
+        CaseLevel(const CaseLevel&) = delete;
+        CaseLevel& operator=(const CaseLevel&) = delete;
+    private:
+        Parser& p_;
+    };
     Expr ParseCase() {
         uint32_t pos = Next().begin;
+        CaseLevel level(*this, pos);
         Expr e = Make(EK::Case, pos);
         if (!Peek().Is("when")) {
             e.hasOperand = true;
@@ -620,6 +640,21 @@ private:
 public:
     Query ParseQuery() {
         Nest nest(*this);
+        // A statement's query takes 32 queries nested inside it.
+        if (queryDepth_ > kMaxSubqueryNesting) throw NestingError(Peek().begin);
+        // A query inside a CASE counts its own CASEs.
+        const int outerCases = caseDepth_;
+        caseDepth_ = 0;
+        ++queryDepth_;
+        struct Restore {
+            int& cases;
+            int value;
+            int& queries;
+            ~Restore() {
+                cases = value;
+                --queries;
+            }
+        } restore{caseDepth_, outerCases, queryDepth_};
         Query q;
         q.terms.push_back(ParseQueryTerm(""));
         for (;;) {
@@ -1573,6 +1608,8 @@ private:
     size_t stop_;
     int& params_;
     int depth_ = 0;
+    int caseDepth_ = 0;
+    int queryDepth_ = 0;
 };
 
 // GO on a line of its own (optionally with a count) ends a batch.
@@ -1587,7 +1624,7 @@ bool IsGoLine(const std::vector<Token>& toks, size_t i) {
 }  // namespace
 
 NestingError::NestingError(uint32_t p)
-    : SyntaxError("语句嵌套层次过深（最多 " + std::to_string(kMaxNesting) + " 层）。", p) {}
+    : SyntaxError(kNestedTooDeep, p) {}
 
 std::vector<Batch> ParseText(std::string_view text) {
     std::vector<Token> toks = Tokenize(text);

@@ -691,7 +691,7 @@ struct Session::Impl {
         std::string msg = sqlite3_errmsg(db);
         // SQLite's parser takes parentheses and subqueries nested less deep
         // than T-SQL does: said as T-SQL says a statement nested too deeply.
-        if (msg == "parser stack overflow") msg = "SQL 语句的某个部分嵌套太深。请重写查询或将其分解为若干较小的查询。";
+        if (msg == "parser stack overflow") msg = kNestedTooDeep;
         SyncTransaction();
         Raise(msg, statement, code);
     }
@@ -831,6 +831,8 @@ struct Session::Impl {
         if (m.find("因为该列没有包含在聚合函数或 GROUP BY 子句中") != std::string::npos)
             return m.find("HAVING") != std::string::npos ? 8121 : m.find("ORDER BY") != std::string::npos ? 8127 : 8120;
         if (m.find("最大递归") != std::string::npos) return 530;
+        if (m.rfind("SQL 语句的某个部分嵌套太深", 0) == 0) return 191;
+        if (m.rfind("Case 表达式只能嵌套到", 0) == 0) return 125;
         if (m.find("重复键") != std::string::npos) return 2627;
         if (m.find("NULL 插入") != std::string::npos) return 515;
         if (m.rfind("对象名", 0) == 0) return 208;
@@ -861,6 +863,12 @@ struct Session::Impl {
                 c.type = TypeFromDecl(type ? reinterpret_cast<const char*>(type) : "");
                 c.notNull = sqlite3_column_int(st, 2) != 0;
                 c.hasDefault = sqlite3_column_int(st, 3) != 0;
+                if (c.type.ty == Ty::Text) {
+                    const char* rule = nullptr;
+                    if (sqlite3_table_column_metadata(db, ts->temp ? "temp" : "main", name.c_str(), c.name.c_str(),
+                                                      nullptr, &rule, nullptr, nullptr, nullptr) == SQLITE_OK)
+                        c.caseSensitive = rule && IEquals(rule, "BINARY");
+                }
                 if (sqlite3_column_int(st, 4) > 0) {
                     ++pkCount;
                     if (IEquals(c.type.name, "integer")) pkCol = int(ts->cols.size());
@@ -945,12 +953,46 @@ struct Session::Impl {
                       procNames);
         try {
             c->tr = tr.Translate(st);
+            // Too deep for SQLite's parser: the deep parts are split off,
+            // in ever smaller pieces while a piece is still too deep.
+            for (int splitAt : {8, 4, 2}) {
+                if (!TooDeep(c->tr)) break;
+                c->tr = tr.Translate(st, splitAt);
+            }
         } catch (const SyntaxError& e) {
             Raise(e.what(), StatementText(f, st));
         }
         for (size_t i = 0; i < c->tr.sql.size(); ++i) c->parts.push_back(std::make_unique<Snippet>());
         st.compiled = std::move(c);
         return *st.compiled;
+    }
+
+    // Whether SQLite's parser gives up on a statement of the translation for
+    // its depth; only a text nested deep enough to doubt is tried.
+    bool TooDeep(const Translation& tr) {
+        auto deep = [this](const std::string& sql) {
+            int depth = 0, most = 0;
+            char quote = 0;
+            for (size_t i = 0; i < sql.size(); ++i) {
+                const char c = sql[i];
+                if (quote) {
+                    if (c == quote) quote = 0;
+                } else if (c == '\'' || c == '"') {
+                    quote = c;
+                } else if (c == '(' || (c == 'C' && sql.compare(i, 5, "CASE ") == 0)) {
+                    most = std::max(most, ++depth);
+                } else if (c == ')' || (c == 'E' && sql.compare(i, 3, "END") == 0)) {
+                    --depth;
+                }
+            }
+            if (most < 12) return false;
+            sqlite3_stmt* probe = nullptr;
+            const bool overflow = sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &probe, nullptr) != SQLITE_OK &&
+                                  std::strcmp(sqlite3_errmsg(db), "parser stack overflow") == 0;
+            sqlite3_finalize(probe);
+            return overflow;
+        };
+        return std::any_of(tr.sql.begin(), tr.sql.end(), deep) || std::any_of(tr.hoisted.begin(), tr.hoisted.end(), deep);
     }
 
     // ------------------------------------------------------------ running SQL

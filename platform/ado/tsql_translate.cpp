@@ -518,7 +518,8 @@ struct Translator::Impl {
     TableSchema sysobjects, syscolumns;
     // Queries translated during one statement, by query, outer scope and
     // hints: a subquery's type and its text come from one translation.
-    std::map<std::tuple<const Query*, uint64_t, bool>, QueryOut> emitted;
+    // (Inside a part split off, by that part too.)
+    std::map<std::tuple<const Query*, uint64_t, uint64_t, bool>, QueryOut> emitted;
     bool storing = false;      // the next spec's items are stored into columns of the given types
     bool exactItems = false;   // the next spec's decimal items are brought to their scale (SELECT INTO)
 
@@ -726,38 +727,44 @@ struct Translator::Impl {
         return c;
     }
 
-    SType ColumnType(const Expr& e, const Scope& sc) const {
+    // The column e names, its type into *type; nullptr where it is unknown or ambiguous.
+    const ColumnSchema* FindColumn(const Expr& e, const Scope& sc, SType* type) const {
         const std::string& col = e.parts.back();
         if (e.parts.size() >= 2) {
             std::string q = Lower(e.parts[e.parts.size() - 2]);
             for (const Scope* s = &sc; s; s = s->parent) {
                 for (const ScopeTable& t : s->tables) {
-                    if (t.alias == q) {
-                        SType ty;
-                        if (FindIn(t, col, &ty)) return ty;
-                        return SType{};
-                    }
+                    if (t.alias == q) return FindIn(t, col, type);
                 }
             }
-            return SType{};
+            return nullptr;
         }
         for (const Scope* s = &sc; s; s = s->parent) {
-            SType found;
+            const ColumnSchema* found = nullptr;
+            SType foundType;
             int hits = 0;
             bool unknownTable = false;
             for (const ScopeTable& t : s->tables) {
                 SType ty;
-                if (FindIn(t, col, &ty)) {
+                if (const ColumnSchema* c = FindIn(t, col, &ty)) {
                     ++hits;
-                    found = ty;
+                    found = c;
+                    foundType = ty;
                 } else if (!t.isDerived && !t.schema) {
                     unknownTable = true;
                 }
             }
-            if (hits == 1 && !unknownTable) return found;
-            if (hits > 0 || unknownTable) return SType{};
+            if (hits == 1 && !unknownTable) {
+                if (type) *type = foundType;
+                return found;
+            }
+            if (hits > 0 || unknownTable) return nullptr;
         }
-        return SType{};
+        return nullptr;
+    }
+    SType ColumnType(const Expr& e, const Scope& sc) const {
+        SType t;
+        return FindColumn(e, sc, &t) ? t : SType{};
     }
 
     SType TypeOf(const Expr& e, const Scope& sc) {
@@ -1801,7 +1808,140 @@ struct Translator::Impl {
         return sql;
     }
 
+    // ------------------------------------------------------------ deep expressions
+    // SQLite's parser reads fewer nested levels than T-SQL takes. A statement
+    // too deep for it is translated again with splitAt set: a part of an
+    // expression that lies splitAt levels down is written as a statement of
+    // its own, SELECT <part>, that tsql_eval runs with the part's values
+    // (columns, variables, aggregates, subqueries: what only the statement
+    // around it can give) as its parameters ?1, ?2, ...; deeper parts of that
+    // part are split off again the same way.
+    struct HoistFrame {
+        int outerDepth = 0;                // the expression depth at the part's place
+        const Scope* scope = nullptr;      // the scope at the part's place
+        uint64_t serial = 0;               // tells the queries translated inside it from others
+        std::vector<std::string> args;     // the SQL of each parameter, in the statement around
+    };
+    int splitAt = 0;                       // 0: expressions are written whole
+    int exprDepth = 0;                     // of the expression being written, from its statement's top
+    uint64_t framesMade = 0;
+    std::vector<HoistFrame> frames;
+    std::vector<std::string> hoisted;      // each part's statement, as tsql_eval prepares it
+
+    // Whether column e is one of a query inside the part (and not of the
+    // statement around it): found in a scope between sc and the part's own.
+    bool ColumnWithin(const Expr& e, const Scope& sc, const Scope* part) const {
+        const std::string& col = e.parts.back();
+        const std::string q = e.parts.size() >= 2 ? Lower(e.parts[e.parts.size() - 2]) : std::string();
+        for (const Scope* s = &sc; s && s != part; s = s->parent) {
+            for (const ScopeTable& t : s->tables) {
+                if (!q.empty() ? t.alias == q : (FindIn(t, col, nullptr) || (!t.isDerived && !t.schema)))
+                    return true;
+            }
+        }
+        return false;
+    }
+    // What a split-off part takes as a parameter rather than working out itself.
+    bool IsOuterValue(const Expr& e, const Scope& sc) const {
+        switch (e.k) {
+        case EK::Column: return !ColumnWithin(e, sc, frames.back().scope);
+        case EK::Var:
+        case EK::Param:
+        case EK::Star:
+        case EK::Default: return true;
+        // A common table expression is known only in its own statement.
+        case EK::Subquery:
+        case EK::Exists: return !ctes.empty();
+        case EK::In: return e.q && !ctes.empty();
+        case EK::Func:
+            return e.a.empty() || ((e.over || IsAggregateName(e.s)) && &sc == frames.back().scope);
+        default: return false;
+        }
+    }
+    // What may be split off: a value worked out from its parameters alone
+    // (not an aggregate or a window of the rows around it), whose text rule
+    // a call would not keep.
+    bool Splittable(const Expr& e) const {
+        switch (e.k) {
+        case EK::Unary:
+        case EK::Binary:
+        case EK::Cast:
+        case EK::Case:
+        case EK::Between:
+        case EK::Like:
+        case EK::IsNull: return Depth(e) > 2;
+        case EK::In: return e.q ? ctes.empty() : Depth(e) > 2;
+        case EK::Subquery:
+        case EK::Exists: return ctes.empty();
+        case EK::Func: return !e.a.empty() && !e.over && !IsAggregateName(e.s) && Depth(e) > 2;
+        default: return false;
+        }
+    }
+    std::string OuterValue(const Expr& e, const Scope& sc) {
+        HoistFrame f = std::move(frames.back());
+        frames.pop_back();
+        const int depth = exprDepth;
+        exprDepth = f.outerDepth;
+        std::string sql = E(e, sc);
+        exprDepth = depth;
+        frames.push_back(std::move(f));
+        std::vector<std::string>& args = frames.back().args;
+        size_t at = std::find(args.begin(), args.end(), sql) - args.begin();
+        if (at == args.size()) args.push_back(std::move(sql));
+        std::string p = "?" + std::to_string(at + 1);
+        // A column's text compares by the column's rule; a parameter has none.
+        SType t;
+        const ColumnSchema* c = e.k == EK::Column ? FindColumn(e, sc, &t) : nullptr;
+        if (c && t.ty == Ty::Text) p = "(" + p + " COLLATE " + (c->caseSensitive ? "BINARY" : kTextRuleName) + ")";
+        return p;
+    }
+    // A text with a parameter of the statement around it (a variable, @@ROWCOUNT):
+    // tsql_eval binds only its own.
+    static bool NamesOuterParameter(const std::string& sql) {
+        char quote = 0;
+        for (char c : sql) {
+            if (quote) {
+                if (c == quote) quote = 0;
+            } else if (c == '\'' || c == '"') {
+                quote = c;
+            } else if (c == '@' || c == ':' || c == '$') {
+                return true;
+            }
+        }
+        return false;
+    }
+    // The part e as a call of tsql_eval; "" where it is written in place.
+    std::string Hoist(const Expr& e, const Scope& sc) {
+        frames.push_back(HoistFrame{exprDepth, &sc, ++framesMade, {}});
+        const int depth = exprDepth;
+        exprDepth = 0;
+        std::string inner = E(e, sc);
+        exprDepth = depth;
+        HoistFrame f = std::move(frames.back());
+        frames.pop_back();
+        if (f.args.size() > 100 || NamesOuterParameter(inner)) return "";
+        inner = "SELECT " + inner;
+        std::string out = "tsql_eval(" + QuoteText(inner);
+        for (const std::string& a : f.args) out += ", " + a;
+        hoisted.push_back(std::move(inner));
+        return out + ")";
+    }
+
     std::string E(const Expr& e, const Scope& sc) {
+        if (splitAt) [[unlikely]] {
+            if (!frames.empty() && IsOuterValue(e, sc)) return OuterValue(e, sc);
+            if (exprDepth >= splitAt && Splittable(e)) {
+                std::string h = Hoist(e, sc);
+                if (!h.empty()) return h;
+            }
+        }
+        ++exprDepth;
+        std::string out = Written(e, sc);
+        --exprDepth;
+        return out;
+    }
+
+    std::string Written(const Expr& e, const Scope& sc) {
         switch (e.k) {
         case EK::Null: return "NULL";
         case EK::Num: return NumberLiteral(e.s);
@@ -2417,7 +2557,7 @@ struct Translator::Impl {
     }
 
     QueryOut EmitQuery(const Query& q, const Scope* outer, bool wantHints) {
-        auto key = std::make_tuple(&q, outer ? outer->serial : 0, wantHints);
+        auto key = std::make_tuple(&q, outer ? outer->serial : 0, frames.empty() ? 0 : frames.back().serial, wantHints);
         auto it = emitted.find(key);
         if (it != emitted.end()) return it->second;
         QueryOut out = EmitQueryOnce(q, outer, wantHints);
@@ -3430,9 +3570,13 @@ std::vector<std::string> StoredViewTriggers(std::string_view stored, SchemaLooku
     }
 }
 
-Translation Translator::Translate(const Stmt& st) {
+Translation Translator::Translate(const Stmt& st, int splitAt) {
     // The statement's queries are remembered by address while it is translated only.
     impl_->emitted.clear();
+    impl_->splitAt = splitAt;
+    impl_->exprDepth = 0;
+    impl_->frames.clear();
+    impl_->hoisted.clear();
     Translation tr;
     try {
         tr = impl_->Translate(st);
@@ -3441,6 +3585,7 @@ Translation Translator::Translate(const Stmt& st) {
         throw;
     }
     impl_->emitted.clear();
+    tr.hoisted = std::move(impl_->hoisted);
     return tr;
 }
 

@@ -52,7 +52,6 @@ TEST_F(LimitsTest, NestingPastTheLimitIsRefusedByName) {
     const std::vector<std::string> texts = {
         "select " + Repeat("(", n) + "1" + Repeat(")", n),
         "select " + Repeat("isnull(", n) + "1" + Repeat(",0)", n),
-        "select " + Repeat("case when 1=1 then ", n) + "1" + Repeat(" end", n),
         Repeat("begin ", n) + "select 1 " + Repeat("end ", n),
         Repeat("if 1=1 ", n) + "select 1",
         "select 1 where " + Repeat("not ", n) + "1=1",
@@ -63,8 +62,7 @@ TEST_F(LimitsTest, NestingPastTheLimitIsRefusedByName) {
     };
     for (const std::string& text : texts) {
         const std::string err = ErrorText(text);
-        EXPECT_NE(err.find("语句嵌套层次过深"), std::string::npos) << text.substr(0, 40) << ": " << err;
-        EXPECT_NE(err.find(std::to_string(detail::kMaxNesting)), std::string::npos) << err;
+        EXPECT_EQ(err.rfind(detail::kNestedTooDeep, 0), 0u) << text.substr(0, 40) << ": " << err;
     }
     // The refusal leaves the session as it was.
     EXPECT_EQ(Value("select 7"), "7");
@@ -82,15 +80,25 @@ std::string NestedSubqueries(int n) {
     return "select " + Repeat("(select ", n) + "max(FItemID) from t_Stock" + Repeat(")", n) + " as v";
 }
 
-TEST_F(LimitsTest, NestedSubqueriesAreTranslatedOnceEach) {
-    // As many as SQLite's parser takes run; deeper ones are refused in words.
+TEST_F(LimitsTest, NestedSubqueriesRunToTSqlsLimit) {
+    // 32 run, deeper than SQLite's parser reads, as T-SQL takes them; 33 are
+    // refused as T-SQL refuses a statement nested too deeply.
     EXPECT_EQ(Value(NestedSubqueries(15)), "5");
-    const std::string deep = ErrorText(NestedSubqueries(40));
-    EXPECT_NE(deep.find("SQL 语句的某个部分嵌套太深。"), std::string::npos) << deep;
+    EXPECT_EQ(Value(NestedSubqueries(detail::kMaxSubqueryNesting)), "5");
+    const std::string deep = ErrorText(NestedSubqueries(detail::kMaxSubqueryNesting + 1));
+    EXPECT_EQ(deep.rfind(detail::kNestedTooDeep, 0), 0u) << deep;
     EXPECT_EQ(deep.find("parser stack overflow"), std::string::npos) << deep;
-    // More translate (each level once: twice per level took minutes), and
+    // A correlated subquery at the bottom sees the row of the query at the top.
+    auto correlated = [](int n) {
+        return "select sum(" + Repeat("(select ", n) +
+               "count(*) from t_Stock b where b.FItemID <= a.FItemID and b.FName <> a.FName" + Repeat(")", n) +
+               ") as v from t_Stock a";
+    };
+    EXPECT_EQ(Value(correlated(30)), Value(correlated(1)));
+    EXPECT_NE(Value(correlated(1)), "0");
+    // Each level is translated once (twice per level took minutes), and
     // each subquery appears once in the translation.
-    const int n = 40;
+    const int n = detail::kMaxSubqueryNesting;
     const std::string sql = TranslateStatement(NestedSubqueries(n));
     size_t selects = 0;
     for (size_t at = sql.find("SELECT"); at != std::string::npos; at = sql.find("SELECT", at + 1)) ++selects;
