@@ -1444,7 +1444,11 @@ void FnEval(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     const int rc = sqlite3_step(st);
     if (rc == SQLITE_ROW) sqlite3_result_value(ctx, sqlite3_column_value(st, 0));
     else if (rc == SQLITE_DONE) sqlite3_result_null(ctx);
-    else sqlite3_result_error(ctx, sqlite3_errmsg(sqlite3_context_db_handle(ctx)), -1);
+    else {
+        // Its own error, and its own kind (an interrupt stays an interrupt).
+        sqlite3_result_error(ctx, sqlite3_errmsg(sqlite3_context_db_handle(ctx)), -1);
+        if (rc != SQLITE_ERROR) sqlite3_result_error_code(ctx, rc);
+    }
     sqlite3_reset(st);
     // Last: SQLite may let the statement go at once.
     if (made) sqlite3_set_auxdata(ctx, 0, st, [](void* p) { sqlite3_finalize(static_cast<sqlite3_stmt*>(p)); });

@@ -150,14 +150,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                       },
                       {"pr_Test"});
         for (const Stmt& st : b.stmts) {
-            Translation t;
-            try {
-                t = tr.Translate(st);
-            } catch (const SyntaxError&) {
-                continue;
+            // As it is, and with every part of two levels or more split off
+            // into statements of their own (as a statement too deep for
+            // SQLite's parser is).
+            for (int splitAt : {0, 2}) {
+                Translation t;
+                try {
+                    t = tr.Translate(st, splitAt);
+                } catch (const SyntaxError&) {
+                    break;
+                }
+                for (const std::string& sql : t.sql)
+                    if (!sql.empty() && run++ < kMaxStatements) RunOne(db, sql);
             }
-            for (const std::string& sql : t.sql)
-                if (!sql.empty() && run++ < kMaxStatements) RunOne(db, sql);
         }
     }
     RollBack(db);
