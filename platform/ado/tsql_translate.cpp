@@ -520,6 +520,7 @@ struct Translator::Impl {
     // hints: a subquery's type and its text come from one translation.
     // (Inside a part split off, by that part too.)
     std::map<std::tuple<const Query*, uint64_t, uint64_t, bool>, QueryOut> emitted;
+    std::map<const Query*, std::vector<std::pair<std::string, SType>>> queryCols;   // each query's columns, as first translated
     bool storing = false;      // the next spec's items are stored into columns of the given types
     bool exactItems = false;   // the next spec's decimal items are brought to their scale (SELECT INTO)
 
@@ -796,6 +797,16 @@ struct Translator::Impl {
         case EK::Cast: return e.castTo;
         case EK::Case: return ResultType(CaseResults(e), sc);
         case EK::Subquery: {
+            // Its type from its first translation, in whatever part: a query
+            // nested in parts split off is not translated again for it.
+            auto known = queryCols.find(e.q.get());
+            if (known != queryCols.end()) return known->second.empty() ? SType{} : known->second[0].second;
+            struct Aside {
+                std::vector<HoistFrame>& frames;
+                std::vector<HoistFrame> kept;
+                explicit Aside(std::vector<HoistFrame>& f) : frames(f), kept(std::move(f)) { frames.clear(); }
+                ~Aside() { frames = std::move(kept); }
+            } aside(frames);
             QueryOut out = EmitQuery(*e.q, &sc, false);
             if (!out.cols.empty()) return out.cols[0].second;
             return SType{};
@@ -1885,15 +1896,31 @@ struct Translator::Impl {
         std::string sql = E(e, sc);
         exprDepth = depth;
         frames.push_back(std::move(f));
-        std::vector<std::string>& args = frames.back().args;
-        size_t at = std::find(args.begin(), args.end(), sql) - args.begin();
-        if (at == args.size()) args.push_back(std::move(sql));
-        std::string p = "?" + std::to_string(at + 1);
+        std::string p = Parameter(std::move(sql));
         // A column's text compares by the column's rule; a parameter has none.
         SType t;
         const ColumnSchema* c = e.k == EK::Column ? FindColumn(e, sc, &t) : nullptr;
         if (c && t.ty == Ty::Text) p = "(" + p + " COLLATE " + (c->caseSensitive ? "BINARY" : kTextRuleName) + ")";
         return p;
+    }
+    // sql, a value of the statement, where the part being written takes it:
+    // in a part split off, a parameter that each part around it passes on. So
+    // a part's text is written once, in the statement, however deep it lies,
+    // and not quoted again in every part around it.
+    std::string Passed(const std::string& sql) {
+        if (frames.empty()) return sql;
+        HoistFrame f = std::move(frames.back());
+        frames.pop_back();
+        std::string outer = Passed(sql);
+        frames.push_back(std::move(f));
+        return Parameter(std::move(outer));
+    }
+    // The innermost part's parameter that takes sql from the part (or statement) around it.
+    std::string Parameter(std::string sql) {
+        std::vector<std::string>& args = frames.back().args;
+        const size_t at = std::find(args.begin(), args.end(), sql) - args.begin();
+        if (at == args.size()) args.push_back(std::move(sql));
+        return "?" + std::to_string(at + 1);
     }
     // A text with a parameter of the statement around it (a variable, @@ROWCOUNT):
     // tsql_eval binds only its own.
@@ -1921,7 +1948,7 @@ struct Translator::Impl {
         frames.pop_back();
         if (f.args.size() > 100 || NamesOuterParameter(inner)) return "";
         inner = "SELECT " + inner;
-        std::string out = "tsql_eval(" + QuoteText(inner);
+        std::string out = "tsql_eval(" + Passed(QuoteText(inner));
         for (const std::string& a : f.args) out += ", " + a;
         hoisted.push_back(std::move(inner));
         return out + ")";
@@ -2556,12 +2583,17 @@ struct Translator::Impl {
         return std::string("SELECT ") + (s.distinct ? "DISTINCT " : "") + items + from + rest;
     }
 
+    void ForgetQueries() {
+        emitted.clear();
+        queryCols.clear();
+    }
     QueryOut EmitQuery(const Query& q, const Scope* outer, bool wantHints) {
         auto key = std::make_tuple(&q, outer ? outer->serial : 0, frames.empty() ? 0 : frames.back().serial, wantHints);
         auto it = emitted.find(key);
         if (it != emitted.end()) return it->second;
         QueryOut out = EmitQueryOnce(q, outer, wantHints);
         emitted.emplace(key, out);
+        queryCols.emplace(&q, out.cols);
         return out;
     }
 
@@ -3523,14 +3555,14 @@ Translator::Translator(SchemaLookup schema, std::function<SType(const std::strin
 Translation Translator::ViewTriggers(const Stmt& view, const std::string& storedWhere) {
     Translation tr;
     if (view.k != SK::CreateView || !view.query) return tr;
-    impl_->emitted.clear();
+    impl_->ForgetQueries();
     try {
         impl_->ViewWriteTriggers(view, tr, storedWhere.empty() ? nullptr : &storedWhere);
     } catch (...) {
-        impl_->emitted.clear();
+        impl_->ForgetQueries();
         throw;
     }
-    impl_->emitted.clear();
+    impl_->ForgetQueries();
     return tr;
 }
 
@@ -3572,7 +3604,7 @@ std::vector<std::string> StoredViewTriggers(std::string_view stored, SchemaLooku
 
 Translation Translator::Translate(const Stmt& st, int splitAt) {
     // The statement's queries are remembered by address while it is translated only.
-    impl_->emitted.clear();
+    impl_->ForgetQueries();
     impl_->splitAt = splitAt;
     impl_->exprDepth = 0;
     impl_->frames.clear();
@@ -3581,10 +3613,10 @@ Translation Translator::Translate(const Stmt& st, int splitAt) {
     try {
         tr = impl_->Translate(st);
     } catch (...) {
-        impl_->emitted.clear();
+        impl_->ForgetQueries();
         throw;
     }
-    impl_->emitted.clear();
+    impl_->ForgetQueries();
     tr.hoisted = std::move(impl_->hoisted);
     return tr;
 }

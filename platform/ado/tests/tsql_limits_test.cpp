@@ -80,6 +80,27 @@ std::string NestedSubqueries(int n) {
     return "select " + Repeat("(select ", n) + "max(FItemID) from t_Stock" + Repeat(")", n) + " as v";
 }
 
+TEST_F(LimitsTest, DeepExpressionsRunAndTheirTranslationGrowsWithTheirDepth) {
+    // Decimal steps, text and CASE under functions, each as deep as the
+    // adapter reads; each part split off is written once, not quoted again in
+    // every part around it (which doubled the text at every part).
+    auto sum = [](int n) { return "select " + Repeat("FQty + (", n) + "FQty" + Repeat(")", n) + " as v from t_cc_stock"; };
+    auto text = [](int n) {
+        return "select " + Repeat("ltrim(", n) + "case when FName = '一店' then 'x' else FName end" + Repeat(")", n) +
+               " as v from t_Stock where FItemID = 1";
+    };
+    EXPECT_EQ(Value(text(110)), "x");
+    const std::string one = Value("select FQty from t_cc_stock where FQty <> 0 order by FBranchNo, FItemID");
+    ASSERT_NE(one, "<no row>");
+    BatchResult r = Run(sum(110) + " where FQty <> 0 order by FBranchNo, FItemID");
+    ASSERT_FALSE(r.sets.empty());
+    ASSERT_FALSE(r.sets.back().rows.empty());
+    const std::string first = r.sets.back().rows[0][0].Str("NULL");
+    EXPECT_EQ(first, Value("select FQty * 111 from t_cc_stock where FQty <> 0 order by FBranchNo, FItemID"));
+    const size_t at55 = s.Translate(sum(55)).size(), at110 = s.Translate(sum(110)).size();
+    EXPECT_LT(at110, at55 * 3) << at55 << " " << at110;
+}
+
 TEST_F(LimitsTest, NestedSubqueriesRunToTSqlsLimit) {
     // 32 run, deeper than SQLite's parser reads, as T-SQL takes them; 33 are
     // refused as T-SQL refuses a statement nested too deeply.

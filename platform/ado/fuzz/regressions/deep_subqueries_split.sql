@@ -1,0 +1,1 @@
+seLect (select (select (select (select (select (select (select (select (select (select (select (select (select (select (select (select (select (select (select (select (select (select (select (select (select (select FItemID from t))))))))))))))))))))))))))
