@@ -1433,10 +1433,16 @@ void FnEval(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (made) {
         const std::string_view sql = TextArg(argv[0]);
         sqlite3* db = sqlite3_context_db_handle(ctx);
-        if (sqlite3_prepare_v3(db, sql.data(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr) !=
+        const char* tail = nullptr;
+        if (sqlite3_prepare_v3(db, sql.data(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &st, &tail) !=
             SQLITE_OK) {
             sqlite3_finalize(st);
             return sqlite3_result_error(ctx, sqlite3_errmsg(db), -1);
+        }
+        // A value is all it works out: one query that changes nothing.
+        if (!st || !sqlite3_stmt_readonly(st) || tail != sql.data() + sql.size()) {
+            sqlite3_finalize(st);
+            return sqlite3_result_error(ctx, "tsql_eval: not one query", -1);
         }
     }
     const int n = std::min(argc - 1, sqlite3_bind_parameter_count(st));

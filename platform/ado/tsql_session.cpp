@@ -954,9 +954,12 @@ struct Session::Impl {
         try {
             c->tr = tr.Translate(st);
             // Too deep for SQLite's parser: the deep parts are split off,
-            // in ever smaller pieces while a piece is still too deep.
+            // in ever smaller pieces while a piece is still too deep (not in
+            // what the schema keeps, which runs no such call).
+            const bool kept = st.k == SK::CreateTable || st.k == SK::CreateIndex || st.k == SK::CreateView ||
+                              st.k == SK::AlterTable;
             for (int splitAt : {8, 4, 2}) {
-                if (!TooDeep(c->tr)) break;
+                if (kept || !TooDeep(c->tr)) break;
                 c->tr = tr.Translate(st, splitAt);
             }
         } catch (const SyntaxError& e) {
