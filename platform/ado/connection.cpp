@@ -196,7 +196,9 @@ struct Watch {
         sqlite3_trace_v2(db, SQLITE_TRACE_ROW, &Watch::Row, this);
     }
     [[gnu::hot]] static int Row(unsigned, void* self, void*, void*) {
-        ++static_cast<Watch*>(self)->rows;
+        // A row of a part split off from the statement is no row of its own.
+        if (!tsql::partsRunning) [[likely]]
+            ++static_cast<Watch*>(self)->rows;
         return 0;
     }
     [[gnu::hot]] static int Check(void* self) {

@@ -13,6 +13,10 @@
 #include "platform/ado/tsql_collation.h"
 #include "platform/ado/tsql_internal.h"
 
+namespace ado::tsql {
+thread_local int partsRunning = 0;
+}  // namespace ado::tsql
+
 namespace ado::tsql::detail {
 
 // ---------------------------------------------------------------- dates
@@ -1447,7 +1451,9 @@ void FnEval(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     }
     const int n = std::min(argc - 1, sqlite3_bind_parameter_count(st));
     for (int i = 1; i <= n; ++i) sqlite3_bind_value(st, i, argv[i]);
+    ++partsRunning;
     const int rc = sqlite3_step(st);
+    --partsRunning;
     if (rc == SQLITE_ROW) sqlite3_result_value(ctx, sqlite3_column_value(st, 0));
     else if (rc == SQLITE_DONE) sqlite3_result_null(ctx);
     else {

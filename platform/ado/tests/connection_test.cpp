@@ -332,6 +332,22 @@ TEST_F(AdoTest, CommandTimeoutStopsALongStatement) {
     EXPECT_EQ(cn->Execute("SELECT 1 AS N")->Value("N").Lng(), 1);
 }
 
+TEST_F(AdoTest, CommandTimeoutStopsADeepStatementThatGivesNoRow) {
+    // An expression too deep to read whole runs its parts as statements of
+    // their own, a row each time; those rows are no progress of the statement.
+    std::string deep = "cast(x as varchar(12))";
+    for (int i = 0; i < 30; ++i) deep = "ltrim(" + deep + ")";
+    cn->SetCommandTimeout(1);
+    const auto t0 = std::chrono::steady_clock::now();
+    vb::Error e = ErrorOf([&] {
+        cn->Execute("with c(x) as (select 1 union all select x + 1 from c where x < 5000000) "
+                    "select count(*) as n from c where len(" + deep + ") = 0 option (maxrecursion 0)");
+    });
+    EXPECT_EQ(e.Number(), ado::adErrTimeout) << e.Description();
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(20));
+    EXPECT_EQ(cn->Execute("SELECT 1 AS N")->Value("N").Lng(), 1);
+}
+
 // A read that gives a row every 0.2 s for 1.6 s in all runs past a 1 s
 // time-out: the time-out counts the time without a row, so it is not cut.
 TEST_F(AdoTest, CommandTimeoutLetsAStreamingReadFinish) {
