@@ -23,6 +23,7 @@
 #include <cstring>
 #include <sqlite3.h>
 #include <map>
+#include <set>
 #include <tuple>
 #include <unordered_map>
 
@@ -1838,6 +1839,7 @@ struct Translator::Impl {
     uint64_t framesMade = 0;
     std::vector<HoistFrame> frames;
     std::vector<std::string> hoisted;      // each part's statement, as tsql_eval prepares it
+    std::set<const Expr*> unsplit;         // parts that could not be split off
 
     // Whether column e is one of a query inside the part (and not of the
     // statement around it): found in a scope between sc and the part's own.
@@ -1926,14 +1928,17 @@ struct Translator::Impl {
     // tsql_eval binds only its own.
     static bool NamesOuterParameter(const std::string& sql) {
         char quote = 0;
+        bool inWord = false;   // '$' may go on a name
         for (char c : sql) {
             if (quote) {
                 if (c == quote) quote = 0;
             } else if (c == '\'' || c == '"') {
                 quote = c;
-            } else if (c == '@' || c == ':' || c == '$') {
+            } else if (c == '@' || c == ':' || (c == '$' && !inWord)) {
                 return true;
             }
+            inWord = !quote && (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' ||
+                                static_cast<unsigned char>(c) >= 0x80);
         }
         return false;
     }
@@ -1946,7 +1951,12 @@ struct Translator::Impl {
         exprDepth = depth;
         HoistFrame f = std::move(frames.back());
         frames.pop_back();
-        if (f.args.size() > 100 || NamesOuterParameter(inner)) return "";
+        if (f.args.size() > 100 || NamesOuterParameter(inner)) {
+            // Written in place, and not tried again where it lies deeper in
+            // a part written in place itself.
+            unsplit.insert(&e);
+            return "";
+        }
         inner = "SELECT " + inner;
         std::string out = "tsql_eval(" + Passed(QuoteText(inner));
         for (const std::string& a : f.args) out += ", " + a;
@@ -1957,7 +1967,7 @@ struct Translator::Impl {
     std::string E(const Expr& e, const Scope& sc) {
         if (splitAt) [[unlikely]] {
             if (!frames.empty() && IsOuterValue(e, sc)) return OuterValue(e, sc);
-            if (exprDepth >= splitAt && Splittable(e)) {
+            if (exprDepth >= splitAt && Splittable(e) && !unsplit.count(&e)) {
                 std::string h = Hoist(e, sc);
                 if (!h.empty()) return h;
             }
@@ -3609,6 +3619,7 @@ Translation Translator::Translate(const Stmt& st, int splitAt) {
     impl_->exprDepth = 0;
     impl_->frames.clear();
     impl_->hoisted.clear();
+    impl_->unsplit.clear();
     Translation tr;
     try {
         tr = impl_->Translate(st);
