@@ -167,6 +167,10 @@ public:
     void KeepRoom(std::vector<ResultSet>&& sets);
     // The SQLite text a T-SQL text runs as, through this session's cache.
     std::string Translate(std::string_view tsql);
+    // For tests: every statement's expressions are split into parts from
+    // this depth on, as those of a statement too deep for SQLite's parser
+    // are, whatever its depth (0, as it starts: only such statements).
+    void SplitPartsAt(int levels);
     // Whether the file is an account set whose text columns still name
     // NOCASE: it is brought to the collation before the first text that may
     // write it, or now by BringToTextRule (raises as a failed statement).

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 #include <sqlite3.h>
 
 #include "platform/ado/tsql_collation.h"
@@ -1427,33 +1428,76 @@ void FnCalc(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     sqlite3_result_int64(ctx, stack[0].x);
 }
 
+// The statements of the parts of one call site of tsql_eval in a statement:
+// its own part's, and those of the parts split off inside it, by text. Kept
+// as long as the statement keeps the call's auxiliary data; a part inside
+// another runs while that one's statement is reset after every value, which
+// would let go of anything kept there.
+struct PartStatements {
+    sqlite3_stmt* own = nullptr;
+    std::unordered_map<std::string, sqlite3_stmt*> inner;
+    ~PartStatements() {
+        sqlite3_finalize(own);
+        for (auto& [text, st] : inner) sqlite3_finalize(st);
+    }
+};
+// Those of the outermost part running on this thread.
+thread_local PartStatements* runningParts = nullptr;
+
+// A part's statement prepared: one query that changes nothing; nullptr with
+// the error said to ctx.
+sqlite3_stmt* PreparePart(sqlite3_context* ctx, std::string_view sql) {
+    sqlite3* db = sqlite3_context_db_handle(ctx);
+    sqlite3_stmt* st = nullptr;
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v3(db, sql.data(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &st, &tail) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        sqlite3_result_error(ctx, sqlite3_errmsg(db), -1);
+        return nullptr;
+    }
+    if (!st || !sqlite3_stmt_readonly(st) || tail != sql.data() + sql.size()) {
+        sqlite3_finalize(st);
+        sqlite3_result_error(ctx, "tsql_eval: not one query", -1);
+        return nullptr;
+    }
+    return st;
+}
+
 // tsql_eval(statement, value, ...): a part of an expression too deep for
 // SQLite's parser, written by the translator as a statement of its own
 // (SELECT <part>, its values as ?1, ?2, ...), worked out on this connection.
-// The statement is prepared once for the statement that calls it.
+// Each part's statement is prepared once for the statement that calls it.
 void FnEval(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    auto* st = static_cast<sqlite3_stmt*>(sqlite3_get_auxdata(ctx, 0));
-    const bool made = !st;
-    if (made) {
+    PartStatements* parts = runningParts;
+    PartStatements* made = nullptr;   // given to SQLite at the end
+    sqlite3_stmt* st = nullptr;
+    if (parts) {
         const std::string_view sql = TextArg(argv[0]);
-        sqlite3* db = sqlite3_context_db_handle(ctx);
-        const char* tail = nullptr;
-        if (sqlite3_prepare_v3(db, sql.data(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &st, &tail) !=
-            SQLITE_OK) {
-            sqlite3_finalize(st);
-            return sqlite3_result_error(ctx, sqlite3_errmsg(db), -1);
+        auto it = parts->inner.find(std::string(sql));
+        if (it != parts->inner.end()) {
+            st = it->second;
+        } else {
+            if (!(st = PreparePart(ctx, sql))) return;
+            parts->inner.emplace(std::string(sql), st);
         }
-        // A value is all it works out: one query that changes nothing.
-        if (!st || !sqlite3_stmt_readonly(st) || tail != sql.data() + sql.size()) {
-            sqlite3_finalize(st);
-            return sqlite3_result_error(ctx, "tsql_eval: not one query", -1);
+    } else {
+        parts = static_cast<PartStatements*>(sqlite3_get_auxdata(ctx, 0));
+        if (!parts) {
+            sqlite3_stmt* own = PreparePart(ctx, TextArg(argv[0]));
+            if (!own) return;
+            parts = made = new PartStatements;
+            made->own = own;
         }
+        st = parts->own;
     }
     const int n = std::min(argc - 1, sqlite3_bind_parameter_count(st));
     for (int i = 1; i <= n; ++i) sqlite3_bind_value(st, i, argv[i]);
+    PartStatements* const outer = runningParts;
+    runningParts = parts;
     ++partsRunning;
     const int rc = sqlite3_step(st);
     --partsRunning;
+    runningParts = outer;
     if (rc == SQLITE_ROW) sqlite3_result_value(ctx, sqlite3_column_value(st, 0));
     else if (rc == SQLITE_DONE) sqlite3_result_null(ctx);
     else {
@@ -1462,8 +1506,8 @@ void FnEval(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         if (rc != SQLITE_ERROR) sqlite3_result_error_code(ctx, rc);
     }
     sqlite3_reset(st);
-    // Last: SQLite may let the statement go at once.
-    if (made) sqlite3_set_auxdata(ctx, 0, st, [](void* p) { sqlite3_finalize(static_cast<sqlite3_stmt*>(p)); });
+    // Last: SQLite may let them go at once.
+    if (made) sqlite3_set_auxdata(ctx, 0, made, [](void* p) { delete static_cast<PartStatements*>(p); });
 }
 
 // tsql_power(x, y, type): POWER gives the first argument's type: integers

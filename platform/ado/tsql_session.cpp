@@ -653,6 +653,8 @@ struct Session::Impl {
     // The file is an account set whose text columns name NOCASE: it is
     // brought to the named rule before its first write (BeforeWrite).
     bool rulePending = false;
+    // Tests: every statement split from this depth on, deep or not (0: none).
+    int splitAlways = 0;
     uint64_t procGeneration = ~uint64_t(0);
     uint64_t generation = 1;
     std::unordered_map<std::string, std::unique_ptr<TableSchema>> schemaCache;
@@ -958,6 +960,7 @@ struct Session::Impl {
             // what the schema keeps, which runs no such call).
             const bool kept = st.k == SK::CreateTable || st.k == SK::CreateIndex || st.k == SK::CreateView ||
                               st.k == SK::AlterTable;
+            if (splitAlways && !kept) c->tr = tr.Translate(st, splitAlways);
             for (int splitAt : {8, 4, 2}) {
                 if (kept || !TooDeep(c->tr)) break;
                 c->tr = tr.Translate(st, splitAt);
@@ -2139,6 +2142,11 @@ void Session::BringToTextRule() {
 
 void Session::BringToTextRuleFor(std::string_view tsql) {
     if (impl_->rulePending) impl_->BeforeWrite(tsql);
+}
+
+void Session::SplitPartsAt(int levels) {
+    impl_->splitAlways = levels;
+    impl_->generation++;   // what is compiled already is compiled again
 }
 
 std::string Session::Translate(std::string_view tsql) {

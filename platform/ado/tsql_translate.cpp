@@ -1860,7 +1860,6 @@ struct Translator::Impl {
         case EK::Column: return !ColumnWithin(e, sc, frames.back().scope);
         case EK::Var:
         case EK::Param:
-        case EK::Star:
         case EK::Default: return true;
         // A common table expression is known only in its own statement.
         case EK::Subquery:

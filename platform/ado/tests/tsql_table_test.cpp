@@ -253,13 +253,18 @@ const Case* FindCase(const std::string& name) {
     return nullptr;
 }
 
-class TableTest : public ::testing::TestWithParam<Case> {};
+// Each case runs as it is, and again with every statement's expressions split
+// into parts from three levels down, as a statement too deep for SQLite's
+// parser is: the answers must be the same.
+class TableTest : public ::testing::TestWithParam<std::tuple<Case, int>> {};
 
 TEST_P(TableTest, Runs) {
-    const Case& c = GetParam();
+    const Case& c = std::get<0>(GetParam());
+    const int splitAt = std::get<1>(GetParam());
     std::string where = "tsql_cases.txt:" + std::to_string(c.line) + " (" + c.name + ")";
     FixtureDb db;
     Session s(db.get());
+    s.SplitPartsAt(splitAt);
     std::vector<Param> none;
     if (!c.use.empty()) {
         const Case* base = FindCase(c.use);
@@ -313,6 +318,7 @@ TEST_P(TableTest, Runs) {
         case Expect::Affected: EXPECT_EQ(result.rowsAffected, std::stoll(e.arg)) << at; break;
         case Expect::Sets: EXPECT_EQ(result.sets.size(), std::stoul(e.arg)) << at; break;
         case Expect::Translation: {
+            if (splitAt) break;   // the text of the statement as written whole
             std::string sql = s.Translate(c.sql);
             EXPECT_NE(sql.find(e.arg), std::string::npos) << at << ": translation is " << sql;
             break;
@@ -321,13 +327,16 @@ TEST_P(TableTest, Runs) {
     }
 }
 
-std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+std::string CaseName(const ::testing::TestParamInfo<std::tuple<Case, int>>& info) {
+    const Case& c = std::get<0>(info.param);
     std::string n;
-    for (char ch : info.param.name)
+    for (char ch : c.name)
         n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-    return "L" + std::to_string(info.param.line) + "_" + n;
+    const int splitAt = std::get<1>(info.param);
+    return "L" + std::to_string(c.line) + "_" + n + (splitAt ? "_split" + std::to_string(splitAt) : "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, TableTest, ::testing::ValuesIn(AllCases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(Texts, TableTest, ::testing::Combine(::testing::ValuesIn(AllCases()), ::testing::Values(0, 3)),
+                         CaseName);
 
 }  // namespace
