@@ -729,40 +729,46 @@ struct Translator::Impl {
         return c;
     }
 
-    // The column e names, its type into *type; nullptr where it is unknown or ambiguous.
-    const ColumnSchema* FindColumn(const Expr& e, const Scope& sc, SType* type) const {
+    // The scope whose tables column e is looked up in: the innermost with
+    // its qualifier, or with a table that has it or may have it (one of an
+    // unknown schema); nullptr for none.
+    const Scope* ColumnScope(const Expr& e, const Scope& sc) const {
         const std::string& col = e.parts.back();
-        if (e.parts.size() >= 2) {
-            std::string q = Lower(e.parts[e.parts.size() - 2]);
-            for (const Scope* s = &sc; s; s = s->parent) {
-                for (const ScopeTable& t : s->tables) {
-                    if (t.alias == q) return FindIn(t, col, type);
-                }
-            }
-            return nullptr;
-        }
+        const std::string q = e.parts.size() >= 2 ? Lower(e.parts[e.parts.size() - 2]) : std::string();
         for (const Scope* s = &sc; s; s = s->parent) {
-            const ColumnSchema* found = nullptr;
-            SType foundType;
-            int hits = 0;
-            bool unknownTable = false;
             for (const ScopeTable& t : s->tables) {
-                SType ty;
-                if (const ColumnSchema* c = FindIn(t, col, &ty)) {
-                    ++hits;
-                    found = c;
-                    foundType = ty;
-                } else if (!t.isDerived && !t.schema) {
-                    unknownTable = true;
-                }
+                if (!q.empty() ? t.alias == q : (FindIn(t, col, nullptr) || (!t.isDerived && !t.schema)))
+                    return s;
             }
-            if (hits == 1 && !unknownTable) {
-                if (type) *type = foundType;
-                return found;
-            }
-            if (hits > 0 || unknownTable) return nullptr;
         }
         return nullptr;
+    }
+    // The column e names, its type into *type; nullptr where it is unknown or ambiguous.
+    const ColumnSchema* FindColumn(const Expr& e, const Scope& sc, SType* type) const {
+        const Scope* s = ColumnScope(e, sc);
+        if (!s) return nullptr;
+        const std::string& col = e.parts.back();
+        if (e.parts.size() >= 2) {
+            const std::string q = Lower(e.parts[e.parts.size() - 2]);
+            for (const ScopeTable& t : s->tables)
+                if (t.alias == q) return FindIn(t, col, type);
+        }
+        const ColumnSchema* found = nullptr;
+        SType foundType;
+        int hits = 0;
+        for (const ScopeTable& t : s->tables) {
+            SType ty;
+            if (const ColumnSchema* c = FindIn(t, col, &ty)) {
+                ++hits;
+                found = c;
+                foundType = ty;
+            } else if (!t.isDerived && !t.schema) {
+                return nullptr;   // an unknown table may have it too
+            }
+        }
+        if (hits != 1) return nullptr;
+        if (type) *type = foundType;
+        return found;
     }
     SType ColumnType(const Expr& e, const Scope& sc) const {
         SType t;
@@ -1842,16 +1848,11 @@ struct Translator::Impl {
     std::set<const Expr*> unsplit;         // parts that could not be split off
 
     // Whether column e is one of a query inside the part (and not of the
-    // statement around it): found in a scope between sc and the part's own.
+    // statement around it): looked up in a scope between sc and the part's own.
     bool ColumnWithin(const Expr& e, const Scope& sc, const Scope* part) const {
-        const std::string& col = e.parts.back();
-        const std::string q = e.parts.size() >= 2 ? Lower(e.parts[e.parts.size() - 2]) : std::string();
-        for (const Scope* s = &sc; s && s != part; s = s->parent) {
-            for (const ScopeTable& t : s->tables) {
-                if (!q.empty() ? t.alias == q : (FindIn(t, col, nullptr) || (!t.isDerived && !t.schema)))
-                    return true;
-            }
-        }
+        const Scope* owner = ColumnScope(e, sc);
+        for (const Scope* s = &sc; s && s != part; s = s->parent)
+            if (s == owner) return true;
         return false;
     }
     // What a split-off part takes as a parameter rather than working out itself.
@@ -1889,15 +1890,25 @@ struct Translator::Impl {
         default: return false;
         }
     }
-    std::string OuterValue(const Expr& e, const Scope& sc) {
+    // write() in the part (or statement) around the innermost part, at the
+    // depth of the innermost part's place there; then the innermost part's
+    // parameter that takes what it wrote.
+    template <class Write>
+    std::string FromAround(Write write) {
         HoistFrame f = std::move(frames.back());
         frames.pop_back();
         const int depth = exprDepth;
         exprDepth = f.outerDepth;
-        std::string sql = E(e, sc);
+        std::string sql = write();
         exprDepth = depth;
         frames.push_back(std::move(f));
-        std::string p = Parameter(std::move(sql));
+        std::vector<std::string>& args = frames.back().args;
+        const size_t at = std::find(args.begin(), args.end(), sql) - args.begin();
+        if (at == args.size()) args.push_back(std::move(sql));
+        return "?" + std::to_string(at + 1);
+    }
+    std::string OuterValue(const Expr& e, const Scope& sc) {
+        std::string p = FromAround([&] { return E(e, sc); });
         // A column's text compares by the column's rule; a parameter has none.
         SType t;
         const ColumnSchema* c = e.k == EK::Column ? FindColumn(e, sc, &t) : nullptr;
@@ -1910,18 +1921,7 @@ struct Translator::Impl {
     // and not quoted again in every part around it.
     std::string Passed(const std::string& sql) {
         if (frames.empty()) return sql;
-        HoistFrame f = std::move(frames.back());
-        frames.pop_back();
-        std::string outer = Passed(sql);
-        frames.push_back(std::move(f));
-        return Parameter(std::move(outer));
-    }
-    // The innermost part's parameter that takes sql from the part (or statement) around it.
-    std::string Parameter(std::string sql) {
-        std::vector<std::string>& args = frames.back().args;
-        const size_t at = std::find(args.begin(), args.end(), sql) - args.begin();
-        if (at == args.size()) args.push_back(std::move(sql));
-        return "?" + std::to_string(at + 1);
+        return FromAround([&] { return Passed(sql); });
     }
     // A text with a parameter of the statement around it (a variable, @@ROWCOUNT):
     // tsql_eval binds only its own.
