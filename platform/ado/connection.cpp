@@ -197,7 +197,7 @@ struct Watch {
     }
     [[gnu::hot]] static int Row(unsigned, void* self, void*, void*) {
         // A row of a part split off from the statement is no row of its own.
-        if (!tsql::partsRunning) [[likely]]
+        if (!tsql::runningParts) [[likely]]
             ++static_cast<Watch*>(self)->rows;
         return 0;
     }

@@ -19,10 +19,11 @@ struct sqlite3;
 
 namespace ado::tsql {
 
-// How many parts split off a statement too deep to read whole are running on
-// this thread now, each as a statement of its own: their rows are not rows
-// of the statement they serve.
-extern thread_local int partsRunning [[gnu::tls_model("initial-exec")]];
+// The statements of the outermost part split off a statement too deep to
+// read whole, while parts run on this thread (each a statement of its own:
+// their rows are not rows of the statement they serve); nullptr otherwise.
+struct PartStatements;
+extern thread_local PartStatements* runningParts [[gnu::tls_model("initial-exec")]];
 
 // ADO parameter directions.
 enum Direction : int { ParamInput = 1, ParamOutput = 2, ParamInputOutput = 3, ParamReturnValue = 4 };

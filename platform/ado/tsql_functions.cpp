@@ -15,7 +15,22 @@
 #include "platform/ado/tsql_internal.h"
 
 namespace ado::tsql {
-thread_local int partsRunning = 0;
+
+// The statements of the parts of one call site of tsql_eval in a statement:
+// its own part's, and those of the parts split off inside it, by text. Kept
+// as long as the statement keeps the call's auxiliary data; a part inside
+// another runs while that one's statement is reset after every value, which
+// would let go of anything kept there.
+struct PartStatements {
+    sqlite3_stmt* own = nullptr;
+    std::unordered_map<std::string, sqlite3_stmt*> inner;
+    ~PartStatements() {
+        sqlite3_finalize(own);
+        for (auto& [text, st] : inner) sqlite3_finalize(st);
+    }
+};
+thread_local PartStatements* runningParts = nullptr;
+
 }  // namespace ado::tsql
 
 namespace ado::tsql::detail {
@@ -1428,22 +1443,6 @@ void FnCalc(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     sqlite3_result_int64(ctx, stack[0].x);
 }
 
-// The statements of the parts of one call site of tsql_eval in a statement:
-// its own part's, and those of the parts split off inside it, by text. Kept
-// as long as the statement keeps the call's auxiliary data; a part inside
-// another runs while that one's statement is reset after every value, which
-// would let go of anything kept there.
-struct PartStatements {
-    sqlite3_stmt* own = nullptr;
-    std::unordered_map<std::string, sqlite3_stmt*> inner;
-    ~PartStatements() {
-        sqlite3_finalize(own);
-        for (auto& [text, st] : inner) sqlite3_finalize(st);
-    }
-};
-// Those of the outermost part running on this thread.
-thread_local PartStatements* runningParts = nullptr;
-
 // A part's statement prepared: one query that changes nothing; nullptr with
 // the error said to ctx.
 sqlite3_stmt* PreparePart(sqlite3_context* ctx, std::string_view sql) {
@@ -1494,9 +1493,7 @@ void FnEval(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     for (int i = 1; i <= n; ++i) sqlite3_bind_value(st, i, argv[i]);
     PartStatements* const outer = runningParts;
     runningParts = parts;
-    ++partsRunning;
     const int rc = sqlite3_step(st);
-    --partsRunning;
     runningParts = outer;
     if (rc == SQLITE_ROW) sqlite3_result_value(ctx, sqlite3_column_value(st, 0));
     else if (rc == SQLITE_DONE) sqlite3_result_null(ctx);
