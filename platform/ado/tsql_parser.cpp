@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <unordered_set>
+#include <utility>
 
 #include "platform/ado/tsql_internal.h"
 
@@ -531,8 +532,8 @@ private:
             for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
             e.s = name;
             e.parts = std::move(parts);
-            std::optional<CaseLevel> iif;
-            if (name == "IIF") iif.emplace(*this, pos);
+            std::optional<Level> iif;
+            if (name == "IIF") iif.emplace(caseDepth_, kMaxCaseNesting, CaseRefusal{pos});
             if (!Peek().IsOp(")")) {
                 if (Accept("distinct")) e.distinct = true;
                 else Accept("all");
@@ -598,25 +599,32 @@ private:
         ExpectOp(")");
         return w;
     }
+    // A count of nesting raised for as long as it lives; past its most the
+    // text is refused with the error made by refusal.
+    class Level {
+    public:
+        template <class Refusal>
+        Level(int& count, int most, Refusal refusal) : count_(count) {
+            if (count_ >= most) throw refusal();
+            ++count_;
+        }
+        ~Level() { --count_; }
+        Level(const Level&) = delete;
+        Level& operator=(const Level&) = delete;
+    private:
+        int& count_;
+    };
     // CASE (and IIF, which T-SQL reads as a CASE) nests ten deep at most
     // within one query.
-    class CaseLevel {
-    public:
-        CaseLevel(Parser& p, uint32_t pos) : p_(p) {
-            if (++p_.caseDepth_ > kMaxCaseNesting) {
-                --p_.caseDepth_;
-                throw SyntaxError("Case 表达式只能嵌套到 " + std::to_string(kMaxCaseNesting) + " 层。", pos);
-            }
+    struct CaseRefusal {
+        uint32_t pos;
+        SyntaxError operator()() const {
+            return SyntaxError("Case 表达式只能嵌套到 " + std::to_string(kMaxCaseNesting) + " 层。", pos);
         }
-        ~CaseLevel() { --p_.caseDepth_; }
-        CaseLevel(const CaseLevel&) = delete;
-        CaseLevel& operator=(const CaseLevel&) = delete;
-    private:
-        Parser& p_;
     };
     Expr ParseCase() {
         uint32_t pos = Next().begin;
-        CaseLevel level(*this, pos);
+        const Level level(caseDepth_, kMaxCaseNesting, CaseRefusal{pos});
         Expr e = Make(EK::Case, pos);
         if (!Peek().Is("when")) {
             e.hasOperand = true;
@@ -641,20 +649,13 @@ public:
     Query ParseQuery() {
         Nest nest(*this);
         // A statement's query takes 32 queries nested inside it.
-        if (queryDepth_ > kMaxSubqueryNesting) throw NestingError(Peek().begin);
+        const Level queries(queryDepth_, kMaxSubqueryNesting + 1, [this] { return NestingError(Peek().begin); });
         // A query inside a CASE counts its own CASEs.
-        const int outerCases = caseDepth_;
-        caseDepth_ = 0;
-        ++queryDepth_;
         struct Restore {
             int& cases;
             int value;
-            int& queries;
-            ~Restore() {
-                cases = value;
-                --queries;
-            }
-        } restore{caseDepth_, outerCases, queryDepth_};
+            ~Restore() { cases = value; }
+        } restore{caseDepth_, std::exchange(caseDepth_, 0)};
         Query q;
         q.terms.push_back(ParseQueryTerm(""));
         for (;;) {
