@@ -11,6 +11,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <set>
 #include <sstream>
 
 #include "cmake/testenv/exact.h"
@@ -365,25 +366,27 @@ INSTANTIATE_TEST_SUITE_P(Texts, TableTest, ::testing::Combine(::testing::ValuesI
 
 // ---------------------------------------------------------------- on a server
 
-// The parts of the table the PostgreSQL target answers as a file does. The
-// others are not yet written for it (they stay the file's alone until it is).
-const char* const kServerSections[] = {
-    "main window and menus",   "work table page",
-    "report viewer",           "custom report engine",
-    "console page",            "retail, sales and purchase reports",
-    "numbers meeting texts",   "report import and menu registration",
-    "subqueries, grouping, dates against texts", "dates as T-SQL keeps them",
-    "stock reports",           "what the adapter does not run, and sp_executesql",
-};
+// The cases the PostgreSQL target does not answer as a file does yet
+// (server_pending.txt); every other case of the table runs on the server.
+const std::set<std::string>& ServerPending() {
+    static const std::set<std::string> names = [] {
+        std::set<std::string> out;
+        std::ifstream in(std::string(TSQL_TEST_DATA) + "/server_pending.txt");
+        std::string line;
+        while (std::getline(in, line)) {
+            while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+            if (!line.empty() && line[0] != '#') out.insert(line);
+        }
+        return out;
+    }();
+    return names;
+}
 
 std::vector<Case> ServerCases() {
     std::vector<Case> out;
     const char* all = std::getenv("QEL_TEST_PG_ALL_CASES");   // a developer's look at the rest
-    for (const Case& c : AllCases()) {
-        bool in = all && *all;
-        for (const char* s : kServerSections) in = in || c.section == s;
-        if (in) out.push_back(c);
-    }
+    for (const Case& c : AllCases())
+        if ((all && *all) || !ServerPending().count(c.name)) out.push_back(c);
     return out;
 }
 
