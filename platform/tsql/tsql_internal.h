@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -462,5 +463,15 @@ uint64_t ProcedureGeneration();
 void LoadProvidersFrom(const std::string& dir);
 // The object id the adapter gives a table, view or procedure name.
 int32_t ObjectIdOf(std::string_view name);
+// A declared column type's figures in the catalog views: its type code
+// (sys.columns' system_type_id), its bytes (COL_LENGTH, max_length) and, by
+// what, INFORMATION_SCHEMA.COLUMNS's others (see tsql_builtins.cpp).
+int XType(std::string_view decl);
+int ColLength(std::string_view decl);
+std::optional<int> TypeFigure(std::string_view decl, int what);
+// The catalog views (INFORMATION_SCHEMA.x, sys.x) a name of two parts or
+// more names, with their columns; nullptr for none.
+const TableSchema* InfoSchema(const std::vector<std::string>& parts);
+const TableSchema* SysCatalog(const std::vector<std::string>& parts);
 
 }  // namespace ado::tsql::detail

@@ -183,6 +183,7 @@ std::string TsqlDecl(std::string pg) {
     if (pg == "bigint" || pg == "smallint" || pg == "real" || pg == "date") return pg;
     if (pg == "double precision") return "float";
     if (starts("numeric")) return "decimal" + pg.substr(7);
+    if (pg == "character varying") return "varchar(max)";
     if (starts("character varying")) return "varchar" + pg.substr(17);
     if (starts("character")) return "char" + pg.substr(9);
     if (pg == "text") return "varchar(max)";
@@ -190,6 +191,17 @@ std::string TsqlDecl(std::string pg) {
     if (pg == "bytea") return "varbinary(max)";
     if (pg == "boolean") return "bit";
     return pg;
+}
+
+// The T-SQL declaration of a server column: its type, and the mark its
+// comment holds where the server's type does not tell it ('nvarchar' for a
+// wide text; a binary type's declaration with its length).
+std::string ServerDecl(const char* pgType, const char* comment) {
+    const std::string decl = TsqlDecl(pgType);
+    if (!comment || !*comment) return decl;
+    if (std::strcmp(comment, "nvarchar") == 0) return "n" + decl;
+    if (BaseName(comment) == "binary" || BaseName(comment) == "varbinary") return comment;
+    return decl;
 }
 
 // Server's SQLSTATE -> T-SQL's number and words (in English, as the file's
@@ -389,6 +401,11 @@ struct Writer {
     std::string Spec(const QuerySpec& q, std::vector<ColHint>* hints, const Query* whole);
     SType OrderType(const Expr& e, const QuerySpec& q);
     std::string From(const TableRef& r);
+    // The catalog's views and functions over the server's catalog (see CatalogSql).
+    std::string Catalog(const TableSchema& view, bool info);
+    std::string Objects(bool temp);
+    std::string CatalogColumns();
+    std::string TextArray(const std::vector<std::optional<std::string>>& values);
     std::string Compare(const std::string& l, const SType& lt, const std::string& op, const std::string& r,
                         const SType& rt, const Expr* le = nullptr, const Expr* re = nullptr);
 };
@@ -436,6 +453,13 @@ public:
                 const std::vector<ColHint>* hints, const std::string& statement);
     const ServerTable* Table(const std::string& name);
     void Forget() { tables_.clear(); }
+    // The columns of the database's own tables and views, for the catalog.
+    struct CatalogColumn {
+        std::string tableId, table, name, decl, def;
+        bool hasDefault = false, notNull = false, identity = false;
+        int position = 0;
+    };
+    std::vector<CatalogColumn> CatalogColumnList();
     void ReadLibraryVersion();
 
     // Variables of the running batch.
@@ -557,7 +581,7 @@ const ServerTable* PgSession::Table(const std::string& name) {
     // A #temporary table is the session's own; others are in the search path.
     static const char* sql =
         "SELECT c.relname, a.attname, format_type(a.atttypid, a.atttypmod), c.relnamespace = 'tsql'::regnamespace, "
-        "col_description(c.oid, a.attnum) = 'nvarchar' "
+        "col_description(c.oid, a.attnum) "
         "FROM pg_class c JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped "
         "WHERE lower(c.relname) = lower($1) AND c.relkind IN ('r', 'v', 'p') "
         "AND (c.relnamespace = pg_my_temp_schema() OR c.relnamespace = current_schema()::regnamespace "
@@ -577,13 +601,38 @@ const ServerTable* PgSession::Table(const std::string& name) {
         if (t.name != PQgetvalue(r, i, 0)) break;
         ServerColumn c;
         c.name = PQgetvalue(r, i, 1);
-        std::string decl = TsqlDecl(PQgetvalue(r, i, 2));
-        if (PQgetvalue(r, i, 4)[0] == 't') decl = "n" + decl;   // nvarchar, nchar
-        c.type = TypeFromDecl(decl);
+        c.type = TypeFromDecl(ServerDecl(PQgetvalue(r, i, 2), PQgetvalue(r, i, 4)));
         t.cols.push_back(std::move(c));
     }
     PQclear(r);
     return &(tables_[key] = std::move(t));
+}
+
+std::vector<PgSession::CatalogColumn> PgSession::CatalogColumnList() {
+    PGresult* r = PQexec(conn_,
+                         "SELECT c.oid::int, c.relname, a.attname, format_type(a.atttypid, a.atttypmod), "
+                         "col_description(c.oid, a.attnum), a.attnotnull, a.attidentity <> '', "
+                         "pg_get_expr(d.adbin, d.adrelid) FROM pg_class c JOIN pg_attribute a ON a.attrelid = c.oid "
+                         "AND a.attnum > 0 AND NOT a.attisdropped LEFT JOIN pg_attrdef d ON d.adrelid = c.oid AND "
+                         "d.adnum = a.attnum WHERE c.relkind IN ('r', 'v', 'p') AND c.relnamespace = "
+                         "current_schema()::regnamespace ORDER BY c.oid, a.attnum");
+    std::vector<CatalogColumn> out;
+    if (PQresultStatus(r) == PGRES_TUPLES_OK)
+        for (int i = 0; i < PQntuples(r); ++i) {
+            CatalogColumn c;
+            c.tableId = PQgetvalue(r, i, 0);
+            c.table = PQgetvalue(r, i, 1);
+            c.name = PQgetvalue(r, i, 2);
+            c.decl = ServerDecl(PQgetvalue(r, i, 3), PQgetvalue(r, i, 4));
+            c.notNull = PQgetvalue(r, i, 5)[0] == 't';
+            c.identity = PQgetvalue(r, i, 6)[0] == 't';
+            c.hasDefault = !PQgetisnull(r, i, 7);
+            c.def = PQgetvalue(r, i, 7);
+            c.position = out.empty() || out.back().tableId != c.tableId ? 1 : out.back().position + 1;
+            out.push_back(std::move(c));
+        }
+    PQclear(r);
+    return out;
 }
 
 // ---------------------------------------------------------------- reading rows
@@ -1621,15 +1670,180 @@ std::string Writer::Func(const Expr& e, SType& t) {
         t = Simple(Ty::Int, "int");
         return "tsql.objectproperty(" + arg(0, a) + ", " + arg(1, b) + ")";
     }
+    // An object's name as written ("[dbo].[t]", "tempdb..#t") by its last part.
+    auto objectName = [&](size_t i) {
+        SType a;
+        return "regexp_replace(" + arg(i, a) + ", '^.*[.]|[\\[\\]]', '', 'g')";
+    };
     if (n == "OBJECT_ID") {
         need(1, 2);
+        t = Simple(Ty::Int, "int");
+        std::string type = "NULL";
+        if (e.a.size() > 1) {
+            SType b;
+            type = arg(1, b);
+        }
+        return "(SELECT o.object_id FROM (" + Objects(true) + ") AS o WHERE lower(o.name) = lower(" + objectName(0) +
+               ") AND (" + type + " IS NULL OR lower(o.type) = lower(rtrim(" + type + "))) LIMIT 1)";
+    }
+    if (n == "OBJECT_NAME" || n == "OBJECT_SCHEMA_NAME") {
+        need(1, 2);
+        SType a;
+        t = Simple(Ty::Text, "nvarchar(128)");
+        t.len = 128;
+        const std::string name = "(SELECT o.name FROM (" + Objects(true) + ") AS o WHERE o.object_id = " + arg(0, a) +
+                                 " LIMIT 1)";
+        // The account set's objects all belong to dbo, schema 1.
+        if (n == "OBJECT_SCHEMA_NAME") return "(CASE WHEN " + name + " IS NOT NULL THEN 'dbo' END)";
+        return name;
+    }
+    if (n == "COL_NAME") {
+        need(2, 2);
+        SType a, b;
+        t = Simple(Ty::Text, "nvarchar(128)");
+        t.len = 128;
+        return "(SELECT z.name FROM (SELECT a.attname::text AS name, row_number() OVER (ORDER BY a.attnum) AS k FROM "
+               "pg_attribute a WHERE a.attrelid = (" + arg(0, a) + ")::oid AND a.attnum > 0 AND NOT a.attisdropped) "
+               "AS z WHERE z.k = " + arg(1, b) + ")";
+    }
+    if (n == "SCHEMA_ID") {
+        need(0, 1);
         SType a;
         t = Simple(Ty::Int, "int");
-        return "(SELECT c.oid::int FROM pg_class c WHERE lower(c.relname) = lower(regexp_replace(" + arg(0, a) +
-               ", '^.*[.]|[\\[\\]]', '', 'g')) AND (c.relnamespace = pg_my_temp_schema() OR c.relnamespace = "
-               "current_schema()::regnamespace) LIMIT 1)";
+        return e.a.empty() ? "1" : "(CASE WHEN (" + arg(0, a) + ") COLLATE tsql.ci_as = 'dbo' THEN 1 END)";
+    }
+    if (n == "SCHEMA_NAME") {
+        need(0, 1);
+        SType a;
+        t = Simple(Ty::Text, "nvarchar(128)");
+        t.len = 128;
+        return e.a.empty() ? "'dbo'::text" : "(CASE WHEN " + arg(0, a) + " = 1 THEN 'dbo' END)";
+    }
+    if (n == "COL_LENGTH") {
+        need(2, 2);
+        SType b;
+        t = Simple(Ty::Int, "int");
+        return "(SELECT u.length::int FROM (" + CatalogColumns() + ") AS u WHERE lower(u.table_name) = lower(" +
+               objectName(0) + ") AND lower(u.name) = lower(" + arg(1, b) + ") LIMIT 1)";
+    }
+    if (n == "IDENT_CURRENT") {
+        // The last value the table's identity gave out; its seed before the first.
+        need(1, 1);
+        t = Simple(Ty::Int, "bigint");
+        return "(SELECT coalesce(q.last_value, q.start_value) FROM pg_class c JOIN pg_attribute a ON a.attrelid = "
+               "c.oid AND a.attidentity <> '' JOIN pg_sequences q ON format('%I.%I', q.schemaname, q.sequencename)"
+               "::regclass = pg_get_serial_sequence(format('%I.%I', c.relnamespace::regnamespace, c.relname), "
+               "a.attname)::regclass WHERE lower(c.relname) = lower(" + objectName(0) + ") AND (c.relnamespace = "
+               "current_schema()::regnamespace OR c.relnamespace = pg_my_temp_schema()) LIMIT 1)";
     }
     Unsupported("The function " + n);
+}
+
+// ---------------------------------------------------------------- the catalog
+
+// Values bound as one text array ($n::text[]), NULL where there is none.
+std::string Writer::TextArray(const std::vector<std::optional<std::string>>& values) {
+    std::string a = "{";
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (i) a += ',';
+        if (!values[i]) {
+            a += "NULL";
+            continue;
+        }
+        a += '"';
+        for (char c : *values[i]) {
+            if (c == '"' || c == '\\') a += '\\';
+            a += c;
+        }
+        a += '"';
+    }
+    binds.push_back(Bound{false, a + "}"});
+    return "$" + std::to_string(binds.size()) + "::text[]";
+}
+
+// The objects the catalog names (name, object_id, type): the database's
+// tables and views, the session's temporary tables where asked, and the
+// native procedures (numbered as a file numbers them).
+std::string Writer::Objects(bool temp) {
+    std::vector<std::optional<std::string>> names, ids;
+    for (const std::string& p : ProcedureNames()) {
+        names.emplace_back(p);
+        ids.emplace_back(std::to_string(ObjectIdOf(p)));
+    }
+    return "SELECT c.relname::text AS name, c.oid::int AS object_id, (CASE c.relkind WHEN 'v' THEN 'V' ELSE 'U' END) "
+           "AS type FROM pg_class c WHERE c.relkind IN ('r', 'v', 'p') AND (c.relnamespace = "
+           "current_schema()::regnamespace" + std::string(temp ? " OR c.relnamespace = pg_my_temp_schema()" : "") +
+           ") UNION ALL SELECT p.name, p.id::int, 'P' FROM unnest(" + TextArray(names) + ", " + TextArray(ids) +
+           ") AS p(name, id)";
+}
+
+// Every column of the database's tables and views with T-SQL's figures of
+// its declared type, decided as a file decides them.
+std::string Writer::CatalogColumns() {
+    std::vector<std::optional<std::string>> v[14];
+    auto num = [](std::optional<int> x) { return x ? std::optional<std::string>(std::to_string(*x)) : std::nullopt; };
+    for (const PgSession::CatalogColumn& c : s.CatalogColumnList()) {
+        v[0].emplace_back(c.tableId);
+        v[1].emplace_back(c.table);
+        v[2].emplace_back(c.name);
+        v[3].emplace_back(std::to_string(c.position));
+        v[4].emplace_back(BaseName(c.decl));
+        v[5].emplace_back(std::to_string(XType(c.decl)));
+        v[6].emplace_back(std::to_string(ColLength(c.decl)));
+        for (int k = 1; k <= 6; ++k) v[6 + k].push_back(num(TypeFigure(c.decl, k)));
+        v[13].emplace_back(std::string(c.notNull ? "0" : "1") + (c.identity ? "1" : "0") +
+                           (c.hasDefault ? c.def : std::string()));
+    }
+    std::string sql = "SELECT * FROM unnest(";
+    for (int k = 0; k < 14; ++k) sql += (k ? ", " : "") + TextArray(v[k]);
+    return sql + ") AS u(table_id, table_name, name, position, data_type, xtype, length, f1, f2, f3, f4, f5, f6, flags)";
+}
+
+// The SQL of a catalog view, with the columns view (its shape) names.
+std::string Writer::Catalog(const TableSchema& view, bool info) {
+    const std::string& n = view.name;
+    const std::string text = " COLLATE tsql.ci_as";
+    if (info && n == "columns")
+        return "SELECT 'main'::text AS \"TABLE_CATALOG\", 'dbo'::text AS \"TABLE_SCHEMA\", u.table_name" + text +
+               " AS \"TABLE_NAME\", u.name" + text + " AS \"COLUMN_NAME\", u.position::int AS \"ORDINAL_POSITION\", "
+               "substr(u.flags, 3) AS \"COLUMN_DEFAULT\", (CASE WHEN substr(u.flags, 1, 1) = '0' THEN 'NO' ELSE 'YES' END) "
+               "AS \"IS_NULLABLE\", u.data_type" + text + " AS \"DATA_TYPE\", u.f1::int AS \"CHARACTER_MAXIMUM_LENGTH\", "
+               "u.f2::int AS \"CHARACTER_OCTET_LENGTH\", u.f3::smallint AS \"NUMERIC_PRECISION\", u.f4::smallint AS "
+               "\"NUMERIC_PRECISION_RADIX\", u.f5::int AS \"NUMERIC_SCALE\", u.f6::smallint AS \"DATETIME_PRECISION\" FROM (" +
+               CatalogColumns() + ") AS u";
+    if (info) {
+        const std::string where = n == "views" ? "c.relkind = 'v'" : "c.relkind IN ('r', 'v', 'p')";
+        return "SELECT 'main'::text AS \"TABLE_CATALOG\", 'dbo'::text AS \"TABLE_SCHEMA\", c.relname::text" + text +
+               " AS \"TABLE_NAME\", " +
+               (n == "views" ? "pg_get_viewdef(c.oid) AS \"VIEW_DEFINITION\", 'NONE'::text AS \"CHECK_OPTION\", 'NO'::text AS "
+                               "\"IS_UPDATABLE\""
+                             : "(CASE c.relkind WHEN 'v' THEN 'VIEW' ELSE 'BASE TABLE' END) AS \"TABLE_TYPE\"") +
+               " FROM pg_class c WHERE " + where + " AND c.relnamespace = current_schema()::regnamespace";
+    }
+    if (n == "columns")
+        return "SELECT u.table_id::int AS object_id, u.name" + text + " AS name, u.position::int AS column_id, "
+               "u.xtype::smallint AS system_type_id, u.xtype::int AS user_type_id, u.length::smallint AS max_length, "
+               "coalesce(u.f3, '0')::smallint AS precision, coalesce(u.f5, '0')::smallint AS scale, "
+               "(substr(u.flags, 1, 1))::smallint AS is_nullable, substr(u.flags, 2, 1)::smallint AS is_identity, "
+               "0::smallint AS is_computed, 0 AS default_object_id FROM (" + CatalogColumns() + ") AS u";
+    if (n == "schemas")
+        return "SELECT s.name" + text + " AS name, s.id AS schema_id, s.id AS principal_id FROM (VALUES ('dbo', 1), "
+               "('guest', 2), ('INFORMATION_SCHEMA', 3), ('sys', 4)) AS s(name, id)";
+    if (n == "indexes")
+        // (The indexes a key or a unique constraint makes for itself are not listed.)
+        return "SELECT i.indrelid::int AS object_id, ic.relname::text" + text + " AS name, (row_number() OVER "
+               "(PARTITION BY i.indrelid ORDER BY i.indexrelid) + 1)::int AS index_id, 2::smallint AS type, "
+               "'NONCLUSTERED'::text AS type_desc, i.indisunique::int::smallint AS is_unique, 0::smallint AS is_primary_key, "
+               "0::smallint AS is_unique_constraint FROM pg_index i JOIN pg_class ic ON ic.oid = i.indexrelid JOIN "
+               "pg_class t ON t.oid = i.indrelid WHERE t.relnamespace = current_schema()::regnamespace AND NOT EXISTS "
+               "(SELECT 1 FROM pg_constraint k WHERE k.conindid = i.indexrelid)";
+    const std::string which = n == "tables" ? " WHERE o.type = 'U'" : n == "views" ? " WHERE o.type = 'V'"
+                              : n == "procedures" ? " WHERE o.type = 'P'" : "";
+    return "SELECT o.name" + text + " AS name, o.object_id, NULL::int AS principal_id, 1 AS schema_id, 0 AS "
+           "parent_object_id, o.type::char(2)" + text + " AS type, (CASE o.type WHEN 'U' THEN 'USER_TABLE' WHEN 'V' THEN "
+           "'VIEW' ELSE 'SQL_STORED_PROCEDURE' END)" + text + " AS type_desc, NULL::timestamp(3) AS create_date, "
+           "NULL::timestamp(3) AS modify_date, 0::smallint AS is_ms_shipped, 0::smallint AS is_published, "
+           "0::smallint AS is_schema_published FROM (" + Objects(false) + ") AS o" + which;
 }
 
 // ---------------------------------------------------------------- queries
@@ -1638,6 +1852,15 @@ std::string Writer::From(const TableRef& r) {
     switch (r.kind) {
     case TableRef::Table: {
         if (r.function) Unsupported("A table-valued function");
+        const TableSchema* info = InfoSchema(r.name);
+        if (const TableSchema* view = info ? info : SysCatalog(r.name)) {
+            Source src;
+            src.alias = r.alias.empty() ? r.name.back() : r.alias;
+            for (const ColumnSchema& c : view->cols) src.cols.emplace_back(c.name, c.type);
+            const std::string sql = "(" + Catalog(*view, info != nullptr) + ") AS " + PgQuote(src.alias);
+            scope.push_back(src);
+            return sql;
+        }
         const std::string& name = r.name.back();
         const ServerTable* t = s.Table(name);
         if (!t) throw std::runtime_error("no such table: " + name);
@@ -1704,7 +1927,7 @@ std::string Writer::Spec(const QuerySpec& q, std::vector<ColHint>* hints, const 
         SType ty;
         std::string x = Expr_(it.e, ty);
         if (ty.ty == Ty::Bit && it.e.k != EK::Column && it.e.k != EK::Var && it.e.k != EK::Cast && it.e.k != EK::Func &&
-            it.e.k != EK::Case && it.e.k != EK::Param)
+            it.e.k != EK::Case && it.e.k != EK::Param && it.e.k != EK::Subquery)
             Unsupported("A condition as a value");
         std::string name = it.hasAlias ? it.alias : it.e.k == EK::Column ? it.e.parts.back() : std::string();
         sql += (first ? "" : ", ") + x + " AS " + PgQuote(name.empty() ? "?column?" : name);
@@ -1897,11 +2120,15 @@ std::string PgSession::ConstraintSql(const TableConstraint& k, const std::vector
 
 // Marks the wide text columns (nvarchar, nchar) of a table made or altered:
 // the server keeps all texts alike, T-SQL's catalog and types tell them apart.
+// A binary column of a length is marked with its declaration (see ServerDecl).
 void PgSession::MarkWide(const std::string& table, const std::vector<ColumnDef>& cols, const std::string& stmtText) {
     for (const ColumnDef& c : cols) {
         const std::string b = BaseName(c.type.name);
-        if (c.type.ty != Ty::Text || (b != "nvarchar" && b != "nchar" && b != "ntext")) continue;
-        Run("COMMENT ON COLUMN " + PgQuote(table) + "." + PgQuote(c.name) + " IS 'nvarchar'", {}, nullptr, nullptr,
+        std::string mark;
+        if (c.type.ty == Ty::Text && (b == "nvarchar" || b == "nchar" || b == "ntext")) mark = "nvarchar";
+        else if (c.type.ty == Ty::Binary && c.type.len >= 0 && (b == "binary" || b == "varbinary")) mark = b + "(" + std::to_string(std::max(c.type.len, 1)) + ")";
+        if (mark.empty()) continue;
+        Run("COMMENT ON COLUMN " + PgQuote(table) + "." + PgQuote(c.name) + " IS " + PgText(mark), {}, nullptr, nullptr,
             stmtText);
     }
 }
@@ -2140,6 +2367,9 @@ PgSession::Flow PgSession::RunStmt(const Stmt& st, const std::string& text, Batc
     }
     case SK::CreateTable: {
         Forget();
+        // A table variable is made anew at each DECLARE.
+        if (st.word == "table variable")
+            Run("DROP TABLE IF EXISTS pg_temp." + PgQuote(st.target.back()), {}, nullptr, nullptr, stmtText);
         Run(CreateTable(st, binds), binds, nullptr, nullptr, stmtText);
         MarkWide(st.target.back(), st.coldefs, stmtText);
         Forget();

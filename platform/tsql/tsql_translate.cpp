@@ -532,6 +532,79 @@ struct QueryOut {
 
 }  // namespace
 
+namespace {
+
+// A catalog view's shape: its name and its columns' declared types.
+TableSchema CatalogView(const char* name, const std::vector<std::pair<const char*, const char*>>& cols) {
+    TableSchema t;
+    t.name = name;
+    for (const auto& c : cols) {
+        ColumnSchema col;
+        col.name = c.first;
+        col.type = TypeFromDecl(c.second);
+        col.type.name = c.second;
+        t.cols.push_back(col);
+    }
+    return t;
+}
+
+}  // namespace
+
+// INFORMATION_SCHEMA.TABLES, COLUMNS and VIEWS over the database's own
+// catalog, with the columns package scripts and reports read.
+const TableSchema* InfoSchema(const std::vector<std::string>& parts) {
+    if (parts.size() < 2 || !IEquals(parts[parts.size() - 2], "information_schema")) return nullptr;
+    static const std::vector<TableSchema> views = [] {
+        auto make = CatalogView;
+        const std::pair<const char*, const char*> where[] = {
+            {"TABLE_CATALOG", "nvarchar(128)"}, {"TABLE_SCHEMA", "nvarchar(128)"}, {"TABLE_NAME", "nvarchar(128)"}};
+        std::vector<TableSchema> out;
+        out.push_back(make("tables", {where[0], where[1], where[2], {"TABLE_TYPE", "varchar(10)"}}));
+        out.push_back(make("columns", {where[0], where[1], where[2], {"COLUMN_NAME", "nvarchar(128)"},
+                                       {"ORDINAL_POSITION", "int"}, {"COLUMN_DEFAULT", "nvarchar(4000)"},
+                                       {"IS_NULLABLE", "varchar(3)"}, {"DATA_TYPE", "nvarchar(128)"},
+                                       {"CHARACTER_MAXIMUM_LENGTH", "int"}, {"CHARACTER_OCTET_LENGTH", "int"},
+                                       {"NUMERIC_PRECISION", "tinyint"}, {"NUMERIC_PRECISION_RADIX", "smallint"},
+                                       {"NUMERIC_SCALE", "int"}, {"DATETIME_PRECISION", "smallint"}}));
+        out.push_back(make("views", {where[0], where[1], where[2], {"VIEW_DEFINITION", "nvarchar(4000)"},
+                                     {"CHECK_OPTION", "varchar(7)"}, {"IS_UPDATABLE", "varchar(2)"}}));
+        return out;
+    }();
+    for (const TableSchema& t : views)
+        if (IEquals(parts.back(), t.name)) return &t;
+    return nullptr;
+}
+
+// The catalog views sys.objects, sys.tables, sys.views, sys.procedures,
+// sys.columns and sys.indexes, with the columns package scripts test
+// objects with ("where object_id = OBJECT_ID(N'[dbo].[x]') and type in (N'U')").
+const TableSchema* SysCatalog(const std::vector<std::string>& parts) {
+    if (parts.size() < 2 || !IEquals(parts[parts.size() - 2], "sys")) return nullptr;
+    static const std::vector<TableSchema> views = [] {
+        auto make = CatalogView;
+        const std::vector<std::pair<const char*, const char*>> object = {
+            {"name", "nvarchar(128)"},     {"object_id", "int"},         {"principal_id", "int"},
+            {"schema_id", "int"},          {"parent_object_id", "int"},  {"type", "char(2)"},
+            {"type_desc", "nvarchar(60)"}, {"create_date", "datetime"}, {"modify_date", "datetime"},
+            {"is_ms_shipped", "bit"},      {"is_published", "bit"},      {"is_schema_published", "bit"}};
+        std::vector<TableSchema> out;
+        for (const char* n : {"objects", "tables", "views", "procedures"}) out.push_back(make(n, object));
+        out.push_back(make("columns", {{"object_id", "int"}, {"name", "nvarchar(128)"}, {"column_id", "int"},
+                                       {"system_type_id", "tinyint"}, {"user_type_id", "int"},
+                                       {"max_length", "smallint"}, {"precision", "tinyint"}, {"scale", "tinyint"},
+                                       {"is_nullable", "bit"}, {"is_identity", "bit"}, {"is_computed", "bit"},
+                                       {"default_object_id", "int"}}));
+        out.push_back(make("schemas", {{"name", "nvarchar(128)"}, {"schema_id", "int"}, {"principal_id", "int"}}));
+        out.push_back(make("indexes", {{"object_id", "int"}, {"name", "nvarchar(128)"}, {"index_id", "int"},
+                                       {"type", "tinyint"}, {"type_desc", "nvarchar(60)"}, {"is_unique", "bit"},
+                                       {"is_primary_key", "bit"}, {"is_unique_constraint", "bit"}}));
+        return out;
+    }();
+    for (const TableSchema& t : views)
+        if (IEquals(parts.back(), t.name)) return &t;
+    return nullptr;
+}
+
 struct Translator::Impl {
     SchemaLookup schema;
     std::function<SType(const std::string&)> varType;
@@ -605,44 +678,6 @@ struct Translator::Impl {
                "WHERE m.type IN ('table','view') AND m.name NOT LIKE 'sqlite!_%' ESCAPE '!')";
     }
 
-    // A catalog view's shape: its name and its columns' declared types.
-    static TableSchema CatalogView(const char* name, const std::vector<std::pair<const char*, const char*>>& cols) {
-        TableSchema t;
-        t.name = name;
-        for (const auto& c : cols) {
-            ColumnSchema col;
-            col.name = c.first;
-            col.type = TypeFromDecl(c.second);
-            col.type.name = c.second;
-            t.cols.push_back(col);
-        }
-        return t;
-    }
-
-    // INFORMATION_SCHEMA.TABLES, COLUMNS and VIEWS over the database's own
-    // catalog, with the columns package scripts and reports read.
-    static const TableSchema* InfoSchema(const std::vector<std::string>& parts) {
-        if (parts.size() < 2 || !IEquals(parts[parts.size() - 2], "information_schema")) return nullptr;
-        static const std::vector<TableSchema> views = [] {
-            auto make = CatalogView;
-            const std::pair<const char*, const char*> where[] = {
-                {"TABLE_CATALOG", "nvarchar(128)"}, {"TABLE_SCHEMA", "nvarchar(128)"}, {"TABLE_NAME", "nvarchar(128)"}};
-            std::vector<TableSchema> out;
-            out.push_back(make("tables", {where[0], where[1], where[2], {"TABLE_TYPE", "varchar(10)"}}));
-            out.push_back(make("columns", {where[0], where[1], where[2], {"COLUMN_NAME", "nvarchar(128)"},
-                                           {"ORDINAL_POSITION", "int"}, {"COLUMN_DEFAULT", "nvarchar(4000)"},
-                                           {"IS_NULLABLE", "varchar(3)"}, {"DATA_TYPE", "nvarchar(128)"},
-                                           {"CHARACTER_MAXIMUM_LENGTH", "int"}, {"CHARACTER_OCTET_LENGTH", "int"},
-                                           {"NUMERIC_PRECISION", "tinyint"}, {"NUMERIC_PRECISION_RADIX", "smallint"},
-                                           {"NUMERIC_SCALE", "int"}, {"DATETIME_PRECISION", "smallint"}}));
-            out.push_back(make("views", {where[0], where[1], where[2], {"VIEW_DEFINITION", "nvarchar(4000)"},
-                                         {"CHECK_OPTION", "varchar(7)"}, {"IS_UPDATABLE", "varchar(2)"}}));
-            return out;
-        }();
-        for (const TableSchema& t : views)
-            if (IEquals(parts.back(), t.name)) return &t;
-        return nullptr;
-    }
     static std::string InfoSchemaSql(const std::string& view) {
         const std::string objects =
             "FROM main.sqlite_schema AS m WHERE m.name NOT LIKE 'sqlite!_%' ESCAPE '!' AND m.type ";
@@ -663,35 +698,6 @@ struct Translator::Impl {
                "WHERE m.type IN ('table','view') AND m.name NOT LIKE 'sqlite!_%' ESCAPE '!')";
     }
 
-    // The catalog views sys.objects, sys.tables, sys.views, sys.procedures,
-    // sys.columns and sys.indexes, with the columns package scripts test
-    // objects with ("where object_id = OBJECT_ID(N'[dbo].[x]') and type in (N'U')").
-    static const TableSchema* SysCatalog(const std::vector<std::string>& parts) {
-        if (parts.size() < 2 || !IEquals(parts[parts.size() - 2], "sys")) return nullptr;
-        static const std::vector<TableSchema> views = [] {
-            auto make = CatalogView;
-            const std::vector<std::pair<const char*, const char*>> object = {
-                {"name", "nvarchar(128)"},     {"object_id", "int"},         {"principal_id", "int"},
-                {"schema_id", "int"},          {"parent_object_id", "int"},  {"type", "char(2)"},
-                {"type_desc", "nvarchar(60)"}, {"create_date", "datetime"}, {"modify_date", "datetime"},
-                {"is_ms_shipped", "bit"},      {"is_published", "bit"},      {"is_schema_published", "bit"}};
-            std::vector<TableSchema> out;
-            for (const char* n : {"objects", "tables", "views", "procedures"}) out.push_back(make(n, object));
-            out.push_back(make("columns", {{"object_id", "int"}, {"name", "nvarchar(128)"}, {"column_id", "int"},
-                                           {"system_type_id", "tinyint"}, {"user_type_id", "int"},
-                                           {"max_length", "smallint"}, {"precision", "tinyint"}, {"scale", "tinyint"},
-                                           {"is_nullable", "bit"}, {"is_identity", "bit"}, {"is_computed", "bit"},
-                                           {"default_object_id", "int"}}));
-            out.push_back(make("schemas", {{"name", "nvarchar(128)"}, {"schema_id", "int"}, {"principal_id", "int"}}));
-            out.push_back(make("indexes", {{"object_id", "int"}, {"name", "nvarchar(128)"}, {"index_id", "int"},
-                                           {"type", "tinyint"}, {"type_desc", "nvarchar(60)"}, {"is_unique", "bit"},
-                                           {"is_primary_key", "bit"}, {"is_unique_constraint", "bit"}}));
-            return out;
-        }();
-        for (const TableSchema& t : views)
-            if (IEquals(parts.back(), t.name)) return &t;
-        return nullptr;
-    }
     std::string SysCatalogSql(const std::string& view) const {
         if (view == "columns")
             return "(SELECT tsql_object_id(m.name) AS object_id, p.name COLLATE Chinese_PRC_CI_AS AS name, p.cid + 1 AS column_id, "
