@@ -461,6 +461,20 @@ uint64_t ProcedureGeneration();
 // the first look-up); a damaged one is remembered, and the error of a
 // procedure not found names it.
 void LoadProvidersFrom(const std::string& dir);
+// "INSERT", "UPDATE" or "DELETE" as a statement's text starts; "" for another.
+std::string StatementKind(std::string_view statement);
+// T-SQL's words of a broken key (error 547): a row the statement wrote breaks
+// the FOREIGN KEY (table: the one referred to), a row still referred to the
+// REFERENCE (table: the referring one); one column is named, several none.
+std::string KeyConflict(const std::string& kind, bool referring, const std::string& name, const std::string& table,
+                        const std::vector<std::string>& cols);
+std::string CheckConflict(const std::string& kind, const std::string& name);
+// The CHECK and FOREIGN KEY constraints a CREATE TABLE keeps: the table's,
+// then its columns' own, an unnamed one named as T-SQL names it
+// ("CK__table__col__1A2B3C4D", "FK__..."), which its errors name.
+std::vector<TableConstraint> KeptConstraints(const Stmt& st);
+// Why an ALTER TABLE ... ADD is refused for a constraint it adds ("" if not).
+std::string AddedConstraintRefused(const Stmt& st);
 // The object id the adapter gives a table, view or procedure name.
 int32_t ObjectIdOf(std::string_view name);
 // A declared column type's figures in the catalog views: its type code

@@ -460,6 +460,8 @@ public:
         int position = 0;
     };
     std::vector<CatalogColumn> CatalogColumnList();
+    // T-SQL's words of the foreign key of that name broken by a statement.
+    std::string KeyMessage(const std::string& constraint, bool referring, const std::string& statement);
     void ReadLibraryVersion();
 
     // Variables of the running batch.
@@ -635,6 +637,37 @@ std::vector<PgSession::CatalogColumn> PgSession::CatalogColumnList() {
     return out;
 }
 
+std::string PgSession::KeyMessage(const std::string& constraint, bool referring, const std::string& statement) {
+    const char* values[1] = {constraint.c_str()};
+    PGresult* r = PQexecParams(conn_,
+                               "SELECT c.relname, p.relname, (SELECT string_agg(a.attname, ',' ORDER BY k.n) FROM "
+                               "unnest(f.conkey) WITH ORDINALITY AS k(attnum, n) JOIN pg_attribute a ON a.attrelid = "
+                               "f.conrelid AND a.attnum = k.attnum), (SELECT string_agg(a.attname, ',' ORDER BY k.n) "
+                               "FROM unnest(f.confkey) WITH ORDINALITY AS k(attnum, n) JOIN pg_attribute a ON "
+                               "a.attrelid = f.confrelid AND a.attnum = k.attnum) FROM pg_constraint f JOIN pg_class c "
+                               "ON c.oid = f.conrelid JOIN pg_class p ON p.oid = f.confrelid WHERE f.contype = 'f' AND "
+                               "f.conname = $1 LIMIT 1",
+                               1, nullptr, values, nullptr, nullptr, 0);
+    std::string child, parent, from, to;
+    if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1) {
+        child = PQgetvalue(r, 0, 0), parent = PQgetvalue(r, 0, 1), from = PQgetvalue(r, 0, 2), to = PQgetvalue(r, 0, 3);
+    }
+    PQclear(r);
+    if (child.empty()) return "FOREIGN KEY constraint failed";
+    auto split = [](const std::string& list) {
+        std::vector<std::string> out;
+        for (size_t at = 0;;) {
+            const size_t comma = list.find(',', at);
+            out.push_back(list.substr(at, comma - at));
+            if (comma == std::string::npos) return out;
+            at = comma + 1;
+        }
+    };
+    std::string kind = StatementKind(statement);
+    if (kind.empty()) kind = referring ? "DELETE" : "INSERT";
+    return KeyConflict(kind, referring, constraint, referring ? child : parent, split(referring ? from : to));
+}
+
 // ---------------------------------------------------------------- reading rows
 
 // How a result column's values become a record set's.
@@ -747,7 +780,7 @@ int64_t PgSession::Run(const std::string& sql, const std::vector<Bound>& binds, 
     std::vector<Kind> kinds;
     std::vector<std::pair<Oid, int>> origins;   // each column's table and column number
     int64_t changed = 0;
-    std::string failure, failState, failDetail, failTable, failClause;
+    std::string failure, failState, failDetail, failTable, failClause, failConstraint;
     for (;;) {
         while (PQisBusy(conn_)) {
             pollfd p{PQsocket(conn_), POLLIN, 0};
@@ -824,6 +857,8 @@ int64_t PgSession::Run(const std::string& sql, const std::vector<Bound>& binds, 
             failDetail = detail ? detail : "";
             const char* table = PQresultErrorField(r, PG_DIAG_TABLE_NAME);
             failTable = table ? table : "";
+            const char* constraint = PQresultErrorField(r, PG_DIAG_CONSTRAINT_NAME);
+            failConstraint = constraint ? constraint : "";
             // The last of the query's own clauses before the place of the fault.
             if (const char* at = PQresultErrorField(r, PG_DIAG_STATEMENT_POSITION)) {
                 const size_t pos = size_t(std::max(std::atoi(at) - 1, 0));
@@ -846,6 +881,14 @@ int64_t PgSession::Run(const std::string& sql, const std::vector<Bound>& binds, 
     if (!failure.empty()) {
         EndFailedTransaction();
         if (failState == "57014") Raise("Query timeout expired", statement, 0, failState);
+        // A table's key or check, named as T-SQL names it.
+        if (failState == "23503" && !failConstraint.empty())
+            Raise(KeyMessage(failConstraint, failure.rfind("update or delete", 0) == 0, statement), statement, 547,
+                  failState);
+        if (failState == "23514" && failure.rfind("new row for relation", 0) == 0) {
+            const std::string kind = StatementKind(statement);
+            Raise(CheckConflict(kind.empty() ? "INSERT" : kind, failConstraint), statement, 547, failState);
+        }
         const Mapped m = MapError(failState, failure, failDetail, failTable, failClause);
         Raise(m.english, statement, m.number, failState);
     }
@@ -2075,12 +2118,47 @@ std::string Writer::Query_(const Query& q, std::vector<ColHint>* hints) {
 std::string PgSession::CreateTable(const Stmt& st, std::vector<Bound>& binds) {
     const std::string& name = st.target.back();
     const bool temp = !name.empty() && name[0] == '#';
+    std::vector<ColumnDef> coldefs = st.coldefs;
+    for (const TableConstraint& k : st.constraints)
+        if (k.kind == "DEFAULT")
+            for (ColumnDef& c : coldefs)
+                if (IEquals(c.name, k.forColumn)) c.def = k.def;
     std::string sql = std::string(temp ? "CREATE TEMP TABLE " : "CREATE TABLE ") + PgQuote(name) + " (";
-    for (size_t i = 0; i < st.coldefs.size(); ++i) sql += (i ? ", " : "") + ColumnSql(st.coldefs[i]);
+    for (size_t i = 0; i < coldefs.size(); ++i) sql += (i ? ", " : "") + ColumnSql(coldefs[i]);
     std::vector<std::string> names;
-    for (const ColumnDef& c : st.coldefs) names.push_back(c.name);
-    for (const TableConstraint& k : st.constraints) sql += ", " + ConstraintSql(k, names);
-    (void)binds;
+    for (const ColumnDef& c : coldefs) names.push_back(c.name);
+    auto column = [&](const std::string& c) {
+        for (const std::string& n : names)
+            if (IEquals(n, c)) return PgQuote(n);
+        return PgQuote(c);
+    };
+    for (const TableConstraint& k : st.constraints)
+        if (k.kind == "PRIMARY" || k.kind == "UNIQUE") sql += ", " + ConstraintSql(k, names);
+    for (const TableConstraint& k : KeptConstraints(st)) {
+        if (k.kind == "CHECK") {
+            // The condition reads the new row's columns.
+            Writer w(*this, binds);
+            Source row;
+            row.alias = name;
+            for (const ColumnDef& c : coldefs) row.cols.emplace_back(c.name, c.type);
+            w.scope.push_back(row);
+            const std::string cond = w.Cond(*k.def);
+            if (!binds.empty()) Unsupported("A variable in a CHECK constraint");
+            sql += ", CONSTRAINT " + PgQuote(k.name) + " CHECK (" + cond + ")";
+        } else if (k.kind == "FOREIGN" && !temp) {
+            // Enforced as T-SQL enforces it (a temporary table's are not).
+            const ServerTable* parent = IEquals(k.refTable.back(), name) ? nullptr : Table(k.refTable.back());
+            if (!parent && !IEquals(k.refTable.back(), name)) Raise("no such table: " + k.refTable.back(), "", 208);
+            std::string cols, refs;
+            for (const std::string& c : k.cols) cols += (cols.empty() ? "" : ", ") + column(c);
+            for (const std::string& c : k.refCols) {
+                const ServerColumn* pc = parent ? parent->Find(c) : nullptr;
+                refs += (refs.empty() ? "" : ", ") + (pc ? PgQuote(pc->name) : column(c));
+            }
+            sql += ", CONSTRAINT " + PgQuote(k.name) + " FOREIGN KEY (" + cols + ") REFERENCES " +
+                   (parent ? parent->Sql() : PgQuote(name)) + (refs.empty() ? "" : " (" + refs + ")") + k.actions;
+        }
+    }
     return sql + ")";
 }
 
@@ -2396,6 +2474,7 @@ PgSession::Flow PgSession::RunStmt(const Stmt& st, const std::string& text, Batc
         if (st.word == "CONSTRAINT CHECK") return Flow::Next;   // constraints are always checked here
         std::string actions;
         if (st.word == "ADD") {
+            if (const std::string why = AddedConstraintRefused(st); !why.empty()) throw std::runtime_error(why);
             for (const ColumnDef& c : st.coldefs) {
                 // A column that takes NULL is NULL in the rows already there;
                 // its default is for the rows to come.

@@ -605,6 +605,30 @@ const TableSchema* SysCatalog(const std::vector<std::string>& parts) {
     return nullptr;
 }
 
+std::vector<TableConstraint> KeptConstraints(const Stmt& st) {
+    const std::string& name = st.target.back();
+    std::vector<TableConstraint> constraints = st.constraints;
+    for (const ColumnDef& c : st.coldefs) constraints.insert(constraints.end(), c.constraints.begin(), c.constraints.end());
+    for (size_t n = 0; n < constraints.size(); ++n) {
+        TableConstraint& k = constraints[n];
+        if ((k.kind == "CHECK" || k.kind == "FOREIGN") && k.name.empty()) {
+            char id[16];
+            std::snprintf(id, sizeof id, "%08X", uint32_t(ObjectIdOf(name + "." + std::to_string(n))));
+            k.name = (k.kind == "CHECK" ? "CK__" : "FK__") + name.substr(0, 9) + "__" +
+                     (k.cols.empty() ? "" : k.cols[0].substr(0, 5) + "__") + id;
+        }
+    }
+    return constraints;
+}
+
+std::string AddedConstraintRefused(const Stmt& st) {
+    for (const ColumnDef& c : st.coldefs)
+        if (!c.constraints.empty()) return "ALTER TABLE ... ADD " + c.constraints[0].kind + " constraint is not supported.";
+    for (const TableConstraint& k : st.constraints)
+        if (k.kind != "PRIMARY" && k.kind != "UNIQUE") return "ALTER TABLE ... ADD " + k.kind + " constraint is not supported.";
+    return {};
+}
+
 struct Translator::Impl {
     SchemaLookup schema;
     std::function<SType(const std::string&)> varType;
@@ -3612,18 +3636,9 @@ struct Translator::Impl {
             }
         }
         // A column's own CHECK and REFERENCES are kept as the table's.
-        std::vector<TableConstraint> constraints = st.constraints;
-        for (const ColumnDef& c : cols) constraints.insert(constraints.end(), c.constraints.begin(), c.constraints.end());
+        std::vector<TableConstraint> constraints = KeptConstraints(st);
         for (size_t n = 0; n < constraints.size(); ++n) {
             TableConstraint& k = constraints[n];
-            // An unnamed CHECK or FOREIGN KEY gets the name T-SQL would give it
-            // ("CK__table__col__1A2B3C4D", "FK__..."), which its error names.
-            if ((k.kind == "CHECK" || k.kind == "FOREIGN") && k.name.empty()) {
-                char id[16];
-                std::snprintf(id, sizeof id, "%08X", uint32_t(ObjectIdOf(name + "." + std::to_string(n))));
-                k.name = (k.kind == "CHECK" ? "CK__" : "FK__") + name.substr(0, 9) + "__" +
-                         (k.cols.empty() ? "" : k.cols[0].substr(0, 5) + "__") + id;
-            }
             std::string named = k.name.empty() ? "" : "CONSTRAINT " + QuoteIdent(k.name) + " ";
             if (k.kind == "PRIMARY") {
                 bool onIdentity = identity >= 0 && k.cols.size() == 1 && IEquals(k.cols[0], cols[identity].name);
@@ -3667,10 +3682,9 @@ struct Translator::Impl {
         std::string table = TableName(st.target);
         std::string qt = QuoteIdent(table);
         if (st.word == "ADD") {
+            if (const std::string why = AddedConstraintRefused(st); !why.empty()) Fail(why, st.begin);
             for (const ColumnDef& c : st.coldefs) {
                 bool needsNull = false;
-                if (!c.constraints.empty())
-                    Fail("ALTER TABLE ... ADD " + c.constraints[0].kind + " constraint is not supported.", st.begin);
                 tr.sql.push_back("ALTER TABLE " + qt + " ADD COLUMN " + ColumnSql(c, false, true, true, &needsNull));
                 if (needsNull) tr.sql.push_back("UPDATE " + qt + " SET " + QuoteIdent(c.name) + " = NULL");
             }
@@ -3679,8 +3693,6 @@ struct Translator::Impl {
                     std::string ix = k.name.empty() ? (k.kind == "PRIMARY" ? "PK_" : "UQ_") + table : k.name;
                     tr.sql.push_back("CREATE UNIQUE INDEX " + std::string(IsTemp(table) ? "temp." : "") +
                                      QuoteIdent(ix) + " ON " + qt + " " + IndexColumnsSql(k.cols));
-                } else {
-                    Fail("ALTER TABLE ... ADD " + k.kind + " constraint is not supported.", st.begin);
                 }
             }
             return tr;
