@@ -461,6 +461,14 @@ uint64_t ProcedureGeneration();
 // the first look-up); a damaged one is remembered, and the error of a
 // procedure not found names it.
 void LoadProvidersFrom(const std::string& dir);
+// T-SQL's number of an error: the one it was raised with, else the one its
+// message (as the user reads it) tells.
+int ErrorNumber(const SqlError& e);
+// Whether T-SQL has a built-in function of that name (upper case): a target
+// that cannot give one says so, a name T-SQL lacks is no function.
+bool IsBuiltinFunction(std::string_view upper);
+// Why the rows of an INSERT's VALUES do not fit its columns ("" if they do).
+std::string ValuesMismatch(const std::vector<std::vector<Expr>>& rows, size_t columns);
 // "INSERT", "UPDATE" or "DELETE" as a statement's text starts; "" for another.
 std::string StatementKind(std::string_view statement);
 // T-SQL's words of a broken key (error 547): a row the statement wrote breaks

@@ -269,6 +269,9 @@ Mapped MapError(const std::string& state, const std::string& message, const std:
         return {515, "NOT NULL constraint failed: " + (table.empty() ? Quoted(message, "relation") : table) + "." + col};
     }
     if (state == "42P01") return {208, "no such table: " + Quoted(message, "relation")};
+    // A view the server cannot write through (a join, a grouping, a computed column).
+    if ((state == "55000" || state == "0A000") && message.rfind("cannot ", 0) == 0 && message.find(" view \"") != std::string::npos)
+        return {0, "cannot modify " + Quoted(message, " view") + " because it is a view"};
     if (state == "42703") {
         std::string col = Quoted(message, "column");
         return {207, "no such column: " + col.substr(col.rfind('.') == std::string::npos ? 0 : col.rfind('.') + 1)};
@@ -539,7 +542,8 @@ void PgSession::Raise(const std::string& english, const std::string& statement, 
     lastError_.detail = lastError_.message == english ? std::string() : english;
     lastError_.statement = statement;
     lastError_.nativeError = 0;
-    lastError_.number = number ? number : 50000;
+    lastError_.number = number;
+    lastError_.number = ErrorNumber(lastError_);
     lastError_.sqlState = state;
     std::string desc = lastError_.message;
     if (!statement.empty()) desc += "\nSQL: " + statement;
@@ -1135,23 +1139,31 @@ std::string Writer::Cast(const std::string& sql, const SType& from, const SType&
 
 std::string Writer::Column(const Expr& e, SType& t) {
     const std::string& name = e.parts.back();
+    // A name no table of the scope qualifies may be had by one of them only.
     auto search = [&](const std::vector<Source>& sources, bool qualified) -> std::string {
+        std::string found;
         for (const Source& src : sources) {
             if (qualified && !IEquals(src.alias, e.parts[e.parts.size() - 2])) continue;
+            std::string here;
             if (src.table) {
                 if (const ServerColumn* c = src.table->Find(name)) {
-                    t = c->type;
-                    return PgQuote(src.alias) + "." + PgQuote(c->name);
+                    if (found.empty()) t = c->type;
+                    here = PgQuote(src.alias) + "." + PgQuote(c->name);
                 }
             } else {
                 for (const auto& [n, ty] : src.cols)
                     if (IEquals(n, name)) {
-                        t = ty;
-                        return PgQuote(src.alias) + "." + PgQuote(n);
+                        if (found.empty()) t = ty;
+                        here = PgQuote(src.alias) + "." + PgQuote(n);
+                        break;
                     }
             }
+            if (here.empty()) continue;
+            if (qualified) return here;
+            if (!found.empty()) throw std::runtime_error("ambiguous column name: " + name);
+            found = here;
         }
-        return {};
+        return found;
     };
     const bool qualified = e.parts.size() >= 2;
     std::string r = search(scope, qualified);
@@ -1779,6 +1791,7 @@ std::string Writer::Func(const Expr& e, SType& t) {
                "a.attname)::regclass WHERE lower(c.relname) = lower(" + objectName(0) + ") AND (c.relnamespace = "
                "current_schema()::regnamespace OR c.relnamespace = pg_my_temp_schema()) LIMIT 1)";
     }
+    if (!IsBuiltinFunction(n)) throw std::runtime_error("no such function: " + Lower(n));
     Unsupported("The function " + n);
 }
 
@@ -2403,6 +2416,8 @@ PgSession::Flow PgSession::RunStmt(const Stmt& st, const std::string& text, Batc
         } else if (st.query) {
             sql += " " + w.Query_(*st.query, nullptr);
         } else {
+            if (!st.cols.empty() || !IdentityColumn(t->name).empty())
+                if (const std::string why = ValuesMismatch(st.values, cols.size()); !why.empty()) Raise(why, stmtText);
             sql += " VALUES ";
             for (size_t r = 0; r < st.values.size(); ++r) {
                 sql += r ? ", (" : "(";
@@ -2511,6 +2526,15 @@ PgSession::Flow PgSession::RunStmt(const Stmt& st, const std::string& text, Batc
     }
     case SK::CreateView: {
         std::string sql = "CREATE VIEW " + PgQuote(st.target.back());
+        // ALTER VIEW: the view made again of its new definition.
+        std::string drop;
+        if (st.word == "alter") {
+            const ServerTable* old = Table(st.target.back());
+            if (!old || !Strings("SELECT 1 FROM pg_class WHERE relkind = 'v' AND relname = $1", old->name).size())
+                Raise("no such table: " + st.target.back(), stmtText, 208);
+            drop = "DROP VIEW " + old->Sql();
+            sql = "CREATE VIEW " + PgQuote(old->name);
+        }
         if (!st.cols.empty()) {
             sql += " (";
             for (size_t i = 0; i < st.cols.size(); ++i) sql += (i ? ", " : "") + PgQuote(st.cols[i]);
@@ -2518,7 +2542,24 @@ PgSession::Flow PgSession::RunStmt(const Stmt& st, const std::string& text, Batc
         }
         sql += " AS " + w.Query_(*st.query, nullptr);
         if (!binds.empty()) Unsupported("A variable in a view");
-        Run(sql, {}, nullptr, nullptr, stmtText);
+        if (drop.empty()) {
+            Run(sql, {}, nullptr, nullptr, stmtText);
+        } else {
+            // The old definition stays if the new one fails.
+            const bool own = tranCount_ == 0;
+            if (own) Plain("BEGIN");
+            try {
+                Run(drop, {}, nullptr, nullptr, stmtText);
+                Run(sql, {}, nullptr, nullptr, stmtText);
+                if (own) Plain("COMMIT");
+            } catch (...) {
+                if (own) {
+                    PGresult* back = PQexec(conn_, "ROLLBACK");
+                    PQclear(back);
+                }
+                throw;
+            }
+        }
         Forget();
         return Flow::Next;
     }
@@ -2644,7 +2685,7 @@ BatchResult PgSession::Execute(std::string_view tsql, std::vector<Param>& params
     try {
         batches = ParseText(tsql);
     } catch (const SyntaxError& e) {
-        Raise(e.what(), std::string(tsql), 102);
+        Raise(e.what(), std::string(tsql));
     }
     // Statements know their place in the whole text.
     const std::string whole(tsql);

@@ -621,6 +621,36 @@ std::vector<TableConstraint> KeptConstraints(const Stmt& st) {
     return constraints;
 }
 
+bool IsBuiltinFunction(std::string_view upper) {
+    static const std::set<std::string_view> names = {
+        "ABS", "ACOS", "APP_NAME", "ASCII", "ASIN", "ATAN", "ATN2", "AVG", "BINARY_CHECKSUM", "CAST", "CEILING",
+        "CHAR", "CHARINDEX", "CHECKSUM", "CHOOSE", "COALESCE", "COL_LENGTH", "COL_NAME", "COLUMNPROPERTY", "CONCAT",
+        "CONCAT_WS", "CONVERT", "COS", "COT", "COUNT", "COUNT_BIG", "CUME_DIST", "CURRENT_TIMESTAMP", "CURRENT_USER",
+        "DATABASEPROPERTYEX", "DATALENGTH", "DATEADD", "DATEDIFF", "DATEDIFF_BIG", "DATEFROMPARTS", "DATENAME",
+        "DATEPART", "DATETIME2FROMPARTS", "DATETIMEFROMPARTS", "DAY", "DB_ID", "DB_NAME", "DEGREES", "DENSE_RANK",
+        "DIFFERENCE", "EOMONTH", "ERROR_LINE", "ERROR_MESSAGE", "ERROR_NUMBER", "ERROR_PROCEDURE", "ERROR_SEVERITY",
+        "ERROR_STATE", "EXP", "FIRST_VALUE", "FLOOR", "FORMAT", "FORMATMESSAGE", "GETDATE", "GETUTCDATE", "GROUPING",
+        "HOST_NAME", "IDENT_CURRENT", "IDENT_INCR", "IDENT_SEED", "IIF", "ISDATE", "ISNULL", "ISNUMERIC", "JSON_VALUE",
+        "LAG", "LAST_VALUE", "LEAD", "LEFT", "LEN", "LOG", "LOG10", "LOWER", "LTRIM", "MAX", "MIN", "MONTH", "NCHAR",
+        "NEWID", "NTILE", "NULLIF", "OBJECT_ID", "OBJECT_NAME", "OBJECT_SCHEMA_NAME", "OBJECTPROPERTY", "PARSE",
+        "PARSENAME", "PATINDEX", "PERCENT_RANK", "PI", "POWER", "QUOTENAME", "RADIANS", "RAND", "RANK", "REPLACE",
+        "REPLICATE", "REVERSE", "RIGHT", "ROUND", "ROW_NUMBER", "RTRIM", "SCHEMA_ID", "SCHEMA_NAME", "SCOPE_IDENTITY",
+        "SESSION_USER", "SIGN", "SIN", "SMALLDATETIMEFROMPARTS", "SOUNDEX", "SPACE", "SQRT", "SQUARE", "STDEV",
+        "STDEVP", "STR", "STRING_AGG", "STRING_ESCAPE", "STRING_SPLIT", "STUFF", "SUBSTRING", "SUM", "SUSER_NAME",
+        "SUSER_SNAME", "SWITCHOFFSET", "SYSDATETIME", "SYSTEM_USER", "TAN", "TIMEFROMPARTS", "TRANSLATE", "TRIM",
+        "TRY_CAST", "TRY_CONVERT", "TRY_PARSE", "TYPE_ID", "TYPE_NAME", "UNICODE", "UPPER", "USER_ID", "USER_NAME",
+        "VAR", "VARP", "XACT_STATE", "YEAR"};
+    return names.count(upper) != 0;
+}
+
+std::string ValuesMismatch(const std::vector<std::vector<Expr>>& rows, size_t columns) {
+    for (const auto& row : rows)
+        if (row.size() != columns)
+            return "There are fewer columns in the INSERT statement than values specified in the VALUES clause, or the "
+                   "other way round.";
+    return {};
+}
+
 std::string AddedConstraintRefused(const Stmt& st) {
     for (const ColumnDef& c : st.coldefs)
         if (!c.constraints.empty()) return "ALTER TABLE ... ADD " + c.constraints[0].kind + " constraint is not supported.";
@@ -3258,14 +3288,8 @@ struct Translator::Impl {
         } else if (ts) {
             for (const ColumnSchema& c : ts->cols) types.push_back(c.type);
         }
-        if (!cols.empty()) {
-            for (const auto& row : st.values) {
-                if (row.size() != cols.size())
-                    Fail("There are fewer columns in the INSERT statement than values specified in the VALUES "
-                         "clause, or the other way round.",
-                         st.begin);
-            }
-        }
+        if (!cols.empty())
+            if (const std::string why = ValuesMismatch(st.values, cols.size()); !why.empty()) Fail(why, st.begin);
         Scope sc;
         std::string head = "INSERT INTO " + QuoteIdent(table);
         auto colList = [&](const std::vector<bool>* keep) {
