@@ -9,7 +9,11 @@
 // money is the domain tsql.money (numeric(19,4)); datetime is tsql.datetime
 // (timestamp(3), values brought to T-SQL's 1/300 s as they are bound); text
 // columns name the collation tsql.ci_as (ICU, pinyin order, case and width
-// not counting, accents counting). LIKE, which PostgreSQL 15 refuses under a
+// not counting, accents counting), and trailing spaces do not count: a text
+// is compared, grouped and keyed without them (TextKey). char(n) and nchar(n)
+// are kept as varchar(n) with their padding written out (Padded), marked so
+// in the column's comment, so every text function sees the padding T-SQL
+// keeps. LIKE, which PostgreSQL 15 refuses under a
 // nondeterministic collation, compares the texts folded as that rule folds
 // them (tsql.fold) against the pattern read as a regular expression.
 #include <libpq-fe.h>
@@ -20,6 +24,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <set>
 #include <poll.h>
 
 #include "platform/ado/recordset_data.h"
@@ -100,11 +105,12 @@ const char* const kLibrary[] = {
     "WHEN 'tinyint' THEN 48 WHEN 'bit' THEN 104 WHEN 'numeric' THEN 106 WHEN 'money' THEN 60 WHEN 'smallmoney' THEN 122 "
     "WHEN 'datetime' THEN 61 WHEN 'smalldatetime' THEN 58 WHEN 'float8' THEN 62 WHEN 'float4' THEN 59 "
     "WHEN 'date' THEN 40 WHEN 'bytea' THEN 165 "
-    "WHEN 'varchar' THEN CASE WHEN col_description(c.oid, a.attnum) = 'nvarchar' THEN 231 ELSE 167 END "
+    "WHEN 'varchar' THEN CASE col_description(c.oid, a.attnum) WHEN 'nvarchar' THEN 231 WHEN 'nchar' THEN 239 "
+    "WHEN 'char' THEN 175 ELSE 167 END "
     "WHEN 'bpchar' THEN CASE WHEN col_description(c.oid, a.attnum) = 'nvarchar' THEN 239 ELSE 175 END "
     "ELSE 167 END)::smallint AS xtype, "
     "(CASE WHEN t.typname IN ('varchar', 'bpchar') AND a.atttypmod > 4 THEN (a.atttypmod - 4) * "
-    "(CASE WHEN col_description(c.oid, a.attnum) = 'nvarchar' THEN 2 ELSE 1 END) "
+    "(CASE WHEN col_description(c.oid, a.attnum) IN ('nvarchar', 'nchar') THEN 2 ELSE 1 END) "
     "WHEN t.typname = 'numeric' THEN CASE WHEN (a.atttypmod - 4) >> 16 <= 9 THEN 5 WHEN (a.atttypmod - 4) >> 16 <= 19 "
     "THEN 9 WHEN (a.atttypmod - 4) >> 16 <= 28 THEN 13 ELSE 17 END "
     "WHEN t.typname IN ('tinyint', 'bit') THEN 1 WHEN t.typname IN ('money', 'datetime') THEN 8 "
@@ -142,6 +148,19 @@ std::string PgText(std::string_view text) {
     return r + "'";
 }
 
+// A text as the rule compares it: without its trailing spaces (a wide space
+// is a space to the rule). The one place the server drops them: =, <, IN,
+// joins, GROUP BY, DISTINCT, ORDER BY and text indexes all go through it.
+std::string TextKey(const std::string& sql) { return "rtrim(" + sql + ", ' \u3000')"; }
+
+// A text as a char(n) or nchar(n) keeps it: padded with spaces to n (a
+// longer one is left for the column to refuse).
+std::string Padded(const std::string& sql, const SType& t) {
+    if (t.ty != Ty::Text || !IsFixedText(t.name)) return sql;
+    const int n = t.len > 0 ? t.len : 1;
+    return "(" + sql + " || repeat(' ', " + std::to_string(n) + " - length(" + sql + ")))";
+}
+
 // The PostgreSQL type a T-SQL type is kept as.
 std::string PgType(const SType& t) {
     const std::string b = BaseName(t.name);
@@ -162,7 +181,7 @@ std::string PgType(const SType& t) {
         return "tsql.datetime";
     case Ty::Text: {
         const bool fixed = b == "char" || b == "nchar" || b == "character";
-        std::string r = fixed ? "char" : "varchar";
+        std::string r = "varchar";
         if (t.len > 0) r += "(" + std::to_string(t.len) + ")";
         else if (t.len == 0 && fixed) r += "(1)";
         else if (t.len == 0 && b != "text" && b != "ntext" && b != "varchar" && b != "nvarchar") r += "(30)";
@@ -200,6 +219,8 @@ std::string ServerDecl(const char* pgType, const char* comment) {
     const std::string decl = TsqlDecl(pgType);
     if (!comment || !*comment) return decl;
     if (std::strcmp(comment, "nvarchar") == 0) return "n" + decl;
+    if ((std::strcmp(comment, "char") == 0 || std::strcmp(comment, "nchar") == 0) && BaseName(decl) == "varchar")
+        return comment + decl.substr(7);
     if (BaseName(comment) == "binary" || BaseName(comment) == "varbinary") return comment;
     return decl;
 }
@@ -388,6 +409,7 @@ struct Writer {
     std::vector<Bound>& binds;
     std::vector<Source> scope;     // the current query's FROM
     std::vector<std::vector<Source>> outer;
+    std::set<std::string> groupedColumns;   // the text columns the queries being written group by
 
     Writer(PgSession& session, std::vector<Bound>& b) : s(session), binds(b) {}
 
@@ -1129,7 +1151,7 @@ std::string Writer::Cast(const std::string& sql, const SType& from, const SType&
     if (to.ty == Ty::Text) {
         std::string pg = PgType(to);
         pg = pg.substr(0, pg.find(" COLLATE"));
-        return "CAST(" + sql + " AS " + pg + ")";
+        return Padded("CAST(" + sql + " AS " + pg + ")", to);
     }
     if (to.ty == Ty::DateTime && PgType(to) == "tsql.datetime")
         return "tsql.ticks(CAST(" + sql + " AS timestamp))::tsql.datetime";
@@ -1167,8 +1189,11 @@ std::string Writer::Column(const Expr& e, SType& t) {
     };
     const bool qualified = e.parts.size() >= 2;
     std::string r = search(scope, qualified);
+    if (!r.empty()) return groupedColumns.count(r) ? TextKey(r) : r;
+    // (A subquery reads a grouped text of its outer query as that query's
+    // aggregate: the server groups the key, not the column.)
     for (auto it = outer.rbegin(); r.empty() && it != outer.rend(); ++it) r = search(*it, qualified);
-    if (!r.empty()) return r;
+    if (!r.empty()) return groupedColumns.count(r) ? "min(" + r + ")" : r;
     throw std::runtime_error("no such column: " + name);
 }
 
@@ -1184,12 +1209,10 @@ std::string Writer::Compare(const std::string& l, const SType& lt, const std::st
     if ((lt.ty == Ty::Text || lt.ty == Ty::Null) && (rt.ty == Ty::Text || rt.ty == Ty::Null)) {
         const bool lcol = le && le->k == EK::Column, rcol = re && re->k == EK::Column;
         const bool lrule = le && le->k == EK::Collate, rrule = re && re->k == EK::Collate;
-        // Trailing spaces do not count: a value that is not a column's own
-        // is compared without them (a column keeps the use of its index; a
-        // column's own trailing spaces still count here).
-        // (A wide space is a space to the rule: it goes with them.)
-        if (!lcol && !lrule && lt.ty == Ty::Text) a = "rtrim(" + a + ", ' \u3000')";
-        if (!rcol && !rrule && rt.ty == Ty::Text) b = "rtrim(" + b + ", ' \u3000')";
+        // Trailing spaces do not count (a column's indexes are made on its
+        // text so compared).
+        if (!lrule && lt.ty == Ty::Text) a = TextKey(a);
+        if (!rrule && rt.ty == Ty::Text) b = TextKey(b);
         // Texts neither of which is a column compare under the rule too.
         if (!lcol && !rcol && !lrule && !rrule) a = "(" + a + ") COLLATE tsql.ci_as";
     }
@@ -1508,7 +1531,9 @@ std::string Writer::Func(const Expr& e, SType& t) {
         t = Simple(Ty::Int, "int");
         if (e.a.empty() || e.a[0].k == EK::Star) return "count(*)::int";
         SType at;
-        return std::string("count(") + (e.distinct ? "DISTINCT " : "") + arg(0, at) + ")::int";
+        const std::string x = arg(0, at);
+        return std::string("count(") + (e.distinct ? "DISTINCT " : "") + (e.distinct && at.ty == Ty::Text ? TextKey(x) : x) +
+               ")::int";
     }
     if (n == "SUM" || n == "MIN" || n == "MAX" || n == "AVG") {
         need(1, 1);
@@ -1553,7 +1578,7 @@ std::string Writer::Func(const Expr& e, SType& t) {
         for (size_t i = 0; i < parts.size(); ++i) {
             if (i) sql += ", ";
             sql += types[i].ty == all.ty || types[i].ty == Ty::Null || all.ty == Ty::Unknown || all.ty == Ty::Null
-                       ? parts[i]
+                       ? (n == "ISNULL" && i > 0 ? Padded(parts[i], all) : parts[i])
                        : Cast(parts[i], types[i], all);
         }
         return sql + ")";
@@ -1957,6 +1982,22 @@ std::string Writer::Spec(const QuerySpec& q, std::vector<ColHint>* hints, const 
     if (q.topPercent || q.withTies) Unsupported("TOP ... PERCENT/WITH TIES");
     std::string from;
     for (const TableRef& r : q.from) from += (from.empty() ? " FROM " : ", ") + From(r);
+    // Texts group by their keys; a grouped text (a column wherever the
+    // query names it) is read as its key.
+    std::string groupBy;
+    std::set<std::string> grouped;
+    const std::set<std::string> outerGrouped = groupedColumns;
+    for (size_t i = 0; i < q.groupBy.size(); ++i) {
+        SType gt;
+        const std::string g = Expr_(q.groupBy[i], gt);
+        if (gt.ty == Ty::Text) (q.groupBy[i].k == EK::Column ? groupedColumns : grouped).insert(g);
+        groupBy += (i ? ", " : "") + (gt.ty == Ty::Text ? TextKey(g) : g);
+    }
+    struct Restore {
+        std::set<std::string>& now;
+        const std::set<std::string> was;
+        ~Restore() { now = was; }
+    } restore{groupedColumns, outerGrouped};
     std::string sql = q.distinct ? "SELECT DISTINCT " : "SELECT ";
     bool first = true;
     for (const SelectItem& it : q.items) {
@@ -1986,6 +2027,7 @@ std::string Writer::Spec(const QuerySpec& q, std::vector<ColHint>* hints, const 
             it.e.k != EK::Case && it.e.k != EK::Param && it.e.k != EK::Subquery)
             Unsupported("A condition as a value");
         std::string name = it.hasAlias ? it.alias : it.e.k == EK::Column ? it.e.parts.back() : std::string();
+        if (ty.ty == Ty::Text && (q.distinct || grouped.count(x))) x = TextKey(x);
         sql += (first ? "" : ", ") + x + " AS " + PgQuote(name.empty() ? "?column?" : name);
         first = false;
         if (hints) {
@@ -1997,14 +2039,12 @@ std::string Writer::Spec(const QuerySpec& q, std::vector<ColHint>* hints, const 
         }
     }
     sql += from;
-    if (q.where) sql += " WHERE " + Cond(*q.where);
-    if (!q.groupBy.empty()) {
-        sql += " GROUP BY ";
-        for (size_t i = 0; i < q.groupBy.size(); ++i) {
-            SType gt;
-            sql += (i ? ", " : "") + Expr_(q.groupBy[i], gt);
-        }
+    if (q.where) {
+        const std::set<std::string> inGroups = std::exchange(groupedColumns, outerGrouped);
+        sql += " WHERE " + Cond(*q.where);
+        groupedColumns = inGroups;
     }
+    if (!groupBy.empty()) sql += " GROUP BY " + groupBy;
     if (q.having) sql += " HAVING " + Cond(*q.having);
     if (whole && !whole->orderBy.empty()) {
         sql += " ORDER BY ";
@@ -2045,7 +2085,7 @@ std::string Writer::Spec(const QuerySpec& q, std::vector<ColHint>* hints, const 
 std::string OrderKey(const std::string& x, const SType& t, bool desc) {
     const std::string dir = desc ? " DESC" : "";
     if (t.ty != Ty::Text) return x + dir;
-    return "(" + x + ") COLLATE tsql.letters" + dir + ", (" + x + ") COLLATE tsql.accents" + dir;
+    return TextKey(x) + " COLLATE tsql.letters" + dir + ", " + TextKey(x) + " COLLATE tsql.accents" + dir;
 }
 
 SType Writer::OrderType(const Expr& e, const QuerySpec& q) {
@@ -2187,7 +2227,7 @@ std::string PgSession::ColumnSql(const ColumnDef& c) {
             Writer dw(*this, none);
             const std::string d = dw.Expr_(*c.def, dt);
             if (!none.empty()) Unsupported("A variable in a DEFAULT");
-            sql += " DEFAULT " + (c.type.ty == Ty::Text || dt.ty == c.type.ty ? d : dw.Cast(d, dt, c.type));
+            sql += " DEFAULT " + (c.type.ty == Ty::Text ? Padded(d, c.type) : dt.ty == c.type.ty ? d : dw.Cast(d, dt, c.type));
         }
         if (c.pk) sql += " PRIMARY KEY";
         if (c.unique) sql += " UNIQUE";
@@ -2216,7 +2256,8 @@ void PgSession::MarkWide(const std::string& table, const std::vector<ColumnDef>&
     for (const ColumnDef& c : cols) {
         const std::string b = BaseName(c.type.name);
         std::string mark;
-        if (c.type.ty == Ty::Text && (b == "nvarchar" || b == "nchar" || b == "ntext")) mark = "nvarchar";
+        if (c.type.ty == Ty::Text && (b == "nchar" || b == "char" || b == "character")) mark = b == "nchar" ? "nchar" : "char";
+        else if (c.type.ty == Ty::Text && (b == "nvarchar" || b == "ntext")) mark = "nvarchar";
         else if (c.type.ty == Ty::Binary && c.type.len >= 0 && (b == "binary" || b == "varbinary")) mark = b + "(" + std::to_string(std::max(c.type.len, 1)) + ")";
         if (mark.empty()) continue;
         Run("COMMENT ON COLUMN " + PgQuote(table) + "." + PgQuote(c.name) + " IS " + PgText(mark), {}, nullptr, nullptr,
@@ -2244,7 +2285,7 @@ std::string PgSession::Stored(Writer& w, const Expr& e, const SType& column) {
     if (vt.ty == Ty::Null) return v;
     const bool convert = vt.ty != column.ty ? e.k != EK::Str || column.ty == Ty::DateTime
                                             : column.ty == Ty::DateTime && vt.name != column.name;
-    return convert ? w.Cast(v, vt, column) : v;
+    return convert ? w.Cast(v, vt, column) : Padded(v, column);
 }
 
 vb::Variant PgSession::Scalar(const Expr& e, const std::string& text, SType* type) {
@@ -2272,7 +2313,12 @@ vb::Variant AsDeclared(const vb::Variant& v, const SType& t) {
     case Ty::Bit: return vb::Variant(v.ToDouble() != 0);
     case Ty::Money: return v.Type() == vb::vbCurrency ? v : vb::Variant(vb::Currency{std::llround(v.ToDouble() * 10000.0)});
     case Ty::Float: return vb::Variant(v.ToDouble());
-    case Ty::Text: return v.IsString() ? v : vb::Variant(v.ToString());
+    case Ty::Text: {
+        bool wide = false;
+        const vb::Variant text = v.IsString() ? v : vb::Variant(v.ToString());
+        if (!IsFixedText(t.name, &wide)) return text;
+        return vb::Variant(PadToUnits(text.ToString(), t.len > 0 ? t.len : 1, wide));
+    }
     default: return v;
     }
 }
@@ -2471,11 +2517,14 @@ PgSession::Flow PgSession::RunStmt(const Stmt& st, const std::string& text, Batc
     case SK::CreateIndex: {
         const ServerTable* t = Table(st.target.back());
         if (!t) Raise("no such table: " + st.target.back(), stmtText, 208);
+        // A text column is indexed by its key, as it is compared (a unique
+        // index refuses a text that differs in trailing spaces only).
         std::string cols;
         for (const std::string& c : st.cols) {
             const size_t blank = c.find(' ');
             const ServerColumn* col = t->Find(c.substr(0, blank));
-            cols += (cols.empty() ? "" : ", ") + PgQuote(col ? col->name : c.substr(0, blank)) +
+            const std::string name = PgQuote(col ? col->name : c.substr(0, blank));
+            cols += (cols.empty() ? "" : ", ") + (col && col->type.ty == Ty::Text ? TextKey(name) : name) +
                     (blank == std::string::npos ? "" : c.substr(blank));
         }
         Run(std::string(st.unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") + PgQuote(st.word) + " ON " + t->Sql() +
