@@ -282,6 +282,9 @@ Mapped MapError(const std::string& state, const std::string& message, const std:
         // Key (col)=(value) already exists.
         std::string col;
         if (detail.rfind("Key (", 0) == 0) col = detail.substr(5, detail.find(")=") - 5);
+        // (A text key's index names rtrim("col"::text, ...): the column is the quoted name.)
+        if (col.rfind("rtrim(", 0) == 0 && col.find('"') != std::string::npos)
+            col = col.substr(col.find('"') + 1, col.find('"', col.find('"') + 1) - col.find('"') - 1);
         col.erase(std::remove(col.begin(), col.end(), '"'), col.end());
         return {2627, "UNIQUE constraint failed: " + (table.empty() ? Quoted(message, "constraint") : table) + "." + col};
     }
@@ -542,6 +545,7 @@ private:
     void MarkWide(const std::string& table, const std::vector<ColumnDef>& cols, const std::string& stmtText);
     std::string Stored(Writer& w, const Expr& e, const SType& column);
     std::string ColumnSql(const ColumnDef& c);
+    void KeyTexts(const std::string& table, const std::string& stmtText);
     // names: the table's columns as made (a key names them in any case).
     std::string ConstraintSql(const TableConstraint& k, const std::vector<std::string>& names);
 
@@ -1887,7 +1891,7 @@ std::string Writer::Catalog(const TableSchema& view, bool info) {
     if (info && n == "columns")
         return "SELECT 'main'::text AS \"TABLE_CATALOG\", 'dbo'::text AS \"TABLE_SCHEMA\", u.table_name" + text +
                " AS \"TABLE_NAME\", u.name" + text + " AS \"COLUMN_NAME\", u.position::int AS \"ORDINAL_POSITION\", "
-               "substr(u.flags, 3) AS \"COLUMN_DEFAULT\", (CASE WHEN substr(u.flags, 1, 1) = '0' THEN 'NO' ELSE 'YES' END) "
+               "nullif(substr(u.flags, 3), '') AS \"COLUMN_DEFAULT\", (CASE WHEN substr(u.flags, 1, 1) = '0' THEN 'NO' ELSE 'YES' END) "
                "AS \"IS_NULLABLE\", u.data_type" + text + " AS \"DATA_TYPE\", u.f1::int AS \"CHARACTER_MAXIMUM_LENGTH\", "
                "u.f2::int AS \"CHARACTER_OCTET_LENGTH\", u.f3::smallint AS \"NUMERIC_PRECISION\", u.f4::smallint AS "
                "\"NUMERIC_PRECISION_RADIX\", u.f5::int AS \"NUMERIC_SCALE\", u.f6::smallint AS \"DATETIME_PRECISION\" FROM (" +
@@ -1917,7 +1921,8 @@ std::string Writer::Catalog(const TableSchema& view, bool info) {
                "'NONCLUSTERED'::text AS type_desc, i.indisunique::int::smallint AS is_unique, 0::smallint AS is_primary_key, "
                "0::smallint AS is_unique_constraint FROM pg_index i JOIN pg_class ic ON ic.oid = i.indexrelid JOIN "
                "pg_class t ON t.oid = i.indrelid WHERE t.relnamespace = current_schema()::regnamespace AND NOT EXISTS "
-               "(SELECT 1 FROM pg_constraint k WHERE k.conindid = i.indexrelid)";
+               "(SELECT 1 FROM pg_constraint k WHERE k.conindid = i.indexrelid) AND obj_description(i.indexrelid, 'pg_class') "
+               "IS DISTINCT FROM 'key'";
     const std::string which = n == "tables" ? " WHERE o.type = 'U'" : n == "views" ? " WHERE o.type = 'V'"
                               : n == "procedures" ? " WHERE o.type = 'P'" : "";
     return "SELECT o.name" + text + " AS name, o.object_id, NULL::int AS principal_id, 1 AS schema_id, 0 AS "
@@ -2249,6 +2254,35 @@ std::string PgSession::ConstraintSql(const TableConstraint& k, const std::vector
     Unsupported("A " + k.kind + " constraint");
 }
 
+// A primary key or unique constraint over texts refuses, as the rule
+// compares, a text that differs in trailing spaces only: beside the
+// constraint (which foreign keys refer to) a unique index of its columns'
+// keys, marked 'key' (the catalog does not list it).
+void PgSession::KeyTexts(const std::string& table, const std::string& stmtText) {
+    const ServerTable* t = Table(table);
+    if (!t) return;
+    const std::string qualified = t->Sql();
+    const char* values[1] = {qualified.c_str()};
+    PGresult* r = PQexecParams(conn_,
+                               "SELECT k.conname, (SELECT string_agg(CASE WHEN a.atttypid = 'varchar'::regtype THEN "
+                               "'rtrim(' || quote_ident(a.attname) || ', '' \u3000'')' ELSE quote_ident(a.attname) END, ', ' "
+                               "ORDER BY n.n) FROM unnest(k.conkey) WITH ORDINALITY AS n(attnum, n) JOIN pg_attribute a "
+                               "ON a.attrelid = k.conrelid AND a.attnum = n.attnum) FROM pg_constraint k WHERE "
+                               "k.conrelid = $1::regclass AND k.contype IN ('p', 'u') AND EXISTS (SELECT 1 FROM "
+                               "pg_attribute a WHERE a.attrelid = k.conrelid AND a.attnum = ANY (k.conkey) AND "
+                               "a.atttypid = 'varchar'::regtype) AND to_regclass(quote_ident(k.conname || '_key')) IS NULL",
+                               1, nullptr, values, nullptr, nullptr, 0);
+    std::vector<std::pair<std::string, std::string>> keys;
+    if (PQresultStatus(r) == PGRES_TUPLES_OK)
+        for (int i = 0; i < PQntuples(r); ++i) keys.emplace_back(PQgetvalue(r, i, 0), PQgetvalue(r, i, 1));
+    PQclear(r);
+    for (const auto& [name, exprs] : keys) {
+        Run("CREATE UNIQUE INDEX " + PgQuote(name + "_key") + " ON " + qualified + " (" + exprs + ")", {}, nullptr,
+            nullptr, stmtText);
+        Run("COMMENT ON INDEX " + PgQuote(name + "_key") + " IS 'key'", {}, nullptr, nullptr, stmtText);
+    }
+}
+
 // Marks the wide text columns (nvarchar, nchar) of a table made or altered:
 // the server keeps all texts alike, T-SQL's catalog and types tell them apart.
 // A binary column of a length is marked with its declaration (see ServerDecl).
@@ -2476,6 +2510,17 @@ PgSession::Flow PgSession::RunStmt(const Stmt& st, const std::string& text, Batc
             }
         }
         rowCount = out.rowsAffected = Run(sql, binds, nullptr, nullptr, stmtText);
+        // Values given to the identity move it on past the largest of them,
+        // as T-SQL's identity does after SET IDENTITY_INSERT.
+        const std::string identity = st.cols.empty() ? std::string() : IdentityColumn(t->name);
+        if (!identity.empty() && std::any_of(cols.begin(), cols.end(), [&](const ServerColumn* c) { return c->name == identity; })) {
+            std::vector<Bound> names{{false, t->Sql()}, {false, identity}};
+            Run("SELECT setval(q.seq, x.m) FROM (SELECT pg_get_serial_sequence($1, $2)::regclass AS seq) AS q, "
+                "(SELECT max(" + PgQuote(identity) + ")::bigint AS m FROM " + t->Sql() + ") AS x, pg_sequences AS s "
+                "WHERE format('%I.%I', s.schemaname, s.sequencename)::regclass = q.seq AND x.m >= "
+                "coalesce(s.last_value + s.increment_by, s.start_value)",
+                names, nullptr, nullptr, stmtText);
+        }
         return Flow::Next;
     }
     case SK::Update: {
@@ -2512,6 +2557,7 @@ PgSession::Flow PgSession::RunStmt(const Stmt& st, const std::string& text, Batc
         Run(CreateTable(st, binds), binds, nullptr, nullptr, stmtText);
         MarkWide(st.target.back(), st.coldefs, stmtText);
         Forget();
+        KeyTexts(st.target.back(), stmtText);
         return Flow::Next;
     }
     case SK::CreateIndex: {
@@ -2571,6 +2617,7 @@ PgSession::Flow PgSession::RunStmt(const Stmt& st, const std::string& text, Batc
         Run("ALTER TABLE " + t->Sql() + " " + actions, {}, nullptr, nullptr, stmtText);
         if (st.word == "ADD") MarkWide(table, st.coldefs, stmtText);
         Forget();
+        if (st.word == "ADD") KeyTexts(table, stmtText);
         return Flow::Next;
     }
     case SK::CreateView: {
