@@ -454,6 +454,8 @@ int64_t& ViewRowsWritten();
 // A database message (SQLite's or the adapter's own, in English) as a
 // Chinese-language server words it; texts already in Chinese pass unchanged.
 std::string ServerMessage(std::string_view english);
+// T-SQL's number of an error (its own, or told by its words).
+int ErrorNumber(const SqlError& e);
 // The process-wide procedure names (for sysobjects) and their change count.
 std::vector<std::string> ProcedureNames();
 uint64_t ProcedureGeneration();
@@ -461,12 +463,15 @@ uint64_t ProcedureGeneration();
 // the first look-up); a damaged one is remembered, and the error of a
 // procedure not found names it.
 void LoadProvidersFrom(const std::string& dir);
-// T-SQL's number of an error: the one it was raised with, else the one its
-// message (as the user reads it) tells.
-int ErrorNumber(const SqlError& e);
 // Whether T-SQL has a built-in function of that name (upper case): a target
 // that cannot give one says so, a name T-SQL lacks is no function.
 bool IsBuiltinFunction(std::string_view upper);
+// Whether an expression of type t is a non-Unicode text (char, varchar, text,
+// a literal without N): LIKE over such texts only ignores the match
+// expression's trailing spaces.
+bool NonUnicodeText(const Expr& e, const SType& t);
+// Why a number literal is refused: a float literal a double cannot hold ("" if not).
+std::string LiteralRefused(const std::string& literal);
 // Why the rows of an INSERT's VALUES do not fit its columns ("" if they do).
 std::string ValuesMismatch(const std::vector<std::vector<Expr>>& rows, size_t columns);
 // "INSERT", "UPDATE" or "DELETE" as a statement's text starts; "" for another.

@@ -328,25 +328,7 @@ std::string ServerMessage(std::string_view english) {
     return "数据库无法执行该语句。";
 }
 
-std::string StatementKind(std::string_view statement) {
-    std::string kind;
-    for (char c : statement.substr(0, statement.find_first_of(" \t\r\n")))
-        kind += char(std::toupper(static_cast<unsigned char>(c)));
-    return kind == "INSERT" || kind == "UPDATE" || kind == "DELETE" ? kind : std::string();
-}
-
-std::string KeyConflict(const std::string& kind, bool referring, const std::string& name, const std::string& table,
-                        const std::vector<std::string>& cols) {
-    return "The " + kind + " statement conflicted with the " + (referring ? "REFERENCE" : "FOREIGN KEY") +
-           " constraint \"" + name + "\". The conflict occurred in database \"main\", table \"dbo." + table + "\"" +
-           (cols.size() == 1 ? ", column '" + cols[0] + "'" : std::string()) + ".";
-}
-
-std::string CheckConflict(const std::string& kind, const std::string& name) {
-    return "The " + kind + " statement conflicted with the CHECK constraint" + (name.empty() ? "" : " \"" + name + "\"") + ".";
-}
-
-// (As far as the adapter tells them apart.)
+// T-SQL's number of an error, as far as the adapter tells them apart.
 int ErrorNumber(const SqlError& e) {
     if (e.nativeError == 50000) return 50000;
     if (e.number) return e.number;
@@ -381,6 +363,24 @@ int ErrorNumber(const SqlError& e) {
     if (m.rfind("列名", 0) == 0) return 207;
     if (m.find("语法错误") != std::string::npos) return 102;
     return 50000;
+}
+
+std::string StatementKind(std::string_view statement) {
+    std::string kind;
+    for (char c : statement.substr(0, statement.find_first_of(" \t\r\n")))
+        kind += char(std::toupper(static_cast<unsigned char>(c)));
+    return kind == "INSERT" || kind == "UPDATE" || kind == "DELETE" ? kind : std::string();
+}
+
+std::string KeyConflict(const std::string& kind, bool referring, const std::string& name, const std::string& table,
+                        const std::vector<std::string>& cols) {
+    return "The " + kind + " statement conflicted with the " + (referring ? "REFERENCE" : "FOREIGN KEY") +
+           " constraint \"" + name + "\". The conflict occurred in database \"main\", table \"dbo." + table + "\"" +
+           (cols.size() == 1 ? ", column '" + cols[0] + "'" : std::string()) + ".";
+}
+
+std::string CheckConflict(const std::string& kind, const std::string& name) {
+    return "The " + kind + " statement conflicted with the CHECK constraint" + (name.empty() ? "" : " \"" + name + "\"") + ".";
 }
 
 }  // namespace ado::tsql::detail

@@ -123,10 +123,14 @@ const char* const kLibrary[] = {
     "$$ SELECT CASE lower(property) WHEN 'isusertable' THEN (relkind IN ('r', 'p'))::int "
     "WHEN 'isview' THEN (relkind = 'v')::int WHEN 'istable' THEN (relkind IN ('r', 'p'))::int "
     "WHEN 'isprocedure' THEN 0 END FROM pg_class WHERE oid = id::oid $$",
-    // REPLACE finds its text without regard to case, as the rule compares.
-    "CREATE OR REPLACE FUNCTION tsql.replace(t text, f text, r text) RETURNS text LANGUAGE sql IMMUTABLE "
-    "PARALLEL SAFE AS $$ SELECT CASE WHEN f = '' THEN t ELSE regexp_replace(t COLLATE \"und-x-icu\", "
-    "regexp_replace(f, '([.^$*+?()\\[\\]{}|\\\\])', '\\\\\\1', 'g'), replace(r, '\\', '\\\\'), 'gi') END $$",
+    // REPLACE finds its text as the rule compares (case and width folded):
+    // found in the folded text, replaced in the text itself.
+    "CREATE OR REPLACE FUNCTION tsql.replace(t text, f text, r text) RETURNS text LANGUAGE plpgsql IMMUTABLE "
+    "PARALLEL SAFE AS $$ DECLARE ft text := tsql.fold(t) COLLATE \"C\"; ff text := tsql.fold(f) COLLATE \"C\"; "
+    "o text := ''; i int := 1; p int; "
+    "BEGIN IF t IS NULL OR f IS NULL OR r IS NULL THEN RETURN NULL; END IF; IF ff = '' THEN RETURN t; END IF; "
+    "LOOP p := strpos(substr(ft, i), ff); EXIT WHEN p = 0; o := o || substr(t, i, p - 1) || r; "
+    "i := i + p - 1 + length(ff); END LOOP; RETURN o || substr(t, i); END $$",
     "CREATE TABLE IF NOT EXISTS tsql.library (version int NOT NULL)",
 };
 
@@ -1227,6 +1231,7 @@ std::string Writer::Expr_(const Expr& e, SType& t) {
     switch (e.k) {
     case EK::Null: t = Simple(Ty::Null, ""); return "NULL";
     case EK::Num: {
+        if (const std::string why = LiteralRefused(e.s); !why.empty()) throw std::runtime_error(why);
         t = LiteralType(e.s);
         if (t.ty == Ty::Float) return e.s + "::double precision";
         if (t.ty == Ty::Num) return e.s + "::" + PgType(t);
@@ -1465,14 +1470,19 @@ std::string Writer::Expr_(const Expr& e, SType& t) {
     case EK::Like: {
         t = Simple(Ty::Bit, "bit");
         SType a, p;
-        const std::string x = Expr_(e.a[0], a);
+        std::string x = Expr_(e.a[0], a);
         const std::string pat = Expr_(e.a[1], p);
+        bool padded = NonUnicodeText(e.a[0], a) && NonUnicodeText(e.a[1], p);
         std::string esc = "NULL";
         if (e.a.size() > 2) {
             SType et;
             esc = "tsql.fold(" + Expr_(e.a[2], et) + ")";
+            padded = padded && NonUnicodeText(e.a[2], et);
         }
-        const std::string sql = "(tsql.fold(" + x + ") COLLATE \"C\" ~ tsql.like_regex(tsql.fold(" + pat + "), " + esc + "))";
+        // (Padded: the match expression may end in spaces the pattern lacks.)
+        std::string regex = "tsql.like_regex(tsql.fold(" + pat + "), " + esc + ")";
+        if (padded) regex = "(left(" + regex + ", -1) || ' *$')";
+        const std::string sql = "(tsql.fold(" + x + ") COLLATE \"C\" ~ " + regex + ")";
         return e.neg ? "(NOT " + sql + ")" : sql;
     }
     case EK::Exists: {
@@ -2781,7 +2791,7 @@ BatchResult PgSession::Execute(std::string_view tsql, std::vector<Param>& params
     try {
         batches = ParseText(tsql);
     } catch (const SyntaxError& e) {
-        Raise(e.what(), std::string(tsql));
+        Raise(e.what(), std::string(tsql));   // numbered by its words (102, 125, 191, ...)
     }
     // Statements know their place in the whole text.
     const std::string whole(tsql);

@@ -643,6 +643,22 @@ bool IsBuiltinFunction(std::string_view upper) {
     return names.count(upper) != 0;
 }
 
+bool NonUnicodeText(const Expr& e, const SType& t) {
+    if (e.k == EK::Str) return !e.neg;
+    if (t.ty != Ty::Text) return false;
+    const std::string b = BaseName(t.name);
+    return b == "char" || b == "varchar" || b == "text" || b == "character";
+}
+
+std::string LiteralRefused(const std::string& literal) {
+    double d;
+    bool isInt;
+    int64_t iv;
+    if (ParseNumber(literal, d, isInt, iv) && !std::isfinite(d))
+        return "The floating point value '" + literal + "' is out of the range of computer representation (8 bytes).";
+    return {};
+}
+
 std::string ValuesMismatch(const std::vector<std::vector<Expr>>& rows, size_t columns) {
     for (const auto& row : rows)
         if (row.size() != columns)
@@ -1955,13 +1971,7 @@ struct Translator::Impl {
     }
 
     // Whether a text is known to be non-Unicode (char, varchar, text, '...').
-    bool NonUnicode(const Expr& e, const Scope& sc) {
-        if (e.k == EK::Str) return !e.neg;
-        const SType t = TypeOf(e, sc);
-        if (t.ty != Ty::Text) return false;
-        const std::string b = BaseName(t.name);
-        return b == "char" || b == "varchar" || b == "text" || b == "character";
-    }
+    bool NonUnicode(const Expr& e, const Scope& sc) { return NonUnicodeText(e, e.k == EK::Str ? SType{} : TypeOf(e, sc)); }
 
     // LIKE under the account set's collation. T-SQL matches non-Unicode
     // arguments with the match expression's trailing spaces not significant.
@@ -2164,13 +2174,7 @@ struct Translator::Impl {
         switch (e.k) {
         case EK::Null: return "NULL";
         case EK::Num: {
-            // A float literal a double cannot hold is refused as T-SQL refuses it.
-            double d;
-            bool isInt;
-            int64_t iv;
-            if (ParseNumber(e.s, d, isInt, iv) && !std::isfinite(d))
-                Fail("The floating point value '" + e.s + "' is out of the range of computer representation (8 bytes).",
-                     e.pos);
+            if (const std::string why = LiteralRefused(e.s); !why.empty()) Fail(why, e.pos);
             return NumberLiteral(e.s);
         }
         case EK::Str: return QuoteText(e.s);
