@@ -72,10 +72,13 @@ const char* const kLibrary[] = {
     "'!\"#$%&''()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~ ') "
     "COLLATE \"und-x-icu\") $$",
     // T-SQL's LIKE pattern (%, _, [set], [^set], an escape character) as an
-    // anchored regular expression.
+    // anchored regular expression; a range of a set is of the rule's order of
+    // letters (Chinese by pinyin, an accented letter beside its letter),
+    // written out as the characters it holds.
     "CREATE OR REPLACE FUNCTION tsql.like_regex(p text, esc text DEFAULT NULL) RETURNS text "
     "LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $$ "
-    "DECLARE r text := '^'; i int := 1; n int := length(p); c text; j int; "
+    "DECLARE r text := '^'; i int := 1; n int := length(p); c text; j int; s text; neg boolean; cls text; k int; "
+    "a text; b text; "
     "BEGIN "
     "IF p IS NULL THEN RETURN NULL; END IF; "
     "WHILE i <= n LOOP c := substr(p, i, 1); "
@@ -85,7 +88,16 @@ const char* const kLibrary[] = {
     "ELSIF c = '_' THEN r := r || '.'; "
     "ELSIF c = '[' THEN j := strpos(substr(p, i + 1), ']'); "
     "IF j = 0 THEN r := r || '\\['; ELSE "
-    "r := r || '[' || replace(replace(substr(p, i + 1, j - 1), '\\', '\\\\'), '[', '\\[') || ']'; i := i + j; END IF; "
+    "s := substr(p, i + 1, j - 1); neg := left(s, 1) = '^'; IF neg THEN s := substr(s, 2); END IF; "
+    "cls := ''; k := 1; "
+    "WHILE k <= length(s) LOOP a := substr(s, k, 1); "
+    "IF k + 2 <= length(s) AND substr(s, k + 1, 1) = '-' THEN b := substr(s, k + 2, 1); "
+    "cls := cls || coalesce((SELECT string_agg(chr(m), '') FROM generate_series(33, 65533) AS m "
+    "WHERE (m < 55296 OR m > 57343) AND chr(m) COLLATE tsql.letters >= a AND chr(m) COLLATE tsql.letters <= b), ''); "
+    "k := k + 3; ELSE cls := cls || a; k := k + 1; END IF; END LOOP; "
+    "cls := regexp_replace(cls, '([][\\\\^-])', '\\\\\\1', 'g'); "
+    "r := r || CASE WHEN cls = '' AND neg THEN '.' WHEN cls = '' THEN '[^\\s\\S]' "
+    "ELSE '[' || CASE WHEN neg THEN '^' ELSE '' END || cls || ']' END; i := i + j; END IF; "
     "ELSE r := r || regexp_replace(c, '([.^$*+?()\\[\\]{}|\\\\])', '\\\\\\1', 'g'); END IF; "
     "i := i + 1; END LOOP; RETURN r || '$'; END $$",
     // A date-time at T-SQL's datetime steps of 1/300 s.
