@@ -143,6 +143,13 @@ const char* const kLibrary[] = {
     "BEGIN IF t IS NULL OR f IS NULL OR r IS NULL THEN RETURN NULL; END IF; IF ff = '' THEN RETURN t; END IF; "
     "LOOP p := strpos(substr(ft, i), ff); EXIT WHEN p = 0; o := o || substr(t, i, p - 1) || r; "
     "i := i + p - 1 + length(ff); END LOOP; RETURN o || substr(t, i); END $$",
+    // MIN and MAX of texts under the rule, the first of equal texts kept.
+    "CREATE OR REPLACE FUNCTION tsql.tmin_step(s text, x text) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
+    "$$ SELECT CASE WHEN s IS NULL OR x < s THEN x ELSE s END $$",
+    "CREATE OR REPLACE FUNCTION tsql.tmax_step(s text, x text) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
+    "$$ SELECT CASE WHEN s IS NULL OR x > s THEN x ELSE s END $$",
+    "CREATE OR REPLACE AGGREGATE tsql.tmin(text) (sfunc = tsql.tmin_step, stype = text)",
+    "CREATE OR REPLACE AGGREGATE tsql.tmax(text) (sfunc = tsql.tmax_step, stype = text)",
     "CREATE TABLE IF NOT EXISTS tsql.library (version int NOT NULL)",
 };
 
@@ -168,6 +175,13 @@ std::string PgText(std::string_view text) {
 // is a space to the rule). The one place the server drops them: =, <, IN,
 // joins, GROUP BY, DISTINCT, ORDER BY and text indexes all go through it.
 std::string TextKey(const std::string& sql) { return "rtrim(" + sql + ", ' \u3000')"; }
+
+// A text as the rule tells texts apart in a set (DISTINCT, UNION, COUNT
+// DISTINCT): its key under the rule, whatever rule it came with (one given
+// by COLLATE stays).
+std::string RuleKey(const std::string& sql, const Expr& e) {
+    return e.k == EK::Collate ? TextKey(sql) : TextKey(sql) + " COLLATE tsql.ci_as";
+}
 
 // A text as a char(n) or nchar(n) keeps it: padded with spaces to n (a
 // longer one is left for the column to refuse).
@@ -429,6 +443,7 @@ struct Writer {
     std::vector<Source> scope;     // the current query's FROM
     std::vector<std::vector<Source>> outer;
     std::set<std::string> groupedColumns;   // the text columns the queries being written group by
+    bool distinctTerms = false;   // the query terms being written are of a UNION (EXCEPT, INTERSECT) without ALL
 
     Writer(PgSession& session, std::vector<Bound>& b) : s(session), binds(b) {}
 
@@ -1413,9 +1428,11 @@ std::string Writer::Expr_(const Expr& e, SType& t) {
     case EK::Case: {
         std::string sql = "CASE";
         size_t i = 0;
+        // CASE x WHEN v: x = v as = compares.
+        std::string operand;
+        SType ot;
         if (e.hasOperand) {
-            SType ot;
-            sql += " " + Expr_(e.a[0], ot);
+            operand = Expr_(e.a[0], ot);
             i = 1;
         }
         const size_t end = e.a.size() - (e.hasElse ? 1 : 0);
@@ -1423,7 +1440,13 @@ std::string Writer::Expr_(const Expr& e, SType& t) {
         std::vector<SType> types;
         std::vector<std::string> whens;
         for (; i + 1 < end + 1 && i < end; i += 2) {
-            whens.push_back(Cond(e.a[i]));
+            if (e.hasOperand) {
+                SType wt;
+                const std::string v = Expr_(e.a[i], wt);
+                whens.push_back(Compare(operand, ot, "=", v, wt, &e.a[0], &e.a[i]));
+            } else {
+                whens.push_back(Cond(e.a[i]));
+            }
             SType rt;
             results.push_back(Expr_(e.a[i + 1], rt));
             types.push_back(rt);
@@ -1558,7 +1581,7 @@ std::string Writer::Func(const Expr& e, SType& t) {
         if (e.a.empty() || e.a[0].k == EK::Star) return "count(*)::int";
         SType at;
         const std::string x = arg(0, at);
-        return std::string("count(") + (e.distinct ? "DISTINCT " : "") + (e.distinct && at.ty == Ty::Text ? TextKey(x) : x) +
+        return std::string("count(") + (e.distinct ? "DISTINCT " : "") + (e.distinct && at.ty == Ty::Text ? RuleKey(x, e.a[0]) : x) +
                ")::int";
     }
     if (n == "SUM" || n == "MIN" || n == "MAX" || n == "AVG") {
@@ -1567,6 +1590,9 @@ std::string Writer::Func(const Expr& e, SType& t) {
         const std::string a = std::string(e.distinct ? "DISTINCT " : "") + arg(0, at);
         if (n == "MIN" || n == "MAX") {
             t = at;
+            if (at.ty == Ty::Text)
+                return std::string(n == "MIN" ? "tsql.tmin(" : "tsql.tmax(") + a +
+                       (e.a[0].k == EK::Collate ? "" : " COLLATE tsql.ci_as") + ")";
             return Lower(n) + "(" + a + ")";
         }
         if (at.ty == Ty::Num) {
@@ -2054,7 +2080,8 @@ std::string Writer::Spec(const QuerySpec& q, std::vector<ColHint>* hints, const 
             it.e.k != EK::Case && it.e.k != EK::Param && it.e.k != EK::Subquery)
             Unsupported("A condition as a value");
         std::string name = it.hasAlias ? it.alias : it.e.k == EK::Column ? it.e.parts.back() : std::string();
-        if (ty.ty == Ty::Text && (q.distinct || grouped.count(x))) x = TextKey(x);
+        if (ty.ty == Ty::Text && (q.distinct || distinctTerms)) x = RuleKey(x, it.e);
+        else if (ty.ty == Ty::Text && grouped.count(x)) x = TextKey(x);
         sql += (first ? "" : ", ") + x + " AS " + PgQuote(name.empty() ? "?column?" : name);
         first = false;
         if (hints) {
@@ -2142,7 +2169,9 @@ std::string Writer::Query_(const Query& q, std::vector<ColHint>* hints) {
     if (q.offset || q.fetch) Unsupported("OFFSET ... FETCH");
     if (q.terms.size() == 1 && q.terms[0].spec) {
         const std::vector<Source> saved = scope;
+        const bool wasDistinct = std::exchange(distinctTerms, false);
         std::string sql = Spec(*q.terms[0].spec, hints, &q);
+        distinctTerms = wasDistinct;
         scope = saved;
         return sql;
     }
@@ -2154,7 +2183,10 @@ std::string Writer::Query_(const Query& q, std::vector<ColHint>* hints) {
         std::vector<ColHint> h;
         const std::vector<Source> saved = scope;
         scope.clear();
+        const bool wasDistinct = distinctTerms;
+        distinctTerms = std::any_of(q.terms.begin() + 1, q.terms.end(), [](const Query::Term& x) { return x.op.find("ALL") == std::string::npos; });
         const std::string part = Spec(*term.spec, &h, nullptr);
+        distinctTerms = wasDistinct;
         scope = saved;
         if (i == 0) first = h;
         else
