@@ -2318,17 +2318,21 @@ void PgSession::KeyTexts(const std::string& table, const std::string& stmtText) 
     const std::string qualified = t->Sql();
     const char* values[1] = {qualified.c_str()};
     PGresult* r = PQexecParams(conn_,
-                               "SELECT k.conname, (SELECT string_agg(CASE WHEN a.atttypid = 'varchar'::regtype THEN "
-                               "'rtrim(' || quote_ident(a.attname) || ', '' \u3000'')' ELSE quote_ident(a.attname) END, ', ' "
-                               "ORDER BY n.n) FROM unnest(k.conkey) WITH ORDINALITY AS n(attnum, n) JOIN pg_attribute a "
-                               "ON a.attrelid = k.conrelid AND a.attnum = n.attnum) FROM pg_constraint k WHERE "
-                               "k.conrelid = $1::regclass AND k.contype IN ('p', 'u') AND EXISTS (SELECT 1 FROM "
-                               "pg_attribute a WHERE a.attrelid = k.conrelid AND a.attnum = ANY (k.conkey) AND "
-                               "a.atttypid = 'varchar'::regtype) AND to_regclass(quote_ident(k.conname || '_key')) IS NULL",
+                               "SELECT k.conname, a.attname, a.atttypid = 'varchar'::regtype FROM pg_constraint k "
+                               "CROSS JOIN LATERAL unnest(k.conkey) WITH ORDINALITY AS n(attnum, n) JOIN pg_attribute a "
+                               "ON a.attrelid = k.conrelid AND a.attnum = n.attnum WHERE k.conrelid = $1::regclass AND "
+                               "k.contype IN ('p', 'u') AND EXISTS (SELECT 1 FROM pg_attribute x WHERE x.attrelid = "
+                               "k.conrelid AND x.attnum = ANY (k.conkey) AND x.atttypid = 'varchar'::regtype) AND "
+                               "to_regclass(quote_ident(k.conname || '_key')) IS NULL ORDER BY k.oid, n.n",
                                1, nullptr, values, nullptr, nullptr, 0);
-    std::vector<std::pair<std::string, std::string>> keys;
+    std::vector<std::pair<std::string, std::string>> keys;   // the key's name, its columns' keys
     if (PQresultStatus(r) == PGRES_TUPLES_OK)
-        for (int i = 0; i < PQntuples(r); ++i) keys.emplace_back(PQgetvalue(r, i, 0), PQgetvalue(r, i, 1));
+        for (int i = 0; i < PQntuples(r); ++i) {
+            if (keys.empty() || keys.back().first != PQgetvalue(r, i, 0)) keys.emplace_back(PQgetvalue(r, i, 0), "");
+            const std::string column = PgQuote(PQgetvalue(r, i, 1));
+            keys.back().second += (keys.back().second.empty() ? "" : ", ") +
+                                  (PQgetvalue(r, i, 2)[0] == 't' ? TextKey(column) : column);
+        }
     PQclear(r);
     for (const auto& [name, exprs] : keys) {
         Run("CREATE UNIQUE INDEX " + PgQuote(name + "_key") + " ON " + qualified + " (" + exprs + ")", {}, nullptr,
@@ -2669,6 +2673,10 @@ PgSession::Flow PgSession::RunStmt(const Stmt& st, const std::string& text, Batc
         }
         const std::string table = t->name;
         Run("ALTER TABLE " + t->Sql() + " " + actions, {}, nullptr, nullptr, stmtText);
+        // A key dropped takes its texts' index with it (see KeyTexts).
+        if (st.word == "DROP")
+            for (const TableConstraint& k : st.constraints)
+                Run("DROP INDEX IF EXISTS " + PgQuote(k.name + "_key"), {}, nullptr, nullptr, stmtText);
         if (st.word == "ADD") MarkWide(table, st.coldefs, stmtText);
         Forget();
         if (st.word == "ADD") KeyTexts(table, stmtText);
