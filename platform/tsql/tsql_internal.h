@@ -453,6 +453,13 @@ int64_t& ViewRowsWritten();
 // A database message (SQLite's or the adapter's own, in English) as a
 // Chinese-language server words it; texts already in Chinese pass unchanged.
 std::string ServerMessage(std::string_view english);
+// T-SQL's number of an error (its own, or told by its words).
+int ErrorNumber(const SqlError& e);
+// Whether an error ends only its statement (XACT_ABORT OFF), not the batch.
+bool EndsStatementOnly(const SqlError& e);
+// The error THROW number, message, state raises; throws std::invalid_argument
+// (T-SQL's words) for a number or state out of range.
+SqlError ThrownError(int64_t number, std::string message, int64_t state);
 // The process-wide procedure names (for sysobjects) and their change count.
 std::vector<std::string> ProcedureNames();
 uint64_t ProcedureGeneration();

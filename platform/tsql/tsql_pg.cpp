@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <poll.h>
 
 #include "platform/ado/recordset_data.h"
@@ -432,8 +433,11 @@ public:
 
     // Runs sql with the values bound; rows come into *into when given.
     // Returns the rows the statement changed.
+    // Inside a transaction a statement runs under a savepoint of its own
+    // (guarded): a failed one is undone alone and the transaction goes on,
+    // as T-SQL keeps it.
     int64_t Run(const std::string& sql, const std::vector<Bound>& binds, ResultSet* into,
-                const std::vector<ColHint>* hints, const std::string& statement);
+                const std::vector<ColHint>* hints, const std::string& statement, bool guarded = true);
     const ServerTable* Table(const std::string& name);
     void Forget() { tables_.clear(); }
     void ReadLibraryVersion();
@@ -446,6 +450,12 @@ public:
     std::map<std::string, Var> vars;
     std::vector<const Param*> positional;   // ? in order
     int64_t rowCount = 0;
+    // @@ERROR: the number of the error of the statement run last, 0 when it succeeded.
+    int errorNumber = 0;
+    // The errors CATCH blocks are handling, innermost last.
+    std::vector<SqlError> catching;
+    // An error in TRY under XACT_ABORT ON left the transaction uncommittable (XACT_STATE() -1).
+    bool doomed = false;
 
     [[noreturn]] void Raise(const std::string& english, const std::string& statement, int number = 0,
                             const std::string& state = {});
@@ -471,19 +481,56 @@ private:
         ++tranCount_;
     }
     void Commit() {
+        if (doomed && tranCount_ > 0)
+            Raise("The current transaction cannot be committed and cannot support operations that write to the log "
+                  "file. Roll back the transaction.",
+                  "COMMIT");
         if (tranCount_ == 0) Raise("The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION.", "COMMIT", 3902);
-        if (--tranCount_ == 0) Plain("COMMIT");
+        if (--tranCount_ == 0) {
+            savepoints_.clear();
+            Plain("COMMIT");
+        }
     }
-    void Rollback() {
+    void Rollback(const std::string& name = {}) {
         if (tranCount_ == 0) Raise("The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION.", "ROLLBACK", 3903);
+        for (size_t i = savepoints_.size(); i-- > 0;)
+            if (!name.empty() && IEquals(savepoints_[i], name)) {
+                Plain("ROLLBACK TO SAVEPOINT " + PgQuote(savepoints_[i]));
+                savepoints_.resize(i + 1);
+                return;
+            }
         tranCount_ = 0;
+        savepoints_.clear();
+        doomed = false;
         Plain("ROLLBACK");
     }
-    void Plain(const std::string& sql) { Run(sql, {}, nullptr, nullptr, sql); }
+    void Plain(const std::string& sql) { Run(sql, {}, nullptr, nullptr, sql, false); }
+    // SAVE TRAN's savepoints of the open transaction, in order.
+    std::vector<std::string> savepoints_;
+    void Save(const std::string& name) {
+        if (tranCount_ == 0) Begin();
+        Plain("SAVEPOINT " + PgQuote(name));
+        savepoints_.push_back(name);
+    }
+    // Errors that end a statement (see EndsStatementOnly): the batch goes
+    // on; the first is raised when the batch is done.
+    bool xactAbort_ = false;
+    int tryDepth_ = 0;   // inside BEGIN TRY every error goes to the CATCH block
+    struct Pending {
+        SqlError error;
+        vb::Error raised;
+    };
+    std::optional<Pending> pending_;
+    ErrorsGo errorsGo_ = ErrorsGo::Raised;   // of the batch running
+    // Where a batch run inside another that raises its error puts the sets it made first.
+    std::vector<ResultSet>* setsOfFailed_ = nullptr;
+    void RunInner(const std::string& sql, std::vector<Param>& params, BatchResult& out);
+    [[noreturn]] void Throw(const Stmt& st, const std::string& stmtText);
     void RunBatch(Batch& b, const std::string& text, std::vector<Param>& params, BatchResult& out);
     // Returns false on BREAK/RETURN leaving the enclosing loop or batch.
     enum class Flow { Next, Break, Continue, Return };
     Flow RunStmt(const Stmt& st, const std::string& text, BatchResult& out);
+    Flow RunStmtOnce(const Stmt& st, const std::string& text, BatchResult& out);
     void RunExec(const Stmt& st, const std::string& text, BatchResult& out);
     vb::Variant Scalar(const Expr& e, const std::string& text, SType* type = nullptr);
     std::string CreateTable(const Stmt& st, std::vector<Bound>& binds);
@@ -513,7 +560,8 @@ void PgSession::Raise(const std::string& english, const std::string& statement, 
     lastError_.detail = lastError_.message == english ? std::string() : english;
     lastError_.statement = statement;
     lastError_.nativeError = 0;
-    lastError_.number = number ? number : 50000;
+    lastError_.number = number;
+    lastError_.number = ErrorNumber(lastError_);
     lastError_.sqlState = state;
     std::string desc = lastError_.message;
     if (!statement.empty()) desc += "\nSQL: " + statement;
@@ -683,7 +731,9 @@ void AppendValue(Rows& rows, Kind kind, const char* v, int len) {
 }
 
 int64_t PgSession::Run(const std::string& sql, const std::vector<Bound>& binds, ResultSet* into,
-                       const std::vector<ColHint>* hints, const std::string& statement) {
+                       const std::vector<ColHint>* hints, const std::string& statement, bool guarded) {
+    const bool guard = guarded && tranCount_ > 0 && PQtransactionStatus(conn_) == PQTRANS_INTRANS;
+    if (guard) PQclear(PQexec(conn_, "SAVEPOINT tsql_statement"));
     std::vector<const char*> values;
     values.reserve(binds.size());
     for (const Bound& b : binds) values.push_back(b.null ? nullptr : b.text.c_str());
@@ -794,8 +844,11 @@ int64_t PgSession::Run(const std::string& sql, const std::vector<Bound>& binds, 
         }
         PQclear(r);
     }
+    if (guard)
+        PQclear(PQexec(conn_, failure.empty() ? "RELEASE SAVEPOINT tsql_statement"
+                                              : "ROLLBACK TO SAVEPOINT tsql_statement; RELEASE SAVEPOINT tsql_statement"));
     if (!failure.empty()) {
-        EndFailedTransaction();
+        if (!guard) EndFailedTransaction();
         if (failState == "57014") Raise("Query timeout expired", statement, 0, failState);
         const Mapped m = MapError(failState, failure, failDetail, failTable, failClause);
         Raise(m.english, statement, m.number, failState);
@@ -1116,6 +1169,10 @@ std::string Writer::Expr_(const Expr& e, SType& t) {
         if (name == "@@trancount") {
             t = Simple(Ty::Int, "int");
             return std::to_string(s.TranCount());
+        }
+        if (name == "@@error") {
+            t = Simple(Ty::Int, "int");
+            return std::to_string(s.errorNumber);
         }
         if (name == "@@language") {
             t = Simple(Ty::Text, "nvarchar(128)");
@@ -1609,6 +1666,28 @@ std::string Writer::Func(const Expr& e, SType& t) {
         if (part == "second") return seconds("second", "1");
         Unsupported("DATEDIFF(" + part + ", ...)");
     }
+    if (n == "ERROR_MESSAGE" || n == "ERROR_NUMBER" || n == "ERROR_SEVERITY" || n == "ERROR_STATE" ||
+        n == "ERROR_LINE" || n == "ERROR_PROCEDURE") {
+        // The error a CATCH block handles; NULL outside one.
+        need(0, 0);
+        const SqlError* caught = s.catching.empty() ? nullptr : &s.catching.back();
+        if (n == "ERROR_MESSAGE" || n == "ERROR_PROCEDURE") {
+            t = Simple(Ty::Text, "nvarchar(4000)");
+            t.len = 4000;
+            if (!caught || n == "ERROR_PROCEDURE") return "NULL::text";
+            return Bind(vb::Variant(caught->message), t);
+        }
+        t = Simple(Ty::Int, "int");
+        if (!caught) return "NULL::int";
+        const int v = n == "ERROR_NUMBER" ? ErrorNumber(*caught) : n == "ERROR_SEVERITY" ? 16 : n == "ERROR_STATE" ? caught->state : 1;
+        return std::to_string(v);
+    }
+    if (n == "XACT_STATE") {
+        // 1 in a transaction, -1 in one left uncommittable, 0 outside.
+        need(0, 0);
+        t = Simple(Ty::Int, "int");
+        return std::to_string(s.TranCount() == 0 ? 0 : s.doomed ? -1 : 1);
+    }
     if (n == "SCOPE_IDENTITY") {
         need(0, 0);
         // (No triggers write here: the session's last identity is its scope's.)
@@ -1960,13 +2039,47 @@ vb::Variant AsDeclared(const vb::Variant& v, const SType& t) {
 }
 
 PgSession::Flow PgSession::RunStmt(const Stmt& st, const std::string& text, BatchResult& out) {
+    const bool compound = st.k == SK::Block || st.k == SK::TryCatch || st.k == SK::If || st.k == SK::While;
+    try {
+        try {
+            const Flow fl = RunStmtOnce(st, text, out);
+            if (!compound) errorNumber = 0;
+            return fl;
+        } catch (const vb::Error&) {
+            throw;
+        } catch (const std::exception& e) {
+            // What the writer refuses is the statement's error, with its words.
+            Raise(e.what(), st.end > st.begin && st.end <= text.size() ? text.substr(st.begin, st.end - st.begin)
+                                                                       : std::string());
+        }
+    } catch (const vb::Error& e) {
+        errorNumber = lastError_.number;
+        if (tryDepth_ > 0 || st.k == SK::Block || st.k == SK::TryCatch || !EndsStatementOnly(lastError_)) throw;
+        if (xactAbort_) {
+            // XACT_ABORT ON: the batch ends and its transaction is rolled back.
+            if (tranCount_ > 0) {
+                const SqlError keep = lastError_;
+                Rollback();
+                lastError_ = keep;
+            }
+            throw;
+        }
+        if (errorsGo_ != ErrorsGo::Raised) out.errors.push_back(PlacedError{out.sets.size(), lastError_});
+        else if (!pending_) pending_ = Pending{lastError_, e};
+        return Flow::Next;
+    }
+}
+
+PgSession::Flow PgSession::RunStmtOnce(const Stmt& st, const std::string& text, BatchResult& out) {
     const std::string stmtText = st.end > st.begin && st.end <= text.size() ? text.substr(st.begin, st.end - st.begin) : std::string();
     std::vector<Bound> binds;
     Writer w(*this, binds);
     switch (st.k) {
     case SK::Empty:
-    case SK::SetOption:
     case SK::Print: return Flow::Next;
+    case SK::SetOption:
+        if (st.word == "xact_abort") xactAbort_ = st.proc == "on";
+        return Flow::Next;
     case SK::Declare:
         for (size_t i = 0; i < st.decls.size(); ++i) {
             Var v;
@@ -1987,6 +2100,7 @@ PgSession::Flow PgSession::RunStmt(const Stmt& st, const std::string& text, Batc
         return Flow::Next;
     case SK::If: {
         const vb::Variant c = Scalar(*st.cond, stmtText);
+        errorNumber = 0;   // the IF itself ran without an error
         const bool holds = !c.IsNull() && c.ToBool();
         if (holds) return RunStmt(st.body[0], text, out);
         if (st.body.size() > 1) return RunStmt(st.body[1], text, out);
@@ -1995,6 +2109,7 @@ PgSession::Flow PgSession::RunStmt(const Stmt& st, const std::string& text, Batc
     case SK::While:
         for (;;) {
             const vb::Variant c = Scalar(*st.cond, stmtText);
+            errorNumber = 0;
             if (c.IsNull() || !c.ToBool()) return Flow::Next;
             const Flow f = RunStmt(st.body[0], text, out);
             if (f == Flow::Break) return Flow::Next;
@@ -2013,18 +2128,45 @@ PgSession::Flow PgSession::RunStmt(const Stmt& st, const std::string& text, Batc
         return Flow::Return;
     case SK::BeginTran: Begin(); return Flow::Next;
     case SK::Commit: Commit(); return Flow::Next;
-    case SK::Rollback: Rollback(); return Flow::Next;
+    case SK::Rollback: Rollback(st.word); return Flow::Next;
+    case SK::SaveTran: Save(st.word); return Flow::Next;
     case SK::Exec: RunExec(st, text, out); return Flow::Next;
     case SK::ExecDynamic: {
         // EXEC (text): a batch of its own, which sees none of this one's variables.
         const vb::Variant dynamic = Scalar(*st.cond, stmtText);
+        if (dynamic.IsNull()) return Flow::Next;
         std::vector<Param> none;
-        BatchResult inner = Execute(dynamic.IsNull() ? std::string() : dynamic.ToString(), none);
-        for (ResultSet& rs : inner.sets) out.sets.push_back(std::move(rs));
-        if (inner.rowsAffected >= 0) out.rowsAffected = inner.rowsAffected;
-        Forget();
+        RunInner(dynamic.ToString(), none, out);
         return Flow::Next;
     }
+    case SK::TryCatch: {
+        // An error in the TRY block goes to the CATCH block, which reads it by ERROR_MESSAGE() and the like.
+        SqlError caught;
+        try {
+            ++tryDepth_;
+            const Flow fl = RunStmt(st.body[0], text, out);
+            --tryDepth_;
+            return fl;
+        } catch (const vb::Error&) {
+            --tryDepth_;
+            caught = lastError_;
+        }
+        // With XACT_ABORT ON an error leaves the transaction to be rolled back only.
+        doomed = doomed || (xactAbort_ && tranCount_ > 0);
+        catching.push_back(caught);
+        errorNumber = caught.number;
+        try {
+            const Flow fl = RunStmt(st.body[1], text, out);
+            catching.pop_back();
+            return fl;
+        } catch (...) {
+            catching.pop_back();
+            throw;
+        }
+    }
+    case SK::Raiserror:
+        if (st.word == "throw") Throw(st, stmtText);
+        Unsupported("RAISERROR");
     case SK::Select: {
         const QuerySpec* spec = st.query->terms.size() == 1 ? st.query->terms[0].spec.get() : nullptr;
         const bool assigns = spec && !spec->items.empty() && !spec->items[0].var.empty();
@@ -2237,6 +2379,63 @@ PgSession::Flow PgSession::RunStmt(const Stmt& st, const std::string& text, Batc
     }
 }
 
+// THROW number, message, state: an error of that number that ends the
+// batch; THROW alone raises again the error a CATCH block handles.
+void PgSession::Throw(const Stmt& st, const std::string& stmtText) {
+    SqlError e;
+    if (st.values[0].empty()) {
+        if (catching.empty()) Raise("THROW without parameters must be inside a CATCH block.", stmtText);
+        e = catching.back();
+        e.endsBatch = true;
+    } else {
+        auto whole = [&](const Expr& x) {
+            const vb::Variant v = Scalar(x, stmtText);
+            return v.IsNull() || v.IsString() ? int64_t(-1) : int64_t(v.ToDouble());
+        };
+        const vb::Variant message = Scalar(st.values[0][1], stmtText);
+        try {
+            e = ThrownError(whole(st.values[0][0]), message.IsString() ? message.ToString() : std::string(),
+                            whole(st.values[0][2]));
+        } catch (const std::invalid_argument& refused) {
+            Raise(refused.what(), stmtText);
+        }
+    }
+    e.detail.clear();
+    e.statement = stmtText;
+    lastError_ = std::move(e);
+    throw vb::Error(kErrCommand, "PostgreSQL", lastError_.message + (stmtText.empty() ? "" : "\nSQL: " + stmtText));
+}
+
+// A batch run inside this one (EXEC of a text, sp_executesql): its sets
+// join this batch's, and where this batch keeps its errors in place, so do
+// the inner one's (one that ends the batch ends this one too). An inner
+// batch that fails (under TRY) still hands on the sets it made before its error.
+void PgSession::RunInner(const std::string& sql, std::vector<Param>& params, BatchResult& out) {
+    const bool placed = errorsGo_ != ErrorsGo::Raised && tryDepth_ == 0;
+    std::vector<ResultSet>* const outerSink = std::exchange(setsOfFailed_, &out.sets);
+    BatchResult inner;
+    try {
+        inner = Execute(sql, params, placed ? ErrorsGo::InPlace : ErrorsGo::Raised);
+    } catch (...) {
+        setsOfFailed_ = outerSink;
+        Forget();
+        throw;
+    }
+    setsOfFailed_ = outerSink;
+    Forget();
+    const size_t base = out.sets.size();
+    for (ResultSet& rs : inner.sets) out.sets.push_back(std::move(rs));
+    if (inner.rowsAffected >= 0) out.rowsAffected = inner.rowsAffected;
+    for (PlacedError& e : inner.errors) {
+        if (!EndsStatementOnly(e.error)) {
+            lastError_ = e.error;
+            throw vb::Error(kErrCommand, "PostgreSQL",
+                            lastError_.message + (lastError_.statement.empty() ? "" : "\nSQL: " + lastError_.statement));
+        }
+        out.errors.push_back(PlacedError{base + e.beforeSet, std::move(e.error)});
+    }
+}
+
 void PgSession::RunExec(const Stmt& st, const std::string& text, BatchResult& out) {
     const std::string stmtText = st.end > st.begin && st.end <= text.size() ? text.substr(st.begin, st.end - st.begin) : std::string();
     std::vector<Param> params;
@@ -2245,10 +2444,7 @@ void PgSession::RunExec(const Stmt& st, const std::string& text, BatchResult& ou
         if (!SpExecuteSqlCall(st, [&](const Expr& x) { return Scalar(x, stmtText); },
                               [&](const std::string& why) { Raise(why, stmtText); }, sql, params))
             return;
-        BatchResult inner = Execute(sql, params);
-        for (ResultSet& rs : inner.sets) out.sets.push_back(std::move(rs));
-        if (inner.rowsAffected >= 0) out.rowsAffected = inner.rowsAffected;
-        Forget();
+        RunInner(sql, params, out);
         return;
     }
     for (const ExecArg& a : st.args) {
@@ -2320,17 +2516,32 @@ void PgSession::RunBatch(Batch& b, const std::string& text, std::vector<Param>& 
 
 BatchResult PgSession::Execute(std::string_view tsql, std::vector<Param>& params, ErrorsGo errors) {
     lastError_ = SqlError{};
-    // A procedure's texts run inside the caller's batch: its variables stay.
+    // A procedure's texts run inside the caller's batch: its variables stay;
+    // a statement-ending error of a batch run inside this one is its own.
     struct Keep {
         PgSession& s;
         std::map<std::string, Var> vars;
         std::vector<const Param*> positional;
+        std::optional<Pending> pending;
+        ErrorsGo go;
+        std::vector<ResultSet>* sink;
         ~Keep() {
             s.vars = std::move(vars);
             s.positional = std::move(positional);
+            s.pending_ = std::move(pending);
+            s.errorsGo_ = go;
+            s.setsOfFailed_ = sink;
         }
-    } keep{*this, vars, positional};
+    } keep{*this, vars, positional, std::move(pending_), errorsGo_, setsOfFailed_};
+    pending_.reset();
+    errorsGo_ = errors;
+    // This batch's own sink is for batches run inside it.
+    std::vector<ResultSet>* const sink = std::exchange(setsOfFailed_, nullptr);
     BatchResult out;
+    auto handOn = [&] {
+        if (sink)
+            for (ResultSet& rs : out.sets) sink->push_back(std::move(rs));
+    };
     std::vector<Batch> batches;
     try {
         batches = ParseText(tsql);
@@ -2349,12 +2560,26 @@ BatchResult PgSession::Execute(std::string_view tsql, std::vector<Param>& params
                 Raise(e.what(), b.text);
             }
         } catch (const vb::Error&) {
-            // On a server a statement's error ends its batch; where asked,
-            // it is kept in place among the sets.
-            if (errors == ErrorsGo::Raised || (errors == ErrorsGo::AfterFirstSet && out.sets.empty())) throw;
+            if (errors == ErrorsGo::Raised || (errors == ErrorsGo::AfterFirstSet && out.sets.empty())) {
+                handOn();
+                throw;
+            }
             out.errors.push_back(PlacedError{out.sets.size(), lastError_});
-            return out;
+            break;
         }
+    }
+    if (!out.errors.empty()) {
+        lastError_ = out.errors.front().error;
+        if (errors == ErrorsGo::AfterFirstSet && out.errors.front().beforeSet == 0) {
+            const std::string& statement = lastError_.statement;
+            throw vb::Error(kErrCommand, "PostgreSQL",
+                            lastError_.message + (statement.empty() ? "" : "\nSQL: " + statement));
+        }
+    }
+    if (pending_) {
+        lastError_ = pending_->error;
+        handOn();
+        throw vb::Error(pending_->raised);
     }
     return out;
 }
