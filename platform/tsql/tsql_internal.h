@@ -281,6 +281,9 @@ struct Batch {
     std::vector<std::pair<std::string, SType>> varTypes;   // every DECLAREd variable (lower case)
 };
 
+// The error of a WITH whose column list does not fit its query's n columns; "" when it fits.
+std::string CteColumnsMisfit(const Cte& c, size_t n);
+
 // Parses a text into batches (split at lines that read GO). Throws SyntaxError.
 std::vector<Batch> ParseText(std::string_view text);
 

@@ -122,6 +122,11 @@ const char* const kLibrary[] = {
     "CREATE OR REPLACE FUNCTION tsql.replace(t text, f text, r text) RETURNS text LANGUAGE sql IMMUTABLE "
     "PARALLEL SAFE AS $$ SELECT CASE WHEN f = '' THEN t ELSE regexp_replace(t COLLATE \"und-x-icu\", "
     "regexp_replace(f, '([.^$*+?()\\[\\]{}|\\\\])', '\\\\\\1', 'g'), replace(r, '\\', '\\\\'), 'gi') END $$",
+    // The level of a recursive WITH's next rows, failing past the most it may go.
+    "CREATE OR REPLACE FUNCTION tsql.recursion(level int, most int) RETURNS int LANGUAGE plpgsql AS $$ BEGIN "
+    "IF most > 0 AND level + 1 > most THEN RAISE EXCEPTION USING MESSAGE = "
+    "'The statement terminated. The maximum recursion ' || most || ' has been exhausted before statement completion.'; "
+    "END IF; RETURN level + 1; END $$",
     "CREATE TABLE IF NOT EXISTS tsql.library (version int NOT NULL)",
 };
 
@@ -267,7 +272,7 @@ Mapped MapError(const std::string& state, const std::string& message, const std:
         return {state == "22P02" ? 245 : 241, state == "22P02" ? message : "Conversion failed when converting date and/or time from character string."};
     if (state == "23514") return {547, "CHECK constraint failed: " + Quoted(message, "constraint")};
     if (state == "23503") return {547, "FOREIGN KEY constraint failed"};
-    return {50000, message};
+    return {0, message};   // numbered by its words (the library's own errors)
 }
 
 // A bound value: its text (none for NULL) and the type written after "$n::".
@@ -369,11 +374,19 @@ struct Source {
     std::vector<std::pair<std::string, SType>> cols;   // a derived table's columns
 };
 
+// A common table expression in scope: its name, the name the SQL reads it
+// by, and its columns.
+struct CteSource {
+    std::string name, sqlName;
+    std::vector<std::pair<std::string, SType>> cols;
+};
+
 struct Writer {
     PgSession& s;
     std::vector<Bound>& binds;
     std::vector<Source> scope;     // the current query's FROM
     std::vector<std::vector<Source>> outer;
+    std::vector<CteSource> ctes;   // the WITHs in scope, innermost last
 
     Writer(PgSession& session, std::vector<Bound>& b) : s(session), binds(b) {}
 
@@ -390,6 +403,7 @@ struct Writer {
     std::string Spec(const QuerySpec& q, std::vector<ColHint>* hints, const Query* whole);
     SType OrderType(const Expr& e, const QuerySpec& q);
     std::string From(const TableRef& r);
+    std::string With(const Query& q);
     std::string Compare(const std::string& l, const SType& lt, const std::string& op, const std::string& r,
                         const SType& rt, const Expr* le = nullptr, const Expr* re = nullptr);
 };
@@ -1718,6 +1732,15 @@ std::string Writer::From(const TableRef& r) {
     case TableRef::Table: {
         if (r.function) Unsupported("A table-valued function");
         const std::string& name = r.name.back();
+        if (r.name.size() == 1)
+            for (auto it = ctes.rbegin(); it != ctes.rend(); ++it)
+                if (IEquals(it->name, name)) {
+                    Source src;
+                    src.alias = r.alias.empty() ? it->name : r.alias;
+                    src.cols = it->cols;
+                    scope.push_back(src);
+                    return PgQuote(it->sqlName) + " AS " + PgQuote(src.alias);
+                }
         const ServerTable* t = s.Table(name);
         if (!t) throw std::runtime_error("no such table: " + name);
         Source src;
@@ -1857,6 +1880,7 @@ SType Writer::OrderType(const Expr& e, const QuerySpec& q) {
                 Writer w(s, none);
                 w.scope = scope;
                 w.outer = outer;
+                w.ctes = ctes;
                 w.Expr_(it.e, t);
                 return t;
             }
@@ -1865,12 +1889,28 @@ SType Writer::OrderType(const Expr& e, const QuerySpec& q) {
     Writer w(s, none);
     w.scope = scope;
     w.outer = outer;
+    w.ctes = ctes;
     w.Expr_(e, t);
     return t;
 }
 
 std::string Writer::Query_(const Query& q, std::vector<ColHint>* hints) {
-    if (!q.with.empty()) Unsupported("WITH");
+    if (!q.with.empty()) {
+        // The query's common table expressions leave scope with it.
+        const size_t mark = ctes.size();
+        Query body = q;
+        body.with.clear();
+        std::string sql;
+        try {
+            sql = With(q);
+            sql += Query_(body, hints);
+        } catch (...) {
+            ctes.resize(mark);
+            throw;
+        }
+        ctes.resize(mark);
+        return sql;
+    }
     if (q.forXmlPath) Unsupported("FOR XML PATH");
     if (q.offset || q.fetch) Unsupported("OFFSET ... FETCH");
     if (q.terms.size() == 1 && q.terms[0].spec) {
@@ -1924,6 +1964,113 @@ std::string Writer::Query_(const Query& q, std::vector<ColHint>* hints) {
     }
     if (hints) *hints = first;
     return sql;
+}
+
+// Whether a FROM item reads the table of that name (alias: as what).
+bool Reads(const TableRef& r, const std::string& name, std::string* alias) {
+    if (r.kind == TableRef::Join) return Reads(*r.l, name, alias) || Reads(*r.r, name, alias);
+    if (r.kind != TableRef::Table || r.function || r.name.size() != 1 || !IEquals(r.name[0], name)) return false;
+    if (alias) *alias = r.alias.empty() ? r.name[0] : r.alias;
+    return true;
+}
+
+// A query's WITH, each expression put in scope for those after it and the
+// query. One that names itself (recursive, its first member the anchor)
+// takes its columns' types from the anchor, and, as T-SQL stops it past
+// MAXRECURSION levels (error 530), its rows carry their level in a column
+// of their own ("tsql_r_<name>" holds them; the name reads them without it).
+std::string Writer::With(const Query& q) {
+    std::string sql;
+    for (const Cte& c : q.with) {
+        const Query& body = *c.q;
+        std::vector<std::string> aliases(body.terms.size());
+        bool recursive = false;
+        for (size_t i = 0; i < body.terms.size(); ++i)
+            if (body.terms[i].spec)
+                for (const TableRef& r : body.terms[i].spec->from) recursive = Reads(r, c.name, &aliases[i]) || recursive;
+        CteSource cs;
+        cs.name = cs.sqlName = c.name;
+        auto named = [&](const std::vector<ColHint>& hints) {
+            const std::string misfit = CteColumnsMisfit(c, hints.size());
+            if (!misfit.empty()) throw std::runtime_error(misfit);
+            std::string list;
+            for (size_t i = 0; i < hints.size(); ++i) {
+                if (hints[i].star) Unsupported("A common table expression of *");
+                SType t = hints[i].type;
+                if (t.ty == Ty::Null) t = Simple(Ty::Int, "int");
+                const std::string name = c.cols.empty() ? (hints[i].name.empty() ? "?column?" : hints[i].name) : c.cols[i];
+                cs.cols.emplace_back(name, t);
+                list += (i ? ", " : "") + PgQuote(name);
+            }
+            return list;
+        };
+        const std::vector<Source> saved = scope;
+        scope.clear();
+        if (!recursive) {
+            std::vector<ColHint> hints;
+            const std::string b = Query_(body, &hints);
+            scope = saved;
+            sql += (sql.empty() ? "WITH RECURSIVE " : ", ") + PgQuote(c.name) + " (" + named(hints) + ") AS (" + b + ")";
+            ctes.push_back(cs);
+            continue;
+        }
+        if (!body.terms[0].spec || !aliases[0].empty() || !body.orderBy.empty()) Unsupported("This recursive WITH");
+        std::vector<ColHint> anchorHints;
+        Spec(*body.terms[0].spec, &anchorHints, nullptr);
+        scope.clear();
+        const std::string list = named(anchorHints);
+        const bool counted = q.maxRecursion > 0;
+        if (counted) {
+            cs.sqlName = "tsql_r_" + c.name;
+            cs.cols.emplace_back("tsql_level", Simple(Ty::Int, "int"));
+        }
+        ctes.push_back(cs);
+        // Each member's columns as the anchor's types, and its level.
+        std::string members;
+        for (size_t i = 0; i < body.terms.size(); ++i) {
+            const Query::Term& term = body.terms[i];
+            if (!term.spec) Unsupported("This recursive WITH");
+            QuerySpec spec = *term.spec;
+            for (size_t k = 0; k < spec.items.size(); ++k) {
+                if (spec.items[k].e.k == EK::Star) Unsupported("A common table expression of *");
+                spec.items[k].alias = "tsql_c" + std::to_string(k);
+                spec.items[k].hasAlias = true;
+            }
+            if (counted && !aliases[i].empty()) {
+                SelectItem level;
+                level.e.k = EK::Column;
+                level.e.parts = {aliases[i], "tsql_level"};
+                level.alias = "tsql_level";
+                level.hasAlias = true;
+                spec.items.push_back(level);
+            }
+            std::vector<ColHint> h;
+            const std::string part = Spec(spec, &h, nullptr);
+            scope.clear();
+            if (h.size() != cs.cols.size() - (counted ? 1 : 0) + (counted && !aliases[i].empty() ? 1 : 0))
+                throw std::runtime_error("All queries combined using a UNION, INTERSECT or EXCEPT operator must have an "
+                                         "equal number of expressions in their target lists.");
+            std::string cols;
+            for (size_t k = 0; k < spec.items.size() - (counted && !aliases[i].empty() ? 1 : 0); ++k) {
+                const SType& t = cs.cols[k].second;
+                std::string pg = t.ty == Ty::Text ? std::string("varchar") : PgType(t);
+                cols += (k ? ", " : "") + std::string("x.") + PgQuote("tsql_c" + std::to_string(k)) + "::" + pg;
+            }
+            if (counted)
+                cols += aliases[i].empty() ? ", 0"
+                                           : ", tsql.recursion(x.\"tsql_level\", " + std::to_string(q.maxRecursion) + ")";
+            members += (i ? " " + term.op + " " : "") + "SELECT " + cols + " FROM (" + part + ") AS x";
+        }
+        scope = saved;
+        sql += (sql.empty() ? "WITH RECURSIVE " : ", ") + PgQuote(cs.sqlName) + " (" + list +
+               (counted ? ", \"tsql_level\"" : "") + ") AS (" + members + ")";
+        if (counted) {
+            ctes.back().cols.pop_back();
+            ctes.back().sqlName = c.name;
+            sql += ", " + PgQuote(c.name) + " (" + list + ") AS (SELECT " + list + " FROM " + PgQuote(cs.sqlName) + ")";
+        }
+    }
+    return sql + " ";
 }
 
 // ---------------------------------------------------------------- statements

@@ -338,6 +338,11 @@ SType BinaryType(const std::string& op, const SType& l, const SType& r) {
     return SType{};
 }
 
+std::string CteColumnsMisfit(const Cte& c, size_t n) {
+    if (c.cols.empty() || c.cols.size() == n) return {};
+    return "'" + c.name + "' has " + (c.cols.size() > n ? "fewer" : "more") + " columns than were specified in the column list.";
+}
+
 namespace {
 
 bool IsDecimalLike(const SType& t) { return t.ty == Ty::Num || t.ty == Ty::Money || t.ty == Ty::Float; }
@@ -2777,10 +2782,8 @@ struct Translator::Impl {
 
     static void NameColumns(const Cte& c, std::vector<std::pair<std::string, SType>>& cols, uint32_t pos) {
         if (c.cols.empty()) return;
-        if (c.cols.size() != cols.size())
-            Fail("'" + c.name + "' has " + (c.cols.size() > cols.size() ? "fewer" : "more") +
-                     " columns than were specified in the column list.",
-                 pos);
+        const std::string misfit = CteColumnsMisfit(c, cols.size());
+        if (!misfit.empty()) Fail(misfit, pos);
         for (size_t i = 0; i < cols.size(); ++i) cols[i].first = c.cols[i];
     }
 
