@@ -281,6 +281,11 @@ struct Batch {
     std::vector<std::pair<std::string, SType>> varTypes;   // every DECLAREd variable (lower case)
 };
 
+// The ranking and offset functions, which are used over a window only.
+bool RankingFunction(const std::string& n);
+// T-SQL's error for one of them without its window, or without the
+// window's ORDER BY; "" when it has them.
+std::string WindowMisfit(const Expr& e);
 // The error of a WITH whose column list does not fit its query's n columns; "" when it fits.
 std::string CteColumnsMisfit(const Cte& c, size_t n);
 

@@ -1471,11 +1471,55 @@ std::string Writer::Func(const Expr& e, SType& t) {
             throw std::runtime_error("The " + n + " function requires " + std::to_string(lo) +
                                      (lo == hi ? "" : " to " + std::to_string(hi)) + " argument(s).");
     };
+    if (const std::string misfit = WindowMisfit(e); !misfit.empty()) throw std::runtime_error(misfit);
+    // A window: the rows it partitions and orders (texts as the rule sorts them).
+    std::string over;
+    if (e.over) {
+        const Over& w = *e.over;
+        over = " OVER (";
+        for (size_t i = 0; i < w.partition.size(); ++i) {
+            SType pt;
+            over += (i ? ", " : "PARTITION BY ") + Expr_(w.partition[i], pt);
+        }
+        for (size_t i = 0; i < w.order.size(); ++i) {
+            SType ot;
+            const std::string x = Expr_(w.order[i].e, ot);
+            over += (i ? ", " : w.partition.empty() ? "ORDER BY " : " ORDER BY ") + OrderKey(x, ot, w.order[i].desc);
+        }
+        if (!w.frame.empty()) over += " " + w.frame;
+        over += ")";
+    }
+    if (e.over && (n == "ROW_NUMBER" || n == "RANK" || n == "DENSE_RANK" || n == "NTILE")) {
+        need(n == "NTILE" ? 1 : 0, n == "NTILE" ? 1 : 0);
+        t = Simple(Ty::Int, "bigint");
+        SType at;
+        return Lower(n) + "(" + (n == "NTILE" ? "(" + arg(0, at) + ")::int" : std::string()) + ")" + over;
+    }
+    if (e.over && (n == "LAG" || n == "LEAD" || n == "FIRST_VALUE" || n == "LAST_VALUE")) {
+        const bool shift = n == "LAG" || n == "LEAD";
+        need(1, shift ? 3 : 1);
+        const std::string x = arg(0, t);
+        std::string args = x;
+        if (e.a.size() > 1) {
+            SType kt;
+            args += ", (" + arg(1, kt) + ")::int";
+        }
+        if (e.a.size() > 2) {
+            // The default takes the value's type.
+            SType dt;
+            const std::string d = arg(2, dt);
+            args += ", " + (dt.ty == t.ty || dt.ty == Ty::Null ? d + (t.ty == Ty::Num || t.ty == Ty::Money ? "::" + PgType(t) : "")
+                                                                : Cast(d, dt, t));
+        }
+        return Lower(n) + "(" + args + ")" + over;
+    }
+    if (e.over && n != "COUNT" && n != "SUM" && n != "MIN" && n != "MAX" && n != "AVG")
+        Unsupported("The function " + n + " ... OVER");
     if (n == "COUNT") {
         t = Simple(Ty::Int, "int");
-        if (e.a.empty() || e.a[0].k == EK::Star) return "count(*)::int";
+        if (e.a.empty() || e.a[0].k == EK::Star) return "(count(*)" + over + ")::int";
         SType at;
-        return std::string("count(") + (e.distinct ? "DISTINCT " : "") + arg(0, at) + ")::int";
+        return std::string("(count(") + (e.distinct ? "DISTINCT " : "") + arg(0, at) + ")" + over + ")::int";
     }
     if (n == "SUM" || n == "MIN" || n == "MAX" || n == "AVG") {
         need(1, 1);
@@ -1483,23 +1527,23 @@ std::string Writer::Func(const Expr& e, SType& t) {
         const std::string a = std::string(e.distinct ? "DISTINCT " : "") + arg(0, at);
         if (n == "MIN" || n == "MAX") {
             t = at;
-            return Lower(n) + "(" + a + ")";
+            return Lower(n) + "(" + a + ")" + over;
         }
         if (at.ty == Ty::Num) {
             t = Decimal(38, n == "AVG" ? std::max(at.scale, 6) : at.scale);
-            return Lower(n) + "(" + a + ")::" + PgType(t);
+            return "(" + Lower(n) + "(" + a + ")" + over + ")::" + PgType(t);
         }
         if (at.ty == Ty::Money) {
             t = at;
-            return Lower(n) + "(" + a + ")::" + PgType(t);
+            return "(" + Lower(n) + "(" + a + ")" + over + ")::" + PgType(t);
         }
         if (at.ty == Ty::Int || at.ty == Ty::Bit) {
             t = BaseName(at.name) == "bigint" ? at : Simple(Ty::Int, "int");
-            if (n == "AVG") return "trunc(avg(" + a + "))::" + PgType(t);
-            return "sum(" + a + ")::" + PgType(t);
+            if (n == "AVG") return "trunc(avg(" + a + ")" + over + ")::" + PgType(t);
+            return "(sum(" + a + ")" + over + ")::" + PgType(t);
         }
         t = Simple(Ty::Float, "float");
-        return Lower(n) + "(" + a + ")::double precision";
+        return "(" + Lower(n) + "(" + a + ")" + over + ")::double precision";
     }
     if (n == "ISNULL" || n == "COALESCE") {
         if (n == "ISNULL") need(2, 2);

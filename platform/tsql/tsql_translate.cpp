@@ -338,6 +338,18 @@ SType BinaryType(const std::string& op, const SType& l, const SType& r) {
     return SType{};
 }
 
+bool RankingFunction(const std::string& n) {
+    return n == "ROW_NUMBER" || n == "RANK" || n == "DENSE_RANK" || n == "NTILE" || n == "LAG" || n == "LEAD" ||
+           n == "FIRST_VALUE" || n == "LAST_VALUE" || n == "PERCENT_RANK" || n == "CUME_DIST";
+}
+
+std::string WindowMisfit(const Expr& e) {
+    if (!RankingFunction(e.s)) return {};
+    if (!e.over) return "The function '" + e.s + "' must have an OVER clause.";
+    if (e.over->order.empty()) return "The function '" + e.s + "' must have an OVER clause with ORDER BY.";
+    return {};
+}
+
 std::string CteColumnsMisfit(const Cte& c, size_t n) {
     if (c.cols.empty() || c.cols.size() == n) return {};
     return "'" + c.name + "' has " + (c.cols.size() > n ? "fewer" : "more") + " columns than were specified in the column list.";
@@ -1508,10 +1520,6 @@ struct Translator::Impl {
 
     // The ranking, offset and aggregate functions over a window, which SQLite
     // writes as T-SQL does.
-    static bool RankingFunction(const std::string& n) {
-        return n == "ROW_NUMBER" || n == "RANK" || n == "DENSE_RANK" || n == "NTILE" || n == "LAG" || n == "LEAD" ||
-               n == "FIRST_VALUE" || n == "LAST_VALUE" || n == "PERCENT_RANK" || n == "CUME_DIST";
-    }
     std::string Window(const Expr& e, const Scope& sc) {
         const std::string& n = e.s;
         const Over& w = *e.over;
@@ -1523,8 +1531,7 @@ struct Translator::Impl {
                     (w.order[i].desc ? " DESC" : "");
         if (!w.frame.empty()) over += " " + w.frame;
         over += ")";
-        if (RankingFunction(n) && w.order.empty())
-            Fail("The function '" + n + "' must have an OVER clause with ORDER BY.", e.pos);
+        if (const std::string misfit = WindowMisfit(e); !misfit.empty()) Fail(misfit, e.pos);
         if (n == "ROW_NUMBER" || n == "RANK" || n == "DENSE_RANK" || n == "PERCENT_RANK" || n == "CUME_DIST") {
             NeedArgs(e, 0, 0);
             return Lower(n) + "()" + over;
@@ -1567,7 +1574,7 @@ struct Translator::Impl {
 
     std::string Func(const Expr& e, const Scope& sc) {
         if (e.over) return Window(e, sc);
-        if (RankingFunction(e.s)) Fail("The function '" + e.s + "' must have an OVER clause.", e.pos);
+        if (const std::string misfit = WindowMisfit(e); !misfit.empty()) Fail(misfit, e.pos);
         const std::string& n = e.s;
         auto A = [&](size_t i) { return E(e.a[i], sc); };
         if (e.parts.size() > 1) {
