@@ -281,6 +281,10 @@ struct Batch {
     std::vector<std::pair<std::string, SType>> varTypes;   // every DECLAREd variable (lower case)
 };
 
+// T-SQL's refusals of a TOP: WITH TIES without ORDER BY (or with PERCENT), and TOP beside OFFSET.
+inline constexpr const char* kTiesWithoutOrder =
+    "The TOP N WITH TIES clause is not allowed without a corresponding ORDER BY clause.";
+inline constexpr const char* kTopWithOffset = "A TOP can not be used in the same query or sub-query as a OFFSET.";
 // The ranking and offset functions, which are used over a window only.
 bool RankingFunction(const std::string& n);
 // T-SQL's error for one of them without its window, or without the

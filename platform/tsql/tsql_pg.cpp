@@ -1821,7 +1821,8 @@ std::string Writer::From(const TableRef& r) {
 }
 
 std::string Writer::Spec(const QuerySpec& q, std::vector<ColHint>* hints, const Query* whole) {
-    if (q.topPercent || q.withTies) Unsupported("TOP ... PERCENT/WITH TIES");
+    if (q.withTies && (q.topPercent || !whole || whole->orderBy.empty())) throw std::runtime_error(kTiesWithoutOrder);
+    if (q.top && whole && whole->offset) throw std::runtime_error(kTopWithOffset);
     std::string from;
     for (const TableRef& r : q.from) from += (from.empty() ? " FROM " : ", ") + From(r);
     std::string sql = q.distinct ? "SELECT DISTINCT " : "SELECT ";
@@ -1864,7 +1865,8 @@ std::string Writer::Spec(const QuerySpec& q, std::vector<ColHint>* hints, const 
         }
     }
     sql += from;
-    if (q.where) sql += " WHERE " + Cond(*q.where);
+    const std::string where = q.where ? " WHERE " + Cond(*q.where) : std::string();
+    sql += where;
     if (!q.groupBy.empty()) {
         sql += " GROUP BY ";
         for (size_t i = 0; i < q.groupBy.size(); ++i) {
@@ -1903,8 +1905,21 @@ std::string Writer::Spec(const QuerySpec& q, std::vector<ColHint>* hints, const 
     }
     if (q.top) {
         SType tt;
-        sql += " LIMIT " + Expr_(*q.top, tt);
+        const std::string n = Expr_(*q.top, tt);
+        if (q.withTies) sql += " FETCH FIRST (" + n + ") ROWS WITH TIES";
+        else if (q.topPercent)
+            sql += " LIMIT (SELECT ceil(count(*) * (" + n + ") / 100.0)::bigint FROM (SELECT 1" + from + where + ") AS p)";
+        else sql += " LIMIT " + n;
     }
+    return sql;
+}
+
+// OFFSET ... FETCH after a query's ORDER BY.
+std::string Paging(Writer& w, const Query& q) {
+    if (!q.offset) return {};
+    SType t;
+    std::string sql = " OFFSET (" + w.Expr_(*q.offset, t) + ") ROWS";
+    if (q.fetch) sql += " FETCH NEXT (" + w.Expr_(*q.fetch, t) + ") ROWS ONLY";
     return sql;
 }
 
@@ -1956,12 +1971,11 @@ std::string Writer::Query_(const Query& q, std::vector<ColHint>* hints) {
         return sql;
     }
     if (q.forXmlPath) Unsupported("FOR XML PATH");
-    if (q.offset || q.fetch) Unsupported("OFFSET ... FETCH");
     if (q.terms.size() == 1 && q.terms[0].spec) {
         const std::vector<Source> saved = scope;
         std::string sql = Spec(*q.terms[0].spec, hints, &q);
         scope = saved;
-        return sql;
+        return sql + Paging(*this, q);
     }
     std::string sql;
     std::vector<ColHint> first;
@@ -2007,7 +2021,7 @@ std::string Writer::Query_(const Query& q, std::vector<ColHint>* hints) {
         }
     }
     if (hints) *hints = first;
-    return sql;
+    return sql + Paging(*this, q);
 }
 
 // Whether a FROM item reads the table of that name (alias: as what).
@@ -2197,6 +2211,16 @@ std::string PgSession::Stored(Writer& w, const Expr& e, const SType& column) {
     const bool convert = vt.ty != column.ty ? e.k != EK::Str || column.ty == Ty::DateTime
                                             : column.ty == Ty::DateTime && vt.name != column.name;
     return convert ? w.Cast(v, vt, column) : v;
+}
+
+// The WHERE of an UPDATE or DELETE; with TOP (n), the first n of the rows it
+// takes (in no order, as T-SQL takes them).
+std::string TopRows(Writer& w, const Stmt& st, const ServerTable& t) {
+    const std::string where = st.where ? " WHERE " + w.Cond(*st.where) : std::string();
+    if (!st.top) return where;
+    SType nt;
+    const std::string n = w.Expr_(*st.top, nt);
+    return " WHERE ctid IN (SELECT ctid FROM " + t.Sql() + where + " LIMIT (" + n + "))";
 }
 
 vb::Variant PgSession::Scalar(const Expr& e, const std::string& text, SType* type) {
@@ -2447,7 +2471,6 @@ PgSession::Flow PgSession::RunStmtOnce(const Stmt& st, const std::string& text, 
     }
     case SK::Update: {
         if (!st.from.empty()) Unsupported("UPDATE ... FROM");
-        if (st.top) Unsupported("UPDATE TOP");
         const ServerTable* t = Written(st, w, stmtText);
         std::string sql = "UPDATE " + t->Sql() + " SET ";
         bool first = true;
@@ -2458,16 +2481,15 @@ PgSession::Flow PgSession::RunStmtOnce(const Stmt& st, const std::string& text, 
             sql += (first ? "" : ", ") + PgQuote(c->name) + " = " + Stored(w, rhs, c->type);
             first = false;
         }
-        if (st.where) sql += " WHERE " + w.Cond(*st.where);
+        sql += TopRows(w, st, *t);
         rowCount = out.rowsAffected = Run(sql, binds, nullptr, nullptr, stmtText);
         return Flow::Next;
     }
     case SK::Delete: {
         if (!st.from.empty()) Unsupported("DELETE ... FROM a join");
-        if (st.top) Unsupported("DELETE TOP");
         const ServerTable* t = Written(st, w, stmtText);
         std::string sql = "DELETE FROM " + t->Sql();
-        if (st.where) sql += " WHERE " + w.Cond(*st.where);
+        sql += TopRows(w, st, *t);
         rowCount = out.rowsAffected = Run(sql, binds, nullptr, nullptr, stmtText);
         return Flow::Next;
     }

@@ -2745,7 +2745,7 @@ struct Translator::Impl {
         if (s.withTies) {
             // TOP n WITH TIES: as many rows as rank within the first n by the ORDER BY.
             if (!orderBy || orderBy->empty() || s.topPercent)
-                Fail("The TOP N WITH TIES clause is not allowed without a corresponding ORDER BY clause.", s.top->pos);
+                Fail(kTiesWithoutOrder, s.top->pos);
             std::string keys;
             for (size_t i = 0; i < orderBy->size(); ++i)
                 keys += (i ? ", " : "") + SortKey((*orderBy)[i].e, sc) + ((*orderBy)[i].desc ? " DESC" : "");
@@ -2952,7 +2952,7 @@ struct Translator::Impl {
     std::string Paging(const Query& q) {
         if (!q.offset) return "";
         for (const Query::Term& t : q.terms)
-            if (t.spec && t.spec->top) Fail("A TOP can not be used in the same query or sub-query as a OFFSET.", q.offset->pos);
+            if (t.spec && t.spec->top) Fail(kTopWithOffset, q.offset->pos);
         Scope none;
         return " LIMIT " + (q.fetch ? E(*q.fetch, none) : std::string("-1")) + " OFFSET " + E(*q.offset, none);
     }
