@@ -285,6 +285,13 @@ struct Batch {
 inline constexpr const char* kTiesWithoutOrder =
     "The TOP N WITH TIES clause is not allowed without a corresponding ORDER BY clause.";
 inline constexpr const char* kTopWithOffset = "A TOP can not be used in the same query or sub-query as a OFFSET.";
+// Why the adapter takes no such CROSS or OUTER APPLY (it takes one of a
+// query that gives at most one row: TOP 1, or aggregates without GROUP BY);
+// "" when it takes it, *aggregate telling whether it is of aggregates.
+std::string ApplyMisfit(const TableRef& r, bool* aggregate = nullptr);
+// Why the adapter takes no such PIVOT (it takes SUM, COUNT, AVG, MIN or MAX
+// of one column); "" when it takes it.
+std::string PivotMisfit(const TableRef& r);
 // The ranking and offset functions, which are used over a window only.
 bool RankingFunction(const std::string& n);
 // T-SQL's error for one of them without its window, or without the

@@ -549,6 +549,8 @@ private:
     vb::Variant Scalar(const Expr& e, const std::string& text, SType* type = nullptr);
     std::string CreateTable(const Stmt& st, std::vector<Bound>& binds);
     const ServerTable* Written(const Stmt& st, Writer& w, const std::string& stmtText);
+    std::string JoinedFrom(const Stmt& st, Writer& w, const ServerTable*& table, std::string& alias,
+                           const std::string& stmtText);
     void MarkWide(const std::string& table, const std::vector<ColumnDef>& cols, const std::string& stmtText);
     std::string Stored(Writer& w, const Expr& e, const SType& column);
     std::string ColumnSql(const ColumnDef& c);
@@ -1810,14 +1812,86 @@ std::string Writer::From(const TableRef& r) {
         return "(" + sql + ") AS " + PgQuote(r.alias);
     }
     case TableRef::Join: {
+        if (r.join == "CROSS APPLY" || r.join == "OUTER APPLY") {
+            // A query of the rows before it, one row for each of them.
+            if (const std::string misfit = ApplyMisfit(r); !misfit.empty()) throw std::runtime_error(misfit);
+            const std::string l = From(*r.l);
+            const std::string rr = From(*r.r);
+            return l + (r.join == "CROSS APPLY" ? " CROSS JOIN LATERAL " + rr : " LEFT JOIN LATERAL " + rr + " ON true");
+        }
         const std::string l = From(*r.l);
         const std::string rr = From(*r.r);
         if (r.join == "CROSS") return l + " CROSS JOIN " + rr;
         if (r.join != "INNER" && r.join != "LEFT" && r.join != "RIGHT" && r.join != "FULL") Unsupported(r.join + " JOIN");
         return l + " " + r.join + " JOIN " + rr + " ON " + Cond(*r.on);
     }
-    default: Unsupported("PIVOT");
+    case TableRef::Pivot: {
+        // The grouping T-SQL means by it: one row for each set of the
+        // source's other columns, one column for each value named, the
+        // aggregate over the rows whose pivot column holds that value.
+        const Expr& agg = r.args[0];
+        if (const std::string misfit = PivotMisfit(r); !misfit.empty()) throw std::runtime_error(misfit);
+        if (r.l->kind == TableRef::Join) throw std::runtime_error("PIVOT over a join is not supported; pivot a derived table.");
+        const std::vector<Source> saved = scope;
+        scope.clear();
+        const std::string from = From(*r.l);
+        const Source src = scope.back();
+        std::vector<std::pair<std::string, SType>> cols = src.cols;
+        if (src.table)
+            for (const ServerColumn& c : src.table->cols) cols.emplace_back(c.name, c.type);
+        const std::string& valueCol = agg.a[0].parts.back();
+        SType pivotType;
+        bool hasValue = false, hasPivot = false;
+        std::string groups;
+        Source out;
+        out.alias = r.alias;
+        auto column = [&](const std::string& name) {
+            Expr c;
+            c.k = EK::Column;
+            c.parts = {src.alias, name};
+            return c;
+        };
+        for (const auto& c : cols) {
+            if (IEquals(c.first, valueCol)) { hasValue = true; continue; }
+            if (IEquals(c.first, r.pivotColumn)) { pivotType = c.second; hasPivot = true; continue; }
+            groups += (groups.empty() ? "" : ", ") + PgQuote(src.alias) + "." + PgQuote(c.first);
+            out.cols.push_back(c);
+        }
+        if (!hasValue) throw std::runtime_error("Invalid column name '" + valueCol + "'.");
+        if (!hasPivot) throw std::runtime_error("Invalid column name '" + r.pivotColumn + "'.");
+        std::string items = groups;
+        for (const std::string& v : r.pivotValues) {
+            Expr value;
+            value.k = pivotType.IsNumeric() ? EK::Num : EK::Str;
+            value.s = v;
+            if (pivotType.ty == Ty::Text) {
+                // (compared under the rule, whatever rule the source's column has)
+                Expr ruled;
+                ruled.k = EK::Collate;
+                ruled.s = "Chinese_PRC_CI_AS";
+                ruled.a = {value};
+                value = ruled;
+            }
+            Expr holds;
+            holds.k = EK::Binary;
+            holds.s = "=";
+            holds.a = {column(r.pivotColumn), value};
+            Expr when;
+            when.k = EK::Case;
+            when.a = {holds, column(valueCol)};
+            Expr call = agg;
+            call.a = {when};
+            SType t;
+            items += (items.empty() ? "" : ", ") + Expr_(call, t) + " AS " + PgQuote(v);
+            out.cols.emplace_back(v, t);
+        }
+        scope = saved;
+        scope.push_back(out);
+        return "(SELECT " + items + " FROM " + from + (groups.empty() ? "" : " GROUP BY " + groups) + ") AS " +
+               PgQuote(r.alias);
     }
+    }
+    Unsupported("This FROM");
 }
 
 std::string Writer::Spec(const QuerySpec& q, std::vector<ColHint>* hints, const Query* whole) {
@@ -2223,6 +2297,36 @@ std::string TopRows(Writer& w, const Stmt& st, const ServerTable& t) {
     return " WHERE ctid IN (SELECT ctid FROM " + t.Sql() + where + " LIMIT (" + n + "))";
 }
 
+// The FROM of an UPDATE or DELETE that names one: the table written is the
+// one of that name or alias there, else joined to the others.
+std::string PgSession::JoinedFrom(const Stmt& st, Writer& w, const ServerTable*& table, std::string& alias,
+                                  const std::string& stmtText) {
+    std::string from;
+    for (const TableRef& r : st.from) from += (from.empty() ? " FROM " : ", ") + w.From(r);
+    for (const Source& src : w.scope)
+        if (src.table && IEquals(src.alias, st.target.back())) {
+            table = src.table;
+            alias = src.alias;
+            return from;
+        }
+    table = Table(st.target.back());
+    if (!table) Raise("no such table: " + st.target.back(), stmtText, 208);
+    Source src;
+    src.alias = alias = table->name;
+    src.table = table;
+    w.scope.push_back(src);
+    return from + ", " + table->Sql() + " AS " + PgQuote(alias);
+}
+
+std::string JoinedWhere(Writer& w, const Stmt& st) {
+    std::string sql = st.where ? " WHERE " + w.Cond(*st.where) : std::string();
+    if (st.top) {
+        SType nt;
+        sql += " LIMIT (" + w.Expr_(*st.top, nt) + ")";
+    }
+    return sql;
+}
+
 vb::Variant PgSession::Scalar(const Expr& e, const std::string& text, SType* type) {
     std::vector<Bound> binds;
     Writer w(*this, binds);
@@ -2470,7 +2574,28 @@ PgSession::Flow PgSession::RunStmtOnce(const Stmt& st, const std::string& text, 
         return Flow::Next;
     }
     case SK::Update: {
-        if (!st.from.empty()) Unsupported("UPDATE ... FROM");
+        if (!st.from.empty()) {
+            // UPDATE ... FROM: the rows of the join, each with its values,
+            // written to the target's rows they name.
+            const ServerTable* t = nullptr;
+            std::string alias;
+            const std::string from = JoinedFrom(st, w, t, alias, stmtText);
+            std::string set, values;
+            for (size_t i = 0; i < st.sets.size(); ++i) {
+                const auto& [lhs, rhs] = st.sets[i];
+                if (lhs.k != EK::Column) Unsupported("SET @variable in UPDATE");
+                const ServerColumn* c = t->Find(lhs.parts.back());
+                if (!c) Raise("no such column: " + lhs.parts.back(), stmtText, 207);
+                const std::string v = "tsql_v" + std::to_string(i);
+                set += (i ? ", " : "") + PgQuote(c->name) + " = x." + v;
+                values += ", " + Stored(w, rhs, c->type) + " AS " + v;
+            }
+            const std::string sql = "UPDATE " + t->Sql() + " AS tsql_u SET " + set + " FROM (SELECT " + PgQuote(alias) +
+                                    ".ctid AS tsql_ctid" + values + from + JoinedWhere(w, st) +
+                                    ") AS x WHERE tsql_u.ctid = x.tsql_ctid";
+            rowCount = out.rowsAffected = Run(sql, binds, nullptr, nullptr, stmtText);
+            return Flow::Next;
+        }
         const ServerTable* t = Written(st, w, stmtText);
         std::string sql = "UPDATE " + t->Sql() + " SET ";
         bool first = true;
@@ -2486,7 +2611,16 @@ PgSession::Flow PgSession::RunStmtOnce(const Stmt& st, const std::string& text, 
         return Flow::Next;
     }
     case SK::Delete: {
-        if (!st.from.empty()) Unsupported("DELETE ... FROM a join");
+        if (!st.from.empty()) {
+            // DELETE alias FROM a join: the target's rows the join names.
+            const ServerTable* t = nullptr;
+            std::string alias;
+            const std::string from = JoinedFrom(st, w, t, alias, stmtText);
+            const std::string sql = "DELETE FROM " + t->Sql() + " AS tsql_u WHERE tsql_u.ctid IN (SELECT " +
+                                    PgQuote(alias) + ".ctid" + from + JoinedWhere(w, st) + ")";
+            rowCount = out.rowsAffected = Run(sql, binds, nullptr, nullptr, stmtText);
+            return Flow::Next;
+        }
         const ServerTable* t = Written(st, w, stmtText);
         std::string sql = "DELETE FROM " + t->Sql();
         sql += TopRows(w, st, *t);

@@ -350,6 +350,35 @@ std::string WindowMisfit(const Expr& e) {
     return {};
 }
 
+std::string ApplyMisfit(const TableRef& r, bool* aggregate) {
+    const TableRef& a = *r.r;
+    const bool one = a.kind == TableRef::Derived && a.sub && a.sub->terms.size() == 1 && a.sub->terms[0].spec &&
+                     a.sub->with.empty() && !a.sub->forXmlPath && !a.sub->offset;
+    if (!one) return "APPLY of anything but a query is not supported.";
+    const QuerySpec& spec = *a.sub->terms[0].spec;
+    bool all = spec.groupBy.empty() && !spec.having && !spec.items.empty();
+    for (const SelectItem& it : spec.items) {
+        const std::string& n = it.e.s;
+        all = all && it.e.k == EK::Func && !it.e.over &&
+              (n == "SUM" || n == "COUNT" || n == "COUNT_BIG" || n == "MIN" || n == "MAX" || n == "AVG");
+    }
+    const bool topOne = spec.top && spec.top->k == EK::Num && spec.top->s == "1" && !spec.topPercent;
+    if ((!all && !topOne) || spec.distinct || !spec.into.empty())
+        return "APPLY of a query that can give more than one row is not supported.";
+    if (aggregate) *aggregate = all;
+    return {};
+}
+
+std::string PivotMisfit(const TableRef& r) {
+    const Expr& agg = r.args[0];
+    if (agg.k != EK::Func || agg.a.size() != 1 || agg.a[0].k != EK::Column || agg.over)
+        return "PIVOT takes an aggregate of one column.";
+    const std::string& fn = agg.s;
+    if (fn != "SUM" && fn != "COUNT" && fn != "AVG" && fn != "MIN" && fn != "MAX" && fn != "COUNT_BIG")
+        return "PIVOT takes SUM, COUNT, AVG, MIN or MAX.";
+    return {};
+}
+
 std::string CteColumnsMisfit(const Cte& c, size_t n) {
     if (c.cols.empty() || c.cols.size() == n) return {};
     return "'" + c.name + "' has " + (c.cols.size() > n ? "fewer" : "more") + " columns than were specified in the column list.";
@@ -2317,20 +2346,10 @@ struct Translator::Impl {
     std::string ApplySql(const TableRef& r, Scope& sc) {
         const std::string l = TableRefSql(*r.l, sc);
         const TableRef& a = *r.r;
-        const bool one = a.kind == TableRef::Derived && a.sub && a.sub->terms.size() == 1 && a.sub->terms[0].spec &&
-                         a.sub->with.empty() && !a.sub->forXmlPath && !a.sub->offset;
-        if (!one) Fail("APPLY of anything but a query is not supported.", 0);
+        bool aggregate = false;
+        if (const std::string misfit = ApplyMisfit(r, &aggregate); !misfit.empty()) Fail(misfit, 0);
         const Query& q = *a.sub;
         const QuerySpec& spec = *q.terms[0].spec;
-        bool aggregate = spec.groupBy.empty() && !spec.having && !spec.items.empty();
-        for (const SelectItem& it : spec.items) {
-            const std::string& n = it.e.s;
-            aggregate = aggregate && it.e.k == EK::Func && !it.e.over &&
-                        (n == "SUM" || n == "COUNT" || n == "COUNT_BIG" || n == "MIN" || n == "MAX" || n == "AVG");
-        }
-        const bool topOne = spec.top && spec.top->k == EK::Num && spec.top->s == "1" && !spec.topPercent;
-        if ((!aggregate && !topOne) || spec.distinct || !spec.into.empty())
-            Fail("APPLY of a query that can give more than one row is not supported.", 0);
         std::string exists;
         if (r.join == "CROSS APPLY" && !aggregate) exists = EmitSpec(spec, &sc, &q.orderBy, nullptr, false);
         ScopeTable st;
@@ -2379,11 +2398,8 @@ struct Translator::Impl {
     // over the rows whose pivot column holds that value.
     std::string PivotSql(const TableRef& r, Scope& sc) {
         const Expr& agg = r.args[0];
-        if (agg.k != EK::Func || agg.a.size() != 1 || agg.a[0].k != EK::Column || agg.over)
-            Fail("PIVOT takes an aggregate of one column.", agg.pos);
+        if (const std::string misfit = PivotMisfit(r); !misfit.empty()) Fail(misfit, agg.pos);
         const std::string fn = agg.s;
-        if (fn != "SUM" && fn != "COUNT" && fn != "AVG" && fn != "MIN" && fn != "MAX" && fn != "COUNT_BIG")
-            Fail("PIVOT takes SUM, COUNT, AVG, MIN or MAX.", agg.pos);
         Scope source;
         source.parent = sc.parent;
         const std::string from = TableRefSql(*r.l, source);
