@@ -127,6 +127,19 @@ const char* const kLibrary[] = {
     "IF most > 0 AND level + 1 > most THEN RAISE EXCEPTION USING MESSAGE = "
     "'The statement terminated. The maximum recursion ' || most || ' has been exhausted before statement completion.'; "
     "END IF; RETURN level + 1; END $$",
+    // An integer past tinyint's or smallint's range: T-SQL names the value
+    // (a float's with six places).
+    "CREATE OR REPLACE FUNCTION tsql.narrow(v bigint, type text) RETURNS int LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE "
+    "AS $$ BEGIN IF v IS NULL OR (type = 'tinyint' AND v BETWEEN 0 AND 255) OR (type = 'smallint' AND v BETWEEN -32768 "
+    "AND 32767) THEN RETURN v; END IF; RAISE EXCEPTION USING MESSAGE = 'Arithmetic overflow error for data type ' || "
+    "type || ', value = ' || v || '.'; END $$",
+    "CREATE OR REPLACE FUNCTION tsql.narrow(v double precision, type text) RETURNS int LANGUAGE plpgsql IMMUTABLE "
+    "PARALLEL SAFE AS $$ BEGIN IF v IS NULL OR (type = 'tinyint' AND trunc(v) BETWEEN 0 AND 255) OR (type = 'smallint' "
+    "AND trunc(v) BETWEEN -32768 AND 32767) THEN RETURN trunc(v); END IF; RAISE EXCEPTION USING MESSAGE = "
+    "'Arithmetic overflow error for type ' || type || ', value = ' || round(v::numeric, 6) || '.'; END $$",
+    // An integer as a text of n characters: a star when it is longer.
+    "CREATE OR REPLACE FUNCTION tsql.int_text(v bigint, n int) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
+    "$$ SELECT CASE WHEN length(v::text) > n THEN '*' ELSE v::text END $$",
     "CREATE TABLE IF NOT EXISTS tsql.library (version int NOT NULL)",
 };
 
@@ -547,6 +560,7 @@ private:
     Flow RunStmtOnce(const Stmt& st, const std::string& text, BatchResult& out);
     void RunExec(const Stmt& st, const std::string& text, BatchResult& out);
     vb::Variant Scalar(const Expr& e, const std::string& text, SType* type = nullptr);
+    vb::Variant Assigned(const Expr& value, const SType& t, const std::string& stmtText);
     std::string CreateTable(const Stmt& st, std::vector<Bound>& binds);
     const ServerTable* Written(const Stmt& st, Writer& w, const std::string& stmtText);
     std::string JoinedFrom(const Stmt& st, Writer& w, const ServerTable*& table, std::string& alias,
@@ -1097,8 +1111,18 @@ std::string Writer::Cast(const std::string& sql, const SType& from, const SType&
     }
     if (from.IsNumeric() && to.ty == Ty::DateTime)
         return "tsql.ticks(timestamp '1900-01-01' + (" + sql + ")::double precision * interval '1 day')::" + PgType(to);
+    const std::string small = to.ty == Ty::Int ? BaseName(to.name) : std::string();
+    if ((small == "tinyint" || small == "smallint") && from.ty != Ty::Text && from.ty != Ty::DateTime) {
+        // Past the type's range T-SQL names the value.
+        const std::string v = from.ty == Ty::Float ? "(" + sql + ")::double precision"
+                              : from.ty == Ty::Int ? "(" + sql + ")::bigint"
+                                                   : "trunc(" + sql + ")::bigint";
+        return "tsql.narrow(" + v + ", '" + small + "')::" + PgType(to);
+    }
     if (to.ty == Ty::Int && (from.ty == Ty::Num || from.ty == Ty::Money || from.ty == Ty::Float))
         return "trunc(" + sql + ")::" + PgType(to);   // T-SQL cuts a fraction off
+    if (to.ty == Ty::Text && from.ty == Ty::Int && to.len > 0)
+        return "tsql.int_text(" + sql + ", " + std::to_string(to.len) + ")";   // a star for a number too long
     if (to.ty == Ty::Text) {
         std::string pg = PgType(to);
         pg = pg.substr(0, pg.find(" COLLATE"));
@@ -1277,6 +1301,9 @@ std::string Writer::Expr_(const Expr& e, SType& t) {
                 } else if (res.ty == Ty::Bit) {
                     sql = "((" + a + ")::int " + op + " (" + b + ")::int)";
                     res = Simple(Ty::Int, "int");
+                } else if (res.ty == Ty::Int && (BaseName(res.name) == "tinyint" || BaseName(res.name) == "smallint")) {
+                    // Each step fails past the type's own range, naming the value.
+                    sql = Cast("((" + a + ")::bigint " + op + " (" + b + ")::bigint)", Simple(Ty::Int, "bigint"), res);
                 } else {
                     sql = "(" + a + " " + op + " " + b + ")";
                 }
@@ -2357,6 +2384,21 @@ vb::Variant AsDeclared(const vb::Variant& v, const SType& t) {
     }
 }
 
+// A value given to a variable of that type: a text cut to its length and a
+// small integer kept to its range by the server, as CAST does.
+vb::Variant PgSession::Assigned(const Expr& value, const SType& t, const std::string& stmtText) {
+    const std::string base = BaseName(t.name);
+    if ((t.ty == Ty::Text && t.len >= 0) || (t.ty == Ty::Int && (base == "tinyint" || base == "smallint"))) {
+        Expr cast;
+        cast.k = EK::Cast;
+        cast.castTo = t;
+        if (t.ty == Ty::Text && t.len == 0) cast.castTo.len = 1;   // a varchar declared without a length
+        cast.a = {value};
+        return AsDeclared(Scalar(cast, stmtText), t);
+    }
+    return AsDeclared(Scalar(value, stmtText), t);
+}
+
 PgSession::Flow PgSession::RunStmt(const Stmt& st, const std::string& text, BatchResult& out) {
     const bool compound = st.k == SK::Block || st.k == SK::TryCatch || st.k == SK::If || st.k == SK::While;
     try {
@@ -2404,7 +2446,7 @@ PgSession::Flow PgSession::RunStmtOnce(const Stmt& st, const std::string& text, 
             Var v;
             v.type = st.decls[i].second;
             v.value = vb::Variant::Null();
-            if (st.declInit[i]) v.value = AsDeclared(Scalar(*st.declInit[i], stmtText), v.type);
+            if (st.declInit[i]) v.value = Assigned(*st.declInit[i], v.type, stmtText);
             vars[st.decls[i].first] = v;
         }
         return Flow::Next;
@@ -2413,7 +2455,7 @@ PgSession::Flow PgSession::RunStmtOnce(const Stmt& st, const std::string& text, 
             auto it = vars.find(Lower(lhs.s));
             if (it == vars.end()) Raise("Must declare the scalar variable \"" + lhs.s + "\".", stmtText, 137);
             SType t = it->second.type;
-            it->second.value = AsDeclared(Scalar(rhs, stmtText), t);
+            it->second.value = Assigned(rhs, t, stmtText);
         }
         rowCount = 1;
         return Flow::Next;
@@ -2555,7 +2597,7 @@ PgSession::Flow PgSession::RunStmtOnce(const Stmt& st, const std::string& text, 
             sql += ")";
         }
         if (st.defaultValues) {
-            sql += " DEFAULT VALUES";
+            sql = "INSERT INTO " + t->Sql() + " DEFAULT VALUES";   // (which names no columns)
         } else if (st.query) {
             sql += " " + w.Query_(*st.query, nullptr);
         } else {
@@ -2893,7 +2935,7 @@ BatchResult PgSession::Execute(std::string_view tsql, std::vector<Param>& params
     try {
         batches = ParseText(tsql);
     } catch (const SyntaxError& e) {
-        Raise(e.what(), std::string(tsql), 102);
+        Raise(e.what(), std::string(tsql));   // numbered by its words (102, 125, 191, ...)
     }
     // Statements know their place in the whole text.
     const std::string whole(tsql);
