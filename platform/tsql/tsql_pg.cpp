@@ -138,8 +138,16 @@ const char* const kLibrary[] = {
     "AND trunc(v) BETWEEN -32768 AND 32767) THEN RETURN trunc(v); END IF; RAISE EXCEPTION USING MESSAGE = "
     "'Arithmetic overflow error for type ' || type || ', value = ' || round(v::numeric, 6) || '.'; END $$",
     // An integer as a text of n characters: a star when it is longer.
-    "CREATE OR REPLACE FUNCTION tsql.int_text(v bigint, n int) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
-    "$$ SELECT CASE WHEN length(v::text) > n THEN '*' ELSE v::text END $$",
+    // (padded to n for a char(n) when it fits)
+    "CREATE OR REPLACE FUNCTION tsql.int_text(v bigint, n int, fixed boolean) RETURNS text LANGUAGE sql IMMUTABLE "
+    "PARALLEL SAFE AS $$ SELECT CASE WHEN length(v::text) > n THEN '*' WHEN fixed THEN rpad(v::text, n) "
+    "ELSE v::text END $$",
+    // A decimal as a text of n characters: refused when it is longer.
+    "CREATE OR REPLACE FUNCTION tsql.fail(message text) RETURNS text LANGUAGE plpgsql AS "
+    "$$ BEGIN RAISE EXCEPTION USING MESSAGE = message; END $$",
+    "CREATE OR REPLACE FUNCTION tsql.decimal_text(v numeric, n int) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
+    "$$ SELECT CASE WHEN length(v::text) > n THEN tsql.fail('Arithmetic overflow error converting numeric to data type "
+    "varchar.') ELSE v::text END $$",
     "CREATE TABLE IF NOT EXISTS tsql.library (version int NOT NULL)",
 };
 
@@ -1121,15 +1129,21 @@ std::string Writer::Cast(const std::string& sql, const SType& from, const SType&
     }
     if (to.ty == Ty::Int && (from.ty == Ty::Num || from.ty == Ty::Money || from.ty == Ty::Float))
         return "trunc(" + sql + ")::" + PgType(to);   // T-SQL cuts a fraction off
-    if (to.ty == Ty::Text && from.ty == Ty::Int && to.len > 0)
-        return "tsql.int_text(" + sql + ", " + std::to_string(to.len) + ")";   // a star for a number too long
     if (to.ty == Ty::Text) {
         std::string pg = PgType(to);
         pg = pg.substr(0, pg.find(" COLLATE"));
+        // An integer too long for the text is a star, a decimal refused.
+        if (from.ty == Ty::Int && to.len > 0)
+            return "tsql.int_text(" + sql + ", " + std::to_string(to.len) + ", " +
+                   (IsFixedText(to.name) ? "true" : "false") + ")";
+        if (from.ty == Ty::Num && to.len > 0)
+            return "CAST(tsql.decimal_text(" + sql + ", " + std::to_string(to.len) + ") AS " + pg + ")";
         return "CAST(" + sql + " AS " + pg + ")";
     }
     if (to.ty == Ty::DateTime && PgType(to) == "tsql.datetime")
         return "tsql.ticks(CAST(" + sql + " AS timestamp))::tsql.datetime";
+    if (to.ty == Ty::DateTime && PgType(to) == "tsql.smalldatetime")   // to the nearest minute
+        return "date_trunc('minute', CAST(" + sql + " AS timestamp) + interval '30 seconds')::tsql.smalldatetime";
     if (to.ty == Ty::Bit) return "(CASE WHEN (" + sql + ") IS NULL THEN NULL WHEN (" + sql + ") <> 0 THEN 1 ELSE 0 END)::tsql.bit";
     return "CAST(" + sql + " AS " + PgType(to) + ")";
 }
@@ -1347,6 +1361,19 @@ std::string Writer::Expr_(const Expr& e, SType& t) {
                         "to_char(" + d + ", 'YYYY') || ' ' || lpad(to_char(" + d + ", 'FMHH12'), 2) || ':' || to_char(" +
                             d + ", 'MIAM'))",
                         Simple(Ty::Text, "varchar"), t);
+        }
+        if (e.a.size() > 1 && from.ty == Ty::Text && t.ty == Ty::DateTime) {
+            // A text read in the order of days, months and years its style names
+            // (the ISO styles read as CAST reads them).
+            SType st;
+            const std::string style = Expr_(e.a[1], st);
+            static const std::map<std::string, std::string> styles = {
+                {"101", "MM/DD/YYYY"}, {"102", "YYYY.MM.DD"}, {"103", "DD/MM/YYYY"}, {"104", "DD.MM.YYYY"},
+                {"105", "DD-MM-YYYY"}, {"110", "MM-DD-YYYY"}, {"111", "YYYY/MM/DD"}, {"112", "YYYYMMDD"}};
+            auto it = styles.find(style);
+            if (it != styles.end())
+                return Cast("to_timestamp(" + a + ", " + PgText(it->second) + ")::timestamp",
+                            Simple(Ty::DateTime, "datetime"), t);
         }
         if (e.a.size() > 1 && from.ty == Ty::DateTime && t.ty == Ty::Text) {
             SType st;
