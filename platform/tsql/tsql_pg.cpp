@@ -148,6 +148,16 @@ const char* const kLibrary[] = {
     "CREATE OR REPLACE FUNCTION tsql.decimal_text(v numeric, n int) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
     "$$ SELECT CASE WHEN length(v::text) > n THEN tsql.fail('Arithmetic overflow error converting numeric to data type "
     "varchar.') ELSE v::text END $$",
+    // STR(number, length, decimals): right-aligned in its length; fewer
+    // decimals first, then stars, when it does not fit.
+    "CREATE OR REPLACE FUNCTION tsql.str(d double precision, width int, places int) RETURNS text LANGUAGE plpgsql "
+    "IMMUTABLE PARALLEL SAFE AS $$ DECLARE s text; w text; room int; BEGIN "
+    "IF d IS NULL OR width IS NULL OR width <= 0 OR width > 8000 THEN RETURN NULL; END IF; "
+    "places := greatest(0, least(coalesce(places, 0), 16)); s := round(d::numeric, places)::text; "
+    "IF length(s) > width THEN w := round(d::numeric, 0)::text; "
+    "IF length(w) > width THEN RETURN repeat('*', width); END IF; room := width - length(w) - 1; "
+    "s := CASE WHEN room > 0 THEN round(d::numeric, room)::text ELSE w END; END IF; "
+    "RETURN lpad(s, width); END $$",
     "CREATE TABLE IF NOT EXISTS tsql.library (version int NOT NULL)",
 };
 
@@ -1122,12 +1132,15 @@ std::string Writer::Cast(const std::string& sql, const SType& from, const SType&
     const std::string small = to.ty == Ty::Int ? BaseName(to.name) : std::string();
     if ((small == "tinyint" || small == "smallint") && from.ty != Ty::Text && from.ty != Ty::DateTime) {
         // Past the type's range T-SQL names the value.
-        const std::string v = from.ty == Ty::Float ? "(" + sql + ")::double precision"
-                              : from.ty == Ty::Int ? "(" + sql + ")::bigint"
-                                                   : "trunc(" + sql + ")::bigint";
+        const std::string v = from.ty == Ty::Float  ? "(" + sql + ")::double precision"
+                              : from.ty == Ty::Int   ? "(" + sql + ")::bigint"
+                              : from.ty == Ty::Money ? "round(" + sql + ")::bigint"
+                                                     : "trunc(" + sql + ")::bigint";
         return "tsql.narrow(" + v + ", '" + small + "')::" + PgType(to);
     }
-    if (to.ty == Ty::Int && (from.ty == Ty::Num || from.ty == Ty::Money || from.ty == Ty::Float))
+    // T-SQL rounds money to a whole number (half away from zero) and cuts other numbers.
+    if (to.ty == Ty::Int && from.ty == Ty::Money) return "round(" + sql + ")::" + PgType(to);
+    if (to.ty == Ty::Int && (from.ty == Ty::Num || from.ty == Ty::Float))
         return "trunc(" + sql + ")::" + PgType(to);   // T-SQL cuts a fraction off
     if (to.ty == Ty::Text) {
         std::string pg = PgType(to);
@@ -1727,6 +1740,15 @@ std::string Writer::Func(const Expr& e, SType& t) {
         t = a.ty == Ty::Text ? a : Simple(Ty::Text, "varchar");
         t.len = -1;
         return "repeat(" + x + ", (" + k + ")::int)";
+    }
+    if (n == "STR") {
+        need(1, 3);
+        SType a, b, c;
+        const std::string x = arg(0, a);
+        t = Simple(Ty::Text, "varchar");
+        t.len = -1;
+        return "tsql.str((" + x + ")::double precision, " + (e.a.size() > 1 ? "(" + arg(1, b) + ")::int" : "10") + ", " +
+               (e.a.size() > 2 ? "(" + arg(2, c) + ")::int" : "0") + ")";
     }
     if (n == "YEAR" || n == "MONTH" || n == "DAY") {
         need(1, 1);
