@@ -158,6 +158,10 @@ const char* const kLibrary[] = {
     "IF length(w) > width THEN RETURN repeat('*', width); END IF; room := width - length(w) - 1; "
     "s := CASE WHEN room > 0 THEN round(d::numeric, room)::text ELSE w END; END IF; "
     "RETURN lpad(s, width); END $$",
+    // A decimal given fewer whole digits than it may have: refused past them.
+    "CREATE OR REPLACE FUNCTION tsql.decimal_fit(v numeric, p int, s int) RETURNS numeric LANGUAGE sql IMMUTABLE "
+    "PARALLEL SAFE AS $$ SELECT CASE WHEN abs(round(v, s)) >= 10::numeric ^ (p - s) THEN tsql.fail('Arithmetic "
+    "overflow error converting numeric to data type numeric.')::numeric ELSE v END $$",
     "CREATE TABLE IF NOT EXISTS tsql.library (version int NOT NULL)",
 };
 
@@ -1158,6 +1162,10 @@ std::string Writer::Cast(const std::string& sql, const SType& from, const SType&
     if (to.ty == Ty::DateTime && PgType(to) == "tsql.smalldatetime")   // to the nearest minute
         return "date_trunc('minute', CAST(" + sql + " AS timestamp) + interval '30 seconds')::tsql.smalldatetime";
     if (to.ty == Ty::Bit) return "(CASE WHEN (" + sql + ") IS NULL THEN NULL WHEN (" + sql + ") <> 0 THEN 1 ELSE 0 END)::tsql.bit";
+    if (from.ty == Ty::Num && to.ty == Ty::Num && to.prec > 0 && to.prec - to.scale < from.prec - from.scale)
+        // (only where the whole digits shrink: another cast cannot overflow)
+        return "CAST(tsql.decimal_fit(" + sql + ", " + std::to_string(to.prec) + ", " + std::to_string(to.scale) +
+               ") AS " + PgType(to) + ")";
     return "CAST(" + sql + " AS " + PgType(to) + ")";
 }
 
