@@ -383,4 +383,35 @@ std::string CheckConflict(const std::string& kind, const std::string& name) {
     return "The " + kind + " statement conflicted with the CHECK constraint" + (name.empty() ? "" : " \"" + name + "\"") + ".";
 }
 
+// With XACT_ABORT OFF, whether T-SQL ends only the statement for this error
+// (arithmetic, a key or constraint broken, a text too long, a subquery of
+// many rows, RAISERROR) and goes on with the next; any other ends the batch.
+bool EndsStatementOnly(const SqlError& e) {
+    if (e.endsBatch) return false;             // THROW
+    if (e.nativeError == 50000) return true;   // RAISERROR
+    switch (e.number) {
+    case 8134: case 8115: case 220: case 232: case 517: case 535: case 8152: case 512: case 530:
+    case 2627: case 2601: case 515: case 547:
+        return true;
+    default: return false;
+    }
+}
+
+// THROW number, message, state: an error of that number that ends the batch.
+SqlError ThrownError(int64_t number, std::string message, int64_t state) {
+    if (number < 50000 || number > INT32_MAX)
+        throw std::invalid_argument("Error number " + std::to_string(number) +
+                                    " in the THROW statement is outside the valid range. "
+                                    "Specify an error number in the valid range of 50000 to 2147483647.");
+    if (state < 0 || state > 255)
+        throw std::invalid_argument("State " + std::to_string(state) + " in the THROW statement is outside the valid range. "
+                                    "Specify a state in the valid range of 0 to 255.");
+    SqlError e;
+    e.message = std::move(message);
+    e.number = int(number);
+    e.state = int(state);
+    e.endsBatch = true;
+    return e;
+}
+
 }  // namespace ado::tsql::detail

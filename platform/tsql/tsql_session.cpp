@@ -2045,17 +2045,12 @@ struct Session::Impl {
         auto whole = [](const SqlValue& v) {
             return v.type == SQLITE_INTEGER ? v.i : v.type == SQLITE_FLOAT ? int64_t(v.d) : int64_t(-1);
         };
-        if (whole(number) < 50000 || whole(number) > INT32_MAX)
-            Raise("Error number " + std::to_string(whole(number)) + " in the THROW statement is outside the valid range. "
-                  "Specify an error number in the valid range of 50000 to 2147483647.", text);
-        if (whole(state) < 0 || whole(state) > 255)
-            Raise("State " + std::to_string(whole(state)) + " in the THROW statement is outside the valid range. "
-                  "Specify a state in the valid range of 0 to 255.", text);
         SqlError e;
-        e.message = message.type == SQLITE_TEXT ? message.s : std::string();
-        e.number = int(whole(number));
-        e.state = int(whole(state));
-        e.endsBatch = true;
+        try {
+            e = ThrownError(whole(number), message.type == SQLITE_TEXT ? message.s : std::string(), whole(state));
+        } catch (const std::invalid_argument& refused) {
+            Raise(refused.what(), text);
+        }
         RaiseError(std::move(e), text);
     }
 
@@ -2075,16 +2070,6 @@ struct Session::Impl {
     ErrorsGo errorsGo = ErrorsGo::Raised;   // of the batch running
     // Where a batch run inside another that raises its error puts the sets it made first.
     std::vector<ResultSet>* setsOfFailed = nullptr;
-    static bool EndsStatementOnly(const SqlError& e) {
-        if (e.endsBatch) return false;             // THROW
-        if (e.nativeError == 50000) return true;   // RAISERROR
-        switch (e.number) {
-        case 8134: case 8115: case 220: case 232: case 517: case 535: case 8152: case 512: case 530:
-        case 2627: case 2601: case 515: case 547:
-            return true;
-        default: return false;
-        }
-    }
 
     // @@ERROR: the number of the error of the statement run last, 0 when it succeeded.
     int errorNumber = 0;
