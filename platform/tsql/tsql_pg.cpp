@@ -639,6 +639,22 @@ private:
         Plain("ROLLBACK");
     }
     void Plain(const std::string& sql) { Run(sql, {}, nullptr, nullptr, sql, false); }
+    // Runs f in a transaction of its own where none is open: all of it or nothing.
+    template <class F>
+    void AllOrNothing(F&& f) {
+        const bool own = tranCount_ == 0;
+        if (own) Plain("BEGIN");
+        try {
+            f();
+            if (own) Plain("COMMIT");
+        } catch (...) {
+            if (own) {
+                PGresult* back = PQexec(conn_, "ROLLBACK");
+                PQclear(back);
+            }
+            throw;
+        }
+    }
     // SAVE TRAN's savepoints of the open transaction, in order.
     std::vector<std::string> savepoints_;
     void Save(const std::string& name) {
@@ -691,6 +707,8 @@ private:
     std::map<Oid, std::pair<std::string, std::map<int, std::string>>> origins_;
     void NameOrigins(ResultSet& rs, const std::vector<std::pair<Oid, int>>& from);
     std::vector<std::string> Strings(const char* sql, const std::string& arg);
+    // The rows of a query of one text parameter, each row's columns as texts.
+    std::vector<std::vector<std::string>> Texts(const char* sql, const std::string& arg);
 };
 
 void PgSession::Raise(const std::string& english, const std::string& statement, int number, const std::string& state) {
@@ -718,21 +736,12 @@ void PgSession::ReadLibraryVersion() {
 
 void PgSession::BringToTextRule() {
     if (!TextRulePending()) return;
-    const bool own = tranCount_ == 0;
-    if (own) Plain("BEGIN");
-    try {
+    AllOrNothing([&] {
         for (const char* sql : kLibrary) Plain(sql);
         Plain("DELETE FROM tsql.library");
         std::vector<Bound> v{{false, std::to_string(kServerLibraryVersion)}};
         Run("INSERT INTO tsql.library (version) VALUES ($1::int)", v, nullptr, nullptr, "");
-        if (own) Plain("COMMIT");
-    } catch (...) {
-        if (own) {
-            PGresult* r = PQexec(conn_, "ROLLBACK");
-            PQclear(r);
-        }
-        throw;
-    }
+    });
     libraryVersion_ = kServerLibraryVersion;
 }
 
@@ -798,21 +807,17 @@ std::vector<PgSession::CatalogColumn> PgSession::CatalogColumnList() {
 }
 
 std::string PgSession::KeyMessage(const std::string& constraint, bool referring, const std::string& statement) {
-    const char* values[1] = {constraint.c_str()};
-    PGresult* r = PQexecParams(conn_,
-                               "SELECT c.relname, p.relname, (SELECT string_agg(a.attname, ',' ORDER BY k.n) FROM "
-                               "unnest(f.conkey) WITH ORDINALITY AS k(attnum, n) JOIN pg_attribute a ON a.attrelid = "
-                               "f.conrelid AND a.attnum = k.attnum), (SELECT string_agg(a.attname, ',' ORDER BY k.n) "
-                               "FROM unnest(f.confkey) WITH ORDINALITY AS k(attnum, n) JOIN pg_attribute a ON "
-                               "a.attrelid = f.confrelid AND a.attnum = k.attnum) FROM pg_constraint f JOIN pg_class c "
-                               "ON c.oid = f.conrelid JOIN pg_class p ON p.oid = f.confrelid WHERE f.contype = 'f' AND "
-                               "f.conname = $1 LIMIT 1",
-                               1, nullptr, values, nullptr, nullptr, 0);
+    const auto rows = Texts(
+        "SELECT c.relname, p.relname, (SELECT string_agg(a.attname, ',' ORDER BY k.n) FROM "
+        "unnest(f.conkey) WITH ORDINALITY AS k(attnum, n) JOIN pg_attribute a ON a.attrelid = "
+        "f.conrelid AND a.attnum = k.attnum), (SELECT string_agg(a.attname, ',' ORDER BY k.n) "
+        "FROM unnest(f.confkey) WITH ORDINALITY AS k(attnum, n) JOIN pg_attribute a ON "
+        "a.attrelid = f.confrelid AND a.attnum = k.attnum) FROM pg_constraint f JOIN pg_class c "
+        "ON c.oid = f.conrelid JOIN pg_class p ON p.oid = f.confrelid WHERE f.contype = 'f' AND "
+        "f.conname = $1 LIMIT 1",
+        constraint);
     std::string child, parent, from, to;
-    if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1) {
-        child = PQgetvalue(r, 0, 0), parent = PQgetvalue(r, 0, 1), from = PQgetvalue(r, 0, 2), to = PQgetvalue(r, 0, 3);
-    }
-    PQclear(r);
+    if (rows.size() == 1) child = rows[0][0], parent = rows[0][1], from = rows[0][2], to = rows[0][3];
     if (child.empty()) return "FOREIGN KEY constraint failed";
     auto split = [](const std::string& list) {
         std::vector<std::string> out;
@@ -1230,13 +1235,23 @@ void PgSession::NameOrigins(ResultSet& rs, const std::vector<std::pair<Oid, int>
     }
 }
 
-std::vector<std::string> PgSession::Strings(const char* sql, const std::string& arg) {
+std::vector<std::vector<std::string>> PgSession::Texts(const char* sql, const std::string& arg) {
     const char* values[1] = {arg.c_str()};
     PGresult* r = PQexecParams(conn_, sql, 1, nullptr, values, nullptr, nullptr, 0);
-    std::vector<std::string> out;
+    std::vector<std::vector<std::string>> out;
     if (PQresultStatus(r) == PGRES_TUPLES_OK)
-        for (int k = 0; k < PQntuples(r); ++k) out.emplace_back(PQgetvalue(r, k, 0));
+        for (int k = 0; k < PQntuples(r); ++k) {
+            std::vector<std::string> row;
+            for (int c = 0; c < PQnfields(r); ++c) row.emplace_back(PQgetvalue(r, k, c));
+            out.push_back(std::move(row));
+        }
     PQclear(r);
+    return out;
+}
+
+std::vector<std::string> PgSession::Strings(const char* sql, const std::string& arg) {
+    std::vector<std::string> out;
+    for (auto& row : Texts(sql, arg)) out.push_back(std::move(row.at(0)));
     return out;
 }
 
@@ -2758,24 +2773,19 @@ void PgSession::KeyTexts(const std::string& table, const std::string& stmtText) 
     const ServerTable* t = Table(table);
     if (!t) return;
     const std::string qualified = t->Sql();
-    const char* values[1] = {qualified.c_str()};
-    PGresult* r = PQexecParams(conn_,
-                               "SELECT k.conname, a.attname, a.atttypid = 'varchar'::regtype FROM pg_constraint k "
-                               "CROSS JOIN LATERAL unnest(k.conkey) WITH ORDINALITY AS n(attnum, n) JOIN pg_attribute a "
-                               "ON a.attrelid = k.conrelid AND a.attnum = n.attnum WHERE k.conrelid = $1::regclass AND "
-                               "k.contype IN ('p', 'u') AND EXISTS (SELECT 1 FROM pg_attribute x WHERE x.attrelid = "
-                               "k.conrelid AND x.attnum = ANY (k.conkey) AND x.atttypid = 'varchar'::regtype) AND "
-                               "to_regclass(quote_ident(k.conname || '_key')) IS NULL ORDER BY k.oid, n.n",
-                               1, nullptr, values, nullptr, nullptr, 0);
     std::vector<std::pair<std::string, std::string>> keys;   // the key's name, its columns' keys
-    if (PQresultStatus(r) == PGRES_TUPLES_OK)
-        for (int i = 0; i < PQntuples(r); ++i) {
-            if (keys.empty() || keys.back().first != PQgetvalue(r, i, 0)) keys.emplace_back(PQgetvalue(r, i, 0), "");
-            const std::string column = PgQuote(PQgetvalue(r, i, 1));
-            keys.back().second += (keys.back().second.empty() ? "" : ", ") +
-                                  (PQgetvalue(r, i, 2)[0] == 't' ? TextKey(column) : column);
-        }
-    PQclear(r);
+    for (const auto& row : Texts(
+            "SELECT k.conname, a.attname, a.atttypid = 'varchar'::regtype FROM pg_constraint k "
+            "CROSS JOIN LATERAL unnest(k.conkey) WITH ORDINALITY AS n(attnum, n) JOIN pg_attribute a "
+            "ON a.attrelid = k.conrelid AND a.attnum = n.attnum WHERE k.conrelid = $1::regclass AND "
+            "k.contype IN ('p', 'u') AND EXISTS (SELECT 1 FROM pg_attribute x WHERE x.attrelid = "
+            "k.conrelid AND x.attnum = ANY (k.conkey) AND x.atttypid = 'varchar'::regtype) AND "
+            "to_regclass(quote_ident(k.conname || '_key')) IS NULL ORDER BY k.oid, n.n",
+            qualified)) {
+        if (keys.empty() || keys.back().first != row[0]) keys.emplace_back(row[0], "");
+        const std::string column = PgQuote(row[1]);
+        keys.back().second += (keys.back().second.empty() ? "" : ", ") + (row[2] == "t" ? TextKey(column) : column);
+    }
     for (const auto& [name, exprs] : keys) {
         Run("CREATE UNIQUE INDEX " + PgQuote(name + "_key") + " ON " + qualified + " (" + exprs + ")", {}, nullptr,
             nullptr, stmtText);
@@ -3292,19 +3302,10 @@ PgSession::Flow PgSession::RunStmtOnce(const Stmt& st, const std::string& text, 
             Run(sql, {}, nullptr, nullptr, stmtText);
         } else {
             // The old definition stays if the new one fails.
-            const bool own = tranCount_ == 0;
-            if (own) Plain("BEGIN");
-            try {
+            AllOrNothing([&] {
                 Run(drop, {}, nullptr, nullptr, stmtText);
                 Run(sql, {}, nullptr, nullptr, stmtText);
-                if (own) Plain("COMMIT");
-            } catch (...) {
-                if (own) {
-                    PGresult* back = PQexec(conn_, "ROLLBACK");
-                    PQclear(back);
-                }
-                throw;
-            }
+            });
         }
         Forget();
         return Flow::Next;
