@@ -512,6 +512,7 @@ struct Writer {
     // The catalog's views and functions over the server's catalog (see CatalogSql).
     std::string Catalog(const TableSchema& view, bool info);
     std::string Objects(bool temp);
+    std::string Procedures();
     std::string CatalogColumns();
     std::string TextArray(const std::vector<std::optional<std::string>>& values);
     std::string With(const Query& q);
@@ -2135,16 +2136,20 @@ std::string Writer::TextArray(const std::vector<std::optional<std::string>>& val
 // tables and views, the session's temporary tables where asked, and the
 // native procedures (numbered as a file numbers them).
 std::string Writer::Objects(bool temp) {
+    return "SELECT c.relname::text AS name, c.oid::int AS object_id, (CASE c.relkind WHEN 'v' THEN 'V' ELSE 'U' END) "
+           "AS type FROM pg_class c WHERE c.relkind IN ('r', 'v', 'p') AND (c.relnamespace = "
+           "current_schema()::regnamespace" + std::string(temp ? " OR c.relnamespace = pg_my_temp_schema()" : "") +
+           ") UNION ALL SELECT p.name, p.id::int, 'P' FROM " + Procedures();
+}
+
+// The native procedures (name, id) as a table.
+std::string Writer::Procedures() {
     std::vector<std::optional<std::string>> names, ids;
     for (const std::string& p : ProcedureNames()) {
         names.emplace_back(p);
         ids.emplace_back(std::to_string(ObjectIdOf(p)));
     }
-    return "SELECT c.relname::text AS name, c.oid::int AS object_id, (CASE c.relkind WHEN 'v' THEN 'V' ELSE 'U' END) "
-           "AS type FROM pg_class c WHERE c.relkind IN ('r', 'v', 'p') AND (c.relnamespace = "
-           "current_schema()::regnamespace" + std::string(temp ? " OR c.relnamespace = pg_my_temp_schema()" : "") +
-           ") UNION ALL SELECT p.name, p.id::int, 'P' FROM unnest(" + TextArray(names) + ", " + TextArray(ids) +
-           ") AS p(name, id)";
+    return "unnest(" + TextArray(names) + ", " + TextArray(ids) + ") AS p(name, id)";
 }
 
 // Every column of the database's tables and views with T-SQL's figures of
@@ -2244,6 +2249,18 @@ std::string Writer::From(const TableRef& r) {
                 }
         const ServerTable* t = s.Table(name);
         if (!t) throw std::runtime_error("no such table: " + name);
+        if (t->schema == "tsql" && IEquals(t->name, "sysobjects")) {
+            // sysobjects lists the native procedures too.
+            Source src;
+            src.alias = r.alias.empty() ? t->name : r.alias;
+            for (const ServerColumn& c : t->cols) src.cols.emplace_back(c.name, c.type);
+            const std::string sql = "(SELECT o.id, o.name, o.xtype, o.type, o.uid, o.parent_obj, o.crdate FROM "
+                                    "tsql.sysobjects AS o UNION ALL SELECT p.id::int, p.name::varchar(128) COLLATE "
+                                    "tsql.ci_as, 'P'::varchar(2), 'P'::varchar(2), 1, 0, NULL::timestamp(3) FROM " +
+                                    Procedures() + ") AS " + PgQuote(src.alias);
+            scope.push_back(src);
+            return sql;
+        }
         Source src;
         src.alias = r.alias.empty() ? t->name : r.alias;
         src.table = t;
