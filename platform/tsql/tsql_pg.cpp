@@ -1653,10 +1653,17 @@ std::string Writer::Expr_(const Expr& e, SType& t) {
         if (e.q) {
             outer.push_back(scope);
             scope.clear();
-            sql = "(" + x + (e.neg ? " NOT IN (" : " IN (") + Query_(*e.q, nullptr) + "))";
+            std::vector<ColHint> hints;
+            std::string query = Query_(*e.q, &hints);
             scope = outer.back();
             outer.pop_back();
-            return sql;
+            // Texts met by their keys, as = meets them.
+            std::string key = x;
+            if (a.ty == Ty::Text && hints.size() == 1 && hints[0].type.ty == Ty::Text) {
+                key = TextKey(x);
+                query = "SELECT " + TextKey("q.v") + " FROM (" + query + ") AS q(v)";
+            }
+            return "(" + key + (e.neg ? " NOT IN (" : " IN (") + query + "))";
         }
         for (size_t i = 1; i < e.a.size(); ++i) {
             SType it;
@@ -3139,7 +3146,23 @@ PgSession::Flow PgSession::RunStmtOnce(const Stmt& st, const std::string& text, 
         if (st.defaultValues) {
             sql = "INSERT INTO " + t->Sql() + " DEFAULT VALUES";   // (which names no columns)
         } else if (st.query) {
-            sql += " " + w.Query_(*st.query, nullptr);
+            std::vector<ColHint> hints;
+            const std::string query = w.Query_(*st.query, &hints);
+            // A char(n) or nchar(n) column keeps what it is given padded.
+            const bool fixed = std::any_of(cols.begin(), cols.end(), [](const ServerColumn* c) {
+                return c->type.ty == Ty::Text && IsFixedText(c->type.name);
+            });
+            if (!fixed || hints.size() != cols.size()) {
+                sql += " " + query;
+            } else {
+                std::string items, names;
+                for (size_t i = 0; i < cols.size(); ++i) {
+                    const std::string n = PgQuote("c" + std::to_string(i + 1));
+                    names += (i ? ", " : "") + n;
+                    items += (i ? ", " : "") + Padded("q." + n, cols[i]->type);
+                }
+                sql += " SELECT " + items + " FROM (" + query + ") AS q(" + names + ")";
+            }
         } else {
             if (!st.cols.empty() || !IdentityColumn(t->name).empty())
                 if (const std::string why = ValuesMismatch(st.values, cols.size()); !why.empty()) Raise(why, stmtText);

@@ -135,6 +135,10 @@ TEST_P(BothTargets, TrailingSpacesDoNotCount) {
     EXPECT_EQ(rs->Value("l").ToLong(), 2);
     // The stored texts keep their spaces.
     EXPECT_EQ(Query("select FCode + ']' as c from t_Pad where FID = 2")->Value("c").Str(), "cd  ]");
+    // IN of a subquery meets the texts as = does; INSERT ... SELECT pads a char(n).
+    EXPECT_EQ(Query("select count(*) as n from t_Pad where 'cd ' in (select FCode from t_Pad)")->Value("n").ToLong(), 2);
+    Exec("insert t_Pad (FID, FFix) select 4, 'z'");
+    EXPECT_EQ(Query("select FFix + ']' as f from t_Pad where FID = 4")->Value("f").Str(), "z   ]");
 }
 
 TEST_P(BothTargets, AKeyRefusesATextThatDiffersInTrailingSpacesOnly) {
