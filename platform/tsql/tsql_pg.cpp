@@ -2210,6 +2210,12 @@ bool Writer::Builtin(const Expr& e, SType& t, std::string& out) {
         out = Evaluated(e, "tsql_quotename", all(0), "", t);
         return true;
     }
+    if (n == "STR") {
+        need(1, 3);
+        t = text("varchar", -1);
+        out = Evaluated(e, "tsql_str", all(0), "", t);
+        return true;
+    }
     if (n == "PARSENAME") {
         need(2, 2);
         t = text("nvarchar(128)", 128);
