@@ -2203,29 +2203,25 @@ bool Writer::Builtin(const Expr& e, SType& t, std::string& out) {
         else out = p;
         return true;
     }
-    // The file's routines, over values that are the same for every row.
-    if (n == "QUOTENAME") {
-        need(1, 2);
-        t = text("nvarchar", 258);
-        out = Evaluated(e, "tsql_quotename", all(0), "", t);
-        return true;
-    }
-    if (n == "STR") {
-        need(1, 3);
-        t = text("varchar", -1);
-        out = Evaluated(e, "tsql_str", all(0), "", t);
-        return true;
-    }
-    if (n == "PARSENAME") {
-        need(2, 2);
-        t = text("nvarchar(128)", 128);
-        out = Evaluated(e, "tsql_parsename", all(0), "", t);
-        return true;
-    }
-    if (n == "ISNUMERIC") {
-        need(1, 1);
-        t = Simple(Ty::Int, "int");
-        out = Evaluated(e, "tsql_isnumeric", all(0), "", t);
+    // The file's routines (over values that are the same for every row, or
+    // row by row as a select item).
+    static const struct {
+        const char* name;
+        const char* fn;
+        size_t lo, hi;
+        Ty ty;
+        const char* type;
+        int len;
+    } routines[] = {{"QUOTENAME", "tsql_quotename", 1, 2, Ty::Text, "nvarchar", 258},
+                    {"STR", "tsql_str", 1, 3, Ty::Text, "varchar", -1},
+                    {"PARSENAME", "tsql_parsename", 2, 2, Ty::Text, "nvarchar(128)", 128},
+                    {"ISNUMERIC", "tsql_isnumeric", 1, 1, Ty::Int, "int", 0}};
+    for (const auto& r : routines) {
+        if (n != r.name) continue;
+        need(r.lo, r.hi);
+        t = Simple(r.ty, r.type);
+        t.len = r.len;
+        out = Evaluated(e, r.fn, all(0), "", t);
         return true;
     }
     if (n == "FORMAT") {
