@@ -2693,7 +2693,7 @@ PgSession::Flow PgSession::RunStmt(const Stmt& st, const std::string& text, Batc
         const QuerySpec* spec = st.query->terms.size() == 1 ? st.query->terms[0].spec.get() : nullptr;
         const bool assigns = spec && !spec->items.empty() && !spec->items[0].var.empty();
         std::vector<ColHint> hints;
-        w.clientItems = !assigns && !(spec && !spec->into.empty());
+        w.clientItems = !(spec && !spec->into.empty());
         const std::string sql = w.Query_(*st.query, &hints);
         if (spec && !spec->into.empty()) {
             // SELECT ... INTO: a new table of the result's columns, as T-SQL types them.
