@@ -175,6 +175,15 @@ const char* const kLibrary[] = {
     "IMMUTABLE STRICT PARALLEL SAFE AS $$ DECLARE m text := trim(to_char(x, '9.' || repeat('9', digits - 1) || 'EEEE')); "
     "p int := position('e' in m); e int := substr(m, p + 1)::int; BEGIN "
     "RETURN left(m, p - 1) || 'e' || CASE WHEN e < 0 THEN '-' ELSE '+' END || lpad(abs(e)::text, 3, '0'); END $$",
+    // ISNUMERIC of a text, as the file's routine reads it: up to two signs or
+    // currency symbols (alone too), digits and commas, a point, an exponent
+    // (e or d) after a digit; a point or commas alone count, as money takes them.
+    "CREATE OR REPLACE FUNCTION tsql.isnumeric(t text) RETURNS int LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ "
+    "SELECT CASE WHEN s IS NULL THEN 0 WHEN s ~ '^[-+$¥￥]{1,2}$' THEN 1 "
+    "WHEN s ~ '^[-+$¥￥]{0,2}[0-9,]*([.][0-9]*)?$' AND s !~ '^[-+$¥￥]{0,2}$' THEN 1 "
+    "WHEN s ~ '^[-+$¥￥]{0,2}[0-9,]*([.][0-9]*)?[eEdD][-+]?[0-9]+$' "
+    "AND substring(s from '^[-+$¥￥]{0,2}([0-9,.]*)') ~ '[0-9]' THEN 1 ELSE 0 END "
+    "FROM (SELECT btrim(t COLLATE \"C\", ' ' || chr(9)) AS s) AS x $$",
     "CREATE TABLE IF NOT EXISTS tsql.library (version int NOT NULL)",
 };
 
@@ -2201,6 +2210,14 @@ bool Writer::Builtin(const Expr& e, SType& t, std::string& out) {
         else if (t.ty == Ty::Num || t.ty == Ty::Money)
             out = "round((" + p + ")::numeric, " + std::to_string(t.ty == Ty::Money ? 4 : t.scale) + ")::" + PgType(t);
         else out = p;
+        return true;
+    }
+    if (n == "ISNUMERIC" && e.a.size() == 1 && !ReadsNoTable(e.a[0]) && item != &e) {
+        // Over a table's values in a condition, the server works it out (tsql.isnumeric).
+        SType at;
+        const std::string x = Expr_(e.a[0], at);
+        t = Simple(Ty::Int, "int");
+        out = at.IsNumeric() ? "(CASE WHEN (" + x + ") IS NULL THEN 0 ELSE 1 END)" : "tsql.isnumeric((" + x + ")::text)";
         return true;
     }
     // The file's routines (over values that are the same for every row, or
