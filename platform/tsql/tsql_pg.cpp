@@ -15,6 +15,7 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -128,8 +129,16 @@ const char* const kLibrary[] = {
     "CREATE OR REPLACE FUNCTION tsql.stuff(t text, s bigint, n bigint, i text) RETURNS text LANGUAGE sql IMMUTABLE "
     "PARALLEL SAFE AS $$ SELECT CASE WHEN s < 1 OR s > length(t) OR n < 0 THEN NULL ELSE substr(t, 1, (s - 1)::int) "
     "|| coalesce(i, '') || substr(t, least(s + n, 2147483647)::int) END $$",
-    "CREATE OR REPLACE FUNCTION tsql.eomonth(d timestamp, k bigint DEFAULT 0) RETURNS date LANGUAGE sql IMMUTABLE "
-    "STRICT PARALLEL SAFE AS $$ SELECT (date_trunc('month', d) + (k + 1) * interval '1 month' - interval '1 day')::date $$",
+    "CREATE OR REPLACE FUNCTION tsql.eomonth(d timestamp, k bigint DEFAULT 0) RETURNS date LANGUAGE plpgsql IMMUTABLE "
+    "STRICT PARALLEL SAFE AS $$ DECLARE m bigint := extract(year from d)::bigint * 12 + extract(month from d)::bigint - 1 + k; "
+    "BEGIN IF m < 12 OR m >= 120000 THEN RAISE EXCEPTION 'Adding a value to a ''date'' column caused an overflow.'; END IF; "
+    "RETURN (make_date((m / 12)::int, (m % 12 + 1)::int, 1) + interval '1 month' - interval '1 day')::date; END $$",
+    // DATEDIFF's count as an int (T-SQL's error 535 past its range; a state T and
+    // four digits carries T-SQL's number of the error a library function raises).
+    "CREATE OR REPLACE FUNCTION tsql.datediff_int(n numeric) RETURNS int LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $$ "
+    "BEGIN IF n < -2147483648 OR n > 2147483647 THEN RAISE EXCEPTION 'The datediff function resulted in an overflow. "
+    "The number of dateparts separating two date/time instances is too large. Try to use datediff with a less precise "
+    "datepart.' USING ERRCODE = 'T0535'; END IF; RETURN n::int; END $$",
     // DATEFROMPARTS and DATETIMEFROMPARTS: what names the type refused.
     "CREATE OR REPLACE FUNCTION tsql.fromparts(what text, y bigint, m bigint, d bigint, h bigint DEFAULT 0, "
     "mi bigint DEFAULT 0, s bigint DEFAULT 0, ms bigint DEFAULT 0) RETURNS timestamp LANGUAGE plpgsql IMMUTABLE "
@@ -283,6 +292,8 @@ std::string TypeWord(const std::string& message) {
 Mapped MapError(const std::string& state, const std::string& message, const std::string& detail,
                 const std::string& table, const std::string& clause) {
     if (state == "22012") return {8134, "Divide by zero error encountered."};
+    if (state.size() == 5 && state[0] == 'T' && std::isdigit(static_cast<unsigned char>(state[1])))
+        return {std::atoi(state.c_str() + 1), message};
     if (state == "22003" && message.rfind("Arithmetic overflow error", 0) == 0) return {8115, message};
     if (state == "22003") return {8115, "Arithmetic overflow error converting expression to data type " + TypeWord(message) + "."};
     if (state == "21000") return {512, "Subquery returned more than 1 value."};
@@ -1936,26 +1947,29 @@ std::string Writer::Func(const Expr& e, SType& t) {
         }
         const std::string from = dateArg(1, a), to = dateArg(2, b);
         t = Simple(Ty::Int, n == "DATEDIFF_BIG" ? "bigint" : "int");
-        const std::string whole = "::" + PgType(t);
+        // A count past int's range is DATEDIFF's own error; DATEDIFF_BIG counts in a bigint.
+        auto whole = [&](const std::string& c) {
+            return n == "DATEDIFF_BIG" ? "(" + c + ")::bigint" : "tsql.datediff_int(" + c + ")";
+        };
         auto months = [](const std::string& x) {
             return "(extract(year from " + x + ")::int * 12 + extract(month from " + x + ")::int)";
         };
         auto seconds = [&](const char* unit, const char* per) {
-            return "(floor(extract(epoch from date_trunc('" + std::string(unit) + "', " + to + ")) - extract(epoch from date_trunc('" +
-                   unit + "', " + from + ")))::bigint / " + per + ")" + whole;
+            return whole("(floor(extract(epoch from date_trunc('" + std::string(unit) + "', " + to +
+                         ")) - extract(epoch from date_trunc('" + unit + "', " + from + ")))::bigint / " + per + ")");
         };
         // Parts finer than a second: the boundaries crossed, at the part's own step.
         auto fine = [&](const char* unit, const char* per) {
-            return "round((extract(epoch from date_trunc('" + std::string(unit) + "', " + to +
-                   ")) - extract(epoch from date_trunc('" + unit + "', " + from + "))) * " + per + ")" + whole;
+            return whole("round((extract(epoch from date_trunc('" + std::string(unit) + "', " + to +
+                         ")) - extract(epoch from date_trunc('" + unit + "', " + from + "))) * " + per + ")");
         };
         if (part == "millisecond") return fine("milliseconds", "1000");
         if (part == "microsecond") return fine("microseconds", "1000000");
         if (part == "nanosecond") return fine("microseconds", "1000000000");
         // Weeks from Sunday to Sunday, whatever the first day of the week.
         if (part == "week")
-            return "(floor((" + to + "::date - date '1900-01-07') / 7.0) - floor((" + from +
-                   "::date - date '1900-01-07') / 7.0))" + whole;
+            return whole("(floor((" + to + "::date - date '1900-01-07') / 7.0) - floor((" + from +
+                         "::date - date '1900-01-07') / 7.0))");
         if (part == "year") return "(extract(year from " + to + ")::int - extract(year from " + from + ")::int)";
         if (part == "quarter")
             return "((extract(year from " + to + ")::int * 4 + extract(quarter from " + to + ")::int) - (extract(year from " +
