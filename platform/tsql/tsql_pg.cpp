@@ -2410,6 +2410,9 @@ std::string Writer::Spec(const QuerySpec& q, std::vector<ColHint>* hints, const 
             std::string x;
             if (o.e.k == EK::Num && o.e.s.find('.') == std::string::npos) {
                 x = o.e.s;
+                // (A column worked out as its rows come has no value to sort by here.)
+                for (const ClientColumn& c : clientColumns)
+                    if (own && c.item + 1 == size_t(std::atoi(o.e.s.c_str()))) Unsupported("ORDER BY this column");
             } else if (o.e.k == EK::Column && o.e.parts.size() == 1) {
                 // A column of the result by its name, else a column of the tables.
                 bool alias = false;
