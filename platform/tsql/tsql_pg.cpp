@@ -644,8 +644,7 @@ bool ReadsNoTable(const Expr& e) {
     case EK::Column:
     case EK::Star:
     case EK::Subquery:
-    case EK::Exists:
-    case EK::Param: return false;
+    case EK::Exists: return false;
     case EK::In:
         if (e.q) return false;
         break;
