@@ -2350,12 +2350,14 @@ std::string Writer::Spec(const QuerySpec& q, std::vector<ColHint>* hints, const 
     for (const TableRef& r : q.from) from += (from.empty() ? " FROM " : ", ") + From(r);
     std::string sql = q.distinct ? "SELECT DISTINCT " : "SELECT ";
     bool first = true;
+    std::vector<std::string> columns;   // each result column's SQL, for ORDER BY its place
     for (const SelectItem& it : q.items) {
         if (it.e.k == EK::Star) {
             for (const Source& src : scope) {
                 if (!it.e.parts.empty() && !IEquals(src.alias, it.e.parts.back())) continue;
                 auto add = [&](const std::string& col, const SType& ty) {
-                    sql += (first ? "" : ", ") + PgQuote(src.alias) + "." + PgQuote(col);
+                    columns.push_back(PgQuote(src.alias) + "." + PgQuote(col));
+                    sql += (first ? "" : ", ") + columns.back();
                     first = false;
                     if (hints) {
                         ColHint h;
@@ -2381,6 +2383,7 @@ std::string Writer::Spec(const QuerySpec& q, std::vector<ColHint>* hints, const 
             Unsupported("A condition as a value");
         std::string name = it.hasAlias ? it.alias : it.e.k == EK::Column ? it.e.parts.back() : std::string();
         sql += (first ? "" : ", ") + x + " AS " + PgQuote(name.empty() ? "?column?" : name);
+        columns.push_back(x);
         first = false;
         if (hints) {
             ColHint h;
@@ -2410,8 +2413,13 @@ std::string Writer::Spec(const QuerySpec& q, std::vector<ColHint>* hints, const 
             if (o.e.k == EK::Num && o.e.s.find('.') == std::string::npos) {
                 x = o.e.s;
                 // (A column worked out as its rows come has no value to sort by here.)
+                const size_t at = size_t(std::atoi(o.e.s.c_str()));
                 for (const ClientColumn& c : clientColumns)
-                    if (own && c.item + 1 == size_t(std::atoi(o.e.s.c_str()))) Unsupported("ORDER BY this column");
+                    if (own && c.item + 1 == at) Unsupported("ORDER BY this column");
+                // A text is sorted by the rule's keys, which are expressions of the column's own SQL.
+                if (!q.distinct && hints && at >= 1 && at <= columns.size() && at <= hints->size() &&
+                    (*hints)[at - 1].type.ty == Ty::Text)
+                    x = "(" + columns[at - 1] + ")";
             } else if (o.e.k == EK::Column && o.e.parts.size() == 1) {
                 // A column of the result by its name, else a column of the tables.
                 bool alias = false;
