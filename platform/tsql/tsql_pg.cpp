@@ -281,7 +281,16 @@ std::string PgText(std::string_view text) {
 // A text as the rule compares it: without its trailing spaces (a wide space
 // is a space to the rule). The one place the server drops them: =, <, IN,
 // joins, GROUP BY, DISTINCT, ORDER BY and text indexes all go through it.
-std::string TextKey(const std::string& sql) { return "rtrim(" + sql + ", ' \u3000')"; }
+std::string Trimmed(const std::string& sql) { return "rtrim(" + sql + ", ' \u3000')"; }
+// Also the letters the rule reads as their written-out forms where the
+// server's collation tells them apart (sharp s, the ligatures æ and œ).
+std::string TextKey(const std::string& sql) {
+    std::string folded = "(" + sql + ") COLLATE \"C\"";
+    for (const auto& [from, to] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"ß", "ss"}, {"ẞ", "SS"}, {"æ", "ae"}, {"Æ", "AE"}, {"œ", "oe"}, {"Œ", "OE"}})
+        folded = "replace(" + folded + ", '" + from + "', '" + to + "')";
+    return Trimmed("(" + folded + " COLLATE tsql.ci_as)");
+}
 
 // A text as the rule tells texts apart in a set (DISTINCT, UNION, COUNT
 // DISTINCT): its key under the rule, whatever rule it came with (one given
@@ -1676,8 +1685,11 @@ std::string Writer::Compare(const std::string& l, const SType& lt, const std::st
         const bool lrule = le && le->k == EK::Collate, rrule = re && re->k == EK::Collate;
         // Trailing spaces do not count (a column's indexes are made on its
         // text so compared).
-        if (!lrule && lt.ty == Ty::Text) a = TextKey(a);
-        if (!rrule && rt.ty == Ty::Text) b = TextKey(b);
+        // (Beside a text given a rule of its own by COLLATE the other only
+        // drops its trailing spaces, and takes that rule.)
+        const bool ruled = lrule || rrule;
+        if (!lrule && lt.ty == Ty::Text) a = ruled ? Trimmed(a) : TextKey(a);
+        if (!rrule && rt.ty == Ty::Text) b = ruled ? Trimmed(b) : TextKey(b);
         // Texts neither of which is a column compare under the rule too.
         if (!lcol && !rcol && !lrule && !rrule) a = "(" + a + ") COLLATE tsql.ci_as";
     }

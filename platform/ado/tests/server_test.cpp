@@ -141,6 +141,18 @@ TEST_P(BothTargets, TrailingSpacesDoNotCount) {
     EXPECT_EQ(Query("select FFix + ']' as f from t_Pad where FID = 4")->Value("f").Str(), "z   ]");
 }
 
+TEST_P(BothTargets, SharpSAndTheLigaturesEqualTheirWrittenOutForms) {
+    Exec("create table t_Words (FID int, FWord nvarchar(20))");
+    Exec("create unique index IX_t_Words on t_Words (FWord)");
+    Exec("insert t_Words values (1, N'straße') insert t_Words values (2, N'Æsop') insert t_Words values (3, N'œuvre')");
+    EXPECT_EQ(Query("select count(*) as n from t_Words where FWord in (N'STRASSE', N'aesop', N'OEUVRE')")->Value("n").ToLong(), 3);
+    EXPECT_EQ(Query("select count(*) as n from t_Words where FWord = N'strase'")->Value("n").ToLong(), 0);
+    const vb::Error e = ErrorOf([&] { Exec("insert t_Words values (4, N'Strasse')"); });
+    EXPECT_NE(e.Description().find("重复键"), std::string::npos) << e.Description();
+    // The texts themselves are kept as written.
+    EXPECT_EQ(Query("select FWord from t_Words where FID = 1")->Value("FWord").Str(), "straße");
+}
+
 TEST_P(BothTargets, AKeyRefusesATextThatDiffersInTrailingSpacesOnly) {
     Exec("create table t_Keys (FCode varchar(10) primary key, FNo int, FName nvarchar(10), "
          "constraint UQ_t_Keys unique (FNo, FName))");
