@@ -448,7 +448,7 @@ std::string OrderKey(const std::string& x, const SType& t, bool desc);
 
 // ---------------------------------------------------------------- session
 
-class PgSession : public Target {
+class PgSession : public Target, public ErrorFlow {
 public:
     explicit PgSession(PGconn* c) : conn_(c) {}
     ~PgSession() override { PQfinish(conn_); }
@@ -499,12 +499,6 @@ public:
     std::map<std::string, Var> vars;
     std::vector<const Param*> positional;   // ? in order
     int64_t rowCount = 0;
-    // @@ERROR: the number of the error of the statement run last, 0 when it succeeded.
-    int errorNumber = 0;
-    // The errors CATCH blocks are handling, innermost last.
-    std::vector<SqlError> catching;
-    // An error in TRY under XACT_ABORT ON left the transaction uncommittable (XACT_STATE() -1).
-    bool doomed = false;
 
     [[noreturn]] void Raise(const std::string& english, const std::string& statement, int number = 0,
                             const std::string& state = {});
@@ -561,18 +555,6 @@ private:
         Plain("SAVEPOINT " + PgQuote(name));
         savepoints_.push_back(name);
     }
-    // Errors that end a statement (see EndsStatementOnly): the batch goes
-    // on; the first is raised when the batch is done.
-    bool xactAbort_ = false;
-    int tryDepth_ = 0;   // inside BEGIN TRY every error goes to the CATCH block
-    struct Pending {
-        SqlError error;
-        vb::Error raised;
-    };
-    std::optional<Pending> pending_;
-    ErrorsGo errorsGo_ = ErrorsGo::Raised;   // of the batch running
-    // Where a batch run inside another that raises its error puts the sets it made first.
-    std::vector<ResultSet>* setsOfFailed_ = nullptr;
     void RunInner(const std::string& sql, std::vector<Param>& params, BatchResult& out);
     [[noreturn]] void Throw(const Stmt& st, const std::string& stmtText);
     void RunBatch(Batch& b, const std::string& text, std::vector<Param>& params, BatchResult& out);
@@ -2472,8 +2454,8 @@ PgSession::Flow PgSession::RunStmt(const Stmt& st, const std::string& text, Batc
         }
     } catch (const vb::Error& e) {
         errorNumber = lastError_.number;
-        if (tryDepth_ > 0 || st.k == SK::Block || st.k == SK::TryCatch || !EndsStatementOnly(lastError_)) throw;
-        if (xactAbort_) {
+        if (tryDepth > 0 || st.k == SK::Block || st.k == SK::TryCatch || !EndsStatementOnly(lastError_)) throw;
+        if (xactAbort) {
             // XACT_ABORT ON: the batch ends and its transaction is rolled back.
             if (tranCount_ > 0) {
                 const SqlError keep = lastError_;
@@ -2482,8 +2464,8 @@ PgSession::Flow PgSession::RunStmt(const Stmt& st, const std::string& text, Batc
             }
             throw;
         }
-        if (errorsGo_ != ErrorsGo::Raised) out.errors.push_back(PlacedError{out.sets.size(), lastError_});
-        else if (!pending_) pending_ = Pending{lastError_, e};
+        if (errorsGo != ErrorsGo::Raised) out.errors.push_back(PlacedError{out.sets.size(), lastError_});
+        else if (!pending) pending = Pending{lastError_, e};
         return Flow::Next;
     }
 }
@@ -2496,7 +2478,7 @@ PgSession::Flow PgSession::RunStmtOnce(const Stmt& st, const std::string& text, 
     case SK::Empty:
     case SK::Print: return Flow::Next;
     case SK::SetOption:
-        if (st.word == "xact_abort") xactAbort_ = st.proc == "on";
+        if (st.word == "xact_abort") xactAbort = st.proc == "on";
         return Flow::Next;
     case SK::Declare:
         for (size_t i = 0; i < st.decls.size(); ++i) {
@@ -2561,16 +2543,16 @@ PgSession::Flow PgSession::RunStmtOnce(const Stmt& st, const std::string& text, 
         // An error in the TRY block goes to the CATCH block, which reads it by ERROR_MESSAGE() and the like.
         SqlError caught;
         try {
-            ++tryDepth_;
+            ++tryDepth;
             const Flow fl = RunStmt(st.body[0], text, out);
-            --tryDepth_;
+            --tryDepth;
             return fl;
         } catch (const vb::Error&) {
-            --tryDepth_;
+            --tryDepth;
             caught = lastError_;
         }
         // With XACT_ABORT ON an error leaves the transaction to be rolled back only.
-        doomed = doomed || (xactAbort_ && tranCount_ > 0);
+        doomed = doomed || (xactAbort && tranCount_ > 0);
         catching.push_back(caught);
         errorNumber = caught.number;
         try {
@@ -2857,17 +2839,17 @@ void PgSession::Throw(const Stmt& st, const std::string& stmtText) {
 // the inner one's (one that ends the batch ends this one too). An inner
 // batch that fails (under TRY) still hands on the sets it made before its error.
 void PgSession::RunInner(const std::string& sql, std::vector<Param>& params, BatchResult& out) {
-    const bool placed = errorsGo_ != ErrorsGo::Raised && tryDepth_ == 0;
-    std::vector<ResultSet>* const outerSink = std::exchange(setsOfFailed_, &out.sets);
+    const bool placed = errorsGo != ErrorsGo::Raised && tryDepth == 0;
+    std::vector<ResultSet>* const outerSink = std::exchange(setsOfFailed, &out.sets);
     BatchResult inner;
     try {
         inner = Execute(sql, params, placed ? ErrorsGo::InPlace : ErrorsGo::Raised);
     } catch (...) {
-        setsOfFailed_ = outerSink;
+        setsOfFailed = outerSink;
         Forget();
         throw;
     }
-    setsOfFailed_ = outerSink;
+    setsOfFailed = outerSink;
     Forget();
     const size_t base = out.sets.size();
     for (ResultSet& rs : inner.sets) out.sets.push_back(std::move(rs));
@@ -2974,15 +2956,15 @@ BatchResult PgSession::Execute(std::string_view tsql, std::vector<Param>& params
         ~Keep() {
             s.vars = std::move(vars);
             s.positional = std::move(positional);
-            s.pending_ = std::move(pending);
-            s.errorsGo_ = go;
-            s.setsOfFailed_ = sink;
+            s.pending = std::move(pending);
+            s.errorsGo = go;
+            s.setsOfFailed = sink;
         }
-    } keep{*this, vars, positional, std::move(pending_), errorsGo_, setsOfFailed_};
-    pending_.reset();
-    errorsGo_ = errors;
+    } keep{*this, vars, positional, std::move(pending), errorsGo, setsOfFailed};
+    pending.reset();
+    errorsGo = errors;
     // This batch's own sink is for batches run inside it.
-    std::vector<ResultSet>* const sink = std::exchange(setsOfFailed_, nullptr);
+    std::vector<ResultSet>* const sink = std::exchange(setsOfFailed, nullptr);
     BatchResult out;
     auto handOn = [&] {
         if (sink)
@@ -3022,10 +3004,10 @@ BatchResult PgSession::Execute(std::string_view tsql, std::vector<Param>& params
                             lastError_.message + (statement.empty() ? "" : "\nSQL: " + statement));
         }
     }
-    if (pending_) {
-        lastError_ = pending_->error;
+    if (pending) {
+        lastError_ = pending->error;
         handOn();
-        throw vb::Error(pending_->raised);
+        throw vb::Error(pending->raised);
     }
     return out;
 }
