@@ -947,7 +947,8 @@ void PgSession::LoadRows(const std::string& table, const std::vector<std::string
         if (PQresultStatus(ix) == PGRES_TUPLES_OK)
             for (int i = 0; i < PQntuples(ix); ++i) setAside.push_back({PQgetvalue(ix, i, 0), PQgetvalue(ix, i, 1)});
         PQclear(ix);
-        for (const SetAside& a : setAside) Run(a.drop, {}, nullptr, nullptr, statement);
+        // (unguarded: a failure here or below ends the whole transaction)
+        for (const SetAside& a : setAside) Run(a.drop, {}, nullptr, nullptr, statement, false);
     }
     PGresult* r = PQexec(conn_, statement.c_str());
     std::string failure, failState, failDetail;
@@ -1017,7 +1018,7 @@ void PgSession::LoadRows(const std::string& table, const std::vector<std::string
         const Mapped m = MapError(failState, failure, failDetail, name, {});
         Raise(m.english, statement, m.number, failState);
     }
-    for (const SetAside& a : setAside) Run(a.make, {}, nullptr, nullptr, statement);
+    for (const SetAside& a : setAside) Run(a.make, {}, nullptr, nullptr, statement, false);
     // An IDENTITY column numbers on after the largest value put in, as after
     // explicit values in T-SQL.
     const std::string identity = IdentityColumn(name);
@@ -1026,7 +1027,7 @@ void PgSession::LoadRows(const std::string& table, const std::vector<std::string
         std::vector<Bound> binds{{false, quoted}, {false, identity}};
         Run("SELECT setval(pg_get_serial_sequence($1, $2), " + max + ") FROM " + quoted + " HAVING " + max +
                 " IS NOT NULL",
-            binds, nullptr, nullptr, statement);
+            binds, nullptr, nullptr, statement, false);
     }
 }
 
