@@ -137,6 +137,17 @@ const char* const kLibrary[] = {
     "PARALLEL SAFE AS $$ BEGIN IF v IS NULL OR (type = 'tinyint' AND trunc(v) BETWEEN 0 AND 255) OR (type = 'smallint' "
     "AND trunc(v) BETWEEN -32768 AND 32767) THEN RETURN trunc(v); END IF; RAISE EXCEPTION USING MESSAGE = "
     "'Arithmetic overflow error for type ' || type || ', value = ' || round(v::numeric, 6) || '.'; END $$",
+    // A text's whole number for a tinyint or smallint: past the type's range
+    // T-SQL names the text and the column it overflows (a blank text is 0).
+    "CREATE OR REPLACE FUNCTION tsql.narrow(v text, type text) RETURNS int LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE "
+    "AS $$ DECLARE n bigint; BEGIN IF v IS NULL THEN RETURN NULL; END IF; "
+    "BEGIN n := CASE WHEN trim(v) = '' THEN 0 ELSE trim(v)::bigint END; EXCEPTION WHEN invalid_text_representation "
+    "OR numeric_value_out_of_range THEN RAISE EXCEPTION USING ERRCODE = '22P02', MESSAGE = "
+    "'invalid input syntax for type ' || type || ': \"' || v || '\"'; END; "
+    "IF (type = 'tinyint' AND n BETWEEN 0 AND 255) OR (type = 'smallint' AND n BETWEEN -32768 AND 32767) THEN "
+    "RETURN n; END IF; RAISE EXCEPTION USING MESSAGE = 'The conversion of the varchar value ''' || v || "
+    "''' overflowed an ' || CASE type WHEN 'tinyint' THEN 'INT1' ELSE 'INT2' END || ' column. Use a larger integer "
+    "column.'; END $$",
     // An integer as a text of n characters: a star when it is longer.
     // (padded to n for a char(n) when it fits)
     "CREATE OR REPLACE FUNCTION tsql.int_text(v bigint, n int, fixed boolean) RETURNS text LANGUAGE sql IMMUTABLE "
@@ -268,6 +279,15 @@ std::string TypeWord(const std::string& message) {
 Mapped MapError(const std::string& state, const std::string& message, const std::string& detail,
                 const std::string& table, const std::string& clause) {
     if (state == "22012") return {8134, "Divide by zero error encountered."};
+    if (state == "22003" && message.rfind("value \"", 0) == 0 &&
+        (message.find("type integer") != std::string::npos || message.find("type smallint") != std::string::npos)) {
+        // A text's whole number past the column's range.
+        const std::string value = message.substr(7, message.find('"', 7) - 7);
+        return {message.find("type integer") != std::string::npos ? 248 : 244,
+                "The conversion of the varchar value '" + value + "' overflowed an " +
+                    (message.find("type integer") != std::string::npos ? "int" : "INT2") +
+                    " column. Use a larger integer column."};
+    }
     if (state == "22003") return {8115, "Arithmetic overflow error converting expression to data type " + TypeWord(message) + "."};
     if (state == "21000") return {512, "Subquery returned more than 1 value."};
     if (state == "42803") {
@@ -285,6 +305,11 @@ Mapped MapError(const std::string& state, const std::string& message, const std:
     if (state == "22P02" && message.find("invalid input syntax for type") != std::string::npos) {
         const size_t q = message.find('"');
         const std::string value = q == std::string::npos ? std::string() : message.substr(q + 1, message.rfind('"') - q - 1);
+        // A text that is no number for a decimal or a float: T-SQL's words for those.
+        const std::string type = TypeWord(message.substr(0, q));
+        if (type == "numeric" || type == "float" || message.find("type real") != std::string::npos)
+            return {8114, "Error converting data type varchar to " +
+                              (message.find("type real") != std::string::npos ? std::string("real") : type) + "."};
         return {245, "Conversion failed when converting the varchar value '" + value + "' to data type " +
                          TypeWord(message.substr(0, q)) + "."};
     }
@@ -1124,7 +1149,9 @@ std::string Writer::Cast(const std::string& sql, const SType& from, const SType&
     if (from.IsNumeric() && to.ty == Ty::DateTime)
         return "tsql.ticks(timestamp '1900-01-01' + (" + sql + ")::double precision * interval '1 day')::" + PgType(to);
     const std::string small = to.ty == Ty::Int ? BaseName(to.name) : std::string();
-    if ((small == "tinyint" || small == "smallint") && from.ty != Ty::Text && from.ty != Ty::DateTime) {
+    if ((small == "tinyint" || small == "smallint") && from.ty == Ty::Text)
+        return "tsql.narrow((" + sql + ")::text, '" + small + "')::" + PgType(to);
+    if ((small == "tinyint" || small == "smallint") && from.ty != Ty::DateTime) {
         // Past the type's range T-SQL names the value.
         const std::string v = from.ty == Ty::Float  ? "(" + sql + ")::double precision"
                               : from.ty == Ty::Int   ? "(" + sql + ")::bigint"
