@@ -154,9 +154,11 @@ const char* const kLibrary[] = {
     "PARALLEL SAFE AS $$ SELECT CASE WHEN length(v::text) > n THEN '*' WHEN fixed THEN rpad(v::text, n) "
     "ELSE v::text END $$",
     // A decimal as a text of n characters: refused when it is longer.
-    "CREATE OR REPLACE FUNCTION tsql.fail(message text) RETURNS text LANGUAGE plpgsql AS "
+    // (STABLE: a function that calls it in a branch is still written into the query, and a constant
+    // argument is not called before the query runs)
+    "CREATE OR REPLACE FUNCTION tsql.fail(message text) RETURNS text LANGUAGE plpgsql STABLE PARALLEL SAFE AS "
     "$$ BEGIN RAISE EXCEPTION USING MESSAGE = message; END $$",
-    "CREATE OR REPLACE FUNCTION tsql.decimal_text(v numeric, n int) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
+    "CREATE OR REPLACE FUNCTION tsql.decimal_text(v numeric, n int) RETURNS text LANGUAGE sql STABLE PARALLEL SAFE AS "
     "$$ SELECT CASE WHEN length(v::text) > n THEN tsql.fail('Arithmetic overflow error converting numeric to data type "
     "varchar.') ELSE v::text END $$",
     // STR(number, length, decimals): right-aligned in its length; fewer
@@ -170,7 +172,7 @@ const char* const kLibrary[] = {
     "s := CASE WHEN room > 0 THEN round(d::numeric, room)::text ELSE w END; END IF; "
     "RETURN lpad(s, width); END $$",
     // A decimal given fewer whole digits than it may have: refused past them.
-    "CREATE OR REPLACE FUNCTION tsql.decimal_fit(v numeric, p int, s int) RETURNS numeric LANGUAGE sql IMMUTABLE "
+    "CREATE OR REPLACE FUNCTION tsql.decimal_fit(v numeric, p int, s int) RETURNS numeric LANGUAGE sql STABLE "
     "PARALLEL SAFE AS $$ SELECT CASE WHEN abs(round(v, s)) >= 10::numeric ^ (p - s) THEN tsql.fail('Arithmetic "
     "overflow error converting numeric to data type numeric.')::numeric ELSE v END $$",
     "CREATE TABLE IF NOT EXISTS tsql.library (version int NOT NULL)",
@@ -1179,10 +1181,6 @@ std::string Writer::Cast(const std::string& sql, const SType& from, const SType&
     if (to.ty == Ty::DateTime && PgType(to) == "tsql.smalldatetime")   // to the nearest minute
         return "date_trunc('minute', CAST(" + sql + " AS timestamp) + interval '30 seconds')::tsql.smalldatetime";
     if (to.ty == Ty::Bit) return "(CASE WHEN (" + sql + ") IS NULL THEN NULL WHEN (" + sql + ") <> 0 THEN 1 ELSE 0 END)::tsql.bit";
-    if (from.ty == Ty::Num && to.ty == Ty::Num && to.prec > 0 && to.prec - to.scale < from.prec - from.scale)
-        // (only where the whole digits shrink: another cast cannot overflow)
-        return "CAST(tsql.decimal_fit(" + sql + ", " + std::to_string(to.prec) + ", " + std::to_string(to.scale) +
-               ") AS " + PgType(to) + ")";
     return "CAST(" + sql + " AS " + PgType(to) + ")";
 }
 
@@ -1425,6 +1423,13 @@ std::string Writer::Expr_(const Expr& e, SType& t) {
             if (it == styles.end()) Unsupported("CONVERT style " + style);
             return Cast("to_char(" + a + ", " + PgText(it->second) + ")", Simple(Ty::Text, "varchar"), t);
         }
+        if (from.ty == Ty::Num && t.ty == Ty::Num && t.prec > 0 && t.prec - t.scale < from.prec - from.scale &&
+            (e.a[0].k == EK::Num || e.a[0].k == EK::Column || e.a[0].k == EK::Var || e.a[0].k == EK::Param))
+            // A value given fewer whole digits than it has is refused in T-SQL's words for a cast of a
+            // decimal (only where the digits shrink, and of a value read as it is: an expression's
+            // overflow is the server's own, the same error in the words for an expression).
+            return "CAST(tsql.decimal_fit(" + a + ", " + std::to_string(t.prec) + ", " + std::to_string(t.scale) + ") AS " +
+                   PgType(t) + ")";
         return Cast(a, from, t);
     }
     case EK::Case: {
