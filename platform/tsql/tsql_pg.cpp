@@ -140,7 +140,7 @@ const char* const kLibrary[] = {
     // REPLACE finds its text as the rule compares (case and width folded):
     // found in the folded text, replaced in the text itself.
     "CREATE OR REPLACE FUNCTION tsql.replace(t text, f text, r text) RETURNS text LANGUAGE plpgsql IMMUTABLE "
-    "PARALLEL SAFE AS $$ DECLARE ft text := tsql.fold(t) COLLATE \"C\"; ff text := tsql.fold(f) COLLATE \"C\"; "
+    "PARALLEL SAFE AS $$ DECLARE ft text COLLATE \"C\" := tsql.fold(t); ff text COLLATE \"C\" := tsql.fold(f); "
     "o text := ''; i int := 1; p int; "
     "BEGIN IF t IS NULL OR f IS NULL OR r IS NULL THEN RETURN NULL; END IF; IF ff = '' THEN RETURN t; END IF; "
     "LOOP p := strpos(substr(ft, i), ff); EXIT WHEN p = 0; o := o || substr(t, i, p - 1) || r; "
@@ -2216,13 +2216,14 @@ std::string Writer::Func(const Expr& e, SType& t) {
         t = Simple(Ty::Int, "int");
         return "length(rtrim(" + Cast(arg(0, a), a, Simple(Ty::Text, "varchar")) + ", ' '))";
     }
-    if (n == "UPPER" || n == "LOWER" || n == "LTRIM" || n == "RTRIM") {
+    if (n == "UPPER" || n == "LOWER" || n == "LTRIM" || n == "RTRIM" || n == "REVERSE") {
         need(1, 1);
         SType a;
         std::string x = arg(0, a);
         if (a.ty != Ty::Text) x = Cast(x, a, Simple(Ty::Text, "varchar"));
         t = a.ty == Ty::Text ? a : Simple(Ty::Text, "varchar");
         if (n == "LTRIM" || n == "RTRIM") return Lower(n) + "(" + x + ", ' ')";
+        if (n == "REVERSE") return "reverse(" + x + ")";
         return Lower(n) + "(" + x + " COLLATE \"und-x-icu\") COLLATE tsql.ci_as";
     }
     if (n == "LEFT" || n == "RIGHT") {
