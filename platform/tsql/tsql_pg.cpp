@@ -941,6 +941,12 @@ void PgSession::LoadRows(const std::string& table, const std::vector<std::string
                 " IS NOT NULL",
             binds, nullptr, nullptr, statement);
     }
+    // The planner's figures of the table are those of the rows now in it:
+    // the server's own gathering comes only a while after the commit, and
+    // until then a query over a large table is planned as over an empty one.
+    // (A role that does not own the table is told so in a notice, and the
+    // figures stay as they were.)
+    Plain("ANALYZE " + quoted);
 }
 
 // The table and column each result column is read from (what writing a
@@ -1035,8 +1041,25 @@ std::string Writer::Cast(const std::string& sql, const SType& from, const SType&
         pg = pg.substr(0, pg.find(" COLLATE"));
         return "CAST(" + sql + " AS " + pg + ")";
     }
-    if (to.ty == Ty::DateTime && PgType(to) == "tsql.datetime")
+    if (to.ty == Ty::DateTime && PgType(to) == "tsql.datetime") {
+        // A text given as a parameter is read here, by the rule a file reads
+        // texts with: the server meets a date-time constant that its plan can
+        // use (an index's range, the rows it expects), not a text cast again
+        // on every row. A text that is no date is left to the server's cast,
+        // which refuses it.
+        if (from.ty == Ty::Text && sql.size() > 7 && sql[0] == '$' && sql.compare(sql.size() - 6, 6, "::text") == 0) {
+            const std::string number = sql.substr(1, sql.size() - 7);
+            const size_t n = number.find_first_not_of("0123456789") == std::string::npos ? std::stoul(number) : 0;
+            DateParts p;
+            if (n > 0 && n <= binds.size() && !binds[n - 1].null && ParseDate(binds[n - 1].text, p) && RoundToTicks(p)) {
+                char buf[40];
+                std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", p.y, p.mo, p.d, p.h, p.mi, p.s, p.ms);
+                binds[n - 1].text = buf;
+                return "$" + number + "::tsql.datetime";
+            }
+        }
         return "tsql.ticks(CAST(" + sql + " AS timestamp))::tsql.datetime";
+    }
     if (to.ty == Ty::Bit) return "(CASE WHEN (" + sql + ") IS NULL THEN NULL WHEN (" + sql + ") <> 0 THEN 1 ELSE 0 END)::tsql.bit";
     return "CAST(" + sql + " AS " + PgType(to) + ")";
 }
