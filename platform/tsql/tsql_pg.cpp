@@ -122,6 +122,10 @@ const char* const kLibrary[] = {
     "PARALLEL SAFE AS $$ SELECT CASE WHEN f = '' THEN t ELSE regexp_replace(t COLLATE \"und-x-icu\", "
     "regexp_replace(f, '([.^$*+?()\\[\\]{}|\\\\])', '\\\\\\1', 'g'), replace(r, '\\', '\\\\'), 'gi') END $$",
     "CREATE TABLE IF NOT EXISTS tsql.library (version int NOT NULL)",
+    // Every role that may use the account set reads and writes it through
+    // these; only the set's owner changes them.
+    "GRANT USAGE ON SCHEMA tsql TO PUBLIC",
+    "GRANT SELECT ON tsql.library, tsql.sysobjects, tsql.syscolumns TO PUBLIC",
 };
 
 std::string PgQuote(std::string_view name) {
@@ -501,6 +505,7 @@ private:
     const std::function<void(int64_t)>* observer_ = nullptr;
     int64_t rowsTold_ = 0;   // rows the call has had, for the observer
     int libraryVersion_ = 0;
+    bool libraryOwned_ = true;   // this role may make or change the library
     std::map<std::string, ServerTable> tables_;   // by lower name
     // The names of the tables' columns by table oid, for a result's columns.
     std::map<Oid, std::pair<std::string, std::map<int, std::string>>> origins_;
@@ -528,10 +533,22 @@ void PgSession::ReadLibraryVersion() {
         PGresult* back = PQexec(conn_, "ROLLBACK");
         PQclear(back);
     }
+    // Whether this role may make or change the library: none there yet, or
+    // the role is (a member of) the one that owns it.
+    r = PQexec(conn_, "SELECT COALESCE((SELECT pg_has_role(nspowner, 'USAGE') FROM pg_namespace WHERE nspname = 'tsql'), true)");
+    libraryOwned_ = PQresultStatus(r) != PGRES_TUPLES_OK || PQgetvalue(r, 0, 0)[0] == 't';
+    PQclear(r);
 }
 
 void PgSession::BringToTextRule() {
     if (!TextRulePending()) return;
+    // A role that does not own the library (a console's, given only what its
+    // work needs) works with it as it stands: the set's owner brings it up to
+    // date at its next connection.
+    if (!libraryOwned_) {
+        libraryVersion_ = kServerLibraryVersion;
+        return;
+    }
     const bool own = tranCount_ == 0;
     if (own) Plain("BEGIN");
     try {
