@@ -616,6 +616,129 @@ std::string PayableBalance10506(PGconn*) {
 }
 
 
+// ---------------------------------------------------------------- stock reports
+// (As bench/accountset/stock_bench.cpp writes them for a file.)
+
+const std::string kStockWarehouses = "(SELECT FItemID FROM t_Stock WHERE FParentID <> 0)";
+
+// The goods columns of a line, joined as the procedures show them.
+const char* kStockGoodsJoins =
+    " JOIN t_ICItem i ON i.FItemID = p.FItemID LEFT JOIN t_MeasureUnit u ON u.FMeasureUnitID = i.FUnitID "
+    "LEFT JOIN t_MeasureUnit su ON su.FMeasureUnitID = i.FSecUnitID "
+    "LEFT JOIN t_Supplier sp ON sp.FItemID = i.FSupplyID LEFT JOIN t_Brand br ON br.FItemID = i.FBrandID ";
+const char* kStockGoodsColumns =
+    "i.FNumber AS FNumber, i.FBarcode, i.FName, i.FModel, u.FName AS FUnitName, su.FName AS FShowUnitName, "
+    "sp.FNumber AS FSupNumber, sp.FName AS FSupName, br.FName AS FBrandName, i.FSaleFlag, i.FItemID";
+const char* kStockNoGoods = "NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL";
+const char* kStockCoef = "CASE WHEN i.FSecCoefficient = 0 THEN 1 ELSE i.FSecCoefficient END";
+
+// Goods that are not retired, as the balance reports show by default.
+const std::string kStockShown = "i.FSaleFlag <> 3 AND COALESCE(i.\"FSaleWay\", '') <> 'D'";
+
+// Balances by goods over every warehouse, of the goods shown, held once for
+// the lines and the total.
+std::string ShownBalances(const std::string& extraSums = {}) {
+    return "WITH p AS MATERIALIZED (SELECT g.* FROM (SELECT FItemID, SUM(FQty) AS q, SUM(FAmount) AS a" + extraSums +
+           " FROM t_cc_stock WHERE FStockID IN " + kStockWarehouses +
+           " GROUP BY FItemID) g JOIN t_ICItem i ON i.FItemID = g.FItemID WHERE g.q <> 0 AND " + kStockShown + ") ";
+}
+
+std::string Stock302() {
+    return ShownBalances() + "SELECT '' AS FItemLevelName, " + kStockGoodsColumns +
+           ", round(p.q, 4) AS FQty, round(p.q / " + kStockCoef + ", 4) AS FShowQty, "
+           "round(CASE WHEN p.q <> 0 THEN p.a / p.q ELSE i.FPurchPrice END, 4) AS FPrice, round(p.a, 2) AS FAmount, "
+           "0 AS FSumSort FROM p" + kStockGoodsJoins + "UNION ALL SELECT '', '合计', " + kStockNoGoods +
+           ", round(SUM(q), 4), NULL, NULL, round(SUM(a), 2), 102 FROM p ORDER BY FSumSort, FNumber";
+}
+
+// Batches with a shelf life, by expiry, goods and batch.
+std::string ShelfLife304() {
+    return std::string("WITH p AS MATERIALIZED (SELECT g.* FROM (SELECT FItemID, FBatchNo, "
+                       "CAST(FKFDate + FKFPeriod * interval '1 day' AS date) AS FExpiry, MIN(FKFDate) AS FMade, "
+                       "MIN(FKFPeriod) AS FPeriod, SUM(FQty) AS q FROM t_cc_stock "
+                       "WHERE FKFPeriod > 0 AND FKFDate IS NOT NULL AND FStockID IN ") +
+           kStockWarehouses + " GROUP BY FItemID, FExpiry, FBatchNo) g JOIN t_ICItem i ON i.FItemID = g.FItemID WHERE g.q <> 0 AND " +
+           kStockShown + ") SELECT p.FExpiry AS FExpiry, " + kStockGoodsColumns + ", round(p.q, 4) AS FQty, round(p.q / " + kStockCoef +
+           ", 4) AS FShowQty, p.FBatchNo AS FBatchNo, CAST(p.FMade AS date) AS FKFdate, p.FPeriod || '天' AS FKFperiod, "
+           "p.FExpiry AS Fperioddate, GREATEST(0, current_date - p.FExpiry) "
+           "AS FOverDay, CASE WHEN p.FExpiry < current_date THEN '已过期' WHEN p.FExpiry < current_date + 7 "
+           "THEN '即将到期' ELSE '' END AS FNote, 0 AS FSumSort FROM p" + kStockGoodsJoins +
+           "UNION ALL SELECT NULL, '合计', " + kStockNoGoods + ", round(SUM(q), 4), NULL, NULL, NULL, NULL, NULL, NULL, NULL, 102 "
+           "FROM p ORDER BY FSumSort, FExpiry, FNumber, FBatchNo";
+}
+
+// Receipts, issues and balances by goods over a period ([$1, $2)), over every
+// warehouse: the current balance less the entries dated after each bound.
+// The stock is summed per goods first, so the union carries one balance line
+// a goods instead of one a warehouse and goods.
+std::string Flows() {
+    return std::string("f AS MATERIALIZED (SELECT m.FItemID AS FItemID, SUM(bq) AS bq, SUM(ba) AS ba, "
+                       "SUM(iq) AS iq, SUM(ia) AS ia, SUM(oq) AS oq, SUM(oa) AS oa, SUM(eq) AS eq, SUM(ea) AS ea, "
+                       "SUM(n) AS n FROM (SELECT FItemID, SUM(FQty) AS bq, SUM(FAmount) AS ba, 0 AS iq, 0 AS ia, "
+                       "0 AS oq, 0 AS oa, SUM(FQty) AS eq, SUM(FAmount) AS ea, 0 AS n FROM t_cc_stock WHERE FStockID IN ") +
+           kStockWarehouses +
+           " GROUP BY FItemID UNION ALL SELECT e.FItemID, -e.FDirection * e.FQty, -e.FDirection * e.FCostAmt, "
+           "CASE WHEN b.FDate < $2 AND e.FDirection = 1 THEN e.FQty ELSE 0 END, "
+           "CASE WHEN b.FDate < $2 AND e.FDirection = 1 THEN e.FCostAmt ELSE 0 END, "
+           "CASE WHEN b.FDate < $2 AND e.FDirection = -1 THEN e.FQty ELSE 0 END, "
+           "CASE WHEN b.FDate < $2 AND e.FDirection = -1 THEN e.FCostAmt ELSE 0 END, "
+           "CASE WHEN b.FDate >= $2 THEN -e.FDirection * e.FQty ELSE 0 END, "
+           "CASE WHEN b.FDate >= $2 THEN -e.FDirection * e.FCostAmt ELSE 0 END, CAST(b.FDate < $2 AS int) "
+           "FROM t_cc_stockbill b JOIN t_cc_stockbillentry e ON e.FInterID = b.FInterID "
+           "WHERE b.FDate >= $1 AND e.FDirection <> 0 AND e.FStockID IN " + kStockWarehouses +
+           ") m JOIN t_ICItem i ON i.FItemID = m.FItemID GROUP BY m.FItemID) ";
+}
+
+// The four parts of a flow: quantity, price and amount each.
+std::string FlowColumns(const std::string& sum) {
+    std::string out;
+    for (const char* side : {"Beg", "In", "Out", "End"}) {
+        const std::string k = side == std::string("Beg") ? "b" : side == std::string("In") ? "i" : side == std::string("Out") ? "o" : "e";
+        const std::string q = sum + "(p." + k + "q)", a = sum + "(p." + k + "a)";
+        out += ", round(" + q + ", 4) AS F" + side + "Qty, round(CASE WHEN " + q + " <> 0 THEN " + a + " / " + q +
+               " ELSE 0 END, 4) AS F" + side + "Price, round(" + a + ", 2) AS F" + side + "Amt";
+    }
+    return out;
+}
+
+std::string Moves10412() {
+    return "WITH " + Flows() + "SELECT '' AS FLevelName, " + kStockGoodsColumns + FlowColumns("") +
+           ", 0 AS FSumSort FROM f p" + kStockGoodsJoins + "UNION ALL SELECT '', '合计', " + kStockNoGoods + FlowColumns("SUM") +
+           ", 102 FROM f p ORDER BY FSumSort, FNumber";
+}
+
+// Per goods: the opening line, the period's entries with the running
+// balance, the goods' total line; then the grand total.
+std::string Moves10413() {
+    const std::string flow = FlowColumns("");
+    return "WITH " + Flows() +
+           ", g AS MATERIALIZED (SELECT * FROM f WHERE n > 0 OR bq <> 0 OR eq <> 0 OR ba <> 0 OR ea <> 0), "
+           "en AS (SELECT b.FDate, b.FInterID, b.FClassTypeID, b.FBillNo, b.FBranchID, b.FNote, e.FEntryID, "
+           "e.FItemID, e.FAuxPropID, e.FDirection, e.FQty, e.FCostPrice, e.FCostAmt "
+           "FROM t_cc_stockbill b JOIN t_cc_stockbillentry e ON e.FInterID = b.FInterID "
+           "WHERE b.FDate >= $1 AND b.FDate < $2 AND e.FDirection <> 0 AND e.FStockID IN " + kStockWarehouses + ") "
+           "SELECT 0 AS FTotal, i.FNumber AS FNumber, 0 AS FPart, NULL AS FDate, 0 AS FInterID, 0 AS FEntryID, "
+           "i.FName, '期初余额' AS FClassTypeName, NULL AS FBillNo, NULL AS FBranchName, "
+           "round(p.bq, 4) AS FBegQty, round(p.ba, 2) AS FBegAmt, NULL AS FInQty, NULL AS FInAmt, NULL AS FOutQty, "
+           "NULL AS FOutAmt, round(p.bq, 4) AS FEndQty, round(p.ba, 2) AS FEndAmt, i.FItemID "
+           "FROM g p JOIN t_ICItem i ON i.FItemID = p.FItemID "
+           "UNION ALL SELECT 0, i.FNumber, 1, en.FDate, en.FInterID, en.FEntryID, i.FName, bt.FName, en.FBillNo, "
+           "br.FName, NULL, NULL, CASE WHEN en.FDirection > 0 THEN round(en.FQty, 4) END, "
+           "CASE WHEN en.FDirection > 0 THEN round(en.FCostAmt, 2) END, CASE WHEN en.FDirection < 0 THEN round(en.FQty, 4) END, "
+           "CASE WHEN en.FDirection < 0 THEN round(en.FCostAmt, 2) END, "
+           "round(p.bq + SUM(en.FDirection * en.FQty) OVER w, 4), round(p.ba + SUM(en.FDirection * en.FCostAmt) OVER w, 2), "
+           "i.FItemID FROM en JOIN g p ON p.FItemID = en.FItemID JOIN t_ICItem i ON i.FItemID = en.FItemID "
+           "LEFT JOIN t_cc_BillType bt ON bt.FClassTypeID = en.FClassTypeID LEFT JOIN t_Stock br ON br.FItemID = en.FBranchID "
+           "WINDOW w AS (PARTITION BY en.FItemID ORDER BY en.FDate, en.FInterID, en.FEntryID) "
+           "UNION ALL SELECT 0, i.FNumber, 2, NULL, 0, 0, i.FName, '本期合计', NULL, NULL, round(p.bq, 4), round(p.ba, 2), "
+           "round(p.iq, 4), round(p.ia, 2), round(p.oq, 4), round(p.oa, 2), round(p.eq, 4), round(p.ea, 2), i.FItemID "
+           "FROM g p JOIN t_ICItem i ON i.FItemID = p.FItemID "
+           "UNION ALL SELECT 1, '合计', 3, NULL, 0, 0, NULL, NULL, NULL, NULL, round(SUM(bq), 4), round(SUM(ba), 2), "
+           "round(SUM(iq), 4), round(SUM(ia), 2), round(SUM(oq), 4), round(SUM(oa), 2), round(SUM(eq), 4), "
+           "round(SUM(ea), 2), NULL FROM g ORDER BY FTotal, FNumber, FPart, FDate, FInterID, FEntryID";
+}
+
+
 }  // namespace
 
 std::string PgAnchor(const std::string& name, PGconn* c) {
@@ -648,8 +771,12 @@ std::string PgAnchor(const std::string& name, PGconn* c) {
         {"10501_Payables", Payables10501},
         {"10506_PayableBalance", PayableBalance10506},
     };
-    const auto at = anchors.find(name);
-    return at == anchors.end() ? std::string() : Named(c, at->second(c));
+    static const std::map<std::string, std::function<std::string()>> stock = {
+        {"Stock302", Stock302}, {"ShelfLife304", ShelfLife304}, {"MoveSummary10412", Moves10412},
+        {"MoveDetail10413", Moves10413}};
+    if (const auto at = anchors.find(name); at != anchors.end()) return Named(c, at->second(c));
+    if (const auto at = stock.find(name); at != stock.end()) return Named(c, at->second());
+    return {};
 }
 
 }  // namespace rdbench

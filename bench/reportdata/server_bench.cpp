@@ -158,10 +158,10 @@ Tally ReadReport(const Case& c, const std::string& props) {
 
 // The statement through libpq: $1 the range's first moment, $2 the first
 // moment after it; every value of every row read.
-Tally ReadStatement(const std::string& sql, std::string& error) {
+Tally ReadStatement(const std::string& sql, std::string& error, const std::string& from = rdbench::From(),
+                    const std::string& until = rdbench::Until()) {
     Sets& s = TheSets();
     Tally t;
-    const std::string from = rdbench::From(), until = rdbench::Until();
     const char* values[2] = {from.c_str(), until.c_str()};
     const int params = sql.find("$2") != std::string::npos ? 2 : sql.find("$1") != std::string::npos ? 1 : 0;
     PGresult* r = PQexecParams(s.raw, sql.c_str(), params, nullptr, values, nullptr, nullptr, 0);
@@ -243,6 +243,28 @@ double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
+// The counters of a case from each iteration's times (hand empty: no
+// statement).
+void Count(benchmark::State& state, const std::vector<double>& hand, const std::vector<double>& server,
+           const std::vector<double>& file, int64_t rows) {
+    if (server.empty()) return;
+    std::vector<double> ratio, fileRatio;
+    for (size_t i = 0; i < server.size(); ++i) {
+        if (!hand.empty()) ratio.push_back(server[i] / hand[i]);
+        fileRatio.push_back(server[i] / file[i]);
+    }
+    if (!ratio.empty()) {
+        state.counters["ratio"] = Median(ratio);
+        state.counters["hand_ms"] = Median(hand);
+    }
+    state.counters["file_ratio"] = Median(fileRatio);
+    state.counters["server_ms"] = Median(server);
+    state.counters["file_ms"] = Median(file);
+    state.counters["rows"] = double(rows);
+    state.SetLabel("ratio = server / hand statement on the server; file_ratio = server / file");
+    CountLoad(state);
+}
+
 void Reports(benchmark::State& state, const Case* c) {
     Sets& s = TheSets();
     const std::string sql = rdbench::PgAnchor(c->name, s.raw);
@@ -262,21 +284,117 @@ void Reports(benchmark::State& state, const Case* c) {
         server.push_back(Ms(t2 - t1));
         file.push_back(Ms(t3 - t2));
     }
-    std::vector<double> ratio, fileRatio;
-    for (size_t i = 0; i < server.size(); ++i) {
-        if (!sql.empty()) ratio.push_back(server[i] / hand[i]);
-        fileRatio.push_back(server[i] / file[i]);
+    Count(state, sql.empty() ? std::vector<double>() : hand, server, file, rows);
+}
+
+// ---------------------------------------------------------------- stock reports
+// The stock query procedures as the stock report data component runs them,
+// on a connection to each set kept for the whole run (bench/accountset/
+// stock_bench.cpp has the same cases on a file). The statement and the
+// procedure give the same rows and the same sum of one column; the server's
+// procedure gives the file's rows and sums.
+struct StockCase {
+    const char* name;
+    const char* proc;
+    std::string (*para)();
+    const char* sumColumn;
+    bool period;   // $1 and $2: the period's first day and the day after its last
+};
+
+std::string Period(const char* report) {
+    return "$BDate$" + rdbench::Day(-30) + "|$EDate$" + rdbench::Day(0) + "|$RptID$" + report + "|";
+}
+
+const StockCase kStock[] = {
+    {"Stock302", "pr_GetReportData302", [] { return std::string("$Stock$1|$RptID$302|"); }, "fqty", false},
+    {"ShelfLife304", "pr_GetReportData304", [] { return std::string("$RptID$304|"); }, "fqty", false},
+    {"MoveSummary10412", "pr_GetReportData10412", [] { return Period("10412"); }, "fendamt", true},
+    {"MoveDetail10413", "pr_GetReportData10413", [] { return Period("10413"); }, "fendqty", true},
+};
+
+com::Ptr<ado::Connection> Connect(const std::string& props) {
+    accountset::RegisterProcedures();
+    auto cn = com::New<ado::Connection>();
+    cn->Open(outside::ConnectionText(props));
+    return cn;
+}
+
+Tally ReadProcedure(ado::Connection& cn, const StockCase& c) {
+    auto cmd = com::New<ado::Command>();
+    cmd->SetActiveConnection(Variant(com::Ptr<ado::Connection>(&cn)));
+    cmd->commandText = c.proc;
+    cmd->commandType = ado::adCmdStoredProc;
+    cmd->commandTimeout = 0;
+    cmd->Parameters()->Append(cmd->CreateParameter("@ReturnMsg", ado::adVarWChar, ado::adParamOutput, 255));
+    cmd->Parameters()->Append(
+        cmd->CreateParameter("@ParaString", ado::adVarWChar, ado::adParamInput, 4000, Variant(c.para())));
+    com::Ptr<ado::Recordset> rs = cmd->Execute();
+    Tally t;
+    const int n = rs->FieldCount();
+    auto fields = rs->Fields();
+    for (int col = 0; col < n; ++col) t.columns.push_back(com::FoldName(fields->Item(col)->Name()));
+    t.sums.assign(n, 0);
+    double touched = 0;
+    for (; !rs->Eof(); rs->MoveNext()) {
+        for (int col = 0; col < n; ++col) {
+            const Variant& v = rs->Value(col);
+            if (v.IsString()) touched += double(v.RawString().size());
+            else if (v.IsNumericType()) t.sums[col] += v.ToDouble();
+            else touched += double(v.Type());
+        }
+        ++t.rows;
     }
-    if (!ratio.empty()) {
-        state.counters["ratio"] = Median(ratio);
-        state.counters["hand_ms"] = Median(hand);
+    benchmark::DoNotOptimize(touched);
+    return t;
+}
+
+// One column's sum, or NaN when the read has no such column.
+double SumOf(const Tally& t, const std::string& column) {
+    const auto at = std::find(t.columns.begin(), t.columns.end(), column);
+    return at == t.columns.end() ? std::nan("") : t.sums[size_t(at - t.columns.begin())];
+}
+
+void Stock(benchmark::State& state, const StockCase* c) {
+    Sets& s = TheSets();
+    const std::string sql = rdbench::PgAnchor(c->name, s.raw);
+    const std::string from = c->period ? rdbench::Day(-30) + " 00:00:00" : "",
+                      until = c->period ? rdbench::Day(1) + " 00:00:00" : "";
+    auto server = Connect(s.serverProps), file = Connect(s.fileProps);
+    std::string error;
+    Tally onServer, onFile, stmt;
+    try {
+        onServer = ReadProcedure(*server, *c);
+        onFile = ReadProcedure(*file, *c);
+    } catch (const vb::Error& e) {
+        return state.SkipWithError(e.Description().c_str());
     }
-    state.counters["file_ratio"] = Median(fileRatio);
-    state.counters["server_ms"] = Median(server);
-    state.counters["file_ms"] = Median(file);
-    state.counters["rows"] = double(rows);
-    state.SetLabel("ratio = server / hand statement on the server; file_ratio = server / file");
-    CountLoad(state);
+    error = Differ(onServer, onFile, "file");
+    if (error.empty()) {
+        stmt = ReadStatement(sql, error, from, until);
+        const double a = SumOf(onServer, c->sumColumn), b = SumOf(stmt, c->sumColumn);
+        if (!error.empty()) error = "statement: " + error;
+        else if (onServer.rows != stmt.rows)
+            error = "rows differ from the statement: " + std::to_string(onServer.rows) + " against " + std::to_string(stmt.rows);
+        else if (!(std::fabs(a - b) <= 1e-9 * std::fabs(a) + 0.01 * double(onServer.rows)))
+            error = std::string(c->sumColumn) + " sums differ from the statement: " + std::to_string(a) + " against " +
+                    std::to_string(b);
+    }
+    std::fprintf(stderr, "%s: %lld rows%s%s\n", c->name, (long long)onServer.rows, error.empty() ? "" : ": ", error.c_str());
+    if (!error.empty()) return state.SkipWithError(error.c_str());
+    std::vector<double> hand, onS, onF;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        ReadStatement(sql, error, from, until);
+        auto t1 = std::chrono::steady_clock::now();
+        ReadProcedure(*server, *c);
+        auto t2 = std::chrono::steady_clock::now();
+        ReadProcedure(*file, *c);
+        auto t3 = std::chrono::steady_clock::now();
+        hand.push_back(Ms(t1 - t0));
+        onS.push_back(Ms(t2 - t1));
+        onF.push_back(Ms(t3 - t2));
+    }
+    Count(state, hand, onS, onF, onServer.rows);
 }
 
 }  // namespace
@@ -284,6 +402,11 @@ void Reports(benchmark::State& state, const Case* c) {
 int main(int argc, char** argv) {
     for (const Case& c : rdbench::Cases())
         benchmark::RegisterBenchmark(("BM_" + std::string(c.name) + "/scale:" + std::to_string(kScale)).c_str(), Reports,
+                                     &c)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(5);
+    for (const StockCase& c : kStock)
+        benchmark::RegisterBenchmark(("BM_" + std::string(c.name) + "/scale:" + std::to_string(kScale)).c_str(), Stock,
                                      &c)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(5);
