@@ -440,6 +440,8 @@ public:
                 const std::vector<ColHint>* hints, const std::string& statement);
     const ServerTable* Table(const std::string& name);
     void Forget() { tables_.clear(); }
+    // A table made, changed or dropped: only what was read of it is read again.
+    void Forget(const std::string& name) { tables_.erase(Lower(name)); }
     void ReadLibraryVersion();
 
     // Variables of the running batch.
@@ -2085,7 +2087,7 @@ PgSession::Flow PgSession::RunStmt(const Stmt& st, const std::string& text, Batc
                 make += (i ? ", " : "") + PgQuote(h.name) + " " + PgType(t);
             }
             Run(make + ")", {}, nullptr, nullptr, stmtText);
-            Forget();
+            Forget(name);
             rowCount = out.rowsAffected = Run("INSERT INTO " + PgQuote(name) + " " + sql, binds, nullptr, nullptr, stmtText);
             return Flow::Next;
         }
@@ -2179,10 +2181,10 @@ PgSession::Flow PgSession::RunStmt(const Stmt& st, const std::string& text, Batc
         return Flow::Next;
     }
     case SK::CreateTable: {
-        Forget();
+        Forget(st.target.back());
         Run(CreateTable(st, binds), binds, nullptr, nullptr, stmtText);
         MarkWide(st.target.back(), st.coldefs, stmtText);
-        Forget();
+        Forget(st.target.back());
         return Flow::Next;
     }
     case SK::CreateIndex: {
@@ -2237,7 +2239,8 @@ PgSession::Flow PgSession::RunStmt(const Stmt& st, const std::string& text, Batc
         const std::string table = t->name;
         Run("ALTER TABLE " + t->Sql() + " " + actions, {}, nullptr, nullptr, stmtText);
         if (st.word == "ADD") MarkWide(table, st.coldefs, stmtText);
-        Forget();
+        Forget(table);
+        Forget(st.target.back());
         return Flow::Next;
     }
     case SK::CreateView: {
@@ -2261,8 +2264,10 @@ PgSession::Flow PgSession::RunStmt(const Stmt& st, const std::string& text, Batc
                 if (st.ifExists) continue;
                 Raise("no such table: " + n.back(), stmtText, 3701);
             }
+            const std::string dropped = t->name;
             Run((st.word == "view" ? "DROP VIEW " : "DROP TABLE ") + t->Sql(), {}, nullptr, nullptr, stmtText);
-            Forget();
+            Forget(dropped);
+            Forget(n.back());
         }
         return Flow::Next;
     }
