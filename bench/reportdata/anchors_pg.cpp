@@ -672,21 +672,23 @@ std::string ShelfLife304() {
 // The stock is summed per goods first, so the union carries one balance line
 // a goods instead of one a warehouse and goods.
 std::string Flows() {
-    return std::string("f AS MATERIALIZED (SELECT m.FItemID AS FItemID, SUM(bq) AS bq, SUM(ba) AS ba, "
-                       "SUM(iq) AS iq, SUM(ia) AS ia, SUM(oq) AS oq, SUM(oa) AS oa, SUM(eq) AS eq, SUM(ea) AS ea, "
-                       "SUM(n) AS n FROM (SELECT FItemID, SUM(FQty) AS bq, SUM(FAmount) AS ba, 0 AS iq, 0 AS ia, "
-                       "0 AS oq, 0 AS oa, SUM(FQty) AS eq, SUM(FAmount) AS ea, 0 AS n FROM t_cc_stock WHERE FStockID IN ") +
-           kStockWarehouses +
-           " GROUP BY FItemID UNION ALL SELECT e.FItemID, -e.FDirection * e.FQty, -e.FDirection * e.FCostAmt, "
-           "CASE WHEN b.FDate < $2 AND e.FDirection = 1 THEN e.FQty ELSE 0 END, "
-           "CASE WHEN b.FDate < $2 AND e.FDirection = 1 THEN e.FCostAmt ELSE 0 END, "
-           "CASE WHEN b.FDate < $2 AND e.FDirection = -1 THEN e.FQty ELSE 0 END, "
-           "CASE WHEN b.FDate < $2 AND e.FDirection = -1 THEN e.FCostAmt ELSE 0 END, "
-           "CASE WHEN b.FDate >= $2 THEN -e.FDirection * e.FQty ELSE 0 END, "
-           "CASE WHEN b.FDate >= $2 THEN -e.FDirection * e.FCostAmt ELSE 0 END, CAST(b.FDate < $2 AS int) "
-           "FROM t_cc_stockbill b JOIN t_cc_stockbillentry e ON e.FInterID = b.FInterID "
-           "WHERE b.FDate >= $1 AND e.FDirection <> 0 AND e.FStockID IN " + kStockWarehouses +
-           ") m JOIN t_ICItem i ON i.FItemID = m.FItemID GROUP BY m.FItemID) ";
+    // (On the server the entries are summed per goods before they meet the
+    // balances: one row a goods on each side, not one an entry.)
+    const std::string moved = "e.FDirection * e.FQty", cost = "e.FDirection * e.FCostAmt";
+    return "s AS (SELECT FItemID, SUM(FQty) AS q, SUM(FAmount) AS a FROM t_cc_stock WHERE FStockID IN " +
+           kStockWarehouses + " GROUP BY FItemID), m AS (SELECT e.FItemID, SUM(" + moved + ") AS dq, SUM(" + cost +
+           ") AS da, SUM(CASE WHEN b.FDate >= $2 THEN " + moved + " ELSE 0 END) AS dq2, SUM(CASE WHEN b.FDate >= $2 THEN " +
+           cost + " ELSE 0 END) AS da2, SUM(CASE WHEN b.FDate < $2 AND e.FDirection = 1 THEN e.FQty ELSE 0 END) AS iq, "
+           "SUM(CASE WHEN b.FDate < $2 AND e.FDirection = 1 THEN e.FCostAmt ELSE 0 END) AS ia, "
+           "SUM(CASE WHEN b.FDate < $2 AND e.FDirection = -1 THEN e.FQty ELSE 0 END) AS oq, "
+           "SUM(CASE WHEN b.FDate < $2 AND e.FDirection = -1 THEN e.FCostAmt ELSE 0 END) AS oa, "
+           "COUNT(*) FILTER (WHERE b.FDate < $2) AS n FROM t_cc_stockbill b JOIN t_cc_stockbillentry e "
+           "ON e.FInterID = b.FInterID WHERE b.FDate >= $1 AND e.FDirection <> 0 AND e.FStockID IN " + kStockWarehouses +
+           " GROUP BY e.FItemID), f AS MATERIALIZED (SELECT i.FItemID AS FItemID, COALESCE(s.q, 0) - COALESCE(m.dq, 0) "
+           "AS bq, COALESCE(s.a, 0) - COALESCE(m.da, 0) AS ba, COALESCE(m.iq, 0) AS iq, COALESCE(m.ia, 0) AS ia, "
+           "COALESCE(m.oq, 0) AS oq, COALESCE(m.oa, 0) AS oa, COALESCE(s.q, 0) - COALESCE(m.dq2, 0) AS eq, "
+           "COALESCE(s.a, 0) - COALESCE(m.da2, 0) AS ea, COALESCE(m.n, 0) AS n FROM s FULL JOIN m ON m.FItemID = s.FItemID "
+           "JOIN t_ICItem i ON i.FItemID = COALESCE(s.FItemID, m.FItemID)) ";
 }
 
 // The four parts of a flow: quantity, price and amount each.

@@ -21,6 +21,8 @@
 // file for each call (the context holds the server), as a report does on a
 // set other than the login's.
 //
+// QEL_BENCH_SQL=<case> prints that case's statement instead.
+//
 // Counters: ratio (server over statement, the median of the iterations),
 // file_ratio (server over file), each side's median time, rows, and the
 // load average over the last minute when the case ended.
@@ -400,6 +402,12 @@ void Stock(benchmark::State& state, const StockCase* c) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // With QEL_BENCH_SQL naming a case, nothing is timed: its statement, as
+    // written for the server set, is printed (to study its plan).
+    if (const char* name = std::getenv("QEL_BENCH_SQL")) {
+        std::printf("%s\n", rdbench::PgAnchor(name, TheSets().raw).c_str());
+        return 0;
+    }
     for (const Case& c : rdbench::Cases())
         benchmark::RegisterBenchmark(("BM_" + std::string(c.name) + "/scale:" + std::to_string(kScale)).c_str(), Reports,
                                      &c)
