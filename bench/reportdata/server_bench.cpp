@@ -46,6 +46,7 @@
 #include "bench/pgcluster.h"
 #include "bench/reportdata/anchors.h"
 #include "bench/reportdata/anchors_pg.h"
+#include "bench/reportdata/tally.h"
 #include "outside/common/appcontext.h"
 #include "outside/common/props.h"
 #include "platform/ado/ado.h"
@@ -57,6 +58,8 @@
 namespace {
 
 using rdbench::Case;
+using rdbench::ReadReport;
+using rdbench::Tally;
 using vb::Variant;
 
 constexpr int kScale = 100;
@@ -122,40 +125,6 @@ Sets& TheSets() {
 void CountLoad(benchmark::State& state) {
     double load[1] = {0};
     if (getloadavg(load, 1) == 1) state.counters["load"] = load[0];
-}
-
-// What a read gives: the columns, the rows and each numeric column's sum.
-struct Tally {
-    std::vector<std::string> columns;
-    std::vector<double> sums;
-    int64_t rows = 0;
-};
-
-Tally ReadReport(const Case& c, const std::string& props) {
-    Variant server = Variant(com::CreateObject(c.progID));
-    com::Let(server, "RptID", c.rptID);
-    auto dict = trellis::Dictionary::New();
-    for (const auto& [k, v] : c.filter()) dict->Set(k, v);
-    Variant filter = Variant(dict);
-    const Variant result = com::Call(server, "GetRptData", props, com::ByRef(filter));
-    com::Ptr<ado::Recordset> rs = com::QueryInterface<ado::Recordset>(result);
-    Tally t;
-    const int n = rs->FieldCount();
-    auto fields = rs->Fields();
-    for (int col = 0; col < n; ++col) t.columns.push_back(com::FoldName(fields->Item(col)->Name()));
-    t.sums.assign(n, 0);
-    double touched = 0;
-    for (; !rs->Eof(); rs->MoveNext()) {
-        for (int col = 0; col < n; ++col) {
-            const Variant& v = rs->Value(col);
-            if (v.IsString()) touched += double(v.RawString().size());
-            else if (v.IsNumericType()) t.sums[col] += v.ToDouble();
-            else touched += double(v.Type());
-        }
-        ++t.rows;
-    }
-    benchmark::DoNotOptimize(touched);
-    return t;
 }
 
 // The statement through libpq: $1 the range's first moment, $2 the first
@@ -330,24 +299,7 @@ Tally ReadProcedure(ado::Connection& cn, const StockCase& c) {
     cmd->Parameters()->Append(cmd->CreateParameter("@ReturnMsg", ado::adVarWChar, ado::adParamOutput, 255));
     cmd->Parameters()->Append(
         cmd->CreateParameter("@ParaString", ado::adVarWChar, ado::adParamInput, 4000, Variant(c.para())));
-    com::Ptr<ado::Recordset> rs = cmd->Execute();
-    Tally t;
-    const int n = rs->FieldCount();
-    auto fields = rs->Fields();
-    for (int col = 0; col < n; ++col) t.columns.push_back(com::FoldName(fields->Item(col)->Name()));
-    t.sums.assign(n, 0);
-    double touched = 0;
-    for (; !rs->Eof(); rs->MoveNext()) {
-        for (int col = 0; col < n; ++col) {
-            const Variant& v = rs->Value(col);
-            if (v.IsString()) touched += double(v.RawString().size());
-            else if (v.IsNumericType()) t.sums[col] += v.ToDouble();
-            else touched += double(v.Type());
-        }
-        ++t.rows;
-    }
-    benchmark::DoNotOptimize(touched);
-    return t;
+    return rdbench::TallyOf(*cmd->Execute());
 }
 
 // One column's sum, or NaN when the read has no such column.
