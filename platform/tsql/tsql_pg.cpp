@@ -963,9 +963,14 @@ void PgSession::LoadRows(const std::string& table, const std::vector<std::string
     // The planner's figures of the table are those of the rows now in it:
     // the server's own gathering comes only a while after the commit, and
     // until then a query over a large table is planned as over an empty one.
-    // (A role that does not own the table is told so in a notice, and the
-    // figures stay as they were.)
-    Plain("ANALYZE " + quoted);
+    // (Only the table's owner may gather them; for another role they wait
+    // for the server's own gathering.)
+    const char* values[1] = {quoted.c_str()};
+    PGresult* own = PQexecParams(conn_, "SELECT pg_has_role(relowner, 'USAGE') FROM pg_class WHERE oid = $1::regclass",
+                                 1, nullptr, values, nullptr, nullptr, 0);
+    const bool owner = PQresultStatus(own) == PGRES_TUPLES_OK && PQntuples(own) == 1 && PQgetvalue(own, 0, 0)[0] == 't';
+    PQclear(own);
+    if (owner) Plain("ANALYZE " + quoted);
 }
 
 // The table and column each result column is read from (what writing a
