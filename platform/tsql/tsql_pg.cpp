@@ -1066,20 +1066,37 @@ std::string Writer::Cast(const std::string& sql, const SType& from, const SType&
         return "CAST(" + sql + " AS " + pg + ")";
     }
     if (to.ty == Ty::DateTime && PgType(to) == "tsql.datetime") {
-        // A text given as a parameter is read here, by the rule a file reads
-        // texts with: the server meets a date-time constant that its plan can
-        // use (an index's range, the rows it expects), not a text cast again
-        // on every row. A text that is no date is left to the server's cast,
-        // which refuses it.
-        if (from.ty == Ty::Text && sql.size() > 7 && sql[0] == '$' && sql.compare(sql.size() - 6, 6, "::text") == 0) {
-            const std::string number = sql.substr(1, sql.size() - 7);
-            const size_t n = number.find_first_not_of("0123456789") == std::string::npos ? std::stoul(number) : 0;
-            DateParts p;
-            if (n > 0 && n <= binds.size() && !binds[n - 1].null && ParseDate(binds[n - 1].text, p) && RoundToTicks(p)) {
+        // A text given as a parameter or written in the statement is read
+        // here, by the rule a file reads texts with (an empty text is
+        // 1900-01-01): the server meets a date-time constant that its plan
+        // can use (an index's range, the rows it expects), not a text cast
+        // again on every row. A text that is no date is left to the server's
+        // cast, which refuses it.
+        if (from.ty == Ty::Text) {
+            auto stamp = [](DateParts p, std::string& out) {
+                if (!RoundToTicks(p)) return false;
                 char buf[40];
                 std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", p.y, p.mo, p.d, p.h, p.mi, p.s, p.ms);
-                binds[n - 1].text = buf;
-                return "$" + number + "::tsql.datetime";
+                out = buf;
+                return true;
+            };
+            DateParts p;
+            std::string at;
+            if (sql.size() > 7 && sql[0] == '$' && sql.compare(sql.size() - 6, 6, "::text") == 0) {
+                const std::string number = sql.substr(1, sql.size() - 7);
+                const size_t n = number.find_first_not_of("0123456789") == std::string::npos ? std::stoul(number) : 0;
+                if (n > 0 && n <= binds.size() && !binds[n - 1].null && TextToDate(binds[n - 1].text, p) &&
+                    stamp(p, at)) {
+                    binds[n - 1].text = at;
+                    return "$" + number + "::tsql.datetime";
+                }
+            } else if (sql.size() >= 2 && sql.front() == '\'' && sql.back() == '\'') {
+                std::string text;
+                for (size_t i = 1; i + 1 < sql.size(); ++i) {
+                    text += sql[i];
+                    if (sql[i] == '\'' && sql[i + 1] == '\'') ++i;
+                }
+                if (PgText(text) == sql && TextToDate(text, p) && stamp(p, at)) return PgText(at) + "::tsql.datetime";
             }
         }
         return "tsql.ticks(CAST(" + sql + " AS timestamp))::tsql.datetime";

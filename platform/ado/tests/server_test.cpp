@@ -169,6 +169,11 @@ TEST_P(BothTargets, DatesGivenAsTextParametersFindTheSameRows) {
                   .ToLong(),
               2);
     EXPECT_THROW(count("no date", "2024-03-06"), vb::Error);
+    // A blank text, given or written, is T-SQL's day zero.
+    auto rs = ado::Query(*cn, "select count(*) from t_D where FD > ? and FD > ''", {vb::Variant(" ")});
+    EXPECT_EQ(rs->Value(0).ToLong(), 4);
+    rs = Query("select convert(varchar(19), isnull(cast(null as datetime), ''), 120) as d");
+    EXPECT_EQ(rs->Value("d").Str(), "1900-01-01 00:00:00");
 }
 
 // A NULL (or Empty) given as a parameter goes into a column of any type, and
