@@ -691,6 +691,26 @@ std::string Flows() {
            "JOIN t_ICItem i ON i.FItemID = COALESCE(s.FItemID, m.FItemID)) ";
 }
 
+// The same flows with each entry carried into the sum (the faster of the two
+// for the detail, whose entries are read again for their lines).
+std::string FlowsEachEntry() {
+    return std::string("f AS MATERIALIZED (SELECT m.FItemID AS FItemID, SUM(bq) AS bq, SUM(ba) AS ba, "
+                       "SUM(iq) AS iq, SUM(ia) AS ia, SUM(oq) AS oq, SUM(oa) AS oa, SUM(eq) AS eq, SUM(ea) AS ea, "
+                       "SUM(n) AS n FROM (SELECT FItemID, SUM(FQty) AS bq, SUM(FAmount) AS ba, 0 AS iq, 0 AS ia, "
+                       "0 AS oq, 0 AS oa, SUM(FQty) AS eq, SUM(FAmount) AS ea, 0 AS n FROM t_cc_stock WHERE FStockID IN ") +
+           kStockWarehouses +
+           " GROUP BY FItemID UNION ALL SELECT e.FItemID, -e.FDirection * e.FQty, -e.FDirection * e.FCostAmt, "
+           "CASE WHEN b.FDate < $2 AND e.FDirection = 1 THEN e.FQty ELSE 0 END, "
+           "CASE WHEN b.FDate < $2 AND e.FDirection = 1 THEN e.FCostAmt ELSE 0 END, "
+           "CASE WHEN b.FDate < $2 AND e.FDirection = -1 THEN e.FQty ELSE 0 END, "
+           "CASE WHEN b.FDate < $2 AND e.FDirection = -1 THEN e.FCostAmt ELSE 0 END, "
+           "CASE WHEN b.FDate >= $2 THEN -e.FDirection * e.FQty ELSE 0 END, "
+           "CASE WHEN b.FDate >= $2 THEN -e.FDirection * e.FCostAmt ELSE 0 END, CAST(b.FDate < $2 AS int) "
+           "FROM t_cc_stockbill b JOIN t_cc_stockbillentry e ON e.FInterID = b.FInterID "
+           "WHERE b.FDate >= $1 AND e.FDirection <> 0 AND e.FStockID IN " + kStockWarehouses +
+           ") m JOIN t_ICItem i ON i.FItemID = m.FItemID GROUP BY m.FItemID) ";
+}
+
 // The four parts of a flow: quantity, price and amount each.
 std::string FlowColumns(const std::string& sum) {
     std::string out;
@@ -713,7 +733,7 @@ std::string Moves10412() {
 // balance, the goods' total line; then the grand total.
 std::string Moves10413() {
     const std::string flow = FlowColumns("");
-    return "WITH " + Flows() +
+    return "WITH " + FlowsEachEntry() +
            ", g AS MATERIALIZED (SELECT * FROM f WHERE n > 0 OR bq <> 0 OR eq <> 0 OR ba <> 0 OR ea <> 0), "
            "en AS (SELECT b.FDate, b.FInterID, b.FClassTypeID, b.FBillNo, b.FBranchID, b.FNote, e.FEntryID, "
            "e.FItemID, e.FAuxPropID, e.FDirection, e.FQty, e.FCostPrice, e.FCostAmt "
