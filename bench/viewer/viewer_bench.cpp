@@ -568,6 +568,14 @@ const SetRows& TillRows() {
     return rows;
 }
 
+// A report window showing a record set's rows.
+com::Ptr<viewer::frmReportData> ShownWindow(const com::Ptr<ado::Recordset>& rs) {
+    auto f = com::New<viewer::frmReportData>();
+    f->Load();
+    f->ShowReport(Variant(com::New<BenchReport>(rs).get()));
+    return f;
+}
+
 void BM_ServerRows_Open_Paired(benchmark::State& state) {
     const SetRows& rows = TillRows();
     if (rows.file->RecordCount() != rows.server->RecordCount()) return state.SkipWithError("the sets' rows differ");
@@ -581,13 +589,7 @@ void BM_ServerRows_ExportCsv_Paired(benchmark::State& state) {
     const SetRows& rows = TillRows();
     const int32_t count = rows.server->RecordCount();
     if (rows.file->RecordCount() != count) return state.SkipWithError("the sets' rows differ");
-    auto window = [](const com::Ptr<ado::Recordset>& rs) {
-        auto f = com::New<viewer::frmReportData>();
-        f->Load();
-        f->ShowReport(Variant(com::New<BenchReport>(rs).get()));
-        return f;
-    };
-    auto fileWindow = window(rows.file), serverWindow = window(rows.server);
+    auto fileWindow = ShownWindow(rows.file), serverWindow = ShownWindow(rows.server);
     const std::string fileOut = OutFile("file.csv"), serverOut = OutFile("server.csv");
     auto exportRows = [&](const com::Ptr<viewer::frmReportData>& f, const std::string& out) {
         std::filesystem::remove(out);
@@ -612,14 +614,8 @@ BENCHMARK(BM_ServerRows_ExportCsv_Paired)->Unit(benchmark::kMillisecond)->UseRea
 void BM_ServerRows_Pdf100Pages_Paired(benchmark::State& state) {
     const SetRows& rows = TillRows();
     if (rows.file->RecordCount() != rows.server->RecordCount()) return state.SkipWithError("the sets' rows differ");
-    auto window = [](const com::Ptr<ado::Recordset>& rs) {
-        auto f = com::New<viewer::frmReportData>();
-        f->Load();
-        f->ShowReport(Variant(com::New<BenchReport>(rs).get()));
-        f->ldgMain->Printer().pageMode = ui::grid::kPageFitWidth;
-        return f;
-    };
-    auto fileWindow = window(rows.file), serverWindow = window(rows.server);
+    auto fileWindow = ShownWindow(rows.file), serverWindow = ShownWindow(rows.server);
+    for (auto* f : {&fileWindow, &serverWindow}) (*f)->ldgMain->Printer().pageMode = ui::grid::kPageFitWidth;
     const std::string fileOut = OutFile("file.pdf"), serverOut = OutFile("server.pdf");
     auto print = [](const com::Ptr<viewer::frmReportData>& f, const std::string& out) {
         f->ApplyHeadFoot();
