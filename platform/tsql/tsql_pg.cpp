@@ -164,9 +164,9 @@ const char* const kLibrary[] = {
     "overflow error converting numeric to data type numeric.')::numeric ELSE v END $$",
     "CREATE TABLE IF NOT EXISTS tsql.library (version int NOT NULL)",
     // Every role that may use the account set reads and writes it through
-    // these; only the set's owner changes them.
+    // these; only the set's owner changes them. (Kept last: the views above.)
     "GRANT USAGE ON SCHEMA tsql TO PUBLIC",
-    "GRANT SELECT ON tsql.library, tsql.sysobjects, tsql.syscolumns TO PUBLIC",
+    "GRANT SELECT ON ALL TABLES IN SCHEMA tsql TO PUBLIC",
 };
 
 std::string PgQuote(std::string_view name) {
