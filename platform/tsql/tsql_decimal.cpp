@@ -659,26 +659,53 @@ void FnDecMul(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 void DivideByZero(sqlite3_context* ctx) { sqlite3_result_error(ctx, "Divide by zero error encountered.", -1); }
 
-// a / b: the quotient cut at the result's scale.
-void FnDecDiv(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
-        return sqlite3_result_null(ctx);
-    Code c(sqlite3_value_int64(argv[2]));
+// a / b: the quotient cut at the result's scale; false after a result (NULL
+// or an error) is given.
+bool Quotient(sqlite3_context* ctx, sqlite3_value** argv, Code& c, Int128& out) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return false;
+    }
     Int128 a, b;
-    if (!Operands(ctx, argv, c, a, b)) return;
-    if (b == 0) return DivideByZero(ctx);
+    if (!Operands(ctx, argv, c, a, b)) return false;
+    if (b == 0) {
+        DivideByZero(ctx);
+        return false;
+    }
     // a / 10^ls / (b / 10^rs) * 10^s = a * 10^(s - ls + rs) / b
     const int k = c.s - c.ls + c.rs;
     const bool neg = (a < 0) != (b < 0);
     U128 q, rem;
     if (k >= 0) {
-        if (k > 38 || !Div(Mul(Magnitude(a), U128(Pow10(k))), Magnitude(b), q, rem)) return Overflow(ctx, c.money);
+        if (k > 38 || !Div(Mul(Magnitude(a), U128(Pow10(k))), Magnitude(b), q, rem)) {
+            Overflow(ctx, c.money);
+            return false;
+        }
     } else {
         const Int128 cutA = ScaleDown(a, -k, true);
         q = Magnitude(cutA) / Magnitude(b);
     }
-    if (!Within38(q)) return Overflow(ctx, c.money);
-    Finish(ctx, neg ? -Int128(q) : Int128(q), c);
+    if (!Within38(q) || !DecimalFits(Int128(q), c.p)) {
+        Overflow(ctx, c.money);
+        return false;
+    }
+    out = neg ? -Int128(q) : Int128(q);
+    return true;
+}
+
+void FnDecDiv(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    Code c(sqlite3_value_int64(argv[2]));
+    if (Int128 q; Quotient(ctx, argv, c, q)) DecimalResult(ctx, q, c.s);
+}
+
+// tsql_decdiv(a, b, code, places, cut): ROUND(a / b, places, cut) in one
+// step, the quotient not handed on between the two.
+void FnDecDivRound(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    Code c(sqlite3_value_int64(argv[2]));
+    Int128 q;
+    if (!Quotient(ctx, argv, c, q)) return;
+    if (sqlite3_value_type(argv[3]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    RoundDecimalResult(ctx, q, c.s, sqlite3_value_int(argv[3]), sqlite3_value_int(argv[4]) != 0, c.p);
 }
 
 // a % b: the remainder at the larger scale, with the dividend's sign.
@@ -953,6 +980,7 @@ void RegisterDecimalFunctions(sqlite3* db) {
     };
     static const F fns[] = {{"tsql_decadd", 3, FnDecAdd},     {"tsql_decsub", 3, FnDecSub},
                             {"tsql_decmul", 3, FnDecMul},     {"tsql_decdiv", 3, FnDecDiv},
+                            {"tsql_decdiv", 5, FnDecDivRound},
                             {"tsql_decmod", 3, FnDecMod},     {"tsql_deccmp", 3, FnDecCmp},
                             {"tsql_deckey", 2, FnDecKey},     {"tsql_decfloat", 1, FnDecFloat},
                             {"tsql_decwhole", 4, FnDecWhole},

@@ -358,6 +358,35 @@ std::string DecimalStepCode(const std::string& op, const SType& lt, const SType&
     return DecimalCode(ScaleOf(lt), ScaleOf(rt), ArithmeticType(op, lt, rt));
 }
 
+// The code of a step's SQL that is one tsql_decdiv call as a whole (its
+// parenthesis closes at the end), or -1.
+int64_t WholeDecimalDivision(std::string_view sql) {
+    constexpr std::string_view fn = "tsql_decdiv(";
+    if (sql.size() <= fn.size() || sql.substr(0, fn.size()) != fn || sql.back() != ')') return -1;
+    int depth = 0;
+    for (size_t i = fn.size() - 1; i < sql.size(); ++i) {
+        const char c = sql[i];
+        if (c == '\'' || c == '"') {   // a quoted text or name (a doubled quote reads as two)
+            i = sql.find(c, i + 1);
+            if (i == std::string_view::npos) return -1;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')' && --depth == 0 && i + 1 != sql.size()) {
+            return -1;
+        }
+    }
+    const size_t comma = sql.rfind(", ");
+    if (depth != 0 || comma == std::string_view::npos) return -1;
+    int64_t code = 0;
+    const std::string_view digits = sql.substr(comma + 2, sql.size() - comma - 3);
+    if (digits.empty() || digits.size() > 12) return -1;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return -1;
+        code = code * 10 + (c - '0');
+    }
+    return code;
+}
+
 // The integer type of a checked step as tsql_int takes it: its size in bytes.
 int IntCode(const SType& t) { return IntegerNamed(BaseName(t.name)).bytes; }
 
@@ -1688,8 +1717,15 @@ struct Translator::Impl {
                 return "tsql_convert(" + QuoteText(t.name.empty() ? "money" : t.name) + ", tsql_round(" + Args(e, sc) +
                        "), NULL, 'money')";
             if (t.ty != Ty::Num) return "tsql_round(" + Args(e, sc) + ")";
-            return "tsql_round(" + A(0) + ", " + A(1) + ", " + (e.a.size() > 2 ? A(2) : std::string("0")) + ", " +
-                   std::to_string(t.prec > 0 ? t.prec : 18) + ", " + std::to_string(t.scale) + ")";
+            const std::string x = A(0), cut = e.a.size() > 2 ? A(2) : std::string("0");
+            // A quotient of decimals of ROUND's type rounded as it is worked
+            // out: tsql_decdiv(a, b, code, places, cut).
+            if (const int64_t code = WholeDecimalDivision(x); code >= 0 && code < 100000000 &&
+                                                              code / 100 % 100 == (t.prec > 0 ? t.prec : 18) &&
+                                                              code % 100 == t.scale)
+                return x.substr(0, x.size() - 1) + ", " + A(1) + ", " + cut + ")";
+            return "tsql_round(" + x + ", " + A(1) + ", " + cut + ", " + std::to_string(t.prec > 0 ? t.prec : 18) +
+                   ", " + std::to_string(t.scale) + ")";
         }
         if (n == "ABS" || n == "CEILING" || n == "FLOOR") {
             NeedArgs(e, 1, 1);
