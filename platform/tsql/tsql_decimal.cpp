@@ -601,11 +601,49 @@ bool Finish(sqlite3_context* ctx, Int128 r, const Code& c) {
     return true;
 }
 
+// The decimal an INTEGER or a REAL stands for, at the fewest places up to
+// most: m at k places; false for any other value (the reading at the
+// operand's scale decides). A REAL is the decimal of up to 15 significant
+// digits whose nearest double it is: the only one there is.
+bool ShortDecimal(sqlite3_value* v, int most, int64_t& m, int& k) {
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: m = sqlite3_value_int64(v); k = 0; return true;
+    case SQLITE_FLOAT: {
+        const double x = sqlite3_value_double(v);
+        for (k = 0; k <= most && k <= 22; ++k) {
+            const double r = std::nearbyint(x * kPow10d[k]);
+            if (!(std::fabs(r) < 1e15)) return false;
+            if (r / kPow10d[k] == x) {
+                m = int64_t(r);
+                return true;
+            }
+        }
+        return false;
+    }
+    default: return false;
+    }
+}
+
 // a + b or a - b: exact at the larger scale, then brought to the result's.
 void AddSub(sqlite3_context* ctx, sqlite3_value** argv, bool minus) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
         return sqlite3_result_null(ctx);
     Code c(sqlite3_value_int64(argv[2]));
+    if (c.ls != kOwnScale && c.rs != kOwnScale) {
+        // Numbers of a few places each, as most are: their sum at the places
+        // it needs, within 64 bits, when those are within the result's scale
+        // (it is then exact there, and the same value in the same form).
+        int64_t ma, mb, x, y, r;
+        int ka, kb;
+        if (ShortDecimal(argv[0], c.ls, ma, ka) && ShortDecimal(argv[1], c.rs, mb, kb)) {
+            const int k = std::max(ka, kb);
+            if (k <= c.s && k - ka <= 18 && k - kb <= 18 && !__builtin_mul_overflow(ma, int64_t(Pow10(k - ka)), &x) &&
+                !__builtin_mul_overflow(mb, int64_t(Pow10(k - kb)), &y) &&
+                !(minus ? __builtin_sub_overflow(x, y, &r) : __builtin_add_overflow(x, y, &r)) &&
+                DecimalFits(r, c.p - c.s + k))
+                return DecimalResult(ctx, r, k);
+        }
+    }
     Int128 a, b;
     if (!Operands(ctx, argv, c, a, b)) return;
     const int common = std::max(c.ls, c.rs);
@@ -659,15 +697,17 @@ void FnDecMul(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 void DivideByZero(sqlite3_context* ctx) { sqlite3_result_error(ctx, "Divide by zero error encountered.", -1); }
 
-// a / b: the quotient cut at the result's scale; false after a result (NULL
-// or an error) is given.
-bool Quotient(sqlite3_context* ctx, sqlite3_value** argv, Code& c, Int128& out) {
+// A step's operands, false after a result (NULL or an error) is given.
+bool StepOperands(sqlite3_context* ctx, sqlite3_value** argv, Code& c, Int128& a, Int128& b) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
         sqlite3_result_null(ctx);
         return false;
     }
-    Int128 a, b;
-    if (!Operands(ctx, argv, c, a, b)) return false;
+    return Operands(ctx, argv, c, a, b);
+}
+
+// a / b: the quotient cut at the result's scale; false after an error is given.
+bool Quotient(sqlite3_context* ctx, Int128 a, Int128 b, const Code& c, Int128& out) {
     if (b == 0) {
         DivideByZero(ctx);
         return false;
@@ -695,17 +735,47 @@ bool Quotient(sqlite3_context* ctx, sqlite3_value** argv, Code& c, Int128& out) 
 
 void FnDecDiv(sqlite3_context* ctx, int, sqlite3_value** argv) {
     Code c(sqlite3_value_int64(argv[2]));
-    if (Int128 q; Quotient(ctx, argv, c, q)) DecimalResult(ctx, q, c.s);
+    Int128 a, b, q;
+    if (StepOperands(ctx, argv, c, a, b) && Quotient(ctx, a, b, c, q)) DecimalResult(ctx, q, c.s);
+}
+
+// ROUND(a / b, places, cut) within 64 bits: a * 10^(places - ls + rs) / b
+// rounded once (or cut) is the quotient cut at its scale and then rounded,
+// as the remainder past the places reaches half a unit exactly when the
+// exact quotient's does. False where the steps may pass 64 bits or the
+// result's precision.
+bool RoundedQuotient(Int128 a, Int128 b, const Code& c, int places, bool cut, Int128& out) {
+    const int up = places - c.ls + c.rs;
+    if (b == 0 || places < 0 || places > c.s || c.s - c.ls + c.rs < 0 || up < 0 || up > 18) return false;
+    const U128 ma = Magnitude(a), mb = Magnitude(b);
+    if (ma > UINT64_MAX || mb > UINT64_MAX) return false;
+    const U128 num = ma * U128(Pow10(up));
+    if (num > UINT64_MAX) return false;
+    const uint64_t n = uint64_t(num), d = uint64_t(mb);
+    uint64_t q = n / d;
+    const uint64_t rem = n - q * d;
+    // (At the quotient's own scale there is nothing past it to round.)
+    if (!cut && places < c.s && rem >= d - rem) ++q;
+    // Within the result's precision at its scale: q * 10^(s - places) < 10^p.
+    const int digits = c.p - c.s + places;
+    if (digits < 20 && q >= uint64_t(Pow10(std::max(digits, 0))) - 1) return false;
+    out = (a < 0) != (b < 0) ? -Int128(q) : Int128(q);
+    return true;
 }
 
 // tsql_decdiv(a, b, code, places, cut): ROUND(a / b, places, cut) in one
 // step, the quotient not handed on between the two.
 void FnDecDivRound(sqlite3_context* ctx, int, sqlite3_value** argv) {
     Code c(sqlite3_value_int64(argv[2]));
-    Int128 q;
-    if (!Quotient(ctx, argv, c, q)) return;
-    if (sqlite3_value_type(argv[3]) == SQLITE_NULL) return sqlite3_result_null(ctx);
-    RoundDecimalResult(ctx, q, c.s, sqlite3_value_int(argv[3]), sqlite3_value_int(argv[4]) != 0, c.p);
+    Int128 a, b, q;
+    if (!StepOperands(ctx, argv, c, a, b)) return;
+    const bool placesNull = sqlite3_value_type(argv[3]) == SQLITE_NULL;
+    const int places = sqlite3_value_int(argv[3]);
+    const bool cut = sqlite3_value_int(argv[4]) != 0;
+    if (!placesNull && RoundedQuotient(a, b, c, places, cut, q)) return DecimalResult(ctx, q, places);
+    if (!Quotient(ctx, a, b, c, q)) return;
+    if (placesNull) return sqlite3_result_null(ctx);
+    RoundDecimalResult(ctx, q, c.s, places, cut, c.p);
 }
 
 // a % b: the remainder at the larger scale, with the dividend's sign.
