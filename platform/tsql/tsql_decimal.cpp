@@ -624,10 +624,13 @@ bool ShortDecimal(sqlite3_value* v, int most, int64_t& m, int& k) {
     }
 }
 
-// a + b or a - b: exact at the larger scale, then brought to the result's.
-void AddSub(sqlite3_context* ctx, sqlite3_value** argv, bool minus) {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
-        return sqlite3_result_null(ctx);
+// a + b or a - b: exact at the larger scale, then brought to the result's:
+// out at scale places, or false after a result (NULL or an error) is given.
+bool AddSub(sqlite3_context* ctx, sqlite3_value** argv, bool minus, Int128& out, int& scale) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return false;
+    }
     Code c(sqlite3_value_int64(argv[2]));
     if (c.ls != kOwnScale && c.rs != kOwnScale) {
         // Numbers of a few places each, as most are: their sum at the places
@@ -640,12 +643,15 @@ void AddSub(sqlite3_context* ctx, sqlite3_value** argv, bool minus) {
             if (k <= c.s && k - ka <= 18 && k - kb <= 18 && !__builtin_mul_overflow(ma, int64_t(Pow10(k - ka)), &x) &&
                 !__builtin_mul_overflow(mb, int64_t(Pow10(k - kb)), &y) &&
                 !(minus ? __builtin_sub_overflow(x, y, &r) : __builtin_add_overflow(x, y, &r)) &&
-                DecimalFits(r, c.p - c.s + k))
-                return DecimalResult(ctx, r, k);
+                DecimalFits(r, c.p - c.s + k)) {
+                out = r;
+                scale = k;
+                return true;
+            }
         }
     }
     Int128 a, b;
-    if (!Operands(ctx, argv, c, a, b)) return;
+    if (!Operands(ctx, argv, c, a, b)) return false;
     const int common = std::max(c.ls, c.rs);
     if (minus) b = -b;
     Int128 x, y, r;
@@ -654,7 +660,7 @@ void AddSub(sqlite3_context* ctx, sqlite3_value** argv, bool minus) {
     } else {
         // Past 38 digits at the larger scale: the exact sum in 256 bits,
         // rounded once to the result's scale.
-        if (common - c.ls > 38 || common - c.rs > 38) return Overflow(ctx, c.money);
+        if (common - c.ls > 38 || common - c.rs > 38) return Overflow(ctx, c.money), false;
         const U256 mx = Mul(Magnitude(a), U128(Pow10(common - c.ls))), my = Mul(Magnitude(b), U128(Pow10(common - c.rs)));
         const bool nx = a < 0, ny = b < 0;
         U256 m;
@@ -670,14 +676,21 @@ void AddSub(sqlite3_context* ctx, sqlite3_value** argv, bool minus) {
             neg = nx;
         }
         U128 q;
-        if (!ScaleDownWide(m, common - c.s, false, q)) return Overflow(ctx, c.money);
+        if (!ScaleDownWide(m, common - c.s, false, q)) return Overflow(ctx, c.money), false;
         r = neg ? -Int128(q) : Int128(q);
     }
-    Finish(ctx, r, c);
+    if (!DecimalFits(r, c.p)) return Overflow(ctx, c.money), false;
+    out = r;
+    scale = c.s;
+    return true;
 }
 
-void FnDecAdd(sqlite3_context* ctx, int, sqlite3_value** argv) { AddSub(ctx, argv, false); }
-void FnDecSub(sqlite3_context* ctx, int, sqlite3_value** argv) { AddSub(ctx, argv, true); }
+bool DecAdd(sqlite3_context* ctx, sqlite3_value** argv, Int128& out, int& scale) {
+    return AddSub(ctx, argv, false, out, scale);
+}
+bool DecSub(sqlite3_context* ctx, sqlite3_value** argv, Int128& out, int& scale) {
+    return AddSub(ctx, argv, true, out, scale);
+}
 
 // a * b: exact, rounded to the result's scale.
 void FnDecMul(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -765,17 +778,123 @@ bool RoundedQuotient(Int128 a, Int128 b, const Code& c, int places, bool cut, In
 
 // tsql_decdiv(a, b, code, places, cut): ROUND(a / b, places, cut) in one
 // step, the quotient not handed on between the two.
-void FnDecDivRound(sqlite3_context* ctx, int, sqlite3_value** argv) {
+bool DecDivRound(sqlite3_context* ctx, sqlite3_value** argv, Int128& out, int& scale) {
     Code c(sqlite3_value_int64(argv[2]));
     Int128 a, b, q;
-    if (!StepOperands(ctx, argv, c, a, b)) return;
+    if (!StepOperands(ctx, argv, c, a, b)) return false;
     const bool placesNull = sqlite3_value_type(argv[3]) == SQLITE_NULL;
     const int places = sqlite3_value_int(argv[3]);
     const bool cut = sqlite3_value_int(argv[4]) != 0;
-    if (!placesNull && RoundedQuotient(a, b, c, places, cut, q)) return DecimalResult(ctx, q, places);
-    if (!Quotient(ctx, a, b, c, q)) return;
-    if (placesNull) return sqlite3_result_null(ctx);
+    if (!placesNull && RoundedQuotient(a, b, c, places, cut, out)) {
+        scale = places;
+        return true;
+    }
+    if (!Quotient(ctx, a, b, c, q)) return false;
+    if (placesNull) return sqlite3_result_null(ctx), false;
     RoundDecimalResult(ctx, q, c.s, places, cut, c.p);
+    return false;
+}
+
+// The last few answers of a decimal step on a connection, by its arguments
+// (numbers and NULLs): a derived table's column named in several places of
+// a row is worked out in each from the same arguments. An answer or an
+// argument in the long form is worked out each time.
+struct RecentAnswers {
+    static constexpr int kArgs = 5, kEntries = 4;
+    struct Key {
+        int argc = 0;
+        uint8_t types[kArgs];
+        uint64_t bits[kArgs];
+        // The arguments; false when one is no number or NULL.
+        bool Read(int n, sqlite3_value** argv);
+        bool operator==(const Key& o) const;
+    };
+    // The kept answer for key given as the result, when there is one.
+    bool Answer(sqlite3_context* ctx, const Key& key) const;
+    // n at scale places given as the result (as DecimalResult gives it), and
+    // kept for key when there is one.
+    void Give(sqlite3_context* ctx, const Key* key, Int128 n, int scale);
+
+private:
+    struct Entry {
+        Key key;
+        bool real = false;
+        int64_t i = 0;
+        double d = 0;
+    };
+    Entry entries[kEntries];
+    int used = 0, next = 0;
+};
+
+// A step whose answer is kept for the same arguments on its connection: the
+// step gives out at scale places, or false after it gave a result of its own.
+template <bool (*Step)(sqlite3_context*, sqlite3_value**, Int128&, int&)>
+void Remembered(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    auto* recent = static_cast<RecentAnswers*>(sqlite3_user_data(ctx));
+    RecentAnswers::Key key;
+    const bool keyed = key.Read(argc, argv);
+    if (keyed && recent->Answer(ctx, key)) return;
+    Int128 n;
+    int scale;
+    if (Step(ctx, argv, n, scale)) recent->Give(ctx, keyed ? &key : nullptr, n, scale);
+}
+
+bool RecentAnswers::Key::Read(int n, sqlite3_value** argv) {
+    if (n > kArgs) return false;
+    argc = n;
+    for (int i = 0; i < n; ++i) {
+        const int t = sqlite3_value_type(argv[i]);
+        types[i] = uint8_t(t);
+        if (t == SQLITE_INTEGER) {
+            bits[i] = uint64_t(sqlite3_value_int64(argv[i]));
+        } else if (t == SQLITE_FLOAT) {
+            const double d = sqlite3_value_double(argv[i]);
+            std::memcpy(&bits[i], &d, sizeof d);
+        } else if (t == SQLITE_NULL) {
+            bits[i] = 0;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool RecentAnswers::Key::operator==(const Key& o) const {
+    if (argc != o.argc) return false;
+    for (int i = 0; i < argc; ++i)
+        if (types[i] != o.types[i] || bits[i] != o.bits[i]) return false;
+    return true;
+}
+
+bool RecentAnswers::Answer(sqlite3_context* ctx, const Key& key) const {
+    for (int i = 0; i < used; ++i) {
+        const Entry& e = entries[i];
+        if (e.key == key) {
+            if (e.real) sqlite3_result_double(ctx, e.d);
+            else sqlite3_result_int64(ctx, e.i);
+            return true;
+        }
+    }
+    return false;
+}
+
+void RecentAnswers::Give(sqlite3_context* ctx, const Key* key, Int128 n, int scale) {
+    DecimalForm f;
+    Int128 m;
+    int k;
+    const DecimalForm::Kind kind = FormOf(n, scale, f, m, k);
+    if (kind == DecimalForm::Long) return DecimalResult(ctx, n, scale);
+    if (key) {
+        Entry& e = entries[next];
+        next = (next + 1) % kEntries;
+        used = std::max(used, next == 0 ? kEntries : next);
+        e.key = *key;
+        e.real = kind == DecimalForm::Real;
+        e.i = f.i;
+        e.d = f.d;
+    }
+    if (kind == DecimalForm::Real) return sqlite3_result_double(ctx, f.d);
+    sqlite3_result_int64(ctx, f.i);
 }
 
 // a % b: the remainder at the larger scale, with the dividend's sign.
@@ -1048,14 +1167,19 @@ void RegisterDecimalFunctions(sqlite3* db) {
         int args;
         void (*fn)(sqlite3_context*, int, sqlite3_value**);
     };
-    static const F fns[] = {{"tsql_decadd", 3, FnDecAdd},     {"tsql_decsub", 3, FnDecSub},
-                            {"tsql_decmul", 3, FnDecMul},     {"tsql_decdiv", 3, FnDecDiv},
-                            {"tsql_decdiv", 5, FnDecDivRound},
+    static const F fns[] = {{"tsql_decmul", 3, FnDecMul},     {"tsql_decdiv", 3, FnDecDiv},
                             {"tsql_decmod", 3, FnDecMod},     {"tsql_deccmp", 3, FnDecCmp},
                             {"tsql_deckey", 2, FnDecKey},     {"tsql_decfloat", 1, FnDecFloat},
                             {"tsql_decwhole", 4, FnDecWhole},
                             {"tsql_decabs", 2, FnDecAbs}};
     for (const F& f : fns) sqlite3_create_function_v2(db, f.name, f.args, flags, nullptr, f.fn, nullptr, nullptr, nullptr);
+    // Each with its own answers kept, on this connection.
+    const F remembered[] = {{"tsql_decadd", 3, Remembered<DecAdd>},
+                            {"tsql_decsub", 3, Remembered<DecSub>},
+                            {"tsql_decdiv", 5, Remembered<DecDivRound>}};
+    for (const F& f : remembered)
+        sqlite3_create_function_v2(db, f.name, f.args, flags, new RecentAnswers, f.fn, nullptr, nullptr,
+                                   [](void* p) { delete static_cast<RecentAnswers*>(p); });
     sqlite3_create_function_v2(db, "tsql_decmin", 2, flags, nullptr, nullptr, MinStep, ExtremeFinal, nullptr);
     sqlite3_create_function_v2(db, "tsql_decmax", 2, flags, nullptr, nullptr, MaxStep, ExtremeFinal, nullptr);
     sqlite3_create_window_function(db, "tsql_decsum", 2, flags, nullptr, SumStep, SumFinal, SumValue, SumInverse, nullptr);
