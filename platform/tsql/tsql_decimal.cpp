@@ -795,6 +795,32 @@ bool DecDivRound(sqlite3_context* ctx, sqlite3_value** argv, Int128& out, int& s
     return false;
 }
 
+// tsql_dec(x, precision, scale, cut): a decimal brought to its scale
+// (rounded, or cut toward zero when cut is 1), failing as T-SQL fails when its
+// whole part has more digits than the precision leaves; with a fifth argument
+// (1), a decimal the statement works out cast to a decimal type, failing as
+// that CAST fails.
+template <bool Cast>
+bool DecScale(sqlite3_context* ctx, sqlite3_value** argv, Int128& out, int& scale) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx), false;
+    const int prec = sqlite3_value_int(argv[1]);
+    scale = sqlite3_value_int(argv[2]);
+    const DecStatus st = DecimalOfValue(argv[0], scale, out, sqlite3_value_int(argv[3]) != 0);
+    if (st == DecStatus::NotNumber) return sqlite3_result_value(ctx, argv[0]), false;
+    if (st == DecStatus::Ok && DecimalFits(out, prec)) return true;
+    sqlite3_result_error(ctx,
+                         Cast ? "Arithmetic overflow error converting numeric to data type numeric."
+                              : "Arithmetic overflow error converting expression to data type numeric.",
+                         -1);
+    return false;
+}
+
+void FnDec(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    Int128 n;
+    int scale;
+    if (DecScale<false>(ctx, argv, n, scale)) DecimalResult(ctx, n, scale);
+}
+
 // The last few answers of a decimal step on a connection, by its arguments
 // (numbers and NULLs): a derived table's column named in several places of
 // a row is worked out in each from the same arguments. An answer or an
@@ -1171,12 +1197,13 @@ void RegisterDecimalFunctions(sqlite3* db) {
                             {"tsql_decmod", 3, FnDecMod},     {"tsql_deccmp", 3, FnDecCmp},
                             {"tsql_deckey", 2, FnDecKey},     {"tsql_decfloat", 1, FnDecFloat},
                             {"tsql_decwhole", 4, FnDecWhole},
-                            {"tsql_decabs", 2, FnDecAbs}};
+                            {"tsql_decabs", 2, FnDecAbs},     {"tsql_dec", 4, FnDec}};
     for (const F& f : fns) sqlite3_create_function_v2(db, f.name, f.args, flags, nullptr, f.fn, nullptr, nullptr, nullptr);
     // Each with its own answers kept, on this connection.
     const F remembered[] = {{"tsql_decadd", 3, Remembered<DecAdd>},
                             {"tsql_decsub", 3, Remembered<DecSub>},
-                            {"tsql_decdiv", 5, Remembered<DecDivRound>}};
+                            {"tsql_decdiv", 5, Remembered<DecDivRound>},
+                            {"tsql_dec", 5, Remembered<DecScale<true>>}};
     for (const F& f : remembered)
         sqlite3_create_function_v2(db, f.name, f.args, flags, new RecentAnswers, f.fn, nullptr, nullptr,
                                    [](void* p) { delete static_cast<RecentAnswers*>(p); });

@@ -1456,20 +1456,6 @@ void FnRound(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 
 void DivideByZero(sqlite3_context* ctx) { sqlite3_result_error(ctx, "Divide by zero error encountered.", -1); }
 
-// tsql_dec(x, precision, scale, cut): a decimal brought to its scale
-// (rounded, or cut toward zero when cut is 1), failing as T-SQL fails when its
-// whole part has more digits than the precision leaves.
-void FnDec(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    const int t = sqlite3_value_type(argv[0]);
-    if (t == SQLITE_NULL) return sqlite3_result_null(ctx);
-    const int prec = sqlite3_value_int(argv[1]), scale = sqlite3_value_int(argv[2]);
-    Int128 n;
-    const DecStatus st = DecimalOfValue(argv[0], scale, n, sqlite3_value_int(argv[3]) != 0);
-    if (st == DecStatus::NotNumber) return sqlite3_result_value(ctx, argv[0]);
-    if (st == DecStatus::Overflow || !DecimalFits(n, prec)) return OverflowError(ctx, "expression", "numeric");
-    DecimalResult(ctx, n, scale);
-}
-
 // What a kind of tsql_div and tsql_mod says of the operands' types: 0
 // integers, 1 float, 2 an exact number of the given scale, 3 decided by the
 // values (integers when both are).
@@ -2190,7 +2176,6 @@ void RegisterFunctions(sqlite3* db) {
         {"tsql_str", 3, FnStr, true},
         {"tsql_isnumeric", 1, FnIsNumeric, true},
         {"tsql_isdate", 1, FnIsDate, true},
-        {"tsql_dec", 4, FnDec, true},
         {"tsql_div", 4, FnDiv, true},
         {"tsql_mod", 4, FnMod, true},
         {"tsql_int", 2, FnInt, true},

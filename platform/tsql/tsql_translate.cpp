@@ -358,25 +358,37 @@ std::string DecimalStepCode(const std::string& op, const SType& lt, const SType&
     return DecimalCode(ScaleOf(lt), ScaleOf(rt), ArithmeticType(op, lt, rt));
 }
 
-// The code of a step's SQL that is one tsql_decdiv call as a whole (its
-// parenthesis closes at the end), or -1.
-int64_t WholeDecimalDivision(std::string_view sql) {
-    constexpr std::string_view fn = "tsql_decdiv(";
-    if (sql.size() <= fn.size() || sql.substr(0, fn.size()) != fn || sql.back() != ')') return -1;
-    int depth = 0;
-    for (size_t i = fn.size() - 1; i < sql.size(); ++i) {
+// Whether sql is one call as a whole of a function whose name begins with
+// name ("tsql_dec"), its parenthesis closing at its end: the number of its
+// arguments, or 0.
+int OneCall(std::string_view sql, std::string_view name) {
+    if (sql.size() <= name.size() || sql.substr(0, name.size()) != name || sql.back() != ')') return 0;
+    size_t open = name.size();
+    while (open < sql.size() && ((sql[open] >= 'a' && sql[open] <= 'z') || sql[open] == '_')) ++open;
+    if (open == sql.size() || sql[open] != '(') return 0;
+    int depth = 0, args = 1;
+    for (size_t i = open; i < sql.size(); ++i) {
         const char c = sql[i];
         if (c == '\'' || c == '"') {   // a quoted text or name (a doubled quote reads as two)
             i = sql.find(c, i + 1);
-            if (i == std::string_view::npos) return -1;
+            if (i == std::string_view::npos) return 0;
         } else if (c == '(') {
             ++depth;
+        } else if (c == ',' && depth == 1) {
+            ++args;
         } else if (c == ')' && --depth == 0 && i + 1 != sql.size()) {
-            return -1;
+            return 0;
         }
     }
+    return depth == 0 ? args : 0;
+}
+
+// The code of a step's SQL that is one tsql_decdiv call of three arguments
+// as a whole, or -1.
+int64_t WholeDecimalDivision(std::string_view sql) {
+    if (OneCall(sql, "tsql_decdiv") != 3) return -1;
     const size_t comma = sql.rfind(", ");
-    if (depth != 0 || comma == std::string_view::npos) return -1;
+    if (comma == std::string_view::npos) return -1;
     int64_t code = 0;
     const std::string_view digits = sql.substr(comma + 2, sql.size() - comma - 3);
     if (digits.empty() || digits.size() > 12) return -1;
@@ -1505,6 +1517,12 @@ struct Translator::Impl {
             return v;
         // A real holds less than a float: it goes the checked way.
         if (!styled && to.ty == Ty::Float && from.IsNumeric() && toBase != "real") return "CAST(" + v + " AS REAL)";
+        // A decimal step's answer (a number, always) cast to a decimal:
+        // brought to its scale.
+        if (!styled && e.s != "TRY" && to.ty == Ty::Num && from.ty == Ty::Num &&
+            (OneCall(v, "tsql_dec") > 0 || OneCall(v, "tsql_round") > 0))
+            return "tsql_dec(" + v + ", " + std::to_string(to.prec > 0 ? to.prec : 18) + ", " + std::to_string(to.scale) +
+                   ", 0, 1)";
         std::string style = styled ? E(e.a[1], sc) : "NULL";
         if (e.s == "TRY")
             return "tsql_try_convert(" + QuoteText(to.name) + ", " + v + ", " + style + ", " + QuoteText(TypeTag(from)) + ")";
