@@ -828,15 +828,47 @@ void FnDec(sqlite3_context* ctx, int, sqlite3_value** argv) {
 struct RecentAnswers {
     static constexpr int kArgs = 5, kEntries = 4;
     struct Key {
-        int argc = 0;
-        uint8_t types[kArgs];
+        uint64_t shape = 0;   // the number of arguments, then each one's type, four bits each
         uint64_t bits[kArgs];
         // The arguments; false when one is no number or NULL.
-        bool Read(int n, sqlite3_value** argv);
-        bool operator==(const Key& o) const;
+        bool Read(int n, sqlite3_value** argv) {
+            if (n > kArgs) return false;
+            shape = uint64_t(n);
+            for (int i = 0; i < n; ++i) {
+                const int t = sqlite3_value_type(argv[i]);
+                shape |= uint64_t(t) << (4 * i + 4);
+                if (t == SQLITE_INTEGER) {
+                    bits[i] = uint64_t(sqlite3_value_int64(argv[i]));
+                } else if (t == SQLITE_FLOAT) {
+                    const double d = sqlite3_value_double(argv[i]);
+                    std::memcpy(&bits[i], &d, sizeof d);
+                } else if (t == SQLITE_NULL) {
+                    bits[i] = 0;
+                } else {
+                    return false;
+                }
+            }
+            return true;
+        }
+        bool operator==(const Key& o) const {
+            if (shape != o.shape) return false;
+            for (uint64_t i = 0, n = shape & 15; i < n; ++i)
+                if (bits[i] != o.bits[i]) return false;
+            return true;
+        }
     };
     // The kept answer for key given as the result, when there is one.
-    bool Answer(sqlite3_context* ctx, const Key& key) const;
+    bool Answer(sqlite3_context* ctx, const Key& key) const {
+        for (int i = 0; i < used; ++i) {
+            const Entry& e = entries[i];
+            if (e.key == key) {
+                if (e.real) sqlite3_result_double(ctx, e.d);
+                else sqlite3_result_int64(ctx, e.i);
+                return true;
+            }
+        }
+        return false;
+    }
     // n at scale places given as the result (as DecimalResult gives it), and
     // kept for key when there is one.
     void Give(sqlite3_context* ctx, const Key* key, Int128 n, int scale);
@@ -863,45 +895,6 @@ void Remembered(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     Int128 n;
     int scale;
     if (Step(ctx, argv, n, scale)) recent->Give(ctx, keyed ? &key : nullptr, n, scale);
-}
-
-bool RecentAnswers::Key::Read(int n, sqlite3_value** argv) {
-    if (n > kArgs) return false;
-    argc = n;
-    for (int i = 0; i < n; ++i) {
-        const int t = sqlite3_value_type(argv[i]);
-        types[i] = uint8_t(t);
-        if (t == SQLITE_INTEGER) {
-            bits[i] = uint64_t(sqlite3_value_int64(argv[i]));
-        } else if (t == SQLITE_FLOAT) {
-            const double d = sqlite3_value_double(argv[i]);
-            std::memcpy(&bits[i], &d, sizeof d);
-        } else if (t == SQLITE_NULL) {
-            bits[i] = 0;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool RecentAnswers::Key::operator==(const Key& o) const {
-    if (argc != o.argc) return false;
-    for (int i = 0; i < argc; ++i)
-        if (types[i] != o.types[i] || bits[i] != o.bits[i]) return false;
-    return true;
-}
-
-bool RecentAnswers::Answer(sqlite3_context* ctx, const Key& key) const {
-    for (int i = 0; i < used; ++i) {
-        const Entry& e = entries[i];
-        if (e.key == key) {
-            if (e.real) sqlite3_result_double(ctx, e.d);
-            else sqlite3_result_int64(ctx, e.i);
-            return true;
-        }
-    }
-    return false;
 }
 
 void RecentAnswers::Give(sqlite3_context* ctx, const Key* key, Int128 n, int scale) {
