@@ -446,6 +446,9 @@ std::string DecimalLiteral(Int128 n, int scale);               // that form as a
 // parameter): read as it comes, at its own scale.
 constexpr int kOwnScale = 99;
 void DecimalResult(sqlite3_context* ctx, Int128 n, int scale);   // that form as a function's result
+// ROUND's result of the decimal n at scale places (of precision prec) to
+// places (cut toward zero with cut), as ROUND gives it for that value.
+void RoundDecimalResult(sqlite3_context* ctx, Int128 n, int scale, int places, bool cut, int prec);
 
 // Doubles, where a decimal meets a float or a value of unknown type. A
 // decimal of up to 15 significant digits is the double nearest to it, so the
