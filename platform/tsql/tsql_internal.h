@@ -391,6 +391,9 @@ struct DateParts {
 // Alphabetic dates ("Mar 5 2024", "5 March 2024 10:00") are read too.
 // exact: the milliseconds as written (a datetime2), not at a datetime's ticks.
 bool ParseDate(std::string_view text, DateParts& out, bool* outOfRange = nullptr, bool exact = false);
+// A text as T-SQL converts it to a date-time: one of ParseDate's forms, or
+// a blank text, which is 1900-01-01.
+bool TextToDate(std::string_view text, DateParts& out);
 // A time brought to a datetime's three-hundredths of a second; false past 9999-12-31.
 bool RoundToTicks(DateParts& p);
 std::string FormatDate(const DateParts& p);            // "YYYY-MM-DD HH:MM:SS"
@@ -443,6 +446,9 @@ std::string DecimalLiteral(Int128 n, int scale);               // that form as a
 // parameter): read as it comes, at its own scale.
 constexpr int kOwnScale = 99;
 void DecimalResult(sqlite3_context* ctx, Int128 n, int scale);   // that form as a function's result
+// ROUND's result of the decimal n at scale places (of precision prec) to
+// places (cut toward zero with cut), as ROUND gives it for that value.
+void RoundDecimalResult(sqlite3_context* ctx, Int128 n, int scale, int places, bool cut, int prec);
 
 // Doubles, where a decimal meets a float or a value of unknown type. A
 // decimal of up to 15 significant digits is the double nearest to it, so the
