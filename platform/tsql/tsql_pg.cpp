@@ -682,20 +682,316 @@ void AppendValue(Rows& rows, Kind kind, const char* v, int len) {
     }
 }
 
+// ---- values in the server's binary form (results are asked for in it: no
+// text to write on the server and to parse here). Each column has a decoder
+// by its server type; a value whose type and record-set kind have no direct
+// road goes through the text the server would have sent, so every value is
+// what the text form gives.
+
+uint16_t U16(const char* p) { return uint16_t(uint16_t((unsigned char)p[0]) << 8 | (unsigned char)p[1]); }
+uint32_t U32(const char* p) {
+    return uint32_t((unsigned char)p[0]) << 24 | uint32_t((unsigned char)p[1]) << 16 |
+           uint32_t((unsigned char)p[2]) << 8 | uint32_t((unsigned char)p[3]);
+}
+int64_t I64(const char* p) { return int64_t(uint64_t(U32(p)) << 32 | U32(p + 4)); }
+
+// The server's oids of the types a result may hold.
+enum : Oid {
+    kBool = 16, kBytea = 17, kChar = 18, kName = 19, kInt8 = 20, kInt2 = 21, kInt4 = 23, kTextOid = 25, kOid = 26,
+    kJson = 114, kXml = 142, kFloat4 = 700, kFloat8 = 701, kUnknown = 705, kBpchar = 1042, kVarchar = 1043,
+    kDate = 1082, kTime = 1083, kTimestamp = 1114, kTimestampTz = 1184, kNumeric = 1700, kUuid = 2950, kJsonb = 3802
+};
+
+bool IsTextOid(Oid oid) {
+    switch (oid) {
+    case kTextOid: case kVarchar: case kBpchar: case kName: case kChar: case kUnknown: case kJson: case kXml: return true;
+    default: return false;
+    }
+}
+
+// A numeric: its base-10000 digits, the weight of the first, sign and the
+// places of its fraction (the server's own layout).
+struct NumericBits {
+    int ndigits, weight, sign, dscale;
+    const char* digits;
+    explicit NumericBits(const char* v)
+        : ndigits(U16(v)), weight(int16_t(U16(v + 2))), sign(U16(v + 4)), dscale(U16(v + 6)), digits(v + 8) {}
+    int Digit(int i) const { return i >= 0 && i < ndigits ? U16(digits + 2 * i) : 0; }
+    bool Special() const { return sign == 0xC000 || sign == 0xD000 || sign == 0xF000; }
+};
+
+// The numeric's text as the server writes it: dscale places of fraction.
+void NumericText(const NumericBits& n, std::string& out) {
+    out.clear();
+    if (n.sign == 0xC000) return void(out = "NaN");
+    if (n.sign == 0xD000) return void(out = "Infinity");
+    if (n.sign == 0xF000) return void(out = "-Infinity");
+    if (n.sign == 0x4000) out += '-';
+    if (n.weight < 0) out += '0';
+    else
+        for (int i = 0; i <= n.weight; ++i) {
+            const int d = n.Digit(i);
+            char four[4] = {char('0' + d / 1000), char('0' + d / 100 % 10), char('0' + d / 10 % 10), char('0' + d % 10)};
+            int from = 0;
+            if (i == 0)
+                while (from < 3 && four[from] == '0') ++from;
+            out.append(four + from, size_t(4 - from));
+        }
+    if (n.dscale > 0) {
+        out += '.';
+        for (int i = n.weight + 1, left = n.dscale; left > 0; ++i) {
+            const int d = n.Digit(i);
+            const char four[4] = {char('0' + d / 1000), char('0' + d / 100 % 10), char('0' + d / 10 % 10), char('0' + d % 10)};
+            const int k = std::min(left, 4);
+            out.append(four, size_t(k));
+            left -= k;
+        }
+    }
+}
+
+// A double as the server writes it (shortest form that reads back the same;
+// an exponent below 1e-4 and from 1e15 on).
+template <class F>
+void FloatText(F x, std::string& out) {
+    char buf[64];
+    if (std::isnan(x)) return void(out = "NaN");
+    if (std::isinf(x)) return void(out = x > 0 ? "Infinity" : "-Infinity");
+    char* end = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific).ptr;
+    const char* e = std::find(buf, end, 'e');
+    const int exp = std::atoi(e + 1);
+    const int limit = sizeof(F) == 4 ? 6 : 15;
+    if (exp < -4 || exp >= limit) {
+        // The server writes at least two digits of exponent, as to_chars does.
+        out.assign(buf, end);
+        return;
+    }
+    end = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed).ptr;
+    out.assign(buf, end);
+}
+
+// Days from 2000-01-01, the server's epoch, to 1970-01-01's.
+constexpr int64_t kServerEpochDays = 10957;
+
+void TimestampText(int64_t micros, bool zone, std::string& out) {
+    int64_t days = micros / 86400000000LL, rest = micros % 86400000000LL;
+    if (rest < 0) {
+        rest += 86400000000LL;
+        --days;
+    }
+    int y, m, d;
+    CivilFromDays(days + kServerEpochDays, y, m, d);
+    const int64_t secs = rest / 1000000, frac = rest % 1000000;
+    char buf[64];
+    int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", y > 0 ? y : 1 - y, m, d, int(secs / 3600),
+                          int(secs / 60 % 60), int(secs % 60));
+    if (frac) {
+        n += std::snprintf(buf + n, sizeof buf - size_t(n), ".%06lld", static_cast<long long>(frac));
+        while (buf[n - 1] == '0') --n;
+    }
+    out.assign(buf, size_t(n));
+    if (zone) out += "+00";
+    if (y <= 0) out += " BC";
+}
+
+// The text the server would have sent for a binary value of type oid.
+void TextOfBinary(Oid oid, const char* v, int len, std::string& out) {
+    switch (oid) {
+    case kBool: out = v[0] ? "t" : "f"; return;
+    case kInt2: out = std::to_string(int16_t(U16(v))); return;
+    case kInt4: out = std::to_string(int32_t(U32(v))); return;
+    case kOid: out = std::to_string(U32(v)); return;
+    case kInt8: out = std::to_string(I64(v)); return;
+    case kFloat4: {
+        float f;
+        const uint32_t bits = U32(v);
+        std::memcpy(&f, &bits, 4);
+        return FloatText(f, out);
+    }
+    case kFloat8: {
+        double x;
+        const uint64_t bits = uint64_t(I64(v));
+        std::memcpy(&x, &bits, 8);
+        return FloatText(x, out);
+    }
+    case kNumeric: return NumericText(NumericBits(v), out);
+    case kDate: {
+        const int32_t days = int32_t(U32(v));
+        if (days == INT32_MAX || days == INT32_MIN) return void(out = days > 0 ? "infinity" : "-infinity");
+        TimestampText(int64_t(days) * 86400000000LL, false, out);
+        out.resize(10);
+        return;
+    }
+    case kTimestamp:
+    case kTimestampTz: {
+        const int64_t micros = I64(v);
+        if (micros == INT64_MAX || micros == INT64_MIN) return void(out = micros > 0 ? "infinity" : "-infinity");
+        return TimestampText(micros, oid == kTimestampTz, out);
+    }
+    case kTime: {
+        TimestampText(I64(v), false, out);
+        out.erase(0, 11);
+        return;
+    }
+    case kUuid: {
+        static const char* hex = "0123456789abcdef";
+        out.clear();
+        for (int i = 0; i < 16; ++i) {
+            if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
+            out += hex[(unsigned char)v[i] >> 4];
+            out += hex[(unsigned char)v[i] & 15];
+        }
+        return;
+    }
+    case kBytea: {
+        static const char* hex = "0123456789abcdef";
+        out = "\\x";
+        for (int i = 0; i < len; ++i) {
+            out += hex[(unsigned char)v[i] >> 4];
+            out += hex[(unsigned char)v[i] & 15];
+        }
+        return;
+    }
+    case kJsonb: out.assign(v + 1, size_t(std::max(len - 1, 0))); return;
+    default:
+        if (IsTextOid(oid)) return void(out.assign(v, size_t(len)));
+        throw std::runtime_error("The server's data type " + std::to_string(oid) + " is not supported.");
+    }
+}
+
+void AppendValue(Rows& rows, Kind kind, const char* v, int len);
+
+constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// A numeric of at most 15 significant digits as the double nearest it (the
+// digits are exact in a double, and so is the power of ten: one rounding),
+// else its text. Returns false where the text's road decides.
+bool AppendNumeric(Rows& rows, Kind kind, const char* v) {
+    const NumericBits n(v);
+    if (n.Special()) return false;
+    if (kind == Kind::Decimal) {
+        // The digits without the leading zeros of the first base-10000 digit
+        // and the trailing zeros of the last.
+        if (n.ndigits == 0) return rows.AppendDouble(0.0), true;
+        int64_t m = 0;
+        int digits = 0;
+        for (int i = 0; i < n.ndigits; ++i) {
+            // (Past 18 digits before its trailing zeros, a number has more than 15 after them.)
+            if (i > 0 && digits + 4 > 18) return false;
+            m = m * 10000 + n.Digit(i);
+            digits = i == 0 ? (n.Digit(0) >= 1000 ? 4 : n.Digit(0) >= 100 ? 3 : n.Digit(0) >= 10 ? 2 : 1) : digits + 4;
+        }
+        int exp = 4 * (n.weight - (n.ndigits - 1));   // m * 10^exp
+        while (m != 0 && m % 10 == 0) {
+            m /= 10;
+            ++exp;
+            --digits;
+        }
+        // Zeros before the point count as the text counts them: only those
+        // of the fraction are left out.
+        if (exp > 0) digits += exp;
+        if (digits > 15) return false;
+        double x = double(m);
+        if (exp > 22 || exp < -22) return false;
+        x = exp < 0 ? x / kExactPowers[-exp] : x * kExactPowers[exp];
+        rows.AppendDouble(n.sign == 0x4000 ? -x : x);
+        return true;
+    }
+    if (kind == Kind::Currency) {
+        // Money's ten-thousandths: digits past them go by the text's rounding.
+        if (n.weight - (n.ndigits - 1) < -1) return false;
+        Int128 c = 0;
+        for (int i = 0; i <= std::max(n.weight, -1) + 1; ++i) {
+            c = c * 10000 + n.Digit(i);
+            if (c > Int128(INT64_MAX)) return false;
+        }
+        if (n.sign == 0x4000) c = -c;
+        rows.AppendCurrency(int64_t(c));
+        return true;
+    }
+    return false;
+}
+
+void AppendBinary(Rows& rows, Kind kind, Oid oid, const char* v, int len, std::string& text) {
+    switch (oid) {
+    case kInt4:
+        if (kind == Kind::Long || kind == Kind::Big) return rows.AppendLong(int32_t(U32(v)));
+        break;
+    case kInt2:
+        if (kind == Kind::Integer) return rows.AppendInteger(int16_t(U16(v)));
+        if (kind == Kind::Bool) return rows.AppendBool(U16(v) != 0);
+        if (kind == Kind::Long || kind == Kind::Big) return rows.AppendLong(int16_t(U16(v)));
+        break;
+    case kInt8:
+        if (kind == Kind::Long || kind == Kind::Big) return rows.AppendNumber(I64(v));
+        break;
+    case kBool:
+        if (kind == Kind::Bool) return rows.AppendBool(v[0] != 0);
+        break;
+    case kFloat8:
+        if (kind == Kind::Double) {
+            double x;
+            const uint64_t bits = uint64_t(I64(v));
+            std::memcpy(&x, &bits, 8);
+            return rows.AppendDouble(x);
+        }
+        break;
+    case kNumeric:
+        if (AppendNumeric(rows, kind, v)) return;
+        break;
+    case kTimestamp:
+    case kDate:
+        if (kind == Kind::Date) {
+            // As the text's date is read: milliseconds cut, then at a datetime's ticks.
+            const int64_t micros = oid == kDate ? int64_t(int32_t(U32(v))) * 86400000000LL : I64(v);
+            int64_t days = micros / 86400000000LL, rest = micros % 86400000000LL;
+            if (rest < 0) {
+                rest += 86400000000LL;
+                --days;
+            }
+            DateParts p;
+            CivilFromDays(days + kServerEpochDays, p.y, p.mo, p.d);
+            const int64_t secs = rest / 1000000;
+            p.h = int(secs / 3600);
+            p.mi = int(secs / 60 % 60);
+            p.s = int(secs % 60);
+            p.ms = int(rest % 1000000 / 1000);
+            if (p.y >= 1 && p.y <= 9999 && RoundToTicks(p)) return rows.AppendDate(SerialFromParts(p));
+        }
+        break;
+    case kBytea:
+        if (kind == Kind::Bytes) {
+            std::vector<vb::Variant> bytes;
+            bytes.reserve(size_t(len));
+            for (int k = 0; k < len; ++k) bytes.push_back(vb::Variant::Byte((unsigned char)v[k]));
+            return rows.Append(vb::Variant(vb::Array(std::move(bytes))));
+        }
+        break;
+    default:
+        if (kind == Kind::Text && IsTextOid(oid)) return rows.AppendText(std::string_view(v, size_t(len)));
+    }
+    TextOfBinary(oid, v, len, text);
+    AppendValue(rows, kind, text.data(), int(text.size()));
+}
+
 int64_t PgSession::Run(const std::string& sql, const std::vector<Bound>& binds, ResultSet* into,
                        const std::vector<ColHint>* hints, const std::string& statement) {
     std::vector<const char*> values;
     values.reserve(binds.size());
     for (const Bound& b : binds) values.push_back(b.null ? nullptr : b.text.c_str());
-    if (!PQsendQueryParams(conn_, sql.c_str(), int(values.size()), nullptr, values.data(), nullptr, nullptr, 0))
+    if (!PQsendQueryParams(conn_, sql.c_str(), int(values.size()), nullptr, values.data(), nullptr, nullptr, 1))
         Raise(PQerrorMessage(conn_), statement, 0, "08006");
-    // Rows are read as they come: the time limit counts from the last one.
+    // Rows are read as they come; the time limit counts from the last of
+    // the server's data.
     PQsetSingleRowMode(conn_);
+    const bool observed = observer_ && *observer_;
     const auto limit = std::chrono::seconds(limit_);
     auto deadline = std::chrono::steady_clock::now() + limit;
     bool cancelled = false;
     auto told = std::chrono::steady_clock::now();
     std::vector<Kind> kinds;
+    std::vector<Oid> oids;
+    std::string text;   // a value's text where it goes through it
     std::vector<std::pair<Oid, int>> origins;   // each column's table and column number
     int64_t changed = 0;
     std::string failure, failState, failDetail, failTable, failClause;
@@ -710,6 +1006,7 @@ int64_t PgSession::Run(const std::string& sql, const std::vector<Bound>& binds, 
             }
             const int ready = poll(&p, 1, wait);
             if (ready > 0 && !PQconsumeInput(conn_)) break;
+            if (ready > 0 && limit_ > 0 && !cancelled) deadline = std::chrono::steady_clock::now() + limit;
             if (ready == 0 && limit_ > 0 && !cancelled && std::chrono::steady_clock::now() >= deadline) {
                 if (PGcancel* c = PQgetCancel(conn_)) {
                     char err[256];
@@ -740,6 +1037,7 @@ int64_t PgSession::Run(const std::string& sql, const std::vector<Bound>& binds, 
                     origins.emplace_back(PQftable(r, i), PQftablecol(r, i));
                     ci.adoType = ado::detail::TypeOfDeclaration(t.name).type;
                     kinds.push_back(KindOfType(t));
+                    oids.push_back(PQftype(r, i));
                     into->columns.push_back(std::move(ci));
                 }
                 into->rows.SetWidth(size_t(n));
@@ -748,18 +1046,21 @@ int64_t PgSession::Run(const std::string& sql, const std::vector<Bound>& binds, 
                 for (int row = 0; row < PQntuples(r); ++row) {
                     for (int i = 0; i < int(kinds.size()); ++i) {
                         if (PQgetisnull(r, row, i)) into->rows.AppendNull();
-                        else AppendValue(into->rows, kinds[size_t(i)], PQgetvalue(r, row, i), PQgetlength(r, row, i));
+                        else
+                            AppendBinary(into->rows, kinds[size_t(i)], oids[size_t(i)], PQgetvalue(r, row, i),
+                                         PQgetlength(r, row, i), text);
                     }
                     into->rows.EndRow();
                 }
             }
             if (status == PGRES_SINGLE_TUPLE) {
-                const auto now = std::chrono::steady_clock::now();
-                deadline = now + limit;
                 ++rowsTold_;
-                if (observer_ && *observer_ && now - told >= std::chrono::milliseconds(500)) {
-                    told = now;
-                    (*observer_)(rowsTold_);
+                if (observed) {
+                    const auto now = std::chrono::steady_clock::now();
+                    if (now - told >= std::chrono::milliseconds(500)) {
+                        told = now;
+                        (*observer_)(rowsTold_);
+                    }
                 }
             }
             else changed = PQntuples(r);
