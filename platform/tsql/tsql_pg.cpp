@@ -121,6 +121,10 @@ const char* const kLibrary[] = {
     "CREATE OR REPLACE FUNCTION tsql.replace(t text, f text, r text) RETURNS text LANGUAGE sql IMMUTABLE "
     "PARALLEL SAFE AS $$ SELECT CASE WHEN f = '' THEN t ELSE regexp_replace(t COLLATE \"und-x-icu\", "
     "regexp_replace(f, '([.^$*+?()\\[\\]{}|\\\\])', '\\\\\\1', 'g'), replace(r, '\\', '\\\\'), 'gi') END $$",
+    // T-SQL's error (its number, its words) where a value breaks a rule the
+    // writer states in SQL; typed as the value it stands in for.
+    "CREATE OR REPLACE FUNCTION tsql.error(n int, m text, r anyelement) RETURNS anyelement LANGUAGE plpgsql "
+    "AS $$ BEGIN RAISE EXCEPTION USING ERRCODE = 'QT001', MESSAGE = m, DETAIL = n::text; END $$",
     "CREATE TABLE IF NOT EXISTS tsql.library (version int NOT NULL)",
 };
 
@@ -212,13 +216,17 @@ std::string Quoted(const std::string& message, const char* after) {
 std::string TypeWord(const std::string& message) {
     for (const auto& [pg, t] : std::initializer_list<std::pair<const char*, const char*>>{
              {"smallint", "smallint"}, {"bigint", "bigint"}, {"integer", "int"}, {"numeric", "numeric"},
-             {"double precision", "float"}, {"timestamp", "datetime"}, {"tinyint", "tinyint"}})
+             {"double precision", "float"}, {"real", "real"}, {"timestamp", "datetime"}, {"tinyint", "tinyint"}})
         if (message.find(pg) != std::string::npos) return t;
     return "numeric";
 }
 
 Mapped MapError(const std::string& state, const std::string& message, const std::string& detail,
                 const std::string& table, const std::string& clause) {
+    if (state == "QT001") return {std::atoi(detail.c_str()), message};   // tsql.error: T-SQL's own
+    // A double's arithmetic (and its sum) past its range.
+    if (state == "22003" && message.rfind("value out of range: ", 0) == 0)
+        return {8115, "Arithmetic overflow error converting expression to data type float."};
     if (state == "22012") return {8134, "Divide by zero error encountered."};
     if (state == "22003") return {8115, "Arithmetic overflow error converting expression to data type " + TypeWord(message) + "."};
     if (state == "21000") return {512, "Subquery returned more than 1 value."};
@@ -237,6 +245,10 @@ Mapped MapError(const std::string& state, const std::string& message, const std:
     if (state == "22P02" && message.find("invalid input syntax for type") != std::string::npos) {
         const size_t q = message.find('"');
         const std::string value = q == std::string::npos ? std::string() : message.substr(q + 1, message.rfind('"') - q - 1);
+        // A text that is no number for a type with places: T-SQL's other words.
+        const std::string type = TypeWord(message.substr(0, q));
+        if (type == "numeric" || type == "float" || type == "real")
+            return {8114, "Error converting data type varchar to " + type + "."};
         return {245, "Conversion failed when converting the varchar value '" + value + "' to data type " +
                          TypeWord(message.substr(0, q)) + "."};
     }
@@ -1729,6 +1741,9 @@ std::string Writer::Func(const Expr& e, SType& t) {
             return "sum(" + a + ")::" + PgType(t);
         }
         t = Simple(Ty::Float, "float");
+        // (The server's own average of doubles keeps a sum of squares, which
+        // overflows long before the sum does.)
+        if (n == "AVG") return "(sum(" + a + ")::double precision / count(" + a + "))";
         return Lower(n) + "(" + a + ")::double precision";
     }
     if (n == "ISNULL" || n == "COALESCE") {
