@@ -404,6 +404,9 @@ bool DecimalFits(Int128 n, int precision);         // at most precision digits
 inline bool MoneyFits(Int128 n, bool small) {
     return small ? n >= INT32_MIN && n <= INT32_MAX : n >= INT64_MIN && n <= INT64_MAX;
 }
+// T-SQL's words for an integer past the range of its type `to` (converted
+// from `from`): the small types name the value.
+std::string IntegerOverflowText(const std::string& from, const std::string& to, const std::string& value);
 // The first year a datetime holds (a date or datetime2 goes back to year 1).
 constexpr int kFirstDateTimeYear = 1753;
 void RegisterDecimalFunctions(sqlite3* db);

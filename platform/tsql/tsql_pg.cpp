@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <poll.h>
 
@@ -125,6 +126,17 @@ const char* const kLibrary[] = {
     // writer states in SQL; typed as the value it stands in for.
     "CREATE OR REPLACE FUNCTION tsql.error(n int, m text, r anyelement) RETURNS anyelement LANGUAGE plpgsql "
     "AS $$ BEGIN RAISE EXCEPTION USING ERRCODE = 'QT001', MESSAGE = m, DETAIL = n::text; END $$",
+    // x where it is within lo and hi, else T-SQL's error n (%v in its words: the value).
+    "CREATE OR REPLACE FUNCTION tsql.in_range(x anyelement, lo anyelement, hi anyelement, n int, m text) "
+    "RETURNS anyelement LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
+    "$$ SELECT CASE WHEN x < lo OR x > hi THEN tsql.error(n, replace(m, '%v', x::text), x) ELSE x END $$",
+    // A text as a bit: true, false or a number (not 0: 1).
+    "CREATE OR REPLACE FUNCTION tsql.bit_of(t text) RETURNS smallint LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
+    "$$ SELECT CASE WHEN upper(btrim(t)) = 'TRUE' THEN 1 WHEN upper(btrim(t)) = 'FALSE' THEN 0 "
+    "WHEN btrim(t) ~ '^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?$' "
+    "THEN (btrim(t)::double precision <> 0)::int::smallint "
+    "ELSE tsql.error(245, 'Conversion failed when converting the varchar value ''' || t || ''' to data type bit.', "
+    "0::smallint) END $$",
     "CREATE TABLE IF NOT EXISTS tsql.library (version int NOT NULL)",
 };
 
@@ -542,12 +554,32 @@ void PgSession::ReadLibraryVersion() {
     }
 }
 
+// The ranges of money and smallmoney as the domains' checks: a value past
+// one is T-SQL's overflow.
+std::vector<std::string> RangeRules() {
+    std::vector<std::string> out;
+    for (const bool small : {false, true}) {
+        const std::string name = small ? "smallmoney" : "money";
+        const Int128 lo = small ? INT32_MIN : INT64_MIN, hi = small ? INT32_MAX : INT64_MAX;
+        if (!MoneyFits(lo, small) || !MoneyFits(hi, small) || MoneyFits(hi + 1, small)) throw std::logic_error("money range");
+        out.push_back("DO $$ BEGIN IF EXISTS (SELECT 1 FROM pg_constraint WHERE contypid = 'tsql." + name +
+                      "'::regtype AND conname = 'in_range') THEN ALTER DOMAIN tsql." + name +
+                      " DROP CONSTRAINT in_range; END IF; END $$");
+        out.push_back("ALTER DOMAIN tsql." + name + " ADD CONSTRAINT in_range CHECK (VALUE IS NULL OR VALUE BETWEEN " +
+                      DecimalText(lo, 4) + " AND " + DecimalText(hi, 4) + " OR tsql.error(8115, " +
+                      PgText("Arithmetic overflow error converting expression to data type " + name + ".") +
+                      ", false))");
+    }
+    return out;
+}
+
 void PgSession::BringToTextRule() {
     if (!TextRulePending()) return;
     const bool own = tranCount_ == 0;
     if (own) Plain("BEGIN");
     try {
         for (const char* sql : kLibrary) Plain(sql);
+        for (const std::string& sql : RangeRules()) Plain(sql);
         Plain("DELETE FROM tsql.library");
         std::vector<Bound> v{{false, std::to_string(kServerLibraryVersion)}};
         Run("INSERT INTO tsql.library (version) VALUES ($1::int)", v, nullptr, nullptr, "");
@@ -1341,8 +1373,27 @@ std::string Writer::Cast(const std::string& sql, const SType& from, const SType&
     }
     if (from.IsNumeric() && to.ty == Ty::DateTime)
         return "tsql.ticks(timestamp '1900-01-01' + (" + sql + ")::double precision * interval '1 day')::" + PgType(to);
-    if (to.ty == Ty::Int && (from.ty == Ty::Num || from.ty == Ty::Money || from.ty == Ty::Float))
-        return "trunc(" + sql + ")::" + PgType(to);   // T-SQL cuts a fraction off
+    if (to.ty == Ty::Int && (from.IsNumeric() && from.ty != Ty::Bit)) {
+        // T-SQL cuts a fraction off (money rounds half away from zero); a
+        // value past the type's range fails in T-SQL's words.
+        const IntegerType& range = IntegerNamed(BaseName(to.name));
+        const IntegerType& have = IntegerNamed(BaseName(from.name));
+        if (from.ty == Ty::Int && have.lo >= range.lo && have.hi <= range.hi) return "CAST(" + sql + " AS " + PgType(to) + ")";
+        const std::string whole = from.ty == Ty::Int ? "(" + sql + ")::numeric"
+                                  : from.ty == Ty::Money ? "round(" + sql + ")" : "trunc((" + sql + ")::numeric)";
+        const std::string source = from.ty == Ty::Int ? "expression" : from.ty == Ty::Float ? "float" : "numeric";
+        const std::string words = IntegerOverflowText(source, range.name, "%v");
+        return "tsql.in_range(" + whole + ", " + std::to_string(range.lo) + "::numeric, " + std::to_string(range.hi) +
+               "::numeric, " + (words.find("%v") == std::string::npos ? "8115" : "220") + ", " + PgText(words) + ")::" +
+               PgType(to);
+    }
+    if (to.ty == Ty::Float && BaseName(to.name) == "real" && from.IsNumeric() && BaseName(from.name) != "real") {
+        char most[40];
+        std::snprintf(most, sizeof most, "%.17g", double(std::numeric_limits<float>::max()));
+        return "tsql.in_range((" + sql + ")::double precision, -" + most + "::double precision, " + most +
+               "::double precision, 8115, " + PgText("Arithmetic overflow error converting expression to data type real.") +
+               ")::real";
+    }
     if (to.ty == Ty::Text) {
         std::string pg = PgType(to);
         pg = pg.substr(0, pg.find(" COLLATE"));
@@ -1350,6 +1401,7 @@ std::string Writer::Cast(const std::string& sql, const SType& from, const SType&
     }
     if (to.ty == Ty::DateTime && PgType(to) == "tsql.datetime")
         return "tsql.ticks(CAST(" + sql + " AS timestamp))::tsql.datetime";
+    if (to.ty == Ty::Bit && from.ty == Ty::Text) return "tsql.bit_of(" + sql + ")::tsql.bit";
     if (to.ty == Ty::Bit) return "(CASE WHEN (" + sql + ") IS NULL THEN NULL WHEN (" + sql + ") <> 0 THEN 1 ELSE 0 END)::tsql.bit";
     return "CAST(" + sql + " AS " + PgType(to) + ")";
 }
@@ -2240,8 +2292,22 @@ std::string PgSession::Stored(Writer& w, const Expr& e, const SType& column) {
     SType vt;
     const std::string v = w.Expr_(e, vt);
     if (vt.ty == Ty::Null) return v;
-    const bool convert = vt.ty != column.ty ? e.k != EK::Str || column.ty == Ty::DateTime
-                                            : column.ty == Ty::DateTime && vt.name != column.name;
+    bool convert = vt.ty != column.ty ? e.k != EK::Str || column.ty == Ty::DateTime
+                                      : column.ty == Ty::DateTime && vt.name != column.name;
+    // An integer the column's type may not hold; a double kept in a real.
+    if (vt.ty == Ty::Int && column.ty == Ty::Int) {
+        const IntegerType& range = IntegerNamed(BaseName(column.name));
+        const IntegerType& have = IntegerNamed(BaseName(vt.name));
+        convert = have.lo < range.lo || have.hi > range.hi;
+        if (e.k == EK::Num) {
+            double d;
+            bool isInt;
+            int64_t iv;
+            convert = !(ParseNumber(e.s, d, isInt, iv) && isInt && iv >= range.lo && iv <= range.hi);
+        }
+    }
+    if (vt.ty == Ty::Float && column.ty == Ty::Float) convert = BaseName(column.name) == "real" && BaseName(vt.name) != "real";
+    if (e.k == EK::Str && column.ty == Ty::Bit) convert = true;
     return convert ? w.Cast(v, vt, column) : v;
 }
 
