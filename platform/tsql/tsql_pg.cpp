@@ -1399,8 +1399,28 @@ std::string Writer::Cast(const std::string& sql, const SType& from, const SType&
         pg = pg.substr(0, pg.find(" COLLATE"));
         return "CAST(" + sql + " AS " + pg + ")";
     }
-    if (to.ty == Ty::DateTime && PgType(to) == "tsql.datetime")
-        return "tsql.ticks(CAST(" + sql + " AS timestamp))::tsql.datetime";
+    if (to.ty == Ty::DateTime && (PgType(to) == "tsql.datetime" || PgType(to) == "tsql.smalldatetime")) {
+        // At a datetime's steps (a smalldatetime's: to the nearest minute
+        // from there), within the type's years.
+        const bool small = PgType(to) == "tsql.smalldatetime";
+        std::string x = "tsql.ticks(CAST(" + sql + " AS timestamp))";
+        if (small) x = "date_trunc('minute', " + x + " + interval '30 seconds')";
+        else if (from.ty == Ty::DateTime) return x + "::tsql.datetime";
+        DateParts first, last{9999, 12, 31, 23, 59, 59, 997};
+        first.y = small ? kFirstSmallDateTimeYear : kFirstDateTimeYear;
+        if (small) last = DateParts{kLastSmallDateTimeDay.y, kLastSmallDateTimeDay.mo, kLastSmallDateTimeDay.d, 23, 59};
+        const std::string type = small ? "smalldatetime" : "datetime";
+        const std::string words =
+            from.ty == Ty::Text ? "The conversion of a varchar data type to a " + type + " data type resulted in an out-of-range value."
+                                : "Arithmetic overflow error converting expression to data type " + type + ".";
+        auto stamp = [](const DateParts& p) {
+            char buf[48];
+            std::snprintf(buf, sizeof buf, "timestamp '%04d-%02d-%02d %02d:%02d:%02d.%03d'", p.y, p.mo, p.d, p.h, p.mi, p.s, p.ms);
+            return std::string(buf);
+        };
+        return "tsql.in_range(" + x + ", " + stamp(first) + ", " + stamp(last) + ", " +
+               (from.ty == Ty::Text ? "242" : "8115") + ", " + PgText(words) + ")::" + PgType(to);
+    }
     if (to.ty == Ty::Bit && from.ty == Ty::Text) return "tsql.bit_of(" + sql + ")::tsql.bit";
     if (to.ty == Ty::Bit) return "(CASE WHEN (" + sql + ") IS NULL THEN NULL WHEN (" + sql + ") <> 0 THEN 1 ELSE 0 END)::tsql.bit";
     return "CAST(" + sql + " AS " + PgType(to) + ")";
@@ -1955,7 +1975,11 @@ std::string Writer::Func(const Expr& e, SType& t) {
             const std::string unit = part == "quarter" ? "3 months" : part == "week" ? "7 days" : "1 " + part;
             if (part == "weekday" || part == "doy") Unsupported("DATEADD(" + part + ", ...)");
             const std::string sum = "(" + d + " + trunc(" + k + ")::int * interval '" + unit + "')";
-            return PgType(t) == "tsql.datetime" ? "tsql.ticks(" + sum + ")::tsql.datetime" : sum + "::" + PgType(t);
+            if (PgType(t) != "tsql.datetime") return sum + "::" + PgType(t);
+            // A datetime's years only.
+            return "tsql.in_range(tsql.ticks(" + sum + "), timestamp '" + std::to_string(kFirstDateTimeYear) +
+                   "-01-01', timestamp '9999-12-31 23:59:59.997', 517, " +
+                   PgText("Adding a value to a 'datetime' column caused an overflow.") + ")::tsql.datetime";
         }
         const std::string from = dateArg(1, a), to = dateArg(2, b);
         t = Simple(Ty::Int, "int");
