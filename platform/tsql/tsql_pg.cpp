@@ -1799,16 +1799,9 @@ std::string Writer::Func(const Expr& e, SType& t) {
             t = at;
             return Lower(n) + "(" + a + ")";
         }
-        if (at.ty == Ty::Num) {
-            t = Decimal(38, n == "AVG" ? std::max(at.scale, 6) : at.scale);
-            return Lower(n) + "(" + a + ")::" + PgType(t);
-        }
-        if (at.ty == Ty::Money) {
-            t = at;
-            return Lower(n) + "(" + a + ")::" + PgType(t);
-        }
+        NumberFunctionType(n, at, t);
+        if (at.ty == Ty::Num || at.ty == Ty::Money) return Lower(n) + "(" + a + ")::" + PgType(t);
         if (at.ty == Ty::Int || at.ty == Ty::Bit) {
-            t = BaseName(at.name) == "bigint" ? at : Simple(Ty::Int, "int");
             if (n == "AVG") return "trunc(avg(" + a + "))::" + PgType(t);
             return "sum(" + a + ")::" + PgType(t);
         }
@@ -1902,19 +1895,16 @@ std::string Writer::Func(const Expr& e, SType& t) {
         need(1, 1);
         SType a;
         const std::string x = arg(0, a);
-        t = a;
+        NumberFunctionType(n, a, t);
         const std::string f = n == "CEILING" ? "ceil" : Lower(n);
-        if (a.ty == Ty::Num && n != "ABS") {
-            t = Decimal(a.prec > 0 ? a.prec : 18, 0);
-            if (n == "SIGN") t = a;
-        }
         return f + "(" + x + ")" + (t.ty == Ty::Num || t.ty == Ty::Money ? "::" + PgType(t) : "");
     }
     if (n == "ROUND") {
         need(2, 3);
         SType a, b;
         const std::string x = arg(0, a), k = arg(1, b);
-        t = a;
+        NumberFunctionType(n, a, t);
+        if (t.ty == Ty::Int && a.ty == Ty::Int) return "round(" + x + ", " + k + ")::" + PgType(t);
         if (e.a.size() == 3) {
             SType c;
             const std::string cut = arg(2, c);
