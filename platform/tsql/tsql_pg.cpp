@@ -514,6 +514,7 @@ private:
     const ServerTable* Written(const Stmt& st, Writer& w, const std::string& stmtText);
     void MarkWide(const std::string& table, const std::vector<ColumnDef>& cols, const std::string& stmtText);
     std::string Stored(Writer& w, const Expr& e, const SType& column);
+    std::string Stored(Writer& w, const std::string& v, const SType& vt, const SType& column, const Expr* e);
     std::string ColumnSql(const ColumnDef& c);
     // names: the table's columns as made (a key names them in any case).
     std::string ConstraintSql(const TableConstraint& k, const std::vector<std::string>& names);
@@ -2305,7 +2306,15 @@ const ServerTable* PgSession::Written(const Stmt& st, Writer& w, const std::stri
 std::string PgSession::Stored(Writer& w, const Expr& e, const SType& column) {
     SType vt;
     const std::string v = w.Expr_(e, vt);
-    if (vt.ty == Ty::Null) return v;
+    return Stored(w, v, vt, column, &e);
+}
+
+// A value of type vt (written v; e: its expression where it has one) kept
+// in a column of type column, converted as T-SQL converts it there.
+std::string PgSession::Stored(Writer& w, const std::string& v, const SType& vt, const SType& column, const Expr* given) {
+    static const Expr none;
+    const Expr& e = given ? *given : none;
+    if (vt.ty == Ty::Null || vt.ty == Ty::Unknown) return v;
     bool convert = vt.ty != column.ty ? e.k != EK::Str || column.ty == Ty::DateTime
                                       : column.ty == Ty::DateTime && vt.name != column.name;
     // An integer the column's type may not hold; a double kept in a real.
@@ -2492,7 +2501,18 @@ PgSession::Flow PgSession::RunStmt(const Stmt& st, const std::string& text, Batc
         if (st.defaultValues) {
             sql += " DEFAULT VALUES";
         } else if (st.query) {
-            sql += " " + w.Query_(*st.query, nullptr);
+            // Each column of the query's rows kept as its column keeps a value.
+            std::vector<ColHint> hints;
+            const std::string query = w.Query_(*st.query, &hints);
+            bool plain = hints.size() != cols.size();
+            std::string names, kept;
+            for (size_t i = 0; !plain && i < cols.size(); ++i) {
+                if (hints[i].star) plain = true;
+                const std::string name = PgQuote("c" + std::to_string(i + 1));
+                names += (i ? ", " : "") + name;
+                kept += (i ? ", " : "") + Stored(w, "q." + name, hints[i].type, cols[i]->type, nullptr);
+            }
+            sql += plain ? " " + query : " SELECT " + kept + " FROM (" + query + ") AS q (" + names + ")";
         } else {
             sql += " VALUES ";
             for (size_t r = 0; r < st.values.size(); ++r) {
