@@ -509,7 +509,8 @@ private:
     enum class Flow { Next, Break, Continue, Return };
     Flow RunStmt(const Stmt& st, const std::string& text, BatchResult& out);
     void RunExec(const Stmt& st, const std::string& text, BatchResult& out);
-    vb::Variant Scalar(const Expr& e, const std::string& text, SType* type = nullptr);
+    // as: the type of the variable the value is given to, converted there as T-SQL converts it.
+    vb::Variant Scalar(const Expr& e, const std::string& text, SType* type = nullptr, const SType* as = nullptr);
     std::string CreateTable(const Stmt& st, std::vector<Bound>& binds);
     const ServerTable* Written(const Stmt& st, Writer& w, const std::string& stmtText);
     void MarkWide(const std::string& table, const std::vector<ColumnDef>& cols, const std::string& stmtText);
@@ -2334,13 +2335,17 @@ std::string PgSession::Stored(Writer& w, const std::string& v, const SType& vt, 
     return convert ? w.Cast(v, vt, column) : v;
 }
 
-vb::Variant PgSession::Scalar(const Expr& e, const std::string& text, SType* type) {
+vb::Variant PgSession::Scalar(const Expr& e, const std::string& text, SType* type, const SType* as) {
     std::vector<Bound> binds;
     Writer w(*this, binds);
     SType t;
     std::string x = w.Expr_(e, t);
     if (t.ty == Ty::Bit && e.k != EK::Column && e.k != EK::Var && e.k != EK::Func && e.k != EK::Cast)
         x = "CASE WHEN " + x + " THEN 1 ELSE 0 END";
+    if (as && as->ty != Ty::Text && as->ty != Ty::Unknown && t.ty != Ty::Unknown && t.ty != Ty::Null) {
+        x = Stored(w, x, t, *as, &e);
+        t = *as;
+    }
     ResultSet rs;
     std::vector<ColHint> hints(1);
     hints[0].type = t.ty == Ty::Unknown ? SType{} : t;
@@ -2354,7 +2359,16 @@ vb::Variant AsDeclared(const vb::Variant& v, const SType& t) {
     if (v.IsNull()) return v;
     switch (t.ty) {
     case Ty::Int:
-        if (BaseName(t.name) == "bigint") return vb::Variant(static_cast<long long>(std::trunc(v.ToDouble())));
+        if (BaseName(t.name) == "bigint") {
+            // Past a double's 53 bits a bigint comes as its digits: kept as they are.
+            if (v.IsString()) {
+                const std::string digits = v.ToString();
+                long long n;
+                const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+                if (r.ec == std::errc() && r.ptr == digits.data() + digits.size()) return v;
+            }
+            return vb::Variant(static_cast<long long>(std::trunc(v.ToDouble())));
+        }
         return vb::Variant(int32_t(std::trunc(v.ToDouble())));
     case Ty::Bit: return vb::Variant(v.ToDouble() != 0);
     case Ty::Money: return v.Type() == vb::vbCurrency ? v : vb::Variant(vb::Currency{std::llround(v.ToDouble() * 10000.0)});
@@ -2377,7 +2391,7 @@ PgSession::Flow PgSession::RunStmt(const Stmt& st, const std::string& text, Batc
             Var v;
             v.type = st.decls[i].second;
             v.value = vb::Variant::Null();
-            if (st.declInit[i]) v.value = AsDeclared(Scalar(*st.declInit[i], stmtText), v.type);
+            if (st.declInit[i]) v.value = AsDeclared(Scalar(*st.declInit[i], stmtText, nullptr, &v.type), v.type);
             vars[st.decls[i].first] = v;
         }
         return Flow::Next;
@@ -2386,7 +2400,7 @@ PgSession::Flow PgSession::RunStmt(const Stmt& st, const std::string& text, Batc
             auto it = vars.find(Lower(lhs.s));
             if (it == vars.end()) Raise("Must declare the scalar variable \"" + lhs.s + "\".", stmtText, 137);
             SType t = it->second.type;
-            it->second.value = AsDeclared(Scalar(rhs, stmtText), t);
+            it->second.value = AsDeclared(Scalar(rhs, stmtText, nullptr, &t), t);
         }
         rowCount = 1;
         return Flow::Next;
