@@ -130,6 +130,15 @@ const char* const kLibrary[] = {
     "CREATE OR REPLACE FUNCTION tsql.in_range(x anyelement, lo anyelement, hi anyelement, n int, m text) "
     "RETURNS anyelement LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
     "$$ SELECT CASE WHEN x < lo OR x > hi THEN tsql.error(n, replace(m, '%v', x::text), x) ELSE x END $$",
+    // A uniqueidentifier's text: 8-4-4-4-12 hexadecimal digits, in braces
+    // or not (the first 36 characters read, the rest let go).
+    "DO $$ BEGIN IF to_regtype('tsql.uniqueidentifier') IS NULL THEN "
+    "CREATE DOMAIN tsql.uniqueidentifier AS varchar(36) COLLATE tsql.ci_as; END IF; END $$",
+    "CREATE OR REPLACE FUNCTION tsql.guid_of(t text) RETURNS varchar(36) LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
+    "$$ SELECT CASE WHEN t ~ '^\\{[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\\}' "
+    "THEN substr(t, 2, 36) WHEN t ~ '^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}' "
+    "THEN substr(t, 1, 36) ELSE tsql.error(8169, "
+    "'Conversion failed when converting from a character string to uniqueidentifier.', ''::varchar(36)) END $$",
     // A text as a bit: true, false or a number (not 0: 1).
     "CREATE OR REPLACE FUNCTION tsql.bit_of(t text) RETURNS smallint LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
     "$$ SELECT CASE WHEN upper(btrim(t)) = 'TRUE' THEN 1 WHEN upper(btrim(t)) = 'FALSE' THEN 0 "
@@ -177,6 +186,7 @@ std::string PgType(const SType& t) {
         if (b == "time") return "time(3)";
         return "tsql.datetime";
     case Ty::Text: {
+        if (b == "uniqueidentifier") return "tsql.uniqueidentifier";
         const bool fixed = b == "char" || b == "nchar" || b == "character";
         std::string r = fixed ? "char" : "varchar";
         if (t.len > 0) r += "(" + std::to_string(t.len) + ")";
@@ -409,6 +419,20 @@ struct Writer {
     std::string Column(const Expr& e, SType& t);
     std::string Func(const Expr& e, SType& t);
     std::string Cast(const std::string& sql, const SType& from, const SType& to);
+    // A value as a text function takes it: a number or date-time as its text.
+    std::string AsText(const std::string& sql, const SType& t) {
+        return t.ty == Ty::Text || t.ty == Ty::Unknown || t.ty == Ty::Null ? sql : Cast(sql, t, Simple(Ty::Text, "varchar"));
+    }
+    // The type of an expression, as the writer would write it.
+    SType TypeOf(const Expr& e) {
+        std::vector<Bound> none;
+        Writer probe(s, none);
+        probe.scope = scope;
+        probe.outer = outer;
+        SType t;
+        probe.Expr_(e, t);
+        return t;
+    }
     std::string Query_(const Query& q, std::vector<ColHint>* hints);
     std::string Spec(const QuerySpec& q, std::vector<ColHint>* hints, const Query* whole);
     SType OrderType(const Expr& e, const QuerySpec& q);
@@ -1396,9 +1420,13 @@ std::string Writer::Cast(const std::string& sql, const SType& from, const SType&
                "::double precision, 8115, " + PgText("Arithmetic overflow error converting expression to data type real.") +
                ")::real";
     }
+    if (to.ty == Ty::Text && BaseName(to.name) == "uniqueidentifier")
+        return from.ty == Ty::Text && BaseName(from.name) == "uniqueidentifier" ? sql : "tsql.guid_of(" + sql + ")";
     if (to.ty == Ty::Text) {
         std::string pg = PgType(to);
         pg = pg.substr(0, pg.find(" COLLATE"));
+        // Money's text has two places (CONVERT's style 0).
+        if (from.ty == Ty::Money) return "CAST(round(" + sql + ", 2)::numeric(38,2) AS " + pg + ")";
         return "CAST(" + sql + " AS " + pg + ")";
     }
     if (to.ty == Ty::DateTime && (PgType(to) == "tsql.datetime" || PgType(to) == "tsql.smalldatetime")) {
@@ -1652,17 +1680,34 @@ std::string Writer::Expr_(const Expr& e, SType& t) {
     case EK::Case: {
         std::string sql = "CASE";
         size_t i = 0;
+        SType ot;
+        std::string operand;
+        const size_t end = e.a.size() - (e.hasElse ? 1 : 0);
+        // CASE x WHEN v: x = v as = compares them (a text meeting a number or
+        // a date-time read as one), where the server would not.
+        bool compared = false;
         if (e.hasOperand) {
-            SType ot;
-            sql += " " + Expr_(e.a[0], ot);
+            operand = Expr_(e.a[0], ot);
+            for (size_t k = 1; k + 1 < end + 1 && k < end; k += 2) {
+                const SType wt = TypeOf(e.a[k]);
+                const bool otText = ot.ty == Ty::Text || ot.ty == Ty::Unknown;
+                const bool wtText = wt.ty == Ty::Text || wt.ty == Ty::Unknown;
+                if ((ot.IsNumeric() || ot.ty == Ty::DateTime) == wtText && otText != wtText) compared = true;
+            }
+            if (!compared) sql += " " + operand;
             i = 1;
         }
-        const size_t end = e.a.size() - (e.hasElse ? 1 : 0);
         std::vector<std::string> results;
         std::vector<SType> types;
         std::vector<std::string> whens;
         for (; i + 1 < end + 1 && i < end; i += 2) {
-            whens.push_back(Cond(e.a[i]));
+            if (compared) {
+                SType wt;
+                const std::string v = Expr_(e.a[i], wt);
+                whens.push_back(Compare(operand, ot, "=", v, wt, &e.a[0], &e.a[i]));
+            } else {
+                whens.push_back(Cond(e.a[i]));
+            }
             SType rt;
             results.push_back(Expr_(e.a[i + 1], rt));
             types.push_back(rt);
@@ -1721,8 +1766,8 @@ std::string Writer::Expr_(const Expr& e, SType& t) {
     case EK::Like: {
         t = Simple(Ty::Bit, "bit");
         SType a, p;
-        const std::string x = Expr_(e.a[0], a);
-        const std::string pat = Expr_(e.a[1], p);
+        const std::string x = AsText(Expr_(e.a[0], a), a);
+        const std::string pat = AsText(Expr_(e.a[1], p), p);
         std::string esc = "NULL";
         if (e.a.size() > 2) {
             SType et;
@@ -1877,7 +1922,7 @@ std::string Writer::Func(const Expr& e, SType& t) {
     if (n == "CHARINDEX") {
         need(2, 3);
         SType a, b;
-        const std::string what = arg(0, a), in = arg(1, b);
+        const std::string what = AsText(arg(0, a), a), in = AsText(arg(1, b), b);
         t = Simple(Ty::Int, "int");
         if (e.a.size() == 3) {
             SType c;
@@ -1920,8 +1965,8 @@ std::string Writer::Func(const Expr& e, SType& t) {
         need(3, 3);
         SType a, b, c;
         t = a;
-        const std::string x = arg(0, a), y = arg(1, b), z = arg(2, c);
-        t = a;
+        const std::string x = AsText(arg(0, a), a), y = AsText(arg(1, b), b), z = AsText(arg(2, c), c);
+        t = a.ty == Ty::Text ? a : Simple(Ty::Text, "varchar");
         return "tsql.replace(" + x + ", " + y + ", " + z + ")";
     }
     if (n == "REPLICATE" || n == "SPACE") {
@@ -2332,6 +2377,7 @@ std::string PgSession::Stored(Writer& w, const std::string& v, const SType& vt, 
     }
     if (vt.ty == Ty::Float && column.ty == Ty::Float) convert = BaseName(column.name) == "real" && BaseName(vt.name) != "real";
     if (e.k == EK::Str && column.ty == Ty::Bit) convert = true;
+    if (BaseName(column.name) == "uniqueidentifier" && BaseName(vt.name) != "uniqueidentifier") convert = true;
     return convert ? w.Cast(v, vt, column) : v;
 }
 
