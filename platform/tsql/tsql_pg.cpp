@@ -139,6 +139,8 @@ const char* const kLibrary[] = {
     "THEN substr(t, 2, 36) WHEN t ~ '^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}' "
     "THEN substr(t, 1, 36) ELSE tsql.error(8169, "
     "'Conversion failed when converting from a character string to uniqueidentifier.', ''::varchar(36)) END $$",
+    "CREATE OR REPLACE FUNCTION tsql.blank_as(t text, d text) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
+    "$$ SELECT CASE WHEN btrim(t) = '' THEN d ELSE t END $$",
     // A text as a bit: true, false or a number (not 0: 1).
     "CREATE OR REPLACE FUNCTION tsql.bit_of(t text) RETURNS smallint LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
     "$$ SELECT CASE WHEN upper(btrim(t)) = 'TRUE' THEN 1 WHEN upper(btrim(t)) = 'FALSE' THEN 0 "
@@ -1389,7 +1391,8 @@ std::string Writer::Bind(const vb::Variant& v, const SType& t) {
     return r + "::" + pg;
 }
 
-std::string Writer::Cast(const std::string& sql, const SType& from, const SType& to) {
+std::string Writer::Cast(const std::string& given, const SType& from, const SType& to) {
+    std::string sql = given;
     // A date-time as a number is its days since 1900-01-01 (whole days rounded), and back.
     if (from.ty == Ty::DateTime && to.IsNumeric()) {
         const std::string days =
@@ -1399,6 +1402,9 @@ std::string Writer::Cast(const std::string& sql, const SType& from, const SType&
     }
     if (from.IsNumeric() && to.ty == Ty::DateTime)
         return "tsql.ticks(timestamp '1900-01-01' + (" + sql + ")::double precision * interval '1 day')::" + PgType(to);
+    // A blank text is 0 as an integer or a float, 1900-01-01 as a date-time.
+    if (from.ty == Ty::Text && (to.ty == Ty::Int || to.ty == Ty::Float || to.ty == Ty::DateTime))
+        sql = "tsql.blank_as(" + sql + ", " + (to.ty == Ty::DateTime ? "'1900-01-01'" : "'0'") + ")";
     if (to.ty == Ty::Int && (from.IsNumeric() && from.ty != Ty::Bit)) {
         // T-SQL cuts a fraction off (money rounds half away from zero); a
         // value past the type's range fails in T-SQL's words.
@@ -1882,6 +1888,28 @@ std::string Writer::Func(const Expr& e, SType& t) {
         }
         return sql + ")";
     }
+    if (n == "IIF" || n == "CHOOSE") {
+        // The CASE they stand for: its result the type of highest precedence.
+        need(n == "IIF" ? 3 : 2, n == "IIF" ? 3 : 255);
+        Expr c;
+        c.k = EK::Case;
+        c.pos = e.pos;
+        if (n == "IIF") {
+            c.a = e.a;
+            c.hasElse = true;
+        } else {
+            c.hasOperand = true;
+            c.a.push_back(e.a[0]);
+            for (size_t i = 1; i < e.a.size(); ++i) {
+                Expr k;
+                k.k = EK::Num;
+                k.s = std::to_string(i);
+                c.a.push_back(k);
+                c.a.push_back(e.a[i]);
+            }
+        }
+        return Expr_(c, t);
+    }
     if (n == "NULLIF") {
         need(2, 2);
         SType a, b;
@@ -2231,18 +2259,41 @@ std::string Writer::Query_(const Query& q, std::vector<ColHint>* hints) {
     }
     std::string sql;
     std::vector<ColHint> first;
+    std::vector<std::string> parts;
+    std::vector<std::vector<ColHint>> members;
     for (size_t i = 0; i < q.terms.size(); ++i) {
         const Query::Term& term = q.terms[i];
         if (!term.spec) Unsupported("A nested query term");
         std::vector<ColHint> h;
         const std::vector<Source> saved = scope;
         scope.clear();
-        const std::string part = Spec(*term.spec, &h, nullptr);
+        parts.push_back(Spec(*term.spec, &h, nullptr));
         scope = saved;
         if (i == 0) first = h;
         else
             for (size_t k = 0; k < first.size() && k < h.size(); ++k) first[k].type = Dominant(first[k].type, h[k].type);
-        sql += (i ? " " + term.op + " " : "") + "(" + part + ")";
+        members.push_back(std::move(h));
+    }
+    // A member's column of another kind than the union's is converted to
+    // the union's type (the type of highest precedence among the members).
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const std::vector<ColHint>& h = members[i];
+        bool convert = false;
+        for (size_t k = 0; k < first.size() && k < h.size(); ++k)
+            convert = convert || (!h[k].star && h[k].type.ty != first[k].type.ty && h[k].type.ty != Ty::Null &&
+                                  h[k].type.ty != Ty::Unknown && first[k].type.ty != Ty::Unknown);
+        if (convert && h.size() == first.size()) {
+            std::string names, kept;
+            for (size_t k = 0; k < h.size(); ++k) {
+                const std::string name = PgQuote("c" + std::to_string(k + 1));
+                const bool differs = h[k].type.ty != first[k].type.ty && h[k].type.ty != Ty::Null && h[k].type.ty != Ty::Unknown;
+                names += (k ? ", " : "") + name;
+                kept += (k ? ", " : "") + (differs ? Cast("m." + name, h[k].type, first[k].type) : "m." + name) + " AS " +
+                        PgQuote(h[k].named ? h[k].name : "?column?");
+            }
+            parts[i] = "SELECT " + kept + " FROM (" + parts[i] + ") AS m (" + names + ")";
+        }
+        sql += (i ? " " + q.terms[i].op + " " : "") + "(" + parts[i] + ")";
     }
     if (!q.orderBy.empty()) {
         // Sorted as a whole: the rule's sort keys are expressions, which a
