@@ -169,12 +169,35 @@ void Reap() {
     }
     LargePool& pool = Pool();
     size_t size;
+    const size_t rounded = Rounded(newBytes);
+    void* kept = nullptr;
     {
         std::lock_guard<std::mutex> lock(pool.mutex);
         const auto it = pool.out.find(p);
         size = it == pool.out.end() ? 0 : it->second;
+        // A growing buffer has room enough already, or takes the smallest
+        // kept block that holds the new size: its pages are there, where
+        // growing in place would have fresh ones zeroed.
+        if (newBytes > bytes && size >= rounded) return p;
+        if (newBytes > bytes && size) {
+            size_t best = pool.kept.size();
+            for (size_t i = 0; i < pool.kept.size(); ++i)
+                if (pool.kept[i].size >= rounded && (best == pool.kept.size() || pool.kept[i].size < pool.kept[best].size))
+                    best = i;
+            if (best < pool.kept.size()) {
+                const LargePool::Kept k = pool.kept[best];
+                pool.kept.erase(pool.kept.begin() + std::ptrdiff_t(best));
+                pool.keptBytes -= k.size;
+                pool.out.emplace(k.p, k.size);
+                kept = k.p;
+            }
+        }
     }
-    const size_t rounded = Rounded(newBytes);
+    if (kept) {
+        if (used) std::memcpy(kept, p, std::min(used, newBytes));
+        FreeLarge(p, bytes);
+        return kept;
+    }
     if (size == rounded) return p;
     void* q = mremap(p, size, rounded, MREMAP_MAYMOVE);
     if (q == MAP_FAILED) {
