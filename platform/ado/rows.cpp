@@ -92,6 +92,22 @@ void Reap() {
     }
 }
 
+// Hands out the smallest kept block of at least least and at most most
+// bytes; nullptr when none is kept. (The pool's mutex is held.)
+void* TakeKept(LargePool& pool, size_t least, size_t most) {
+    size_t best = pool.kept.size();
+    for (size_t i = 0; i < pool.kept.size(); ++i) {
+        const size_t size = pool.kept[i].size;
+        if (size >= least && size <= most && (best == pool.kept.size() || size < pool.kept[best].size)) best = i;
+    }
+    if (best == pool.kept.size()) return nullptr;
+    const LargePool::Kept k = pool.kept[best];
+    pool.kept.erase(pool.kept.begin() + std::ptrdiff_t(best));
+    pool.keptBytes -= k.size;
+    pool.out.emplace(k.p, k.size);
+    return k.p;
+}
+
 }  // namespace
 
 [[gnu::hot]] void* AllocateLarge(size_t bytes) {
@@ -105,19 +121,7 @@ void Reap() {
     {
         std::lock_guard<std::mutex> lock(pool.mutex);
         // The smallest kept block that fits, unless it is more than twice the size.
-        size_t best = pool.kept.size();
-        for (size_t i = 0; i < pool.kept.size(); ++i) {
-            const size_t size = pool.kept[i].size;
-            if (size >= rounded && size <= 2 * rounded && (best == pool.kept.size() || size < pool.kept[best].size))
-                best = i;
-        }
-        if (best < pool.kept.size()) {
-            const LargePool::Kept k = pool.kept[best];
-            pool.kept.erase(pool.kept.begin() + std::ptrdiff_t(best));
-            pool.keptBytes -= k.size;
-            pool.out.emplace(k.p, k.size);
-            return k.p;
-        }
+        if (void* k = TakeKept(pool, rounded, 2 * rounded)) return k;
     }
     void* p = MapLarge(rounded);
     std::lock_guard<std::mutex> lock(pool.mutex);
@@ -179,19 +183,7 @@ void Reap() {
         // kept block that holds the new size: its pages are there, where
         // growing in place would have fresh ones zeroed.
         if (newBytes > bytes && size >= rounded) return p;
-        if (newBytes > bytes && size) {
-            size_t best = pool.kept.size();
-            for (size_t i = 0; i < pool.kept.size(); ++i)
-                if (pool.kept[i].size >= rounded && (best == pool.kept.size() || pool.kept[i].size < pool.kept[best].size))
-                    best = i;
-            if (best < pool.kept.size()) {
-                const LargePool::Kept k = pool.kept[best];
-                pool.kept.erase(pool.kept.begin() + std::ptrdiff_t(best));
-                pool.keptBytes -= k.size;
-                pool.out.emplace(k.p, k.size);
-                kept = k.p;
-            }
-        }
+        if (newBytes > bytes && size) kept = TakeKept(pool, rounded, SIZE_MAX);
     }
     if (kept) {
         if (used) std::memcpy(kept, p, std::min(used, newBytes));
