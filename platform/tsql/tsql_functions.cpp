@@ -668,15 +668,6 @@ std::string MoneyText(double d, int style) {
     return s;
 }
 
-}  // namespace
-
-std::string IntegerOverflowText(const std::string& from, const std::string& to, const std::string& value) {
-    if (to == "tinyint" || to == "smallint") return "Arithmetic overflow error for data type " + to + ", value = " + value + ".";
-    return "Arithmetic overflow error converting " + from + " to data type " + to + ".";
-}
-
-namespace {
-
 void OverflowError(sqlite3_context* ctx, const std::string& from, const std::string& to) {
     if (TryMode(ctx)) return;   // TRY_CONVERT and TRY_CAST give NULL for a value the type cannot hold
     const std::string msg = "Arithmetic overflow error converting " + from + " to data type " + to + ".";
@@ -686,8 +677,12 @@ void OverflowError(sqlite3_context* ctx, const std::string& from, const std::str
 // An integer past the range of its type: T-SQL names the value for the small ones.
 void IntegerOverflow(sqlite3_context* ctx, const std::string& from, const std::string& to, int64_t value) {
     if (TryMode(ctx)) return;
-    const std::string msg = IntegerOverflowText(from, to, std::to_string(value));
-    sqlite3_result_error(ctx, msg.c_str(), -1);
+    if (to == "tinyint" || to == "smallint") {
+        const std::string msg =
+            "Arithmetic overflow error for data type " + to + ", value = " + std::to_string(value) + ".";
+        return sqlite3_result_error(ctx, msg.c_str(), -1);
+    }
+    OverflowError(ctx, from, to);
 }
 
 // The name of a source type in T-SQL's overflow message.

@@ -21,7 +21,9 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <optional>
 #include <poll.h>
+#include <sqlite3.h>
 
 #include "platform/ado/recordset_data.h"
 #include "platform/tsql/tsql_internal.h"
@@ -148,6 +150,111 @@ const char* const kLibrary[] = {
     "THEN (btrim(t)::double precision <> 0)::int::smallint "
     "ELSE tsql.error(245, 'Conversion failed when converting the varchar value ''' || t || ''' to data type bit.', "
     "0::smallint) END $$",
+    // The level of a recursive WITH's next rows, failing past the most it may go.
+    "CREATE OR REPLACE FUNCTION tsql.recursion(level int, most int) RETURNS int LANGUAGE plpgsql AS $$ BEGIN "
+    "IF most > 0 AND level + 1 > most THEN RAISE EXCEPTION USING MESSAGE = "
+    "'The statement terminated. The maximum recursion ' || most || ' has been exhausted before statement completion.'; "
+    "END IF; RETURN level + 1; END $$",
+    // An integer past tinyint's or smallint's range: T-SQL names the value
+    // (a float's with six places).
+    "CREATE OR REPLACE FUNCTION tsql.narrow(v bigint, type text) RETURNS int LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE "
+    "AS $$ BEGIN IF v IS NULL OR (type = 'tinyint' AND v BETWEEN 0 AND 255) OR (type = 'smallint' AND v BETWEEN -32768 "
+    "AND 32767) THEN RETURN v; END IF; RAISE EXCEPTION USING MESSAGE = 'Arithmetic overflow error for data type ' || "
+    "type || ', value = ' || v || '.'; END $$",
+    "CREATE OR REPLACE FUNCTION tsql.narrow(v double precision, type text) RETURNS int LANGUAGE plpgsql IMMUTABLE "
+    "PARALLEL SAFE AS $$ BEGIN IF v IS NULL OR (type = 'tinyint' AND trunc(v) BETWEEN 0 AND 255) OR (type = 'smallint' "
+    "AND trunc(v) BETWEEN -32768 AND 32767) THEN RETURN trunc(v); END IF; RAISE EXCEPTION USING MESSAGE = "
+    "'Arithmetic overflow error for type ' || type || ', value = ' || round(v::numeric, 6) || '.'; END $$",
+    "CREATE OR REPLACE FUNCTION tsql.fail(message text) RETURNS text LANGUAGE plpgsql AS "
+    "$$ BEGIN RAISE EXCEPTION USING MESSAGE = message; END $$",
+    "DROP FUNCTION IF EXISTS tsql.int_text(bigint, int, boolean)",
+    // An integer as a text of n characters: a star when it is longer, for a
+    // wide text an overflow (padded to n for a char(n) when it fits).
+    "CREATE OR REPLACE FUNCTION tsql.int_text(v bigint, n int, fixed boolean, wide boolean) RETURNS text LANGUAGE sql "
+    "IMMUTABLE PARALLEL SAFE AS $$ SELECT CASE WHEN length(v::text) > n THEN CASE WHEN wide THEN tsql.fail("
+    "'Arithmetic overflow error converting expression to data type nvarchar.') ELSE '*' END "
+    "WHEN fixed THEN rpad(v::text, n) ELSE v::text END $$",
+    // A decimal as a text of n characters: refused when it is longer.
+    "CREATE OR REPLACE FUNCTION tsql.decimal_text(v numeric, n int) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
+    "$$ SELECT CASE WHEN length(v::text) > n THEN tsql.fail('Arithmetic overflow error converting numeric to data type "
+    "varchar.') ELSE v::text END $$",
+    // STR(number, length, decimals): right-aligned in its length; fewer
+    // decimals first, then stars, when it does not fit.
+    "CREATE OR REPLACE FUNCTION tsql.str(d double precision, width int, places int) RETURNS text LANGUAGE plpgsql "
+    "IMMUTABLE PARALLEL SAFE AS $$ DECLARE s text; w text; room int; BEGIN "
+    "IF d IS NULL OR width IS NULL OR width <= 0 OR width > 8000 THEN RETURN NULL; END IF; "
+    "places := greatest(0, least(coalesce(places, 0), 16)); s := round(d::numeric, places)::text; "
+    "IF length(s) > width THEN w := round(d::numeric, 0)::text; "
+    "IF length(w) > width THEN RETURN repeat('*', width); END IF; room := width - length(w) - 1; "
+    "s := CASE WHEN room > 0 THEN round(d::numeric, room)::text ELSE w END; END IF; "
+    "RETURN lpad(s, width); END $$",
+    // A decimal given fewer whole digits than it may have: refused past them.
+    "CREATE OR REPLACE FUNCTION tsql.decimal_fit(v numeric, p int, s int) RETURNS numeric LANGUAGE sql IMMUTABLE "
+    "PARALLEL SAFE AS $$ SELECT CASE WHEN abs(round(v, s)) >= 10::numeric ^ (p - s) THEN tsql.fail('Arithmetic "
+    "overflow error converting numeric to data type numeric.')::numeric ELSE v END $$",
+    // The built-in functions of later T-SQL versions that the server lacks
+    // or writes otherwise. STUFF: NULL for a start or length out of range.
+    "CREATE OR REPLACE FUNCTION tsql.stuff(t text, s bigint, n bigint, i text) RETURNS text LANGUAGE sql IMMUTABLE "
+    "PARALLEL SAFE AS $$ SELECT CASE WHEN s < 1 OR s > length(t) OR n < 0 THEN NULL ELSE substr(t, 1, (s - 1)::int) "
+    "|| coalesce(i, '') || substr(t, least(s + n, 2147483647)::int) END $$",
+    "CREATE OR REPLACE FUNCTION tsql.eomonth(d timestamp, k bigint DEFAULT 0) RETURNS date LANGUAGE plpgsql IMMUTABLE "
+    "STRICT PARALLEL SAFE AS $$ DECLARE m bigint := extract(year from d)::bigint * 12 + extract(month from d)::bigint - 1 + k; "
+    "BEGIN IF m < 12 OR m >= 120000 THEN RAISE EXCEPTION 'Adding a value to a ''date'' column caused an overflow.'; END IF; "
+    "RETURN (make_date((m / 12)::int, (m % 12 + 1)::int, 1) + interval '1 month' - interval '1 day')::date; END $$",
+    // DATEDIFF's count as an int (T-SQL's error past its range).
+    "CREATE OR REPLACE FUNCTION tsql.datediff_int(n numeric) RETURNS int LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $$ "
+    "BEGIN IF n < -2147483648 OR n > 2147483647 THEN RAISE EXCEPTION 'The datediff function resulted in an overflow. "
+    "The number of dateparts separating two date/time instances is too large. Try to use datediff with a less precise "
+    "datepart.'; END IF; RETURN n::int; END $$",
+    // DATEFROMPARTS and DATETIMEFROMPARTS: what names the type refused.
+    "CREATE OR REPLACE FUNCTION tsql.fromparts(what text, y bigint, m bigint, d bigint, h bigint DEFAULT 0, "
+    "mi bigint DEFAULT 0, s bigint DEFAULT 0, ms bigint DEFAULT 0) RETURNS timestamp LANGUAGE plpgsql IMMUTABLE "
+    "PARALLEL SAFE AS $$ BEGIN "
+    "IF y IS NULL OR m IS NULL OR d IS NULL OR h IS NULL OR mi IS NULL OR s IS NULL OR ms IS NULL THEN RETURN NULL; END IF; "
+    "IF y BETWEEN 1 AND 9999 AND m BETWEEN 1 AND 12 AND h BETWEEN 0 AND 23 AND mi BETWEEN 0 AND 59 "
+    "AND s BETWEEN 0 AND 59 AND ms BETWEEN 0 AND 999 AND d >= 1 THEN "
+    "IF d <= extract(day from make_date(y::int, m::int, 1) + interval '1 month' - interval '1 day') THEN "
+    "RETURN make_timestamp(y::int, m::int, d::int, h::int, mi::int, s + ms / 1000.0); END IF; END IF; "
+    "RAISE EXCEPTION 'Cannot construct data type %, some of the arguments have values which are not valid.', what; "
+    "END $$",
+    // A length LEFT, RIGHT or SUBSTRING is given: a negative one is T-SQL's error.
+    "CREATE OR REPLACE FUNCTION tsql.length_arg(n bigint, fn text) RETURNS int LANGUAGE plpgsql IMMUTABLE "
+    "PARALLEL SAFE AS $$ BEGIN IF n < 0 THEN "
+    "RAISE EXCEPTION 'Invalid length parameter passed to the % function.', fn; END IF; "
+    "RETURN least(n, 2147483647)::int; END $$",
+    // DATALENGTH of a text: two bytes a UTF-16 unit when wide, else as code page 936 holds it.
+    "CREATE OR REPLACE FUNCTION tsql.datalength(t text, wide boolean) RETURNS int LANGUAGE sql IMMUTABLE STRICT "
+    "PARALLEL SAFE AS $$ SELECT CASE WHEN wide THEN 2 * (length(t) + "
+    "length(regexp_replace(t COLLATE \"C\", '[^\\U00010000-\\U0010FFFF]', '', 'g'))) "
+    "ELSE length(t) + length(regexp_replace(t COLLATE \"C\", '[\\u0001-\\u007F]', '', 'g')) END $$",
+    // TRY_CAST and TRY_CONVERT: q converts $1 (v as text), NULL where it fails.
+    "CREATE OR REPLACE FUNCTION tsql.try(q text, v text) RETURNS text LANGUAGE plpgsql STABLE AS $$ "
+    "DECLARE r text; BEGIN EXECUTE q INTO r USING v; RETURN r; EXCEPTION WHEN others THEN RETURN NULL; END $$",
+    // SET DATEFIRST, for the rest of the connection; 7 (Sunday) as the server's language has it.
+    "CREATE OR REPLACE FUNCTION tsql.datefirst() RETURNS int LANGUAGE sql STABLE PARALLEL SAFE AS "
+    "$$ SELECT coalesce(nullif(current_setting('tsql.datefirst', true), ''), '7')::int $$",
+    "CREATE OR REPLACE FUNCTION tsql.weekday(d timestamp) RETURNS int LANGUAGE sql STABLE STRICT PARALLEL SAFE AS "
+    "$$ SELECT (extract(dow from d)::int + 7 - tsql.datefirst()) % 7 + 1 $$",
+    // The week counts from the one of January 1st, weeks starting on the first day of the week.
+    "CREATE OR REPLACE FUNCTION tsql.week(d timestamp) RETURNS int LANGUAGE sql STABLE STRICT PARALLEL SAFE AS "
+    "$$ SELECT ((d::date - date_trunc('year', d)::date) + tsql.weekday(date_trunc('year', d)) - 1) / 7 + 1 $$",
+    // FOR XML's text of a value inside an element.
+    "CREATE OR REPLACE FUNCTION tsql.xml_escape(t text) RETURNS text LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS "
+    "$$ SELECT replace(replace(replace(replace(t COLLATE \"C\", '&', '&amp;'), '<', '&lt;'), '>', '&gt;'), chr(13), '&#x0D;') $$",
+    // A float in scientific notation of that many digits, its exponent of three ("1.2345679e+006").
+    "CREATE OR REPLACE FUNCTION tsql.float_text(x double precision, digits int) RETURNS text LANGUAGE plpgsql "
+    "IMMUTABLE STRICT PARALLEL SAFE AS $$ DECLARE m text := trim(to_char(x, '9.' || repeat('9', digits - 1) || 'EEEE')); "
+    "p int := position('e' in m); e int := substr(m, p + 1)::int; BEGIN "
+    "RETURN left(m, p - 1) || 'e' || CASE WHEN e < 0 THEN '-' ELSE '+' END || lpad(abs(e)::text, 3, '0'); END $$",
+    // ISNUMERIC of a text, as the file's routine reads it: up to two signs or
+    // currency symbols (alone too), digits and commas, a point, an exponent
+    // (e or d) after a digit; a point or commas alone count, as money takes them.
+    "CREATE OR REPLACE FUNCTION tsql.isnumeric(t text) RETURNS int LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ "
+    "SELECT CASE WHEN s IS NULL THEN 0 WHEN s ~ '^[-+$¥￥]{1,2}$' THEN 1 "
+    "WHEN s ~ '^[-+$¥￥]{0,2}[0-9,]*([.][0-9]*)?$' AND s !~ '^[-+$¥￥]{0,2}$' THEN 1 "
+    "WHEN s ~ '^[-+$¥￥]{0,2}[0-9,]*([.][0-9]*)?[eEdD][-+]?[0-9]+$' "
+    "AND substring(s from '^[-+$¥￥]{0,2}([0-9,.]*)') ~ '[0-9]' THEN 1 ELSE 0 END "
+    "FROM (SELECT btrim(t COLLATE \"C\", ' ' || chr(9)) AS s) AS x $$",
     "CREATE TABLE IF NOT EXISTS tsql.library (version int NOT NULL)",
 };
 
@@ -302,7 +409,7 @@ Mapped MapError(const std::string& state, const std::string& message, const std:
         return {state == "22P02" ? 245 : 241, state == "22P02" ? message : "Conversion failed when converting date and/or time from character string."};
     if (state == "23514") return {547, "CHECK constraint failed: " + Quoted(message, "constraint")};
     if (state == "23503") return {547, "FOREIGN KEY constraint failed"};
-    return {50000, message};
+    return {0, message};   // numbered by its words (the library's own errors)
 }
 
 // A bound value: its text (none for NULL) and the type written after "$n::".
@@ -404,11 +511,19 @@ struct Source {
     std::vector<std::pair<std::string, SType>> cols;   // a derived table's columns
 };
 
+// A common table expression in scope: its name, the name the SQL reads it
+// by, and its columns.
+struct CteSource {
+    std::string name, sqlName;
+    std::vector<std::pair<std::string, SType>> cols;
+};
+
 struct Writer {
     PgSession& s;
     std::vector<Bound>& binds;
     std::vector<Source> scope;     // the current query's FROM
     std::vector<std::vector<Source>> outer;
+    std::vector<CteSource> ctes;   // the WITHs in scope, innermost last
 
     Writer(PgSession& session, std::vector<Bound>& b) : s(session), binds(b) {}
 
@@ -420,6 +535,37 @@ struct Writer {
     }
     std::string Column(const Expr& e, SType& t);
     std::string Func(const Expr& e, SType& t);
+    bool Builtin(const Expr& e, SType& t, std::string& out);
+    SType TypeOnly(const Expr& e);
+    std::string AsText(const Expr& e, SType* type = nullptr);
+    std::string Evaluated(const Expr& e, const char* fn, const std::vector<const Expr*>& args,
+                          const std::string& tail, const SType& result);
+    std::string TryCast(const Expr& e, const std::string& a, const SType& from, SType& t);
+    std::string DateValue(const Expr& a, bool exact, SType* type = nullptr);
+    std::string ForXml(const Query& q, std::vector<ColHint>* hints);
+    // A value already written, which the variable @@written stands for
+    // (a conversion written over it as over an expression).
+    struct Written {
+        std::string sql;
+        SType type;
+    };
+    const Written* written = nullptr;
+    // A select item the file's routine works out row by row as the rows
+    // come (a call over a table's values): its arguments are fetched as
+    // further columns after the statement's own.
+    struct ClientColumn {
+        size_t item = 0;            // the result column it fills
+        const char* fn = nullptr;
+        std::string tail;
+        SType result;
+        std::vector<SType> types;   // of its arguments, fetched from column `first` on
+        size_t first = 0;
+    };
+    bool clientItems = false;       // the statement's own select list may hold such items
+    std::vector<ClientColumn> clientColumns;
+    std::vector<std::string> clientArgs;   // the further columns' SQL
+    const Expr* item = nullptr;     // the select item being written, when it may be one
+    size_t itemColumn = 0;
     std::string Cast(const std::string& sql, const SType& from, const SType& to);
     // A value as a text function takes it: a number or date-time as its text.
     std::string AsText(const std::string& sql, const SType& t) {
@@ -439,6 +585,7 @@ struct Writer {
     std::string Spec(const QuerySpec& q, std::vector<ColHint>* hints, const Query* whole);
     SType OrderType(const Expr& e, const QuerySpec& q);
     std::string From(const TableRef& r);
+    std::string With(const Query& q);
     std::string Compare(const std::string& l, const SType& lt, const std::string& op, const std::string& r,
                         const SType& rt, const Expr* le = nullptr, const Expr* re = nullptr);
 };
@@ -451,7 +598,10 @@ std::string OrderKey(const std::string& x, const SType& t, bool desc);
 class PgSession : public Target {
 public:
     explicit PgSession(PGconn* c) : conn_(c) {}
-    ~PgSession() override { PQfinish(conn_); }
+    ~PgSession() override {
+        PQfinish(conn_);
+        if (evaluator_) sqlite3_close(evaluator_);
+    }
 
     BatchResult Execute(std::string_view tsql, std::vector<Param>& params, ErrorsGo errors = ErrorsGo::Raised) override;
     BatchResult ExecProc(std::string_view name, std::vector<Param>& params) override;
@@ -482,8 +632,11 @@ public:
 
     // Runs sql with the values bound; rows come into *into when given.
     // Returns the rows the statement changed.
+    // Inside a transaction a statement runs under a savepoint of its own
+    // (guarded): a failed one is undone alone and the transaction goes on,
+    // as T-SQL keeps it.
     int64_t Run(const std::string& sql, const std::vector<Bound>& binds, ResultSet* into,
-                const std::vector<ColHint>* hints, const std::string& statement);
+                const std::vector<ColHint>* hints, const std::string& statement, bool guarded = true);
     const ServerTable* Table(const std::string& name);
     void Forget() { tables_.clear(); }
     void ReadLibraryVersion();
@@ -496,9 +649,19 @@ public:
     std::map<std::string, Var> vars;
     std::vector<const Param*> positional;   // ? in order
     int64_t rowCount = 0;
+    // @@ERROR: the number of the error of the statement run last, 0 when it succeeded.
+    int errorNumber = 0;
+    // The errors CATCH blocks are handling, innermost last.
+    std::vector<SqlError> catching;
+    // An error in TRY under XACT_ABORT ON left the transaction uncommittable (XACT_STATE() -1).
+    bool doomed = false;
 
     [[noreturn]] void Raise(const std::string& english, const std::string& statement, int number = 0,
                             const std::string& state = {});
+    // A call of the file's own routine fn over the values of args (which
+    // read no table), read from the server; tail: its further arguments as
+    // SQLite's text. nullopt for NULL.
+    std::optional<std::string> Evaluate(const char* fn, const std::vector<const Expr*>& args, const std::string& tail);
     // A failed statement inside the caller's transaction ends it on the
     // server: the transaction is rolled back as a whole, and said so.
     void EndFailedTransaction() {
@@ -521,24 +684,67 @@ private:
         ++tranCount_;
     }
     void Commit() {
+        if (doomed && tranCount_ > 0)
+            Raise("The current transaction cannot be committed and cannot support operations that write to the log "
+                  "file. Roll back the transaction.",
+                  "COMMIT");
         if (tranCount_ == 0) Raise("The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION.", "COMMIT", 3902);
-        if (--tranCount_ == 0) Plain("COMMIT");
+        if (--tranCount_ == 0) {
+            savepoints_.clear();
+            Plain("COMMIT");
+        }
     }
-    void Rollback() {
+    void Rollback(const std::string& name = {}) {
         if (tranCount_ == 0) Raise("The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION.", "ROLLBACK", 3903);
+        for (size_t i = savepoints_.size(); i-- > 0;)
+            if (!name.empty() && IEquals(savepoints_[i], name)) {
+                Plain("ROLLBACK TO SAVEPOINT " + PgQuote(savepoints_[i]));
+                savepoints_.resize(i + 1);
+                return;
+            }
         tranCount_ = 0;
+        savepoints_.clear();
+        doomed = false;
         Plain("ROLLBACK");
     }
-    void Plain(const std::string& sql) { Run(sql, {}, nullptr, nullptr, sql); }
+    void Plain(const std::string& sql) { Run(sql, {}, nullptr, nullptr, sql, false); }
+    // SAVE TRAN's savepoints of the open transaction, in order.
+    std::vector<std::string> savepoints_;
+    void Save(const std::string& name) {
+        if (tranCount_ == 0) Begin();
+        Plain("SAVEPOINT " + PgQuote(name));
+        savepoints_.push_back(name);
+    }
+    // Errors that end a statement (see EndsStatementOnly): the batch goes
+    // on; the first is raised when the batch is done.
+    bool xactAbort_ = false;
+    int tryDepth_ = 0;   // inside BEGIN TRY every error goes to the CATCH block
+    struct Pending {
+        SqlError error;
+        vb::Error raised;
+    };
+    std::optional<Pending> pending_;
+    ErrorsGo errorsGo_ = ErrorsGo::Raised;   // of the batch running
+    // Where a batch run inside another that raises its error puts the sets it made first.
+    std::vector<ResultSet>* setsOfFailed_ = nullptr;
+    void RunInner(const std::string& sql, std::vector<Param>& params, BatchResult& out);
+    [[noreturn]] void Throw(const Stmt& st, const std::string& stmtText);
     void RunBatch(Batch& b, const std::string& text, std::vector<Param>& params, BatchResult& out);
     // Returns false on BREAK/RETURN leaving the enclosing loop or batch.
     enum class Flow { Next, Break, Continue, Return };
     Flow RunStmt(const Stmt& st, const std::string& text, BatchResult& out);
+    Flow RunStmtOnce(const Stmt& st, const std::string& text, BatchResult& out);
     void RunExec(const Stmt& st, const std::string& text, BatchResult& out);
+    void Raiserror(const Stmt& st, const std::string& stmtText);
+    void FillClientColumns(ResultSet& rs, const std::vector<Writer::ClientColumn>& columns, size_t extra);
+    sqlite3* Evaluator();
     // as: the type of the variable the value is given to, converted there as T-SQL converts it.
     vb::Variant Scalar(const Expr& e, const std::string& text, SType* type = nullptr, const SType* as = nullptr);
+    vb::Variant Assigned(const Expr& value, const SType& t, const std::string& stmtText);
     std::string CreateTable(const Stmt& st, std::vector<Bound>& binds);
     const ServerTable* Written(const Stmt& st, Writer& w, const std::string& stmtText);
+    std::string JoinedFrom(const Stmt& st, Writer& w, const ServerTable*& table, std::string& alias,
+                           const std::string& stmtText);
     void MarkWide(const std::string& table, const std::vector<ColumnDef>& cols, const std::string& stmtText);
     std::string Stored(Writer& w, const Expr& e, const SType& column);
     std::string Stored(Writer& w, const std::string& v, const SType& vt, const SType& column, const Expr* e);
@@ -547,6 +753,7 @@ private:
     std::string ConstraintSql(const TableConstraint& k, const std::vector<std::string>& names);
 
     PGconn* conn_;
+    sqlite3* evaluator_ = nullptr;   // the file's routines, for Evaluate
     SqlError lastError_;
     int tranCount_ = 0;
     int limit_ = 30;
@@ -565,11 +772,188 @@ void PgSession::Raise(const std::string& english, const std::string& statement, 
     lastError_.detail = lastError_.message == english ? std::string() : english;
     lastError_.statement = statement;
     lastError_.nativeError = 0;
-    lastError_.number = number ? number : 50000;
+    lastError_.number = number;
+    lastError_.number = ErrorNumber(lastError_);
     lastError_.sqlState = state;
     std::string desc = lastError_.message;
     if (!statement.empty()) desc += "\nSQL: " + statement;
     throw vb::Error(kErrCommand, "PostgreSQL", desc);
+}
+
+// Whether a value is the same for every row: it reads no column, no query
+// and no aggregate (a value that can be worked out before the statement runs).
+bool ReadsNoTable(const Expr& e) {
+    switch (e.k) {
+    case EK::Column:
+    case EK::Star:
+    case EK::Subquery:
+    case EK::Exists: return false;
+    case EK::In:
+        if (e.q) return false;
+        break;
+    case EK::Func: {
+        static const char* const aggregates[] = {"COUNT", "COUNT_BIG", "SUM", "MIN", "MAX", "AVG", "STRING_AGG",
+                                                 "STDEV", "STDEVP", "VAR", "VARP", "GROUPING"};
+        if (e.over) return false;
+        for (const char* a : aggregates)
+            if (e.s == a) return false;
+        break;
+    }
+    default: break;
+    }
+    for (const Expr& x : e.a)
+        if (!ReadsNoTable(x)) return false;
+    return true;
+}
+
+// A value read from the server as its text, handed to a file's routine in
+// the form the file's own values have.
+void BindFileValue(sqlite3_stmt* st, int at, const vb::Variant& v, const SType& t) {
+    if (v.IsNull() || v.IsEmpty()) {
+        sqlite3_bind_null(st, at);
+        return;
+    }
+    const std::string x = v.ToString();
+    switch (t.ty) {
+    case Ty::Int:
+    case Ty::Bit: sqlite3_bind_int64(st, at, std::strtoll(x.c_str(), nullptr, 10)); return;
+    case Ty::Float: sqlite3_bind_double(st, at, std::strtod(x.c_str(), nullptr)); return;
+    case Ty::Num:
+    case Ty::Money: {
+        const int scale = t.ty == Ty::Money ? 4 : t.scale;
+        Int128 n;
+        if (DecimalOfText(x, scale, n) != DecStatus::Ok) break;
+        const DecimalForm f = DecimalFormOf(n, scale);
+        if (f.type == DecimalForm::Integer) sqlite3_bind_int64(st, at, f.i);
+        else if (f.type == DecimalForm::Real) sqlite3_bind_double(st, at, f.d);
+        else sqlite3_bind_text(st, at, f.s.c_str(), int(f.s.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    case Ty::DateTime: {
+        DateParts p;
+        if (!ParseDate(x, p)) break;
+        const std::string d = FormatDate(p);
+        sqlite3_bind_text(st, at, d.c_str(), int(d.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    default: break;
+    }
+    sqlite3_bind_text(st, at, x.c_str(), int(x.size()), SQLITE_TRANSIENT);
+}
+
+std::optional<std::string> PgSession::Evaluate(const char* fn, const std::vector<const Expr*>& args,
+                                               const std::string& tail) {
+    std::vector<Bound> binds;
+    Writer w(*this, binds);
+    std::string list;
+    std::vector<SType> types;
+    std::vector<ColHint> hints;
+    for (const Expr* a : args) {
+        if (!ReadsNoTable(*a)) Unsupported("This built-in function over a table's values here");
+        SType at;
+        list += (list.empty() ? "" : ", ") + ("(" + w.Expr_(*a, at) + ")::text");
+        types.push_back(at);
+        ColHint h;
+        h.type = Simple(Ty::Text, "varchar");
+        h.type.len = -1;
+        hints.push_back(h);
+    }
+    ResultSet rs;
+    if (!args.empty()) Run("SELECT " + list, binds, &rs, &hints, "");
+    std::string call = std::string("SELECT ") + fn + "(";
+    for (size_t i = 0; i < args.size(); ++i) call += i ? ", ?" : "?";
+    call += tail + ")";
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(Evaluator(), call.c_str(), -1, &st, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(evaluator_));
+    for (size_t i = 0; i < args.size(); ++i)
+        BindFileValue(st, int(i + 1), rs.rows.empty() ? vb::Variant::Null() : rs.rows[0][i], types[i]);
+    std::optional<std::string> out;
+    const int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL)
+        out = std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), size_t(sqlite3_column_bytes(st, 0)));
+    const std::string why = rc == SQLITE_ROW ? std::string() : sqlite3_errmsg(evaluator_);
+    sqlite3_finalize(st);
+    if (!why.empty()) throw std::runtime_error(why);
+    return out;
+}
+
+// The file's routines, on a database of their own in memory.
+sqlite3* PgSession::Evaluator() {
+    if (!evaluator_) {
+        if (sqlite3_open_v2(":memory:", &evaluator_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+            throw std::runtime_error("out of memory");
+        RegisterFunctions(evaluator_);
+        RegisterBuiltins(evaluator_);
+    }
+    return evaluator_;
+}
+
+// The items the file's routine works out for each row, from the further
+// columns that hold their arguments (which then go).
+void PgSession::FillClientColumns(ResultSet& rs, const std::vector<Writer::ClientColumn>& columns, size_t extra) {
+    const size_t width = rs.columns.size() - extra;
+    std::vector<sqlite3_stmt*> calls;
+    struct Finalize {
+        std::vector<sqlite3_stmt*>& calls;
+        ~Finalize() {
+            for (sqlite3_stmt* c : calls) sqlite3_finalize(c);
+        }
+    } finalize{calls};
+    for (const Writer::ClientColumn& c : columns) {
+        std::string call = std::string("SELECT ") + c.fn + "(";
+        for (size_t i = 0; i < c.types.size(); ++i) call += i ? ", ?" : "?";
+        call += c.tail + ")";
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(Evaluator(), call.c_str(), -1, &st, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(evaluator_));
+        calls.push_back(st);
+    }
+    std::vector<std::vector<vb::Variant>> rows;
+    rows.reserve(rs.rows.size());
+    for (size_t r = 0; r < rs.rows.size(); ++r) {
+        std::vector<vb::Variant> row = rs.rows[r];
+        for (size_t k = 0; k < columns.size(); ++k) {
+            const Writer::ClientColumn& c = columns[k];
+            sqlite3_stmt* st = calls[k];
+            sqlite3_reset(st);
+            for (size_t i = 0; i < c.types.size(); ++i) BindFileValue(st, int(i + 1), row[width + c.first + i], c.types[i]);
+            const int rc = sqlite3_step(st);
+            if (rc != SQLITE_ROW) throw std::runtime_error(sqlite3_errmsg(evaluator_));
+            if (sqlite3_column_type(st, 0) == SQLITE_NULL) row[c.item] = vb::Variant::Null();
+            else if (c.result.ty == Ty::Int) row[c.item] = vb::Variant(int32_t(sqlite3_column_int(st, 0)));
+            else
+                row[c.item] = vb::Variant(std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
+                                                      size_t(sqlite3_column_bytes(st, 0))));
+        }
+        row.resize(width);
+        rows.push_back(std::move(row));
+    }
+    ColumnList::List list = rs.columns;
+    list.resize(width);
+    rs.columns = ColumnList(std::move(list));
+    rs.rows = Rows(rows);
+}
+
+// RAISERROR: severity up to 10 is a message only; from 11 an error, its
+// text the script's own (not put into the server's words).
+void PgSession::Raiserror(const Stmt& st, const std::string& stmtText) {
+    const std::vector<Expr>& a = st.values[0];
+    std::vector<const Expr*> args{&a[0]};
+    for (size_t i = 3; i < a.size(); ++i) args.push_back(&a[i]);
+    const std::optional<std::string> message = Evaluate("tsql_raiserror_text", args, "");
+    const vb::Variant severity = Scalar(a[1], stmtText);
+    const int64_t level = severity.IsNull() ? 16 : int64_t(severity.ToDouble());
+    if (level <= 10) return;
+    const vb::Variant state = Scalar(a[2], stmtText);
+    lastError_ = SqlError{};
+    lastError_.message = message.value_or(std::string());
+    lastError_.statement = stmtText;
+    lastError_.nativeError = 50000;
+    lastError_.number = 50000;
+    lastError_.state = state.IsNull() ? 1 : int(state.ToDouble());
+    throw vb::Error(kErrCommand, "PostgreSQL",
+                    lastError_.message + (stmtText.empty() ? "" : "\nSQL: " + stmtText));
 }
 
 void PgSession::ReadLibraryVersion() {
@@ -1047,7 +1431,9 @@ void AppendBinary(Rows& rows, Kind kind, Oid oid, const char* v, int len, std::s
 }
 
 int64_t PgSession::Run(const std::string& sql, const std::vector<Bound>& binds, ResultSet* into,
-                       const std::vector<ColHint>* hints, const std::string& statement) {
+                       const std::vector<ColHint>* hints, const std::string& statement, bool guarded) {
+    const bool guard = guarded && tranCount_ > 0 && PQtransactionStatus(conn_) == PQTRANS_INTRANS;
+    if (guard) PQclear(PQexec(conn_, "SAVEPOINT tsql_statement"));
     std::vector<const char*> values;
     values.reserve(binds.size());
     for (const Bound& b : binds) values.push_back(b.null ? nullptr : b.text.c_str());
@@ -1167,8 +1553,11 @@ int64_t PgSession::Run(const std::string& sql, const std::vector<Bound>& binds, 
         }
         PQclear(r);
     }
+    if (guard)
+        PQclear(PQexec(conn_, failure.empty() ? "RELEASE SAVEPOINT tsql_statement"
+                                              : "ROLLBACK TO SAVEPOINT tsql_statement; RELEASE SAVEPOINT tsql_statement"));
     if (!failure.empty()) {
-        EndFailedTransaction();
+        if (!guard) EndFailedTransaction();
         if (failState == "57014") Raise("Query timeout expired", statement, 0, failState);
         const Mapped m = MapError(failState, failure, failDetail, failTable, failClause);
         Raise(m.english, statement, m.number, failState);
@@ -1405,20 +1794,19 @@ std::string Writer::Cast(const std::string& given, const SType& from, const STyp
     // A blank text is 0 as an integer or a float, 1900-01-01 as a date-time.
     if (from.ty == Ty::Text && (to.ty == Ty::Int || to.ty == Ty::Float || to.ty == Ty::DateTime))
         sql = "tsql.blank_as(" + sql + ", " + (to.ty == Ty::DateTime ? "'1900-01-01'" : "'0'") + ")";
-    if (to.ty == Ty::Int && (from.IsNumeric() && from.ty != Ty::Bit)) {
-        // T-SQL cuts a fraction off (money rounds half away from zero); a
-        // value past the type's range fails in T-SQL's words.
-        const IntegerType& range = IntegerNamed(BaseName(to.name));
-        const IntegerType& have = IntegerNamed(BaseName(from.name));
-        if (from.ty == Ty::Int && have.lo >= range.lo && have.hi <= range.hi) return "CAST(" + sql + " AS " + PgType(to) + ")";
-        const std::string whole = from.ty == Ty::Int ? "(" + sql + ")::numeric"
-                                  : from.ty == Ty::Money ? "round(" + sql + ")" : "trunc((" + sql + ")::numeric)";
-        const std::string source = from.ty == Ty::Int ? "expression" : from.ty == Ty::Float ? "float" : "numeric";
-        const std::string words = IntegerOverflowText(source, range.name, "%v");
-        return "tsql.in_range(" + whole + ", " + std::to_string(range.lo) + "::numeric, " + std::to_string(range.hi) +
-               "::numeric, " + (words.find("%v") == std::string::npos ? "8115" : "220") + ", " + PgText(words) + ")::" +
-               PgType(to);
+    const std::string small = to.ty == Ty::Int ? BaseName(to.name) : std::string();
+    if ((small == "tinyint" || small == "smallint") && from.ty != Ty::Text && from.ty != Ty::DateTime) {
+        // Past the type's range T-SQL names the value.
+        const std::string v = from.ty == Ty::Float  ? "(" + sql + ")::double precision"
+                              : from.ty == Ty::Int   ? "(" + sql + ")::bigint"
+                              : from.ty == Ty::Money ? "round(" + sql + ")::bigint"
+                                                     : "trunc(" + sql + ")::bigint";
+        return "tsql.narrow(" + v + ", '" + small + "')::" + PgType(to);
     }
+    // T-SQL rounds money to a whole number (half away from zero) and cuts other numbers.
+    if (to.ty == Ty::Int && from.ty == Ty::Money) return "round(" + sql + ")::" + PgType(to);
+    if (to.ty == Ty::Int && (from.ty == Ty::Num || from.ty == Ty::Float))
+        return "trunc(" + sql + ")::" + PgType(to);   // T-SQL cuts a fraction off
     if (to.ty == Ty::Float && BaseName(to.name) == "real" && from.IsNumeric() && BaseName(from.name) != "real") {
         char most[40];
         std::snprintf(most, sizeof most, "%.17g", double(std::numeric_limits<float>::max()));
@@ -1431,9 +1819,23 @@ std::string Writer::Cast(const std::string& given, const SType& from, const STyp
     if (to.ty == Ty::Text) {
         std::string pg = PgType(to);
         pg = pg.substr(0, pg.find(" COLLATE"));
+        const std::string b = BaseName(to.name);
+        // An integer too long for the text is a star (for a wide text an
+        // overflow), a decimal refused.
+        if ((from.ty == Ty::Int || from.ty == Ty::Bit) && to.len > 0)
+            return "tsql.int_text((" + sql + ")::bigint, " + std::to_string(to.len) + ", " +
+                   (IsFixedText(to.name) ? "true" : "false") + ", " + (b == "nchar" || b == "nvarchar" ? "true" : "false") + ")";
         // Money's text has two places (CONVERT's style 0).
-        if (from.ty == Ty::Money) return "CAST(round(" + sql + ", 2)::numeric(38,2) AS " + pg + ")";
-        return "CAST(" + sql + " AS " + pg + ")";
+        std::string r = from.ty == Ty::Money ? "CAST(round(" + sql + ", 2)::numeric(38,2) AS " + pg + ")"
+                                             : "CAST(" + sql + " AS " + pg + ")";
+        if (from.ty == Ty::Num && to.len > 0)
+            r = "CAST(tsql.decimal_text(" + sql + ", " + std::to_string(to.len) + ") AS " + pg + ")";
+        // A char(n) keeps its text padded to n.
+        if (pg.rfind("char(", 0) == 0) {
+            pg.replace(0, 4, "varchar");
+            r = "rpad(CAST(" + r + " AS " + pg + "), " + std::to_string(to.len) + ")";
+        }
+        return r;
     }
     if (to.ty == Ty::DateTime && (PgType(to) == "tsql.datetime" || PgType(to) == "tsql.smalldatetime")) {
         // At a datetime's steps (a smalldatetime's: to the nearest minute
@@ -1459,6 +1861,10 @@ std::string Writer::Cast(const std::string& given, const SType& from, const STyp
     }
     if (to.ty == Ty::Bit && from.ty == Ty::Text) return "tsql.bit_of(" + sql + ")::tsql.bit";
     if (to.ty == Ty::Bit) return "(CASE WHEN (" + sql + ") IS NULL THEN NULL WHEN (" + sql + ") <> 0 THEN 1 ELSE 0 END)::tsql.bit";
+    if (from.ty == Ty::Num && to.ty == Ty::Num && to.prec > 0 && to.prec - to.scale < from.prec - from.scale)
+        // (only where the whole digits shrink: another cast cannot overflow)
+        return "CAST(tsql.decimal_fit(" + sql + ", " + std::to_string(to.prec) + ", " + std::to_string(to.scale) +
+               ") AS " + PgType(to) + ")";
     return "CAST(" + sql + " AS " + PgType(to) + ")";
 }
 
@@ -1538,9 +1944,21 @@ std::string Writer::Expr_(const Expr& e, SType& t) {
             t = Simple(Ty::Int, "int");
             return std::to_string(s.TranCount());
         }
+        if (name == "@@error") {
+            t = Simple(Ty::Int, "int");
+            return std::to_string(s.errorNumber);
+        }
         if (name == "@@language") {
             t = Simple(Ty::Text, "nvarchar(128)");
             return PgText("简体中文");
+        }
+        if (name == "@@datefirst") {
+            t = Simple(Ty::Int, "int");
+            return "tsql.datefirst()";
+        }
+        if (written && name == "@@written") {
+            t = written->type;
+            return written->sql;
         }
         if (name == "@@identity") {
             t = Decimal(38, 0);
@@ -1625,6 +2043,9 @@ std::string Writer::Expr_(const Expr& e, SType& t) {
                 } else if (res.ty == Ty::Bit) {
                     sql = "((" + a + ")::int " + op + " (" + b + ")::int)";
                     res = Simple(Ty::Int, "int");
+                } else if (res.ty == Ty::Int && (BaseName(res.name) == "tinyint" || BaseName(res.name) == "smallint")) {
+                    // Each step fails past the type's own range, naming the value.
+                    sql = Cast("((" + a + ")::bigint " + op + " (" + b + ")::bigint)", Simple(Ty::Int, "bigint"), res);
                 } else {
                     sql = "(" + a + " " + op + " " + b + ")";
                 }
@@ -1641,9 +2062,9 @@ std::string Writer::Expr_(const Expr& e, SType& t) {
     }
     case EK::Func: return Func(e, t);
     case EK::Cast: {
-        if (e.s == "TRY") Unsupported("TRY_CAST");
         SType from;
         const std::string a = Expr_(e.a[0], from);
+        if (e.s == "TRY") return TryCast(e, a, from, t);
         t = e.castTo;
         if (t.ty == Ty::Text && t.len == 0) t.len = 30;
         if (from.ty == Ty::Money && t.ty == Ty::Text) {
@@ -1656,7 +2077,7 @@ std::string Writer::Expr_(const Expr& e, SType& t) {
             std::string text;
             if (style == "0") text = "round(" + a + ", 2)::numeric(38,2)::text";
             else if (style == "1") text = "to_char(round(" + a + ", 2), 'FM999,999,999,999,990.00')";
-            else if (style == "2") text = "(" + a + ")::numeric(38,4)::text";
+            else if (style == "2" || style == "126") text = "(" + a + ")::numeric(38,4)::text";
             else Unsupported("CONVERT style " + style);
             return Cast(text, Simple(Ty::Text, "varchar"), t);
         }
@@ -1669,9 +2090,33 @@ std::string Writer::Expr_(const Expr& e, SType& t) {
                             d + ", 'MIAM'))",
                         Simple(Ty::Text, "varchar"), t);
         }
+        if (e.a.size() > 1 && from.ty == Ty::Float && t.ty == Ty::Text) {
+            // A float in style 1 or 2: 8 or 16 digits in scientific notation.
+            SType st;
+            const std::string style = Expr_(e.a[1], st);
+            if (style == "1" || style == "2")
+                return Cast("tsql.float_text(" + a + ", " + (style == "1" ? "8" : "16") + ")", Simple(Ty::Text, "varchar"), t);
+        }
+        if (e.a.size() > 1 && from.ty == Ty::Text && t.ty == Ty::DateTime) {
+            // A text read in the order of days, months and years its style names
+            // (the ISO styles read as CAST reads them).
+            SType st;
+            const std::string style = Expr_(e.a[1], st);
+            static const std::map<std::string, std::string> styles = {
+                {"101", "MM/DD/YYYY"}, {"102", "YYYY.MM.DD"}, {"103", "DD/MM/YYYY"}, {"104", "DD.MM.YYYY"},
+                {"105", "DD-MM-YYYY"}, {"110", "MM-DD-YYYY"}, {"111", "YYYY/MM/DD"}, {"112", "YYYYMMDD"}};
+            auto it = styles.find(style);
+            if (it != styles.end())
+                return Cast("to_timestamp(" + a + ", " + PgText(it->second) + ")::timestamp",
+                            Simple(Ty::DateTime, "datetime"), t);
+        }
         if (e.a.size() > 1 && from.ty == Ty::DateTime && t.ty == Ty::Text) {
             SType st;
             const std::string style = Expr_(e.a[1], st);
+            if (style == "126" || style == "127")   // ISO 8601, the milliseconds when there are any
+                return Cast("(to_char(" + a + ", 'YYYY-MM-DD\"T\"HH24:MI:SS') || CASE WHEN extract(milliseconds from (" +
+                                a + ")::timestamp)::int % 1000 = 0 THEN '' ELSE to_char(" + a + ", '.MS') END)",
+                            Simple(Ty::Text, "varchar"), t);
             static const std::map<std::string, std::string> styles = {
                 {"120", "YYYY-MM-DD HH24:MI:SS"}, {"20", "YYYY-MM-DD HH24:MI:SS"}, {"23", "YYYY-MM-DD"},
                 {"112", "YYYYMMDD"}, {"111", "YYYY/MM/DD"}, {"102", "YYYY.MM.DD"}, {"108", "HH24:MI:SS"},
@@ -1824,7 +2269,9 @@ std::string DatePart(const Expr& e) {
         {"dy", "doy"},        {"y", "doy"},       {"day", "day"},     {"dd", "day"},          {"d", "day"},
         {"week", "week"},     {"wk", "week"},     {"ww", "week"},     {"weekday", "weekday"}, {"dw", "weekday"},
         {"hour", "hour"},     {"hh", "hour"},     {"minute", "minute"}, {"mi", "minute"},     {"n", "minute"},
-        {"second", "second"}, {"ss", "second"},   {"s", "second"},    {"millisecond", "millisecond"}, {"ms", "millisecond"}};
+        {"second", "second"}, {"ss", "second"},   {"s", "second"},    {"millisecond", "millisecond"}, {"ms", "millisecond"},
+        {"iso_week", "isoweek"}, {"isowk", "isoweek"}, {"isoww", "isoweek"}, {"microsecond", "microsecond"},
+        {"mcs", "microsecond"}, {"nanosecond", "nanosecond"}, {"ns", "nanosecond"}};
     auto it = parts.find(w);
     if (it == parts.end()) throw std::runtime_error("Invalid date part '" + w + "'.");
     return it->second;
@@ -1838,11 +2285,56 @@ std::string Writer::Func(const Expr& e, SType& t) {
             throw std::runtime_error("The " + n + " function requires " + std::to_string(lo) +
                                      (lo == hi ? "" : " to " + std::to_string(hi)) + " argument(s).");
     };
-    if (n == "COUNT") {
-        t = Simple(Ty::Int, "int");
-        if (e.a.empty() || e.a[0].k == EK::Star) return "count(*)::int";
+    if (const std::string misfit = WindowMisfit(e); !misfit.empty()) throw std::runtime_error(misfit);
+    // A window: the rows it partitions and orders (texts as the rule sorts them).
+    std::string over;
+    if (e.over) {
+        const Over& w = *e.over;
+        over = " OVER (";
+        for (size_t i = 0; i < w.partition.size(); ++i) {
+            SType pt;
+            over += (i ? ", " : "PARTITION BY ") + Expr_(w.partition[i], pt);
+        }
+        for (size_t i = 0; i < w.order.size(); ++i) {
+            SType ot;
+            const std::string x = Expr_(w.order[i].e, ot);
+            over += (i ? ", " : w.partition.empty() ? "ORDER BY " : " ORDER BY ") + OrderKey(x, ot, w.order[i].desc);
+        }
+        if (!w.frame.empty()) over += " " + w.frame;
+        over += ")";
+    }
+    if (e.over && (n == "ROW_NUMBER" || n == "RANK" || n == "DENSE_RANK" || n == "NTILE")) {
+        need(n == "NTILE" ? 1 : 0, n == "NTILE" ? 1 : 0);
+        t = Simple(Ty::Int, "bigint");
         SType at;
-        return std::string("count(") + (e.distinct ? "DISTINCT " : "") + arg(0, at) + ")::int";
+        return Lower(n) + "(" + (n == "NTILE" ? "(" + arg(0, at) + ")::int" : std::string()) + ")" + over;
+    }
+    if (e.over && (n == "LAG" || n == "LEAD" || n == "FIRST_VALUE" || n == "LAST_VALUE")) {
+        const bool shift = n == "LAG" || n == "LEAD";
+        need(1, shift ? 3 : 1);
+        const std::string x = arg(0, t);
+        std::string args = x;
+        if (e.a.size() > 1) {
+            SType kt;
+            args += ", (" + arg(1, kt) + ")::int";
+        }
+        if (e.a.size() > 2) {
+            // The default takes the value's type.
+            SType dt;
+            const std::string d = arg(2, dt);
+            args += ", " + (dt.ty == t.ty || dt.ty == Ty::Null ? d + (t.ty == Ty::Num || t.ty == Ty::Money ? "::" + PgType(t) : "")
+                                                                : Cast(d, dt, t));
+        }
+        return Lower(n) + "(" + args + ")" + over;
+    }
+    if (e.over && n != "COUNT" && n != "COUNT_BIG" && n != "SUM" && n != "MIN" && n != "MAX" && n != "AVG")
+        Unsupported("The function " + n + " ... OVER");
+    if (n == "COUNT" || n == "COUNT_BIG") {
+        t = Simple(Ty::Int, n == "COUNT" ? "int" : "bigint");
+        const std::string pg = "::" + PgType(t);
+        if (e.a.empty() || e.a[0].k == EK::Star) return "(count(*)" + over + ")" + pg;
+        SType at;
+        return std::string("(count(") + (e.distinct ? "DISTINCT " : "") + arg(0, at) + ")" + over + ")" + pg;
     }
     if (n == "SUM" || n == "MIN" || n == "MAX" || n == "AVG") {
         need(1, 1);
@@ -1850,19 +2342,20 @@ std::string Writer::Func(const Expr& e, SType& t) {
         const std::string a = std::string(e.distinct ? "DISTINCT " : "") + arg(0, at);
         if (n == "MIN" || n == "MAX") {
             t = at;
-            return Lower(n) + "(" + a + ")";
+            return Lower(n) + "(" + a + ")" + over;
         }
         NumberFunctionType(n, at, t);
-        if (at.ty == Ty::Num || at.ty == Ty::Money) return Lower(n) + "(" + a + ")::" + PgType(t);
+        if (at.ty == Ty::Num || at.ty == Ty::Money) return "(" + Lower(n) + "(" + a + ")" + over + ")::" + PgType(t);
         if (at.ty == Ty::Int || at.ty == Ty::Bit) {
-            if (n == "AVG") return "trunc(avg(" + a + "))::" + PgType(t);
-            return "sum(" + a + ")::" + PgType(t);
+            if (n == "AVG") return "trunc(avg(" + a + ")" + over + ")::" + PgType(t);
+            return "(sum(" + a + ")" + over + ")::" + PgType(t);
         }
         t = Simple(Ty::Float, "float");
         // (The server's own average of doubles keeps a sum of squares, which
         // overflows long before the sum does.)
-        if (n == "AVG") return "(sum(" + a + ")::double precision / count(" + a + "))";
-        return Lower(n) + "(" + a + ")::double precision";
+        if (n == "AVG")
+            return "((sum(" + a + ")" + over + ")::double precision / (count(" + a + ")" + over + "))";
+        return "(" + Lower(n) + "(" + a + ")" + over + ")::double precision";
     }
     if (n == "ISNULL" || n == "COALESCE") {
         if (n == "ISNULL") need(2, 2);
@@ -1882,6 +2375,11 @@ std::string Writer::Func(const Expr& e, SType& t) {
         std::string sql = "COALESCE(";
         for (size_t i = 0; i < parts.size(); ++i) {
             if (i) sql += ", ";
+            // ISNULL's replacement takes the first argument's type, cut to its length.
+            if (n == "ISNULL" && i == 1 && all.ty == Ty::Text && all.len > 0 && types[1].ty == Ty::Text) {
+                sql += Cast(parts[i], types[i], all);
+                continue;
+            }
             sql += types[i].ty == all.ty || types[i].ty == Ty::Null || all.ty == Ty::Unknown || all.ty == Ty::Null
                        ? parts[i]
                        : Cast(parts[i], types[i], all);
@@ -1915,6 +2413,9 @@ std::string Writer::Func(const Expr& e, SType& t) {
         SType a, b;
         const std::string x = arg(0, a), y = arg(1, b);
         t = a;
+        // Texts are alike as = finds them.
+        if (a.ty == Ty::Text || b.ty == Ty::Text)
+            return "(CASE WHEN " + Compare(x, a, "=", y, b, &e.a[0], &e.a[1]) + " THEN NULL ELSE " + x + " END)";
         return "NULLIF(" + x + ", " + y + ")";
     }
     if (n == "LEN") {
@@ -1937,7 +2438,8 @@ std::string Writer::Func(const Expr& e, SType& t) {
         SType a, b;
         const std::string x = arg(0, a), k = arg(1, b);
         t = a.ty == Ty::Text ? a : Simple(Ty::Text, "varchar");
-        return Lower(n) + "(" + (a.ty == Ty::Text ? x : Cast(x, a, t)) + ", " + k + ")";
+        return Lower(n) + "(" + (a.ty == Ty::Text ? x : Cast(x, a, t)) + ", tsql.length_arg(" + k + ", " +
+               PgText(Lower(n)) + "))";
     }
     if (n == "SUBSTRING") {
         need(3, 3);
@@ -2010,27 +2512,56 @@ std::string Writer::Func(const Expr& e, SType& t) {
         t.len = -1;
         return "repeat(" + x + ", (" + k + ")::int)";
     }
+    if (n == "STR") {
+        need(1, 3);
+        SType a, b, c;
+        const std::string x = arg(0, a);
+        t = Simple(Ty::Text, "varchar");
+        t.len = -1;
+        return "tsql.str((" + x + ")::double precision, " + (e.a.size() > 1 ? "(" + arg(1, b) + ")::int" : "10") + ", " +
+               (e.a.size() > 2 ? "(" + arg(2, c) + ")::int" : "0") + ")";
+    }
     if (n == "YEAR" || n == "MONTH" || n == "DAY") {
         need(1, 1);
         SType a;
         t = Simple(Ty::Int, "int");
         return "extract(" + Lower(n) + " from (" + arg(0, a) + ")::timestamp)::int";
     }
-    if (n == "DATEDIFF" || n == "DATEADD" || n == "DATEPART") {
+    if (n == "DATENAME") {
+        need(2, 2);
+        const std::string part = DatePart(e.a[0]);
+        t = Simple(Ty::Text, "nvarchar");
+        t.len = 30;
+        // Names in the session's language, Simplified Chinese: a month is its
+        // two-digit number there, a day 星期一 to 星期日.
+        if (part == "weekday")
+            return "(ARRAY['星期日', '星期一', '星期二', '星期三', '星期四', '星期五', '星期六'])[extract(dow from " +
+                   DateValue(e.a[1], false) + ")::int + 1]";
+        if (part == "month") return "to_char(" + DateValue(e.a[1], false) + ", 'MM')";
+        Expr datepart = e;
+        datepart.s = "DATEPART";
+        SType it;
+        return "(" + Func(datepart, it) + ")::text";
+    }
+    if (n == "DATEDIFF" || n == "DATEDIFF_BIG" || n == "DATEADD" || n == "DATEPART") {
         need(n == "DATEPART" ? 2 : 3, n == "DATEPART" ? 2 : 3);
         const std::string part = DatePart(e.a[0]);
         SType a, b;
-        // A date argument as a datetime holds it (a text at T-SQL's steps).
+        // A date argument as a datetime holds it (a text at T-SQL's steps;
+        // DATEDIFF reads a text as a datetime2, its milliseconds as written).
         auto dateArg = [&](size_t i, SType& at) {
-            const std::string x = arg(i, at);
-            return "(" + (at.ty == Ty::DateTime ? x : Cast(x, at, Simple(Ty::DateTime, "datetime"))) + ")::timestamp";
+            return DateValue(e.a.at(i), n != "DATEPART" && n != "DATEADD", &at);
         };
         if (n == "DATEPART") {
             const std::string d = dateArg(1, a);
             t = Simple(Ty::Int, "int");
-            if (part == "weekday") return "(extract(dow from " + d + ")::int + 1)";
+            // The weekday and the week count from the first day of the week (SET DATEFIRST).
+            if (part == "weekday") return "tsql.weekday(" + d + ")";
+            if (part == "week") return "tsql.week(" + d + ")";
+            if (part == "isoweek") return "extract(week from " + d + ")::int";
             if (part == "millisecond") return "(extract(milliseconds from " + d + ")::int % 1000)";
-            if (part == "week") Unsupported("DATEPART(week, ...)");
+            if (part == "microsecond") return "(extract(microseconds from " + d + ")::int % 1000000)";
+            if (part == "nanosecond") return "(extract(microseconds from " + d + ")::int % 1000000 * 1000)";
             return "extract(" + part + " from " + d + ")::int";
         }
         if (n == "DATEADD") {
@@ -2047,14 +2578,30 @@ std::string Writer::Func(const Expr& e, SType& t) {
                    PgText("Adding a value to a 'datetime' column caused an overflow.") + ")::tsql.datetime";
         }
         const std::string from = dateArg(1, a), to = dateArg(2, b);
-        t = Simple(Ty::Int, "int");
+        t = Simple(Ty::Int, n == "DATEDIFF_BIG" ? "bigint" : "int");
+        // A count past int's range is DATEDIFF's own error; DATEDIFF_BIG counts in a bigint.
+        auto whole = [&](const std::string& c) {
+            return n == "DATEDIFF_BIG" ? "(" + c + ")::bigint" : "tsql.datediff_int(" + c + ")";
+        };
         auto months = [](const std::string& x) {
             return "(extract(year from " + x + ")::int * 12 + extract(month from " + x + ")::int)";
         };
         auto seconds = [&](const char* unit, const char* per) {
-            return "(floor(extract(epoch from date_trunc('" + std::string(unit) + "', " + to + ")) - extract(epoch from date_trunc('" +
-                   unit + "', " + from + ")))::bigint / " + per + ")::int";
+            return whole("(floor(extract(epoch from date_trunc('" + std::string(unit) + "', " + to +
+                         ")) - extract(epoch from date_trunc('" + unit + "', " + from + ")))::bigint / " + per + ")");
         };
+        // Parts finer than a second: the boundaries crossed, at the part's own step.
+        auto fine = [&](const char* unit, const char* per) {
+            return whole("round((extract(epoch from date_trunc('" + std::string(unit) + "', " + to +
+                         ")) - extract(epoch from date_trunc('" + unit + "', " + from + "))) * " + per + ")");
+        };
+        if (part == "millisecond") return fine("milliseconds", "1000");
+        if (part == "microsecond") return fine("microseconds", "1000000");
+        if (part == "nanosecond") return fine("microseconds", "1000000000");
+        // Weeks from Sunday to Sunday, whatever the first day of the week.
+        if (part == "week")
+            return whole("(floor((" + to + "::date - date '1900-01-07') / 7.0) - floor((" + from +
+                         "::date - date '1900-01-07') / 7.0))");
         if (part == "year") return "(extract(year from " + to + ")::int - extract(year from " + from + ")::int)";
         if (part == "quarter")
             return "((extract(year from " + to + ")::int * 4 + extract(quarter from " + to + ")::int) - (extract(year from " +
@@ -2065,6 +2612,28 @@ std::string Writer::Func(const Expr& e, SType& t) {
         if (part == "minute") return seconds("minute", "60");
         if (part == "second") return seconds("second", "1");
         Unsupported("DATEDIFF(" + part + ", ...)");
+    }
+    if (n == "ERROR_MESSAGE" || n == "ERROR_NUMBER" || n == "ERROR_SEVERITY" || n == "ERROR_STATE" ||
+        n == "ERROR_LINE" || n == "ERROR_PROCEDURE") {
+        // The error a CATCH block handles; NULL outside one.
+        need(0, 0);
+        const SqlError* caught = s.catching.empty() ? nullptr : &s.catching.back();
+        if (n == "ERROR_MESSAGE" || n == "ERROR_PROCEDURE") {
+            t = Simple(Ty::Text, "nvarchar(4000)");
+            t.len = 4000;
+            if (!caught || n == "ERROR_PROCEDURE") return "NULL::text";
+            return Bind(vb::Variant(caught->message), t);
+        }
+        t = Simple(Ty::Int, "int");
+        if (!caught) return "NULL::int";
+        const int v = n == "ERROR_NUMBER" ? ErrorNumber(*caught) : n == "ERROR_SEVERITY" ? 16 : n == "ERROR_STATE" ? caught->state : 1;
+        return std::to_string(v);
+    }
+    if (n == "XACT_STATE") {
+        // 1 in a transaction, -1 in one left uncommittable, 0 outside.
+        need(0, 0);
+        t = Simple(Ty::Int, "int");
+        return std::to_string(s.TranCount() == 0 ? 0 : s.doomed ? -1 : 1);
     }
     if (n == "SCOPE_IDENTITY") {
         need(0, 0);
@@ -2086,7 +2655,283 @@ std::string Writer::Func(const Expr& e, SType& t) {
                ", '^.*[.]|[\\[\\]]', '', 'g')) AND (c.relnamespace = pg_my_temp_schema() OR c.relnamespace = "
                "current_schema()::regnamespace) LIMIT 1)";
     }
+    if (std::string out; Builtin(e, t, out)) return out;
     Unsupported("The function " + n);
+}
+
+SType Writer::TypeOnly(const Expr& e) {
+    std::vector<Bound> none;
+    Writer w(s, none);
+    w.scope = scope;
+    w.outer = outer;
+    w.ctes = ctes;
+    SType t;
+    w.Expr_(e, t);
+    return t;
+}
+
+// A conversion written as CAST (e) writes it, over a value already written.
+Expr Over(const Expr& e, const Writer::Written& w, Writer& writer) {
+    Expr c = e;
+    Expr value;
+    value.k = EK::Var;
+    value.s = "@@written";
+    c.a[0] = value;
+    writer.written = &w;
+    return c;
+}
+
+// A value as the text CONVERT to varchar without a style makes of it.
+std::string Writer::AsText(const Expr& e, SType* type) {
+    Written w;
+    w.sql = Expr_(e, w.type);
+    if (type) *type = w.type;
+    if (w.type.ty == Ty::Text || w.type.ty == Ty::Null || w.type.ty == Ty::Unknown) return w.sql;
+    Expr c;
+    c.k = EK::Cast;
+    c.castTo = Simple(Ty::Text, "varchar");
+    c.castTo.len = -1;
+    c.a.push_back(e);
+    const Written* saved = written;
+    const Expr over = Over(c, w, *this);
+    SType t;
+    const std::string r = Expr_(over, t);
+    written = saved;
+    return r;
+}
+
+// A call the file's own routine answers (FORMAT and its cultures, and the
+// like): worked out here before the statement is sent, its value bound.
+std::string Writer::Evaluated(const Expr& e, const char* fn, const std::vector<const Expr*>& args,
+                              const std::string& tail, const SType& result) {
+    bool constant = true;
+    for (const Expr* a : args) constant = constant && ReadsNoTable(*a);
+    if (!constant && item == &e) {
+        // A select item over a table's values: worked out as its rows come.
+        ClientColumn c;
+        c.item = itemColumn;
+        c.fn = fn;
+        c.tail = tail;
+        c.result = result;
+        item = nullptr;
+        for (const Expr* a : args) {
+            SType at;
+            clientArgs.push_back("(" + Expr_(*a, at) + ")::text");
+            c.types.push_back(at);
+        }
+        c.first = clientArgs.size() - args.size();   // (counted from the statement's own columns)
+        clientColumns.push_back(std::move(c));
+        return "NULL::text";
+    }
+    const std::optional<std::string> v = s.Evaluate(fn, args, tail);
+    return Bind(v ? vb::Variant(*v) : vb::Variant::Null(), result);
+}
+
+// TRY_CAST and TRY_CONVERT: the conversion CAST writes, run over the value
+// where a failure gives NULL.
+std::string Writer::TryCast(const Expr& e, const std::string& a, const SType& from, SType& t) {
+    std::vector<Bound> none;
+    Writer w(s, none);
+    Written value;
+    value.type = from;
+    std::string pg = from.ty == Ty::Null || from.ty == Ty::Unknown ? "text" : PgType(from);
+    value.sql = "$1::" + pg.substr(0, pg.find(" COLLATE"));
+    Expr plain = Over(e, value, w);
+    plain.s.clear();
+    const std::string q = w.Expr_(plain, t);
+    if (!none.empty()) Unsupported("TRY_CONVERT with this style");
+    pg = PgType(t);
+    return "tsql.try(" + PgText("SELECT (" + q + ")::text") + ", (" + a + ")::text)::" + pg.substr(0, pg.find(" COLLATE"));
+}
+
+// FOR XML PATH: the rows as one text, each value in an element of its
+// column's name (none for a column without one or named text()), each row
+// in one of the path's name; with value('.') the text alone.
+std::string Writer::ForXml(const Query& q, std::vector<ColHint>* hints) {
+    Query plain = q;
+    plain.forXmlPath = false;
+    std::vector<ColHint> cols;
+    const std::string inner = Query_(plain, &cols);
+    SType text = Simple(Ty::Text, "varchar");
+    text.len = -1;
+    std::string names, row;
+    for (size_t i = 0; i < cols.size(); ++i) {
+        const std::string c = "c" + std::to_string(i + 1);
+        names += (i ? ", " : "") + c;
+        const Ty ty = cols[i].type.ty;
+        std::string v = ty == Ty::Text || ty == Ty::Null || ty == Ty::Unknown ? c : Cast(c, cols[i].type, text);
+        if (!q.xmlText) v = "tsql.xml_escape(" + v + ")";
+        const std::string name = cols[i].named && !cols[i].star ? cols[i].name : std::string();
+        if (!name.empty() && name != "text()" && !q.xmlText)
+            v = PgText("<" + name + ">") + " || " + v + " || " + PgText("</" + name + ">");
+        row += (row.empty() ? "" : " || ") + ("coalesce(" + v + ", '')");
+    }
+    if (!q.xmlRow.empty() && !q.xmlText) row = PgText("<" + q.xmlRow + ">") + " || " + row + " || " + PgText("</" + q.xmlRow + ">");
+    if (hints) {
+        ColHint h;
+        h.named = false;
+        h.type = Simple(Ty::Text, "nvarchar");
+        h.type.len = -1;
+        hints->assign(1, h);
+    }
+    return "SELECT string_agg(" + row + ", '') FROM (" + inner + ") AS " + PgQuote("xml") + " (" + names + ")";
+}
+
+// The built-in functions of later T-SQL versions.
+bool Writer::Builtin(const Expr& e, SType& t, std::string& out) {
+    const std::string& n = e.s;
+    auto need = [&](size_t lo, size_t hi) {
+        if (e.a.size() < lo || e.a.size() > hi)
+            throw std::runtime_error("The " + Lower(n) + " function requires " + std::to_string(lo) +
+                                     (lo == hi ? "" : " to " + std::to_string(hi)) + " argument(s).");
+    };
+    auto arg = [&](size_t i) {
+        SType at;
+        return Expr_(e.a.at(i), at);
+    };
+    auto all = [&](size_t from) {
+        std::vector<const Expr*> args;
+        for (size_t i = from; i < e.a.size(); ++i) args.push_back(&e.a[i]);
+        return args;
+    };
+    auto text = [](const char* name, int len) {
+        SType r = Simple(Ty::Text, name);
+        r.len = len;
+        return r;
+    };
+    if (n == "CONCAT" || n == "CONCAT_WS") {
+        need(n == "CONCAT" ? 2 : 3, 254);
+        t = text("varchar", -1);
+        for (size_t i = 0; i < e.a.size(); ++i) {
+            const std::string x = AsText(e.a[i]);
+            out += n == "CONCAT" ? (i ? " || " : "(") + ("coalesce(" + x + ", '')") : (i ? ", " : "concat_ws(") + x;
+        }
+        out += ")";
+        return true;
+    }
+    if (n == "STRING_AGG") {
+        need(2, 2);
+        t = text("varchar", -1);
+        out = "string_agg(" + AsText(e.a[0]) + ", " + AsText(e.a[1]) + ")";
+        return true;
+    }
+    if (n == "STUFF") {
+        need(4, 4);
+        SType first;
+        const std::string x = AsText(e.a[0], &first);
+        t = first.ty == Ty::Text ? first : text("varchar", -1);
+        t.len = -1;
+        out = "tsql.stuff(" + x + ", (" + arg(1) + ")::bigint, (" + arg(2) + ")::bigint, " + AsText(e.a[3]) + ")";
+        return true;
+    }
+    if (n == "EOMONTH") {
+        need(1, 2);
+        t = Simple(Ty::DateTime, "date");
+        out = "tsql.eomonth(" + DateValue(e.a[0], false) + (e.a.size() > 1 ? ", (" + arg(1) + ")::bigint" : "") + ")";
+        return true;
+    }
+    if (n == "DATEFROMPARTS" || n == "DATETIMEFROMPARTS") {
+        const bool date = n == "DATEFROMPARTS";
+        need(date ? 3 : 7, date ? 3 : 7);
+        out = std::string("tsql.fromparts('") + (date ? "date" : "datetime") + "'";
+        for (size_t i = 0; i < e.a.size(); ++i) out += ", (" + arg(i) + ")::bigint";
+        out += ")";
+        t = Simple(Ty::DateTime, date ? "date" : "datetime");
+        out = date ? out + "::date" : "tsql.ticks(" + out + ")::tsql.datetime";
+        return true;
+    }
+    if (n == "CHAR" || n == "NCHAR") {
+        need(1, 1);
+        t = text(n == "CHAR" ? "char(1)" : "nchar(1)", 1);
+        out = "chr((" + arg(0) + ")::int)";
+        return true;
+    }
+    if (n == "ASCII" || n == "UNICODE") {
+        need(1, 1);
+        t = Simple(Ty::Int, "int");
+        out = "ascii(" + AsText(e.a[0]) + ")";
+        return true;
+    }
+    if (n == "SQUARE") {
+        need(1, 1);
+        t = Simple(Ty::Float, "float");
+        out = "power((" + arg(0) + ")::double precision, 2)";
+        return true;
+    }
+    if (n == "DATALENGTH") {
+        need(1, 1);
+        SType at;
+        const std::string x = Expr_(e.a[0], at);
+        const std::string kind = DataLengthOf(at, e.a[0]);
+        t = Simple(Ty::Int, "int");
+        if (kind == "n" || kind == "v") out = "tsql.datalength(" + x + ", " + (kind == "n" ? "true" : "false") + ")";
+        else if (!kind.empty()) out = "(CASE WHEN (" + x + ") IS NULL THEN NULL ELSE " + kind + " END)";
+        else out = "octet_length((" + x + ")::bytea)";
+        return true;
+    }
+    if (n == "POWER") {
+        need(2, 2);
+        SType at;
+        const std::string x = Expr_(e.a[0], at);
+        t = PowerType(at);
+        const std::string p = "power((" + x + ")::double precision, (" + arg(1) + ")::double precision)";
+        if (t.ty == Ty::Int) out = "trunc(" + p + ")::" + PgType(t);
+        else if (t.ty == Ty::Num || t.ty == Ty::Money)
+            out = "round((" + p + ")::numeric, " + std::to_string(t.ty == Ty::Money ? 4 : t.scale) + ")::" + PgType(t);
+        else out = p;
+        return true;
+    }
+    if (n == "ISNUMERIC" && e.a.size() == 1 && !ReadsNoTable(e.a[0]) && item != &e) {
+        // Over a table's values in a condition, the server works it out (tsql.isnumeric).
+        SType at;
+        const std::string x = Expr_(e.a[0], at);
+        t = Simple(Ty::Int, "int");
+        out = at.IsNumeric() ? "(CASE WHEN (" + x + ") IS NULL THEN 0 ELSE 1 END)" : "tsql.isnumeric((" + x + ")::text)";
+        return true;
+    }
+    // The file's routines (over values that are the same for every row, or
+    // row by row as a select item).
+    static const struct {
+        const char* name;
+        const char* fn;
+        size_t lo, hi;
+        Ty ty;
+        const char* type;
+        int len;
+    } routines[] = {{"QUOTENAME", "tsql_quotename", 1, 2, Ty::Text, "nvarchar", 258},
+                    {"PARSENAME", "tsql_parsename", 2, 2, Ty::Text, "nvarchar(128)", 128},
+                    {"ISNUMERIC", "tsql_isnumeric", 1, 1, Ty::Int, "int", 0}};
+    for (const auto& r : routines) {
+        if (n != r.name) continue;
+        need(r.lo, r.hi);
+        t = Simple(r.ty, r.type);
+        t.len = r.len;
+        out = Evaluated(e, r.fn, all(0), "", t);
+        return true;
+    }
+    if (n == "FORMAT") {
+        need(2, 3);
+        const SType at = TypeOnly(e.a[0]);
+        const std::string kind = FormatKind(at);
+        if (kind.empty()) throw std::runtime_error(FormatTypeError(at));
+        t = text("nvarchar", -1);
+        out = Evaluated(e, "tsql_format", all(0), ", " + PgText(kind), t);
+        return true;
+    }
+    return false;
+}
+
+// A date argument: a text literal read as T-SQL reads it (exact: its
+// milliseconds as written, as a datetime2; else at a datetime's ticks),
+// any other value converted to a datetime.
+std::string Writer::DateValue(const Expr& a, bool exact, SType* type) {
+    DateParts p;
+    if (type) *type = Simple(Ty::DateTime, "datetime");
+    if (a.k == EK::Str && ParseDate(a.s, p, nullptr, exact)) return "timestamp " + PgText(FormatDate(p));
+    SType at;
+    const std::string x = Expr_(a, at);
+    if (type && at.ty == Ty::DateTime) *type = at;
+    return "(" + (at.ty == Ty::DateTime ? x : Cast(x, at, Simple(Ty::DateTime, "datetime"))) + ")::timestamp";
 }
 
 // ---------------------------------------------------------------- queries
@@ -2094,8 +2939,36 @@ std::string Writer::Func(const Expr& e, SType& t) {
 std::string Writer::From(const TableRef& r) {
     switch (r.kind) {
     case TableRef::Table: {
-        if (r.function) Unsupported("A table-valued function");
+        if (r.function) {
+            // STRING_SPLIT(text, separator [, 1]): a row for each piece (empty
+            // ones too); with the third argument 1 each piece has its ordinal.
+            if (!IEquals(r.name.back(), "string_split")) Unsupported("A table-valued function");
+            if (r.args.size() < 2 || r.args.size() > 3)
+                throw std::runtime_error("The STRING_SPLIT function requires 2 or 3 argument(s).");
+            SType at, st;
+            const std::string text = Expr_(r.args[0], at), sep = Expr_(r.args[1], st);
+            const bool ordinal = r.args.size() == 3 && r.args[2].k == EK::Num && r.args[2].s == "1";
+            Source src;
+            src.alias = r.alias.empty() ? "string_split" : r.alias;
+            SType piece = Simple(Ty::Text, "nvarchar(4000)");
+            piece.len = 4000;
+            src.cols.emplace_back("value", piece);
+            if (ordinal) src.cols.emplace_back("ordinal", Simple(Ty::Int, "bigint"));
+            scope.push_back(src);
+            return std::string("(SELECT u.value COLLATE tsql.ci_as AS value") + (ordinal ? ", u.ordinal" : "") +
+                   " FROM unnest(CASE WHEN length(" + sep + ") = 1 THEN string_to_array((" + text + ") COLLATE \"C\", (" +
+                   sep + ") COLLATE \"C\") END) WITH ORDINALITY AS u(value, ordinal)) AS " + PgQuote(src.alias);
+        }
         const std::string& name = r.name.back();
+        if (r.name.size() == 1)
+            for (auto it = ctes.rbegin(); it != ctes.rend(); ++it)
+                if (IEquals(it->name, name)) {
+                    Source src;
+                    src.alias = r.alias.empty() ? it->name : r.alias;
+                    src.cols = it->cols;
+                    scope.push_back(src);
+                    return PgQuote(it->sqlName) + " AS " + PgQuote(src.alias);
+                }
         const ServerTable* t = s.Table(name);
         if (!t) throw std::runtime_error("no such table: " + name);
         Source src;
@@ -2121,28 +2994,107 @@ std::string Writer::From(const TableRef& r) {
         return "(" + sql + ") AS " + PgQuote(r.alias);
     }
     case TableRef::Join: {
+        if (r.join == "CROSS APPLY" || r.join == "OUTER APPLY") {
+            // A query of the rows before it, one row for each of them.
+            if (const std::string misfit = ApplyMisfit(r); !misfit.empty()) throw std::runtime_error(misfit);
+            const std::string l = From(*r.l);
+            const std::string rr = From(*r.r);
+            return l + (r.join == "CROSS APPLY" ? " CROSS JOIN LATERAL " + rr : " LEFT JOIN LATERAL " + rr + " ON true");
+        }
         const std::string l = From(*r.l);
         const std::string rr = From(*r.r);
         if (r.join == "CROSS") return l + " CROSS JOIN " + rr;
         if (r.join != "INNER" && r.join != "LEFT" && r.join != "RIGHT" && r.join != "FULL") Unsupported(r.join + " JOIN");
         return l + " " + r.join + " JOIN " + rr + " ON " + Cond(*r.on);
     }
-    default: Unsupported("PIVOT");
+    case TableRef::Pivot: {
+        // The grouping T-SQL means by it: one row for each set of the
+        // source's other columns, one column for each value named, the
+        // aggregate over the rows whose pivot column holds that value.
+        const Expr& agg = r.args[0];
+        if (const std::string misfit = PivotMisfit(r); !misfit.empty()) throw std::runtime_error(misfit);
+        if (r.l->kind == TableRef::Join) throw std::runtime_error("PIVOT over a join is not supported; pivot a derived table.");
+        const std::vector<Source> saved = scope;
+        scope.clear();
+        const std::string from = From(*r.l);
+        const Source src = scope.back();
+        std::vector<std::pair<std::string, SType>> cols = src.cols;
+        if (src.table)
+            for (const ServerColumn& c : src.table->cols) cols.emplace_back(c.name, c.type);
+        const std::string& valueCol = agg.a[0].parts.back();
+        SType pivotType;
+        bool hasValue = false, hasPivot = false;
+        std::string groups;
+        Source out;
+        out.alias = r.alias;
+        auto column = [&](const std::string& name) {
+            Expr c;
+            c.k = EK::Column;
+            c.parts = {src.alias, name};
+            return c;
+        };
+        for (const auto& c : cols) {
+            if (IEquals(c.first, valueCol)) { hasValue = true; continue; }
+            if (IEquals(c.first, r.pivotColumn)) { pivotType = c.second; hasPivot = true; continue; }
+            groups += (groups.empty() ? "" : ", ") + PgQuote(src.alias) + "." + PgQuote(c.first);
+            out.cols.push_back(c);
+        }
+        if (!hasValue) throw std::runtime_error("Invalid column name '" + valueCol + "'.");
+        if (!hasPivot) throw std::runtime_error("Invalid column name '" + r.pivotColumn + "'.");
+        std::string items = groups;
+        for (const std::string& v : r.pivotValues) {
+            Expr value;
+            value.k = pivotType.IsNumeric() ? EK::Num : EK::Str;
+            value.s = v;
+            if (pivotType.ty == Ty::Text) {
+                // (compared under the rule, whatever rule the source's column has)
+                Expr ruled;
+                ruled.k = EK::Collate;
+                ruled.s = "Chinese_PRC_CI_AS";
+                ruled.a = {value};
+                value = ruled;
+            }
+            Expr holds;
+            holds.k = EK::Binary;
+            holds.s = "=";
+            holds.a = {column(r.pivotColumn), value};
+            Expr when;
+            when.k = EK::Case;
+            when.a = {holds, column(valueCol)};
+            Expr call = agg;
+            call.a = {when};
+            SType t;
+            items += (items.empty() ? "" : ", ") + Expr_(call, t) + " AS " + PgQuote(v);
+            out.cols.emplace_back(v, t);
+        }
+        scope = saved;
+        scope.push_back(out);
+        return "(SELECT " + items + " FROM " + from + (groups.empty() ? "" : " GROUP BY " + groups) + ") AS " +
+               PgQuote(r.alias);
     }
+    }
+    Unsupported("This FROM");
 }
 
 std::string Writer::Spec(const QuerySpec& q, std::vector<ColHint>* hints, const Query* whole) {
-    if (q.topPercent || q.withTies) Unsupported("TOP ... PERCENT/WITH TIES");
+    if (q.withTies && (q.topPercent || !whole || whole->orderBy.empty())) throw std::runtime_error(kTiesWithoutOrder);
+    if (q.top && whole && whole->offset) throw std::runtime_error(kTopWithOffset);
+    // Only the statement's own select list takes items worked out as rows
+    // come (not a DISTINCT one: its rows are told apart by their values).
+    const bool own = clientItems && hints && whole && !q.distinct;
+    clientItems = false;
     std::string from;
     for (const TableRef& r : q.from) from += (from.empty() ? " FROM " : ", ") + From(r);
     std::string sql = q.distinct ? "SELECT DISTINCT " : "SELECT ";
     bool first = true;
+    std::vector<std::string> columns;   // each result column's SQL, for ORDER BY its place
     for (const SelectItem& it : q.items) {
         if (it.e.k == EK::Star) {
             for (const Source& src : scope) {
                 if (!it.e.parts.empty() && !IEquals(src.alias, it.e.parts.back())) continue;
                 auto add = [&](const std::string& col, const SType& ty) {
-                    sql += (first ? "" : ", ") + PgQuote(src.alias) + "." + PgQuote(col);
+                    columns.push_back(PgQuote(src.alias) + "." + PgQuote(col));
+                    sql += (first ? "" : ", ") + columns.back();
                     first = false;
                     if (hints) {
                         ColHint h;
@@ -2159,12 +3111,16 @@ std::string Writer::Spec(const QuerySpec& q, std::vector<ColHint>* hints, const 
             continue;
         }
         SType ty;
+        item = own && it.e.k == EK::Func ? &it.e : nullptr;
+        itemColumn = hints ? hints->size() : 0;
         std::string x = Expr_(it.e, ty);
+        item = nullptr;
         if (ty.ty == Ty::Bit && it.e.k != EK::Column && it.e.k != EK::Var && it.e.k != EK::Cast && it.e.k != EK::Func &&
             it.e.k != EK::Case && it.e.k != EK::Param)
             Unsupported("A condition as a value");
         std::string name = it.hasAlias ? it.alias : it.e.k == EK::Column ? it.e.parts.back() : std::string();
         sql += (first ? "" : ", ") + x + " AS " + PgQuote(name.empty() ? "?column?" : name);
+        columns.push_back(x);
         first = false;
         if (hints) {
             ColHint h;
@@ -2174,8 +3130,11 @@ std::string Writer::Spec(const QuerySpec& q, std::vector<ColHint>* hints, const 
             hints->push_back(h);
         }
     }
+    if (own)
+        for (const std::string& a : clientArgs) sql += ", " + a;
     sql += from;
-    if (q.where) sql += " WHERE " + Cond(*q.where);
+    const std::string where = q.where ? " WHERE " + Cond(*q.where) : std::string();
+    sql += where;
     if (!q.groupBy.empty()) {
         sql += " GROUP BY ";
         for (size_t i = 0; i < q.groupBy.size(); ++i) {
@@ -2191,6 +3150,14 @@ std::string Writer::Spec(const QuerySpec& q, std::vector<ColHint>* hints, const 
             std::string x;
             if (o.e.k == EK::Num && o.e.s.find('.') == std::string::npos) {
                 x = o.e.s;
+                // (A column worked out as its rows come has no value to sort by here.)
+                const size_t at = size_t(std::atoi(o.e.s.c_str()));
+                for (const ClientColumn& c : clientColumns)
+                    if (own && c.item + 1 == at) Unsupported("ORDER BY this column");
+                // A text is sorted by the rule's keys, which are expressions of the column's own SQL.
+                if (!q.distinct && hints && at >= 1 && at <= columns.size() && at <= hints->size() &&
+                    (*hints)[at - 1].type.ty == Ty::Text)
+                    x = "(" + columns[at - 1] + ")";
             } else if (o.e.k == EK::Column && o.e.parts.size() == 1) {
                 // A column of the result by its name, else a column of the tables.
                 bool alias = false;
@@ -2214,8 +3181,21 @@ std::string Writer::Spec(const QuerySpec& q, std::vector<ColHint>* hints, const 
     }
     if (q.top) {
         SType tt;
-        sql += " LIMIT " + Expr_(*q.top, tt);
+        const std::string n = Expr_(*q.top, tt);
+        if (q.withTies) sql += " FETCH FIRST (" + n + ") ROWS WITH TIES";
+        else if (q.topPercent)
+            sql += " LIMIT (SELECT ceil(count(*) * (" + n + ") / 100.0)::bigint FROM (SELECT 1" + from + where + ") AS p)";
+        else sql += " LIMIT " + n;
     }
+    return sql;
+}
+
+// OFFSET ... FETCH after a query's ORDER BY.
+std::string Paging(Writer& w, const Query& q) {
+    if (!q.offset) return {};
+    SType t;
+    std::string sql = " OFFSET (" + w.Expr_(*q.offset, t) + ") ROWS";
+    if (q.fetch) sql += " FETCH NEXT (" + w.Expr_(*q.fetch, t) + ") ROWS ONLY";
     return sql;
 }
 
@@ -2235,6 +3215,7 @@ SType Writer::OrderType(const Expr& e, const QuerySpec& q) {
                 Writer w(s, none);
                 w.scope = scope;
                 w.outer = outer;
+                w.ctes = ctes;
                 w.Expr_(it.e, t);
                 return t;
             }
@@ -2243,19 +3224,34 @@ SType Writer::OrderType(const Expr& e, const QuerySpec& q) {
     Writer w(s, none);
     w.scope = scope;
     w.outer = outer;
+    w.ctes = ctes;
     w.Expr_(e, t);
     return t;
 }
 
 std::string Writer::Query_(const Query& q, std::vector<ColHint>* hints) {
-    if (!q.with.empty()) Unsupported("WITH");
-    if (q.forXmlPath) Unsupported("FOR XML PATH");
-    if (q.offset || q.fetch) Unsupported("OFFSET ... FETCH");
+    if (!q.with.empty()) {
+        // The query's common table expressions leave scope with it.
+        const size_t mark = ctes.size();
+        Query body = q;
+        body.with.clear();
+        std::string sql;
+        try {
+            sql = With(q);
+            sql += Query_(body, hints);
+        } catch (...) {
+            ctes.resize(mark);
+            throw;
+        }
+        ctes.resize(mark);
+        return sql;
+    }
+    if (q.forXmlPath) return ForXml(q, hints);
     if (q.terms.size() == 1 && q.terms[0].spec) {
         const std::vector<Source> saved = scope;
         std::string sql = Spec(*q.terms[0].spec, hints, &q);
         scope = saved;
-        return sql;
+        return sql + Paging(*this, q);
     }
     std::string sql;
     std::vector<ColHint> first;
@@ -2263,11 +3259,11 @@ std::string Writer::Query_(const Query& q, std::vector<ColHint>* hints) {
     std::vector<std::vector<ColHint>> members;
     for (size_t i = 0; i < q.terms.size(); ++i) {
         const Query::Term& term = q.terms[i];
-        if (!term.spec) Unsupported("A nested query term");
         std::vector<ColHint> h;
         const std::vector<Source> saved = scope;
         scope.clear();
-        parts.push_back(Spec(*term.spec, &h, nullptr));
+        // (A query in brackets is a term as it stands.)
+        parts.push_back(term.spec ? Spec(*term.spec, &h, nullptr) : Query_(*term.nested, &h));
         scope = saved;
         if (i == 0) first = h;
         else
@@ -2324,7 +3320,114 @@ std::string Writer::Query_(const Query& q, std::vector<ColHint>* hints) {
         }
     }
     if (hints) *hints = first;
-    return sql;
+    return sql + Paging(*this, q);
+}
+
+// Whether a FROM item reads the table of that name (alias: as what).
+bool Reads(const TableRef& r, const std::string& name, std::string* alias) {
+    if (r.kind == TableRef::Join) return Reads(*r.l, name, alias) || Reads(*r.r, name, alias);
+    if (r.kind != TableRef::Table || r.function || r.name.size() != 1 || !IEquals(r.name[0], name)) return false;
+    if (alias) *alias = r.alias.empty() ? r.name[0] : r.alias;
+    return true;
+}
+
+// A query's WITH, each expression put in scope for those after it and the
+// query. One that names itself (recursive, its first member the anchor)
+// takes its columns' types from the anchor, and, as T-SQL stops it past
+// MAXRECURSION levels (error 530), its rows carry their level in a column
+// of their own ("tsql_r_<name>" holds them; the name reads them without it).
+std::string Writer::With(const Query& q) {
+    std::string sql;
+    for (const Cte& c : q.with) {
+        const Query& body = *c.q;
+        std::vector<std::string> aliases(body.terms.size());
+        bool recursive = false;
+        for (size_t i = 0; i < body.terms.size(); ++i)
+            if (body.terms[i].spec)
+                for (const TableRef& r : body.terms[i].spec->from) recursive = Reads(r, c.name, &aliases[i]) || recursive;
+        CteSource cs;
+        cs.name = cs.sqlName = c.name;
+        auto named = [&](const std::vector<ColHint>& hints) {
+            const std::string misfit = CteColumnsMisfit(c, hints.size());
+            if (!misfit.empty()) throw std::runtime_error(misfit);
+            std::string list;
+            for (size_t i = 0; i < hints.size(); ++i) {
+                if (hints[i].star) Unsupported("A common table expression of *");
+                SType t = hints[i].type;
+                if (t.ty == Ty::Null) t = Simple(Ty::Int, "int");
+                const std::string name = c.cols.empty() ? (hints[i].name.empty() ? "?column?" : hints[i].name) : c.cols[i];
+                cs.cols.emplace_back(name, t);
+                list += (i ? ", " : "") + PgQuote(name);
+            }
+            return list;
+        };
+        const std::vector<Source> saved = scope;
+        scope.clear();
+        if (!recursive) {
+            std::vector<ColHint> hints;
+            const std::string b = Query_(body, &hints);
+            scope = saved;
+            sql += (sql.empty() ? "WITH RECURSIVE " : ", ") + PgQuote(c.name) + " (" + named(hints) + ") AS (" + b + ")";
+            ctes.push_back(cs);
+            continue;
+        }
+        if (!body.terms[0].spec || !aliases[0].empty() || !body.orderBy.empty()) Unsupported("This recursive WITH");
+        std::vector<ColHint> anchorHints;
+        Spec(*body.terms[0].spec, &anchorHints, nullptr);
+        scope.clear();
+        const std::string list = named(anchorHints);
+        const bool counted = q.maxRecursion > 0;
+        if (counted) {
+            cs.sqlName = "tsql_r_" + c.name;
+            cs.cols.emplace_back("tsql_level", Simple(Ty::Int, "int"));
+        }
+        ctes.push_back(cs);
+        // Each member's columns as the anchor's types, and its level.
+        std::string members;
+        for (size_t i = 0; i < body.terms.size(); ++i) {
+            const Query::Term& term = body.terms[i];
+            if (!term.spec) Unsupported("This recursive WITH");
+            QuerySpec spec = *term.spec;
+            for (size_t k = 0; k < spec.items.size(); ++k) {
+                if (spec.items[k].e.k == EK::Star) Unsupported("A common table expression of *");
+                spec.items[k].alias = "tsql_c" + std::to_string(k);
+                spec.items[k].hasAlias = true;
+            }
+            if (counted && !aliases[i].empty()) {
+                SelectItem level;
+                level.e.k = EK::Column;
+                level.e.parts = {aliases[i], "tsql_level"};
+                level.alias = "tsql_level";
+                level.hasAlias = true;
+                spec.items.push_back(level);
+            }
+            std::vector<ColHint> h;
+            const std::string part = Spec(spec, &h, nullptr);
+            scope.clear();
+            if (h.size() != cs.cols.size() - (counted ? 1 : 0) + (counted && !aliases[i].empty() ? 1 : 0))
+                throw std::runtime_error("All queries combined using a UNION, INTERSECT or EXCEPT operator must have an "
+                                         "equal number of expressions in their target lists.");
+            std::string cols;
+            for (size_t k = 0; k < spec.items.size() - (counted && !aliases[i].empty() ? 1 : 0); ++k) {
+                const SType& t = cs.cols[k].second;
+                std::string pg = t.ty == Ty::Text ? std::string("varchar") : PgType(t);
+                cols += (k ? ", " : "") + std::string("x.") + PgQuote("tsql_c" + std::to_string(k)) + "::" + pg;
+            }
+            if (counted)
+                cols += aliases[i].empty() ? ", 0"
+                                           : ", tsql.recursion(x.\"tsql_level\", " + std::to_string(q.maxRecursion) + ")";
+            members += (i ? " " + term.op + " " : "") + "SELECT " + cols + " FROM (" + part + ") AS x";
+        }
+        scope = saved;
+        sql += (sql.empty() ? "WITH RECURSIVE " : ", ") + PgQuote(cs.sqlName) + " (" + list +
+               (counted ? ", \"tsql_level\"" : "") + ") AS (" + members + ")";
+        if (counted) {
+            ctes.back().cols.pop_back();
+            ctes.back().sqlName = c.name;
+            sql += ", " + PgQuote(c.name) + " (" + list + ") AS (SELECT " + list + " FROM " + PgQuote(cs.sqlName) + ")";
+        }
+    }
+    return sql + " ";
 }
 
 // ---------------------------------------------------------------- statements
@@ -2432,6 +3535,46 @@ std::string PgSession::Stored(Writer& w, const std::string& v, const SType& vt, 
     return convert ? w.Cast(v, vt, column) : v;
 }
 
+// The WHERE of an UPDATE or DELETE; with TOP (n), the first n of the rows it
+// takes (in no order, as T-SQL takes them).
+std::string TopRows(Writer& w, const Stmt& st, const ServerTable& t) {
+    const std::string where = st.where ? " WHERE " + w.Cond(*st.where) : std::string();
+    if (!st.top) return where;
+    SType nt;
+    const std::string n = w.Expr_(*st.top, nt);
+    return " WHERE ctid IN (SELECT ctid FROM " + t.Sql() + where + " LIMIT (" + n + "))";
+}
+
+// The FROM of an UPDATE or DELETE that names one: the table written is the
+// one of that name or alias there, else joined to the others.
+std::string PgSession::JoinedFrom(const Stmt& st, Writer& w, const ServerTable*& table, std::string& alias,
+                                  const std::string& stmtText) {
+    std::string from;
+    for (const TableRef& r : st.from) from += (from.empty() ? " FROM " : ", ") + w.From(r);
+    for (const Source& src : w.scope)
+        if (src.table && IEquals(src.alias, st.target.back())) {
+            table = src.table;
+            alias = src.alias;
+            return from;
+        }
+    table = Table(st.target.back());
+    if (!table) Raise("no such table: " + st.target.back(), stmtText, 208);
+    Source src;
+    src.alias = alias = table->name;
+    src.table = table;
+    w.scope.push_back(src);
+    return from + ", " + table->Sql() + " AS " + PgQuote(alias);
+}
+
+std::string JoinedWhere(Writer& w, const Stmt& st) {
+    std::string sql = st.where ? " WHERE " + w.Cond(*st.where) : std::string();
+    if (st.top) {
+        SType nt;
+        sql += " LIMIT (" + w.Expr_(*st.top, nt) + ")";
+    }
+    return sql;
+}
+
 vb::Variant PgSession::Scalar(const Expr& e, const std::string& text, SType* type, const SType* as) {
     std::vector<Bound> binds;
     Writer w(*this, binds);
@@ -2439,7 +3582,8 @@ vb::Variant PgSession::Scalar(const Expr& e, const std::string& text, SType* typ
     std::string x = w.Expr_(e, t);
     if (t.ty == Ty::Bit && e.k != EK::Column && e.k != EK::Var && e.k != EK::Func && e.k != EK::Cast)
         x = "CASE WHEN " + x + " THEN 1 ELSE 0 END";
-    if (as && as->ty != Ty::Text && as->ty != Ty::Unknown && t.ty != Ty::Unknown && t.ty != Ty::Null) {
+    // (A number given to a number's variable; a text is read by AsDeclared as T-SQL reads it.)
+    if (as && as->IsNumeric() && t.IsNumeric()) {
         x = Stored(w, x, t, *as, &e);
         t = *as;
     }
@@ -2471,24 +3615,87 @@ vb::Variant AsDeclared(const vb::Variant& v, const SType& t) {
     case Ty::Money: return v.Type() == vb::vbCurrency ? v : vb::Variant(vb::Currency{std::llround(v.ToDouble() * 10000.0)});
     case Ty::Float: return vb::Variant(v.ToDouble());
     case Ty::Text: return v.IsString() ? v : vb::Variant(v.ToString());
+    case Ty::DateTime: {
+        // A text is read as T-SQL reads a date (m/d/yyyy too), kept in the form the server reads.
+        DateParts p;
+        if (v.IsString() && ParseDate(v.ToString(), p) && RoundToTicks(p)) return vb::Variant(FormatDate(p));
+        return v;
+    }
     default: return v;
     }
 }
 
+// A value given to a variable of that type: a text cut to its length and a
+// small integer kept to its range by the server, as CAST does.
+vb::Variant PgSession::Assigned(const Expr& value, const SType& t, const std::string& stmtText) {
+    const std::string base = BaseName(t.name);
+    if ((t.ty == Ty::Text && t.len >= 0) || (t.ty == Ty::Int && (base == "tinyint" || base == "smallint"))) {
+        Expr cast;
+        cast.k = EK::Cast;
+        cast.castTo = t;
+        if (t.ty == Ty::Text && t.len == 0) cast.castTo.len = 1;   // a varchar declared without a length
+        cast.a = {value};
+        return AsDeclared(Scalar(cast, stmtText), t);
+    }
+    return AsDeclared(Scalar(value, stmtText, nullptr, &t), t);
+}
+
 PgSession::Flow PgSession::RunStmt(const Stmt& st, const std::string& text, BatchResult& out) {
+    const bool compound = st.k == SK::Block || st.k == SK::TryCatch || st.k == SK::If || st.k == SK::While;
+    try {
+        try {
+            const Flow fl = RunStmtOnce(st, text, out);
+            if (!compound) errorNumber = 0;
+            return fl;
+        } catch (const vb::Error&) {
+            throw;
+        } catch (const std::exception& e) {
+            // What the writer refuses is the statement's error, with its words.
+            Raise(e.what(), st.end > st.begin && st.end <= text.size() ? text.substr(st.begin, st.end - st.begin)
+                                                                       : std::string());
+        }
+    } catch (const vb::Error& e) {
+        errorNumber = lastError_.number;
+        if (tryDepth_ > 0 || st.k == SK::Block || st.k == SK::TryCatch || !EndsStatementOnly(lastError_)) throw;
+        if (xactAbort_) {
+            // XACT_ABORT ON: the batch ends and its transaction is rolled back.
+            if (tranCount_ > 0) {
+                const SqlError keep = lastError_;
+                Rollback();
+                lastError_ = keep;
+            }
+            throw;
+        }
+        if (errorsGo_ != ErrorsGo::Raised) out.errors.push_back(PlacedError{out.sets.size(), lastError_});
+        else if (!pending_) pending_ = Pending{lastError_, e};
+        return Flow::Next;
+    }
+}
+
+PgSession::Flow PgSession::RunStmtOnce(const Stmt& st, const std::string& text, BatchResult& out) {
     const std::string stmtText = st.end > st.begin && st.end <= text.size() ? text.substr(st.begin, st.end - st.begin) : std::string();
     std::vector<Bound> binds;
     Writer w(*this, binds);
     switch (st.k) {
     case SK::Empty:
-    case SK::SetOption:
     case SK::Print: return Flow::Next;
+    case SK::SetOption:
+        if (st.word == "xact_abort") xactAbort_ = st.proc == "on";
+        if (st.word == "datefirst" && st.cond) {
+            // SET DATEFIRST: the first day of the week for the rest of the connection.
+            const vb::Variant v = Scalar(*st.cond, stmtText);
+            const int64_t n = v.IsNull() ? 0 : int64_t(v.ToDouble());
+            if (n < 1 || n > 7) Raise("SET DATEFIRST 的值 " + std::to_string(n) + " 超出范围（1 到 7）。", stmtText);
+            std::vector<Bound> first{{false, std::to_string(n)}};
+            Run("SELECT set_config('tsql.datefirst', $1, false)", first, nullptr, nullptr, stmtText);
+        }
+        return Flow::Next;
     case SK::Declare:
         for (size_t i = 0; i < st.decls.size(); ++i) {
             Var v;
             v.type = st.decls[i].second;
             v.value = vb::Variant::Null();
-            if (st.declInit[i]) v.value = AsDeclared(Scalar(*st.declInit[i], stmtText, nullptr, &v.type), v.type);
+            if (st.declInit[i]) v.value = Assigned(*st.declInit[i], v.type, stmtText);
             vars[st.decls[i].first] = v;
         }
         return Flow::Next;
@@ -2497,12 +3704,13 @@ PgSession::Flow PgSession::RunStmt(const Stmt& st, const std::string& text, Batc
             auto it = vars.find(Lower(lhs.s));
             if (it == vars.end()) Raise("Must declare the scalar variable \"" + lhs.s + "\".", stmtText, 137);
             SType t = it->second.type;
-            it->second.value = AsDeclared(Scalar(rhs, stmtText, nullptr, &t), t);
+            it->second.value = Assigned(rhs, t, stmtText);
         }
         rowCount = 1;
         return Flow::Next;
     case SK::If: {
         const vb::Variant c = Scalar(*st.cond, stmtText);
+        errorNumber = 0;   // the IF itself ran without an error
         const bool holds = !c.IsNull() && c.ToBool();
         if (holds) return RunStmt(st.body[0], text, out);
         if (st.body.size() > 1) return RunStmt(st.body[1], text, out);
@@ -2511,6 +3719,7 @@ PgSession::Flow PgSession::RunStmt(const Stmt& st, const std::string& text, Batc
     case SK::While:
         for (;;) {
             const vb::Variant c = Scalar(*st.cond, stmtText);
+            errorNumber = 0;
             if (c.IsNull() || !c.ToBool()) return Flow::Next;
             const Flow f = RunStmt(st.body[0], text, out);
             if (f == Flow::Break) return Flow::Next;
@@ -2529,22 +3738,51 @@ PgSession::Flow PgSession::RunStmt(const Stmt& st, const std::string& text, Batc
         return Flow::Return;
     case SK::BeginTran: Begin(); return Flow::Next;
     case SK::Commit: Commit(); return Flow::Next;
-    case SK::Rollback: Rollback(); return Flow::Next;
+    case SK::Rollback: Rollback(st.word); return Flow::Next;
+    case SK::SaveTran: Save(st.word); return Flow::Next;
     case SK::Exec: RunExec(st, text, out); return Flow::Next;
     case SK::ExecDynamic: {
         // EXEC (text): a batch of its own, which sees none of this one's variables.
         const vb::Variant dynamic = Scalar(*st.cond, stmtText);
+        if (dynamic.IsNull()) return Flow::Next;
         std::vector<Param> none;
-        BatchResult inner = Execute(dynamic.IsNull() ? std::string() : dynamic.ToString(), none);
-        for (ResultSet& rs : inner.sets) out.sets.push_back(std::move(rs));
-        if (inner.rowsAffected >= 0) out.rowsAffected = inner.rowsAffected;
-        Forget();
+        RunInner(dynamic.ToString(), none, out);
         return Flow::Next;
     }
+    case SK::TryCatch: {
+        // An error in the TRY block goes to the CATCH block, which reads it by ERROR_MESSAGE() and the like.
+        SqlError caught;
+        try {
+            ++tryDepth_;
+            const Flow fl = RunStmt(st.body[0], text, out);
+            --tryDepth_;
+            return fl;
+        } catch (const vb::Error&) {
+            --tryDepth_;
+            caught = lastError_;
+        }
+        // With XACT_ABORT ON an error leaves the transaction to be rolled back only.
+        doomed = doomed || (xactAbort_ && tranCount_ > 0);
+        catching.push_back(caught);
+        errorNumber = caught.number;
+        try {
+            const Flow fl = RunStmt(st.body[1], text, out);
+            catching.pop_back();
+            return fl;
+        } catch (...) {
+            catching.pop_back();
+            throw;
+        }
+    }
+    case SK::Raiserror:
+        if (st.word == "throw") Throw(st, stmtText);
+        Raiserror(st, stmtText);
+        return Flow::Next;
     case SK::Select: {
         const QuerySpec* spec = st.query->terms.size() == 1 ? st.query->terms[0].spec.get() : nullptr;
         const bool assigns = spec && !spec->items.empty() && !spec->items[0].var.empty();
         std::vector<ColHint> hints;
+        w.clientItems = !(spec && !spec->into.empty());
         const std::string sql = w.Query_(*st.query, &hints);
         if (spec && !spec->into.empty()) {
             // SELECT ... INTO: a new table of the result's columns, as T-SQL types them.
@@ -2568,6 +3806,7 @@ PgSession::Flow PgSession::RunStmt(const Stmt& st, const std::string& text, Batc
         ResultSet rs;
         rowCount = Run(sql, binds, &rs, &hints, stmtText);
         rowCount = int64_t(rs.rows.size());
+        if (!w.clientColumns.empty()) FillClientColumns(rs, w.clientColumns, w.clientArgs.size());
         if (assigns) {
             // SELECT @a = x, @b = y: the last row's values.
             if (!rs.rows.empty()) {
@@ -2610,7 +3849,7 @@ PgSession::Flow PgSession::RunStmt(const Stmt& st, const std::string& text, Batc
             sql += ")";
         }
         if (st.defaultValues) {
-            sql += " DEFAULT VALUES";
+            sql = "INSERT INTO " + t->Sql() + " DEFAULT VALUES";   // (which names no columns)
         } else if (st.query) {
             // Each column of the query's rows kept as its column keeps a value.
             std::vector<ColHint> hints;
@@ -2640,8 +3879,28 @@ PgSession::Flow PgSession::RunStmt(const Stmt& st, const std::string& text, Batc
         return Flow::Next;
     }
     case SK::Update: {
-        if (!st.from.empty()) Unsupported("UPDATE ... FROM");
-        if (st.top) Unsupported("UPDATE TOP");
+        if (!st.from.empty()) {
+            // UPDATE ... FROM: the rows of the join, each with its values,
+            // written to the target's rows they name.
+            const ServerTable* t = nullptr;
+            std::string alias;
+            const std::string from = JoinedFrom(st, w, t, alias, stmtText);
+            std::string set, values;
+            for (size_t i = 0; i < st.sets.size(); ++i) {
+                const auto& [lhs, rhs] = st.sets[i];
+                if (lhs.k != EK::Column) Unsupported("SET @variable in UPDATE");
+                const ServerColumn* c = t->Find(lhs.parts.back());
+                if (!c) Raise("no such column: " + lhs.parts.back(), stmtText, 207);
+                const std::string v = "tsql_v" + std::to_string(i);
+                set += (i ? ", " : "") + PgQuote(c->name) + " = x." + v;
+                values += ", " + Stored(w, rhs, c->type) + " AS " + v;
+            }
+            const std::string sql = "UPDATE " + t->Sql() + " AS tsql_u SET " + set + " FROM (SELECT " + PgQuote(alias) +
+                                    ".ctid AS tsql_ctid" + values + from + JoinedWhere(w, st) +
+                                    ") AS x WHERE tsql_u.ctid = x.tsql_ctid";
+            rowCount = out.rowsAffected = Run(sql, binds, nullptr, nullptr, stmtText);
+            return Flow::Next;
+        }
         const ServerTable* t = Written(st, w, stmtText);
         std::string sql = "UPDATE " + t->Sql() + " SET ";
         bool first = true;
@@ -2652,16 +3911,24 @@ PgSession::Flow PgSession::RunStmt(const Stmt& st, const std::string& text, Batc
             sql += (first ? "" : ", ") + PgQuote(c->name) + " = " + Stored(w, rhs, c->type);
             first = false;
         }
-        if (st.where) sql += " WHERE " + w.Cond(*st.where);
+        sql += TopRows(w, st, *t);
         rowCount = out.rowsAffected = Run(sql, binds, nullptr, nullptr, stmtText);
         return Flow::Next;
     }
     case SK::Delete: {
-        if (!st.from.empty()) Unsupported("DELETE ... FROM a join");
-        if (st.top) Unsupported("DELETE TOP");
+        if (!st.from.empty()) {
+            // DELETE alias FROM a join: the target's rows the join names.
+            const ServerTable* t = nullptr;
+            std::string alias;
+            const std::string from = JoinedFrom(st, w, t, alias, stmtText);
+            const std::string sql = "DELETE FROM " + t->Sql() + " AS tsql_u WHERE tsql_u.ctid IN (SELECT " +
+                                    PgQuote(alias) + ".ctid" + from + JoinedWhere(w, st) + ")";
+            rowCount = out.rowsAffected = Run(sql, binds, nullptr, nullptr, stmtText);
+            return Flow::Next;
+        }
         const ServerTable* t = Written(st, w, stmtText);
         std::string sql = "DELETE FROM " + t->Sql();
-        if (st.where) sql += " WHERE " + w.Cond(*st.where);
+        sql += TopRows(w, st, *t);
         rowCount = out.rowsAffected = Run(sql, binds, nullptr, nullptr, stmtText);
         return Flow::Next;
     }
@@ -2764,6 +4031,63 @@ PgSession::Flow PgSession::RunStmt(const Stmt& st, const std::string& text, Batc
     }
 }
 
+// THROW number, message, state: an error of that number that ends the
+// batch; THROW alone raises again the error a CATCH block handles.
+void PgSession::Throw(const Stmt& st, const std::string& stmtText) {
+    SqlError e;
+    if (st.values[0].empty()) {
+        if (catching.empty()) Raise("THROW without parameters must be inside a CATCH block.", stmtText);
+        e = catching.back();
+        e.endsBatch = true;
+    } else {
+        auto whole = [&](const Expr& x) {
+            const vb::Variant v = Scalar(x, stmtText);
+            return v.IsNull() || v.IsString() ? int64_t(-1) : int64_t(v.ToDouble());
+        };
+        const vb::Variant message = Scalar(st.values[0][1], stmtText);
+        try {
+            e = ThrownError(whole(st.values[0][0]), message.IsString() ? message.ToString() : std::string(),
+                            whole(st.values[0][2]));
+        } catch (const std::invalid_argument& refused) {
+            Raise(refused.what(), stmtText);
+        }
+    }
+    e.detail.clear();
+    e.statement = stmtText;
+    lastError_ = std::move(e);
+    throw vb::Error(kErrCommand, "PostgreSQL", lastError_.message + (stmtText.empty() ? "" : "\nSQL: " + stmtText));
+}
+
+// A batch run inside this one (EXEC of a text, sp_executesql): its sets
+// join this batch's, and where this batch keeps its errors in place, so do
+// the inner one's (one that ends the batch ends this one too). An inner
+// batch that fails (under TRY) still hands on the sets it made before its error.
+void PgSession::RunInner(const std::string& sql, std::vector<Param>& params, BatchResult& out) {
+    const bool placed = errorsGo_ != ErrorsGo::Raised && tryDepth_ == 0;
+    std::vector<ResultSet>* const outerSink = std::exchange(setsOfFailed_, &out.sets);
+    BatchResult inner;
+    try {
+        inner = Execute(sql, params, placed ? ErrorsGo::InPlace : ErrorsGo::Raised);
+    } catch (...) {
+        setsOfFailed_ = outerSink;
+        Forget();
+        throw;
+    }
+    setsOfFailed_ = outerSink;
+    Forget();
+    const size_t base = out.sets.size();
+    for (ResultSet& rs : inner.sets) out.sets.push_back(std::move(rs));
+    if (inner.rowsAffected >= 0) out.rowsAffected = inner.rowsAffected;
+    for (PlacedError& e : inner.errors) {
+        if (!EndsStatementOnly(e.error)) {
+            lastError_ = e.error;
+            throw vb::Error(kErrCommand, "PostgreSQL",
+                            lastError_.message + (lastError_.statement.empty() ? "" : "\nSQL: " + lastError_.statement));
+        }
+        out.errors.push_back(PlacedError{base + e.beforeSet, std::move(e.error)});
+    }
+}
+
 void PgSession::RunExec(const Stmt& st, const std::string& text, BatchResult& out) {
     const std::string stmtText = st.end > st.begin && st.end <= text.size() ? text.substr(st.begin, st.end - st.begin) : std::string();
     std::vector<Param> params;
@@ -2772,10 +4096,7 @@ void PgSession::RunExec(const Stmt& st, const std::string& text, BatchResult& ou
         if (!SpExecuteSqlCall(st, [&](const Expr& x) { return Scalar(x, stmtText); },
                               [&](const std::string& why) { Raise(why, stmtText); }, sql, params))
             return;
-        BatchResult inner = Execute(sql, params);
-        for (ResultSet& rs : inner.sets) out.sets.push_back(std::move(rs));
-        if (inner.rowsAffected >= 0) out.rowsAffected = inner.rowsAffected;
-        Forget();
+        RunInner(sql, params, out);
         return;
     }
     for (const ExecArg& a : st.args) {
@@ -2847,22 +4168,37 @@ void PgSession::RunBatch(Batch& b, const std::string& text, std::vector<Param>& 
 
 BatchResult PgSession::Execute(std::string_view tsql, std::vector<Param>& params, ErrorsGo errors) {
     lastError_ = SqlError{};
-    // A procedure's texts run inside the caller's batch: its variables stay.
+    // A procedure's texts run inside the caller's batch: its variables stay;
+    // a statement-ending error of a batch run inside this one is its own.
     struct Keep {
         PgSession& s;
         std::map<std::string, Var> vars;
         std::vector<const Param*> positional;
+        std::optional<Pending> pending;
+        ErrorsGo go;
+        std::vector<ResultSet>* sink;
         ~Keep() {
             s.vars = std::move(vars);
             s.positional = std::move(positional);
+            s.pending_ = std::move(pending);
+            s.errorsGo_ = go;
+            s.setsOfFailed_ = sink;
         }
-    } keep{*this, vars, positional};
+    } keep{*this, vars, positional, std::move(pending_), errorsGo_, setsOfFailed_};
+    pending_.reset();
+    errorsGo_ = errors;
+    // This batch's own sink is for batches run inside it.
+    std::vector<ResultSet>* const sink = std::exchange(setsOfFailed_, nullptr);
     BatchResult out;
+    auto handOn = [&] {
+        if (sink)
+            for (ResultSet& rs : out.sets) sink->push_back(std::move(rs));
+    };
     std::vector<Batch> batches;
     try {
         batches = ParseText(tsql);
     } catch (const SyntaxError& e) {
-        Raise(e.what(), std::string(tsql), 102);
+        Raise(e.what(), std::string(tsql));   // numbered by its words (102, 125, 191, ...)
     }
     // Statements know their place in the whole text.
     const std::string whole(tsql);
@@ -2876,12 +4212,26 @@ BatchResult PgSession::Execute(std::string_view tsql, std::vector<Param>& params
                 Raise(e.what(), b.text);
             }
         } catch (const vb::Error&) {
-            // On a server a statement's error ends its batch; where asked,
-            // it is kept in place among the sets.
-            if (errors == ErrorsGo::Raised || (errors == ErrorsGo::AfterFirstSet && out.sets.empty())) throw;
+            if (errors == ErrorsGo::Raised || (errors == ErrorsGo::AfterFirstSet && out.sets.empty())) {
+                handOn();
+                throw;
+            }
             out.errors.push_back(PlacedError{out.sets.size(), lastError_});
-            return out;
+            break;
         }
+    }
+    if (!out.errors.empty()) {
+        lastError_ = out.errors.front().error;
+        if (errors == ErrorsGo::AfterFirstSet && out.errors.front().beforeSet == 0) {
+            const std::string& statement = lastError_.statement;
+            throw vb::Error(kErrCommand, "PostgreSQL",
+                            lastError_.message + (statement.empty() ? "" : "\nSQL: " + statement));
+        }
+    }
+    if (pending_) {
+        lastError_ = pending_->error;
+        handOn();
+        throw vb::Error(pending_->raised);
     }
     return out;
 }

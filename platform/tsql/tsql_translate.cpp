@@ -32,6 +32,7 @@
 
 #include "platform/tsql/tsql_collation.h"
 #include "platform/tsql/tsql_internal.h"
+#include "platform/tsql/tsql_rules.h"
 
 namespace ado::tsql::detail {
 
@@ -201,6 +202,56 @@ int Precedence(const SType& t) {
     }
 }
 
+// POWER gives the type of its first argument: a decimal as decimal(38, s),
+// the integers below bigint as int, money as money, other values as float.
+SType PowerType(const SType& t) {
+    const std::string b = BaseName(t.name);
+    if (t.ty == Ty::Num) return Decimal(38, t.scale);
+    if (t.ty == Ty::Int) return b == "bigint" ? t : Simple(Ty::Int, "int");
+    if (t.ty == Ty::Money) return Simple(Ty::Money, "money");
+    return Simple(Ty::Float, "float");
+}
+
+// DATALENGTH: the bytes the server keeps for a value of the type: a fixed
+// number, or "n"/"v" for the texts whose bytes are counted (nvarchar two
+// a UTF-16 unit, varchar as code page 936 holds it); "" when not known.
+std::string DataLengthOf(const SType& t, const Expr& e) {
+    const std::string b = BaseName(t.name);
+    switch (t.ty) {
+    case Ty::Int: return b == "bigint" ? "8" : b == "smallint" ? "2" : b == "tinyint" ? "1" : "4";
+    case Ty::Bit: return "1";
+    case Ty::Money: return b == "smallmoney" ? "4" : "8";
+    case Ty::Float: return b == "real" ? "4" : "8";
+    case Ty::Num: {
+        const int p = t.prec > 0 ? t.prec : 18;
+        return p <= 9 ? "5" : p <= 19 ? "9" : p <= 28 ? "13" : "17";
+    }
+    case Ty::DateTime: return b == "smalldatetime" ? "4" : b == "date" ? "3" : "8";
+    case Ty::Text: {
+        const bool wide = b == "nvarchar" || b == "nchar" || b == "ntext" || b == "sysname";
+        if ((b == "char" || b == "nchar" || b == "character") && t.len > 0 && e.k != EK::Str)
+            return std::to_string(wide ? 2 * t.len : t.len);
+        return wide ? "n" : "v";
+    }
+    default: return "";
+    }
+}
+
+// A decimal or money is written with its scale's places, as .NET writes a decimal.
+std::string FormatKind(const SType& t) {
+    if (t.ty == Ty::Text) return {};
+    return t.ty == Ty::DateTime ? "d"
+           : t.ty == Ty::Money  ? "m4"
+           : t.ty == Ty::Num    ? "m" + std::to_string(t.scale)
+           : t.IsNumeric()      ? "n"
+                                : "?";
+}
+
+std::string FormatTypeError(const SType& t) {
+    return "Argument data type " + (t.name.empty() ? std::string("varchar") : BaseName(t.name)) +
+           " is invalid for argument 1 of format function.";
+}
+
 bool IsExact(const SType& t) { return t.ty == Ty::Int || t.ty == Ty::Bit || t.ty == Ty::Num || t.ty == Ty::Money; }
 
 // Precision and scale of an exact number as a decimal.
@@ -336,6 +387,52 @@ SType BinaryType(const std::string& op, const SType& l, const SType& r) {
     if (IsArithmetic(op) && LongDecimal(l) && r.ty == Ty::Unknown) return ArithmeticType(op, l, Simple(Ty::Int, "int"));
     if (IsArithmetic(op) && LongDecimal(r) && l.ty == Ty::Unknown) return ArithmeticType(op, Simple(Ty::Int, "int"), r);
     return SType{};
+}
+
+bool RankingFunction(const std::string& n) {
+    return n == "ROW_NUMBER" || n == "RANK" || n == "DENSE_RANK" || n == "NTILE" || n == "LAG" || n == "LEAD" ||
+           n == "FIRST_VALUE" || n == "LAST_VALUE" || n == "PERCENT_RANK" || n == "CUME_DIST";
+}
+
+std::string WindowMisfit(const Expr& e) {
+    if (!RankingFunction(e.s)) return {};
+    if (!e.over) return "The function '" + e.s + "' must have an OVER clause.";
+    if (e.over->order.empty()) return "The function '" + e.s + "' must have an OVER clause with ORDER BY.";
+    return {};
+}
+
+std::string ApplyMisfit(const TableRef& r, bool* aggregate) {
+    const TableRef& a = *r.r;
+    const bool one = a.kind == TableRef::Derived && a.sub && a.sub->terms.size() == 1 && a.sub->terms[0].spec &&
+                     a.sub->with.empty() && !a.sub->forXmlPath && !a.sub->offset;
+    if (!one) return "APPLY of anything but a query is not supported.";
+    const QuerySpec& spec = *a.sub->terms[0].spec;
+    bool all = spec.groupBy.empty() && !spec.having && !spec.items.empty();
+    for (const SelectItem& it : spec.items) {
+        const std::string& n = it.e.s;
+        all = all && it.e.k == EK::Func && !it.e.over &&
+              (n == "SUM" || n == "COUNT" || n == "COUNT_BIG" || n == "MIN" || n == "MAX" || n == "AVG");
+    }
+    const bool topOne = spec.top && spec.top->k == EK::Num && spec.top->s == "1" && !spec.topPercent;
+    if ((!all && !topOne) || spec.distinct || !spec.into.empty())
+        return "APPLY of a query that can give more than one row is not supported.";
+    if (aggregate) *aggregate = all;
+    return {};
+}
+
+std::string PivotMisfit(const TableRef& r) {
+    const Expr& agg = r.args[0];
+    if (agg.k != EK::Func || agg.a.size() != 1 || agg.a[0].k != EK::Column || agg.over)
+        return "PIVOT takes an aggregate of one column.";
+    const std::string& fn = agg.s;
+    if (fn != "SUM" && fn != "COUNT" && fn != "AVG" && fn != "MIN" && fn != "MAX" && fn != "COUNT_BIG")
+        return "PIVOT takes SUM, COUNT, AVG, MIN or MAX.";
+    return {};
+}
+
+std::string CteColumnsMisfit(const Cte& c, size_t n) {
+    if (c.cols.empty() || c.cols.size() == n) return {};
+    return "'" + c.name + "' has " + (c.cols.size() > n ? "fewer" : "more") + " columns than were specified in the column list.";
 }
 
 namespace {
@@ -531,16 +628,6 @@ struct QueryOut {
 };
 
 }  // namespace
-
-// POWER gives the type of its first argument: a decimal as decimal(38, s),
-// the integers below bigint as int, money as money, other values as float.
-static SType PowerType(const SType& t) {
-    const std::string b = BaseName(t.name);
-    if (t.ty == Ty::Num) return Decimal(38, t.scale);
-    if (t.ty == Ty::Int) return b == "bigint" ? t : Simple(Ty::Int, "int");
-    if (t.ty == Ty::Money) return Simple(Ty::Money, "money");
-    return Simple(Ty::Float, "float");
-}
 
 bool NumberFunctionType(const std::string& n, const SType& t, SType& out) {
     if (n == "SUM" || n == "AVG") {
@@ -966,32 +1053,6 @@ struct Translator::Impl {
         if (n == "SQRT" || n == "EXP" || n == "LOG" || n == "LOG10" || n == "RAND" || n == "PI")
             return Simple(Ty::Float, "float");
         return SType{};
-    }
-
-
-    // DATALENGTH: the bytes the server keeps for a value of the type: a fixed
-    // number, or "n"/"v" for the texts whose bytes are counted (nvarchar two
-    // a UTF-16 unit, varchar as code page 936 holds it); "" when not known.
-    static std::string DataLengthOf(const SType& t, const Expr& e) {
-        const std::string b = BaseName(t.name);
-        switch (t.ty) {
-        case Ty::Int: return b == "bigint" ? "8" : b == "smallint" ? "2" : b == "tinyint" ? "1" : "4";
-        case Ty::Bit: return "1";
-        case Ty::Money: return b == "smallmoney" ? "4" : "8";
-        case Ty::Float: return b == "real" ? "4" : "8";
-        case Ty::Num: {
-            const int p = t.prec > 0 ? t.prec : 18;
-            return p <= 9 ? "5" : p <= 19 ? "9" : p <= 28 ? "13" : "17";
-        }
-        case Ty::DateTime: return b == "smalldatetime" ? "4" : b == "date" ? "3" : "8";
-        case Ty::Text: {
-            const bool wide = b == "nvarchar" || b == "nchar" || b == "ntext" || b == "sysname";
-            if ((b == "char" || b == "nchar" || b == "character") && t.len > 0 && e.k != EK::Str)
-                return std::to_string(wide ? 2 * t.len : t.len);
-            return wide ? "n" : "v";
-        }
-        default: return "";
-        }
     }
 
     // ------------------------------------------------------------ expressions
@@ -1514,10 +1575,6 @@ struct Translator::Impl {
 
     // The ranking, offset and aggregate functions over a window, which SQLite
     // writes as T-SQL does.
-    static bool RankingFunction(const std::string& n) {
-        return n == "ROW_NUMBER" || n == "RANK" || n == "DENSE_RANK" || n == "NTILE" || n == "LAG" || n == "LEAD" ||
-               n == "FIRST_VALUE" || n == "LAST_VALUE" || n == "PERCENT_RANK" || n == "CUME_DIST";
-    }
     std::string Window(const Expr& e, const Scope& sc) {
         const std::string& n = e.s;
         const Over& w = *e.over;
@@ -1529,8 +1586,7 @@ struct Translator::Impl {
                     (w.order[i].desc ? " DESC" : "");
         if (!w.frame.empty()) over += " " + w.frame;
         over += ")";
-        if (RankingFunction(n) && w.order.empty())
-            Fail("The function '" + n + "' must have an OVER clause with ORDER BY.", e.pos);
+        if (const std::string misfit = WindowMisfit(e); !misfit.empty()) Fail(misfit, e.pos);
         if (n == "ROW_NUMBER" || n == "RANK" || n == "DENSE_RANK" || n == "PERCENT_RANK" || n == "CUME_DIST") {
             NeedArgs(e, 0, 0);
             return Lower(n) + "()" + over;
@@ -1573,7 +1629,7 @@ struct Translator::Impl {
 
     std::string Func(const Expr& e, const Scope& sc) {
         if (e.over) return Window(e, sc);
-        if (RankingFunction(e.s)) Fail("The function '" + e.s + "' must have an OVER clause.", e.pos);
+        if (const std::string misfit = WindowMisfit(e); !misfit.empty()) Fail(misfit, e.pos);
         const std::string& n = e.s;
         auto A = [&](size_t i) { return E(e.a[i], sc); };
         if (e.parts.size() > 1) {
@@ -1876,16 +1932,8 @@ struct Translator::Impl {
         if (n == "FORMAT") {
             NeedArgs(e, 2, 3);
             const SType t = TypeOf(e.a[0], sc);
-            if (t.ty == Ty::Text)
-                Fail("Argument data type " + (t.name.empty() ? std::string("varchar") : BaseName(t.name)) +
-                         " is invalid for argument 1 of format function.",
-                     e.a[0].pos);
-            // A decimal or money is written with its scale's places, as .NET writes a decimal.
-            const std::string kind = t.ty == Ty::DateTime ? "d"
-                                     : t.ty == Ty::Money  ? "m4"
-                                     : t.ty == Ty::Num    ? "m" + std::to_string(t.scale)
-                                     : t.IsNumeric()      ? "n"
-                                                          : "?";
+            const std::string kind = FormatKind(t);
+            if (kind.empty()) Fail(FormatTypeError(t), e.a[0].pos);
             out = "tsql_format(" + E(e.a[0], sc) + ", " + E(e.a[1], sc) +
                   (e.a.size() > 2 ? ", " + E(e.a[2], sc) : std::string()) + ", '" + kind + "')";
             return true;
@@ -2316,20 +2364,10 @@ struct Translator::Impl {
     std::string ApplySql(const TableRef& r, Scope& sc) {
         const std::string l = TableRefSql(*r.l, sc);
         const TableRef& a = *r.r;
-        const bool one = a.kind == TableRef::Derived && a.sub && a.sub->terms.size() == 1 && a.sub->terms[0].spec &&
-                         a.sub->with.empty() && !a.sub->forXmlPath && !a.sub->offset;
-        if (!one) Fail("APPLY of anything but a query is not supported.", 0);
+        bool aggregate = false;
+        if (const std::string misfit = ApplyMisfit(r, &aggregate); !misfit.empty()) Fail(misfit, 0);
         const Query& q = *a.sub;
         const QuerySpec& spec = *q.terms[0].spec;
-        bool aggregate = spec.groupBy.empty() && !spec.having && !spec.items.empty();
-        for (const SelectItem& it : spec.items) {
-            const std::string& n = it.e.s;
-            aggregate = aggregate && it.e.k == EK::Func && !it.e.over &&
-                        (n == "SUM" || n == "COUNT" || n == "COUNT_BIG" || n == "MIN" || n == "MAX" || n == "AVG");
-        }
-        const bool topOne = spec.top && spec.top->k == EK::Num && spec.top->s == "1" && !spec.topPercent;
-        if ((!aggregate && !topOne) || spec.distinct || !spec.into.empty())
-            Fail("APPLY of a query that can give more than one row is not supported.", 0);
         std::string exists;
         if (r.join == "CROSS APPLY" && !aggregate) exists = EmitSpec(spec, &sc, &q.orderBy, nullptr, false);
         ScopeTable st;
@@ -2378,11 +2416,8 @@ struct Translator::Impl {
     // over the rows whose pivot column holds that value.
     std::string PivotSql(const TableRef& r, Scope& sc) {
         const Expr& agg = r.args[0];
-        if (agg.k != EK::Func || agg.a.size() != 1 || agg.a[0].k != EK::Column || agg.over)
-            Fail("PIVOT takes an aggregate of one column.", agg.pos);
+        if (const std::string misfit = PivotMisfit(r); !misfit.empty()) Fail(misfit, agg.pos);
         const std::string fn = agg.s;
-        if (fn != "SUM" && fn != "COUNT" && fn != "AVG" && fn != "MIN" && fn != "MAX" && fn != "COUNT_BIG")
-            Fail("PIVOT takes SUM, COUNT, AVG, MIN or MAX.", agg.pos);
         Scope source;
         source.parent = sc.parent;
         const std::string from = TableRefSql(*r.l, source);
@@ -2744,7 +2779,7 @@ struct Translator::Impl {
         if (s.withTies) {
             // TOP n WITH TIES: as many rows as rank within the first n by the ORDER BY.
             if (!orderBy || orderBy->empty() || s.topPercent)
-                Fail("The TOP N WITH TIES clause is not allowed without a corresponding ORDER BY clause.", s.top->pos);
+                Fail(kTiesWithoutOrder, s.top->pos);
             std::string keys;
             for (size_t i = 0; i < orderBy->size(); ++i)
                 keys += (i ? ", " : "") + SortKey((*orderBy)[i].e, sc) + ((*orderBy)[i].desc ? " DESC" : "");
@@ -2788,10 +2823,8 @@ struct Translator::Impl {
 
     static void NameColumns(const Cte& c, std::vector<std::pair<std::string, SType>>& cols, uint32_t pos) {
         if (c.cols.empty()) return;
-        if (c.cols.size() != cols.size())
-            Fail("'" + c.name + "' has " + (c.cols.size() > cols.size() ? "fewer" : "more") +
-                     " columns than were specified in the column list.",
-                 pos);
+        const std::string misfit = CteColumnsMisfit(c, cols.size());
+        if (!misfit.empty()) Fail(misfit, pos);
         for (size_t i = 0; i < cols.size(); ++i) cols[i].first = c.cols[i];
     }
 
@@ -2953,7 +2986,7 @@ struct Translator::Impl {
     std::string Paging(const Query& q) {
         if (!q.offset) return "";
         for (const Query::Term& t : q.terms)
-            if (t.spec && t.spec->top) Fail("A TOP can not be used in the same query or sub-query as a OFFSET.", q.offset->pos);
+            if (t.spec && t.spec->top) Fail(kTopWithOffset, q.offset->pos);
         Scope none;
         return " LIMIT " + (q.fetch ? E(*q.fetch, none) : std::string("-1")) + " OFFSET " + E(*q.offset, none);
     }
