@@ -129,18 +129,10 @@ void* TakeKept(LargePool& pool, size_t least, size_t most) {
     return p;
 }
 
-[[gnu::hot]] void FreeLarge(void* p, size_t bytes) {
-    if (!p) return;
-    if (!IsLarge(bytes)) {
-        std::free(p);
-        return;
-    }
-    LargePool& pool = Pool();
-    std::unique_lock<std::mutex> lock(pool.mutex);
-    const auto it = pool.out.find(p);
-    if (it == pool.out.end()) return;   // not ours: nothing to give back
-    const size_t size = it->second;
-    pool.out.erase(it);
+// Keeps a block of the pool's for the next large buffer (one larger than
+// all the pool keeps goes back at once); lock holds the pool's mutex and is
+// let go.
+static void Keep(LargePool& pool, std::unique_lock<std::mutex>& lock, void* p, size_t size) {
     if (size > kKeptBytes) {
         lock.unlock();
         munmap(p, size);
@@ -161,6 +153,21 @@ void* TakeKept(LargePool& pool, size_t least, size_t most) {
     pool.wake.notify_one();
     lock.unlock();
     for (const auto& d : dropped) munmap(d.p, d.size);
+}
+
+[[gnu::hot]] void FreeLarge(void* p, size_t bytes) {
+    if (!p) return;
+    if (!IsLarge(bytes)) {
+        std::free(p);
+        return;
+    }
+    LargePool& pool = Pool();
+    std::unique_lock<std::mutex> lock(pool.mutex);
+    const auto it = pool.out.find(p);
+    if (it == pool.out.end()) return;   // not ours: nothing to give back
+    const size_t size = it->second;
+    pool.out.erase(it);
+    Keep(pool, lock, p, size);
 }
 
 [[gnu::hot]] void* ResizeLarge(void* p, size_t bytes, size_t newBytes, size_t used) {
@@ -191,6 +198,15 @@ void* TakeKept(LargePool& pool, size_t least, size_t most) {
         return kept;
     }
     if (size == rounded) return p;
+    if (size > rounded) {
+        // Shrinking: the tail is kept as a block of its own, for the next
+        // buffer that grows (its pages are there; the reaper gives it back
+        // unless it is taken).
+        std::unique_lock<std::mutex> lock(pool.mutex);
+        pool.out[p] = rounded;
+        Keep(pool, lock, static_cast<char*>(p) + rounded, size - rounded);
+        return p;
+    }
     void* q = mremap(p, size, rounded, MREMAP_MAYMOVE);
     if (q == MAP_FAILED) {
         if (rounded < size) return p;   // could not give the tail back: keep it
