@@ -972,7 +972,9 @@ void FnConvert(sqlite3_context* ctx, int, sqlite3_value** argv) {
         // A datetime from 1753, a smalldatetime from 1900-01-01 to 2079-06-06.
         const bool small = base == "smalldatetime";
         if ((base == "datetime" && p.y < kFirstDateTimeYear) ||
-            (small && (p.y < 1900 || DaysFromCivil(p.y, p.mo, p.d) > DaysFromCivil(2079, 6, 6)))) {
+            (small && (p.y < kFirstSmallDateTimeYear ||
+                       DaysFromCivil(p.y, p.mo, p.d) >
+                           DaysFromCivil(kLastSmallDateTimeDay.y, kLastSmallDateTimeDay.mo, kLastSmallDateTimeDay.d)))) {
             if (TryMode(ctx)) return;
             if (vt != SQLITE_TEXT) return OverflowError(ctx, "expression", base);
             const std::string msg = "The conversion of a varchar data type to a " + base +

@@ -430,6 +430,9 @@ inline bool MoneyFits(Int128 n, bool small) {
 }
 // The first year a datetime holds (a date or datetime2 goes back to year 1).
 constexpr int kFirstDateTimeYear = 1753;
+// A smalldatetime's range: from the first day of kFirstSmallDateTimeYear to kLastSmallDateTimeDay.
+constexpr int kFirstSmallDateTimeYear = 1900;
+constexpr DateParts kLastSmallDateTimeDay{2079, 6, 6};
 void RegisterDecimalFunctions(sqlite3* db);
 DecStatus DecimalOfValue(sqlite3_value* v, int scale, Int128& out, bool cut = false);
 // The form a decimal is handed on in: an INTEGER at scale 0 within 64 bits,

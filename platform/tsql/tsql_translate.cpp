@@ -813,6 +813,28 @@ std::string AddedConstraintRefused(const Stmt& st) {
     return {};
 }
 
+bool NumberFunctionType(const std::string& n, const SType& t, SType& out) {
+    if (n == "SUM" || n == "AVG") {
+        if (t.ty == Ty::Int || t.ty == Ty::Bit) out = BaseName(t.name) == "bigint" ? t : Simple(Ty::Int, "int");
+        else if (t.ty == Ty::Num) out = Decimal(38, n == "AVG" ? std::max(t.scale, 6) : t.scale);
+        else if (t.ty == Ty::Money || t.ty == Ty::Float) out = t;
+        else out = SType{};
+        return true;
+    }
+    if (n == "ABS" || n == "ROUND" || n == "CEILING" || n == "FLOOR" || n == "SIGN") {
+        // ROUND gives an int for the smaller integers; CEILING and FLOOR a decimal of no places.
+        out = t;
+        if (n == "ROUND" && t.ty == Ty::Int && IntCode(t) < 4) out = Simple(Ty::Int, "int");
+        if ((n == "CEILING" || n == "FLOOR") && t.ty == Ty::Num) out = Decimal(t.prec > 0 ? t.prec : 18, 0);
+        return true;
+    }
+    if (n == "POWER") {
+        out = PowerType(t);
+        return true;
+    }
+    return false;
+}
+
 struct Translator::Impl {
     SchemaLookup schema;
     std::function<SType(const std::string&)> varType;
@@ -1142,21 +1164,9 @@ struct Translator::Impl {
         }
         if (n == "NULLIF" && !e.a.empty()) return TypeOf(e.a[0], sc);
         if ((n == "MAX" || n == "MIN") && e.a.size() == 1) return TypeOf(e.a[0], sc);
-        if ((n == "SUM" || n == "AVG") && e.a.size() == 1) {
-            SType t = TypeOf(e.a[0], sc);
-            if (t.ty == Ty::Int || t.ty == Ty::Bit) return BaseName(t.name) == "bigint" ? t : Simple(Ty::Int, "int");
-            if (t.ty == Ty::Num) return Decimal(38, n == "AVG" ? std::max(t.scale, 6) : t.scale);
-            if (t.ty == Ty::Money || t.ty == Ty::Float) return t;
-            return SType{};
-        }
-        if ((n == "ABS" || n == "ROUND" || n == "CEILING" || n == "FLOOR" || n == "SIGN") && !e.a.empty()) {
-            const SType t = TypeOf(e.a[0], sc);
-            // ROUND gives an int for the smaller integers; CEILING and FLOOR a decimal of no places.
-            if (n == "ROUND" && t.ty == Ty::Int && IntCode(t) < 4) return Simple(Ty::Int, "int");
-            if ((n == "CEILING" || n == "FLOOR") && t.ty == Ty::Num) return Decimal(t.prec > 0 ? t.prec : 18, 0);
+        if (SType t; (e.a.size() == 1 || (!e.a.empty() && n != "SUM" && n != "AVG")) &&
+                     NumberFunctionType(n, TypeOf(e.a[0], sc), t))
             return t;
-        }
-        if (n == "POWER" && !e.a.empty()) return PowerType(TypeOf(e.a[0], sc));
         if (n == "SQRT" || n == "EXP" || n == "LOG" || n == "LOG10" || n == "RAND" || n == "PI")
             return Simple(Ty::Float, "float");
         return SType{};
