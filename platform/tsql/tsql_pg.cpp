@@ -1802,18 +1802,48 @@ std::string Writer::Query_(const Query& q, std::vector<ColHint>* hints) {
     }
     std::string sql;
     std::vector<ColHint> first;
+    std::vector<std::string> parts;
+    std::vector<std::vector<ColHint>> partHints;
     for (size_t i = 0; i < q.terms.size(); ++i) {
         const Query::Term& term = q.terms[i];
         if (!term.spec) Unsupported("A nested query term");
         std::vector<ColHint> h;
         const std::vector<Source> saved = scope;
         scope.clear();
-        const std::string part = Spec(*term.spec, &h, nullptr);
+        parts.push_back(Spec(*term.spec, &h, nullptr));
         scope = saved;
         if (i == 0) first = h;
         else
             for (size_t k = 0; k < first.size() && k < h.size(); ++k) first[k].type = Dominant(first[k].type, h[k].type);
-        sql += (i ? " " + term.op + " " : "") + "(" + part + ")";
+        partHints.push_back(std::move(h));
+    }
+    for (size_t i = 0; i < parts.size(); ++i) {
+        // A member's text (a value given from outside, typed as a text)
+        // becomes the number or date-time of the column, as T-SQL converts
+        // it; the server would refuse to meet the two.
+        const std::vector<ColHint>& h = partHints[i];
+        bool convert = false, known = h.size() == first.size();
+        for (size_t k = 0; k < h.size() && known; ++k) {
+            known = !h[k].star;
+            const SType& want = first[k].type;
+            convert = convert || ((h[k].type.ty == Ty::Text || h[k].type.ty == Ty::Unknown) &&
+                                  (want.ty == Ty::DateTime || want.IsNumeric()));
+        }
+        std::string part = parts[i];
+        if (convert && known) {
+            std::string select, names;
+            for (size_t k = 0; k < h.size(); ++k) {
+                const std::string col = "c" + std::to_string(k + 1);
+                const SType& want = first[k].type;
+                const bool text = h[k].type.ty == Ty::Text || h[k].type.ty == Ty::Unknown;
+                std::string x = PgQuote("member") + "." + col;
+                if (text && (want.ty == Ty::DateTime || want.IsNumeric())) x = Cast(x, h[k].type, want);
+                select += (k ? ", " : "") + x + (first[k].named ? " AS " + PgQuote(first[k].name) : std::string());
+                names += (k ? ", " : "") + col;
+            }
+            part = "SELECT " + select + " FROM (" + part + ") AS " + PgQuote("member") + "(" + names + ")";
+        }
+        sql += (i ? " " + q.terms[i].op + " " : "") + "(" + part + ")";
     }
     if (!q.orderBy.empty()) {
         // Sorted as a whole: the rule's sort keys are expressions, which a
