@@ -177,9 +177,6 @@ TEST_F(PurchaseReports, PurchaseBillsCarryTaxDiscountsAndTheBranch) {
 }
 
 TEST_F(PurchaseReports, PayablesCloseAtOpeningPlusPayableLessPaidAndOffsets) {
-#ifdef QEL_TEST_SERVER_SET
-    GTEST_SKIP() << "the ledger's running balance is a SUM over a window, which the server's writer lacks yet";
-#endif
     const Entries range = With(Range(), {{"SupFee", 1}});
     Variant detail = RunPurchase(10501, With(range, {{"ByLevel", 0}}));
     EXPECT_EQ(Columns(detail).size(), 15u);

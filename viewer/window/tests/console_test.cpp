@@ -661,9 +661,6 @@ TEST_F(ReportFigures, TheStockQueryShowsEveryAmountWholeAndANarrowedOneAsHashes)
 // window's first size every figure of its rows stands whole, 实付金额's
 // widest too; narrowed by the user again, that column shows "#".
 TEST_F(ReportFigures, PayablesByClassOpenWithTheirWidestFigureWholeAfterANarrowerLayout) {
-#ifdef QEL_TEST_SERVER_SET
-    GTEST_SKIP() << "the payables' running balance is a SUM over a window, which the server's writer lacks yet";
-#endif
     const std::string from = vb::Format(Variant(vb::DateAdd("d", -30, vb::Date())), "YYYY-MM-DD");
     auto open = [&](bool byClass) -> ui::Form* {
         ui::script::OnModal("frmFilter10501", [&](ui::Form& f) {
