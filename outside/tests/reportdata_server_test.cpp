@@ -7,7 +7,6 @@
 #include <QDate>
 #include <QTemporaryDir>
 
-#include <cstdio>
 
 #include <string>
 #include <utility>
@@ -55,9 +54,6 @@ struct Case {
     const char* progID;
     int rptID;
     Entries filter;
-    // Why the server cannot answer the report yet (what of T-SQL its
-    // statement needs that the server's writer lacks); empty when it can.
-    const char* notYet = "";
 };
 
 std::vector<Case> Cases() {
@@ -79,8 +75,8 @@ std::vector<Case> Cases() {
         {"10302_SaleBills", kSales, 10302, With(Pickers(), {{"MultiLevel", 0}})},
         {"10503_Receivables", kSales, 10503, With(Days(), {{"ByLevel", 0}})},
         {"10504_ReceivableBalance", kSales, 10504, With(Days(), {{"IncludeCheckbill", 1}})},
-        {"10505_AccountFlow", kSales, 10505, Pickers(), "an empty text as a date-time"},
-        {"10507_FundFlow", kSales, 10507, Pickers(), "an empty text as a date-time"},
+        {"10505_AccountFlow", kSales, 10505, Pickers()},
+        {"10507_FundFlow", kSales, 10507, Pickers()},
         {"10901_CardChanges", kMember, 10901, {{"Year", Day(0)}, {"Month", MadeFor().month()}}},
         {"10902_MemberSpending", kMember, 10902, {{"BDate", Day(-29) + " 00:00:00"}, {"EDate", Picked(1)}, {"GroupBy", 0}}},
         {"10903_MemberLines", kMember, 10903, Minutes()},
@@ -151,10 +147,6 @@ TEST(ServerReports, EveryAreaGivesTheRowsOfAFileMadeForTheSameDay) {
         SCOPED_TRACE(c.name);
         Rows a, b;
         ASSERT_NO_THROW(a = Read(c, accountset::ConnectionText(file)));
-        if (*c.notYet) {
-            std::printf("%s: not yet on the server (%s)\n", c.name, c.notYet);
-            continue;
-        }
         ASSERT_NO_THROW(b = Read(c, db.ConnectionText()));
         ASSERT_FALSE(a.columns.empty());
         ASSERT_EQ(b.columns, a.columns);

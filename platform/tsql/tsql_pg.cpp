@@ -1157,6 +1157,15 @@ std::string Writer::Cast(const std::string& sql, const SType& from, const SType&
             return "CAST(tsql.decimal_text(" + sql + ", " + std::to_string(to.len) + ") AS " + pg + ")";
         return "CAST(" + sql + " AS " + pg + ")";
     }
+    if (to.ty == Ty::DateTime && (from.ty == Ty::Text || from.ty == Ty::Unknown)) {
+        // T-SQL reads an empty or blank text as the first day, 1900-01-01
+        // (written so that the server, folding constants, never reads '').
+        const std::string read = "(CASE WHEN (" + sql + ") IS NULL THEN NULL::timestamp ELSE COALESCE(CAST(NULLIF(btrim(" +
+                                 sql + "), '') AS timestamp), timestamp '1900-01-01') END)";
+        if (PgType(to) != "tsql.datetime" && PgType(to) != "tsql.smalldatetime")
+            return "CAST(" + read + " AS " + PgType(to) + ")";
+        return Cast(read, Simple(Ty::DateTime, "datetime2"), to);
+    }
     if (to.ty == Ty::DateTime && PgType(to) == "tsql.datetime")
         return "tsql.ticks(CAST(" + sql + " AS timestamp))::tsql.datetime";
     if (to.ty == Ty::DateTime && PgType(to) == "tsql.smalldatetime")   // to the nearest minute

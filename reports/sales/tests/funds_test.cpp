@@ -120,9 +120,6 @@ TEST_F(SalesFunds, ReceivableBalancesAreAmountLessSettled) {
 }
 
 TEST_F(SalesFunds, AccountBalancesRunRowByRow) {
-#ifdef QEL_TEST_SERVER_SET
-    GTEST_SKIP() << "the account and fund ledgers read an empty text as a date-time, which the server's writer lacks yet";
-#endif
     struct Case { int id; const char* first; };
     for (const Case& c : {Case{10505, "FAcctName"}, Case{10507, "FStyleName"}}) {
         Variant app = RunSales(c.id, {{"BDate", retailtest::DateValue(-30)}, {"EDate", retailtest::DateValue(0)}});
@@ -228,9 +225,6 @@ TEST_F(SalesFunds, ReceivableBalanceFormAtABranch) {
 }
 
 TEST_F(SalesFunds, FundFormsShareTheirKeysAndDifferInTheLookup) {
-#ifdef QEL_TEST_SERVER_SET
-    GTEST_SKIP() << "the account and fund ledgers read an empty text as a date-time, which the server's writer lacks yet";
-#endif
     struct Case { int id; int itemClass; };
     for (const Case& c : {Case{10505, 14}, Case{10507, 13}}) {
         Variant app = ShowFilter(c.id, [&](FilterForm& f) {
