@@ -123,4 +123,24 @@ TEST_P(LoadRows, AValueItsColumnCannotTakeFailsTheLoad) {
     EXPECT_EQ(rs->Value(0).ToLong(), 0);
 }
 
+// The key's index, set aside during the load on a server, is made again
+// after it: rows that break the key fail the load as a whole, and the key
+// still holds for what comes after.
+TEST_P(LoadRows, RowsThatBreakTheKeyFailTheLoadAndTheKeyStays) {
+    cn->BeginTrans();
+    Rows rows({{vb::Variant(5), vb::Variant(1), vb::Variant(0), vb::Variant(1.5), vb::Variant(2.5), vb::Variant::Null(),
+                vb::Variant("first"), vb::Variant(1.0)},
+               {vb::Variant(5), vb::Variant(2), vb::Variant(0), vb::Variant(1.5), vb::Variant(2.5), vb::Variant::Null(),
+                vb::Variant("second"), vb::Variant(1.0)}});
+    EXPECT_THROW(cn->Session().LoadRows("t_Load", kColumns, rows), vb::Error);
+    // Whatever the failed load left of the transaction is kept.
+    if (cn->InTransaction()) cn->CommitTrans();
+    EXPECT_EQ(cn->Execute("select count(*) from t_Load")->Value(0).ToLong(), 0);
+    Exec("set identity_insert t_Load on");
+    Exec("insert t_Load (FID, FName) values (5, N'once')");
+    EXPECT_THROW(Exec("insert t_Load (FID, FName) values (5, N'twice')"), vb::Error);
+    Exec("set identity_insert t_Load off");
+    EXPECT_EQ(cn->Execute("select count(*) from t_Load where FID = 5")->Value(0).ToLong(), 1);
+}
+
 }  // namespace
