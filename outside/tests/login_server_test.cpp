@@ -158,7 +158,7 @@ TEST_F(ServerLogin, ASetThatCannotBeOpenedIsNamedWithoutAPassword) {
 // A console whose role logs in with a password from libpq's own places: the
 // right one gets the user in; a wrong one is said in Chinese, never shown.
 TEST_F(ServerLogin, AServerThatRefusesTheConsolesRoleIsSaidWithoutThePassword) {
-    const std::string role = "console_" + db_->Name();
+    const std::string role = "refused_" + db_->Name();
     ASSERT_EQ(qel::test::PgAdminExec(server_, "CREATE ROLE " + role + " LOGIN PASSWORD 'Right-Pass-1'"), "");
     ASSERT_EQ(db_->Exec("GRANT SELECT ON ALL TABLES IN SCHEMA public TO " + role + "; GRANT USAGE ON SCHEMA tsql TO " +
                         role + "; GRANT SELECT ON ALL TABLES IN SCHEMA tsql TO " + role),
@@ -183,6 +183,36 @@ TEST_F(ServerLogin, AServerThatRefusesTheConsolesRoleIsSaidWithoutThePassword) {
     if (saved) ::setenv("PGPASSWORD", before.c_str(), 1);
     else ::unsetenv("PGPASSWORD");
     accountset::UnregisterAccountSet(id);
+    EXPECT_EQ(db_->Exec("DROP OWNED BY " + role), "");
+    EXPECT_EQ(qel::test::PgAdminExec(server_, "DROP ROLE " + role), "");
+}
+
+// The consoles' role, given only its rights on the set's tables (no
+// superuser, no owner of anything): its users log in, and the console reads
+// and writes the set through the published context.
+TEST_F(ServerLogin, TheConsolesRoleWithItsRightsOnTheTablesLogsIn) {
+    const std::string role = "console_" + db_->Name();
+    ASSERT_EQ(qel::test::PgAdminExec(server_, "CREATE ROLE " + role + " LOGIN PASSWORD 'Console-Pass-1'"), "");
+    ASSERT_EQ(db_->Exec("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO " + role +
+                        "; GRANT USAGE ON ALL SEQUENCES IN SCHEMA public TO " + role),
+              "");
+    const std::string text = "Provider=PostgreSQL;Server=" + server_.host + "," + server_.port + ";Database=" +
+                             db_->Name() + ";User ID=" + role;
+    // Its password as libpq's programs take it, here from the environment.
+    ::setenv("PGPASSWORD", "Console-Pass-1", 1);
+    std::string listedAs, stored;
+    const int console = accountset::RegisterServerAccountSet("门店终端", text, false, listedAs, stored);
+    EXPECT_EQ(com::Call(NewLogin("NoUILogin"), "Login", "super", "", console, "administrator", "admin123").ToLong(), 1);
+    ASSERT_TRUE(Context()->Initialised());
+    ado::Connection& cn = *Context()->Connection();
+    auto rs = ado::Query(cn, "SELECT COUNT(*) FROM t_User WHERE FName LIKE ?", {Variant(std::string("收银%"))});
+    EXPECT_EQ(rs->Value(0).ToLong(), 1);
+    cn.Execute("INSERT INTO t_Log (FUserID, FFunctionID, FStatement, FDescription) VALUES (16394, 'srv', 0, N'门店终端')");
+    rs = ado::Query(cn, "SELECT COUNT(*) FROM t_Log WHERE FDescription = ?", {Variant(std::string("门店终端"))});
+    EXPECT_EQ(rs->Value(0).ToLong(), 1);
+    outside::test::NoContext();
+    ::unsetenv("PGPASSWORD");
+    accountset::UnregisterAccountSet(console);
     EXPECT_EQ(db_->Exec("DROP OWNED BY " + role), "");
     EXPECT_EQ(qel::test::PgAdminExec(server_, "DROP ROLE " + role), "");
 }

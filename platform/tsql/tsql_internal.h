@@ -391,6 +391,9 @@ struct DateParts {
 // Alphabetic dates ("Mar 5 2024", "5 March 2024 10:00") are read too.
 // exact: the milliseconds as written (a datetime2), not at a datetime's ticks.
 bool ParseDate(std::string_view text, DateParts& out, bool* outOfRange = nullptr, bool exact = false);
+// A text as T-SQL converts it to a date-time: one of ParseDate's forms, or
+// a blank text, which is 1900-01-01.
+bool TextToDate(std::string_view text, DateParts& out);
 // A time brought to a datetime's three-hundredths of a second; false past 9999-12-31.
 bool RoundToTicks(DateParts& p);
 std::string FormatDate(const DateParts& p);            // "YYYY-MM-DD HH:MM:SS"

@@ -242,6 +242,10 @@ const char* const kLibrary[] = {
     "AND substring(s from '^[-+$¥￥]{0,2}([0-9,.]*)') ~ '[0-9]' THEN 1 ELSE 0 END "
     "FROM (SELECT btrim(t COLLATE \"C\", ' ' || chr(9)) AS s) AS x $$",
     "CREATE TABLE IF NOT EXISTS tsql.library (version int NOT NULL)",
+    // Every role that may use the account set reads and writes it through
+    // these; only the set's owner changes them. (Kept last: the views above.)
+    "GRANT USAGE ON SCHEMA tsql TO PUBLIC",
+    "GRANT SELECT ON ALL TABLES IN SCHEMA tsql TO PUBLIC",
 };
 
 std::string PgQuote(std::string_view name) {
@@ -623,6 +627,8 @@ public:
                 const std::vector<ColHint>* hints, const std::string& statement, bool guarded = true);
     const ServerTable* Table(const std::string& name);
     void Forget() { tables_.clear(); }
+    // A table made, changed or dropped: only what was read of it is read again.
+    void Forget(const std::string& name) { tables_.erase(Lower(name)); }
     void ReadLibraryVersion();
 
     // Variables of the running batch.
@@ -724,6 +730,7 @@ private:
     const std::function<void(int64_t)>* observer_ = nullptr;
     int64_t rowsTold_ = 0;   // rows the call has had, for the observer
     int libraryVersion_ = 0;
+    bool libraryOwned_ = true;   // this role may make or change the library
     std::map<std::string, ServerTable> tables_;   // by lower name
     // The names of the tables' columns by table oid, for a result's columns.
     std::map<Oid, std::pair<std::string, std::map<int, std::string>>> origins_;
@@ -928,10 +935,22 @@ void PgSession::ReadLibraryVersion() {
         PGresult* back = PQexec(conn_, "ROLLBACK");
         PQclear(back);
     }
+    // Whether this role may make or change the library: none there yet, or
+    // the role is (a member of) the one that owns it.
+    r = PQexec(conn_, "SELECT COALESCE((SELECT pg_has_role(nspowner, 'USAGE') FROM pg_namespace WHERE nspname = 'tsql'), true)");
+    libraryOwned_ = PQresultStatus(r) != PGRES_TUPLES_OK || PQgetvalue(r, 0, 0)[0] == 't';
+    PQclear(r);
 }
 
 void PgSession::BringToTextRule() {
     if (!TextRulePending()) return;
+    // A role that does not own the library (a console's, given only what its
+    // work needs) works with it as it stands: the set's owner brings it up to
+    // date at its next connection.
+    if (!libraryOwned_) {
+        libraryVersion_ = kServerLibraryVersion;
+        return;
+    }
     const bool own = tranCount_ == 0;
     if (own) Plain("BEGIN");
     try {
@@ -1347,6 +1366,17 @@ void PgSession::LoadRows(const std::string& table, const std::vector<std::string
                 " IS NOT NULL",
             binds, nullptr, nullptr, statement, false);
     }
+    // The planner's figures of the table are those of the rows now in it:
+    // the server's own gathering comes only a while after the commit, and
+    // until then a query over a large table is planned as over an empty one.
+    // (Only the table's owner may gather them; for another role they wait
+    // for the server's own gathering.)
+    const char* values[1] = {quoted.c_str()};
+    PGresult* own = PQexecParams(conn_, "SELECT pg_has_role(relowner, 'USAGE') FROM pg_class WHERE oid = $1::regclass",
+                                 1, nullptr, values, nullptr, nullptr, 0);
+    const bool owner = PQresultStatus(own) == PGRES_TUPLES_OK && PQntuples(own) == 1 && PQgetvalue(own, 0, 0)[0] == 't';
+    PQclear(own);
+    if (owner) Plain("ANALYZE " + quoted);
 }
 
 // The table and column each result column is read from (what writing a
@@ -1468,17 +1498,47 @@ std::string Writer::Cast(const std::string& sql, const SType& from, const SType&
         }
         return r;
     }
-    if (to.ty == Ty::DateTime && (from.ty == Ty::Text || from.ty == Ty::Unknown)) {
-        // T-SQL reads an empty or blank text as the first day, 1900-01-01
-        // (written so that the server, folding constants, never reads '').
-        const std::string read = "(CASE WHEN (" + sql + ") IS NULL THEN NULL::timestamp ELSE COALESCE(CAST(NULLIF(btrim(" +
-                                 sql + "), '') AS timestamp), timestamp '1900-01-01') END)";
-        if (PgType(to) != "tsql.datetime" && PgType(to) != "tsql.smalldatetime")
-            return "CAST(" + read + " AS " + PgType(to) + ")";
-        return Cast(read, Simple(Ty::DateTime, "datetime2"), to);
-    }
-    if (to.ty == Ty::DateTime && PgType(to) == "tsql.datetime")
+    if (to.ty == Ty::DateTime && PgType(to) == "tsql.datetime") {
+        // A text given as a parameter or written in the statement is read
+        // here, by the rule a file reads texts with (an empty text is
+        // 1900-01-01): the server meets a date-time constant that its plan
+        // can use (an index's range, the rows it expects), not a text cast
+        // again on every row. A text that is no date is left to the server's
+        // cast, which refuses it.
+        if (from.ty == Ty::Text) {
+            auto stamp = [](DateParts p, std::string& out) {
+                if (!RoundToTicks(p)) return false;
+                char buf[40];
+                std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", p.y, p.mo, p.d, p.h, p.mi, p.s, p.ms);
+                out = buf;
+                return true;
+            };
+            DateParts p;
+            std::string at;
+            if (sql.size() > 7 && sql[0] == '$' && sql.compare(sql.size() - 6, 6, "::text") == 0) {
+                const std::string number = sql.substr(1, sql.size() - 7);
+                const size_t n = number.find_first_not_of("0123456789") == std::string::npos ? std::stoul(number) : 0;
+                if (n > 0 && n <= binds.size() && !binds[n - 1].null && TextToDate(binds[n - 1].text, p) &&
+                    stamp(p, at)) {
+                    binds[n - 1].text = at;
+                    return "$" + number + "::tsql.datetime";
+                }
+            } else if (sql.size() >= 2 && sql.front() == '\'' && sql.back() == '\'') {
+                std::string text;
+                for (size_t i = 1; i + 1 < sql.size(); ++i) {
+                    text += sql[i];
+                    if (sql[i] == '\'' && sql[i + 1] == '\'') ++i;
+                }
+                if (PgText(text) == sql && TextToDate(text, p) && stamp(p, at)) return PgText(at) + "::tsql.datetime";
+            }
+        }
         return "tsql.ticks(CAST(" + sql + " AS timestamp))::tsql.datetime";
+    }
+    if (to.ty == Ty::DateTime && PgType(to) == "tsql.smalldatetime" && from.ty == Ty::Text) {
+        // A text is read as a date-time first, by the same rule, then taken to the minute.
+        const SType datetime = Simple(Ty::DateTime, "datetime");
+        return Cast(Cast(sql, from, datetime), datetime, to);
+    }
     if (to.ty == Ty::DateTime && PgType(to) == "tsql.smalldatetime")   // to the nearest minute
         return "date_trunc('minute', CAST(" + sql + " AS timestamp) + interval '30 seconds')::tsql.smalldatetime";
     if (to.ty == Ty::Bit) return "(CASE WHEN (" + sql + ") IS NULL THEN NULL WHEN (" + sql + ") <> 0 THEN 1 ELSE 0 END)::tsql.bit";
@@ -3360,7 +3420,7 @@ PgSession::Flow PgSession::RunStmtOnce(const Stmt& st, const std::string& text, 
                 make += (i ? ", " : "") + PgQuote(h.name) + " " + PgType(t);
             }
             Run(make + ")", {}, nullptr, nullptr, stmtText);
-            Forget();
+            Forget(name);
             rowCount = out.rowsAffected = Run("INSERT INTO " + PgQuote(name) + " " + sql, binds, nullptr, nullptr, stmtText);
             return Flow::Next;
         }
@@ -3483,10 +3543,10 @@ PgSession::Flow PgSession::RunStmtOnce(const Stmt& st, const std::string& text, 
         return Flow::Next;
     }
     case SK::CreateTable: {
-        Forget();
+        Forget(st.target.back());
         Run(CreateTable(st, binds), binds, nullptr, nullptr, stmtText);
         MarkWide(st.target.back(), st.coldefs, stmtText);
-        Forget();
+        Forget(st.target.back());
         return Flow::Next;
     }
     case SK::CreateIndex: {
@@ -3541,7 +3601,8 @@ PgSession::Flow PgSession::RunStmtOnce(const Stmt& st, const std::string& text, 
         const std::string table = t->name;
         Run("ALTER TABLE " + t->Sql() + " " + actions, {}, nullptr, nullptr, stmtText);
         if (st.word == "ADD") MarkWide(table, st.coldefs, stmtText);
-        Forget();
+        Forget(table);
+        Forget(st.target.back());
         return Flow::Next;
     }
     case SK::CreateView: {
@@ -3565,8 +3626,10 @@ PgSession::Flow PgSession::RunStmtOnce(const Stmt& st, const std::string& text, 
                 if (st.ifExists) continue;
                 Raise("no such table: " + n.back(), stmtText, 3701);
             }
+            const std::string dropped = t->name;
             Run((st.word == "view" ? "DROP VIEW " : "DROP TABLE ") + t->Sql(), {}, nullptr, nullptr, stmtText);
-            Forget();
+            Forget(dropped);
+            Forget(n.back());
         }
         return Flow::Next;
     }
