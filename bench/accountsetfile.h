@@ -1,13 +1,14 @@
 #pragma once
 // The account sets the benchmarks read: the file of a scale, made once in a
 // folder and kept for later runs, and a raw SQLite handle on it opened as
-// the ado Connection opens it, for the anchors.
+// the ado Connection opens it (with the set's text rule), for the anchors.
 #include <sqlite3.h>
 
 #include <filesystem>
 #include <string>
 
 #include "accountset/accountset.h"
+#include "platform/tsql/tsql.h"
 
 namespace bench {
 
@@ -36,6 +37,8 @@ inline sqlite3* OpenRaw(const std::string& file, bool readMode) {
         sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
         sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
     }
+    // The set's tables and indexes are declared under its text rule.
+    ado::tsql::UseTextRule(db);
     return db;
 }
 

@@ -3577,6 +3577,7 @@ std::string Writer::Spec(const QuerySpec& q, std::vector<ColHint>* hints, const 
     std::string sql = q.distinct ? "SELECT DISTINCT " : "SELECT ";
     bool first = true;
     std::vector<std::string> columns;   // each result column's SQL, for ORDER BY its place
+    std::vector<std::string> selected;   // each item's SQL as written, before a set's rule key
     for (const SelectItem& it : q.items) {
         if (it.e.k == EK::Star) {
             for (const Source& src : scope) {
@@ -3608,6 +3609,7 @@ std::string Writer::Spec(const QuerySpec& q, std::vector<ColHint>* hints, const 
             it.e.k != EK::Case && it.e.k != EK::Param && it.e.k != EK::Subquery)
             Unsupported("A condition as a value");
         std::string name = it.hasAlias ? it.alias : it.e.k == EK::Column ? it.e.parts.back() : std::string();
+        selected.push_back(x);
         if (ty.ty == Ty::Text && (q.distinct || distinctTerms)) x = RuleKey(x, it.e);
         else if (ty.ty == Ty::Text && grouped.count(x)) x = TextKey(x);
         sql += (first ? "" : ", ") + x + " AS " + PgQuote(name.empty() ? "?column?" : name);
@@ -3659,7 +3661,14 @@ std::string Writer::Spec(const QuerySpec& q, std::vector<ColHint>* hints, const 
                 SType ot;
                 x = Expr_(o.e, ot);
             }
-            // (SELECT DISTINCT sorts only by what it selects.)
+            // SELECT DISTINCT sorts only by what it selects: an item sorts
+            // by its place, its value being the rule's key of what it selects.
+            if (q.distinct && o.e.k != EK::Num)
+                for (size_t k = 0; k < selected.size(); ++k)
+                    if (selected[k] == x) {
+                        x = std::to_string(k + 1);
+                        break;
+                    }
             SType t;
             if (!q.distinct) {
                 if (o.e.k != EK::Num) t = OrderType(o.e, q);
