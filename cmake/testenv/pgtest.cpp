@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 
 namespace qel::test {
@@ -55,6 +56,10 @@ std::string RunOn(const PgServer& s, const std::string& db, const std::string& s
 
 bool TestPgServer(PgServer& server, std::string& why) {
     server = {Env("QEL_TEST_PG_HOST"), Env("QEL_TEST_PG_PORT"), Env("QEL_TEST_PG_USER")};
+    // The suite's cluster writes the port it found free beside its socket.
+    std::ifstream portFile(server.host + "/port");
+    std::string port;
+    if (!server.host.empty() && std::getline(portFile, port) && !port.empty()) server.port = port;
     if (!server.host.empty() && !server.user.empty()) return true;
     why = Env("QEL_TEST_PG_MISSING");
     if (why.empty())

@@ -474,6 +474,9 @@ void Connection::Impl::OpenServer(const std::vector<Pair>& pairs) {
     if (!host.empty()) keywords.emplace_back("host", host);
     if (!port.empty()) keywords.emplace_back("port", port);
     keywords.emplace_back("connect_timeout", std::to_string(std::max(connectionTimeout, 2)));
+    // A statement that meets another user's lock waits as the open waits
+    // for a file held by another program, then says so.
+    keywords.emplace_back("options", "-c lock_timeout=" + std::to_string(int64_t(connectionTimeout) * 1000));
     server = (database.empty() ? std::string("(default)") : database) + " @ " +
              (host.empty() ? std::string("(local)") : host) + (port.empty() ? "" : "," + port);
     try {
@@ -605,6 +608,11 @@ auto Connection::ServerGuarded(std::string_view text, int timeout, F&& call) -> 
         LogDataError(d_->server, fromSql ? logged : e.Description(), fromSql ? last.statement : std::string(text));
         if (fromSql && last.sqlState == "57014")
             d_->Fail(adErrTimeout, "Query timeout expired", e.Source(), "HYT00", 0);
+        if (fromSql && last.sqlState == "55P03")
+            d_->Fail(adErrTimeout,
+                     "账套中的数据正被其他用户修改，等待 " + std::to_string(d_->connectionTimeout) +
+                         " 秒后仍未结束，操作未完成，请稍后再试。",
+                     e.Source(), "HYT00", 0);
         const std::string state = !fromSql ? "HY000" : !last.sqlState.empty() ? last.sqlState : "42000";
         d_->Fail(e.Number(), description, e.Source(), state, fromSql ? last.nativeError : 0);
     } catch (const std::exception& e) {
