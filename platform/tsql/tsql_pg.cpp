@@ -574,6 +574,7 @@ void PgSession::Relink(const std::string& statement) {
     if (PQstatus(conn_) != CONNECTION_BAD) return;
     // A transaction lost with the link is ended by its caller first.
     if (lostTransaction_) Raise(kTransactionLost, statement, 0, "08006");
+    if (tranCount_ > 0) LinkLost(statement);
     PQreset(conn_);
     if (PQstatus(conn_) != CONNECTION_OK) Raise(kServerGone, statement, 0, "08001");
     SetSessionDefaults(conn_);
