@@ -60,6 +60,9 @@ std::string CheckAccountSet(const std::string& file);
 // The same check on an open account set, as that connection sees it (inside
 // its transaction too).
 std::string CheckAccountSet(sqlite3* db);
+// The same on a connection of the data-access objects, to a file or a
+// server set.
+std::string CheckAccountSet(ado::Connection& connection);
 
 // Runs the schema and static-data scripts only (no generated data, no
 // passwords), on an open database; for tests that build small account sets.

@@ -131,27 +131,27 @@ void ShortenLockWait(ado::Connection& cn) {
 // looks the same to a text search as an honest script.
 class TransactionGuard {
 public:
-    explicit TransactionGuard(ado::Connection& cn) : db_(cn.Db()) {
-        sqlite3_commit_hook(db_, &OnCommit, this);
-        sqlite3_rollback_hook(db_, &OnRollback, this);
+    explicit TransactionGuard(ado::Connection& cn) : cn_(&cn), target_(&cn.Session()) {
+        target_->GuardTransaction(true);
     }
-    ~TransactionGuard() {
-        sqlite3_commit_hook(db_, nullptr, nullptr);
-        sqlite3_rollback_hook(db_, nullptr, nullptr);
-    }
+    ~TransactionGuard() { Allow(); }
     TransactionGuard(const TransactionGuard&) = delete;
     TransactionGuard& operator=(const TransactionGuard&) = delete;
-    void Allow() { allowed_ = true; }
+    // Lets the guard's owner commit.
+    void Allow() {
+        // A connection closed meanwhile took its guard with its session.
+        if (!allowed_ && Open()) target_->GuardTransaction(false);
+        allowed_ = true;
+    }
     // Whether the transaction open when the guard was made is still open:
     // never rolled back, and the database still inside a transaction.
-    bool Intact() const { return !rolledBack_ && !sqlite3_get_autocommit(db_); }
+    bool Intact() const { return !allowed_ && Open() && target_->GuardedTransactionIntact(); }
 
 private:
-    static int OnCommit(void* self) { return static_cast<TransactionGuard*>(self)->allowed_ ? 0 : 1; }
-    static void OnRollback(void* self) { static_cast<TransactionGuard*>(self)->rolledBack_ = true; }
-    sqlite3* db_;
+    bool Open() const { return cn_->State() == ado::adStateOpen && &cn_->Session() == target_; }
+    com::Ptr<ado::Connection> cn_;
+    ado::tsql::Target* target_;
     bool allowed_ = false;
-    bool rolledBack_ = false;
 };
 
 namespace {
@@ -167,12 +167,14 @@ std::string LockedText(const ado::Connection& cn) {
 constexpr const char* kDiskFull = "磁盘空间已满，账套无法写入：导入已全部撤销，账套未作任何改动。请腾出磁盘空间后再导入。";
 
 // Whether the last failure on the connection was the disk (or the file's
-// allowed size) running out: SQLite then ends the transaction itself, which
-// is no doing of the script.
+// allowed size) running out: the database then ends the transaction itself,
+// which is no doing of the script.
 bool DiskFull(ado::Connection& cn) {
     auto errors = cn.Errors();
-    for (int i = 0; i < errors->Count(); ++i)
-        if ((errors->Item(i)->NativeError() & 0xFF) == SQLITE_FULL) return true;
+    for (int i = 0; i < errors->Count(); ++i) {
+        if (cn.Db() && (errors->Item(i)->NativeError() & 0xFF) == SQLITE_FULL) return true;
+        if (!cn.Db() && errors->Item(i)->SQLState() == "53100") return true;   // the server's disk
+    }
     return cn.Db() && (sqlite3_errcode(cn.Db()) & 0xFF) == SQLITE_FULL;
 }
 
@@ -200,6 +202,12 @@ void UseWriteAheadLog(ado::Connection& cn) {
 bool BeginWriting(ado::Connection& cn) {
     testhook::ShortenLockWait(cn);
     sqlite3* db = cn.Db();
+    if (!db) {
+        // A server locks rows, not the account set: a row another user
+        // writes is waited for by the statement that meets it.
+        cn.BeginTrans();
+        return true;
+    }
     ado::SetBusyWait(db, cn.CommandTimeout());
     if ((sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) & 0xFF) == SQLITE_BUSY) return false;
     // The connection's transaction takes over the one begun here; had it not
@@ -421,7 +429,7 @@ bool clsImport::RunSqlScripts(const AccountSetNeeds& needs, std::string& brokenB
         if (!ExecuteScript(path)) return false;   // scriptFailure_ says why
         // A later script may mend what an earlier one broke: the check
         // before the commit decides, this names the culprit.
-        const std::string lost = needs.Lost(modBasic::Cn().Db(), false);
+        const std::string lost = needs.Lost(modBasic::Cn(), false);
         if (lost.empty()) {
             brokenBy.clear();
             brokenHow.clear();
@@ -552,7 +560,7 @@ bool clsImport::ImportFile(std::string& sProductID, std::string& sAppCode, std::
         UseWriteAheadLog(*cn);
         if (!BeginWriting(*cn)) return fail(LockedText(*cn).c_str());
         TransactionGuard guard(*cn);
-        const AccountSetNeeds needs(cn->Db(), modBasic::UserNameOf(State().connText));
+        const AccountSetNeeds needs(*cn, modBasic::UserNameOf(State().connText));
         importGuard_ = &guard;
         struct Forget {
             clsImport& c;
@@ -587,7 +595,7 @@ bool clsImport::ImportFile(std::string& sProductID, std::string& sAppCode, std::
         // and the console start; and the transaction must be the one begun
         // above (nothing of the copy or the registration may have ended it).
         if (!guard.Intact()) return rollback(kTransactionEnded, nullptr);
-        const std::string lost = needs.Lost(cn->Db(), true);
+        const std::string lost = needs.Lost(*cn, true);
         if (!lost.empty()) {
             const std::string who = brokenBy.empty() ? std::string("报表包") : "脚本[" + brokenBy + "]";
             return rollback(who + "使账套无法使用（" + (brokenBy.empty() ? lost : brokenHow) + "），导入已全部撤销。",
