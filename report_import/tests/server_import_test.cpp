@@ -10,6 +10,11 @@
 #include "accountset/accountset.h"
 #include "cmake/testenv/pgtest.h"
 #include "platform/ado/ado.h"
+#include "platform/ui/interaction.h"
+#include "platform/ui/msgbox.h"
+#include "platform/ui/tests/harness.h"
+#include "report_import/frmadd.h"
+#include "report_import/modbasic.h"
 #include "report_import/tests/importfixture.h"
 #include "report_import/tests/pkgfixture.h"
 
@@ -130,6 +135,58 @@ TEST_F(ServerImport, AWrongPasswordIsRefusedWithoutTouchingTheSet) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("用户名或密码错误"), std::string::npos) << r.err;
     EXPECT_EQ(Count("select count(*) from T_RepList where FRepKey='APPK'"), 0);
+}
+
+// The maintenance dialog on a server set, as the console opens it: the
+// import button, the registration in a module's menu and the removal.
+TEST_F(ServerImport, TheDialogImportsRegistersAndRemovesOnAServerSet) {
+    auto& state = report_import::State();
+    state = report_import::ImportState();
+    state.edition = 2;
+    state.connText = "ConnectString={" + db->ConnectionText() + "};UserName=administrator;UserID=16394;DBMS Name=PostgreSQL";
+    state.cn = report_import::modBasic::OpenAccountConnection();
+    ::setenv("ProgramFiles", programFiles.c_str(), 1);
+    struct Reset {
+        ~Reset() {
+            report_import::modBasic::CloseConnection(report_import::State().cn);
+            report_import::State() = report_import::ImportState();
+        }
+    } reset;
+    auto form = com::New<report_import::frmAdd>();
+    form->Show();
+    ui::test::Script script;
+    const std::string zip = Package({
+        {"rpt.sys", PackageDatabase({{"QEL_GOODSMOVE", "新进销存"}, {"QEL_SRVDLG", "对话框报表"}})},
+        {"t.sql", "create table T_SrvDlg (FID int NULL)\r\nGO\r\ninsert into T_SrvDlg values (7)\r\n"},
+    });
+    form->txtAIS->Text(zip);
+    ui::script::OnMsgBox("原报表数据库中已存在[新进销存]报表，是否覆盖?", ui::vbYes);
+    ui::script::OnMsgBox("导入数据成功！", ui::vbOK);
+    form->CmdImport->Click();
+    EXPECT_EQ(cn->Execute("select FRepName from T_RepList where FRepKey='QEL_GOODSMOVE'")->Value(0).Str(), "新进销存");
+    EXPECT_EQ(Count("select count(*) from T_RepList where FRepKey='QEL_SRVDLG'"), 1);
+    EXPECT_EQ(Count("select sum(FID) from T_SrvDlg"), 7);
+
+    // Registered in a module's menu, then removed completely.
+    for (int i = 0; i < form->RptCbo->ListCount(); ++i)
+        if (form->RptCbo->List(i).ends_with("|QEL_SRVDLG")) form->RptCbo->ListIndex(i);
+    for (int i = 0; i < form->MdlCbo->ListCount(); ++i)
+        if (form->MdlCbo->List(i).rfind("21:", 0) == 0) form->MdlCbo->ListIndex(i);
+    form->cmdSave->Click();
+    EXPECT_EQ(cn->Execute("select FCaption from t_MF_FuncInfo where FClassParam='VOSKReportLyr.Rpt/QEL_SRVDLG'")
+                  ->Value(0)
+                  .Str(),
+              "对话框报表");
+    int row = 0;
+    for (int r = 1; r <= form->fpReport->MaxRows(); ++r)
+        if (form->fpReport->Text(5, r).toStdString() == "QEL_SRVDLG") row = r;
+    ASSERT_GT(row, 0);
+    form->fpReport->SetActiveCell(1, row);
+    ui::script::OnMsgBox("确定要彻底删除选中的报表吗?", ui::vbYes);
+    form->cmdDelete[1]->Click();
+    EXPECT_EQ(Count("select count(*) from T_RepList where FRepKey='QEL_SRVDLG'"), 0);
+    EXPECT_EQ(Count("select count(*) from t_MF_FuncInfo where FClassParam='VOSKReportLyr.Rpt/QEL_SRVDLG'"), 0);
+    form->Unload();
 }
 
 }  // namespace
