@@ -1,11 +1,12 @@
 #include "report_import/defcopy.h"
 
-#include <exception>
 #include <optional>
+#include <set>
 
 #include "platform/ado/ado.h"
 #include "platform/ado/sqlsafe.h"
 #include "platform/com/names.h"
+#include "platform/tsql/tsql_collation.h"
 #include "platform/vb/error.h"
 #include "platform/vb/strings.h"
 #include "report_import/modbasic.h"
@@ -28,45 +29,29 @@ void DeleteReportRows(ado::Connection& cn, const std::string& table, const std::
 namespace {
 
 // The names a table already holds in one column, for the skip of look-up and
-// keyword rows: kept in a temporary table of the connection, indexed, so
-// that "already there" means what the account set's own comparison says
-// (its text rule: case and width do not count) and each look-up costs the
-// same however many rows the table has. Through the connection, so on a
-// file and a server set alike, inside the import's transaction.
+// keyword rows: read once through the connection (on a file and a server set
+// alike, inside the import's transaction) and kept ordered by the account
+// set's own text rule, the one both targets compare by, so "already there"
+// means what the account set says (case and width do not count) and each
+// look-up costs the same however many rows the table has.
 class NamesPresent {
 public:
-    NamesPresent(ado::Connection& cn, const std::string& table, const std::string& column) : cn_(cn) {
+    NamesPresent(ado::Connection& cn, const std::string& table, const std::string& column) {
         const std::string col = ado::QuoteName(column);
-        cn_.Execute("CREATE TABLE #qel_names_present (k nvarchar(4000) NOT NULL)");
-        created_ = true;
         // A row without a name matches no name.
-        cn_.Execute("INSERT INTO #qel_names_present (k) SELECT DISTINCT " + col + " FROM " + ado::QuoteName(table) +
-                    " WHERE " + col + " IS NOT NULL");
-        cn_.Execute("CREATE INDEX ix_qel_names_present ON #qel_names_present (k)");
+        auto rs = cn.Execute("SELECT " + col + " FROM " + ado::QuoteName(table) + " WHERE " + col + " IS NOT NULL");
+        for (; !rs->Eof(); rs->MoveNext()) names_.insert(rs->Value(0).Str());
     }
-    ~NamesPresent() {
-        // A failing copy is rolled back, and the table with it; its error
-        // stays the connection's last.
-        if (!created_ || std::uncaught_exceptions() > unwinding_) return;
-        try {
-            cn_.Execute("DROP TABLE #qel_names_present");
-        } catch (const vb::Error&) {
-        }
-    }
-    NamesPresent(const NamesPresent&) = delete;
-    NamesPresent& operator=(const NamesPresent&) = delete;
-
-    bool Has(const std::string& name) {
-        return !ado::Query(cn_, "SELECT TOP 1 1 FROM #qel_names_present WHERE k = ?", {Variant(name)})->Eof();
-    }
-    void Add(const std::string& name) {
-        ado::Exec(cn_, "INSERT INTO #qel_names_present (k) VALUES (?)", {Variant(name)});
-    }
+    bool Has(const std::string& name) const { return names_.count(name) != 0; }
+    void Add(const std::string& name) { names_.insert(name); }
 
 private:
-    ado::Connection& cn_;
-    bool created_ = false;
-    const int unwinding_ = std::uncaught_exceptions();
+    struct ByRule {
+        bool operator()(const std::string& a, const std::string& b) const {
+            return ado::tsql::detail::CompareText(a, b) < 0;
+        }
+    };
+    std::set<std::string, ByRule> names_;
 };
 
 }  // namespace
