@@ -699,6 +699,34 @@ void Connection::RaiseBatchError(const tsql::SqlError& error) {
     return rs;
 }
 
+bool Connection::BeginWriting() {
+    if (!d_->session) Closed();
+    if (d_->db) {
+        SetBusyWait(d_->db, d_->commandTimeout);
+        if ((sqlite3_exec(d_->db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) & 0xFF) == SQLITE_BUSY) return false;
+        // The connection's transaction takes over the one begun here; had it
+        // not begun (a read-only file), the first write says what is wrong.
+    }
+    BeginTrans();
+    return true;
+}
+
+void Connection::UseWriteAheadLog() {
+    if (!d_->db || !sqlite3_get_autocommit(d_->db)) return;
+    // Only a short wait: a writer holding the file is waited for once, by
+    // the transaction's beginning.
+    sqlite3_busy_timeout(d_->db, 2000);
+    sqlite3_exec(d_->db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+}
+
+bool Connection::DiskFull() const {
+    for (int i = 0; i < d_->errors->Count(); ++i) {
+        const com::Ptr<Error> e = d_->errors->Item(i);
+        if (d_->db ? (e->NativeError() & 0xFF) == SQLITE_FULL : e->SQLState() == "53100") return true;
+    }
+    return d_->db && (sqlite3_errcode(d_->db) & 0xFF) == SQLITE_FULL;
+}
+
 int Connection::BeginTrans() {
     if (!d_->session) Closed();
     if (d_->session->TranCount() > 0)
