@@ -571,6 +571,14 @@ void PgSession::Raise(const std::string& english, const std::string& statement, 
 }
 
 void PgSession::Relink(const std::string& statement) {
+    // A server that went away while the session was idle said so on the
+    // link before closing it: read, so that the link is known broken before
+    // a statement is sent on it (and sent on a new one when the server is back).
+    for (int reads = 0; reads < 4 && PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) == PQTRANS_IDLE;
+         ++reads) {
+        pollfd p{PQsocket(conn_), POLLIN, 0};
+        if (poll(&p, 1, 0) <= 0 || !PQconsumeInput(conn_)) break;
+    }
     if (PQstatus(conn_) != CONNECTION_BAD) return;
     // A transaction lost with the link is ended by its caller first.
     if (lostTransaction_) Raise(kTransactionLost, statement, 0, "08006");

@@ -81,6 +81,14 @@ TEST_F(ServerLink, StatementsWhileAwaySaySoAndTheConnectionWorksOnceTheServerIsB
     EXPECT_EQ(Ids(), "1,2,");
 }
 
+TEST_F(ServerLink, AConnectionIdleWhileTheServerWasAwayWorksOnAtOnce) {
+    ASSERT_TRUE(cluster.Halt());
+    ASSERT_TRUE(cluster.Resume());
+    EXPECT_EQ(Ids(), "1,");
+    Exec("insert t_Saved values (2, N'恢复后')");
+    EXPECT_EQ(Ids(), "1,2,");
+}
+
 TEST_F(ServerLink, ATransactionCutByTheServersGoingIsNeitherKeptNorContinuedAlone) {
     cn->BeginTrans();
     Exec("insert t_Saved values (2, N'事务中')");
