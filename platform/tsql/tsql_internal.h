@@ -281,6 +281,25 @@ struct Batch {
     std::vector<std::pair<std::string, SType>> varTypes;   // every DECLAREd variable (lower case)
 };
 
+// T-SQL's refusals of a TOP: WITH TIES without ORDER BY (or with PERCENT), and TOP beside OFFSET.
+inline constexpr const char* kTiesWithoutOrder =
+    "The TOP N WITH TIES clause is not allowed without a corresponding ORDER BY clause.";
+inline constexpr const char* kTopWithOffset = "A TOP can not be used in the same query or sub-query as a OFFSET.";
+// Why the adapter takes no such CROSS or OUTER APPLY (it takes one of a
+// query that gives at most one row: TOP 1, or aggregates without GROUP BY);
+// "" when it takes it, *aggregate telling whether it is of aggregates.
+std::string ApplyMisfit(const TableRef& r, bool* aggregate = nullptr);
+// Why the adapter takes no such PIVOT (it takes SUM, COUNT, AVG, MIN or MAX
+// of one column); "" when it takes it.
+std::string PivotMisfit(const TableRef& r);
+// The ranking and offset functions, which are used over a window only.
+bool RankingFunction(const std::string& n);
+// T-SQL's error for one of them without its window, or without the
+// window's ORDER BY; "" when it has them.
+std::string WindowMisfit(const Expr& e);
+// The error of a WITH whose column list does not fit its query's n columns; "" when it fits.
+std::string CteColumnsMisfit(const Cte& c, size_t n);
+
 // Parses a text into batches (split at lines that read GO). Throws SyntaxError.
 std::vector<Batch> ParseText(std::string_view text);
 
@@ -453,6 +472,13 @@ int64_t& ViewRowsWritten();
 // A database message (SQLite's or the adapter's own, in English) as a
 // Chinese-language server words it; texts already in Chinese pass unchanged.
 std::string ServerMessage(std::string_view english);
+// T-SQL's number of an error (its own, or told by its words).
+int ErrorNumber(const SqlError& e);
+// Whether an error ends only its statement (XACT_ABORT OFF), not the batch.
+bool EndsStatementOnly(const SqlError& e);
+// The error THROW number, message, state raises; throws std::invalid_argument
+// (T-SQL's words) for a number or state out of range.
+SqlError ThrownError(int64_t number, std::string message, int64_t state);
 // The process-wide procedure names (for sysobjects) and their change count.
 std::vector<std::string> ProcedureNames();
 uint64_t ProcedureGeneration();

@@ -330,4 +330,72 @@ std::string ServerMessage(std::string_view english) {
     return "数据库无法执行该语句。";
 }
 
+// T-SQL's number of an error, as far as the adapter tells them apart.
+int ErrorNumber(const SqlError& e) {
+    if (e.nativeError == 50000) return 50000;
+    if (e.number) return e.number;
+    const std::string& m = e.message;
+    if (m.find("以零作除数") != std::string::npos) return 8134;
+    if (m.rfind("类型 ", 0) == 0 && m.find("算术溢出") != std::string::npos) return 232;
+    if (m.rfind("从数据类型 ", 0) == 0 && m.find(" 时出错") != std::string::npos) return 8114;
+    if (m.rfind("无法将 char 值转换为 money", 0) == 0) return 235;
+    if (m.find("列导致溢出") != std::string::npos) return 517;
+    if (m.find("的转换溢出了 int 列") != std::string::npos) return 248;
+    if (m.find("的转换溢出了 INT") != std::string::npos) return 244;
+    if (m.rfind("从字符串转换为 uniqueidentifier 时失败", 0) == 0) return 8169;
+    if (m.rfind("数据类型 ", 0) == 0 && m.find("算术溢出") != std::string::npos) return 220;
+    if (m.find("算术溢出") != std::string::npos) return 8115;
+    if (m.find("转换日期和/或时间时") != std::string::npos) return 241;
+    if (m.find("datetime 数据类型的转换产生一个超出范围的值") != std::string::npos) return 242;
+    if (m.rfind("datediff 函数导致溢出", 0) == 0) return 535;
+    if (m.find("转换") != std::string::npos && m.find("失败") != std::string::npos) return 245;
+    if (m.find("将截断字符串") != std::string::npos) return 8152;
+    if (m.rfind("子查询返回的值不止一个", 0) == 0) return 512;
+    if (m.find("因为该列没有包含在聚合函数或 GROUP BY 子句中") != std::string::npos)
+        return m.find("HAVING") != std::string::npos ? 8121 : m.find("ORDER BY") != std::string::npos ? 8127 : 8120;
+    if (m.find("最大递归") != std::string::npos) return 530;
+    if (m.rfind("SQL 语句的某个部分嵌套太深", 0) == 0) return 191;
+    if (m.rfind("Case 表达式只能嵌套到", 0) == 0) return 125;
+    if (m.find("重复键") != std::string::npos) return 2627;
+    if (m.rfind("当前事务无法提交", 0) == 0) return 3930;
+    if (m.rfind("浮点值 '", 0) == 0 && m.find("超出了计算机表示范围") != std::string::npos) return 168;
+    if (m.find(" 约束") != std::string::npos && m.find("冲突") != std::string::npos) return 547;
+    if (m.find("NULL 插入") != std::string::npos) return 515;
+    if (m.rfind("对象名", 0) == 0) return 208;
+    if (m.rfind("列名", 0) == 0) return 207;
+    if (m.find("语法错误") != std::string::npos) return 102;
+    return 50000;
+}
+
+// With XACT_ABORT OFF, whether T-SQL ends only the statement for this error
+// (arithmetic, a key or constraint broken, a text too long, a subquery of
+// many rows, RAISERROR) and goes on with the next; any other ends the batch.
+bool EndsStatementOnly(const SqlError& e) {
+    if (e.endsBatch) return false;             // THROW
+    if (e.nativeError == 50000) return true;   // RAISERROR
+    switch (e.number) {
+    case 8134: case 8115: case 220: case 232: case 517: case 535: case 8152: case 512: case 530:
+    case 2627: case 2601: case 515: case 547:
+        return true;
+    default: return false;
+    }
+}
+
+// THROW number, message, state: an error of that number that ends the batch.
+SqlError ThrownError(int64_t number, std::string message, int64_t state) {
+    if (number < 50000 || number > INT32_MAX)
+        throw std::invalid_argument("Error number " + std::to_string(number) +
+                                    " in the THROW statement is outside the valid range. "
+                                    "Specify an error number in the valid range of 50000 to 2147483647.");
+    if (state < 0 || state > 255)
+        throw std::invalid_argument("State " + std::to_string(state) + " in the THROW statement is outside the valid range. "
+                                    "Specify a state in the valid range of 0 to 255.");
+    SqlError e;
+    e.message = std::move(message);
+    e.number = int(number);
+    e.state = int(state);
+    e.endsBatch = true;
+    return e;
+}
+
 }  // namespace ado::tsql::detail

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <poll.h>
 
 #include "platform/ado/recordset_data.h"
@@ -121,6 +122,46 @@ const char* const kLibrary[] = {
     "CREATE OR REPLACE FUNCTION tsql.replace(t text, f text, r text) RETURNS text LANGUAGE sql IMMUTABLE "
     "PARALLEL SAFE AS $$ SELECT CASE WHEN f = '' THEN t ELSE regexp_replace(t COLLATE \"und-x-icu\", "
     "regexp_replace(f, '([.^$*+?()\\[\\]{}|\\\\])', '\\\\\\1', 'g'), replace(r, '\\', '\\\\'), 'gi') END $$",
+    // The level of a recursive WITH's next rows, failing past the most it may go.
+    "CREATE OR REPLACE FUNCTION tsql.recursion(level int, most int) RETURNS int LANGUAGE plpgsql AS $$ BEGIN "
+    "IF most > 0 AND level + 1 > most THEN RAISE EXCEPTION USING MESSAGE = "
+    "'The statement terminated. The maximum recursion ' || most || ' has been exhausted before statement completion.'; "
+    "END IF; RETURN level + 1; END $$",
+    // An integer past tinyint's or smallint's range: T-SQL names the value
+    // (a float's with six places).
+    "CREATE OR REPLACE FUNCTION tsql.narrow(v bigint, type text) RETURNS int LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE "
+    "AS $$ BEGIN IF v IS NULL OR (type = 'tinyint' AND v BETWEEN 0 AND 255) OR (type = 'smallint' AND v BETWEEN -32768 "
+    "AND 32767) THEN RETURN v; END IF; RAISE EXCEPTION USING MESSAGE = 'Arithmetic overflow error for data type ' || "
+    "type || ', value = ' || v || '.'; END $$",
+    "CREATE OR REPLACE FUNCTION tsql.narrow(v double precision, type text) RETURNS int LANGUAGE plpgsql IMMUTABLE "
+    "PARALLEL SAFE AS $$ BEGIN IF v IS NULL OR (type = 'tinyint' AND trunc(v) BETWEEN 0 AND 255) OR (type = 'smallint' "
+    "AND trunc(v) BETWEEN -32768 AND 32767) THEN RETURN trunc(v); END IF; RAISE EXCEPTION USING MESSAGE = "
+    "'Arithmetic overflow error for type ' || type || ', value = ' || round(v::numeric, 6) || '.'; END $$",
+    // An integer as a text of n characters: a star when it is longer.
+    // (padded to n for a char(n) when it fits)
+    "CREATE OR REPLACE FUNCTION tsql.int_text(v bigint, n int, fixed boolean) RETURNS text LANGUAGE sql IMMUTABLE "
+    "PARALLEL SAFE AS $$ SELECT CASE WHEN length(v::text) > n THEN '*' WHEN fixed THEN rpad(v::text, n) "
+    "ELSE v::text END $$",
+    // A decimal as a text of n characters: refused when it is longer.
+    "CREATE OR REPLACE FUNCTION tsql.fail(message text) RETURNS text LANGUAGE plpgsql AS "
+    "$$ BEGIN RAISE EXCEPTION USING MESSAGE = message; END $$",
+    "CREATE OR REPLACE FUNCTION tsql.decimal_text(v numeric, n int) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
+    "$$ SELECT CASE WHEN length(v::text) > n THEN tsql.fail('Arithmetic overflow error converting numeric to data type "
+    "varchar.') ELSE v::text END $$",
+    // STR(number, length, decimals): right-aligned in its length; fewer
+    // decimals first, then stars, when it does not fit.
+    "CREATE OR REPLACE FUNCTION tsql.str(d double precision, width int, places int) RETURNS text LANGUAGE plpgsql "
+    "IMMUTABLE PARALLEL SAFE AS $$ DECLARE s text; w text; room int; BEGIN "
+    "IF d IS NULL OR width IS NULL OR width <= 0 OR width > 8000 THEN RETURN NULL; END IF; "
+    "places := greatest(0, least(coalesce(places, 0), 16)); s := round(d::numeric, places)::text; "
+    "IF length(s) > width THEN w := round(d::numeric, 0)::text; "
+    "IF length(w) > width THEN RETURN repeat('*', width); END IF; room := width - length(w) - 1; "
+    "s := CASE WHEN room > 0 THEN round(d::numeric, room)::text ELSE w END; END IF; "
+    "RETURN lpad(s, width); END $$",
+    // A decimal given fewer whole digits than it may have: refused past them.
+    "CREATE OR REPLACE FUNCTION tsql.decimal_fit(v numeric, p int, s int) RETURNS numeric LANGUAGE sql IMMUTABLE "
+    "PARALLEL SAFE AS $$ SELECT CASE WHEN abs(round(v, s)) >= 10::numeric ^ (p - s) THEN tsql.fail('Arithmetic "
+    "overflow error converting numeric to data type numeric.')::numeric ELSE v END $$",
     "CREATE TABLE IF NOT EXISTS tsql.library (version int NOT NULL)",
 };
 
@@ -270,7 +311,7 @@ Mapped MapError(const std::string& state, const std::string& message, const std:
     if (state == "40P01")
         return {1205, "Transaction was deadlocked on lock resources with another process and has been chosen as the "
                       "deadlock victim. Rerun the transaction."};
-    return {50000, message};
+    return {0, message};   // numbered by its words (the library's own errors)
 }
 
 // A bound value: its text (none for NULL) and the type written after "$n::".
@@ -372,11 +413,19 @@ struct Source {
     std::vector<std::pair<std::string, SType>> cols;   // a derived table's columns
 };
 
+// A common table expression in scope: its name, the name the SQL reads it
+// by, and its columns.
+struct CteSource {
+    std::string name, sqlName;
+    std::vector<std::pair<std::string, SType>> cols;
+};
+
 struct Writer {
     PgSession& s;
     std::vector<Bound>& binds;
     std::vector<Source> scope;     // the current query's FROM
     std::vector<std::vector<Source>> outer;
+    std::vector<CteSource> ctes;   // the WITHs in scope, innermost last
 
     Writer(PgSession& session, std::vector<Bound>& b) : s(session), binds(b) {}
 
@@ -393,6 +442,7 @@ struct Writer {
     std::string Spec(const QuerySpec& q, std::vector<ColHint>* hints, const Query* whole);
     SType OrderType(const Expr& e, const QuerySpec& q);
     std::string From(const TableRef& r);
+    std::string With(const Query& q);
     std::string Compare(const std::string& l, const SType& lt, const std::string& op, const std::string& r,
                         const SType& rt, const Expr* le = nullptr, const Expr* re = nullptr);
 };
@@ -449,8 +499,11 @@ public:
 
     // Runs sql with the values bound; rows come into *into when given.
     // Returns the rows the statement changed.
+    // Inside a transaction a statement runs under a savepoint of its own
+    // (guarded): a failed one is undone alone and the transaction goes on,
+    // as T-SQL keeps it.
     int64_t Run(const std::string& sql, const std::vector<Bound>& binds, ResultSet* into,
-                const std::vector<ColHint>* hints, const std::string& statement);
+                const std::vector<ColHint>* hints, const std::string& statement, bool guarded = true);
     const ServerTable* Table(const std::string& name);
     void Forget() { tables_.clear(); }
     void ReadLibraryVersion();
@@ -463,6 +516,12 @@ public:
     std::map<std::string, Var> vars;
     std::vector<const Param*> positional;   // ? in order
     int64_t rowCount = 0;
+    // @@ERROR: the number of the error of the statement run last, 0 when it succeeded.
+    int errorNumber = 0;
+    // The errors CATCH blocks are handling, innermost last.
+    std::vector<SqlError> catching;
+    // An error in TRY under XACT_ABORT ON left the transaction uncommittable (XACT_STATE() -1).
+    bool doomed = false;
 
     [[noreturn]] void Raise(const std::string& english, const std::string& statement, int number = 0,
                             const std::string& state = {});
@@ -502,10 +561,15 @@ private:
         ++tranCount_;
     }
     void Commit() {
+        if (doomed && tranCount_ > 0)
+            Raise("The current transaction cannot be committed and cannot support operations that write to the log "
+                  "file. Roll back the transaction.",
+                  "COMMIT");
         if (tranCount_ == 0) Raise("The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION.", "COMMIT", 3902);
         if (lostTransaction_) {
             // Nothing of it is on the server: the commit says so.
             tranCount_ = 0;
+            savepoints_.clear();
             lostTransaction_ = false;
             Raise(kTransactionLost, "COMMIT", 0, "08006");
         }
@@ -514,11 +578,22 @@ private:
             Rollback();
             Raise("The COMMIT TRANSACTION request was refused: the transaction is guarded.", "COMMIT", 3902);
         }
-        if (--tranCount_ == 0) Plain("COMMIT");
+        if (--tranCount_ == 0) {
+            savepoints_.clear();
+            Plain("COMMIT");
+        }
     }
-    void Rollback() {
+    void Rollback(const std::string& name = {}) {
         if (tranCount_ == 0) Raise("The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION.", "ROLLBACK", 3903);
+        for (size_t i = savepoints_.size(); i-- > 0;)
+            if (!name.empty() && IEquals(savepoints_[i], name)) {
+                Plain("ROLLBACK TO SAVEPOINT " + PgQuote(savepoints_[i]));
+                savepoints_.resize(i + 1);
+                return;
+            }
         tranCount_ = 0;
+        savepoints_.clear();
+        doomed = false;
         if (guard_ == Guard::On) guard_ = Guard::Ended;
         if (lostTransaction_) {
             lostTransaction_ = false;   // nothing to roll back on the server
@@ -526,15 +601,40 @@ private:
         }
         Plain("ROLLBACK");
     }
-    void Plain(const std::string& sql) { Run(sql, {}, nullptr, nullptr, sql); }
+    void Plain(const std::string& sql) { Run(sql, {}, nullptr, nullptr, sql, false); }
+    // SAVE TRAN's savepoints of the open transaction, in order.
+    std::vector<std::string> savepoints_;
+    void Save(const std::string& name) {
+        if (tranCount_ == 0) Begin();
+        Plain("SAVEPOINT " + PgQuote(name));
+        savepoints_.push_back(name);
+    }
+    // Errors that end a statement (see EndsStatementOnly): the batch goes
+    // on; the first is raised when the batch is done.
+    bool xactAbort_ = false;
+    int tryDepth_ = 0;   // inside BEGIN TRY every error goes to the CATCH block
+    struct Pending {
+        SqlError error;
+        vb::Error raised;
+    };
+    std::optional<Pending> pending_;
+    ErrorsGo errorsGo_ = ErrorsGo::Raised;   // of the batch running
+    // Where a batch run inside another that raises its error puts the sets it made first.
+    std::vector<ResultSet>* setsOfFailed_ = nullptr;
+    void RunInner(const std::string& sql, std::vector<Param>& params, BatchResult& out);
+    [[noreturn]] void Throw(const Stmt& st, const std::string& stmtText);
     void RunBatch(Batch& b, const std::string& text, std::vector<Param>& params, BatchResult& out);
     // Returns false on BREAK/RETURN leaving the enclosing loop or batch.
     enum class Flow { Next, Break, Continue, Return };
     Flow RunStmt(const Stmt& st, const std::string& text, BatchResult& out);
+    Flow RunStmtOnce(const Stmt& st, const std::string& text, BatchResult& out);
     void RunExec(const Stmt& st, const std::string& text, BatchResult& out);
     vb::Variant Scalar(const Expr& e, const std::string& text, SType* type = nullptr);
+    vb::Variant Assigned(const Expr& value, const SType& t, const std::string& stmtText);
     std::string CreateTable(const Stmt& st, std::vector<Bound>& binds);
     const ServerTable* Written(const Stmt& st, Writer& w, const std::string& stmtText);
+    std::string JoinedFrom(const Stmt& st, Writer& w, const ServerTable*& table, std::string& alias,
+                           const std::string& stmtText);
     void MarkWide(const std::string& table, const std::vector<ColumnDef>& cols, const std::string& stmtText);
     std::string Stored(Writer& w, const Expr& e, const SType& column);
     std::string ColumnSql(const ColumnDef& c);
@@ -563,7 +663,8 @@ void PgSession::Raise(const std::string& english, const std::string& statement, 
     lastError_.detail = lastError_.message == english ? std::string() : english;
     lastError_.statement = statement;
     lastError_.nativeError = 0;
-    lastError_.number = number ? number : 50000;
+    lastError_.number = number;
+    lastError_.number = ErrorNumber(lastError_);
     lastError_.sqlState = state;
     std::string desc = lastError_.message;
     if (!statement.empty()) desc += "\nSQL: " + statement;
@@ -756,8 +857,10 @@ void AppendValue(Rows& rows, Kind kind, const char* v, int len) {
 }
 
 int64_t PgSession::Run(const std::string& sql, const std::vector<Bound>& binds, ResultSet* into,
-                       const std::vector<ColHint>* hints, const std::string& statement) {
+                       const std::vector<ColHint>* hints, const std::string& statement, bool guarded) {
     Relink(statement);
+    const bool guard = guarded && tranCount_ > 0 && PQtransactionStatus(conn_) == PQTRANS_INTRANS;
+    if (guard) PQclear(PQexec(conn_, "SAVEPOINT tsql_statement"));
     std::vector<const char*> values;
     values.reserve(binds.size());
     for (const Bound& b : binds) values.push_back(b.null ? nullptr : b.text.c_str());
@@ -871,8 +974,11 @@ int64_t PgSession::Run(const std::string& sql, const std::vector<Bound>& binds, 
         PQclear(r);
     }
     if (PQstatus(conn_) == CONNECTION_BAD) LinkLost(statement);
+    if (guard)
+        PQclear(PQexec(conn_, failure.empty() ? "RELEASE SAVEPOINT tsql_statement"
+                                              : "ROLLBACK TO SAVEPOINT tsql_statement; RELEASE SAVEPOINT tsql_statement"));
     if (!failure.empty()) {
-        EndFailedTransaction();
+        if (!guard) EndFailedTransaction();
         if (failState == "57014") Raise("Query timeout expired", statement, 0, failState);
         const Mapped m = MapError(failState, failure, failDetail, failTable, failClause);
         Raise(m.english, statement, m.number, failState);
@@ -1104,16 +1210,39 @@ std::string Writer::Cast(const std::string& sql, const SType& from, const SType&
     }
     if (from.IsNumeric() && to.ty == Ty::DateTime)
         return "tsql.ticks(timestamp '1900-01-01' + (" + sql + ")::double precision * interval '1 day')::" + PgType(to);
-    if (to.ty == Ty::Int && (from.ty == Ty::Num || from.ty == Ty::Money || from.ty == Ty::Float))
+    const std::string small = to.ty == Ty::Int ? BaseName(to.name) : std::string();
+    if ((small == "tinyint" || small == "smallint") && from.ty != Ty::Text && from.ty != Ty::DateTime) {
+        // Past the type's range T-SQL names the value.
+        const std::string v = from.ty == Ty::Float  ? "(" + sql + ")::double precision"
+                              : from.ty == Ty::Int   ? "(" + sql + ")::bigint"
+                              : from.ty == Ty::Money ? "round(" + sql + ")::bigint"
+                                                     : "trunc(" + sql + ")::bigint";
+        return "tsql.narrow(" + v + ", '" + small + "')::" + PgType(to);
+    }
+    // T-SQL rounds money to a whole number (half away from zero) and cuts other numbers.
+    if (to.ty == Ty::Int && from.ty == Ty::Money) return "round(" + sql + ")::" + PgType(to);
+    if (to.ty == Ty::Int && (from.ty == Ty::Num || from.ty == Ty::Float))
         return "trunc(" + sql + ")::" + PgType(to);   // T-SQL cuts a fraction off
     if (to.ty == Ty::Text) {
         std::string pg = PgType(to);
         pg = pg.substr(0, pg.find(" COLLATE"));
+        // An integer too long for the text is a star, a decimal refused.
+        if (from.ty == Ty::Int && to.len > 0)
+            return "tsql.int_text(" + sql + ", " + std::to_string(to.len) + ", " +
+                   (IsFixedText(to.name) ? "true" : "false") + ")";
+        if (from.ty == Ty::Num && to.len > 0)
+            return "CAST(tsql.decimal_text(" + sql + ", " + std::to_string(to.len) + ") AS " + pg + ")";
         return "CAST(" + sql + " AS " + pg + ")";
     }
     if (to.ty == Ty::DateTime && PgType(to) == "tsql.datetime")
         return "tsql.ticks(CAST(" + sql + " AS timestamp))::tsql.datetime";
+    if (to.ty == Ty::DateTime && PgType(to) == "tsql.smalldatetime")   // to the nearest minute
+        return "date_trunc('minute', CAST(" + sql + " AS timestamp) + interval '30 seconds')::tsql.smalldatetime";
     if (to.ty == Ty::Bit) return "(CASE WHEN (" + sql + ") IS NULL THEN NULL WHEN (" + sql + ") <> 0 THEN 1 ELSE 0 END)::tsql.bit";
+    if (from.ty == Ty::Num && to.ty == Ty::Num && to.prec > 0 && to.prec - to.scale < from.prec - from.scale)
+        // (only where the whole digits shrink: another cast cannot overflow)
+        return "CAST(tsql.decimal_fit(" + sql + ", " + std::to_string(to.prec) + ", " + std::to_string(to.scale) +
+               ") AS " + PgType(to) + ")";
     return "CAST(" + sql + " AS " + PgType(to) + ")";
 }
 
@@ -1192,6 +1321,10 @@ std::string Writer::Expr_(const Expr& e, SType& t) {
         if (name == "@@trancount") {
             t = Simple(Ty::Int, "int");
             return std::to_string(s.TranCount());
+        }
+        if (name == "@@error") {
+            t = Simple(Ty::Int, "int");
+            return std::to_string(s.errorNumber);
         }
         if (name == "@@language") {
             t = Simple(Ty::Text, "nvarchar(128)");
@@ -1280,6 +1413,9 @@ std::string Writer::Expr_(const Expr& e, SType& t) {
                 } else if (res.ty == Ty::Bit) {
                     sql = "((" + a + ")::int " + op + " (" + b + ")::int)";
                     res = Simple(Ty::Int, "int");
+                } else if (res.ty == Ty::Int && (BaseName(res.name) == "tinyint" || BaseName(res.name) == "smallint")) {
+                    // Each step fails past the type's own range, naming the value.
+                    sql = Cast("((" + a + ")::bigint " + op + " (" + b + ")::bigint)", Simple(Ty::Int, "bigint"), res);
                 } else {
                     sql = "(" + a + " " + op + " " + b + ")";
                 }
@@ -1323,6 +1459,19 @@ std::string Writer::Expr_(const Expr& e, SType& t) {
                         "to_char(" + d + ", 'YYYY') || ' ' || lpad(to_char(" + d + ", 'FMHH12'), 2) || ':' || to_char(" +
                             d + ", 'MIAM'))",
                         Simple(Ty::Text, "varchar"), t);
+        }
+        if (e.a.size() > 1 && from.ty == Ty::Text && t.ty == Ty::DateTime) {
+            // A text read in the order of days, months and years its style names
+            // (the ISO styles read as CAST reads them).
+            SType st;
+            const std::string style = Expr_(e.a[1], st);
+            static const std::map<std::string, std::string> styles = {
+                {"101", "MM/DD/YYYY"}, {"102", "YYYY.MM.DD"}, {"103", "DD/MM/YYYY"}, {"104", "DD.MM.YYYY"},
+                {"105", "DD-MM-YYYY"}, {"110", "MM-DD-YYYY"}, {"111", "YYYY/MM/DD"}, {"112", "YYYYMMDD"}};
+            auto it = styles.find(style);
+            if (it != styles.end())
+                return Cast("to_timestamp(" + a + ", " + PgText(it->second) + ")::timestamp",
+                            Simple(Ty::DateTime, "datetime"), t);
         }
         if (e.a.size() > 1 && from.ty == Ty::DateTime && t.ty == Ty::Text) {
             SType st;
@@ -1476,11 +1625,55 @@ std::string Writer::Func(const Expr& e, SType& t) {
             throw std::runtime_error("The " + n + " function requires " + std::to_string(lo) +
                                      (lo == hi ? "" : " to " + std::to_string(hi)) + " argument(s).");
     };
+    if (const std::string misfit = WindowMisfit(e); !misfit.empty()) throw std::runtime_error(misfit);
+    // A window: the rows it partitions and orders (texts as the rule sorts them).
+    std::string over;
+    if (e.over) {
+        const Over& w = *e.over;
+        over = " OVER (";
+        for (size_t i = 0; i < w.partition.size(); ++i) {
+            SType pt;
+            over += (i ? ", " : "PARTITION BY ") + Expr_(w.partition[i], pt);
+        }
+        for (size_t i = 0; i < w.order.size(); ++i) {
+            SType ot;
+            const std::string x = Expr_(w.order[i].e, ot);
+            over += (i ? ", " : w.partition.empty() ? "ORDER BY " : " ORDER BY ") + OrderKey(x, ot, w.order[i].desc);
+        }
+        if (!w.frame.empty()) over += " " + w.frame;
+        over += ")";
+    }
+    if (e.over && (n == "ROW_NUMBER" || n == "RANK" || n == "DENSE_RANK" || n == "NTILE")) {
+        need(n == "NTILE" ? 1 : 0, n == "NTILE" ? 1 : 0);
+        t = Simple(Ty::Int, "bigint");
+        SType at;
+        return Lower(n) + "(" + (n == "NTILE" ? "(" + arg(0, at) + ")::int" : std::string()) + ")" + over;
+    }
+    if (e.over && (n == "LAG" || n == "LEAD" || n == "FIRST_VALUE" || n == "LAST_VALUE")) {
+        const bool shift = n == "LAG" || n == "LEAD";
+        need(1, shift ? 3 : 1);
+        const std::string x = arg(0, t);
+        std::string args = x;
+        if (e.a.size() > 1) {
+            SType kt;
+            args += ", (" + arg(1, kt) + ")::int";
+        }
+        if (e.a.size() > 2) {
+            // The default takes the value's type.
+            SType dt;
+            const std::string d = arg(2, dt);
+            args += ", " + (dt.ty == t.ty || dt.ty == Ty::Null ? d + (t.ty == Ty::Num || t.ty == Ty::Money ? "::" + PgType(t) : "")
+                                                                : Cast(d, dt, t));
+        }
+        return Lower(n) + "(" + args + ")" + over;
+    }
+    if (e.over && n != "COUNT" && n != "SUM" && n != "MIN" && n != "MAX" && n != "AVG")
+        Unsupported("The function " + n + " ... OVER");
     if (n == "COUNT") {
         t = Simple(Ty::Int, "int");
-        if (e.a.empty() || e.a[0].k == EK::Star) return "count(*)::int";
+        if (e.a.empty() || e.a[0].k == EK::Star) return "(count(*)" + over + ")::int";
         SType at;
-        return std::string("count(") + (e.distinct ? "DISTINCT " : "") + arg(0, at) + ")::int";
+        return std::string("(count(") + (e.distinct ? "DISTINCT " : "") + arg(0, at) + ")" + over + ")::int";
     }
     if (n == "SUM" || n == "MIN" || n == "MAX" || n == "AVG") {
         need(1, 1);
@@ -1488,23 +1681,23 @@ std::string Writer::Func(const Expr& e, SType& t) {
         const std::string a = std::string(e.distinct ? "DISTINCT " : "") + arg(0, at);
         if (n == "MIN" || n == "MAX") {
             t = at;
-            return Lower(n) + "(" + a + ")";
+            return Lower(n) + "(" + a + ")" + over;
         }
         if (at.ty == Ty::Num) {
             t = Decimal(38, n == "AVG" ? std::max(at.scale, 6) : at.scale);
-            return Lower(n) + "(" + a + ")::" + PgType(t);
+            return "(" + Lower(n) + "(" + a + ")" + over + ")::" + PgType(t);
         }
         if (at.ty == Ty::Money) {
             t = at;
-            return Lower(n) + "(" + a + ")::" + PgType(t);
+            return "(" + Lower(n) + "(" + a + ")" + over + ")::" + PgType(t);
         }
         if (at.ty == Ty::Int || at.ty == Ty::Bit) {
             t = BaseName(at.name) == "bigint" ? at : Simple(Ty::Int, "int");
-            if (n == "AVG") return "trunc(avg(" + a + "))::" + PgType(t);
-            return "sum(" + a + ")::" + PgType(t);
+            if (n == "AVG") return "trunc(avg(" + a + ")" + over + ")::" + PgType(t);
+            return "(sum(" + a + ")" + over + ")::" + PgType(t);
         }
         t = Simple(Ty::Float, "float");
-        return Lower(n) + "(" + a + ")::double precision";
+        return "(" + Lower(n) + "(" + a + ")" + over + ")::double precision";
     }
     if (n == "ISNULL" || n == "COALESCE") {
         if (n == "ISNULL") need(2, 2);
@@ -1633,6 +1826,15 @@ std::string Writer::Func(const Expr& e, SType& t) {
         t.len = -1;
         return "repeat(" + x + ", (" + k + ")::int)";
     }
+    if (n == "STR") {
+        need(1, 3);
+        SType a, b, c;
+        const std::string x = arg(0, a);
+        t = Simple(Ty::Text, "varchar");
+        t.len = -1;
+        return "tsql.str((" + x + ")::double precision, " + (e.a.size() > 1 ? "(" + arg(1, b) + ")::int" : "10") + ", " +
+               (e.a.size() > 2 ? "(" + arg(2, c) + ")::int" : "0") + ")";
+    }
     if (n == "YEAR" || n == "MONTH" || n == "DAY") {
         need(1, 1);
         SType a;
@@ -1685,6 +1887,28 @@ std::string Writer::Func(const Expr& e, SType& t) {
         if (part == "second") return seconds("second", "1");
         Unsupported("DATEDIFF(" + part + ", ...)");
     }
+    if (n == "ERROR_MESSAGE" || n == "ERROR_NUMBER" || n == "ERROR_SEVERITY" || n == "ERROR_STATE" ||
+        n == "ERROR_LINE" || n == "ERROR_PROCEDURE") {
+        // The error a CATCH block handles; NULL outside one.
+        need(0, 0);
+        const SqlError* caught = s.catching.empty() ? nullptr : &s.catching.back();
+        if (n == "ERROR_MESSAGE" || n == "ERROR_PROCEDURE") {
+            t = Simple(Ty::Text, "nvarchar(4000)");
+            t.len = 4000;
+            if (!caught || n == "ERROR_PROCEDURE") return "NULL::text";
+            return Bind(vb::Variant(caught->message), t);
+        }
+        t = Simple(Ty::Int, "int");
+        if (!caught) return "NULL::int";
+        const int v = n == "ERROR_NUMBER" ? ErrorNumber(*caught) : n == "ERROR_SEVERITY" ? 16 : n == "ERROR_STATE" ? caught->state : 1;
+        return std::to_string(v);
+    }
+    if (n == "XACT_STATE") {
+        // 1 in a transaction, -1 in one left uncommittable, 0 outside.
+        need(0, 0);
+        t = Simple(Ty::Int, "int");
+        return std::to_string(s.TranCount() == 0 ? 0 : s.doomed ? -1 : 1);
+    }
     if (n == "SCOPE_IDENTITY") {
         need(0, 0);
         // (No triggers write here: the session's last identity is its scope's.)
@@ -1715,6 +1939,15 @@ std::string Writer::From(const TableRef& r) {
     case TableRef::Table: {
         if (r.function) Unsupported("A table-valued function");
         const std::string& name = r.name.back();
+        if (r.name.size() == 1)
+            for (auto it = ctes.rbegin(); it != ctes.rend(); ++it)
+                if (IEquals(it->name, name)) {
+                    Source src;
+                    src.alias = r.alias.empty() ? it->name : r.alias;
+                    src.cols = it->cols;
+                    scope.push_back(src);
+                    return PgQuote(it->sqlName) + " AS " + PgQuote(src.alias);
+                }
         const ServerTable* t = s.Table(name);
         if (!t) throw std::runtime_error("no such table: " + name);
         Source src;
@@ -1740,18 +1973,91 @@ std::string Writer::From(const TableRef& r) {
         return "(" + sql + ") AS " + PgQuote(r.alias);
     }
     case TableRef::Join: {
+        if (r.join == "CROSS APPLY" || r.join == "OUTER APPLY") {
+            // A query of the rows before it, one row for each of them.
+            if (const std::string misfit = ApplyMisfit(r); !misfit.empty()) throw std::runtime_error(misfit);
+            const std::string l = From(*r.l);
+            const std::string rr = From(*r.r);
+            return l + (r.join == "CROSS APPLY" ? " CROSS JOIN LATERAL " + rr : " LEFT JOIN LATERAL " + rr + " ON true");
+        }
         const std::string l = From(*r.l);
         const std::string rr = From(*r.r);
         if (r.join == "CROSS") return l + " CROSS JOIN " + rr;
         if (r.join != "INNER" && r.join != "LEFT" && r.join != "RIGHT" && r.join != "FULL") Unsupported(r.join + " JOIN");
         return l + " " + r.join + " JOIN " + rr + " ON " + Cond(*r.on);
     }
-    default: Unsupported("PIVOT");
+    case TableRef::Pivot: {
+        // The grouping T-SQL means by it: one row for each set of the
+        // source's other columns, one column for each value named, the
+        // aggregate over the rows whose pivot column holds that value.
+        const Expr& agg = r.args[0];
+        if (const std::string misfit = PivotMisfit(r); !misfit.empty()) throw std::runtime_error(misfit);
+        if (r.l->kind == TableRef::Join) throw std::runtime_error("PIVOT over a join is not supported; pivot a derived table.");
+        const std::vector<Source> saved = scope;
+        scope.clear();
+        const std::string from = From(*r.l);
+        const Source src = scope.back();
+        std::vector<std::pair<std::string, SType>> cols = src.cols;
+        if (src.table)
+            for (const ServerColumn& c : src.table->cols) cols.emplace_back(c.name, c.type);
+        const std::string& valueCol = agg.a[0].parts.back();
+        SType pivotType;
+        bool hasValue = false, hasPivot = false;
+        std::string groups;
+        Source out;
+        out.alias = r.alias;
+        auto column = [&](const std::string& name) {
+            Expr c;
+            c.k = EK::Column;
+            c.parts = {src.alias, name};
+            return c;
+        };
+        for (const auto& c : cols) {
+            if (IEquals(c.first, valueCol)) { hasValue = true; continue; }
+            if (IEquals(c.first, r.pivotColumn)) { pivotType = c.second; hasPivot = true; continue; }
+            groups += (groups.empty() ? "" : ", ") + PgQuote(src.alias) + "." + PgQuote(c.first);
+            out.cols.push_back(c);
+        }
+        if (!hasValue) throw std::runtime_error("Invalid column name '" + valueCol + "'.");
+        if (!hasPivot) throw std::runtime_error("Invalid column name '" + r.pivotColumn + "'.");
+        std::string items = groups;
+        for (const std::string& v : r.pivotValues) {
+            Expr value;
+            value.k = pivotType.IsNumeric() ? EK::Num : EK::Str;
+            value.s = v;
+            if (pivotType.ty == Ty::Text) {
+                // (compared under the rule, whatever rule the source's column has)
+                Expr ruled;
+                ruled.k = EK::Collate;
+                ruled.s = "Chinese_PRC_CI_AS";
+                ruled.a = {value};
+                value = ruled;
+            }
+            Expr holds;
+            holds.k = EK::Binary;
+            holds.s = "=";
+            holds.a = {column(r.pivotColumn), value};
+            Expr when;
+            when.k = EK::Case;
+            when.a = {holds, column(valueCol)};
+            Expr call = agg;
+            call.a = {when};
+            SType t;
+            items += (items.empty() ? "" : ", ") + Expr_(call, t) + " AS " + PgQuote(v);
+            out.cols.emplace_back(v, t);
+        }
+        scope = saved;
+        scope.push_back(out);
+        return "(SELECT " + items + " FROM " + from + (groups.empty() ? "" : " GROUP BY " + groups) + ") AS " +
+               PgQuote(r.alias);
     }
+    }
+    Unsupported("This FROM");
 }
 
 std::string Writer::Spec(const QuerySpec& q, std::vector<ColHint>* hints, const Query* whole) {
-    if (q.topPercent || q.withTies) Unsupported("TOP ... PERCENT/WITH TIES");
+    if (q.withTies && (q.topPercent || !whole || whole->orderBy.empty())) throw std::runtime_error(kTiesWithoutOrder);
+    if (q.top && whole && whole->offset) throw std::runtime_error(kTopWithOffset);
     std::string from;
     for (const TableRef& r : q.from) from += (from.empty() ? " FROM " : ", ") + From(r);
     std::string sql = q.distinct ? "SELECT DISTINCT " : "SELECT ";
@@ -1794,7 +2100,8 @@ std::string Writer::Spec(const QuerySpec& q, std::vector<ColHint>* hints, const 
         }
     }
     sql += from;
-    if (q.where) sql += " WHERE " + Cond(*q.where);
+    const std::string where = q.where ? " WHERE " + Cond(*q.where) : std::string();
+    sql += where;
     if (!q.groupBy.empty()) {
         sql += " GROUP BY ";
         for (size_t i = 0; i < q.groupBy.size(); ++i) {
@@ -1833,8 +2140,21 @@ std::string Writer::Spec(const QuerySpec& q, std::vector<ColHint>* hints, const 
     }
     if (q.top) {
         SType tt;
-        sql += " LIMIT " + Expr_(*q.top, tt);
+        const std::string n = Expr_(*q.top, tt);
+        if (q.withTies) sql += " FETCH FIRST (" + n + ") ROWS WITH TIES";
+        else if (q.topPercent)
+            sql += " LIMIT (SELECT ceil(count(*) * (" + n + ") / 100.0)::bigint FROM (SELECT 1" + from + where + ") AS p)";
+        else sql += " LIMIT " + n;
     }
+    return sql;
+}
+
+// OFFSET ... FETCH after a query's ORDER BY.
+std::string Paging(Writer& w, const Query& q) {
+    if (!q.offset) return {};
+    SType t;
+    std::string sql = " OFFSET (" + w.Expr_(*q.offset, t) + ") ROWS";
+    if (q.fetch) sql += " FETCH NEXT (" + w.Expr_(*q.fetch, t) + ") ROWS ONLY";
     return sql;
 }
 
@@ -1854,6 +2174,7 @@ SType Writer::OrderType(const Expr& e, const QuerySpec& q) {
                 Writer w(s, none);
                 w.scope = scope;
                 w.outer = outer;
+                w.ctes = ctes;
                 w.Expr_(it.e, t);
                 return t;
             }
@@ -1862,19 +2183,34 @@ SType Writer::OrderType(const Expr& e, const QuerySpec& q) {
     Writer w(s, none);
     w.scope = scope;
     w.outer = outer;
+    w.ctes = ctes;
     w.Expr_(e, t);
     return t;
 }
 
 std::string Writer::Query_(const Query& q, std::vector<ColHint>* hints) {
-    if (!q.with.empty()) Unsupported("WITH");
+    if (!q.with.empty()) {
+        // The query's common table expressions leave scope with it.
+        const size_t mark = ctes.size();
+        Query body = q;
+        body.with.clear();
+        std::string sql;
+        try {
+            sql = With(q);
+            sql += Query_(body, hints);
+        } catch (...) {
+            ctes.resize(mark);
+            throw;
+        }
+        ctes.resize(mark);
+        return sql;
+    }
     if (q.forXmlPath) Unsupported("FOR XML PATH");
-    if (q.offset || q.fetch) Unsupported("OFFSET ... FETCH");
     if (q.terms.size() == 1 && q.terms[0].spec) {
         const std::vector<Source> saved = scope;
         std::string sql = Spec(*q.terms[0].spec, hints, &q);
         scope = saved;
-        return sql;
+        return sql + Paging(*this, q);
     }
     std::string sql;
     std::vector<ColHint> first;
@@ -1920,7 +2256,114 @@ std::string Writer::Query_(const Query& q, std::vector<ColHint>* hints) {
         }
     }
     if (hints) *hints = first;
-    return sql;
+    return sql + Paging(*this, q);
+}
+
+// Whether a FROM item reads the table of that name (alias: as what).
+bool Reads(const TableRef& r, const std::string& name, std::string* alias) {
+    if (r.kind == TableRef::Join) return Reads(*r.l, name, alias) || Reads(*r.r, name, alias);
+    if (r.kind != TableRef::Table || r.function || r.name.size() != 1 || !IEquals(r.name[0], name)) return false;
+    if (alias) *alias = r.alias.empty() ? r.name[0] : r.alias;
+    return true;
+}
+
+// A query's WITH, each expression put in scope for those after it and the
+// query. One that names itself (recursive, its first member the anchor)
+// takes its columns' types from the anchor, and, as T-SQL stops it past
+// MAXRECURSION levels (error 530), its rows carry their level in a column
+// of their own ("tsql_r_<name>" holds them; the name reads them without it).
+std::string Writer::With(const Query& q) {
+    std::string sql;
+    for (const Cte& c : q.with) {
+        const Query& body = *c.q;
+        std::vector<std::string> aliases(body.terms.size());
+        bool recursive = false;
+        for (size_t i = 0; i < body.terms.size(); ++i)
+            if (body.terms[i].spec)
+                for (const TableRef& r : body.terms[i].spec->from) recursive = Reads(r, c.name, &aliases[i]) || recursive;
+        CteSource cs;
+        cs.name = cs.sqlName = c.name;
+        auto named = [&](const std::vector<ColHint>& hints) {
+            const std::string misfit = CteColumnsMisfit(c, hints.size());
+            if (!misfit.empty()) throw std::runtime_error(misfit);
+            std::string list;
+            for (size_t i = 0; i < hints.size(); ++i) {
+                if (hints[i].star) Unsupported("A common table expression of *");
+                SType t = hints[i].type;
+                if (t.ty == Ty::Null) t = Simple(Ty::Int, "int");
+                const std::string name = c.cols.empty() ? (hints[i].name.empty() ? "?column?" : hints[i].name) : c.cols[i];
+                cs.cols.emplace_back(name, t);
+                list += (i ? ", " : "") + PgQuote(name);
+            }
+            return list;
+        };
+        const std::vector<Source> saved = scope;
+        scope.clear();
+        if (!recursive) {
+            std::vector<ColHint> hints;
+            const std::string b = Query_(body, &hints);
+            scope = saved;
+            sql += (sql.empty() ? "WITH RECURSIVE " : ", ") + PgQuote(c.name) + " (" + named(hints) + ") AS (" + b + ")";
+            ctes.push_back(cs);
+            continue;
+        }
+        if (!body.terms[0].spec || !aliases[0].empty() || !body.orderBy.empty()) Unsupported("This recursive WITH");
+        std::vector<ColHint> anchorHints;
+        Spec(*body.terms[0].spec, &anchorHints, nullptr);
+        scope.clear();
+        const std::string list = named(anchorHints);
+        const bool counted = q.maxRecursion > 0;
+        if (counted) {
+            cs.sqlName = "tsql_r_" + c.name;
+            cs.cols.emplace_back("tsql_level", Simple(Ty::Int, "int"));
+        }
+        ctes.push_back(cs);
+        // Each member's columns as the anchor's types, and its level.
+        std::string members;
+        for (size_t i = 0; i < body.terms.size(); ++i) {
+            const Query::Term& term = body.terms[i];
+            if (!term.spec) Unsupported("This recursive WITH");
+            QuerySpec spec = *term.spec;
+            for (size_t k = 0; k < spec.items.size(); ++k) {
+                if (spec.items[k].e.k == EK::Star) Unsupported("A common table expression of *");
+                spec.items[k].alias = "tsql_c" + std::to_string(k);
+                spec.items[k].hasAlias = true;
+            }
+            if (counted && !aliases[i].empty()) {
+                SelectItem level;
+                level.e.k = EK::Column;
+                level.e.parts = {aliases[i], "tsql_level"};
+                level.alias = "tsql_level";
+                level.hasAlias = true;
+                spec.items.push_back(level);
+            }
+            std::vector<ColHint> h;
+            const std::string part = Spec(spec, &h, nullptr);
+            scope.clear();
+            if (h.size() != cs.cols.size() - (counted ? 1 : 0) + (counted && !aliases[i].empty() ? 1 : 0))
+                throw std::runtime_error("All queries combined using a UNION, INTERSECT or EXCEPT operator must have an "
+                                         "equal number of expressions in their target lists.");
+            std::string cols;
+            for (size_t k = 0; k < spec.items.size() - (counted && !aliases[i].empty() ? 1 : 0); ++k) {
+                const SType& t = cs.cols[k].second;
+                std::string pg = t.ty == Ty::Text ? std::string("varchar") : PgType(t);
+                cols += (k ? ", " : "") + std::string("x.") + PgQuote("tsql_c" + std::to_string(k)) + "::" + pg;
+            }
+            if (counted)
+                cols += aliases[i].empty() ? ", 0"
+                                           : ", tsql.recursion(x.\"tsql_level\", " + std::to_string(q.maxRecursion) + ")";
+            members += (i ? " " + term.op + " " : "") + "SELECT " + cols + " FROM (" + part + ") AS x";
+        }
+        scope = saved;
+        sql += (sql.empty() ? "WITH RECURSIVE " : ", ") + PgQuote(cs.sqlName) + " (" + list +
+               (counted ? ", \"tsql_level\"" : "") + ") AS (" + members + ")";
+        if (counted) {
+            ctes.back().cols.pop_back();
+            ctes.back().sqlName = c.name;
+            sql += ", " + PgQuote(c.name) + " (" + list + ") AS (SELECT " + list + " FROM " + PgQuote(cs.sqlName) + ")";
+        }
+    }
+    return sql + " ";
 }
 
 // ---------------------------------------------------------------- statements
@@ -2005,6 +2448,46 @@ std::string PgSession::Stored(Writer& w, const Expr& e, const SType& column) {
     return convert ? w.Cast(v, vt, column) : v;
 }
 
+// The WHERE of an UPDATE or DELETE; with TOP (n), the first n of the rows it
+// takes (in no order, as T-SQL takes them).
+std::string TopRows(Writer& w, const Stmt& st, const ServerTable& t) {
+    const std::string where = st.where ? " WHERE " + w.Cond(*st.where) : std::string();
+    if (!st.top) return where;
+    SType nt;
+    const std::string n = w.Expr_(*st.top, nt);
+    return " WHERE ctid IN (SELECT ctid FROM " + t.Sql() + where + " LIMIT (" + n + "))";
+}
+
+// The FROM of an UPDATE or DELETE that names one: the table written is the
+// one of that name or alias there, else joined to the others.
+std::string PgSession::JoinedFrom(const Stmt& st, Writer& w, const ServerTable*& table, std::string& alias,
+                                  const std::string& stmtText) {
+    std::string from;
+    for (const TableRef& r : st.from) from += (from.empty() ? " FROM " : ", ") + w.From(r);
+    for (const Source& src : w.scope)
+        if (src.table && IEquals(src.alias, st.target.back())) {
+            table = src.table;
+            alias = src.alias;
+            return from;
+        }
+    table = Table(st.target.back());
+    if (!table) Raise("no such table: " + st.target.back(), stmtText, 208);
+    Source src;
+    src.alias = alias = table->name;
+    src.table = table;
+    w.scope.push_back(src);
+    return from + ", " + table->Sql() + " AS " + PgQuote(alias);
+}
+
+std::string JoinedWhere(Writer& w, const Stmt& st) {
+    std::string sql = st.where ? " WHERE " + w.Cond(*st.where) : std::string();
+    if (st.top) {
+        SType nt;
+        sql += " LIMIT (" + w.Expr_(*st.top, nt) + ")";
+    }
+    return sql;
+}
+
 vb::Variant PgSession::Scalar(const Expr& e, const std::string& text, SType* type) {
     std::vector<Bound> binds;
     Writer w(*this, binds);
@@ -2035,7 +2518,54 @@ vb::Variant AsDeclared(const vb::Variant& v, const SType& t) {
     }
 }
 
+// A value given to a variable of that type: a text cut to its length and a
+// small integer kept to its range by the server, as CAST does.
+vb::Variant PgSession::Assigned(const Expr& value, const SType& t, const std::string& stmtText) {
+    const std::string base = BaseName(t.name);
+    if ((t.ty == Ty::Text && t.len >= 0) || (t.ty == Ty::Int && (base == "tinyint" || base == "smallint"))) {
+        Expr cast;
+        cast.k = EK::Cast;
+        cast.castTo = t;
+        if (t.ty == Ty::Text && t.len == 0) cast.castTo.len = 1;   // a varchar declared without a length
+        cast.a = {value};
+        return AsDeclared(Scalar(cast, stmtText), t);
+    }
+    return AsDeclared(Scalar(value, stmtText), t);
+}
+
 PgSession::Flow PgSession::RunStmt(const Stmt& st, const std::string& text, BatchResult& out) {
+    const bool compound = st.k == SK::Block || st.k == SK::TryCatch || st.k == SK::If || st.k == SK::While;
+    try {
+        try {
+            const Flow fl = RunStmtOnce(st, text, out);
+            if (!compound) errorNumber = 0;
+            return fl;
+        } catch (const vb::Error&) {
+            throw;
+        } catch (const std::exception& e) {
+            // What the writer refuses is the statement's error, with its words.
+            Raise(e.what(), st.end > st.begin && st.end <= text.size() ? text.substr(st.begin, st.end - st.begin)
+                                                                       : std::string());
+        }
+    } catch (const vb::Error& e) {
+        errorNumber = lastError_.number;
+        if (tryDepth_ > 0 || st.k == SK::Block || st.k == SK::TryCatch || !EndsStatementOnly(lastError_)) throw;
+        if (xactAbort_) {
+            // XACT_ABORT ON: the batch ends and its transaction is rolled back.
+            if (tranCount_ > 0) {
+                const SqlError keep = lastError_;
+                Rollback();
+                lastError_ = keep;
+            }
+            throw;
+        }
+        if (errorsGo_ != ErrorsGo::Raised) out.errors.push_back(PlacedError{out.sets.size(), lastError_});
+        else if (!pending_) pending_ = Pending{lastError_, e};
+        return Flow::Next;
+    }
+}
+
+PgSession::Flow PgSession::RunStmtOnce(const Stmt& st, const std::string& text, BatchResult& out) {
     const std::string stmtText = st.end > st.begin && st.end <= text.size() ? text.substr(st.begin, st.end - st.begin) : std::string();
     // After a guarded transaction ended nothing runs: it would commit alone.
     if (guard_ == Guard::Ended)
@@ -2044,14 +2574,16 @@ PgSession::Flow PgSession::RunStmt(const Stmt& st, const std::string& text, Batc
     Writer w(*this, binds);
     switch (st.k) {
     case SK::Empty:
-    case SK::SetOption:
     case SK::Print: return Flow::Next;
+    case SK::SetOption:
+        if (st.word == "xact_abort") xactAbort_ = st.proc == "on";
+        return Flow::Next;
     case SK::Declare:
         for (size_t i = 0; i < st.decls.size(); ++i) {
             Var v;
             v.type = st.decls[i].second;
             v.value = vb::Variant::Null();
-            if (st.declInit[i]) v.value = AsDeclared(Scalar(*st.declInit[i], stmtText), v.type);
+            if (st.declInit[i]) v.value = Assigned(*st.declInit[i], v.type, stmtText);
             vars[st.decls[i].first] = v;
         }
         return Flow::Next;
@@ -2060,12 +2592,13 @@ PgSession::Flow PgSession::RunStmt(const Stmt& st, const std::string& text, Batc
             auto it = vars.find(Lower(lhs.s));
             if (it == vars.end()) Raise("Must declare the scalar variable \"" + lhs.s + "\".", stmtText, 137);
             SType t = it->second.type;
-            it->second.value = AsDeclared(Scalar(rhs, stmtText), t);
+            it->second.value = Assigned(rhs, t, stmtText);
         }
         rowCount = 1;
         return Flow::Next;
     case SK::If: {
         const vb::Variant c = Scalar(*st.cond, stmtText);
+        errorNumber = 0;   // the IF itself ran without an error
         const bool holds = !c.IsNull() && c.ToBool();
         if (holds) return RunStmt(st.body[0], text, out);
         if (st.body.size() > 1) return RunStmt(st.body[1], text, out);
@@ -2074,6 +2607,7 @@ PgSession::Flow PgSession::RunStmt(const Stmt& st, const std::string& text, Batc
     case SK::While:
         for (;;) {
             const vb::Variant c = Scalar(*st.cond, stmtText);
+            errorNumber = 0;
             if (c.IsNull() || !c.ToBool()) return Flow::Next;
             const Flow f = RunStmt(st.body[0], text, out);
             if (f == Flow::Break) return Flow::Next;
@@ -2092,18 +2626,47 @@ PgSession::Flow PgSession::RunStmt(const Stmt& st, const std::string& text, Batc
         return Flow::Return;
     case SK::BeginTran: Begin(); return Flow::Next;
     case SK::Commit: Commit(); return Flow::Next;
-    case SK::Rollback: Rollback(); return Flow::Next;
+    case SK::Rollback: Rollback(st.word); return Flow::Next;
+    case SK::SaveTran: Save(st.word); return Flow::Next;
     case SK::Exec: RunExec(st, text, out); return Flow::Next;
     case SK::ExecDynamic: {
         // EXEC (text): a batch of its own, which sees none of this one's variables.
         const vb::Variant dynamic = Scalar(*st.cond, stmtText);
+        if (dynamic.IsNull()) return Flow::Next;
         std::vector<Param> none;
-        BatchResult inner = Execute(dynamic.IsNull() ? std::string() : dynamic.ToString(), none);
-        for (ResultSet& rs : inner.sets) out.sets.push_back(std::move(rs));
-        if (inner.rowsAffected >= 0) out.rowsAffected = inner.rowsAffected;
-        Forget();
+        RunInner(dynamic.ToString(), none, out);
         return Flow::Next;
     }
+    case SK::TryCatch: {
+        // An error in the TRY block goes to the CATCH block, which reads it by ERROR_MESSAGE() and the like.
+        SqlError caught;
+        try {
+            ++tryDepth_;
+            const Flow fl = RunStmt(st.body[0], text, out);
+            --tryDepth_;
+            return fl;
+        } catch (const vb::Error&) {
+            --tryDepth_;
+            // A link to the server lost ends the batch: no CATCH block runs on it.
+            if (PQstatus(conn_) == CONNECTION_BAD) throw;
+            caught = lastError_;
+        }
+        // With XACT_ABORT ON an error leaves the transaction to be rolled back only.
+        doomed = doomed || (xactAbort_ && tranCount_ > 0);
+        catching.push_back(caught);
+        errorNumber = caught.number;
+        try {
+            const Flow fl = RunStmt(st.body[1], text, out);
+            catching.pop_back();
+            return fl;
+        } catch (...) {
+            catching.pop_back();
+            throw;
+        }
+    }
+    case SK::Raiserror:
+        if (st.word == "throw") Throw(st, stmtText);
+        Unsupported("RAISERROR");
     case SK::Select: {
         const QuerySpec* spec = st.query->terms.size() == 1 ? st.query->terms[0].spec.get() : nullptr;
         const bool assigns = spec && !spec->items.empty() && !spec->items[0].var.empty();
@@ -2173,7 +2736,7 @@ PgSession::Flow PgSession::RunStmt(const Stmt& st, const std::string& text, Batc
             sql += ")";
         }
         if (st.defaultValues) {
-            sql += " DEFAULT VALUES";
+            sql = "INSERT INTO " + t->Sql() + " DEFAULT VALUES";   // (which names no columns)
         } else if (st.query) {
             sql += " " + w.Query_(*st.query, nullptr);
         } else {
@@ -2192,8 +2755,28 @@ PgSession::Flow PgSession::RunStmt(const Stmt& st, const std::string& text, Batc
         return Flow::Next;
     }
     case SK::Update: {
-        if (!st.from.empty()) Unsupported("UPDATE ... FROM");
-        if (st.top) Unsupported("UPDATE TOP");
+        if (!st.from.empty()) {
+            // UPDATE ... FROM: the rows of the join, each with its values,
+            // written to the target's rows they name.
+            const ServerTable* t = nullptr;
+            std::string alias;
+            const std::string from = JoinedFrom(st, w, t, alias, stmtText);
+            std::string set, values;
+            for (size_t i = 0; i < st.sets.size(); ++i) {
+                const auto& [lhs, rhs] = st.sets[i];
+                if (lhs.k != EK::Column) Unsupported("SET @variable in UPDATE");
+                const ServerColumn* c = t->Find(lhs.parts.back());
+                if (!c) Raise("no such column: " + lhs.parts.back(), stmtText, 207);
+                const std::string v = "tsql_v" + std::to_string(i);
+                set += (i ? ", " : "") + PgQuote(c->name) + " = x." + v;
+                values += ", " + Stored(w, rhs, c->type) + " AS " + v;
+            }
+            const std::string sql = "UPDATE " + t->Sql() + " AS tsql_u SET " + set + " FROM (SELECT " + PgQuote(alias) +
+                                    ".ctid AS tsql_ctid" + values + from + JoinedWhere(w, st) +
+                                    ") AS x WHERE tsql_u.ctid = x.tsql_ctid";
+            rowCount = out.rowsAffected = Run(sql, binds, nullptr, nullptr, stmtText);
+            return Flow::Next;
+        }
         const ServerTable* t = Written(st, w, stmtText);
         std::string sql = "UPDATE " + t->Sql() + " SET ";
         bool first = true;
@@ -2204,16 +2787,24 @@ PgSession::Flow PgSession::RunStmt(const Stmt& st, const std::string& text, Batc
             sql += (first ? "" : ", ") + PgQuote(c->name) + " = " + Stored(w, rhs, c->type);
             first = false;
         }
-        if (st.where) sql += " WHERE " + w.Cond(*st.where);
+        sql += TopRows(w, st, *t);
         rowCount = out.rowsAffected = Run(sql, binds, nullptr, nullptr, stmtText);
         return Flow::Next;
     }
     case SK::Delete: {
-        if (!st.from.empty()) Unsupported("DELETE ... FROM a join");
-        if (st.top) Unsupported("DELETE TOP");
+        if (!st.from.empty()) {
+            // DELETE alias FROM a join: the target's rows the join names.
+            const ServerTable* t = nullptr;
+            std::string alias;
+            const std::string from = JoinedFrom(st, w, t, alias, stmtText);
+            const std::string sql = "DELETE FROM " + t->Sql() + " AS tsql_u WHERE tsql_u.ctid IN (SELECT " +
+                                    PgQuote(alias) + ".ctid" + from + JoinedWhere(w, st) + ")";
+            rowCount = out.rowsAffected = Run(sql, binds, nullptr, nullptr, stmtText);
+            return Flow::Next;
+        }
         const ServerTable* t = Written(st, w, stmtText);
         std::string sql = "DELETE FROM " + t->Sql();
-        if (st.where) sql += " WHERE " + w.Cond(*st.where);
+        sql += TopRows(w, st, *t);
         rowCount = out.rowsAffected = Run(sql, binds, nullptr, nullptr, stmtText);
         return Flow::Next;
     }
@@ -2316,6 +2907,63 @@ PgSession::Flow PgSession::RunStmt(const Stmt& st, const std::string& text, Batc
     }
 }
 
+// THROW number, message, state: an error of that number that ends the
+// batch; THROW alone raises again the error a CATCH block handles.
+void PgSession::Throw(const Stmt& st, const std::string& stmtText) {
+    SqlError e;
+    if (st.values[0].empty()) {
+        if (catching.empty()) Raise("THROW without parameters must be inside a CATCH block.", stmtText);
+        e = catching.back();
+        e.endsBatch = true;
+    } else {
+        auto whole = [&](const Expr& x) {
+            const vb::Variant v = Scalar(x, stmtText);
+            return v.IsNull() || v.IsString() ? int64_t(-1) : int64_t(v.ToDouble());
+        };
+        const vb::Variant message = Scalar(st.values[0][1], stmtText);
+        try {
+            e = ThrownError(whole(st.values[0][0]), message.IsString() ? message.ToString() : std::string(),
+                            whole(st.values[0][2]));
+        } catch (const std::invalid_argument& refused) {
+            Raise(refused.what(), stmtText);
+        }
+    }
+    e.detail.clear();
+    e.statement = stmtText;
+    lastError_ = std::move(e);
+    throw vb::Error(kErrCommand, "PostgreSQL", lastError_.message + (stmtText.empty() ? "" : "\nSQL: " + stmtText));
+}
+
+// A batch run inside this one (EXEC of a text, sp_executesql): its sets
+// join this batch's, and where this batch keeps its errors in place, so do
+// the inner one's (one that ends the batch ends this one too). An inner
+// batch that fails (under TRY) still hands on the sets it made before its error.
+void PgSession::RunInner(const std::string& sql, std::vector<Param>& params, BatchResult& out) {
+    const bool placed = errorsGo_ != ErrorsGo::Raised && tryDepth_ == 0;
+    std::vector<ResultSet>* const outerSink = std::exchange(setsOfFailed_, &out.sets);
+    BatchResult inner;
+    try {
+        inner = Execute(sql, params, placed ? ErrorsGo::InPlace : ErrorsGo::Raised);
+    } catch (...) {
+        setsOfFailed_ = outerSink;
+        Forget();
+        throw;
+    }
+    setsOfFailed_ = outerSink;
+    Forget();
+    const size_t base = out.sets.size();
+    for (ResultSet& rs : inner.sets) out.sets.push_back(std::move(rs));
+    if (inner.rowsAffected >= 0) out.rowsAffected = inner.rowsAffected;
+    for (PlacedError& e : inner.errors) {
+        if (!EndsStatementOnly(e.error)) {
+            lastError_ = e.error;
+            throw vb::Error(kErrCommand, "PostgreSQL",
+                            lastError_.message + (lastError_.statement.empty() ? "" : "\nSQL: " + lastError_.statement));
+        }
+        out.errors.push_back(PlacedError{base + e.beforeSet, std::move(e.error)});
+    }
+}
+
 void PgSession::RunExec(const Stmt& st, const std::string& text, BatchResult& out) {
     const std::string stmtText = st.end > st.begin && st.end <= text.size() ? text.substr(st.begin, st.end - st.begin) : std::string();
     std::vector<Param> params;
@@ -2324,10 +2972,7 @@ void PgSession::RunExec(const Stmt& st, const std::string& text, BatchResult& ou
         if (!SpExecuteSqlCall(st, [&](const Expr& x) { return Scalar(x, stmtText); },
                               [&](const std::string& why) { Raise(why, stmtText); }, sql, params))
             return;
-        BatchResult inner = Execute(sql, params);
-        for (ResultSet& rs : inner.sets) out.sets.push_back(std::move(rs));
-        if (inner.rowsAffected >= 0) out.rowsAffected = inner.rowsAffected;
-        Forget();
+        RunInner(sql, params, out);
         return;
     }
     for (const ExecArg& a : st.args) {
@@ -2399,22 +3044,37 @@ void PgSession::RunBatch(Batch& b, const std::string& text, std::vector<Param>& 
 
 BatchResult PgSession::Execute(std::string_view tsql, std::vector<Param>& params, ErrorsGo errors) {
     lastError_ = SqlError{};
-    // A procedure's texts run inside the caller's batch: its variables stay.
+    // A procedure's texts run inside the caller's batch: its variables stay;
+    // a statement-ending error of a batch run inside this one is its own.
     struct Keep {
         PgSession& s;
         std::map<std::string, Var> vars;
         std::vector<const Param*> positional;
+        std::optional<Pending> pending;
+        ErrorsGo go;
+        std::vector<ResultSet>* sink;
         ~Keep() {
             s.vars = std::move(vars);
             s.positional = std::move(positional);
+            s.pending_ = std::move(pending);
+            s.errorsGo_ = go;
+            s.setsOfFailed_ = sink;
         }
-    } keep{*this, vars, positional};
+    } keep{*this, vars, positional, std::move(pending_), errorsGo_, setsOfFailed_};
+    pending_.reset();
+    errorsGo_ = errors;
+    // This batch's own sink is for batches run inside it.
+    std::vector<ResultSet>* const sink = std::exchange(setsOfFailed_, nullptr);
     BatchResult out;
+    auto handOn = [&] {
+        if (sink)
+            for (ResultSet& rs : out.sets) sink->push_back(std::move(rs));
+    };
     std::vector<Batch> batches;
     try {
         batches = ParseText(tsql);
     } catch (const SyntaxError& e) {
-        Raise(e.what(), std::string(tsql), 102);
+        Raise(e.what(), std::string(tsql));   // numbered by its words (102, 125, 191, ...)
     }
     // Statements know their place in the whole text.
     const std::string whole(tsql);
@@ -2428,12 +3088,26 @@ BatchResult PgSession::Execute(std::string_view tsql, std::vector<Param>& params
                 Raise(e.what(), b.text);
             }
         } catch (const vb::Error&) {
-            // On a server a statement's error ends its batch; where asked,
-            // it is kept in place among the sets.
-            if (errors == ErrorsGo::Raised || (errors == ErrorsGo::AfterFirstSet && out.sets.empty())) throw;
+            if (errors == ErrorsGo::Raised || (errors == ErrorsGo::AfterFirstSet && out.sets.empty())) {
+                handOn();
+                throw;
+            }
             out.errors.push_back(PlacedError{out.sets.size(), lastError_});
-            return out;
+            break;
         }
+    }
+    if (!out.errors.empty()) {
+        lastError_ = out.errors.front().error;
+        if (errors == ErrorsGo::AfterFirstSet && out.errors.front().beforeSet == 0) {
+            const std::string& statement = lastError_.statement;
+            throw vb::Error(kErrCommand, "PostgreSQL",
+                            lastError_.message + (statement.empty() ? "" : "\nSQL: " + statement));
+        }
+    }
+    if (pending_) {
+        lastError_ = pending_->error;
+        handOn();
+        throw vb::Error(pending_->raised);
     }
     return out;
 }

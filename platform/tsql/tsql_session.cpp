@@ -1044,42 +1044,6 @@ struct Session::Impl {
     int dateFirst = 7;
     // The errors CATCH blocks are handling, innermost last.
     std::vector<SqlError> catching;
-    // T-SQL's number of an error, as far as the adapter tells them apart.
-    static int ErrorNumber(const SqlError& e) {
-        if (e.nativeError == 50000) return 50000;
-        if (e.number) return e.number;
-        const std::string& m = e.message;
-        if (m.find("以零作除数") != std::string::npos) return 8134;
-        if (m.rfind("类型 ", 0) == 0 && m.find("算术溢出") != std::string::npos) return 232;
-        if (m.rfind("从数据类型 ", 0) == 0 && m.find(" 时出错") != std::string::npos) return 8114;
-        if (m.rfind("无法将 char 值转换为 money", 0) == 0) return 235;
-        if (m.find("列导致溢出") != std::string::npos) return 517;
-        if (m.find("的转换溢出了 int 列") != std::string::npos) return 248;
-        if (m.find("的转换溢出了 INT") != std::string::npos) return 244;
-        if (m.rfind("从字符串转换为 uniqueidentifier 时失败", 0) == 0) return 8169;
-        if (m.rfind("数据类型 ", 0) == 0 && m.find("算术溢出") != std::string::npos) return 220;
-        if (m.find("算术溢出") != std::string::npos) return 8115;
-        if (m.find("转换日期和/或时间时") != std::string::npos) return 241;
-        if (m.find("datetime 数据类型的转换产生一个超出范围的值") != std::string::npos) return 242;
-        if (m.rfind("datediff 函数导致溢出", 0) == 0) return 535;
-        if (m.find("转换") != std::string::npos && m.find("失败") != std::string::npos) return 245;
-        if (m.find("将截断字符串") != std::string::npos) return 8152;
-        if (m.rfind("子查询返回的值不止一个", 0) == 0) return 512;
-        if (m.find("因为该列没有包含在聚合函数或 GROUP BY 子句中") != std::string::npos)
-            return m.find("HAVING") != std::string::npos ? 8121 : m.find("ORDER BY") != std::string::npos ? 8127 : 8120;
-        if (m.find("最大递归") != std::string::npos) return 530;
-        if (m.rfind("SQL 语句的某个部分嵌套太深", 0) == 0) return 191;
-        if (m.rfind("Case 表达式只能嵌套到", 0) == 0) return 125;
-        if (m.find("重复键") != std::string::npos) return 2627;
-        if (m.rfind("当前事务无法提交", 0) == 0) return 3930;
-        if (m.rfind("浮点值 '", 0) == 0 && m.find("超出了计算机表示范围") != std::string::npos) return 168;
-        if (m.find(" 约束") != std::string::npos && m.find("冲突") != std::string::npos) return 547;
-        if (m.find("NULL 插入") != std::string::npos) return 515;
-        if (m.rfind("对象名", 0) == 0) return 208;
-        if (m.rfind("列名", 0) == 0) return 207;
-        if (m.find("语法错误") != std::string::npos) return 102;
-        return 50000;
-    }
 
     const TableSchema* LookupTable(const std::string& name) {
         std::string key = Lower(name);
@@ -2089,17 +2053,12 @@ struct Session::Impl {
         auto whole = [](const SqlValue& v) {
             return v.type == SQLITE_INTEGER ? v.i : v.type == SQLITE_FLOAT ? int64_t(v.d) : int64_t(-1);
         };
-        if (whole(number) < 50000 || whole(number) > INT32_MAX)
-            Raise("Error number " + std::to_string(whole(number)) + " in the THROW statement is outside the valid range. "
-                  "Specify an error number in the valid range of 50000 to 2147483647.", text);
-        if (whole(state) < 0 || whole(state) > 255)
-            Raise("State " + std::to_string(whole(state)) + " in the THROW statement is outside the valid range. "
-                  "Specify a state in the valid range of 0 to 255.", text);
         SqlError e;
-        e.message = message.type == SQLITE_TEXT ? message.s : std::string();
-        e.number = int(whole(number));
-        e.state = int(whole(state));
-        e.endsBatch = true;
+        try {
+            e = ThrownError(whole(number), message.type == SQLITE_TEXT ? message.s : std::string(), whole(state));
+        } catch (const std::invalid_argument& refused) {
+            Raise(refused.what(), text);
+        }
         RaiseError(std::move(e), text);
     }
 
@@ -2119,16 +2078,6 @@ struct Session::Impl {
     ErrorsGo errorsGo = ErrorsGo::Raised;   // of the batch running
     // Where a batch run inside another that raises its error puts the sets it made first.
     std::vector<ResultSet>* setsOfFailed = nullptr;
-    static bool EndsStatementOnly(const SqlError& e) {
-        if (e.endsBatch) return false;             // THROW
-        if (e.nativeError == 50000) return true;   // RAISERROR
-        switch (e.number) {
-        case 8134: case 8115: case 220: case 232: case 517: case 535: case 8152: case 512: case 530:
-        case 2627: case 2601: case 515: case 547:
-            return true;
-        default: return false;
-        }
-    }
 
     // @@ERROR: the number of the error of the statement run last, 0 when it succeeded.
     int errorNumber = 0;

@@ -338,6 +338,52 @@ SType BinaryType(const std::string& op, const SType& l, const SType& r) {
     return SType{};
 }
 
+bool RankingFunction(const std::string& n) {
+    return n == "ROW_NUMBER" || n == "RANK" || n == "DENSE_RANK" || n == "NTILE" || n == "LAG" || n == "LEAD" ||
+           n == "FIRST_VALUE" || n == "LAST_VALUE" || n == "PERCENT_RANK" || n == "CUME_DIST";
+}
+
+std::string WindowMisfit(const Expr& e) {
+    if (!RankingFunction(e.s)) return {};
+    if (!e.over) return "The function '" + e.s + "' must have an OVER clause.";
+    if (e.over->order.empty()) return "The function '" + e.s + "' must have an OVER clause with ORDER BY.";
+    return {};
+}
+
+std::string ApplyMisfit(const TableRef& r, bool* aggregate) {
+    const TableRef& a = *r.r;
+    const bool one = a.kind == TableRef::Derived && a.sub && a.sub->terms.size() == 1 && a.sub->terms[0].spec &&
+                     a.sub->with.empty() && !a.sub->forXmlPath && !a.sub->offset;
+    if (!one) return "APPLY of anything but a query is not supported.";
+    const QuerySpec& spec = *a.sub->terms[0].spec;
+    bool all = spec.groupBy.empty() && !spec.having && !spec.items.empty();
+    for (const SelectItem& it : spec.items) {
+        const std::string& n = it.e.s;
+        all = all && it.e.k == EK::Func && !it.e.over &&
+              (n == "SUM" || n == "COUNT" || n == "COUNT_BIG" || n == "MIN" || n == "MAX" || n == "AVG");
+    }
+    const bool topOne = spec.top && spec.top->k == EK::Num && spec.top->s == "1" && !spec.topPercent;
+    if ((!all && !topOne) || spec.distinct || !spec.into.empty())
+        return "APPLY of a query that can give more than one row is not supported.";
+    if (aggregate) *aggregate = all;
+    return {};
+}
+
+std::string PivotMisfit(const TableRef& r) {
+    const Expr& agg = r.args[0];
+    if (agg.k != EK::Func || agg.a.size() != 1 || agg.a[0].k != EK::Column || agg.over)
+        return "PIVOT takes an aggregate of one column.";
+    const std::string& fn = agg.s;
+    if (fn != "SUM" && fn != "COUNT" && fn != "AVG" && fn != "MIN" && fn != "MAX" && fn != "COUNT_BIG")
+        return "PIVOT takes SUM, COUNT, AVG, MIN or MAX.";
+    return {};
+}
+
+std::string CteColumnsMisfit(const Cte& c, size_t n) {
+    if (c.cols.empty() || c.cols.size() == n) return {};
+    return "'" + c.name + "' has " + (c.cols.size() > n ? "fewer" : "more") + " columns than were specified in the column list.";
+}
+
 namespace {
 
 bool IsDecimalLike(const SType& t) { return t.ty == Ty::Num || t.ty == Ty::Money || t.ty == Ty::Float; }
@@ -1503,10 +1549,6 @@ struct Translator::Impl {
 
     // The ranking, offset and aggregate functions over a window, which SQLite
     // writes as T-SQL does.
-    static bool RankingFunction(const std::string& n) {
-        return n == "ROW_NUMBER" || n == "RANK" || n == "DENSE_RANK" || n == "NTILE" || n == "LAG" || n == "LEAD" ||
-               n == "FIRST_VALUE" || n == "LAST_VALUE" || n == "PERCENT_RANK" || n == "CUME_DIST";
-    }
     std::string Window(const Expr& e, const Scope& sc) {
         const std::string& n = e.s;
         const Over& w = *e.over;
@@ -1518,8 +1560,7 @@ struct Translator::Impl {
                     (w.order[i].desc ? " DESC" : "");
         if (!w.frame.empty()) over += " " + w.frame;
         over += ")";
-        if (RankingFunction(n) && w.order.empty())
-            Fail("The function '" + n + "' must have an OVER clause with ORDER BY.", e.pos);
+        if (const std::string misfit = WindowMisfit(e); !misfit.empty()) Fail(misfit, e.pos);
         if (n == "ROW_NUMBER" || n == "RANK" || n == "DENSE_RANK" || n == "PERCENT_RANK" || n == "CUME_DIST") {
             NeedArgs(e, 0, 0);
             return Lower(n) + "()" + over;
@@ -1562,7 +1603,7 @@ struct Translator::Impl {
 
     std::string Func(const Expr& e, const Scope& sc) {
         if (e.over) return Window(e, sc);
-        if (RankingFunction(e.s)) Fail("The function '" + e.s + "' must have an OVER clause.", e.pos);
+        if (const std::string misfit = WindowMisfit(e); !misfit.empty()) Fail(misfit, e.pos);
         const std::string& n = e.s;
         auto A = [&](size_t i) { return E(e.a[i], sc); };
         if (e.parts.size() > 1) {
@@ -2305,20 +2346,10 @@ struct Translator::Impl {
     std::string ApplySql(const TableRef& r, Scope& sc) {
         const std::string l = TableRefSql(*r.l, sc);
         const TableRef& a = *r.r;
-        const bool one = a.kind == TableRef::Derived && a.sub && a.sub->terms.size() == 1 && a.sub->terms[0].spec &&
-                         a.sub->with.empty() && !a.sub->forXmlPath && !a.sub->offset;
-        if (!one) Fail("APPLY of anything but a query is not supported.", 0);
+        bool aggregate = false;
+        if (const std::string misfit = ApplyMisfit(r, &aggregate); !misfit.empty()) Fail(misfit, 0);
         const Query& q = *a.sub;
         const QuerySpec& spec = *q.terms[0].spec;
-        bool aggregate = spec.groupBy.empty() && !spec.having && !spec.items.empty();
-        for (const SelectItem& it : spec.items) {
-            const std::string& n = it.e.s;
-            aggregate = aggregate && it.e.k == EK::Func && !it.e.over &&
-                        (n == "SUM" || n == "COUNT" || n == "COUNT_BIG" || n == "MIN" || n == "MAX" || n == "AVG");
-        }
-        const bool topOne = spec.top && spec.top->k == EK::Num && spec.top->s == "1" && !spec.topPercent;
-        if ((!aggregate && !topOne) || spec.distinct || !spec.into.empty())
-            Fail("APPLY of a query that can give more than one row is not supported.", 0);
         std::string exists;
         if (r.join == "CROSS APPLY" && !aggregate) exists = EmitSpec(spec, &sc, &q.orderBy, nullptr, false);
         ScopeTable st;
@@ -2367,11 +2398,8 @@ struct Translator::Impl {
     // over the rows whose pivot column holds that value.
     std::string PivotSql(const TableRef& r, Scope& sc) {
         const Expr& agg = r.args[0];
-        if (agg.k != EK::Func || agg.a.size() != 1 || agg.a[0].k != EK::Column || agg.over)
-            Fail("PIVOT takes an aggregate of one column.", agg.pos);
+        if (const std::string misfit = PivotMisfit(r); !misfit.empty()) Fail(misfit, agg.pos);
         const std::string fn = agg.s;
-        if (fn != "SUM" && fn != "COUNT" && fn != "AVG" && fn != "MIN" && fn != "MAX" && fn != "COUNT_BIG")
-            Fail("PIVOT takes SUM, COUNT, AVG, MIN or MAX.", agg.pos);
         Scope source;
         source.parent = sc.parent;
         const std::string from = TableRefSql(*r.l, source);
@@ -2733,7 +2761,7 @@ struct Translator::Impl {
         if (s.withTies) {
             // TOP n WITH TIES: as many rows as rank within the first n by the ORDER BY.
             if (!orderBy || orderBy->empty() || s.topPercent)
-                Fail("The TOP N WITH TIES clause is not allowed without a corresponding ORDER BY clause.", s.top->pos);
+                Fail(kTiesWithoutOrder, s.top->pos);
             std::string keys;
             for (size_t i = 0; i < orderBy->size(); ++i)
                 keys += (i ? ", " : "") + SortKey((*orderBy)[i].e, sc) + ((*orderBy)[i].desc ? " DESC" : "");
@@ -2777,10 +2805,8 @@ struct Translator::Impl {
 
     static void NameColumns(const Cte& c, std::vector<std::pair<std::string, SType>>& cols, uint32_t pos) {
         if (c.cols.empty()) return;
-        if (c.cols.size() != cols.size())
-            Fail("'" + c.name + "' has " + (c.cols.size() > cols.size() ? "fewer" : "more") +
-                     " columns than were specified in the column list.",
-                 pos);
+        const std::string misfit = CteColumnsMisfit(c, cols.size());
+        if (!misfit.empty()) Fail(misfit, pos);
         for (size_t i = 0; i < cols.size(); ++i) cols[i].first = c.cols[i];
     }
 
@@ -2942,7 +2968,7 @@ struct Translator::Impl {
     std::string Paging(const Query& q) {
         if (!q.offset) return "";
         for (const Query::Term& t : q.terms)
-            if (t.spec && t.spec->top) Fail("A TOP can not be used in the same query or sub-query as a OFFSET.", q.offset->pos);
+            if (t.spec && t.spec->top) Fail(kTopWithOffset, q.offset->pos);
         Scope none;
         return " LIMIT " + (q.fetch ? E(*q.fetch, none) : std::string("-1")) + " OFFSET " + E(*q.offset, none);
     }
