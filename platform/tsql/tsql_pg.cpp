@@ -22,6 +22,7 @@
 #include <map>
 #include <optional>
 #include <poll.h>
+#include <sqlite3.h>
 
 #include "platform/ado/recordset_data.h"
 #include "platform/tsql/tsql_internal.h"
@@ -137,14 +138,16 @@ const char* const kLibrary[] = {
     "PARALLEL SAFE AS $$ BEGIN IF v IS NULL OR (type = 'tinyint' AND trunc(v) BETWEEN 0 AND 255) OR (type = 'smallint' "
     "AND trunc(v) BETWEEN -32768 AND 32767) THEN RETURN trunc(v); END IF; RAISE EXCEPTION USING MESSAGE = "
     "'Arithmetic overflow error for type ' || type || ', value = ' || round(v::numeric, 6) || '.'; END $$",
-    // An integer as a text of n characters: a star when it is longer.
-    // (padded to n for a char(n) when it fits)
-    "CREATE OR REPLACE FUNCTION tsql.int_text(v bigint, n int, fixed boolean) RETURNS text LANGUAGE sql IMMUTABLE "
-    "PARALLEL SAFE AS $$ SELECT CASE WHEN length(v::text) > n THEN '*' WHEN fixed THEN rpad(v::text, n) "
-    "ELSE v::text END $$",
-    // A decimal as a text of n characters: refused when it is longer.
     "CREATE OR REPLACE FUNCTION tsql.fail(message text) RETURNS text LANGUAGE plpgsql AS "
     "$$ BEGIN RAISE EXCEPTION USING MESSAGE = message; END $$",
+    "DROP FUNCTION IF EXISTS tsql.int_text(bigint, int, boolean)",
+    // An integer as a text of n characters: a star when it is longer, for a
+    // wide text an overflow (padded to n for a char(n) when it fits).
+    "CREATE OR REPLACE FUNCTION tsql.int_text(v bigint, n int, fixed boolean, wide boolean) RETURNS text LANGUAGE sql "
+    "IMMUTABLE PARALLEL SAFE AS $$ SELECT CASE WHEN length(v::text) > n THEN CASE WHEN wide THEN tsql.fail("
+    "'Arithmetic overflow error converting expression to data type nvarchar.') ELSE '*' END "
+    "WHEN fixed THEN rpad(v::text, n) ELSE v::text END $$",
+    // A decimal as a text of n characters: refused when it is longer.
     "CREATE OR REPLACE FUNCTION tsql.decimal_text(v numeric, n int) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
     "$$ SELECT CASE WHEN length(v::text) > n THEN tsql.fail('Arithmetic overflow error converting numeric to data type "
     "varchar.') ELSE v::text END $$",
@@ -162,6 +165,69 @@ const char* const kLibrary[] = {
     "CREATE OR REPLACE FUNCTION tsql.decimal_fit(v numeric, p int, s int) RETURNS numeric LANGUAGE sql IMMUTABLE "
     "PARALLEL SAFE AS $$ SELECT CASE WHEN abs(round(v, s)) >= 10::numeric ^ (p - s) THEN tsql.fail('Arithmetic "
     "overflow error converting numeric to data type numeric.')::numeric ELSE v END $$",
+    // The built-in functions of later T-SQL versions that the server lacks
+    // or writes otherwise. STUFF: NULL for a start or length out of range.
+    "CREATE OR REPLACE FUNCTION tsql.stuff(t text, s bigint, n bigint, i text) RETURNS text LANGUAGE sql IMMUTABLE "
+    "PARALLEL SAFE AS $$ SELECT CASE WHEN s < 1 OR s > length(t) OR n < 0 THEN NULL ELSE substr(t, 1, (s - 1)::int) "
+    "|| coalesce(i, '') || substr(t, least(s + n, 2147483647)::int) END $$",
+    "CREATE OR REPLACE FUNCTION tsql.eomonth(d timestamp, k bigint DEFAULT 0) RETURNS date LANGUAGE plpgsql IMMUTABLE "
+    "STRICT PARALLEL SAFE AS $$ DECLARE m bigint := extract(year from d)::bigint * 12 + extract(month from d)::bigint - 1 + k; "
+    "BEGIN IF m < 12 OR m >= 120000 THEN RAISE EXCEPTION 'Adding a value to a ''date'' column caused an overflow.'; END IF; "
+    "RETURN (make_date((m / 12)::int, (m % 12 + 1)::int, 1) + interval '1 month' - interval '1 day')::date; END $$",
+    // DATEDIFF's count as an int (T-SQL's error past its range).
+    "CREATE OR REPLACE FUNCTION tsql.datediff_int(n numeric) RETURNS int LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $$ "
+    "BEGIN IF n < -2147483648 OR n > 2147483647 THEN RAISE EXCEPTION 'The datediff function resulted in an overflow. "
+    "The number of dateparts separating two date/time instances is too large. Try to use datediff with a less precise "
+    "datepart.'; END IF; RETURN n::int; END $$",
+    // DATEFROMPARTS and DATETIMEFROMPARTS: what names the type refused.
+    "CREATE OR REPLACE FUNCTION tsql.fromparts(what text, y bigint, m bigint, d bigint, h bigint DEFAULT 0, "
+    "mi bigint DEFAULT 0, s bigint DEFAULT 0, ms bigint DEFAULT 0) RETURNS timestamp LANGUAGE plpgsql IMMUTABLE "
+    "PARALLEL SAFE AS $$ BEGIN "
+    "IF y IS NULL OR m IS NULL OR d IS NULL OR h IS NULL OR mi IS NULL OR s IS NULL OR ms IS NULL THEN RETURN NULL; END IF; "
+    "IF y BETWEEN 1 AND 9999 AND m BETWEEN 1 AND 12 AND h BETWEEN 0 AND 23 AND mi BETWEEN 0 AND 59 "
+    "AND s BETWEEN 0 AND 59 AND ms BETWEEN 0 AND 999 AND d >= 1 THEN "
+    "IF d <= extract(day from make_date(y::int, m::int, 1) + interval '1 month' - interval '1 day') THEN "
+    "RETURN make_timestamp(y::int, m::int, d::int, h::int, mi::int, s + ms / 1000.0); END IF; END IF; "
+    "RAISE EXCEPTION 'Cannot construct data type %, some of the arguments have values which are not valid.', what; "
+    "END $$",
+    // A length LEFT, RIGHT or SUBSTRING is given: a negative one is T-SQL's error.
+    "CREATE OR REPLACE FUNCTION tsql.length_arg(n bigint, fn text) RETURNS int LANGUAGE plpgsql IMMUTABLE "
+    "PARALLEL SAFE AS $$ BEGIN IF n < 0 THEN "
+    "RAISE EXCEPTION 'Invalid length parameter passed to the % function.', fn; END IF; "
+    "RETURN least(n, 2147483647)::int; END $$",
+    // DATALENGTH of a text: two bytes a UTF-16 unit when wide, else as code page 936 holds it.
+    "CREATE OR REPLACE FUNCTION tsql.datalength(t text, wide boolean) RETURNS int LANGUAGE sql IMMUTABLE STRICT "
+    "PARALLEL SAFE AS $$ SELECT CASE WHEN wide THEN 2 * (length(t) + "
+    "length(regexp_replace(t COLLATE \"C\", '[^\\U00010000-\\U0010FFFF]', '', 'g'))) "
+    "ELSE length(t) + length(regexp_replace(t COLLATE \"C\", '[\\u0001-\\u007F]', '', 'g')) END $$",
+    // TRY_CAST and TRY_CONVERT: q converts $1 (v as text), NULL where it fails.
+    "CREATE OR REPLACE FUNCTION tsql.try(q text, v text) RETURNS text LANGUAGE plpgsql STABLE AS $$ "
+    "DECLARE r text; BEGIN EXECUTE q INTO r USING v; RETURN r; EXCEPTION WHEN others THEN RETURN NULL; END $$",
+    // SET DATEFIRST, for the rest of the connection; 7 (Sunday) as the server's language has it.
+    "CREATE OR REPLACE FUNCTION tsql.datefirst() RETURNS int LANGUAGE sql STABLE PARALLEL SAFE AS "
+    "$$ SELECT coalesce(nullif(current_setting('tsql.datefirst', true), ''), '7')::int $$",
+    "CREATE OR REPLACE FUNCTION tsql.weekday(d timestamp) RETURNS int LANGUAGE sql STABLE STRICT PARALLEL SAFE AS "
+    "$$ SELECT (extract(dow from d)::int + 7 - tsql.datefirst()) % 7 + 1 $$",
+    // The week counts from the one of January 1st, weeks starting on the first day of the week.
+    "CREATE OR REPLACE FUNCTION tsql.week(d timestamp) RETURNS int LANGUAGE sql STABLE STRICT PARALLEL SAFE AS "
+    "$$ SELECT ((d::date - date_trunc('year', d)::date) + tsql.weekday(date_trunc('year', d)) - 1) / 7 + 1 $$",
+    // FOR XML's text of a value inside an element.
+    "CREATE OR REPLACE FUNCTION tsql.xml_escape(t text) RETURNS text LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS "
+    "$$ SELECT replace(replace(replace(replace(t COLLATE \"C\", '&', '&amp;'), '<', '&lt;'), '>', '&gt;'), chr(13), '&#x0D;') $$",
+    // A float in scientific notation of that many digits, its exponent of three ("1.2345679e+006").
+    "CREATE OR REPLACE FUNCTION tsql.float_text(x double precision, digits int) RETURNS text LANGUAGE plpgsql "
+    "IMMUTABLE STRICT PARALLEL SAFE AS $$ DECLARE m text := trim(to_char(x, '9.' || repeat('9', digits - 1) || 'EEEE')); "
+    "p int := position('e' in m); e int := substr(m, p + 1)::int; BEGIN "
+    "RETURN left(m, p - 1) || 'e' || CASE WHEN e < 0 THEN '-' ELSE '+' END || lpad(abs(e)::text, 3, '0'); END $$",
+    // ISNUMERIC of a text, as the file's routine reads it: up to two signs or
+    // currency symbols (alone too), digits and commas, a point, an exponent
+    // (e or d) after a digit; a point or commas alone count, as money takes them.
+    "CREATE OR REPLACE FUNCTION tsql.isnumeric(t text) RETURNS int LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ "
+    "SELECT CASE WHEN s IS NULL THEN 0 WHEN s ~ '^[-+$¥￥]{1,2}$' THEN 1 "
+    "WHEN s ~ '^[-+$¥￥]{0,2}[0-9,]*([.][0-9]*)?$' AND s !~ '^[-+$¥￥]{0,2}$' THEN 1 "
+    "WHEN s ~ '^[-+$¥￥]{0,2}[0-9,]*([.][0-9]*)?[eEdD][-+]?[0-9]+$' "
+    "AND substring(s from '^[-+$¥￥]{0,2}([0-9,.]*)') ~ '[0-9]' THEN 1 ELSE 0 END "
+    "FROM (SELECT btrim(t COLLATE \"C\", ' ' || chr(9)) AS s) AS x $$",
     "CREATE TABLE IF NOT EXISTS tsql.library (version int NOT NULL)",
 };
 
@@ -437,6 +503,37 @@ struct Writer {
     }
     std::string Column(const Expr& e, SType& t);
     std::string Func(const Expr& e, SType& t);
+    bool Builtin(const Expr& e, SType& t, std::string& out);
+    SType TypeOnly(const Expr& e);
+    std::string AsText(const Expr& e, SType* type = nullptr);
+    std::string Evaluated(const Expr& e, const char* fn, const std::vector<const Expr*>& args,
+                          const std::string& tail, const SType& result);
+    std::string TryCast(const Expr& e, const std::string& a, const SType& from, SType& t);
+    std::string DateValue(const Expr& a, bool exact, SType* type = nullptr);
+    std::string ForXml(const Query& q, std::vector<ColHint>* hints);
+    // A value already written, which the variable @@written stands for
+    // (a conversion written over it as over an expression).
+    struct Written {
+        std::string sql;
+        SType type;
+    };
+    const Written* written = nullptr;
+    // A select item the file's routine works out row by row as the rows
+    // come (a call over a table's values): its arguments are fetched as
+    // further columns after the statement's own.
+    struct ClientColumn {
+        size_t item = 0;            // the result column it fills
+        const char* fn = nullptr;
+        std::string tail;
+        SType result;
+        std::vector<SType> types;   // of its arguments, fetched from column `first` on
+        size_t first = 0;
+    };
+    bool clientItems = false;       // the statement's own select list may hold such items
+    std::vector<ClientColumn> clientColumns;
+    std::vector<std::string> clientArgs;   // the further columns' SQL
+    const Expr* item = nullptr;     // the select item being written, when it may be one
+    size_t itemColumn = 0;
     std::string Cast(const std::string& sql, const SType& from, const SType& to);
     std::string Query_(const Query& q, std::vector<ColHint>* hints);
     std::string Spec(const QuerySpec& q, std::vector<ColHint>* hints, const Query* whole);
@@ -468,7 +565,10 @@ void SetSessionDefaults(PGconn* c) {
 class PgSession : public Target {
 public:
     explicit PgSession(PGconn* c) : conn_(c) {}
-    ~PgSession() override { PQfinish(conn_); }
+    ~PgSession() override {
+        PQfinish(conn_);
+        if (evaluator_) sqlite3_close(evaluator_);
+    }
 
     BatchResult Execute(std::string_view tsql, std::vector<Param>& params, ErrorsGo errors = ErrorsGo::Raised) override;
     BatchResult ExecProc(std::string_view name, std::vector<Param>& params) override;
@@ -525,6 +625,10 @@ public:
 
     [[noreturn]] void Raise(const std::string& english, const std::string& statement, int number = 0,
                             const std::string& state = {});
+    // A call of the file's own routine fn over the values of args (which
+    // read no table), read from the server; tail: its further arguments as
+    // SQLite's text. nullopt for NULL.
+    std::optional<std::string> Evaluate(const char* fn, const std::vector<const Expr*>& args, const std::string& tail);
     // A failed statement inside the caller's transaction ends it on the
     // server: the transaction is rolled back as a whole, and said so.
     void EndFailedTransaction() {
@@ -629,6 +733,9 @@ private:
     Flow RunStmt(const Stmt& st, const std::string& text, BatchResult& out);
     Flow RunStmtOnce(const Stmt& st, const std::string& text, BatchResult& out);
     void RunExec(const Stmt& st, const std::string& text, BatchResult& out);
+    void Raiserror(const Stmt& st, const std::string& stmtText);
+    void FillClientColumns(ResultSet& rs, const std::vector<Writer::ClientColumn>& columns, size_t extra);
+    sqlite3* Evaluator();
     vb::Variant Scalar(const Expr& e, const std::string& text, SType* type = nullptr);
     vb::Variant Assigned(const Expr& value, const SType& t, const std::string& stmtText);
     std::string CreateTable(const Stmt& st, std::vector<Bound>& binds);
@@ -642,6 +749,7 @@ private:
     std::string ConstraintSql(const TableConstraint& k, const std::vector<std::string>& names);
 
     PGconn* conn_;
+    sqlite3* evaluator_ = nullptr;   // the file's routines, for Evaluate
     SqlError lastError_;
     int tranCount_ = 0;
     bool lostTransaction_ = false;   // the link broke inside the caller's transaction
@@ -690,6 +798,182 @@ void PgSession::Relink(const std::string& statement) {
     // What the session knew of the old link (its #temporary tables went with it).
     tables_.clear();
     origins_.clear();
+}
+
+// Whether a value is the same for every row: it reads no column, no query
+// and no aggregate (a value that can be worked out before the statement runs).
+bool ReadsNoTable(const Expr& e) {
+    switch (e.k) {
+    case EK::Column:
+    case EK::Star:
+    case EK::Subquery:
+    case EK::Exists: return false;
+    case EK::In:
+        if (e.q) return false;
+        break;
+    case EK::Func: {
+        static const char* const aggregates[] = {"COUNT", "COUNT_BIG", "SUM", "MIN", "MAX", "AVG", "STRING_AGG",
+                                                 "STDEV", "STDEVP", "VAR", "VARP", "GROUPING"};
+        if (e.over) return false;
+        for (const char* a : aggregates)
+            if (e.s == a) return false;
+        break;
+    }
+    default: break;
+    }
+    for (const Expr& x : e.a)
+        if (!ReadsNoTable(x)) return false;
+    return true;
+}
+
+// A value read from the server as its text, handed to a file's routine in
+// the form the file's own values have.
+void BindFileValue(sqlite3_stmt* st, int at, const vb::Variant& v, const SType& t) {
+    if (v.IsNull() || v.IsEmpty()) {
+        sqlite3_bind_null(st, at);
+        return;
+    }
+    const std::string x = v.ToString();
+    switch (t.ty) {
+    case Ty::Int:
+    case Ty::Bit: sqlite3_bind_int64(st, at, std::strtoll(x.c_str(), nullptr, 10)); return;
+    case Ty::Float: sqlite3_bind_double(st, at, std::strtod(x.c_str(), nullptr)); return;
+    case Ty::Num:
+    case Ty::Money: {
+        const int scale = t.ty == Ty::Money ? 4 : t.scale;
+        Int128 n;
+        if (DecimalOfText(x, scale, n) != DecStatus::Ok) break;
+        const DecimalForm f = DecimalFormOf(n, scale);
+        if (f.type == DecimalForm::Integer) sqlite3_bind_int64(st, at, f.i);
+        else if (f.type == DecimalForm::Real) sqlite3_bind_double(st, at, f.d);
+        else sqlite3_bind_text(st, at, f.s.c_str(), int(f.s.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    case Ty::DateTime: {
+        DateParts p;
+        if (!ParseDate(x, p)) break;
+        const std::string d = FormatDate(p);
+        sqlite3_bind_text(st, at, d.c_str(), int(d.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    default: break;
+    }
+    sqlite3_bind_text(st, at, x.c_str(), int(x.size()), SQLITE_TRANSIENT);
+}
+
+std::optional<std::string> PgSession::Evaluate(const char* fn, const std::vector<const Expr*>& args,
+                                               const std::string& tail) {
+    std::vector<Bound> binds;
+    Writer w(*this, binds);
+    std::string list;
+    std::vector<SType> types;
+    std::vector<ColHint> hints;
+    for (const Expr* a : args) {
+        if (!ReadsNoTable(*a)) Unsupported("This built-in function over a table's values here");
+        SType at;
+        list += (list.empty() ? "" : ", ") + ("(" + w.Expr_(*a, at) + ")::text");
+        types.push_back(at);
+        ColHint h;
+        h.type = Simple(Ty::Text, "varchar");
+        h.type.len = -1;
+        hints.push_back(h);
+    }
+    ResultSet rs;
+    if (!args.empty()) Run("SELECT " + list, binds, &rs, &hints, "");
+    std::string call = std::string("SELECT ") + fn + "(";
+    for (size_t i = 0; i < args.size(); ++i) call += i ? ", ?" : "?";
+    call += tail + ")";
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(Evaluator(), call.c_str(), -1, &st, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(evaluator_));
+    for (size_t i = 0; i < args.size(); ++i)
+        BindFileValue(st, int(i + 1), rs.rows.empty() ? vb::Variant::Null() : rs.rows[0][i], types[i]);
+    std::optional<std::string> out;
+    const int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL)
+        out = std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), size_t(sqlite3_column_bytes(st, 0)));
+    const std::string why = rc == SQLITE_ROW ? std::string() : sqlite3_errmsg(evaluator_);
+    sqlite3_finalize(st);
+    if (!why.empty()) throw std::runtime_error(why);
+    return out;
+}
+
+// The file's routines, on a database of their own in memory.
+sqlite3* PgSession::Evaluator() {
+    if (!evaluator_) {
+        if (sqlite3_open_v2(":memory:", &evaluator_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+            throw std::runtime_error("out of memory");
+        RegisterFunctions(evaluator_);
+        RegisterBuiltins(evaluator_);
+    }
+    return evaluator_;
+}
+
+// The items the file's routine works out for each row, from the further
+// columns that hold their arguments (which then go).
+void PgSession::FillClientColumns(ResultSet& rs, const std::vector<Writer::ClientColumn>& columns, size_t extra) {
+    const size_t width = rs.columns.size() - extra;
+    std::vector<sqlite3_stmt*> calls;
+    struct Finalize {
+        std::vector<sqlite3_stmt*>& calls;
+        ~Finalize() {
+            for (sqlite3_stmt* c : calls) sqlite3_finalize(c);
+        }
+    } finalize{calls};
+    for (const Writer::ClientColumn& c : columns) {
+        std::string call = std::string("SELECT ") + c.fn + "(";
+        for (size_t i = 0; i < c.types.size(); ++i) call += i ? ", ?" : "?";
+        call += c.tail + ")";
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(Evaluator(), call.c_str(), -1, &st, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(evaluator_));
+        calls.push_back(st);
+    }
+    std::vector<std::vector<vb::Variant>> rows;
+    rows.reserve(rs.rows.size());
+    for (size_t r = 0; r < rs.rows.size(); ++r) {
+        std::vector<vb::Variant> row = rs.rows[r];
+        for (size_t k = 0; k < columns.size(); ++k) {
+            const Writer::ClientColumn& c = columns[k];
+            sqlite3_stmt* st = calls[k];
+            sqlite3_reset(st);
+            for (size_t i = 0; i < c.types.size(); ++i) BindFileValue(st, int(i + 1), row[width + c.first + i], c.types[i]);
+            const int rc = sqlite3_step(st);
+            if (rc != SQLITE_ROW) throw std::runtime_error(sqlite3_errmsg(evaluator_));
+            if (sqlite3_column_type(st, 0) == SQLITE_NULL) row[c.item] = vb::Variant::Null();
+            else if (c.result.ty == Ty::Int) row[c.item] = vb::Variant(int32_t(sqlite3_column_int(st, 0)));
+            else
+                row[c.item] = vb::Variant(std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
+                                                      size_t(sqlite3_column_bytes(st, 0))));
+        }
+        row.resize(width);
+        rows.push_back(std::move(row));
+    }
+    ColumnList::List list = rs.columns;
+    list.resize(width);
+    rs.columns = ColumnList(std::move(list));
+    rs.rows = Rows(rows);
+}
+
+// RAISERROR: severity up to 10 is a message only; from 11 an error, its
+// text the script's own (not put into the server's words).
+void PgSession::Raiserror(const Stmt& st, const std::string& stmtText) {
+    const std::vector<Expr>& a = st.values[0];
+    std::vector<const Expr*> args{&a[0]};
+    for (size_t i = 3; i < a.size(); ++i) args.push_back(&a[i]);
+    const std::optional<std::string> message = Evaluate("tsql_raiserror_text", args, "");
+    const vb::Variant severity = Scalar(a[1], stmtText);
+    const int64_t level = severity.IsNull() ? 16 : int64_t(severity.ToDouble());
+    if (level <= 10) return;
+    const vb::Variant state = Scalar(a[2], stmtText);
+    lastError_ = SqlError{};
+    lastError_.message = message.value_or(std::string());
+    lastError_.statement = stmtText;
+    lastError_.nativeError = 50000;
+    lastError_.number = 50000;
+    lastError_.state = state.IsNull() ? 1 : int(state.ToDouble());
+    throw vb::Error(kErrCommand, "PostgreSQL",
+                    lastError_.message + (stmtText.empty() ? "" : "\nSQL: " + stmtText));
 }
 
 void PgSession::ReadLibraryVersion() {
@@ -1226,13 +1510,21 @@ std::string Writer::Cast(const std::string& sql, const SType& from, const SType&
     if (to.ty == Ty::Text) {
         std::string pg = PgType(to);
         pg = pg.substr(0, pg.find(" COLLATE"));
-        // An integer too long for the text is a star, a decimal refused.
-        if (from.ty == Ty::Int && to.len > 0)
-            return "tsql.int_text(" + sql + ", " + std::to_string(to.len) + ", " +
-                   (IsFixedText(to.name) ? "true" : "false") + ")";
+        const std::string b = BaseName(to.name);
+        // An integer too long for the text is a star (for a wide text an
+        // overflow), a decimal refused.
+        if ((from.ty == Ty::Int || from.ty == Ty::Bit) && to.len > 0)
+            return "tsql.int_text((" + sql + ")::bigint, " + std::to_string(to.len) + ", " +
+                   (IsFixedText(to.name) ? "true" : "false") + ", " + (b == "nchar" || b == "nvarchar" ? "true" : "false") + ")";
+        std::string r = "CAST(" + sql + " AS " + pg + ")";
         if (from.ty == Ty::Num && to.len > 0)
-            return "CAST(tsql.decimal_text(" + sql + ", " + std::to_string(to.len) + ") AS " + pg + ")";
-        return "CAST(" + sql + " AS " + pg + ")";
+            r = "CAST(tsql.decimal_text(" + sql + ", " + std::to_string(to.len) + ") AS " + pg + ")";
+        // A char(n) keeps its text padded to n.
+        if (pg.rfind("char(", 0) == 0) {
+            pg.replace(0, 4, "varchar");
+            r = "rpad(CAST(" + r + " AS " + pg + "), " + std::to_string(to.len) + ")";
+        }
+        return r;
     }
     if (to.ty == Ty::DateTime && PgType(to) == "tsql.datetime")
         return "tsql.ticks(CAST(" + sql + " AS timestamp))::tsql.datetime";
@@ -1329,6 +1621,14 @@ std::string Writer::Expr_(const Expr& e, SType& t) {
         if (name == "@@language") {
             t = Simple(Ty::Text, "nvarchar(128)");
             return PgText("简体中文");
+        }
+        if (name == "@@datefirst") {
+            t = Simple(Ty::Int, "int");
+            return "tsql.datefirst()";
+        }
+        if (written && name == "@@written") {
+            t = written->type;
+            return written->sql;
         }
         if (name == "@@identity") {
             t = Decimal(38, 0);
@@ -1432,9 +1732,9 @@ std::string Writer::Expr_(const Expr& e, SType& t) {
     }
     case EK::Func: return Func(e, t);
     case EK::Cast: {
-        if (e.s == "TRY") Unsupported("TRY_CAST");
         SType from;
         const std::string a = Expr_(e.a[0], from);
+        if (e.s == "TRY") return TryCast(e, a, from, t);
         t = e.castTo;
         if (t.ty == Ty::Text && t.len == 0) t.len = 30;
         if (from.ty == Ty::Money && t.ty == Ty::Text) {
@@ -1447,7 +1747,7 @@ std::string Writer::Expr_(const Expr& e, SType& t) {
             std::string text;
             if (style == "0") text = "round(" + a + ", 2)::numeric(38,2)::text";
             else if (style == "1") text = "to_char(round(" + a + ", 2), 'FM999,999,999,999,990.00')";
-            else if (style == "2") text = "(" + a + ")::numeric(38,4)::text";
+            else if (style == "2" || style == "126") text = "(" + a + ")::numeric(38,4)::text";
             else Unsupported("CONVERT style " + style);
             return Cast(text, Simple(Ty::Text, "varchar"), t);
         }
@@ -1459,6 +1759,13 @@ std::string Writer::Expr_(const Expr& e, SType& t) {
                         "to_char(" + d + ", 'YYYY') || ' ' || lpad(to_char(" + d + ", 'FMHH12'), 2) || ':' || to_char(" +
                             d + ", 'MIAM'))",
                         Simple(Ty::Text, "varchar"), t);
+        }
+        if (e.a.size() > 1 && from.ty == Ty::Float && t.ty == Ty::Text) {
+            // A float in style 1 or 2: 8 or 16 digits in scientific notation.
+            SType st;
+            const std::string style = Expr_(e.a[1], st);
+            if (style == "1" || style == "2")
+                return Cast("tsql.float_text(" + a + ", " + (style == "1" ? "8" : "16") + ")", Simple(Ty::Text, "varchar"), t);
         }
         if (e.a.size() > 1 && from.ty == Ty::Text && t.ty == Ty::DateTime) {
             // A text read in the order of days, months and years its style names
@@ -1476,6 +1783,10 @@ std::string Writer::Expr_(const Expr& e, SType& t) {
         if (e.a.size() > 1 && from.ty == Ty::DateTime && t.ty == Ty::Text) {
             SType st;
             const std::string style = Expr_(e.a[1], st);
+            if (style == "126" || style == "127")   // ISO 8601, the milliseconds when there are any
+                return Cast("(to_char(" + a + ", 'YYYY-MM-DD\"T\"HH24:MI:SS') || CASE WHEN extract(milliseconds from (" +
+                                a + ")::timestamp)::int % 1000 = 0 THEN '' ELSE to_char(" + a + ", '.MS') END)",
+                            Simple(Ty::Text, "varchar"), t);
             static const std::map<std::string, std::string> styles = {
                 {"120", "YYYY-MM-DD HH24:MI:SS"}, {"20", "YYYY-MM-DD HH24:MI:SS"}, {"23", "YYYY-MM-DD"},
                 {"112", "YYYYMMDD"}, {"111", "YYYY/MM/DD"}, {"102", "YYYY.MM.DD"}, {"108", "HH24:MI:SS"},
@@ -1611,7 +1922,9 @@ std::string DatePart(const Expr& e) {
         {"dy", "doy"},        {"y", "doy"},       {"day", "day"},     {"dd", "day"},          {"d", "day"},
         {"week", "week"},     {"wk", "week"},     {"ww", "week"},     {"weekday", "weekday"}, {"dw", "weekday"},
         {"hour", "hour"},     {"hh", "hour"},     {"minute", "minute"}, {"mi", "minute"},     {"n", "minute"},
-        {"second", "second"}, {"ss", "second"},   {"s", "second"},    {"millisecond", "millisecond"}, {"ms", "millisecond"}};
+        {"second", "second"}, {"ss", "second"},   {"s", "second"},    {"millisecond", "millisecond"}, {"ms", "millisecond"},
+        {"iso_week", "isoweek"}, {"isowk", "isoweek"}, {"isoww", "isoweek"}, {"microsecond", "microsecond"},
+        {"mcs", "microsecond"}, {"nanosecond", "nanosecond"}, {"ns", "nanosecond"}};
     auto it = parts.find(w);
     if (it == parts.end()) throw std::runtime_error("Invalid date part '" + w + "'.");
     return it->second;
@@ -1667,13 +1980,14 @@ std::string Writer::Func(const Expr& e, SType& t) {
         }
         return Lower(n) + "(" + args + ")" + over;
     }
-    if (e.over && n != "COUNT" && n != "SUM" && n != "MIN" && n != "MAX" && n != "AVG")
+    if (e.over && n != "COUNT" && n != "COUNT_BIG" && n != "SUM" && n != "MIN" && n != "MAX" && n != "AVG")
         Unsupported("The function " + n + " ... OVER");
-    if (n == "COUNT") {
-        t = Simple(Ty::Int, "int");
-        if (e.a.empty() || e.a[0].k == EK::Star) return "(count(*)" + over + ")::int";
+    if (n == "COUNT" || n == "COUNT_BIG") {
+        t = Simple(Ty::Int, n == "COUNT" ? "int" : "bigint");
+        const std::string pg = "::" + PgType(t);
+        if (e.a.empty() || e.a[0].k == EK::Star) return "(count(*)" + over + ")" + pg;
         SType at;
-        return std::string("(count(") + (e.distinct ? "DISTINCT " : "") + arg(0, at) + ")" + over + ")::int";
+        return std::string("(count(") + (e.distinct ? "DISTINCT " : "") + arg(0, at) + ")" + over + ")" + pg;
     }
     if (n == "SUM" || n == "MIN" || n == "MAX" || n == "AVG") {
         need(1, 1);
@@ -1717,6 +2031,11 @@ std::string Writer::Func(const Expr& e, SType& t) {
         std::string sql = "COALESCE(";
         for (size_t i = 0; i < parts.size(); ++i) {
             if (i) sql += ", ";
+            // ISNULL's replacement takes the first argument's type, cut to its length.
+            if (n == "ISNULL" && i == 1 && all.ty == Ty::Text && all.len > 0 && types[1].ty == Ty::Text) {
+                sql += Cast(parts[i], types[i], all);
+                continue;
+            }
             sql += types[i].ty == all.ty || types[i].ty == Ty::Null || all.ty == Ty::Unknown || all.ty == Ty::Null
                        ? parts[i]
                        : Cast(parts[i], types[i], all);
@@ -1728,6 +2047,9 @@ std::string Writer::Func(const Expr& e, SType& t) {
         SType a, b;
         const std::string x = arg(0, a), y = arg(1, b);
         t = a;
+        // Texts are alike as = finds them.
+        if (a.ty == Ty::Text || b.ty == Ty::Text)
+            return "(CASE WHEN " + Compare(x, a, "=", y, b, &e.a[0], &e.a[1]) + " THEN NULL ELSE " + x + " END)";
         return "NULLIF(" + x + ", " + y + ")";
     }
     if (n == "LEN") {
@@ -1750,7 +2072,8 @@ std::string Writer::Func(const Expr& e, SType& t) {
         SType a, b;
         const std::string x = arg(0, a), k = arg(1, b);
         t = a.ty == Ty::Text ? a : Simple(Ty::Text, "varchar");
-        return Lower(n) + "(" + (a.ty == Ty::Text ? x : Cast(x, a, t)) + ", " + k + ")";
+        return Lower(n) + "(" + (a.ty == Ty::Text ? x : Cast(x, a, t)) + ", tsql.length_arg(" + k + ", " +
+               PgText(Lower(n)) + "))";
     }
     if (n == "SUBSTRING") {
         need(3, 3);
@@ -1841,21 +2164,41 @@ std::string Writer::Func(const Expr& e, SType& t) {
         t = Simple(Ty::Int, "int");
         return "extract(" + Lower(n) + " from (" + arg(0, a) + ")::timestamp)::int";
     }
-    if (n == "DATEDIFF" || n == "DATEADD" || n == "DATEPART") {
+    if (n == "DATENAME") {
+        need(2, 2);
+        const std::string part = DatePart(e.a[0]);
+        t = Simple(Ty::Text, "nvarchar");
+        t.len = 30;
+        // Names in the session's language, Simplified Chinese: a month is its
+        // two-digit number there, a day 星期一 to 星期日.
+        if (part == "weekday")
+            return "(ARRAY['星期日', '星期一', '星期二', '星期三', '星期四', '星期五', '星期六'])[extract(dow from " +
+                   DateValue(e.a[1], false) + ")::int + 1]";
+        if (part == "month") return "to_char(" + DateValue(e.a[1], false) + ", 'MM')";
+        Expr datepart = e;
+        datepart.s = "DATEPART";
+        SType it;
+        return "(" + Func(datepart, it) + ")::text";
+    }
+    if (n == "DATEDIFF" || n == "DATEDIFF_BIG" || n == "DATEADD" || n == "DATEPART") {
         need(n == "DATEPART" ? 2 : 3, n == "DATEPART" ? 2 : 3);
         const std::string part = DatePart(e.a[0]);
         SType a, b;
-        // A date argument as a datetime holds it (a text at T-SQL's steps).
+        // A date argument as a datetime holds it (a text at T-SQL's steps;
+        // DATEDIFF reads a text as a datetime2, its milliseconds as written).
         auto dateArg = [&](size_t i, SType& at) {
-            const std::string x = arg(i, at);
-            return "(" + (at.ty == Ty::DateTime ? x : Cast(x, at, Simple(Ty::DateTime, "datetime"))) + ")::timestamp";
+            return DateValue(e.a.at(i), n != "DATEPART" && n != "DATEADD", &at);
         };
         if (n == "DATEPART") {
             const std::string d = dateArg(1, a);
             t = Simple(Ty::Int, "int");
-            if (part == "weekday") return "(extract(dow from " + d + ")::int + 1)";
+            // The weekday and the week count from the first day of the week (SET DATEFIRST).
+            if (part == "weekday") return "tsql.weekday(" + d + ")";
+            if (part == "week") return "tsql.week(" + d + ")";
+            if (part == "isoweek") return "extract(week from " + d + ")::int";
             if (part == "millisecond") return "(extract(milliseconds from " + d + ")::int % 1000)";
-            if (part == "week") Unsupported("DATEPART(week, ...)");
+            if (part == "microsecond") return "(extract(microseconds from " + d + ")::int % 1000000)";
+            if (part == "nanosecond") return "(extract(microseconds from " + d + ")::int % 1000000 * 1000)";
             return "extract(" + part + " from " + d + ")::int";
         }
         if (n == "DATEADD") {
@@ -1868,14 +2211,30 @@ std::string Writer::Func(const Expr& e, SType& t) {
             return PgType(t) == "tsql.datetime" ? "tsql.ticks(" + sum + ")::tsql.datetime" : sum + "::" + PgType(t);
         }
         const std::string from = dateArg(1, a), to = dateArg(2, b);
-        t = Simple(Ty::Int, "int");
+        t = Simple(Ty::Int, n == "DATEDIFF_BIG" ? "bigint" : "int");
+        // A count past int's range is DATEDIFF's own error; DATEDIFF_BIG counts in a bigint.
+        auto whole = [&](const std::string& c) {
+            return n == "DATEDIFF_BIG" ? "(" + c + ")::bigint" : "tsql.datediff_int(" + c + ")";
+        };
         auto months = [](const std::string& x) {
             return "(extract(year from " + x + ")::int * 12 + extract(month from " + x + ")::int)";
         };
         auto seconds = [&](const char* unit, const char* per) {
-            return "(floor(extract(epoch from date_trunc('" + std::string(unit) + "', " + to + ")) - extract(epoch from date_trunc('" +
-                   unit + "', " + from + ")))::bigint / " + per + ")::int";
+            return whole("(floor(extract(epoch from date_trunc('" + std::string(unit) + "', " + to +
+                         ")) - extract(epoch from date_trunc('" + unit + "', " + from + ")))::bigint / " + per + ")");
         };
+        // Parts finer than a second: the boundaries crossed, at the part's own step.
+        auto fine = [&](const char* unit, const char* per) {
+            return whole("round((extract(epoch from date_trunc('" + std::string(unit) + "', " + to +
+                         ")) - extract(epoch from date_trunc('" + unit + "', " + from + "))) * " + per + ")");
+        };
+        if (part == "millisecond") return fine("milliseconds", "1000");
+        if (part == "microsecond") return fine("microseconds", "1000000");
+        if (part == "nanosecond") return fine("microseconds", "1000000000");
+        // Weeks from Sunday to Sunday, whatever the first day of the week.
+        if (part == "week")
+            return whole("(floor((" + to + "::date - date '1900-01-07') / 7.0) - floor((" + from +
+                         "::date - date '1900-01-07') / 7.0))");
         if (part == "year") return "(extract(year from " + to + ")::int - extract(year from " + from + ")::int)";
         if (part == "quarter")
             return "((extract(year from " + to + ")::int * 4 + extract(quarter from " + to + ")::int) - (extract(year from " +
@@ -1929,7 +2288,283 @@ std::string Writer::Func(const Expr& e, SType& t) {
                ", '^.*[.]|[\\[\\]]', '', 'g')) AND (c.relnamespace = pg_my_temp_schema() OR c.relnamespace = "
                "current_schema()::regnamespace) LIMIT 1)";
     }
+    if (std::string out; Builtin(e, t, out)) return out;
     Unsupported("The function " + n);
+}
+
+SType Writer::TypeOnly(const Expr& e) {
+    std::vector<Bound> none;
+    Writer w(s, none);
+    w.scope = scope;
+    w.outer = outer;
+    w.ctes = ctes;
+    SType t;
+    w.Expr_(e, t);
+    return t;
+}
+
+// A conversion written as CAST (e) writes it, over a value already written.
+Expr Over(const Expr& e, const Writer::Written& w, Writer& writer) {
+    Expr c = e;
+    Expr value;
+    value.k = EK::Var;
+    value.s = "@@written";
+    c.a[0] = value;
+    writer.written = &w;
+    return c;
+}
+
+// A value as the text CONVERT to varchar without a style makes of it.
+std::string Writer::AsText(const Expr& e, SType* type) {
+    Written w;
+    w.sql = Expr_(e, w.type);
+    if (type) *type = w.type;
+    if (w.type.ty == Ty::Text || w.type.ty == Ty::Null || w.type.ty == Ty::Unknown) return w.sql;
+    Expr c;
+    c.k = EK::Cast;
+    c.castTo = Simple(Ty::Text, "varchar");
+    c.castTo.len = -1;
+    c.a.push_back(e);
+    const Written* saved = written;
+    const Expr over = Over(c, w, *this);
+    SType t;
+    const std::string r = Expr_(over, t);
+    written = saved;
+    return r;
+}
+
+// A call the file's own routine answers (FORMAT and its cultures, and the
+// like): worked out here before the statement is sent, its value bound.
+std::string Writer::Evaluated(const Expr& e, const char* fn, const std::vector<const Expr*>& args,
+                              const std::string& tail, const SType& result) {
+    bool constant = true;
+    for (const Expr* a : args) constant = constant && ReadsNoTable(*a);
+    if (!constant && item == &e) {
+        // A select item over a table's values: worked out as its rows come.
+        ClientColumn c;
+        c.item = itemColumn;
+        c.fn = fn;
+        c.tail = tail;
+        c.result = result;
+        item = nullptr;
+        for (const Expr* a : args) {
+            SType at;
+            clientArgs.push_back("(" + Expr_(*a, at) + ")::text");
+            c.types.push_back(at);
+        }
+        c.first = clientArgs.size() - args.size();   // (counted from the statement's own columns)
+        clientColumns.push_back(std::move(c));
+        return "NULL::text";
+    }
+    const std::optional<std::string> v = s.Evaluate(fn, args, tail);
+    return Bind(v ? vb::Variant(*v) : vb::Variant::Null(), result);
+}
+
+// TRY_CAST and TRY_CONVERT: the conversion CAST writes, run over the value
+// where a failure gives NULL.
+std::string Writer::TryCast(const Expr& e, const std::string& a, const SType& from, SType& t) {
+    std::vector<Bound> none;
+    Writer w(s, none);
+    Written value;
+    value.type = from;
+    std::string pg = from.ty == Ty::Null || from.ty == Ty::Unknown ? "text" : PgType(from);
+    value.sql = "$1::" + pg.substr(0, pg.find(" COLLATE"));
+    Expr plain = Over(e, value, w);
+    plain.s.clear();
+    const std::string q = w.Expr_(plain, t);
+    if (!none.empty()) Unsupported("TRY_CONVERT with this style");
+    pg = PgType(t);
+    return "tsql.try(" + PgText("SELECT (" + q + ")::text") + ", (" + a + ")::text)::" + pg.substr(0, pg.find(" COLLATE"));
+}
+
+// FOR XML PATH: the rows as one text, each value in an element of its
+// column's name (none for a column without one or named text()), each row
+// in one of the path's name; with value('.') the text alone.
+std::string Writer::ForXml(const Query& q, std::vector<ColHint>* hints) {
+    Query plain = q;
+    plain.forXmlPath = false;
+    std::vector<ColHint> cols;
+    const std::string inner = Query_(plain, &cols);
+    SType text = Simple(Ty::Text, "varchar");
+    text.len = -1;
+    std::string names, row;
+    for (size_t i = 0; i < cols.size(); ++i) {
+        const std::string c = "c" + std::to_string(i + 1);
+        names += (i ? ", " : "") + c;
+        const Ty ty = cols[i].type.ty;
+        std::string v = ty == Ty::Text || ty == Ty::Null || ty == Ty::Unknown ? c : Cast(c, cols[i].type, text);
+        if (!q.xmlText) v = "tsql.xml_escape(" + v + ")";
+        const std::string name = cols[i].named && !cols[i].star ? cols[i].name : std::string();
+        if (!name.empty() && name != "text()" && !q.xmlText)
+            v = PgText("<" + name + ">") + " || " + v + " || " + PgText("</" + name + ">");
+        row += (row.empty() ? "" : " || ") + ("coalesce(" + v + ", '')");
+    }
+    if (!q.xmlRow.empty() && !q.xmlText) row = PgText("<" + q.xmlRow + ">") + " || " + row + " || " + PgText("</" + q.xmlRow + ">");
+    if (hints) {
+        ColHint h;
+        h.named = false;
+        h.type = Simple(Ty::Text, "nvarchar");
+        h.type.len = -1;
+        hints->assign(1, h);
+    }
+    return "SELECT string_agg(" + row + ", '') FROM (" + inner + ") AS " + PgQuote("xml") + " (" + names + ")";
+}
+
+// The built-in functions of later T-SQL versions.
+bool Writer::Builtin(const Expr& e, SType& t, std::string& out) {
+    const std::string& n = e.s;
+    auto need = [&](size_t lo, size_t hi) {
+        if (e.a.size() < lo || e.a.size() > hi)
+            throw std::runtime_error("The " + Lower(n) + " function requires " + std::to_string(lo) +
+                                     (lo == hi ? "" : " to " + std::to_string(hi)) + " argument(s).");
+    };
+    auto arg = [&](size_t i) {
+        SType at;
+        return Expr_(e.a.at(i), at);
+    };
+    auto all = [&](size_t from) {
+        std::vector<const Expr*> args;
+        for (size_t i = from; i < e.a.size(); ++i) args.push_back(&e.a[i]);
+        return args;
+    };
+    auto text = [](const char* name, int len) {
+        SType r = Simple(Ty::Text, name);
+        r.len = len;
+        return r;
+    };
+    if (n == "CONCAT" || n == "CONCAT_WS") {
+        need(n == "CONCAT" ? 2 : 3, 254);
+        t = text("varchar", -1);
+        for (size_t i = 0; i < e.a.size(); ++i) {
+            const std::string x = AsText(e.a[i]);
+            out += n == "CONCAT" ? (i ? " || " : "(") + ("coalesce(" + x + ", '')") : (i ? ", " : "concat_ws(") + x;
+        }
+        out += ")";
+        return true;
+    }
+    if (n == "STRING_AGG") {
+        need(2, 2);
+        t = text("varchar", -1);
+        out = "string_agg(" + AsText(e.a[0]) + ", " + AsText(e.a[1]) + ")";
+        return true;
+    }
+    if (n == "STUFF") {
+        need(4, 4);
+        SType first;
+        const std::string x = AsText(e.a[0], &first);
+        t = first.ty == Ty::Text ? first : text("varchar", -1);
+        t.len = -1;
+        out = "tsql.stuff(" + x + ", (" + arg(1) + ")::bigint, (" + arg(2) + ")::bigint, " + AsText(e.a[3]) + ")";
+        return true;
+    }
+    if (n == "EOMONTH") {
+        need(1, 2);
+        t = Simple(Ty::DateTime, "date");
+        out = "tsql.eomonth(" + DateValue(e.a[0], false) + (e.a.size() > 1 ? ", (" + arg(1) + ")::bigint" : "") + ")";
+        return true;
+    }
+    if (n == "DATEFROMPARTS" || n == "DATETIMEFROMPARTS") {
+        const bool date = n == "DATEFROMPARTS";
+        need(date ? 3 : 7, date ? 3 : 7);
+        out = std::string("tsql.fromparts('") + (date ? "date" : "datetime") + "'";
+        for (size_t i = 0; i < e.a.size(); ++i) out += ", (" + arg(i) + ")::bigint";
+        out += ")";
+        t = Simple(Ty::DateTime, date ? "date" : "datetime");
+        out = date ? out + "::date" : "tsql.ticks(" + out + ")::tsql.datetime";
+        return true;
+    }
+    if (n == "CHAR" || n == "NCHAR") {
+        need(1, 1);
+        t = text(n == "CHAR" ? "char(1)" : "nchar(1)", 1);
+        out = "chr((" + arg(0) + ")::int)";
+        return true;
+    }
+    if (n == "ASCII" || n == "UNICODE") {
+        need(1, 1);
+        t = Simple(Ty::Int, "int");
+        out = "ascii(" + AsText(e.a[0]) + ")";
+        return true;
+    }
+    if (n == "SQUARE") {
+        need(1, 1);
+        t = Simple(Ty::Float, "float");
+        out = "power((" + arg(0) + ")::double precision, 2)";
+        return true;
+    }
+    if (n == "DATALENGTH") {
+        need(1, 1);
+        SType at;
+        const std::string x = Expr_(e.a[0], at);
+        const std::string kind = DataLengthOf(at, e.a[0]);
+        t = Simple(Ty::Int, "int");
+        if (kind == "n" || kind == "v") out = "tsql.datalength(" + x + ", " + (kind == "n" ? "true" : "false") + ")";
+        else if (!kind.empty()) out = "(CASE WHEN (" + x + ") IS NULL THEN NULL ELSE " + kind + " END)";
+        else out = "octet_length((" + x + ")::bytea)";
+        return true;
+    }
+    if (n == "POWER") {
+        need(2, 2);
+        SType at;
+        const std::string x = Expr_(e.a[0], at);
+        t = PowerType(at);
+        const std::string p = "power((" + x + ")::double precision, (" + arg(1) + ")::double precision)";
+        if (t.ty == Ty::Int) out = "trunc(" + p + ")::" + PgType(t);
+        else if (t.ty == Ty::Num || t.ty == Ty::Money)
+            out = "round((" + p + ")::numeric, " + std::to_string(t.ty == Ty::Money ? 4 : t.scale) + ")::" + PgType(t);
+        else out = p;
+        return true;
+    }
+    if (n == "ISNUMERIC" && e.a.size() == 1 && !ReadsNoTable(e.a[0]) && item != &e) {
+        // Over a table's values in a condition, the server works it out (tsql.isnumeric).
+        SType at;
+        const std::string x = Expr_(e.a[0], at);
+        t = Simple(Ty::Int, "int");
+        out = at.IsNumeric() ? "(CASE WHEN (" + x + ") IS NULL THEN 0 ELSE 1 END)" : "tsql.isnumeric((" + x + ")::text)";
+        return true;
+    }
+    // The file's routines (over values that are the same for every row, or
+    // row by row as a select item).
+    static const struct {
+        const char* name;
+        const char* fn;
+        size_t lo, hi;
+        Ty ty;
+        const char* type;
+        int len;
+    } routines[] = {{"QUOTENAME", "tsql_quotename", 1, 2, Ty::Text, "nvarchar", 258},
+                    {"PARSENAME", "tsql_parsename", 2, 2, Ty::Text, "nvarchar(128)", 128},
+                    {"ISNUMERIC", "tsql_isnumeric", 1, 1, Ty::Int, "int", 0}};
+    for (const auto& r : routines) {
+        if (n != r.name) continue;
+        need(r.lo, r.hi);
+        t = Simple(r.ty, r.type);
+        t.len = r.len;
+        out = Evaluated(e, r.fn, all(0), "", t);
+        return true;
+    }
+    if (n == "FORMAT") {
+        need(2, 3);
+        const SType at = TypeOnly(e.a[0]);
+        const std::string kind = FormatKind(at);
+        if (kind.empty()) throw std::runtime_error(FormatTypeError(at));
+        t = text("nvarchar", -1);
+        out = Evaluated(e, "tsql_format", all(0), ", " + PgText(kind), t);
+        return true;
+    }
+    return false;
+}
+
+// A date argument: a text literal read as T-SQL reads it (exact: its
+// milliseconds as written, as a datetime2; else at a datetime's ticks),
+// any other value converted to a datetime.
+std::string Writer::DateValue(const Expr& a, bool exact, SType* type) {
+    DateParts p;
+    if (type) *type = Simple(Ty::DateTime, "datetime");
+    if (a.k == EK::Str && ParseDate(a.s, p, nullptr, exact)) return "timestamp " + PgText(FormatDate(p));
+    SType at;
+    const std::string x = Expr_(a, at);
+    if (type && at.ty == Ty::DateTime) *type = at;
+    return "(" + (at.ty == Ty::DateTime ? x : Cast(x, at, Simple(Ty::DateTime, "datetime"))) + ")::timestamp";
 }
 
 // ---------------------------------------------------------------- queries
@@ -1937,7 +2572,26 @@ std::string Writer::Func(const Expr& e, SType& t) {
 std::string Writer::From(const TableRef& r) {
     switch (r.kind) {
     case TableRef::Table: {
-        if (r.function) Unsupported("A table-valued function");
+        if (r.function) {
+            // STRING_SPLIT(text, separator [, 1]): a row for each piece (empty
+            // ones too); with the third argument 1 each piece has its ordinal.
+            if (!IEquals(r.name.back(), "string_split")) Unsupported("A table-valued function");
+            if (r.args.size() < 2 || r.args.size() > 3)
+                throw std::runtime_error("The STRING_SPLIT function requires 2 or 3 argument(s).");
+            SType at, st;
+            const std::string text = Expr_(r.args[0], at), sep = Expr_(r.args[1], st);
+            const bool ordinal = r.args.size() == 3 && r.args[2].k == EK::Num && r.args[2].s == "1";
+            Source src;
+            src.alias = r.alias.empty() ? "string_split" : r.alias;
+            SType piece = Simple(Ty::Text, "nvarchar(4000)");
+            piece.len = 4000;
+            src.cols.emplace_back("value", piece);
+            if (ordinal) src.cols.emplace_back("ordinal", Simple(Ty::Int, "bigint"));
+            scope.push_back(src);
+            return std::string("(SELECT u.value COLLATE tsql.ci_as AS value") + (ordinal ? ", u.ordinal" : "") +
+                   " FROM unnest(CASE WHEN length(" + sep + ") = 1 THEN string_to_array((" + text + ") COLLATE \"C\", (" +
+                   sep + ") COLLATE \"C\") END) WITH ORDINALITY AS u(value, ordinal)) AS " + PgQuote(src.alias);
+        }
         const std::string& name = r.name.back();
         if (r.name.size() == 1)
             for (auto it = ctes.rbegin(); it != ctes.rend(); ++it)
@@ -2058,16 +2712,22 @@ std::string Writer::From(const TableRef& r) {
 std::string Writer::Spec(const QuerySpec& q, std::vector<ColHint>* hints, const Query* whole) {
     if (q.withTies && (q.topPercent || !whole || whole->orderBy.empty())) throw std::runtime_error(kTiesWithoutOrder);
     if (q.top && whole && whole->offset) throw std::runtime_error(kTopWithOffset);
+    // Only the statement's own select list takes items worked out as rows
+    // come (not a DISTINCT one: its rows are told apart by their values).
+    const bool own = clientItems && hints && whole && !q.distinct;
+    clientItems = false;
     std::string from;
     for (const TableRef& r : q.from) from += (from.empty() ? " FROM " : ", ") + From(r);
     std::string sql = q.distinct ? "SELECT DISTINCT " : "SELECT ";
     bool first = true;
+    std::vector<std::string> columns;   // each result column's SQL, for ORDER BY its place
     for (const SelectItem& it : q.items) {
         if (it.e.k == EK::Star) {
             for (const Source& src : scope) {
                 if (!it.e.parts.empty() && !IEquals(src.alias, it.e.parts.back())) continue;
                 auto add = [&](const std::string& col, const SType& ty) {
-                    sql += (first ? "" : ", ") + PgQuote(src.alias) + "." + PgQuote(col);
+                    columns.push_back(PgQuote(src.alias) + "." + PgQuote(col));
+                    sql += (first ? "" : ", ") + columns.back();
                     first = false;
                     if (hints) {
                         ColHint h;
@@ -2084,12 +2744,16 @@ std::string Writer::Spec(const QuerySpec& q, std::vector<ColHint>* hints, const 
             continue;
         }
         SType ty;
+        item = own && it.e.k == EK::Func ? &it.e : nullptr;
+        itemColumn = hints ? hints->size() : 0;
         std::string x = Expr_(it.e, ty);
+        item = nullptr;
         if (ty.ty == Ty::Bit && it.e.k != EK::Column && it.e.k != EK::Var && it.e.k != EK::Cast && it.e.k != EK::Func &&
             it.e.k != EK::Case && it.e.k != EK::Param)
             Unsupported("A condition as a value");
         std::string name = it.hasAlias ? it.alias : it.e.k == EK::Column ? it.e.parts.back() : std::string();
         sql += (first ? "" : ", ") + x + " AS " + PgQuote(name.empty() ? "?column?" : name);
+        columns.push_back(x);
         first = false;
         if (hints) {
             ColHint h;
@@ -2099,6 +2763,8 @@ std::string Writer::Spec(const QuerySpec& q, std::vector<ColHint>* hints, const 
             hints->push_back(h);
         }
     }
+    if (own)
+        for (const std::string& a : clientArgs) sql += ", " + a;
     sql += from;
     const std::string where = q.where ? " WHERE " + Cond(*q.where) : std::string();
     sql += where;
@@ -2117,6 +2783,14 @@ std::string Writer::Spec(const QuerySpec& q, std::vector<ColHint>* hints, const 
             std::string x;
             if (o.e.k == EK::Num && o.e.s.find('.') == std::string::npos) {
                 x = o.e.s;
+                // (A column worked out as its rows come has no value to sort by here.)
+                const size_t at = size_t(std::atoi(o.e.s.c_str()));
+                for (const ClientColumn& c : clientColumns)
+                    if (own && c.item + 1 == at) Unsupported("ORDER BY this column");
+                // A text is sorted by the rule's keys, which are expressions of the column's own SQL.
+                if (!q.distinct && hints && at >= 1 && at <= columns.size() && at <= hints->size() &&
+                    (*hints)[at - 1].type.ty == Ty::Text)
+                    x = "(" + columns[at - 1] + ")";
             } else if (o.e.k == EK::Column && o.e.parts.size() == 1) {
                 // A column of the result by its name, else a column of the tables.
                 bool alias = false;
@@ -2205,7 +2879,7 @@ std::string Writer::Query_(const Query& q, std::vector<ColHint>* hints) {
         ctes.resize(mark);
         return sql;
     }
-    if (q.forXmlPath) Unsupported("FOR XML PATH");
+    if (q.forXmlPath) return ForXml(q, hints);
     if (q.terms.size() == 1 && q.terms[0].spec) {
         const std::vector<Source> saved = scope;
         std::string sql = Spec(*q.terms[0].spec, hints, &q);
@@ -2216,11 +2890,11 @@ std::string Writer::Query_(const Query& q, std::vector<ColHint>* hints) {
     std::vector<ColHint> first;
     for (size_t i = 0; i < q.terms.size(); ++i) {
         const Query::Term& term = q.terms[i];
-        if (!term.spec) Unsupported("A nested query term");
         std::vector<ColHint> h;
         const std::vector<Source> saved = scope;
         scope.clear();
-        const std::string part = Spec(*term.spec, &h, nullptr);
+        // (A query in brackets is a term as it stands.)
+        const std::string part = term.spec ? Spec(*term.spec, &h, nullptr) : Query_(*term.nested, &h);
         scope = saved;
         if (i == 0) first = h;
         else
@@ -2514,6 +3188,12 @@ vb::Variant AsDeclared(const vb::Variant& v, const SType& t) {
     case Ty::Money: return v.Type() == vb::vbCurrency ? v : vb::Variant(vb::Currency{std::llround(v.ToDouble() * 10000.0)});
     case Ty::Float: return vb::Variant(v.ToDouble());
     case Ty::Text: return v.IsString() ? v : vb::Variant(v.ToString());
+    case Ty::DateTime: {
+        // A text is read as T-SQL reads a date (m/d/yyyy too), kept in the form the server reads.
+        DateParts p;
+        if (v.IsString() && ParseDate(v.ToString(), p) && RoundToTicks(p)) return vb::Variant(FormatDate(p));
+        return v;
+    }
     default: return v;
     }
 }
@@ -2577,6 +3257,14 @@ PgSession::Flow PgSession::RunStmtOnce(const Stmt& st, const std::string& text, 
     case SK::Print: return Flow::Next;
     case SK::SetOption:
         if (st.word == "xact_abort") xactAbort_ = st.proc == "on";
+        if (st.word == "datefirst" && st.cond) {
+            // SET DATEFIRST: the first day of the week for the rest of the connection.
+            const vb::Variant v = Scalar(*st.cond, stmtText);
+            const int64_t n = v.IsNull() ? 0 : int64_t(v.ToDouble());
+            if (n < 1 || n > 7) Raise("SET DATEFIRST 的值 " + std::to_string(n) + " 超出范围（1 到 7）。", stmtText);
+            std::vector<Bound> first{{false, std::to_string(n)}};
+            Run("SELECT set_config('tsql.datefirst', $1, false)", first, nullptr, nullptr, stmtText);
+        }
         return Flow::Next;
     case SK::Declare:
         for (size_t i = 0; i < st.decls.size(); ++i) {
@@ -2666,11 +3354,13 @@ PgSession::Flow PgSession::RunStmtOnce(const Stmt& st, const std::string& text, 
     }
     case SK::Raiserror:
         if (st.word == "throw") Throw(st, stmtText);
-        Unsupported("RAISERROR");
+        Raiserror(st, stmtText);
+        return Flow::Next;
     case SK::Select: {
         const QuerySpec* spec = st.query->terms.size() == 1 ? st.query->terms[0].spec.get() : nullptr;
         const bool assigns = spec && !spec->items.empty() && !spec->items[0].var.empty();
         std::vector<ColHint> hints;
+        w.clientItems = !(spec && !spec->into.empty());
         const std::string sql = w.Query_(*st.query, &hints);
         if (spec && !spec->into.empty()) {
             // SELECT ... INTO: a new table of the result's columns, as T-SQL types them.
@@ -2694,6 +3384,7 @@ PgSession::Flow PgSession::RunStmtOnce(const Stmt& st, const std::string& text, 
         ResultSet rs;
         rowCount = Run(sql, binds, &rs, &hints, stmtText);
         rowCount = int64_t(rs.rows.size());
+        if (!w.clientColumns.empty()) FillClientColumns(rs, w.clientColumns, w.clientArgs.size());
         if (assigns) {
             // SELECT @a = x, @b = y: the last row's values.
             if (!rs.rows.empty()) {

@@ -20,5 +20,15 @@ SType BinaryType(const std::string& op, const SType& l, const SType& r);
 bool IsComparison(const std::string& op);
 bool IsArithmetic(const std::string& op);
 const std::string& OpBefore(const Expr& e, size_t i);
+// POWER's result: its first argument's type, as T-SQL widens it.
+SType PowerType(const SType& t);
+// DATALENGTH of a value of type t: its fixed bytes, or "n"/"v" for a wide
+// or narrow text whose bytes are counted; "" when not known.
+std::string DataLengthOf(const SType& t, const Expr& e);
+// How FORMAT reads its first argument: "d" a date-time, "m<scale>" a decimal
+// or money, "n" another number, "?" told by the value; "" for a text, which
+// FORMAT refuses with FormatTypeError's words.
+std::string FormatKind(const SType& t);
+std::string FormatTypeError(const SType& t);
 
 }  // namespace ado::tsql::detail

@@ -32,6 +32,7 @@
 
 #include "platform/tsql/tsql_collation.h"
 #include "platform/tsql/tsql_internal.h"
+#include "platform/tsql/tsql_rules.h"
 
 namespace ado::tsql::detail {
 
@@ -199,6 +200,56 @@ int Precedence(const SType& t) {
     case Ty::Binary: return 10;
     default: return 0;
     }
+}
+
+// POWER gives the type of its first argument: a decimal as decimal(38, s),
+// the integers below bigint as int, money as money, other values as float.
+SType PowerType(const SType& t) {
+    const std::string b = BaseName(t.name);
+    if (t.ty == Ty::Num) return Decimal(38, t.scale);
+    if (t.ty == Ty::Int) return b == "bigint" ? t : Simple(Ty::Int, "int");
+    if (t.ty == Ty::Money) return Simple(Ty::Money, "money");
+    return Simple(Ty::Float, "float");
+}
+
+// DATALENGTH: the bytes the server keeps for a value of the type: a fixed
+// number, or "n"/"v" for the texts whose bytes are counted (nvarchar two
+// a UTF-16 unit, varchar as code page 936 holds it); "" when not known.
+std::string DataLengthOf(const SType& t, const Expr& e) {
+    const std::string b = BaseName(t.name);
+    switch (t.ty) {
+    case Ty::Int: return b == "bigint" ? "8" : b == "smallint" ? "2" : b == "tinyint" ? "1" : "4";
+    case Ty::Bit: return "1";
+    case Ty::Money: return b == "smallmoney" ? "4" : "8";
+    case Ty::Float: return b == "real" ? "4" : "8";
+    case Ty::Num: {
+        const int p = t.prec > 0 ? t.prec : 18;
+        return p <= 9 ? "5" : p <= 19 ? "9" : p <= 28 ? "13" : "17";
+    }
+    case Ty::DateTime: return b == "smalldatetime" ? "4" : b == "date" ? "3" : "8";
+    case Ty::Text: {
+        const bool wide = b == "nvarchar" || b == "nchar" || b == "ntext" || b == "sysname";
+        if ((b == "char" || b == "nchar" || b == "character") && t.len > 0 && e.k != EK::Str)
+            return std::to_string(wide ? 2 * t.len : t.len);
+        return wide ? "n" : "v";
+    }
+    default: return "";
+    }
+}
+
+// A decimal or money is written with its scale's places, as .NET writes a decimal.
+std::string FormatKind(const SType& t) {
+    if (t.ty == Ty::Text) return {};
+    return t.ty == Ty::DateTime ? "d"
+           : t.ty == Ty::Money  ? "m4"
+           : t.ty == Ty::Num    ? "m" + std::to_string(t.scale)
+           : t.IsNumeric()      ? "n"
+                                : "?";
+}
+
+std::string FormatTypeError(const SType& t) {
+    return "Argument data type " + (t.name.empty() ? std::string("varchar") : BaseName(t.name)) +
+           " is invalid for argument 1 of format function.";
 }
 
 bool IsExact(const SType& t) { return t.ty == Ty::Int || t.ty == Ty::Bit || t.ty == Ty::Num || t.ty == Ty::Money; }
@@ -992,41 +1043,6 @@ struct Translator::Impl {
         if (n == "SQRT" || n == "EXP" || n == "LOG" || n == "LOG10" || n == "RAND" || n == "PI")
             return Simple(Ty::Float, "float");
         return SType{};
-    }
-
-    // POWER gives the type of its first argument: a decimal as decimal(38, s),
-    // the integers below bigint as int, money as money, other values as float.
-    static SType PowerType(const SType& t) {
-        const std::string b = BaseName(t.name);
-        if (t.ty == Ty::Num) return Decimal(38, t.scale);
-        if (t.ty == Ty::Int) return b == "bigint" ? t : Simple(Ty::Int, "int");
-        if (t.ty == Ty::Money) return Simple(Ty::Money, "money");
-        return Simple(Ty::Float, "float");
-    }
-
-    // DATALENGTH: the bytes the server keeps for a value of the type: a fixed
-    // number, or "n"/"v" for the texts whose bytes are counted (nvarchar two
-    // a UTF-16 unit, varchar as code page 936 holds it); "" when not known.
-    static std::string DataLengthOf(const SType& t, const Expr& e) {
-        const std::string b = BaseName(t.name);
-        switch (t.ty) {
-        case Ty::Int: return b == "bigint" ? "8" : b == "smallint" ? "2" : b == "tinyint" ? "1" : "4";
-        case Ty::Bit: return "1";
-        case Ty::Money: return b == "smallmoney" ? "4" : "8";
-        case Ty::Float: return b == "real" ? "4" : "8";
-        case Ty::Num: {
-            const int p = t.prec > 0 ? t.prec : 18;
-            return p <= 9 ? "5" : p <= 19 ? "9" : p <= 28 ? "13" : "17";
-        }
-        case Ty::DateTime: return b == "smalldatetime" ? "4" : b == "date" ? "3" : "8";
-        case Ty::Text: {
-            const bool wide = b == "nvarchar" || b == "nchar" || b == "ntext" || b == "sysname";
-            if ((b == "char" || b == "nchar" || b == "character") && t.len > 0 && e.k != EK::Str)
-                return std::to_string(wide ? 2 * t.len : t.len);
-            return wide ? "n" : "v";
-        }
-        default: return "";
-        }
     }
 
     // ------------------------------------------------------------ expressions
@@ -1906,16 +1922,8 @@ struct Translator::Impl {
         if (n == "FORMAT") {
             NeedArgs(e, 2, 3);
             const SType t = TypeOf(e.a[0], sc);
-            if (t.ty == Ty::Text)
-                Fail("Argument data type " + (t.name.empty() ? std::string("varchar") : BaseName(t.name)) +
-                         " is invalid for argument 1 of format function.",
-                     e.a[0].pos);
-            // A decimal or money is written with its scale's places, as .NET writes a decimal.
-            const std::string kind = t.ty == Ty::DateTime ? "d"
-                                     : t.ty == Ty::Money  ? "m4"
-                                     : t.ty == Ty::Num    ? "m" + std::to_string(t.scale)
-                                     : t.IsNumeric()      ? "n"
-                                                          : "?";
+            const std::string kind = FormatKind(t);
+            if (kind.empty()) Fail(FormatTypeError(t), e.a[0].pos);
             out = "tsql_format(" + E(e.a[0], sc) + ", " + E(e.a[1], sc) +
                   (e.a.size() > 2 ? ", " + E(e.a[2], sc) : std::string()) + ", '" + kind + "')";
             return true;

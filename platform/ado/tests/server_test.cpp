@@ -352,7 +352,9 @@ TEST_F(ServerOnly, WhatTheServerTargetLacksIsRefusedInWords) {
     auto cn = com::New<ado::Connection>();
     cn->Open(db->ConnectionText());
     cn->Prepare();
-    const vb::Error e = ErrorOf([&] { cn->Execute("select 1 as a for xml path"); });
+    // (FORMAT is the file's own routine: on a server it is worked out before
+    // the statement or row by row as a select item, not in a condition.)
+    const vb::Error e = ErrorOf([&] { cn->Execute("select a from (select 1 as a) t where format(a, 'N0') = '1'"); });
     EXPECT_NE(e.Description().find("不支持"), std::string::npos) << e.Description();
 }
 
