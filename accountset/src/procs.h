@@ -2,7 +2,7 @@
 // What the account set's report procedures share: the filter parsed from
 // ParaString, the result table they fill, the goods, branch and warehouse
 // facts they join, and the conditions that every stock report applies.
-#include <sqlite3.h>
+#include "accountset/src/query.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -97,7 +97,7 @@ struct PlaceInfo {
 // The base data a report procedure reads, loaded once per call.
 class Catalog {
 public:
-    explicit Catalog(sqlite3* db);
+    explicit Catalog(const Source& db);
     const GoodsInfo* Goods(int id) const;
     const PlaceInfo* Place(int id) const;         // branches and warehouses (t_Stock)
     std::string AuxName(int id) const;
@@ -113,7 +113,6 @@ public:
     // Every goods id, in goods number order.
     const std::vector<int>& AllGoods() const { return goodsOrder_; }
 private:
-    sqlite3* db_;
     std::unordered_map<int, GoodsInfo> goods_;
     std::vector<int> goodsOrder_;
     std::unordered_map<int, PlaceInfo> places_;
@@ -135,21 +134,21 @@ struct GoodsMatch {
 std::string IdList(const std::vector<int>& ids);
 
 // A procedure appends its result set or raises BadFilter.
-using ReportProc = void (*)(sqlite3* db, const Filter& f, std::vector<ado::tsql::ResultSet>& results);
+using ReportProc = void (*)(const Source& db, const Filter& f, std::vector<ado::tsql::ResultSet>& results);
 
 // The procedures, by report id.
-void Proc302(sqlite3*, const Filter&, std::vector<ado::tsql::ResultSet>&);
-void Proc303(sqlite3*, const Filter&, std::vector<ado::tsql::ResultSet>&);
-void Proc304(sqlite3*, const Filter&, std::vector<ado::tsql::ResultSet>&);
-void Proc305(sqlite3*, const Filter&, std::vector<ado::tsql::ResultSet>&);
-void Proc10412(sqlite3*, const Filter&, std::vector<ado::tsql::ResultSet>&);
-void Proc10413(sqlite3*, const Filter&, std::vector<ado::tsql::ResultSet>&);
-void Proc10415(sqlite3*, const Filter&, std::vector<ado::tsql::ResultSet>&);
-void Proc10416(sqlite3*, const Filter&, std::vector<ado::tsql::ResultSet>&);
-void Proc10418(sqlite3*, const Filter&, std::vector<ado::tsql::ResultSet>&);
-void Proc10419(sqlite3*, const Filter&, std::vector<ado::tsql::ResultSet>&);
-void Proc10420(sqlite3*, const Filter&, std::vector<ado::tsql::ResultSet>&);
-void Proc10421(sqlite3*, const Filter&, std::vector<ado::tsql::ResultSet>&);
+void Proc302(const Source&, const Filter&, std::vector<ado::tsql::ResultSet>&);
+void Proc303(const Source&, const Filter&, std::vector<ado::tsql::ResultSet>&);
+void Proc304(const Source&, const Filter&, std::vector<ado::tsql::ResultSet>&);
+void Proc305(const Source&, const Filter&, std::vector<ado::tsql::ResultSet>&);
+void Proc10412(const Source&, const Filter&, std::vector<ado::tsql::ResultSet>&);
+void Proc10413(const Source&, const Filter&, std::vector<ado::tsql::ResultSet>&);
+void Proc10415(const Source&, const Filter&, std::vector<ado::tsql::ResultSet>&);
+void Proc10416(const Source&, const Filter&, std::vector<ado::tsql::ResultSet>&);
+void Proc10418(const Source&, const Filter&, std::vector<ado::tsql::ResultSet>&);
+void Proc10419(const Source&, const Filter&, std::vector<ado::tsql::ResultSet>&);
+void Proc10420(const Source&, const Filter&, std::vector<ado::tsql::ResultSet>&);
+void Proc10421(const Source&, const Filter&, std::vector<ado::tsql::ResultSet>&);
 
 // Today's date and the moment as the procedures and the demo data see them:
 // the runtime's clock (Date, Now), not the system's own.

@@ -6,7 +6,7 @@
 
 #include "accountset/accountset.h"
 #include "accountset/src/procs.h"
-#include "accountset/src/sqlite_util.h"
+#include "accountset/src/query.h"
 #include "platform/tsql/tsql_collation.h"
 #include "platform/vb/dates.h"
 #include "platform/vb/error.h"
@@ -211,13 +211,13 @@ ado::tsql::ResultSet Table::ToResultSet() && {
 
 // ---- Catalog
 
-Catalog::Catalog(sqlite3* db) : db_(db) {
-    Stmt g(db, "SELECT i.FItemID, i.FNumber, i.FName, ifnull(i.FModel,''), ifnull(i.FBarcode,''), "
-               "ifnull(u.FNumber,''), ifnull(u.FName,''), ifnull(su.FName,''), ifnull(c.FNumber,''), "
+Catalog::Catalog(const Source& db) {
+    Query g(db, "SELECT i.FItemID, i.FNumber, i.FName, COALESCE(i.FModel,''), COALESCE(i.FBarcode,''), "
+               "COALESCE(u.FNumber,''), COALESCE(u.FName,''), COALESCE(su.FName,''), COALESCE(c.FNumber,''), "
                "i.FSecCoefficient, i.FPurchPrice, i.FRetailPrice, i.FVipPrice, i.FSalePrice, i.FMinSalePrice, "
                "i.FVIPSalePrice, i.FSalePrice1, i.FSalePrice2, i.FSalePrice3, i.FSalePrice4, i.FSalePrice5, "
                "i.FLowQty, i.FHighQty, i.FSupplyID, i.FBrandID, i.FSaleFlag, i.FKFPeriod, i.FSaleWay, "
-               "ifnull(sp.FNumber,''), ifnull(sp.FName,''), ifnull(br.FNumber,''), ifnull(br.FName,'') "
+               "COALESCE(sp.FNumber,''), COALESCE(sp.FName,''), COALESCE(br.FNumber,''), COALESCE(br.FName,'') "
                "FROM t_ICItem i LEFT JOIN t_MeasureUnit u ON u.FMeasureUnitID = i.FUnitID "
                "LEFT JOIN t_MeasureUnit su ON su.FMeasureUnitID = i.FSecUnitID "
                "LEFT JOIN t_icItem_cls c ON c.FItemID = i.FParentID "
@@ -251,23 +251,23 @@ Catalog::Catalog(sqlite3* db) : db_(db) {
                                             });
     });
     for (size_t i = 0; i < byNumber.size(); ++i) goodsOrder_[i] = byNumber[i]->id;
-    Stmt b(db, "SELECT FItemID, FBarcode FROM t_ICItemBarcode");
+    Query b(db, "SELECT FItemID, FBarcode FROM t_ICItemBarcode");
     while (b.Step()) {
         auto it = goods_.find(b.Int(0));
         std::string code = b.Text(1);
         if (it != goods_.end() && code != it->second.barcode) it->second.barcodes.push_back(code);
     }
-    Stmt p(db, "SELECT FItemID, FNumber, FName, FParentID, FTypeID FROM t_Stock ORDER BY FNumber");
+    Query p(db, "SELECT FItemID, FNumber, FName, FParentID, FTypeID FROM t_Stock ORDER BY FNumber");
     while (p.Step()) {
         PlaceInfo x{p.Int(0), p.Int(3), p.Int(4), p.Text(1), p.Text(2)};
         placeOrder_.push_back(x.id);
         places_.emplace(x.id, std::move(x));
     }
-    Stmt a(db, "SELECT FItemID, FName FROM t_AuxItem");
+    Query a(db, "SELECT FItemID, FName FROM t_AuxItem");
     while (a.Step()) aux_[a.Int(0)] = a.Text(1);
-    Stmt c(db, "SELECT FNumber, FName FROM t_icItem_cls");
+    Query c(db, "SELECT FNumber, FName FROM t_icItem_cls");
     while (c.Step()) classes_[c.Text(0)] = c.Text(1);
-    Stmt s(db, "SELECT FCategory, FKey, ifnull(FValue,'') FROM t_SystemProfile");
+    Query s(db, "SELECT FCategory, FKey, COALESCE(FValue,'') FROM t_SystemProfile");
     while (s.Step()) profile_[Lower(s.Text(0)) + "/" + Lower(s.Text(1))] = s.Text(2);
 }
 
@@ -355,11 +355,8 @@ void RunReport(detail::ReportProc proc, ado::tsql::ProcCall& call) {
     ado::tsql::Param* para = call.Find("ParaString");
     ado::tsql::Param* msg = call.Find("ReturnMsg");
     const std::string text = para ? para->value.Str() : std::string();
-    // The report procedures read a file's tables themselves; on a server set
-    // they are not there yet.
-    if (!call.db) vb::Raise(-2147217900, "PostgreSQL", "不支持 服务器上的账套的报表存储过程。");
     try {
-        proc(call.db, detail::Filter::Parse(text), call.results);
+        proc(detail::Source(call), detail::Filter::Parse(text), call.results);
         if (msg) msg->value = vb::Variant(std::string());
     } catch (const detail::BadFilter& bad) {
         if (msg) msg->value = vb::Variant(bad.message);

@@ -7,7 +7,7 @@
 #include <set>
 
 #include "accountset/src/procs.h"
-#include "accountset/src/sqlite_util.h"
+#include "accountset/src/query.h"
 
 namespace accountset::detail {
 
@@ -52,7 +52,7 @@ std::string ExcludedKinds(const Filter& f) {
     std::vector<int> kinds;
     if (f.Int("UnIncludeIO") == 1) kinds.push_back(kMoveTransfer);
     if (f.Int("UnIncludeDIDB") == 1) kinds.insert(kinds.end(), {kDispatchOut, kDispatchIn, kStoreTransfer});
-    return kinds.empty() ? "0" : "b.FClassTypeID IN " + IdList(kinds);
+    return kinds.empty() ? "1 = 0" : "b.FClassTypeID IN " + IdList(kinds);
 }
 
 GoodsMatch MoveGoodsMatch(const Filter& f) {
@@ -86,11 +86,11 @@ struct Flow {
 // stock is summed per goods in the order of the goods index that holds the
 // quantities: one pass without a look-up of the table's rows, and one flow a
 // goods rather than one a warehouse and goods.
-std::map<std::pair<int, int>, Flow> LoadFlows(sqlite3* db, const std::vector<int>& whs, const Period& p,
+std::map<std::pair<int, int>, Flow> LoadFlows(const Source& db, const std::vector<int>& whs, const Period& p,
                                               const std::string& excluded, bool byWarehouse) {
     std::map<std::pair<int, int>, Flow> flows;
     const std::string stock = byWarehouse ? "FStockID" : "0";
-    Stmt cur(db, "SELECT " + stock + ", FItemID, SUM(FQty), SUM(FAmount) FROM t_cc_stock "
+    Query cur(db, "SELECT " + stock + ", FItemID, SUM(FQty), SUM(FAmount) FROM t_cc_stock "
                  "WHERE FStockID IN " + IdList(whs) + " GROUP BY FItemID" + (byWarehouse ? ", FStockID" : ""));
     while (cur.Step()) {
         Flow& f = flows.emplace_hint(flows.end(), std::pair{cur.Int(0), cur.Int(1)}, Flow())->second;
@@ -98,17 +98,17 @@ std::map<std::pair<int, int>, Flow> LoadFlows(sqlite3* db, const std::vector<int
         f.begAmt = f.endAmt = cur.Dbl(3);
     }
     const std::string entryStock = byWarehouse ? "e.FStockID" : "0";
-    Stmt mv(db, "SELECT " + entryStock + ", e.FItemID, SUM(e.FDirection * e.FQty), SUM(e.FDirection * e.FCostAmt), "
-                "SUM(CASE WHEN b.FDate >= ?2 THEN e.FDirection * e.FQty ELSE 0 END), "
-                "SUM(CASE WHEN b.FDate >= ?2 THEN e.FDirection * e.FCostAmt ELSE 0 END), "
-                "SUM(CASE WHEN b.FDate < ?2 AND e.FDirection = 1 AND NOT (" + excluded + ") THEN e.FQty ELSE 0 END), "
-                "SUM(CASE WHEN b.FDate < ?2 AND e.FDirection = 1 AND NOT (" + excluded + ") THEN e.FCostAmt ELSE 0 END), "
-                "SUM(CASE WHEN b.FDate < ?2 AND e.FDirection = -1 AND NOT (" + excluded + ") THEN e.FQty ELSE 0 END), "
-                "SUM(CASE WHEN b.FDate < ?2 AND e.FDirection = -1 AND NOT (" + excluded + ") THEN e.FCostAmt ELSE 0 END) "
-                "FROM t_cc_stockbill b CROSS JOIN t_cc_stockbillentry e ON e.FInterID = b.FInterID "
-                "WHERE b.FDate >= ?1 AND e.FDirection <> 0 AND e.FStockID IN " + IdList(whs) +
+    Query mv(db, "SELECT " + entryStock + ", e.FItemID, SUM(e.FDirection * e.FQty), SUM(e.FDirection * e.FCostAmt), "
+                "SUM(CASE WHEN b.FDate >= @until THEN e.FDirection * e.FQty ELSE 0 END), "
+                "SUM(CASE WHEN b.FDate >= @until THEN e.FDirection * e.FCostAmt ELSE 0 END), "
+                "SUM(CASE WHEN b.FDate < @until AND e.FDirection = 1 AND NOT (" + excluded + ") THEN e.FQty ELSE 0 END), "
+                "SUM(CASE WHEN b.FDate < @until AND e.FDirection = 1 AND NOT (" + excluded + ") THEN e.FCostAmt ELSE 0 END), "
+                "SUM(CASE WHEN b.FDate < @until AND e.FDirection = -1 AND NOT (" + excluded + ") THEN e.FQty ELSE 0 END), "
+                "SUM(CASE WHEN b.FDate < @until AND e.FDirection = -1 AND NOT (" + excluded + ") THEN e.FCostAmt ELSE 0 END) "
+                "FROM t_cc_stockbill b" + db.JoinInOrder() + "t_cc_stockbillentry e ON e.FInterID = b.FInterID "
+                "WHERE b.FDate >= @from AND e.FDirection <> 0 AND e.FStockID IN " + IdList(whs) +
                 " GROUP BY e.FItemID" + (byWarehouse ? ", e.FStockID" : ""));
-    mv.Bind(1, p.from).Bind(2, p.until);
+    mv.BindDate("@from", p.from).BindDate("@until", p.until);
     while (mv.Step()) {
         Flow& f = flows[{mv.Int(0), mv.Int(1)}];
         f.begQty -= mv.Dbl(2);
@@ -137,7 +137,7 @@ void SetFlow(Table& t, size_t r, const Flow& f) {
 // What both receipt and issue reports start from: the checked filter, the
 // period, the base data and the branches of the run.
 struct MoveRun {
-    MoveRun(sqlite3* db, const Filter& f) : period((CheckMoveRanges(f), ReadPeriod(f))), catalog(db) {
+    MoveRun(const Source& db, const Filter& f) : period((CheckMoveRanges(f), ReadPeriod(f))), catalog(db) {
         branches = RunBranches(catalog, f);
         branchId = branches.size() == 1 ? branches[0] : 0;
     }
@@ -151,7 +151,7 @@ struct MoveRun {
 
 // ---- 10412
 
-void Proc10412(sqlite3* db, const Filter& f, std::vector<ado::tsql::ResultSet>& results) {
+void Proc10412(const Source& db, const Filter& f, std::vector<ado::tsql::ResultSet>& results) {
     MoveRun run(db, f);
     const Period& p = run.period;
     const Catalog& c = run.catalog;
@@ -233,7 +233,7 @@ void Proc10412(sqlite3* db, const Filter& f, std::vector<ado::tsql::ResultSet>& 
 
 // ---- 10413
 
-void Proc10413(sqlite3* db, const Filter& f, std::vector<ado::tsql::ResultSet>& results) {
+void Proc10413(const Source& db, const Filter& f, std::vector<ado::tsql::ResultSet>& results) {
     MoveRun run(db, f);
     const Period& p = run.period;
     const Catalog& c = run.catalog;
@@ -257,17 +257,17 @@ void Proc10413(sqlite3* db, const Filter& f, std::vector<ado::tsql::ResultSet>& 
         bool shown;
     };
     std::map<int, std::vector<Entry>> entries;
-    Stmt e(db, "SELECT b.FDate, b.FInterID, b.FClassTypeID, ifnull(bt.FName,''), b.FBillNo, b.FBranchID, "
-               "ifnull(b.FNote,''), e.FItemID, e.FAuxPropID, e.FDirection, e.FQty, e.FCostPrice, e.FCostAmt, "
+    Query e(db, "SELECT b.FDate, b.FInterID, b.FClassTypeID, COALESCE(bt.FName,''), b.FBillNo, b.FBranchID, "
+               "COALESCE(b.FNote,''), e.FItemID, e.FAuxPropID, e.FDirection, e.FQty, e.FCostPrice, e.FCostAmt, "
                "CASE WHEN " + excluded + " THEN 0 ELSE 1 END "
                // One goods is found through its own entries; every goods through the bills' dates.
                + std::string(onlyItem ? "FROM t_cc_stockbillentry e JOIN t_cc_stockbill b ON b.FInterID = e.FInterID "
-                                      : "FROM t_cc_stockbill b CROSS JOIN t_cc_stockbillentry e ON e.FInterID = b.FInterID ") +
+                                      : "FROM t_cc_stockbill b" + std::string(db.JoinInOrder()) + "t_cc_stockbillentry e ON e.FInterID = b.FInterID ") +
                "LEFT JOIN t_cc_BillType bt ON bt.FClassTypeID = b.FClassTypeID "
-               "WHERE b.FDate >= ?1 AND b.FDate < ?2 AND e.FDirection <> 0 AND e.FStockID IN " + IdList(whs) +
+               "WHERE b.FDate >= @from AND b.FDate < @until AND e.FDirection <> 0 AND e.FStockID IN " + IdList(whs) +
                (onlyItem ? " AND e.FItemID = " + std::to_string(onlyItem) : std::string()) +
                " ORDER BY b.FDate, b.FInterID, e.FEntryID");
-    e.Bind(1, p.from).Bind(2, p.until);
+    e.BindDate("@from", p.from).BindDate("@until", p.until);
     while (e.Step())
         entries[e.Int(7)].push_back({ParseDay(e.Text(0)), e.Int(1), e.Int(2), e.Int(5), e.Int(9), e.Int(8), e.Text(3),
                                      e.Text(4), e.Text(6), e.Dbl(10), e.Dbl(11), e.Dbl(12), e.Int(13) == 1});
@@ -433,7 +433,7 @@ struct Values {
 
 }  // namespace
 
-void Proc10419(sqlite3* db, const Filter& f, std::vector<ado::tsql::ResultSet>& results) {
+void Proc10419(const Source& db, const Filter& f, std::vector<ado::tsql::ResultSet>& results) {
     f.CheckRange("BBranchNumber", "EBranchNumber", "分店编码");
     const Period p = ReadPeriod(f);
     const bool sumOnly = f.Int("SumOnly") == 1;
@@ -441,27 +441,29 @@ void Proc10419(sqlite3* db, const Filter& f, std::vector<ado::tsql::ResultSet>& 
     const std::vector<int> branches = c.Branches(f.Str("BBranchNumber"), f.Str("EBranchNumber"));
     std::map<int, std::map<std::string, DayAmounts>> days;   // branch -> day -> amounts
     Values values;
-    Stmt now(db, "SELECT w.FParentID, SUM(s.FAmount) FROM t_cc_stock s JOIN t_Stock w ON w.FItemID = s.FStockID "
+    Query now(db, "SELECT w.FParentID, SUM(s.FAmount) FROM t_cc_stock s JOIN t_Stock w ON w.FItemID = s.FStockID "
                  "WHERE w.FParentID IN " + IdList(branches) + " GROUP BY w.FParentID");
     while (now.Step()) values.now[{0, now.Int(0)}] = now.Dbl(1);
-    Stmt e(db, "SELECT w.FParentID, substr(b.FDate, 1, 10), b.FClassTypeID, e.FDirection, SUM(e.FAmount), "
+    const std::string billDay = db.Day("b.FDate"), saleDay = db.Day("s.FOperDate");
+    Query e(db, "SELECT w.FParentID, " + billDay + ", b.FClassTypeID, e.FDirection, SUM(e.FAmount), "
                "SUM(e.FCostAmt) FROM t_cc_stockbillentry e JOIN t_cc_stockbill b ON b.FInterID = e.FInterID "
-               "JOIN t_Stock w ON w.FItemID = e.FStockID WHERE b.FDate >= ?1 AND e.FDirection <> 0 "
-               "AND w.FParentID IN " + IdList(branches) + " GROUP BY 1, 2, 3, 4");
-    e.Bind(1, p.from);
+               "JOIN t_Stock w ON w.FItemID = e.FStockID WHERE b.FDate >= @from AND e.FDirection <> 0 "
+               "AND w.FParentID IN " + IdList(branches) + " GROUP BY w.FParentID, " + billDay +
+               ", b.FClassTypeID, e.FDirection");
+    e.BindDate("@from", p.from);
     while (e.Step()) {
         const std::string day = e.Text(1);
         const int dir = e.Int(3);
         values.netByDay[{0, e.Int(0)}][day] += dir * e.Dbl(5);
         if (day + " 00:00:00" < p.until) days[e.Int(0)][day].AddEntry(e.Int(2), dir, e.Dbl(4), e.Dbl(5));
     }
-    Stmt pos(db, "SELECT sh.FStockID, substr(s.FOperDate, 1, 10), "
-                 "SUM(CASE WHEN ifnull(s.FVipCardNo, '') <> '' THEN s.FAmount ELSE 0 END), "
-                 "SUM(CASE WHEN ifnull(s.FVipCardNo, '') = '' THEN s.FAmount ELSE 0 END), "
+    Query pos(db, "SELECT sh.FStockID, " + saleDay + ", "
+                 "SUM(CASE WHEN COALESCE(s.FVipCardNo, '') <> '' THEN s.FAmount ELSE 0 END), "
+                 "SUM(CASE WHEN COALESCE(s.FVipCardNo, '') = '' THEN s.FAmount ELSE 0 END), "
                  "SUM(s.FAmount - s.FCostAmt), COUNT(DISTINCT s.FFlowNo) FROM t_POS_Salelist s "
-                 "JOIN t_ls_branchshop sh ON sh.FItemID = s.FBranchShopID WHERE s.FOperDate >= ?1 AND s.FOperDate < ?2 "
-                 "AND sh.FStockID IN " + IdList(branches) + " GROUP BY 1, 2");
-    pos.Bind(1, p.from).Bind(2, p.until);
+                 "JOIN t_ls_branchshop sh ON sh.FItemID = s.FBranchShopID WHERE s.FOperDate >= @from AND s.FOperDate < @until "
+                 "AND sh.FStockID IN " + IdList(branches) + " GROUP BY sh.FStockID, " + saleDay);
+    pos.BindDate("@from", p.from).BindDate("@until", p.until);
     while (pos.Step()) {
         DayAmounts& a = days[pos.Int(0)][pos.Text(1)];
         a.lsMember += pos.Dbl(2);
@@ -512,7 +514,7 @@ void Proc10419(sqlite3* db, const Filter& f, std::vector<ado::tsql::ResultSet>& 
     results.push_back(std::move(t).ToResultSet());
 }
 
-void Proc10421(sqlite3* db, const Filter& f, std::vector<ado::tsql::ResultSet>& results) {
+void Proc10421(const Source& db, const Filter& f, std::vector<ado::tsql::ResultSet>& results) {
     f.CheckRange("BBranchNumber", "EBranchNumber", "分店编码");
     f.CheckRange("BItemNum", "EItemNum", "商品编码");
     const Period p = ReadPeriod(f);
@@ -526,14 +528,16 @@ void Proc10421(sqlite3* db, const Filter& f, std::vector<ado::tsql::ResultSet>& 
 
     std::map<std::tuple<int, int, std::string>, DayAmounts> rows;   // (goods, branch, day)
     Values values;
-    Stmt now(db, "SELECT s.FItemID, w.FParentID, SUM(s.FAmount) FROM t_cc_stock s JOIN t_Stock w "
-                 "ON w.FItemID = s.FStockID WHERE w.FParentID IN " + IdList(branches) + " GROUP BY 1, 2");
+    Query now(db, "SELECT s.FItemID, w.FParentID, SUM(s.FAmount) FROM t_cc_stock s JOIN t_Stock w "
+                 "ON w.FItemID = s.FStockID WHERE w.FParentID IN " + IdList(branches) + " GROUP BY s.FItemID, w.FParentID");
     while (now.Step()) values.now[{now.Int(0), now.Int(1)}] = now.Dbl(2);
-    Stmt e(db, "SELECT e.FItemID, w.FParentID, substr(b.FDate, 1, 10), b.FClassTypeID, e.FDirection, SUM(e.FAmount), "
+    const std::string billDay = db.Day("b.FDate"), saleDay = db.Day("s.FOperDate");
+    Query e(db, "SELECT e.FItemID, w.FParentID, " + billDay + ", b.FClassTypeID, e.FDirection, SUM(e.FAmount), "
                "SUM(e.FCostAmt) FROM t_cc_stockbillentry e JOIN t_cc_stockbill b ON b.FInterID = e.FInterID "
-               "JOIN t_Stock w ON w.FItemID = e.FStockID WHERE b.FDate >= ?1 AND e.FDirection <> 0 "
-               "AND w.FParentID IN " + IdList(branches) + " GROUP BY 1, 2, 3, 4, 5");
-    e.Bind(1, p.from);
+               "JOIN t_Stock w ON w.FItemID = e.FStockID WHERE b.FDate >= @from AND e.FDirection <> 0 "
+               "AND w.FParentID IN " + IdList(branches) + " GROUP BY e.FItemID, w.FParentID, " + billDay +
+               ", b.FClassTypeID, e.FDirection");
+    e.BindDate("@from", p.from);
     while (e.Step()) {
         const GoodsInfo* g = c.Goods(e.Int(0));
         if (!g || !match.Matches(*g)) continue;
@@ -544,11 +548,11 @@ void Proc10421(sqlite3* db, const Filter& f, std::vector<ado::tsql::ResultSet>& 
         if (e.Int(3) == kMoveTransfer) continue;
         rows[{e.Int(0), e.Int(1), day}].AddEntry(e.Int(3), e.Int(4), e.Dbl(5), e.Dbl(6));
     }
-    Stmt pos(db, "SELECT s.FItemID, sh.FStockID, substr(s.FOperDate, 1, 10), SUM(s.FAmount), "
+    Query pos(db, "SELECT s.FItemID, sh.FStockID, " + saleDay + ", SUM(s.FAmount), "
                  "SUM(s.FAmount - s.FCostAmt) FROM t_POS_Salelist s JOIN t_ls_branchshop sh "
-                 "ON sh.FItemID = s.FBranchShopID WHERE s.FOperDate >= ?1 AND s.FOperDate < ?2 "
-                 "AND sh.FStockID IN " + IdList(branches) + " GROUP BY 1, 2, 3");
-    pos.Bind(1, p.from).Bind(2, p.until);
+                 "ON sh.FItemID = s.FBranchShopID WHERE s.FOperDate >= @from AND s.FOperDate < @until "
+                 "AND sh.FStockID IN " + IdList(branches) + " GROUP BY s.FItemID, sh.FStockID, " + saleDay);
+    pos.BindDate("@from", p.from).BindDate("@until", p.until);
     while (pos.Step()) {
         const GoodsInfo* g = c.Goods(pos.Int(0));
         if (!g || !match.Matches(*g)) continue;

@@ -4,13 +4,13 @@
 #include <map>
 
 #include "accountset/src/procs.h"
-#include "accountset/src/sqlite_util.h"
+#include "accountset/src/query.h"
 
 namespace accountset::detail {
 
 // ---- 10415: the price list of each branch
 
-void Proc10415(sqlite3* db, const Filter& f, std::vector<ado::tsql::ResultSet>& results) {
+void Proc10415(const Source& db, const Filter& f, std::vector<ado::tsql::ResultSet>& results) {
     f.CheckRange("BItemNumber", "EItemNumber", "商品编码");
     f.CheckRange("BBranchNumber", "EBranchNumber", "分店编码");
     Catalog c(db);
@@ -25,10 +25,10 @@ void Proc10415(sqlite3* db, const Filter& f, std::vector<ado::tsql::ResultSet>& 
     }
     struct VipType { std::string id, name; double discount; };
     std::vector<VipType> types;
-    Stmt vt(db, "SELECT Ftypeid, type_name, FDiscount FROM T_Pos_VipType WHERE Fsaleway = 0 ORDER BY Ftypeid");
+    Query vt(db, "SELECT Ftypeid, type_name, FDiscount FROM T_Pos_VipType WHERE Fsaleway = 0 ORDER BY Ftypeid");
     while (vt.Step()) types.push_back({std::to_string(vt.Int(0)), vt.Text(1), vt.Dbl(2)});
     std::map<std::pair<int, int>, std::pair<double, double>> branchPrice;   // (branch, goods) -> retail, vip
-    Stmt bp(db, "SELECT sh.FStockID, p.FItemID, p.FRetailPrice, p.FVipPrice FROM t_ls_BranchPrice p "
+    Query bp(db, "SELECT sh.FStockID, p.FItemID, p.FRetailPrice, p.FVipPrice FROM t_ls_BranchPrice p "
                 "JOIN t_ls_branchshop sh ON sh.FItemID = p.FBranchShopID");
     while (bp.Step()) branchPrice[{bp.Int(0), bp.Int(1)}] = {bp.Dbl(2), bp.Dbl(3)};
 
@@ -81,7 +81,7 @@ void Proc10415(sqlite3* db, const Filter& f, std::vector<ado::tsql::ResultSet>& 
 
 // ---- 10416: wholesale bills and till tickets with their cost and profit
 
-void Proc10416(sqlite3* db, const Filter& f, std::vector<ado::tsql::ResultSet>& results) {
+void Proc10416(const Source& db, const Filter& f, std::vector<ado::tsql::ResultSet>& results) {
     f.CheckRange("BBranchNum", "EBranchNum", "分店编码");
     const QDate begin = f.Date("BDate", "起始日期"), end = f.Date("EDate", "截止日期");
     if (!begin.isValid() || !end.isValid()) throw BadFilter{"请输入起始日期和截止日期！"};
@@ -93,18 +93,19 @@ void Proc10416(sqlite3* db, const Filter& f, std::vector<ado::tsql::ResultSet>& 
 
     struct Bill { std::string branchNo, branchName, billNo, day; double sale = 0, cost = 0; int id = 0; };
     std::vector<Bill> bills;
-    auto filters = [&](Stmt& s) {
-        s.Bind(1, DayStart(begin)).Bind(2, DayStart(end.addDays(1))).Bind(3, bBranch).Bind(4, eBranch).Bind(5, billNo);
+    auto filters = [&](Query& s) {
+        s.BindDate("@from", DayStart(begin)).BindDate("@until", DayStart(end.addDays(1)));
+        s.Bind("@bb", bBranch).Bind("@eb", eBranch).Bind("@bill", billNo);
     };
-    const std::string branchCond = " AND (?3 = '' OR br.FNumber >= ?3) AND (?4 = '' OR br.FNumber <= ?4)";
-    const std::string billCond = " AND (?5 = '' OR instr(lower(%s), lower(?5)) > 0)";
+    const std::string branchCond = " AND (@bb = '' OR br.FNumber >= @bb) AND (@eb = '' OR br.FNumber <= @eb)";
+    auto billCond = [&](const char* no) { return " AND (@bill = '' OR " + db.Holds(no, "@bill") + ")"; };
     if (include != 2) {
-        std::string cond = billCond;
-        cond.replace(cond.find("%s"), 2, "b.FBillNo");
-        Stmt w(db, "SELECT br.FNumber, br.FName, b.FBillNo, substr(b.FDate, 1, 10), b.FClassTypeID, SUM(e.FAmount), "
+        const std::string cond = billCond("b.FBillNo");
+        Query w(db, "SELECT br.FNumber, br.FName, b.FBillNo, " + db.Day("b.FDate") + ", b.FClassTypeID, SUM(e.FAmount), "
                    "SUM(e.FCostAmt), b.FInterID FROM t_cc_stockbill b JOIN t_cc_stockbillentry e ON e.FInterID = b.FInterID "
                    "JOIN t_Stock br ON br.FItemID = b.FBranchID WHERE b.FClassTypeID IN (1030002, 1030003) "
-                   "AND b.FDate >= ?1 AND b.FDate < ?2" + branchCond + cond + " GROUP BY b.FInterID");
+                   "AND b.FDate >= @from AND b.FDate < @until" + branchCond + cond +
+                   " GROUP BY b.FInterID, br.FNumber, br.FName, b.FBillNo, b.FDate, b.FClassTypeID");
         filters(w);
         while (w.Step()) {
             const double sign = w.Int(4) == 1030003 ? -1 : 1;
@@ -112,11 +113,10 @@ void Proc10416(sqlite3* db, const Filter& f, std::vector<ado::tsql::ResultSet>& 
         }
     }
     if (include != 1) {
-        std::string cond = billCond;
-        cond.replace(cond.find("%s"), 2, "s.FFlowNo");
-        Stmt r(db, "SELECT br.FNumber, br.FName, s.FFlowNo, substr(MIN(s.FOperDate), 1, 10), SUM(s.FAmount), "
+        const std::string cond = billCond("s.FFlowNo");
+        Query r(db, "SELECT br.FNumber, br.FName, s.FFlowNo, " + db.Day("MIN(s.FOperDate)") + ", SUM(s.FAmount), "
                    "SUM(s.FCostAmt) FROM t_POS_Salelist s JOIN t_ls_branchshop sh ON sh.FItemID = s.FBranchShopID "
-                   "JOIN t_Stock br ON br.FItemID = sh.FStockID WHERE s.FOperDate >= ?1 AND s.FOperDate < ?2" +
+                   "JOIN t_Stock br ON br.FItemID = sh.FStockID WHERE s.FOperDate >= @from AND s.FOperDate < @until" +
                    branchCond + cond + " GROUP BY s.FFlowNo, br.FNumber, br.FName");
         filters(r);
         while (r.Step()) bills.push_back({r.Text(0), r.Text(1), r.Text(2), r.Text(3), r.Dbl(4), r.Dbl(5), 0});
@@ -155,7 +155,7 @@ void Proc10416(sqlite3* db, const Filter& f, std::vector<ado::tsql::ResultSet>& 
 
 // ---- 10418: goods that sold too little, or had no business at all
 
-void Proc10418(sqlite3* db, const Filter& f, std::vector<ado::tsql::ResultSet>& results) {
+void Proc10418(const Source& db, const Filter& f, std::vector<ado::tsql::ResultSet>& results) {
     f.CheckRange("BItemNum", "EItemNum", "商品编码");
     f.CheckRange("BSupplyNum", "ESupplyNum", "供应商编码");
     const int dayCount = f.Int("DayCount", 30);
@@ -183,21 +183,22 @@ void Proc10418(sqlite3* db, const Filter& f, std::vector<ado::tsql::ResultSet>& 
     };
     std::map<int, Facts> facts;
     double allStock = 0;
-    Stmt st(db, "SELECT FItemID, SUM(FQty), SUM(FAmount) FROM t_cc_stock GROUP BY FItemID");
+    Query st(db, "SELECT FItemID, SUM(FQty), SUM(FAmount) FROM t_cc_stock GROUP BY FItemID");
     while (st.Step()) {
         facts[st.Int(0)].stockQty = st.Dbl(1);
         facts[st.Int(0)].stockAmt = st.Dbl(2);
         allStock += st.Dbl(2);
     }
     // Sales of the tills and of wholesale, per goods and day.
-    Stmt sales(db, "SELECT FItemID, substr(FOperDate, 1, 10) AS d, SUM(FQty), SUM(FAmount), SUM(FCostAmt) "
-                   "FROM t_POS_Salelist GROUP BY 1, 2 "
-                   "UNION ALL SELECT e.FItemID, substr(b.FDate, 1, 10), "
+    const std::string saleDay = db.Day("FOperDate"), billDay = db.Day("b.FDate");
+    Query sales(db, "SELECT FItemID, " + saleDay + " AS d, SUM(FQty), SUM(FAmount), SUM(FCostAmt) "
+                   "FROM t_POS_Salelist GROUP BY FItemID, " + saleDay +
+                   " UNION ALL SELECT e.FItemID, " + billDay + ", "
                    "SUM(CASE WHEN b.FClassTypeID = 1030002 THEN e.FQty ELSE -e.FQty END), "
                    "SUM(CASE WHEN b.FClassTypeID = 1030002 THEN e.FAmount ELSE -e.FAmount END), "
                    "SUM(CASE WHEN b.FClassTypeID = 1030002 THEN e.FCostAmt ELSE -e.FCostAmt END) "
                    "FROM t_cc_stockbillentry e JOIN t_cc_stockbill b ON b.FInterID = e.FInterID "
-                   "WHERE b.FClassTypeID IN (1030002, 1030003) GROUP BY 1, 2");
+                   "WHERE b.FClassTypeID IN (1030002, 1030003) GROUP BY e.FItemID, " + billDay);
     std::map<std::pair<int, std::string>, std::tuple<double, double, double>> byDay;
     while (sales.Step()) {
         auto& v = byDay[{sales.Int(0), sales.Text(1)}];
@@ -220,10 +221,10 @@ void Proc10418(sqlite3* db, const Filter& f, std::vector<ado::tsql::ResultSet>& 
             x.lastSaleCost = std::get<2>(v);
         }
     }
-    Stmt pur(db, "SELECT e.FItemID, substr(b.FDate, 1, 10), SUM(e.FQty), SUM(e.FAmount) FROM t_cc_stockbillentry e "
-                 "JOIN t_cc_stockbill b ON b.FInterID = e.FInterID WHERE b.FClassTypeID = 1020002 AND b.FDate < ?1 "
-                 "GROUP BY 1, 2");
-    pur.Bind(1, until);
+    Query pur(db, "SELECT e.FItemID, " + billDay + ", SUM(e.FQty), SUM(e.FAmount) FROM t_cc_stockbillentry e "
+                 "JOIN t_cc_stockbill b ON b.FInterID = e.FInterID WHERE b.FClassTypeID = 1020002 AND b.FDate < @until "
+                 "GROUP BY e.FItemID, " + billDay);
+    pur.BindDate("@until", until);
     while (pur.Step()) {
         Facts& x = facts[pur.Int(0)];
         const std::string day = pur.Text(1);

@@ -8,7 +8,7 @@
 #include <tuple>
 
 #include "accountset/src/procs.h"
-#include "accountset/src/sqlite_util.h"
+#include "accountset/src/query.h"
 
 namespace accountset::detail {
 
@@ -24,7 +24,7 @@ struct Position {
 // dated after it). SQLite groups and sums over the index that covers the
 // stock rows in goods order; the result comes in (goods, warehouse, property)
 // order.
-std::vector<Position> LoadPositions(sqlite3* db, const std::vector<int>& whs, const QDate& asOf, bool byWh = true,
+std::vector<Position> LoadPositions(const Source& db, const std::vector<int>& whs, const QDate& asOf, bool byWh = true,
                                     bool byAux = true) {
     auto keys = [&](const char* p) {
         std::string k = std::string(p) + "FItemID";
@@ -39,7 +39,7 @@ std::vector<Position> LoadPositions(sqlite3* db, const std::vector<int>& whs, co
         return k;
     };
     std::vector<Position> out;
-    Stmt s(db, "SELECT " + keys("") + ", SUM(FQty), SUM(FAmount) FROM t_cc_stock WHERE FStockID IN " + IdList(whs) +
+    Query s(db, "SELECT " + keys("") + ", SUM(FQty), SUM(FAmount) FROM t_cc_stock WHERE FStockID IN " + IdList(whs) +
                    " GROUP BY " + order("") + " ORDER BY " + order(""));
     while (s.Step()) out.push_back({s.Int(1), s.Int(0), s.Int(2), s.Dbl(3), s.Dbl(4)});
     if (!asOf.isValid()) return out;
@@ -47,11 +47,11 @@ std::vector<Position> LoadPositions(sqlite3* db, const std::vector<int>& whs, co
     // CROSS JOIN keeps the bills outside, as a goods-ordered walk of every
     // entry would be far slower), then put in the order of the balances, so
     // one walk takes them off.
-    Stmt m(db, "SELECT " + keys("e.") + ", SUM(e.FDirection * e.FQty), SUM(e.FDirection * e.FCostAmt) "
-               "FROM t_cc_stockbill b CROSS JOIN t_cc_stockbillentry e ON e.FInterID = b.FInterID "
-               "WHERE b.FDate >= ?1 AND e.FDirection <> 0 AND e.FStockID IN " + IdList(whs) +
+    Query m(db, "SELECT " + keys("e.") + ", SUM(e.FDirection * e.FQty), SUM(e.FDirection * e.FCostAmt) "
+               "FROM t_cc_stockbill b" + db.JoinInOrder() + "t_cc_stockbillentry e ON e.FInterID = b.FInterID "
+               "WHERE b.FDate >= @after AND e.FDirection <> 0 AND e.FStockID IN " + IdList(whs) +
                " GROUP BY " + order("e."));
-    m.Bind(1, DayStart(asOf.addDays(1)));
+    m.BindDate("@after", DayStart(asOf.addDays(1)));
     std::vector<Position> later;
     while (m.Step()) later.push_back({m.Int(1), m.Int(0), m.Int(2), m.Dbl(3), m.Dbl(4)});
     auto before = [](const Position& a, const Position& b) {
@@ -157,7 +157,7 @@ struct Group {
     double qty = 0, amount = 0;
 };
 
-void StockQuery(sqlite3* db, const Filter& f, std::vector<ado::tsql::ResultSet>& results, bool prices) {
+void StockQuery(const Source& db, const Filter& f, std::vector<ado::tsql::ResultSet>& results, bool prices) {
     CheckStockRanges(f);
     const bool current = !prices || f.Int("Stock", 1) == 1;
     QDate asOf;
@@ -312,17 +312,17 @@ void StockQuery(sqlite3* db, const Filter& f, std::vector<ado::tsql::ResultSet>&
 
 }  // namespace
 
-void Proc302(sqlite3* db, const Filter& f, std::vector<ado::tsql::ResultSet>& results) {
+void Proc302(const Source& db, const Filter& f, std::vector<ado::tsql::ResultSet>& results) {
     StockQuery(db, f, results, true);
 }
 
-void Proc303(sqlite3* db, const Filter& f, std::vector<ado::tsql::ResultSet>& results) {
+void Proc303(const Source& db, const Filter& f, std::vector<ado::tsql::ResultSet>& results) {
     StockQuery(db, f, results, false);
 }
 
 // ---- 304: production batches with their expiry
 
-void Proc304(sqlite3* db, const Filter& f, std::vector<ado::tsql::ResultSet>& results) {
+void Proc304(const Source& db, const Filter& f, std::vector<ado::tsql::ResultSet>& results) {
     CheckStockRanges(f);
     const bool limit = f.Int("Showperiod") == 1 || f.Int("ByPeriod") == 1;
     const int days = f.Int("Date", 30);
@@ -339,11 +339,12 @@ void Proc304(sqlite3* db, const Filter& f, std::vector<ado::tsql::ResultSet>& re
     // warehouse, property and made date of the line.
     const std::string branch = byBranch ? "w.FParentID" : "0", wh = byStock ? "s.FStockID" : "0",
                       aux = byAux ? "s.FAuxPropID" : "0";
-    Stmt s(db, "SELECT s.FItemID, s.FBatchNo, s.FKFDate, s.FKFPeriod, " + branch + " AS b, " + wh + " AS w, " + aux +
+    Query s(db, "SELECT s.FItemID, s.FBatchNo, s.FKFDate, s.FKFPeriod, " + branch + " AS b, " + wh + " AS w, " + aux +
                    " AS a, MIN(s.FStockID * 4294967296 + s.FAuxPropID), SUM(s.FQty) FROM t_cc_stock s" +
                    (byBranch ? " JOIN t_Stock w ON w.FItemID = s.FStockID" : "") +
                    " WHERE s.FKFPeriod > 0 AND s.FKFDate IS NOT NULL AND s.FStockID IN " + IdList(whs) +
-                   " GROUP BY s.FItemID, s.FBatchNo, s.FKFDate, s.FKFPeriod, b, w, a");
+                   " GROUP BY s.FItemID, s.FBatchNo, s.FKFDate, s.FKFPeriod" + (byBranch ? ", w.FParentID" : "") +
+                   (byStock ? ", s.FStockID" : "") + (byAux ? ", s.FAuxPropID" : ""));
     struct Batch {
         qint64 expires;
         std::string key;   // goods number, batch, branch, warehouse and property
@@ -415,7 +416,7 @@ void Proc304(sqlite3* db, const Filter& f, std::vector<ado::tsql::ResultSet>& re
 
 // ---- 305: one quantity and amount column per warehouse or branch
 
-void Proc305(sqlite3* db, const Filter& f, std::vector<ado::tsql::ResultSet>& results) {
+void Proc305(const Source& db, const Filter& f, std::vector<ado::tsql::ResultSet>& results) {
     CheckStockRanges(f);
     QDate asOf;
     if (f.Int("Stock", 1) != 1) {
@@ -431,21 +432,21 @@ void Proc305(sqlite3* db, const Filter& f, std::vector<ado::tsql::ResultSet>& re
     // in the order of their numbers: the report builds its columns from the
     // same list.
     std::string sql = byBranch
-        ? "SELECT t.FItemID, t.FNumber FROM t_Stock t INNER JOIN (SELECT DISTINCT substr(FBranchNo, 1, 2) AS FBranchNo "
+        ? "SELECT t.FItemID, t.FNumber FROM t_Stock t INNER JOIN (SELECT DISTINCT substring(FBranchNo, 1, 2) AS FBranchNo "
           "FROM t_cc_stock WHERE 1 = 1"
         : "SELECT t.FItemID, t.FNumber FROM t_Stock t INNER JOIN (SELECT DISTINCT FBranchNo FROM t_cc_stock WHERE 1 = 1";
-    if (!bStock.empty()) sql += " AND FBranchNo >= :bs";
-    if (!eStock.empty()) sql += " AND FBranchNo <= :es";
+    if (!bStock.empty()) sql += " AND FBranchNo >= @bs";
+    if (!eStock.empty()) sql += " AND FBranchNo <= @es";
     sql += ") f ON t.FNumber = f.FBranchNo WHERE ";
     sql += byBranch ? "1 = 1" : "t.FParentID <> 0";
-    if (!bBranch.empty()) sql += " AND substr(t.FNumber, 1, 2) >= :bb";
-    if (!eBranch.empty()) sql += " AND substr(t.FNumber, 1, 2) <= :eb";
+    if (!bBranch.empty()) sql += " AND substring(t.FNumber, 1, 2) >= @bb";
+    if (!eBranch.empty()) sql += " AND substring(t.FNumber, 1, 2) <= @eb";
     sql += " ORDER BY t.FNumber";
-    Stmt cols(db, sql);
-    if (int i = cols.Index(":bs")) cols.Bind(i, bStock);
-    if (int i = cols.Index(":es")) cols.Bind(i, eStock);
-    if (int i = cols.Index(":bb")) cols.Bind(i, bBranch);
-    if (int i = cols.Index(":eb")) cols.Bind(i, eBranch);
+    Query cols(db, sql);
+    if (cols.Has("@bs")) cols.Bind("@bs", bStock);
+    if (cols.Has("@es")) cols.Bind("@es", eStock);
+    if (cols.Has("@bb")) cols.Bind("@bb", bBranch);
+    if (cols.Has("@eb")) cols.Bind("@eb", eBranch);
     std::vector<std::pair<int, std::string>> places;   // id, number
     while (cols.Step()) places.emplace_back(cols.Int(0), cols.Text(1));
 
@@ -524,7 +525,7 @@ void Proc305(sqlite3* db, const Filter& f, std::vector<ado::tsql::ResultSet>& re
 
 // ---- 10420: stock against the lowest and highest stock of each branch
 
-void Proc10420(sqlite3* db, const Filter& f, std::vector<ado::tsql::ResultSet>& results) {
+void Proc10420(const Source& db, const Filter& f, std::vector<ado::tsql::ResultSet>& results) {
     CheckStockRanges(f);
     const int show = f.Int("Show", 0);
     if (show < 0 || show > 2) throw BadFilter{"显示方式不正确：" + f.Str("Show")};

@@ -19,6 +19,7 @@
 #include "platform/ado/ado.h"
 #include "platform/ado/sqlsafe.h"
 #include "platform/tsql/tsql.h"
+#include "platform/tsql/tsql_server.h"
 #include "platform/vb/error.h"
 
 namespace {
@@ -233,6 +234,56 @@ TEST_F(ServerSet, CheckNamesWhatIsWrong) {
     r = Acctset({"check", QString::fromStdString(other.ConnectionText())});
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("不是账套"), std::string::npos) << r.err;
+    EXPECT_EQ(db.Exec("DROP OWNED BY " + role), "");
+    EXPECT_EQ(qel::test::PgAdminExec(db.Server(), "DROP ROLE " + role), "");
+}
+
+}  // namespace
+
+namespace {
+
+// The first value of a query on a connection, as text.
+std::string First(ado::Connection& c, const std::string& sql) {
+    com::Ptr<ado::Recordset> rs = c.Execute(sql);
+    return rs->Eof() || rs->Value(0).IsNull() ? std::string() : rs->Value(0).ToString();
+}
+
+TEST_F(ServerSet, AConsolesRoleNeedsOnlyTheRightsOnTheTables) {
+    QEL_PG_DATABASE_OR_SKIP(db, "acct");
+    const QString text = QString::fromStdString(db.ConnectionText());
+    ASSERT_EQ(Acctset({"create", "--server", text}).code, 0);
+    // The console's role: its tables' rows and their numbering, nothing of
+    // the adapter's own objects, no right to make or own anything.
+    const std::string role = "console_" + db.Name();
+    ASSERT_EQ(qel::test::PgAdminExec(db.Server(), "CREATE ROLE " + role + " LOGIN PASSWORD 'Console-Pass-1'"), "");
+    ASSERT_EQ(db.Exec("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO " + role +
+                      "; GRANT USAGE ON ALL SEQUENCES IN SCHEMA public TO " + role),
+              "");
+    const std::string asRole = "Provider=PostgreSQL;Server=" + db.Server().host + "," + db.Server().port +
+                               ";Database=" + db.Name() + ";User ID=" + role;
+    // An account set made by an earlier version of the program: its library
+    // is older than this one's.
+    ASSERT_EQ(db.Exec("UPDATE tsql.library SET version = version - 1"), "");
+    const std::string older = db.Value("SELECT version FROM tsql.library");
+
+    setenv("PGPASSWORD", "Console-Pass-1", 1);
+    {
+        com::Ptr<ado::Connection> c = Open(asRole);
+        // Reads that use the library (LIKE under the text rule, the rule's
+        // order), a write that numbers a row, and the catalog views.
+        EXPECT_EQ(First(*c, "SELECT COUNT(*) FROM t_User WHERE FName LIKE N'ADMIN%'"), "1");
+        EXPECT_EQ(First(*c, "SELECT TOP 1 FName FROM t_User ORDER BY FName"), "administrator");
+        const std::string before = First(*c, "SELECT COUNT(*) FROM t_Log");
+        c->Execute("INSERT INTO t_Log (FUserID, FFunctionID, FStatement, FDescription) VALUES (1, 'bench', 0, N'登录')");
+        EXPECT_EQ(First(*c, "SELECT COUNT(*) FROM t_Log"), std::to_string(std::stoi(before) + 1));
+        EXPECT_EQ(First(*c, "SELECT COUNT(*) FROM sysobjects WHERE name = 't_user'"), "1");
+    }
+    unsetenv("PGPASSWORD");
+    // The role left the library as it was; the owner's next connection
+    // brings it up to date.
+    EXPECT_EQ(db.Value("SELECT version FROM tsql.library"), older);
+    EXPECT_EQ(Acctset({"check", text}).code, 0);
+    EXPECT_EQ(db.Value("SELECT version FROM tsql.library"), std::to_string(ado::tsql::kServerLibraryVersion));
     EXPECT_EQ(db.Exec("DROP OWNED BY " + role), "");
     EXPECT_EQ(qel::test::PgAdminExec(db.Server(), "DROP ROLE " + role), "");
 }

@@ -26,6 +26,7 @@
 #include "bench/paired.h"
 #include "bench/rowdump.h"
 #include "bench/reportdata/anchors.h"
+#include "bench/reportdata/tally.h"
 #include "outside/common/appcontext.h"
 #include "outside/common/props.h"
 #include "platform/ado/ado.h"
@@ -38,6 +39,7 @@
 namespace {
 
 using rdbench::Case;
+using rdbench::Tally;
 using vb::Variant;
 
 std::string DataFile(int scale) {
@@ -86,47 +88,6 @@ void CountLoad(benchmark::State& state) {
     if (getloadavg(load, 1) == 1) state.counters["load"] = load[0];
 }
 
-// What a read gives: the columns, the rows and each numeric column's sum.
-struct Tally {
-    std::vector<std::string> columns;
-    std::vector<double> sums;
-    std::vector<bool> numeric;
-    int64_t rows = 0;
-};
-
-Tally ReadServer(const Case& c, const std::string& props) {
-    Variant server = Variant(com::CreateObject(c.progID));
-    com::Let(server, "RptID", c.rptID);
-    auto dict = trellis::Dictionary::New();
-    for (const auto& [k, v] : c.filter()) dict->Set(k, v);
-    Variant filter = Variant(dict);
-    const Variant result = com::Call(server, "GetRptData", props, com::ByRef(filter));
-    com::Ptr<ado::Recordset> rs = com::QueryInterface<ado::Recordset>(result);
-    Tally t;
-    const int n = rs->FieldCount();
-    auto fields = rs->Fields();
-    for (int col = 0; col < n; ++col) t.columns.push_back(com::FoldName(fields->Item(col)->Name()));
-    t.sums.assign(n, 0);
-    t.numeric.assign(n, false);
-    double touched = 0;
-    for (; !rs->Eof(); rs->MoveNext()) {
-        for (int col = 0; col < n; ++col) {
-            const Variant& v = rs->Value(col);
-            if (v.IsString()) {
-                touched += double(v.RawString().size());
-            } else if (v.IsNumericType()) {
-                t.sums[col] += v.ToDouble();
-                t.numeric[col] = true;
-            } else {
-                touched += double(v.Type());
-            }
-        }
-        ++t.rows;
-    }
-    benchmark::DoNotOptimize(touched);
-    return t;
-}
-
 Tally ReadStatement(sqlite3* db, const Case& c, std::string& error) {
     Tally t;
     sqlite3_stmt* st = nullptr;
@@ -172,7 +133,7 @@ std::string Disagreement(const Case& c, int scale) {
     std::string error;
     Tally server;
     try {
-        server = ReadServer(c, Login(scale));
+        server = rdbench::ReadReport(c, Login(scale));
     } catch (const vb::Error& e) {
         error = "server: " + e.Description();
     }
@@ -209,7 +170,7 @@ void ServerOnly(benchmark::State& state, const Case* c, int scale) {
     const std::string& props = Login(scale);
     int64_t rows = 0;
     try {
-        for (auto _ : state) rows = ReadServer(*c, props).rows;
+        for (auto _ : state) rows = rdbench::ReadReport(*c, props).rows;
     } catch (const vb::Error& e) {
         return state.SkipWithError(e.Description().c_str());
     }
@@ -225,7 +186,7 @@ void Paired(benchmark::State& state, const Case* c, int scale) {
     int64_t rows = 0;
     bench::RunPaired(
         state, "statement", [&] { rows = ReadStatement(db, *c, error).rows; }, "server",
-        [&] { rows = ReadServer(*c, props).rows; });
+        [&] { rows = rdbench::ReadReport(*c, props).rows; });
     sqlite3_close(db);
     state.counters["rows"] = double(rows);
     CountLoad(state);

@@ -17,7 +17,6 @@
 // throwaway one of the benchmark's own, removed at exit.
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
-#include <unistd.h>
 
 #include <QDate>
 #include <QFile>
@@ -33,6 +32,7 @@
 
 #include "accountset/accountset.h"
 #include "bench/paired.h"
+#include "bench/pgcluster.h"
 #include "cmake/testenv/pgtest.h"
 #include "platform/ado/ado.h"
 
@@ -41,39 +41,11 @@ namespace {
 constexpr int kRows = 1000000;
 const char* kReadAll = "SELECT FItemID, FStockID, FName, FQty, FAmount FROM T_StockBill";
 
-// The benchmark's own cluster, when there is no suite's cluster to use.
-struct Cluster {
-    std::string dir;
-    Cluster() {
-        if (const char* host = std::getenv("QEL_TEST_PG_HOST"); host && *host) return;
-        dir = "/tmp/qel-pg-bench-" + std::to_string(::getpid());
-        const std::string start = std::string("'") + QEL_PGCLUSTER + "' start " + dir + " 5432 qel >/dev/null";
-        if (std::system(start.c_str()) != 0) throw std::runtime_error("the PostgreSQL cluster did not start");
-        setenv("QEL_TEST_PG_HOST", dir.c_str(), 1);
-        setenv("QEL_TEST_PG_PORT", "5432", 1);
-        setenv("QEL_TEST_PG_USER", "qel", 1);
-    }
-    ~Cluster() {
-        if (!dir.empty()) std::system((std::string("'") + QEL_PGCLUSTER + "' stop " + dir).c_str());
-    }
-};
-
-qel::test::PgServer& Server() {
-    static Cluster cluster;
-    static qel::test::PgServer server = [] {
-        qel::test::PgServer s;
-        std::string why;
-        if (!qel::test::TestPgServer(s, why)) throw std::runtime_error(why);
-        return s;
-    }();
-    return server;
-}
-
 // The read's database: the table made through the adapter (as an account
 // set's tables are), its rows from a cross join of a thousand numbers.
 qel::test::PgDatabase& ReadDatabase() {
     static qel::test::PgDatabase& db = []() -> qel::test::PgDatabase& {
-        static qel::test::PgDatabase d(Server(), "bench_read");
+        static qel::test::PgDatabase d(bench::PgServer(), "bench_read");
         auto c = com::New<ado::Connection>();
         c->Open(d.ConnectionText());
         c->Execute("CREATE TABLE T_Nums (N int NOT NULL)");
@@ -219,7 +191,7 @@ void BM_CreateScale100(benchmark::State& state) {
         },
         "server",
         [&] {
-            qel::test::PgDatabase db(Server(), "bench_create");
+            qel::test::PgDatabase db(bench::PgServer(), "bench_create");
             const auto t0 = std::chrono::steady_clock::now();
             accountset::CreateInDatabase(db.ConnectionText(), options);
             return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();

@@ -17,7 +17,10 @@
 //   text holds a comma, quote or line break) and ending lines alike;
 // - and, with no anchor (the goal is under half a second), printing the
 //   first 100 pages of the whole report to PDF as the window prints it,
-//   with its head and foot lines.
+//   with its head and foot lines;
+// - with PostgreSQL at hand, the window opened, every row exported and 100
+//   pages printed from the rows of a server account set, against the same
+//   rows of a file.
 #include <sqlite3.h>
 #include <zip.h>
 #include <zlib.h>
@@ -41,6 +44,13 @@
 
 #include "bench/accountsetfile.h"
 #include "bench/paired.h"
+#ifdef QEL_PGCLUSTER
+#include <QDate>
+
+#include "accountset/accountset.h"
+#include "bench/pgcluster.h"
+#include "platform/ado/sqlsafe.h"
+#endif
 #include "outside/common/recordrows.h"
 #include "platform/ado/ado.h"
 #include "platform/trellis/dictionary.h"
@@ -506,6 +516,127 @@ void BM_ReportWindow_Pdf100Pages(benchmark::State& state) {
     viewer::SetPropsStr(props);
 }
 BENCHMARK(BM_ReportWindow_Pdf100Pages)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+#ifdef QEL_PGCLUSTER
+// ---------------------------------------------------------------- a server set's rows
+// The same rows read from an account set on a PostgreSQL server (`acctset
+// create --server ... --scale 100`) and from a file made for the same day and
+// scale: 30 days of till lines, in the report's columns. The window is
+// opened, every row exported to CSV and the first 100 pages printed to PDF
+// from each; the file's rows are the anchor (bench/pgcluster.h gives the
+// cluster).
+const char* kTillLines =
+    "SELECT sl.FFlowNo AS FNumber, i.FName AS FName, i.FModel AS FModel, u.FName AS FUnit, sl.FQty AS FQty, "
+    "sl.FPrice AS FPrice, sl.FAmount AS FAmount, bs.FName AS FStock FROM t_POS_Salelist sl "
+    "INNER JOIN t_ICItem i ON i.FItemID = sl.FItemID LEFT JOIN t_MeasureUnit u ON u.FMeasureUnitID = i.FUnitID "
+    "INNER JOIN t_ls_branchshop bs ON bs.FItemID = sl.FBranchShopID WHERE sl.FOperDate >= ? "
+    "ORDER BY sl.FOperDate, sl.FFlowNo, sl.FLineNo";
+
+struct SetRows {
+    com::Ptr<ado::Recordset> file, server;
+};
+
+com::Ptr<ado::Recordset> ReadLines(const std::string& connection) {
+    auto cn = com::New<ado::Connection>();
+    cn->Open(connection);
+    const std::string from =
+        QDate::currentDate().addDays(-29).toString("yyyy-MM-dd").toStdString() + " 00:00:00";
+    com::Ptr<ado::Recordset> rs = ado::Query(*cn, kTillLines, {Variant(from)});
+    rs->SetActiveConnection(Variant::Nothing());
+    return rs;
+}
+
+const SetRows& TillRows() {
+    static const SetRows rows = [] {
+        accountset::CreateOptions options;
+        options.scale = 100;
+        options.today = QDate::currentDate().addDays(-1).toString("yyyy-MM-dd").toStdString();
+        const std::filesystem::path folder = QEL_BENCH_DATA_DIR;
+        const std::string file = (folder / ("scale100-" + options.today + ".db")).string();
+        if (!std::filesystem::exists(file)) {
+            std::filesystem::create_directories(folder);
+            accountset::Create(file + ".making", options);
+            std::filesystem::rename(file + ".making", file);
+        }
+        static qel::test::PgDatabase db(bench::PgServer(), "bench_viewer");
+        accountset::CreateInDatabase(db.ConnectionText(), options);
+        SetRows r;
+        r.file = ReadLines(accountset::ConnectionText(file) + ";Mode=Read");
+        r.server = ReadLines(db.ConnectionText());
+        return r;
+    }();
+    return rows;
+}
+
+// A report window showing a record set's rows.
+com::Ptr<viewer::frmReportData> ShownWindow(const com::Ptr<ado::Recordset>& rs) {
+    auto f = com::New<viewer::frmReportData>();
+    f->Load();
+    f->ShowReport(Variant(com::New<BenchReport>(rs).get()));
+    return f;
+}
+
+void BM_ServerRows_Open_Paired(benchmark::State& state) {
+    const SetRows& rows = TillRows();
+    if (rows.file->RecordCount() != rows.server->RecordCount()) return state.SkipWithError("the sets' rows differ");
+    auto file = com::New<BenchReport>(rows.file), server = com::New<BenchReport>(rows.server);
+    bench::RunPaired(state, "file", [&] { OpenReportWindow(file); }, "server", [&] { OpenReportWindow(server); });
+    state.counters["rows"] = double(rows.server->RecordCount());
+}
+BENCHMARK(BM_ServerRows_Open_Paired)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+void BM_ServerRows_ExportCsv_Paired(benchmark::State& state) {
+    const SetRows& rows = TillRows();
+    const int32_t count = rows.server->RecordCount();
+    if (rows.file->RecordCount() != count) return state.SkipWithError("the sets' rows differ");
+    auto fileWindow = ShownWindow(rows.file), serverWindow = ShownWindow(rows.server);
+    const std::string fileOut = OutFile("file.csv"), serverOut = OutFile("server.csv");
+    auto exportRows = [&](const com::Ptr<viewer::frmReportData>& f, const std::string& out) {
+        std::filesystem::remove(out);
+        ui::script::OnFileDialog("引出报表", out);
+        Variant exporter = com::CreateObject("VOSKExpImp80.Export");
+        const auto hook = f->HookExport(exporter);
+        if (com::Call(f->List(), "ExportData", exporter).ToLong() != count) state.SkipWithError("rows not written");
+    };
+    bench::RunPaired(state, "file", [&] { exportRows(fileWindow, fileOut); }, "server",
+                     [&] { exportRows(serverWindow, serverOut); });
+    state.counters["rows"] = double(count);
+    state.counters["file_bytes"] = double(std::filesystem::file_size(fileOut));
+    state.counters["server_bytes"] = double(std::filesystem::file_size(serverOut));
+    std::filesystem::remove(fileOut);
+    std::filesystem::remove(serverOut);
+    fileWindow->Unload();
+    serverWindow->Unload();
+}
+BENCHMARK(BM_ServerRows_ExportCsv_Paired)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The first 100 pages of each to PDF, as the window prints them.
+void BM_ServerRows_Pdf100Pages_Paired(benchmark::State& state) {
+    const SetRows& rows = TillRows();
+    if (rows.file->RecordCount() != rows.server->RecordCount()) return state.SkipWithError("the sets' rows differ");
+    auto fileWindow = ShownWindow(rows.file), serverWindow = ShownWindow(rows.server);
+    for (auto* f : {&fileWindow, &serverWindow}) (*f)->ldgMain->Printer().pageMode = ui::grid::kPageFitWidth;
+    const std::string fileOut = OutFile("file.pdf"), serverOut = OutFile("server.pdf");
+    auto print = [](const com::Ptr<viewer::frmReportData>& f, const std::string& out) {
+        f->ApplyHeadFoot();
+        QPrinter pdf(QPrinter::HighResolution);
+        pdf.setOutputFormat(QPrinter::PdfFormat);
+        pdf.setOutputFileName(QString::fromStdString(out));
+        pdf.setPrintRange(QPrinter::PageRange);
+        pdf.setFromTo(1, 100);
+        f->ldgMain->Printer().Render(pdf);
+    };
+    bench::RunPaired(state, "file", [&] { print(fileWindow, fileOut); }, "server",
+                     [&] { print(serverWindow, serverOut); });
+    state.counters["file_pdf_bytes"] = double(std::filesystem::file_size(fileOut));
+    state.counters["server_pdf_bytes"] = double(std::filesystem::file_size(serverOut));
+    std::filesystem::remove(fileOut);
+    std::filesystem::remove(serverOut);
+    fileWindow->Unload();
+    serverWindow->Unload();
+}
+BENCHMARK(BM_ServerRows_Pdf100Pages_Paired)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+#endif
 
 }  // namespace
 

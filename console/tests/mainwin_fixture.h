@@ -41,7 +41,7 @@ inline std::string SkinDir() { return LocalPath(ui::App::Path() + "\\Graphics\\S
 // An open connection of the test's own to the demo account set.
 inline com::Ptr<ado::Connection> DemoDb() {
     auto cn = com::New<ado::Connection>();
-    cn->Open(accountset::ConnectionText(Demo().file));
+    cn->Open(Demo().connection);
     return cn;
 }
 

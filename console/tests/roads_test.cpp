@@ -31,7 +31,7 @@ using com::Variant;
 // A function row of the account set as the console page hands it over.
 com::Ptr<trellis::Dictionary> FunctionRow(int funcID) {
     auto cn = com::New<ado::Connection>();
-    cn->Open(accountset::ConnectionText(Demo().file));
+    cn->Open(Demo().connection);
     auto rs = ado::Query(*cn,
                          "SELECT FClassName, FClassParam, FDetailFuncID, FFuncName, FFuncType, FCanRunInInit, "
                          "FHelpTitle FROM t_MF_FuncInfo WHERE FFuncID = ?",

@@ -40,6 +40,9 @@ std::string StationAddress() {
     return "127.0.0.1";
 }
 
+// An account set listed by its connection text to a server's database.
+bool OnServer(const AcctSet& acct) { return acct.file.empty() && !acct.type.empty() && acct.type != "SQLite"; }
+
 bool Filled(const vb::Variant& v) { return !v.IsNull() && !v.IsEmpty() && !v.Str().empty(); }
 
 }  // namespace
@@ -59,21 +62,30 @@ std::optional<AcctSet> FindAcctSet(int32_t id) {
 }
 
 std::optional<Session> Authenticate(const AcctSet& acct, std::string_view user, std::string_view password) {
-    // A file that cannot be an account set is named as the check of account sets names it.
-    if (!acct.file.empty())
-        if (const std::string why = accountset::FileProblem(acct.file); !why.empty())
+    com::Ptr<ado::Connection> cn;
+    if (OnServer(acct)) {
+        // A server that cannot be reached, a database that is no account
+        // set, a set another program holds: said as the check of account
+        // sets says it, without the password.
+        if (const std::string why = accountset::OpenServerAccountSet(acct.connection, cn); !why.empty())
             vb::Raise(kNotAnAccountSet, "QELLogin", why);
-    auto cn = OpenConnection(acct.connection);
-    // A database without the account set's users is no account set: an
-    // empty file or another program's database chosen by mistake; the user
-    // reads what the check of account sets says of it.
-    std::vector<std::string> columns;
-    for (auto rs = ado::Query(*cn, "SELECT name FROM syscolumns WHERE id = OBJECT_ID(N't_User')", {}); !rs->Eof();
-         rs->MoveNext())
-        columns.push_back(rs->Value(0).Str());
-    const char* file = sqlite3_db_filename(cn->Db(), "main");
-    const std::string problem = accountset::UsersTableProblem(columns, file && *file ? file : acct.name);
-    if (!problem.empty()) vb::Raise(kNotAnAccountSet, "QELLogin", problem);
+    } else {
+        // A file that cannot be an account set is named as the check of account sets names it.
+        if (!acct.file.empty())
+            if (const std::string why = accountset::FileProblem(acct.file); !why.empty())
+                vb::Raise(kNotAnAccountSet, "QELLogin", why);
+        cn = OpenConnection(acct.connection);
+        // A database without the account set's users is no account set: an
+        // empty file or another program's database chosen by mistake; the user
+        // reads what the check of account sets says of it.
+        std::vector<std::string> columns;
+        for (auto rs = ado::Query(*cn, "SELECT name FROM syscolumns WHERE id = OBJECT_ID(N't_User')", {}); !rs->Eof();
+             rs->MoveNext())
+            columns.push_back(rs->Value(0).Str());
+        const char* file = cn->Db() ? sqlite3_db_filename(cn->Db(), "main") : nullptr;
+        const std::string problem = accountset::UsersTableProblem(columns, file && *file ? file : acct.name);
+        if (!problem.empty()) vb::Raise(kNotAnAccountSet, "QELLogin", problem);
+    }
     auto rs = ado::Query(*cn, "SELECT FUserID, FName, FPwdHash, FForbidden FROM t_User WHERE FName = ?",
                          {std::string(user)});
     if (rs->Eof()) {

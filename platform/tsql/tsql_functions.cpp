@@ -184,6 +184,13 @@ std::string_view Trim(std::string_view s) {
 
 }  // namespace
 
+bool TextToDate(std::string_view text, DateParts& out) {
+    if (ParseDate(text, out)) return true;
+    if (!Trim(text).empty()) return false;
+    out = DateParts{};
+    return true;
+}
+
 bool ParseDate(std::string_view text, DateParts& out, bool* outOfRange, bool exact) {
     std::string_view s = Trim(text);
     if (s.empty()) return false;
@@ -530,8 +537,7 @@ void FnDt(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
         const std::string_view text = TextArg(argv[0]);
         DateParts p;
-        if (ParseDate(text, p)) return ResultText(ctx, FormatDate(p));
-        if (Trim(text).empty()) return ResultText(ctx, FormatDate(DateParts{}));
+        if (TextToDate(text, p)) return ResultText(ctx, FormatDate(p));
         return DateError(ctx, text);
     }
     sqlite3_result_value(ctx, argv[0]);

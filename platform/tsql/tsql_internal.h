@@ -5,12 +5,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/tsql/tsql.h"
+#include "platform/vb/error.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -389,6 +391,9 @@ struct DateParts {
 // Alphabetic dates ("Mar 5 2024", "5 March 2024 10:00") are read too.
 // exact: the milliseconds as written (a datetime2), not at a datetime's ticks.
 bool ParseDate(std::string_view text, DateParts& out, bool* outOfRange = nullptr, bool exact = false);
+// A text as T-SQL converts it to a date-time: one of ParseDate's forms, or
+// a blank text, which is 1900-01-01.
+bool TextToDate(std::string_view text, DateParts& out);
 // A time brought to a datetime's three-hundredths of a second; false past 9999-12-31.
 bool RoundToTicks(DateParts& p);
 std::string FormatDate(const DateParts& p);            // "YYYY-MM-DD HH:MM:SS"
@@ -472,6 +477,29 @@ int64_t& ViewRowsWritten();
 // A database message (SQLite's or the adapter's own, in English) as a
 // Chinese-language server words it; texts already in Chinese pass unchanged.
 std::string ServerMessage(std::string_view english);
+// What a session keeps of the errors of the batches it runs, on any target.
+// With XACT_ABORT OFF, T-SQL ends only the statement for an error it counts
+// among those (EndsStatementOnly) and goes on with the next; any other error
+// ends the batch. The first such error is raised when the batch is done, so
+// a caller sees it as it sees any other.
+struct ErrorFlow {
+    bool xactAbort = false;
+    int tryDepth = 0;   // inside BEGIN TRY every error goes to the CATCH block
+    struct Pending {
+        SqlError error;
+        vb::Error raised;
+    };
+    std::optional<Pending> pending;
+    ErrorsGo errorsGo = ErrorsGo::Raised;   // of the batch running
+    // Where a batch run inside another that raises its error puts the sets it made first.
+    std::vector<ResultSet>* setsOfFailed = nullptr;
+    // @@ERROR: the number of the error of the statement run last, 0 when it succeeded.
+    int errorNumber = 0;
+    // The errors CATCH blocks are handling, innermost last.
+    std::vector<SqlError> catching;
+    // An error in TRY under XACT_ABORT ON left the transaction uncommittable (XACT_STATE() -1).
+    bool doomed = false;
+};
 // T-SQL's number of an error (its own, or told by its words).
 int ErrorNumber(const SqlError& e);
 // Whether an error ends only its statement (XACT_ABORT OFF), not the batch.

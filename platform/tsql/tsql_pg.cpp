@@ -138,17 +138,30 @@ const char* const kLibrary[] = {
     "PARALLEL SAFE AS $$ BEGIN IF v IS NULL OR (type = 'tinyint' AND trunc(v) BETWEEN 0 AND 255) OR (type = 'smallint' "
     "AND trunc(v) BETWEEN -32768 AND 32767) THEN RETURN trunc(v); END IF; RAISE EXCEPTION USING MESSAGE = "
     "'Arithmetic overflow error for type ' || type || ', value = ' || round(v::numeric, 6) || '.'; END $$",
-    "CREATE OR REPLACE FUNCTION tsql.fail(message text) RETURNS text LANGUAGE plpgsql AS "
+    // A text's whole number for a tinyint or smallint: past the type's range
+    // T-SQL names the text and the column it overflows (a blank text is 0).
+    "CREATE OR REPLACE FUNCTION tsql.narrow(v text, type text) RETURNS int LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE "
+    "AS $$ DECLARE n bigint; BEGIN IF v IS NULL THEN RETURN NULL; END IF; "
+    "BEGIN n := CASE WHEN trim(v) = '' THEN 0 ELSE trim(v)::bigint END; EXCEPTION WHEN invalid_text_representation "
+    "OR numeric_value_out_of_range THEN RAISE EXCEPTION USING ERRCODE = '22P02', MESSAGE = "
+    "'invalid input syntax for type ' || type || ': \"' || v || '\"'; END; "
+    "IF (type = 'tinyint' AND n BETWEEN 0 AND 255) OR (type = 'smallint' AND n BETWEEN -32768 AND 32767) THEN "
+    "RETURN n; END IF; RAISE EXCEPTION USING MESSAGE = 'The conversion of the varchar value ''' || v || "
+    "''' overflowed an ' || CASE type WHEN 'tinyint' THEN 'INT1' ELSE 'INT2' END || ' column. Use a larger integer "
+    "column.'; END $$",
+    // (STABLE: a function that calls it in a branch is still written into the query, and a constant
+    // argument is not called before the query runs)
+    "CREATE OR REPLACE FUNCTION tsql.fail(message text) RETURNS text LANGUAGE plpgsql STABLE PARALLEL SAFE AS "
     "$$ BEGIN RAISE EXCEPTION USING MESSAGE = message; END $$",
     "DROP FUNCTION IF EXISTS tsql.int_text(bigint, int, boolean)",
     // An integer as a text of n characters: a star when it is longer, for a
     // wide text an overflow (padded to n for a char(n) when it fits).
     "CREATE OR REPLACE FUNCTION tsql.int_text(v bigint, n int, fixed boolean, wide boolean) RETURNS text LANGUAGE sql "
-    "IMMUTABLE PARALLEL SAFE AS $$ SELECT CASE WHEN length(v::text) > n THEN CASE WHEN wide THEN tsql.fail("
+    "STABLE PARALLEL SAFE AS $$ SELECT CASE WHEN length(v::text) > n THEN CASE WHEN wide THEN tsql.fail("
     "'Arithmetic overflow error converting expression to data type nvarchar.') ELSE '*' END "
     "WHEN fixed THEN rpad(v::text, n) ELSE v::text END $$",
     // A decimal as a text of n characters: refused when it is longer.
-    "CREATE OR REPLACE FUNCTION tsql.decimal_text(v numeric, n int) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
+    "CREATE OR REPLACE FUNCTION tsql.decimal_text(v numeric, n int) RETURNS text LANGUAGE sql STABLE PARALLEL SAFE AS "
     "$$ SELECT CASE WHEN length(v::text) > n THEN tsql.fail('Arithmetic overflow error converting numeric to data type "
     "varchar.') ELSE v::text END $$",
     // STR(number, length, decimals): right-aligned in its length; fewer
@@ -162,7 +175,7 @@ const char* const kLibrary[] = {
     "s := CASE WHEN room > 0 THEN round(d::numeric, room)::text ELSE w END; END IF; "
     "RETURN lpad(s, width); END $$",
     // A decimal given fewer whole digits than it may have: refused past them.
-    "CREATE OR REPLACE FUNCTION tsql.decimal_fit(v numeric, p int, s int) RETURNS numeric LANGUAGE sql IMMUTABLE "
+    "CREATE OR REPLACE FUNCTION tsql.decimal_fit(v numeric, p int, s int) RETURNS numeric LANGUAGE sql STABLE "
     "PARALLEL SAFE AS $$ SELECT CASE WHEN abs(round(v, s)) >= 10::numeric ^ (p - s) THEN tsql.fail('Arithmetic "
     "overflow error converting numeric to data type numeric.')::numeric ELSE v END $$",
     // The built-in functions of later T-SQL versions that the server lacks
@@ -229,6 +242,10 @@ const char* const kLibrary[] = {
     "AND substring(s from '^[-+$¥￥]{0,2}([0-9,.]*)') ~ '[0-9]' THEN 1 ELSE 0 END "
     "FROM (SELECT btrim(t COLLATE \"C\", ' ' || chr(9)) AS s) AS x $$",
     "CREATE TABLE IF NOT EXISTS tsql.library (version int NOT NULL)",
+    // Every role that may use the account set reads and writes it through
+    // these; only the set's owner changes them. (Kept last: the views above.)
+    "GRANT USAGE ON SCHEMA tsql TO PUBLIC",
+    "GRANT SELECT ON ALL TABLES IN SCHEMA tsql TO PUBLIC",
 };
 
 std::string PgQuote(std::string_view name) {
@@ -247,6 +264,13 @@ std::string PgText(std::string_view text) {
         if (c == '\'') r += '\'';
     }
     return r + "'";
+}
+
+// The server's collation for a T-SQL one: case-sensitive and binary rules
+// tell every character apart, the others are the account set's rule.
+std::string PgCollation(const std::string& tsql) {
+    const std::string c = Lower(tsql);
+    return c.find("_cs_") != std::string::npos || c.find("_bin") != std::string::npos ? "\"C\"" : "tsql.ci_as";
 }
 
 // The PostgreSQL type a T-SQL type is kept as.
@@ -327,6 +351,15 @@ std::string TypeWord(const std::string& message) {
 Mapped MapError(const std::string& state, const std::string& message, const std::string& detail,
                 const std::string& table, const std::string& clause) {
     if (state == "22012") return {8134, "Divide by zero error encountered."};
+    if (state == "22003" && message.rfind("value \"", 0) == 0 &&
+        (message.find("type integer") != std::string::npos || message.find("type smallint") != std::string::npos)) {
+        // A text's whole number past the column's range.
+        const std::string value = message.substr(7, message.find('"', 7) - 7);
+        return {message.find("type integer") != std::string::npos ? 248 : 244,
+                "The conversion of the varchar value '" + value + "' overflowed an " +
+                    (message.find("type integer") != std::string::npos ? "int" : "INT2") +
+                    " column. Use a larger integer column."};
+    }
     if (state == "22003") return {8115, "Arithmetic overflow error converting expression to data type " + TypeWord(message) + "."};
     if (state == "21000") return {512, "Subquery returned more than 1 value."};
     if (state == "42803") {
@@ -344,6 +377,11 @@ Mapped MapError(const std::string& state, const std::string& message, const std:
     if (state == "22P02" && message.find("invalid input syntax for type") != std::string::npos) {
         const size_t q = message.find('"');
         const std::string value = q == std::string::npos ? std::string() : message.substr(q + 1, message.rfind('"') - q - 1);
+        // A text that is no number for a decimal or a float: T-SQL's words for those.
+        const std::string type = TypeWord(message.substr(0, q));
+        if (type == "numeric" || type == "float" || message.find("type real") != std::string::npos)
+            return {8114, "Error converting data type varchar to " +
+                              (message.find("type real") != std::string::npos ? std::string("real") : type) + "."};
         return {245, "Conversion failed when converting the varchar value '" + value + "' to data type " +
                          TypeWord(message.substr(0, q)) + "."};
     }
@@ -562,7 +600,7 @@ void SetSessionDefaults(PGconn* c) {
     PQclear(r);
 }
 
-class PgSession : public Target {
+class PgSession : public Target, public ErrorFlow {
 public:
     explicit PgSession(PGconn* c) : conn_(c) {}
     ~PgSession() override {
@@ -606,6 +644,8 @@ public:
                 const std::vector<ColHint>* hints, const std::string& statement, bool guarded = true);
     const ServerTable* Table(const std::string& name);
     void Forget() { tables_.clear(); }
+    // A table made, changed or dropped: only what was read of it is read again.
+    void Forget(const std::string& name) { tables_.erase(Lower(name)); }
     void ReadLibraryVersion();
 
     // Variables of the running batch.
@@ -616,12 +656,6 @@ public:
     std::map<std::string, Var> vars;
     std::vector<const Param*> positional;   // ? in order
     int64_t rowCount = 0;
-    // @@ERROR: the number of the error of the statement run last, 0 when it succeeded.
-    int errorNumber = 0;
-    // The errors CATCH blocks are handling, innermost last.
-    std::vector<SqlError> catching;
-    // An error in TRY under XACT_ABORT ON left the transaction uncommittable (XACT_STATE() -1).
-    bool doomed = false;
 
     [[noreturn]] void Raise(const std::string& english, const std::string& statement, int number = 0,
                             const std::string& state = {});
@@ -713,18 +747,6 @@ private:
         Plain("SAVEPOINT " + PgQuote(name));
         savepoints_.push_back(name);
     }
-    // Errors that end a statement (see EndsStatementOnly): the batch goes
-    // on; the first is raised when the batch is done.
-    bool xactAbort_ = false;
-    int tryDepth_ = 0;   // inside BEGIN TRY every error goes to the CATCH block
-    struct Pending {
-        SqlError error;
-        vb::Error raised;
-    };
-    std::optional<Pending> pending_;
-    ErrorsGo errorsGo_ = ErrorsGo::Raised;   // of the batch running
-    // Where a batch run inside another that raises its error puts the sets it made first.
-    std::vector<ResultSet>* setsOfFailed_ = nullptr;
     void RunInner(const std::string& sql, std::vector<Param>& params, BatchResult& out);
     [[noreturn]] void Throw(const Stmt& st, const std::string& stmtText);
     void RunBatch(Batch& b, const std::string& text, std::vector<Param>& params, BatchResult& out);
@@ -759,6 +781,7 @@ private:
     const std::function<void(int64_t)>* observer_ = nullptr;
     int64_t rowsTold_ = 0;   // rows the call has had, for the observer
     int libraryVersion_ = 0;
+    bool libraryOwned_ = true;   // this role may make or change the library
     std::map<std::string, ServerTable> tables_;   // by lower name
     // The names of the tables' columns by table oid, for a result's columns.
     std::map<Oid, std::pair<std::string, std::map<int, std::string>>> origins_;
@@ -984,10 +1007,22 @@ void PgSession::ReadLibraryVersion() {
         PGresult* back = PQexec(conn_, "ROLLBACK");
         PQclear(back);
     }
+    // Whether this role may make or change the library: none there yet, or
+    // the role is (a member of) the one that owns it.
+    r = PQexec(conn_, "SELECT COALESCE((SELECT pg_has_role(nspowner, 'USAGE') FROM pg_namespace WHERE nspname = 'tsql'), true)");
+    libraryOwned_ = PQresultStatus(r) != PGRES_TUPLES_OK || PQgetvalue(r, 0, 0)[0] == 't';
+    PQclear(r);
 }
 
 void PgSession::BringToTextRule() {
     if (!TextRulePending()) return;
+    // A role that does not own the library (a console's, given only what its
+    // work needs) works with it as it stands: the set's owner brings it up to
+    // date at its next connection.
+    if (!libraryOwned_) {
+        libraryVersion_ = kServerLibraryVersion;
+        return;
+    }
     const bool own = tranCount_ == 0;
     if (own) Plain("BEGIN");
     try {
@@ -1326,7 +1361,8 @@ void PgSession::LoadRows(const std::string& table, const std::vector<std::string
         if (PQresultStatus(ix) == PGRES_TUPLES_OK)
             for (int i = 0; i < PQntuples(ix); ++i) setAside.push_back({PQgetvalue(ix, i, 0), PQgetvalue(ix, i, 1)});
         PQclear(ix);
-        for (const SetAside& a : setAside) Run(a.drop, {}, nullptr, nullptr, statement);
+        // (unguarded: a failure here or below ends the whole transaction)
+        for (const SetAside& a : setAside) Run(a.drop, {}, nullptr, nullptr, statement, false);
     }
     PGresult* r = PQexec(conn_, statement.c_str());
     std::string failure, failState, failDetail;
@@ -1396,7 +1432,7 @@ void PgSession::LoadRows(const std::string& table, const std::vector<std::string
         const Mapped m = MapError(failState, failure, failDetail, name, {});
         Raise(m.english, statement, m.number, failState);
     }
-    for (const SetAside& a : setAside) Run(a.make, {}, nullptr, nullptr, statement);
+    for (const SetAside& a : setAside) Run(a.make, {}, nullptr, nullptr, statement, false);
     // An IDENTITY column numbers on after the largest value put in, as after
     // explicit values in T-SQL.
     const std::string identity = IdentityColumn(name);
@@ -1405,8 +1441,19 @@ void PgSession::LoadRows(const std::string& table, const std::vector<std::string
         std::vector<Bound> binds{{false, quoted}, {false, identity}};
         Run("SELECT setval(pg_get_serial_sequence($1, $2), " + max + ") FROM " + quoted + " HAVING " + max +
                 " IS NOT NULL",
-            binds, nullptr, nullptr, statement);
+            binds, nullptr, nullptr, statement, false);
     }
+    // The planner's figures of the table are those of the rows now in it:
+    // the server's own gathering comes only a while after the commit, and
+    // until then a query over a large table is planned as over an empty one.
+    // (Only the table's owner may gather them; for another role they wait
+    // for the server's own gathering.)
+    const char* values[1] = {quoted.c_str()};
+    PGresult* own = PQexecParams(conn_, "SELECT pg_has_role(relowner, 'USAGE') FROM pg_class WHERE oid = $1::regclass",
+                                 1, nullptr, values, nullptr, nullptr, 0);
+    const bool owner = PQresultStatus(own) == PGRES_TUPLES_OK && PQntuples(own) == 1 && PQgetvalue(own, 0, 0)[0] == 't';
+    PQclear(own);
+    if (owner) Plain("ANALYZE " + quoted);
 }
 
 // The table and column each result column is read from (what writing a
@@ -1495,7 +1542,9 @@ std::string Writer::Cast(const std::string& sql, const SType& from, const SType&
     if (from.IsNumeric() && to.ty == Ty::DateTime)
         return "tsql.ticks(timestamp '1900-01-01' + (" + sql + ")::double precision * interval '1 day')::" + PgType(to);
     const std::string small = to.ty == Ty::Int ? BaseName(to.name) : std::string();
-    if ((small == "tinyint" || small == "smallint") && from.ty != Ty::Text && from.ty != Ty::DateTime) {
+    if ((small == "tinyint" || small == "smallint") && from.ty == Ty::Text)
+        return "tsql.narrow((" + sql + ")::text, '" + small + "')::" + PgType(to);
+    if ((small == "tinyint" || small == "smallint") && from.ty != Ty::DateTime) {
         // Past the type's range T-SQL names the value.
         const std::string v = from.ty == Ty::Float  ? "(" + sql + ")::double precision"
                               : from.ty == Ty::Int   ? "(" + sql + ")::bigint"
@@ -1526,15 +1575,45 @@ std::string Writer::Cast(const std::string& sql, const SType& from, const SType&
         }
         return r;
     }
-    if (to.ty == Ty::DateTime && PgType(to) == "tsql.datetime")
+    if (to.ty == Ty::DateTime && PgType(to) == "tsql.datetime") {
+        // A text given as a parameter or written in the statement is read
+        // here, by the rule a file reads texts with (an empty text is
+        // 1900-01-01): the server meets a date-time constant that its plan
+        // can use (an index's range, the rows it expects), not a text cast
+        // again on every row. A text that is no date is left to the server's
+        // cast, which refuses it.
+        if (from.ty == Ty::Text) {
+            auto stamp = [](DateParts p, std::string& out) {
+                if (!RoundToTicks(p)) return false;
+                char buf[40];
+                std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", p.y, p.mo, p.d, p.h, p.mi, p.s, p.ms);
+                out = buf;
+                return true;
+            };
+            DateParts p;
+            std::string at;
+            if (sql.size() > 7 && sql[0] == '$' && sql.compare(sql.size() - 6, 6, "::text") == 0) {
+                const std::string number = sql.substr(1, sql.size() - 7);
+                const size_t n = number.find_first_not_of("0123456789") == std::string::npos ? std::stoul(number) : 0;
+                if (n > 0 && n <= binds.size() && !binds[n - 1].null && TextToDate(binds[n - 1].text, p) &&
+                    stamp(p, at)) {
+                    binds[n - 1].text = at;
+                    return "$" + number + "::tsql.datetime";
+                }
+            } else if (sql.size() >= 2 && sql.front() == '\'' && sql.back() == '\'') {
+                std::string text;
+                for (size_t i = 1; i + 1 < sql.size(); ++i) {
+                    text += sql[i];
+                    if (sql[i] == '\'' && sql[i + 1] == '\'') ++i;
+                }
+                if (PgText(text) == sql && TextToDate(text, p) && stamp(p, at)) return PgText(at) + "::tsql.datetime";
+            }
+        }
         return "tsql.ticks(CAST(" + sql + " AS timestamp))::tsql.datetime";
+    }
     if (to.ty == Ty::DateTime && PgType(to) == "tsql.smalldatetime")   // to the nearest minute
         return "date_trunc('minute', CAST(" + sql + " AS timestamp) + interval '30 seconds')::tsql.smalldatetime";
     if (to.ty == Ty::Bit) return "(CASE WHEN (" + sql + ") IS NULL THEN NULL WHEN (" + sql + ") <> 0 THEN 1 ELSE 0 END)::tsql.bit";
-    if (from.ty == Ty::Num && to.ty == Ty::Num && to.prec > 0 && to.prec - to.scale < from.prec - from.scale)
-        // (only where the whole digits shrink: another cast cannot overflow)
-        return "CAST(tsql.decimal_fit(" + sql + ", " + std::to_string(to.prec) + ", " + std::to_string(to.scale) +
-               ") AS " + PgType(to) + ")";
     return "CAST(" + sql + " AS " + PgType(to) + ")";
 }
 
@@ -1796,6 +1875,13 @@ std::string Writer::Expr_(const Expr& e, SType& t) {
             if (it == styles.end()) Unsupported("CONVERT style " + style);
             return Cast("to_char(" + a + ", " + PgText(it->second) + ")", Simple(Ty::Text, "varchar"), t);
         }
+        if (from.ty == Ty::Num && t.ty == Ty::Num && t.prec > 0 && t.prec - t.scale < from.prec - from.scale &&
+            (e.a[0].k == EK::Num || e.a[0].k == EK::Column || e.a[0].k == EK::Var || e.a[0].k == EK::Param))
+            // A value given fewer whole digits than it has is refused in T-SQL's words for a cast of a
+            // decimal (only where the digits shrink, and of a value read as it is: an expression's
+            // overflow is the server's own, the same error in the words for an expression).
+            return "CAST(tsql.decimal_fit(" + a + ", " + std::to_string(t.prec) + ", " + std::to_string(t.scale) + ") AS " +
+                   PgType(t) + ")";
         return Cast(a, from, t);
     }
     case EK::Case: {
@@ -1903,9 +1989,7 @@ std::string Writer::Expr_(const Expr& e, SType& t) {
         SType at;
         const std::string a = Expr_(e.a[0], at);
         t = at;
-        const std::string c = Lower(e.s);
-        if (c.find("_cs_") != std::string::npos || c.find("_bin") != std::string::npos) return "(" + a + " COLLATE \"C\")";
-        return "(" + a + " COLLATE tsql.ci_as)";
+        return "(" + a + " COLLATE " + PgCollation(e.s) + ")";
     }
     case EK::Default: return "DEFAULT";
     case EK::Star: Unsupported("* here");
@@ -3056,6 +3140,11 @@ std::string PgSession::CreateTable(const Stmt& st, std::vector<Bound>& binds) {
 
 std::string PgSession::ColumnSql(const ColumnDef& c) {
     std::string sql = PgQuote(c.name) + " " + PgType(c.type);
+    if (c.type.ty == Ty::Text && !c.collate.empty()) {
+        // A column's own rule instead of the account set's.
+        sql.resize(std::min(sql.size(), sql.find(" COLLATE ")));
+        sql += " COLLATE " + PgCollation(c.collate);
+    }
     {
         if (c.identity)
             sql += " GENERATED BY DEFAULT AS IDENTITY (START WITH " + std::to_string(c.seed) + ")";
@@ -3229,8 +3318,8 @@ PgSession::Flow PgSession::RunStmt(const Stmt& st, const std::string& text, Batc
         }
     } catch (const vb::Error& e) {
         errorNumber = lastError_.number;
-        if (tryDepth_ > 0 || st.k == SK::Block || st.k == SK::TryCatch || !EndsStatementOnly(lastError_)) throw;
-        if (xactAbort_) {
+        if (tryDepth > 0 || st.k == SK::Block || st.k == SK::TryCatch || !EndsStatementOnly(lastError_)) throw;
+        if (xactAbort) {
             // XACT_ABORT ON: the batch ends and its transaction is rolled back.
             if (tranCount_ > 0) {
                 const SqlError keep = lastError_;
@@ -3239,8 +3328,8 @@ PgSession::Flow PgSession::RunStmt(const Stmt& st, const std::string& text, Batc
             }
             throw;
         }
-        if (errorsGo_ != ErrorsGo::Raised) out.errors.push_back(PlacedError{out.sets.size(), lastError_});
-        else if (!pending_) pending_ = Pending{lastError_, e};
+        if (errorsGo != ErrorsGo::Raised) out.errors.push_back(PlacedError{out.sets.size(), lastError_});
+        else if (!pending) pending = Pending{lastError_, e};
         return Flow::Next;
     }
 }
@@ -3256,7 +3345,7 @@ PgSession::Flow PgSession::RunStmtOnce(const Stmt& st, const std::string& text, 
     case SK::Empty:
     case SK::Print: return Flow::Next;
     case SK::SetOption:
-        if (st.word == "xact_abort") xactAbort_ = st.proc == "on";
+        if (st.word == "xact_abort") xactAbort = st.proc == "on";
         if (st.word == "datefirst" && st.cond) {
             // SET DATEFIRST: the first day of the week for the rest of the connection.
             const vb::Variant v = Scalar(*st.cond, stmtText);
@@ -3329,18 +3418,18 @@ PgSession::Flow PgSession::RunStmtOnce(const Stmt& st, const std::string& text, 
         // An error in the TRY block goes to the CATCH block, which reads it by ERROR_MESSAGE() and the like.
         SqlError caught;
         try {
-            ++tryDepth_;
+            ++tryDepth;
             const Flow fl = RunStmt(st.body[0], text, out);
-            --tryDepth_;
+            --tryDepth;
             return fl;
         } catch (const vb::Error&) {
-            --tryDepth_;
+            --tryDepth;
             // A link to the server lost ends the batch: no CATCH block runs on it.
             if (PQstatus(conn_) == CONNECTION_BAD) throw;
             caught = lastError_;
         }
         // With XACT_ABORT ON an error leaves the transaction to be rolled back only.
-        doomed = doomed || (xactAbort_ && tranCount_ > 0);
+        doomed = doomed || (xactAbort && tranCount_ > 0);
         catching.push_back(caught);
         errorNumber = caught.number;
         try {
@@ -3377,7 +3466,7 @@ PgSession::Flow PgSession::RunStmtOnce(const Stmt& st, const std::string& text, 
                 make += (i ? ", " : "") + PgQuote(h.name) + " " + PgType(t);
             }
             Run(make + ")", {}, nullptr, nullptr, stmtText);
-            Forget();
+            Forget(name);
             rowCount = out.rowsAffected = Run("INSERT INTO " + PgQuote(name) + " " + sql, binds, nullptr, nullptr, stmtText);
             return Flow::Next;
         }
@@ -3500,10 +3589,10 @@ PgSession::Flow PgSession::RunStmtOnce(const Stmt& st, const std::string& text, 
         return Flow::Next;
     }
     case SK::CreateTable: {
-        Forget();
+        Forget(st.target.back());
         Run(CreateTable(st, binds), binds, nullptr, nullptr, stmtText);
         MarkWide(st.target.back(), st.coldefs, stmtText);
-        Forget();
+        Forget(st.target.back());
         return Flow::Next;
     }
     case SK::CreateIndex: {
@@ -3558,7 +3647,8 @@ PgSession::Flow PgSession::RunStmtOnce(const Stmt& st, const std::string& text, 
         const std::string table = t->name;
         Run("ALTER TABLE " + t->Sql() + " " + actions, {}, nullptr, nullptr, stmtText);
         if (st.word == "ADD") MarkWide(table, st.coldefs, stmtText);
-        Forget();
+        Forget(table);
+        Forget(st.target.back());
         return Flow::Next;
     }
     case SK::CreateView: {
@@ -3582,8 +3672,10 @@ PgSession::Flow PgSession::RunStmtOnce(const Stmt& st, const std::string& text, 
                 if (st.ifExists) continue;
                 Raise("no such table: " + n.back(), stmtText, 3701);
             }
+            const std::string dropped = t->name;
             Run((st.word == "view" ? "DROP VIEW " : "DROP TABLE ") + t->Sql(), {}, nullptr, nullptr, stmtText);
-            Forget();
+            Forget(dropped);
+            Forget(n.back());
         }
         return Flow::Next;
     }
@@ -3630,17 +3722,17 @@ void PgSession::Throw(const Stmt& st, const std::string& stmtText) {
 // the inner one's (one that ends the batch ends this one too). An inner
 // batch that fails (under TRY) still hands on the sets it made before its error.
 void PgSession::RunInner(const std::string& sql, std::vector<Param>& params, BatchResult& out) {
-    const bool placed = errorsGo_ != ErrorsGo::Raised && tryDepth_ == 0;
-    std::vector<ResultSet>* const outerSink = std::exchange(setsOfFailed_, &out.sets);
+    const bool placed = errorsGo != ErrorsGo::Raised && tryDepth == 0;
+    std::vector<ResultSet>* const outerSink = std::exchange(setsOfFailed, &out.sets);
     BatchResult inner;
     try {
         inner = Execute(sql, params, placed ? ErrorsGo::InPlace : ErrorsGo::Raised);
     } catch (...) {
-        setsOfFailed_ = outerSink;
+        setsOfFailed = outerSink;
         Forget();
         throw;
     }
-    setsOfFailed_ = outerSink;
+    setsOfFailed = outerSink;
     Forget();
     const size_t base = out.sets.size();
     for (ResultSet& rs : inner.sets) out.sets.push_back(std::move(rs));
@@ -3747,15 +3839,15 @@ BatchResult PgSession::Execute(std::string_view tsql, std::vector<Param>& params
         ~Keep() {
             s.vars = std::move(vars);
             s.positional = std::move(positional);
-            s.pending_ = std::move(pending);
-            s.errorsGo_ = go;
-            s.setsOfFailed_ = sink;
+            s.pending = std::move(pending);
+            s.errorsGo = go;
+            s.setsOfFailed = sink;
         }
-    } keep{*this, vars, positional, std::move(pending_), errorsGo_, setsOfFailed_};
-    pending_.reset();
-    errorsGo_ = errors;
+    } keep{*this, vars, positional, std::move(pending), errorsGo, setsOfFailed};
+    pending.reset();
+    errorsGo = errors;
     // This batch's own sink is for batches run inside it.
-    std::vector<ResultSet>* const sink = std::exchange(setsOfFailed_, nullptr);
+    std::vector<ResultSet>* const sink = std::exchange(setsOfFailed, nullptr);
     BatchResult out;
     auto handOn = [&] {
         if (sink)
@@ -3795,10 +3887,10 @@ BatchResult PgSession::Execute(std::string_view tsql, std::vector<Param>& params
                             lastError_.message + (statement.empty() ? "" : "\nSQL: " + statement));
         }
     }
-    if (pending_) {
-        lastError_ = pending_->error;
+    if (pending) {
+        lastError_ = pending->error;
         handOn();
-        throw vb::Error(pending_->raised);
+        throw vb::Error(pending->raised);
     }
     return out;
 }

@@ -698,7 +698,7 @@ const char* const kConversionWait =
 const char* const kRuleBusy =
     "账套须先改用新的文本比较规则才能写入，但另一个程序一直占用该账套，未能写入，请待其结束后再试。";
 
-struct Session::Impl {
+struct Session::Impl : ErrorFlow {
     Session* self = nullptr;
     sqlite3* db = nullptr;
     SqlError lastError;
@@ -1042,8 +1042,6 @@ struct Session::Impl {
 
     // SET DATEFIRST: the first day of the week, 7 (Sunday) as the server's language has it.
     int dateFirst = 7;
-    // The errors CATCH blocks are handling, innermost last.
-    std::vector<SqlError> catching;
 
     const TableSchema* LookupTable(const std::string& name) {
         std::string key = Lower(name);
@@ -1995,8 +1993,6 @@ struct Session::Impl {
         }
     }
 
-    // An error in TRY under XACT_ABORT ON left the transaction uncommittable (XACT_STATE() -1).
-    bool doomed = false;
     void BeginTran(const std::string& text) {
         SyncTransaction();
         if (tranCount == 0 && sqlite3_get_autocommit(db)) Exec("BEGIN", text);
@@ -2063,24 +2059,7 @@ struct Session::Impl {
     }
 
     // ------------------------------------------------------------ errors that end a statement
-    // With XACT_ABORT OFF, T-SQL ends only the statement for an error it
-    // counts among those (arithmetic, a key or constraint broken, a text
-    // too long, a subquery of many rows, RAISERROR) and goes on with the
-    // next; any other error ends the batch. The first such error is raised
-    // when the batch is done, so a caller sees it as it sees any other.
-    bool xactAbort = false;
-    int tryDepth = 0;   // inside BEGIN TRY every error goes to the CATCH block
-    struct Pending {
-        SqlError error;
-        vb::Error raised;
-    };
-    std::optional<Pending> pending;
-    ErrorsGo errorsGo = ErrorsGo::Raised;   // of the batch running
-    // Where a batch run inside another that raises its error puts the sets it made first.
-    std::vector<ResultSet>* setsOfFailed = nullptr;
-
-    // @@ERROR: the number of the error of the statement run last, 0 when it succeeded.
-    int errorNumber = 0;
+    // (see ErrorFlow)
     static bool Compound(SK k) { return k == SK::Block || k == SK::TryCatch || k == SK::If || k == SK::While; }
 
     [[gnu::hot]] Flow RunStmt(Stmt& st, Frame& f) {

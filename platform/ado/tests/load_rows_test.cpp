@@ -111,6 +111,22 @@ TEST_P(LoadRows, GiveTheRowsAnInsertGives) {
     EXPECT_EQ(cn->Execute("select count(*) from t_Load where FID = 10")->Value(0).ToLong(), 1);
 }
 
+// On a server the table's planner figures are those of the rows loaded, as
+// soon as the load has put them in (not when the server next gathers them).
+TEST_P(LoadRows, LeaveTheServersFiguresOfTheRowsLoaded) {
+    if (!GetParam()) GTEST_SKIP() << "a file keeps no such figures";
+    std::vector<std::vector<vb::Variant>> many;
+    for (int i = 1; i <= 500; ++i)
+        many.push_back({vb::Variant(i), vb::Variant(i % 7), vb::Variant(0), vb::Variant(1.5), vb::Variant::Null(),
+                        vb::Variant::Null(), vb::Variant("n" + std::to_string(i)), vb::Variant::Null()});
+    cn->BeginTrans();
+    Rows rows(many);
+    cn->Session().LoadRows("t_Load", kColumns, rows);
+    cn->CommitTrans();
+    EXPECT_EQ(db->Value("SELECT reltuples::bigint FROM pg_class WHERE relname = 't_Load'"), "500");
+    EXPECT_EQ(db->Value("SELECT count(*) FROM pg_stats WHERE tablename = 't_Load' AND attname = 'FSmall'"), "1");
+}
+
 TEST_P(LoadRows, AValueItsColumnCannotTakeFailsTheLoad) {
     cn->BeginTrans();
     Rows rows({{vb::Variant(1), vb::Variant(1), vb::Variant(0), vb::Variant(1.5), vb::Variant(2.5), vb::Variant::Null(),
@@ -121,6 +137,26 @@ TEST_P(LoadRows, AValueItsColumnCannotTakeFailsTheLoad) {
     if (cn->InTransaction()) cn->RollbackTrans();
     auto rs = cn->Execute("select count(*) from t_Load");
     EXPECT_EQ(rs->Value(0).ToLong(), 0);
+}
+
+// The key's index, set aside during the load on a server, is made again
+// after it: rows that break the key fail the load as a whole, and the key
+// still holds for what comes after.
+TEST_P(LoadRows, RowsThatBreakTheKeyFailTheLoadAndTheKeyStays) {
+    cn->BeginTrans();
+    Rows rows({{vb::Variant(5), vb::Variant(1), vb::Variant(0), vb::Variant(1.5), vb::Variant(2.5), vb::Variant::Null(),
+                vb::Variant("first"), vb::Variant(1.0)},
+               {vb::Variant(5), vb::Variant(2), vb::Variant(0), vb::Variant(1.5), vb::Variant(2.5), vb::Variant::Null(),
+                vb::Variant("second"), vb::Variant(1.0)}});
+    EXPECT_THROW(cn->Session().LoadRows("t_Load", kColumns, rows), vb::Error);
+    // Whatever the failed load left of the transaction is kept.
+    if (cn->InTransaction()) cn->CommitTrans();
+    EXPECT_EQ(cn->Execute("select count(*) from t_Load")->Value(0).ToLong(), 0);
+    Exec("set identity_insert t_Load on");
+    Exec("insert t_Load (FID, FName) values (5, N'once')");
+    EXPECT_THROW(Exec("insert t_Load (FID, FName) values (5, N'twice')"), vb::Error);
+    Exec("set identity_insert t_Load off");
+    EXPECT_EQ(cn->Execute("select count(*) from t_Load where FID = 5")->Value(0).ToLong(), 1);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/ado/sqlsafe.h"
 #include "platform/ado/tests/ado_fixture.h"
 #include "platform/ado/tests/both_targets.h"
 #include "platform/tsql/tsql.h"
@@ -144,6 +145,35 @@ TEST_P(BothTargets, ParametersAreBoundNeverSpliced) {
                                                    vb::Variant("o'brien'); DROP TABLE T_P; --")));
     sel->Parameters()->Append(sel->CreateParameter("", ado::adInteger, ado::adParamInput, 0, vb::Variant(1)));
     EXPECT_EQ(sel->Execute()->Value("n").ToLong(), 1);
+}
+
+// A date given as a text parameter and met by a datetime column is read by
+// T-SQL's rule of texts on both targets: each of its forms finds the same
+// rows, and a text that is no date is refused.
+TEST_P(BothTargets, DatesGivenAsTextParametersFindTheSameRows) {
+    Exec("create table t_D (FID int, FD datetime)");
+    Exec("insert t_D values (1, '2024-03-04 23:59:59.997'), (2, '2024-03-05 00:00:00'), (3, '2024-03-05 10:11:12'), "
+         "(4, '2024-03-06 00:00:00')");
+    auto count = [&](const std::string& from, const std::string& until) {
+        return ado::Query(*cn, "select count(*) from t_D where FD >= ? and FD < ?", {vb::Variant(from), vb::Variant(until)})
+            ->Value(0)
+            .ToLong();
+    };
+    const std::pair<const char*, const char*> ranges[] = {
+        {"2024-03-05", "2024-03-06"}, {"2024/03/05", "2024/03/06"}, {"20240305", "20240306"},
+        {"2024-03-05 00:00:00", "2024-03-05 23:59:59.999"}, {"Mar 5 2024", "Mar 6 2024"}, {"3/5/2024", "3/6/2024"}};
+    for (const auto& [from, until] : ranges) EXPECT_EQ(count(from, until), 2) << from << " .. " << until;
+    // 23:59:59.999 is 00:00:00 of the next day at T-SQL's ticks.
+    EXPECT_EQ(ado::Query(*cn, "select count(*) from t_D where FD <= ?", {vb::Variant("2024-03-04 23:59:59.999")})
+                  ->Value(0)
+                  .ToLong(),
+              2);
+    EXPECT_THROW(count("no date", "2024-03-06"), vb::Error);
+    // A blank text, given or written, is T-SQL's day zero.
+    auto rs = ado::Query(*cn, "select count(*) from t_D where FD > ? and FD > ''", {vb::Variant(" ")});
+    EXPECT_EQ(rs->Value(0).ToLong(), 4);
+    rs = Query("select convert(varchar(19), isnull(cast(null as datetime), ''), 120) as d");
+    EXPECT_EQ(rs->Value("d").Str(), "1900-01-01 00:00:00");
 }
 
 // A NULL (or Empty) given as a parameter goes into a column of any type, and

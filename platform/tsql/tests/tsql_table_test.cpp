@@ -40,6 +40,7 @@ struct Case {
     std::string section;   // the heading of the part of the table it is in
     int line = 0;
     std::string use;     // another case whose setup and text run first
+    std::string fileOnly;   // why the case is the file's alone ("--- file only <why>")
     std::string setup;
     std::string sql;
     std::vector<std::string> params;
@@ -121,6 +122,11 @@ std::vector<Case> LoadCases() {
             section = w.empty() ? "" : w[0];
             if (section == "use") {
                 cases.back().use = line.substr(line.find("use") + 4);
+                section.clear();
+                continue;
+            }
+            if (section == "file" && w.size() > 2 && w[1] == "only") {
+                cases.back().fileOnly = line.substr(line.find("only") + 5);
                 section.clear();
                 continue;
             }
@@ -386,7 +392,7 @@ std::vector<Case> ServerCases() {
     std::vector<Case> out;
     const char* all = std::getenv("QEL_TEST_PG_ALL_CASES");   // a developer's look at the rest
     for (const Case& c : AllCases())
-        if ((all && *all) || !ServerPending().count(c.name)) out.push_back(c);
+        if (c.fileOnly.empty() && ((all && *all) || !ServerPending().count(c.name))) out.push_back(c);
     return out;
 }
 

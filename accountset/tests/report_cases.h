@@ -1,0 +1,23 @@
+#pragma once
+// The stock report procedures with the filters of their forms, for the
+// switches that change their columns, and the fields each report names.
+#include <QDate>
+
+#include <string>
+#include <vector>
+
+namespace accountset::testing {
+
+using Columns = std::vector<std::string>;
+
+struct ReportCase {
+    const char* name;
+    const char* procedure;
+    std::string paraString;
+    const Columns* columns;
+};
+
+// The cases for an account set made for `today`.
+std::vector<ReportCase> ReportCases(const QDate& today);
+
+}  // namespace accountset::testing

@@ -1,0 +1,378 @@
+// Every area report's data server on a scale-100 account set on a PostgreSQL
+// server, called as the report calls it (its filter, the login's property
+// string, the rows read through the record set it returns), against one
+// statement written by hand for the server that gives the same rows, run on
+// the same server through raw libpq (its rows kept in libpq's result, each
+// value read); beside them the same report on a file account set made for
+// the same day and scale. The three are timed in turn in each iteration.
+// Before timing, the report on the server must give the statement's columns,
+// the same number of rows and the same sum of every numeric column, and the
+// same rows and sums as on the file.
+//
+// Both sets are made by the benchmark (`acctset create --server ... --scale
+// 100` and `acctset create <file> --scale 100`) for yesterday, so that both
+// hold the same rows (a set made for today holds the till sales up to the
+// moment it was made); the reports ask for the last 30 days. The server set
+// lives on the cluster of bench/pgcluster.h; the file is kept in
+// $QEL_BENCH_DATA (else the build folder's bench_data).
+//
+// The console keeps one connection to its account set: the server's reports
+// run on the application context's connection. The file's report opens its
+// file for each call (the context holds the server), as a report does on a
+// set other than the login's.
+//
+// QEL_BENCH_SQL=<case> prints that case's statement instead.
+//
+// Counters: ratio (server over statement, the median of the iterations),
+// file_ratio (server over file), each side's median time, rows, and the
+// load average over the last minute when the case ended.
+#include <benchmark/benchmark.h>
+#include <libpq-fe.h>
+
+#include <QDate>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "accountset/accountset.h"
+#include "bench/pgcluster.h"
+#include "bench/reportdata/anchors.h"
+#include "bench/reportdata/anchors_pg.h"
+#include "bench/reportdata/tally.h"
+#include "outside/common/appcontext.h"
+#include "outside/common/props.h"
+#include "platform/ado/ado.h"
+#include "platform/com/factory.h"
+#include "platform/com/names.h"
+#include "platform/trellis/dictionary.h"
+#include "platform/vb/error.h"
+
+namespace {
+
+using rdbench::Case;
+using rdbench::ReadReport;
+using rdbench::Tally;
+using vb::Variant;
+
+constexpr int kScale = 100;
+
+// The day both sets are made for.
+std::string MadeFor() { return QDate::currentDate().addDays(-1).toString("yyyy-MM-dd").toStdString(); }
+
+std::string Props(const std::string& connection) {
+    outside::LoginProps p;
+    p.connection = connection;
+    p.userName = "administrator";
+    p.userID = accountset::kAdminUserId;
+    return outside::BuildPropsString(p);
+}
+
+struct Sets {
+    std::string fileProps, serverProps;
+    std::unique_ptr<qel::test::PgDatabase> db;
+    PGconn* raw = nullptr;
+    std::set<Oid> numericTypes;   // the result types whose values are numbers (domains too)
+};
+
+Sets& TheSets() {
+    static Sets s = [] {
+        Sets s;
+        accountset::CreateOptions options;
+        options.scale = kScale;
+        options.today = MadeFor();
+        const char* dir = std::getenv("QEL_BENCH_DATA");
+        const std::filesystem::path folder = dir && *dir ? dir : QEL_BENCH_DATA_DIR;
+        const std::string file = (folder / ("scale" + std::to_string(kScale) + "-" + options.today + ".db")).string();
+        if (!std::filesystem::exists(file)) {
+            std::filesystem::create_directories(folder);
+            const std::string part = file + ".making";
+            std::filesystem::remove(part);
+            accountset::Create(part, options);
+            std::filesystem::rename(part, file);
+        }
+        s.fileProps = Props(accountset::ConnectionText(file) + ";Mode=Read");
+        s.db = std::make_unique<qel::test::PgDatabase>(bench::PgServer(), "bench_reports");
+        const auto t0 = std::chrono::steady_clock::now();
+        accountset::CreateInDatabase(s.db->ConnectionText(), options);
+        std::fprintf(stderr, "server set made in %.1f s\n",
+                     std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        s.serverProps = Props(s.db->ConnectionText());
+        std::string info;
+        for (const auto& [k, v] : s.db->Keywords()) info += k + "='" + v + "' ";
+        s.raw = PQconnectdb(info.c_str());
+        if (PQstatus(s.raw) != CONNECTION_OK) throw std::runtime_error(PQerrorMessage(s.raw));
+        PGresult* r = PQexec(s.raw,
+                             "SELECT oid FROM pg_type WHERE oid IN (20, 21, 23, 700, 701, 1700) OR "
+                             "typbasetype IN (20, 21, 23, 700, 701, 1700)");
+        for (int i = 0; i < PQntuples(r); ++i) s.numericTypes.insert(Oid(std::strtoul(PQgetvalue(r, i, 0), nullptr, 10)));
+        PQclear(r);
+        // The console's login: its connection serves the server's reports.
+        outside::AppContextHolder::Instance()->NewContext(s.serverProps);
+        return s;
+    }();
+    return s;
+}
+
+// The load average over the last minute when the case ended.
+void CountLoad(benchmark::State& state) {
+    double load[1] = {0};
+    if (getloadavg(load, 1) == 1) state.counters["load"] = load[0];
+}
+
+// The statement through libpq: $1 the range's first moment, $2 the first
+// moment after it; every value of every row read.
+Tally ReadStatement(const std::string& sql, std::string& error, const std::string& from = rdbench::From(),
+                    const std::string& until = rdbench::Until()) {
+    Sets& s = TheSets();
+    Tally t;
+    const char* values[2] = {from.c_str(), until.c_str()};
+    const int params = sql.find("$2") != std::string::npos ? 2 : sql.find("$1") != std::string::npos ? 1 : 0;
+    PGresult* r = PQexecParams(s.raw, sql.c_str(), params, nullptr, values, nullptr, nullptr, 0);
+    if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+        error = PQresultErrorMessage(r);
+        PQclear(r);
+        return t;
+    }
+    const int n = PQnfields(r), rows = PQntuples(r);
+    std::vector<bool> numeric(size_t(n), false);
+    for (int col = 0; col < n; ++col) {
+        t.columns.push_back(com::FoldName(PQfname(r, col)));
+        numeric[size_t(col)] = s.numericTypes.count(PQftype(r, col)) > 0;
+    }
+    t.sums.assign(size_t(n), 0);
+    double touched = 0;
+    for (int i = 0; i < rows; ++i) {
+        for (int col = 0; col < n; ++col) {
+            if (PQgetisnull(r, i, col)) continue;
+            if (numeric[size_t(col)]) t.sums[size_t(col)] += std::strtod(PQgetvalue(r, i, col), nullptr);
+            else touched += double(PQgetlength(r, i, col));
+        }
+    }
+    t.rows = rows;
+    PQclear(r);
+    benchmark::DoNotOptimize(touched);
+    return t;
+}
+
+// Where two reads differ in columns, rows or sums ("" when they agree).
+std::string Differ(const Tally& a, const Tally& b, const char* what) {
+    if (a.rows != b.rows) return std::string("rows differ from the ") + what + ": " + std::to_string(a.rows) +
+                                 " against " + std::to_string(b.rows);
+    if (a.columns.size() != b.columns.size())
+        return std::string("the ") + what + " has " + std::to_string(b.columns.size()) + " columns, the report " +
+               std::to_string(a.columns.size());
+    for (size_t col = 0; col < a.columns.size(); ++col) {
+        const auto at = std::find(b.columns.begin(), b.columns.end(), a.columns[col]);
+        if (at == b.columns.end()) return std::string("the ") + what + " has no column " + a.columns[col];
+        const double x = a.sums[col], y = b.sums[size_t(at - b.columns.begin())];
+        if (std::fabs(x - y) > 1e-9 * std::max(std::fabs(x), std::fabs(y)) + 2e-4 * double(a.rows) + 1e-4)
+            return a.columns[col] + " sums differ from the " + what + ": " + std::to_string(x) + " against " +
+                   std::to_string(y);
+    }
+    return {};
+}
+
+// The report on the server against the statement and against the file,
+// checked once per case before any is timed.
+std::string Disagreement(const Case& c, const std::string& sql) {
+    Sets& s = TheSets();
+    std::string error;
+    Tally server, file;
+    try {
+        server = ReadReport(c, s.serverProps);
+    } catch (const vb::Error& e) {
+        return "server: " + e.Description();
+    }
+    try {
+        file = ReadReport(c, s.fileProps);
+    } catch (const vb::Error& e) {
+        return "file: " + e.Description();
+    }
+    error = Differ(server, file, "file");
+    if (error.empty() && !sql.empty()) {
+        const Tally stmt = ReadStatement(sql, error);
+        if (error.empty()) error = Differ(server, stmt, "statement");
+        else error = "statement: " + error;
+    }
+    std::fprintf(stderr, "%s: %lld rows%s%s\n", c.name, (long long)server.rows, error.empty() ? "" : ": ",
+                 error.c_str());
+    return error;
+}
+
+double Ms(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// The counters of a case from each iteration's times (hand empty: no
+// statement).
+void Count(benchmark::State& state, const std::vector<double>& hand, const std::vector<double>& server,
+           const std::vector<double>& file, int64_t rows) {
+    if (server.empty()) return;
+    std::vector<double> ratio, fileRatio;
+    for (size_t i = 0; i < server.size(); ++i) {
+        if (!hand.empty()) ratio.push_back(server[i] / hand[i]);
+        fileRatio.push_back(server[i] / file[i]);
+    }
+    if (!ratio.empty()) {
+        state.counters["ratio"] = Median(ratio);
+        state.counters["hand_ms"] = Median(hand);
+    }
+    state.counters["file_ratio"] = Median(fileRatio);
+    state.counters["server_ms"] = Median(server);
+    state.counters["file_ms"] = Median(file);
+    state.counters["rows"] = double(rows);
+    state.SetLabel("ratio = server / hand statement on the server; file_ratio = server / file");
+    CountLoad(state);
+}
+
+void Reports(benchmark::State& state, const Case* c) {
+    Sets& s = TheSets();
+    const std::string sql = rdbench::PgAnchor(c->name, s.raw);
+    if (std::string e = Disagreement(*c, sql); !e.empty()) return state.SkipWithError(e.c_str());
+    std::vector<double> hand, server, file;
+    int64_t rows = 0;
+    std::string error;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        if (!sql.empty()) ReadStatement(sql, error);
+        auto t1 = std::chrono::steady_clock::now();
+        rows = ReadReport(*c, s.serverProps).rows;
+        auto t2 = std::chrono::steady_clock::now();
+        ReadReport(*c, s.fileProps);
+        auto t3 = std::chrono::steady_clock::now();
+        hand.push_back(Ms(t1 - t0));
+        server.push_back(Ms(t2 - t1));
+        file.push_back(Ms(t3 - t2));
+    }
+    Count(state, sql.empty() ? std::vector<double>() : hand, server, file, rows);
+}
+
+// ---------------------------------------------------------------- stock reports
+// The stock query procedures as the stock report data component runs them,
+// on a connection to each set kept for the whole run (bench/accountset/
+// stock_bench.cpp has the same cases on a file). The statement and the
+// procedure give the same rows and the same sum of one column; the server's
+// procedure gives the file's rows and sums.
+struct StockCase {
+    const char* name;
+    const char* proc;
+    std::string (*para)();
+    const char* sumColumn;
+    bool period;   // $1 and $2: the period's first day and the day after its last
+};
+
+std::string Period(const char* report) {
+    return "$BDate$" + rdbench::Day(-30) + "|$EDate$" + rdbench::Day(0) + "|$RptID$" + report + "|";
+}
+
+const StockCase kStock[] = {
+    {"Stock302", "pr_GetReportData302", [] { return std::string("$Stock$1|$RptID$302|"); }, "fqty", false},
+    {"ShelfLife304", "pr_GetReportData304", [] { return std::string("$RptID$304|"); }, "fqty", false},
+    {"MoveSummary10412", "pr_GetReportData10412", [] { return Period("10412"); }, "fendamt", true},
+    {"MoveDetail10413", "pr_GetReportData10413", [] { return Period("10413"); }, "fendqty", true},
+};
+
+com::Ptr<ado::Connection> Connect(const std::string& props) {
+    accountset::RegisterProcedures();
+    auto cn = com::New<ado::Connection>();
+    cn->Open(outside::ConnectionText(props));
+    return cn;
+}
+
+Tally ReadProcedure(ado::Connection& cn, const StockCase& c) {
+    auto cmd = com::New<ado::Command>();
+    cmd->SetActiveConnection(Variant(com::Ptr<ado::Connection>(&cn)));
+    cmd->commandText = c.proc;
+    cmd->commandType = ado::adCmdStoredProc;
+    cmd->commandTimeout = 0;
+    cmd->Parameters()->Append(cmd->CreateParameter("@ReturnMsg", ado::adVarWChar, ado::adParamOutput, 255));
+    cmd->Parameters()->Append(
+        cmd->CreateParameter("@ParaString", ado::adVarWChar, ado::adParamInput, 4000, Variant(c.para())));
+    return rdbench::TallyOf(*cmd->Execute());
+}
+
+// One column's sum, or NaN when the read has no such column.
+double SumOf(const Tally& t, const std::string& column) {
+    const auto at = std::find(t.columns.begin(), t.columns.end(), column);
+    return at == t.columns.end() ? std::nan("") : t.sums[size_t(at - t.columns.begin())];
+}
+
+void Stock(benchmark::State& state, const StockCase* c) {
+    Sets& s = TheSets();
+    const std::string sql = rdbench::PgAnchor(c->name, s.raw);
+    const std::string from = c->period ? rdbench::Day(-30) + " 00:00:00" : "",
+                      until = c->period ? rdbench::Day(1) + " 00:00:00" : "";
+    auto server = Connect(s.serverProps), file = Connect(s.fileProps);
+    std::string error;
+    Tally onServer, onFile, stmt;
+    try {
+        onServer = ReadProcedure(*server, *c);
+        onFile = ReadProcedure(*file, *c);
+    } catch (const vb::Error& e) {
+        return state.SkipWithError(e.Description().c_str());
+    }
+    error = Differ(onServer, onFile, "file");
+    if (error.empty()) {
+        stmt = ReadStatement(sql, error, from, until);
+        const double a = SumOf(onServer, c->sumColumn), b = SumOf(stmt, c->sumColumn);
+        if (!error.empty()) error = "statement: " + error;
+        else if (onServer.rows != stmt.rows)
+            error = "rows differ from the statement: " + std::to_string(onServer.rows) + " against " + std::to_string(stmt.rows);
+        else if (!(std::fabs(a - b) <= 1e-9 * std::fabs(a) + 0.01 * double(onServer.rows)))
+            error = std::string(c->sumColumn) + " sums differ from the statement: " + std::to_string(a) + " against " +
+                    std::to_string(b);
+    }
+    std::fprintf(stderr, "%s: %lld rows%s%s\n", c->name, (long long)onServer.rows, error.empty() ? "" : ": ", error.c_str());
+    if (!error.empty()) return state.SkipWithError(error.c_str());
+    std::vector<double> hand, onS, onF;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        ReadStatement(sql, error, from, until);
+        auto t1 = std::chrono::steady_clock::now();
+        ReadProcedure(*server, *c);
+        auto t2 = std::chrono::steady_clock::now();
+        ReadProcedure(*file, *c);
+        auto t3 = std::chrono::steady_clock::now();
+        hand.push_back(Ms(t1 - t0));
+        onS.push_back(Ms(t2 - t1));
+        onF.push_back(Ms(t3 - t2));
+    }
+    Count(state, hand, onS, onF, onServer.rows);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // With QEL_BENCH_SQL naming a case, nothing is timed: its statement, as
+    // written for the server set, is printed (to study its plan).
+    if (const char* name = std::getenv("QEL_BENCH_SQL")) {
+        std::printf("%s\n", rdbench::PgAnchor(name, TheSets().raw).c_str());
+        return 0;
+    }
+    for (const Case& c : rdbench::Cases())
+        benchmark::RegisterBenchmark(("BM_" + std::string(c.name) + "/scale:" + std::to_string(kScale)).c_str(), Reports,
+                                     &c)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(5);
+    for (const StockCase& c : kStock)
+        benchmark::RegisterBenchmark(("BM_" + std::string(c.name) + "/scale:" + std::to_string(kScale)).c_str(), Stock,
+                                     &c)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(5);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
