@@ -517,13 +517,23 @@ std::string MethodFlow10507(sqlite3*) {
                     "FStyleID");
 }
 
+// x rounded half away from zero to places, in whole units of the last place:
+// SQLite's round() prints and reads back each value. A quotient within a
+// hundred-millionth of a unit of a half is taken for the half it stands for.
+std::string Rounded(const std::string& x, int places, const std::string& sign) {
+    const std::string unit = "1" + std::string(size_t(places), '0') + ".0";
+    return "(CAST(" + x + " * " + unit + " + (CASE WHEN " + sign + " < 0 THEN -0.50000001 ELSE 0.50000001 END) AS INTEGER) / " +
+           unit + ")";
+}
+
 std::string PurchaseBills10212(sqlite3*) {
-    const std::string net = "round(e.FAmount / (1 + e.FTaxRate), 2)";
+    const std::string net = Rounded("e.FAmount / (1 + e.FTaxRate)", 2, "e.FAmount");
+    const std::string price = Rounded(net + " / e.FQty", 4, "e.FAmount * e.FQty");
     return "SELECT b.FDate, i.FNumber AS FItemNum, i.FName AS FItemName, i.FModel, IFNULL(a.FName, '') AS FAuxProp, "
            "sup.FNumber AS FSupplyNum, sup.FName AS FSupplyName, bt.FName AS FClassTypeName, b.FBillNo, u.FName AS FUnit, "
            "e.FQty AS FShowQty, u.FName AS FUnitBase, e.FQty, s.FName AS FStockName, br.FName AS FBranchName, b.FNote, "
-           "CASE WHEN e.FQty <> 0 THEN round(" + net + " / e.FQty, 4) ELSE 0 END AS FDiscountPrice, "
-           "CASE WHEN e.FQty <> 0 THEN round(" + net + " / e.FQty, 4) ELSE 0 END AS FDiscountPriceBase, "
+           "CASE WHEN e.FQty <> 0 THEN " + price + " ELSE 0 END AS FDiscountPrice, "
+           "CASE WHEN e.FQty <> 0 THEN " + price + " ELSE 0 END AS FDiscountPriceBase, "
            "IFNULL(d.FDiscountAmt, 0) AS FDiscountAmount, " + net + " AS FAmount, e.FAmount - " + net + " AS FTaxAmount, "
            "e.FAmount AS FInTaxAmount FROM t_cc_stockbill b JOIN t_cc_stockbillentry e ON e.FInterID = b.FInterID "
            "JOIN t_ICItem i ON i.FItemID = e.FItemID LEFT JOIN t_MeasureUnit u ON u.FMeasureUnitID = e.FUnitID "

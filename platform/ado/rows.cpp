@@ -92,6 +92,22 @@ void Reap() {
     }
 }
 
+// Hands out the smallest kept block of at least least and at most most
+// bytes; nullptr when none is kept. (The pool's mutex is held.)
+void* TakeKept(LargePool& pool, size_t least, size_t most) {
+    size_t best = pool.kept.size();
+    for (size_t i = 0; i < pool.kept.size(); ++i) {
+        const size_t size = pool.kept[i].size;
+        if (size >= least && size <= most && (best == pool.kept.size() || size < pool.kept[best].size)) best = i;
+    }
+    if (best == pool.kept.size()) return nullptr;
+    const LargePool::Kept k = pool.kept[best];
+    pool.kept.erase(pool.kept.begin() + std::ptrdiff_t(best));
+    pool.keptBytes -= k.size;
+    pool.out.emplace(k.p, k.size);
+    return k.p;
+}
+
 }  // namespace
 
 [[gnu::hot]] void* AllocateLarge(size_t bytes) {
@@ -105,19 +121,7 @@ void Reap() {
     {
         std::lock_guard<std::mutex> lock(pool.mutex);
         // The smallest kept block that fits, unless it is more than twice the size.
-        size_t best = pool.kept.size();
-        for (size_t i = 0; i < pool.kept.size(); ++i) {
-            const size_t size = pool.kept[i].size;
-            if (size >= rounded && size <= 2 * rounded && (best == pool.kept.size() || size < pool.kept[best].size))
-                best = i;
-        }
-        if (best < pool.kept.size()) {
-            const LargePool::Kept k = pool.kept[best];
-            pool.kept.erase(pool.kept.begin() + std::ptrdiff_t(best));
-            pool.keptBytes -= k.size;
-            pool.out.emplace(k.p, k.size);
-            return k.p;
-        }
+        if (void* k = TakeKept(pool, rounded, 2 * rounded)) return k;
     }
     void* p = MapLarge(rounded);
     std::lock_guard<std::mutex> lock(pool.mutex);
@@ -125,18 +129,10 @@ void Reap() {
     return p;
 }
 
-[[gnu::hot]] void FreeLarge(void* p, size_t bytes) {
-    if (!p) return;
-    if (!IsLarge(bytes)) {
-        std::free(p);
-        return;
-    }
-    LargePool& pool = Pool();
-    std::unique_lock<std::mutex> lock(pool.mutex);
-    const auto it = pool.out.find(p);
-    if (it == pool.out.end()) return;   // not ours: nothing to give back
-    const size_t size = it->second;
-    pool.out.erase(it);
+// Keeps a block of the pool's for the next large buffer (one larger than
+// all the pool keeps goes back at once); lock holds the pool's mutex and is
+// let go.
+static void Keep(LargePool& pool, std::unique_lock<std::mutex>& lock, void* p, size_t size) {
     if (size > kKeptBytes) {
         lock.unlock();
         munmap(p, size);
@@ -159,6 +155,21 @@ void Reap() {
     for (const auto& d : dropped) munmap(d.p, d.size);
 }
 
+[[gnu::hot]] void FreeLarge(void* p, size_t bytes) {
+    if (!p) return;
+    if (!IsLarge(bytes)) {
+        std::free(p);
+        return;
+    }
+    LargePool& pool = Pool();
+    std::unique_lock<std::mutex> lock(pool.mutex);
+    const auto it = pool.out.find(p);
+    if (it == pool.out.end()) return;   // not ours: nothing to give back
+    const size_t size = it->second;
+    pool.out.erase(it);
+    Keep(pool, lock, p, size);
+}
+
 [[gnu::hot]] void* ResizeLarge(void* p, size_t bytes, size_t newBytes, size_t used) {
     if (!p || !IsLarge(bytes) || !IsLarge(newBytes)) {
         // Into or out of the heap: a new buffer and a copy.
@@ -169,13 +180,33 @@ void Reap() {
     }
     LargePool& pool = Pool();
     size_t size;
+    const size_t rounded = Rounded(newBytes);
+    void* kept = nullptr;
     {
         std::lock_guard<std::mutex> lock(pool.mutex);
         const auto it = pool.out.find(p);
         size = it == pool.out.end() ? 0 : it->second;
+        // A growing buffer has room enough already, or takes the smallest
+        // kept block that holds the new size: its pages are there, where
+        // growing in place would have fresh ones zeroed.
+        if (newBytes > bytes && size >= rounded) return p;
+        if (newBytes > bytes && size) kept = TakeKept(pool, rounded, SIZE_MAX);
     }
-    const size_t rounded = Rounded(newBytes);
+    if (kept) {
+        if (used) std::memcpy(kept, p, std::min(used, newBytes));
+        FreeLarge(p, bytes);
+        return kept;
+    }
     if (size == rounded) return p;
+    if (size > rounded) {
+        // Shrinking: the tail is kept as a block of its own, for the next
+        // buffer that grows (its pages are there; the reaper gives it back
+        // unless it is taken).
+        std::unique_lock<std::mutex> lock(pool.mutex);
+        pool.out[p] = rounded;
+        Keep(pool, lock, static_cast<char*>(p) + rounded, size - rounded);
+        return p;
+    }
     void* q = mremap(p, size, rounded, MREMAP_MAYMOVE);
     if (q == MAP_FAILED) {
         if (rounded < size) return p;   // could not give the tail back: keep it

@@ -601,13 +601,57 @@ bool Finish(sqlite3_context* ctx, Int128 r, const Code& c) {
     return true;
 }
 
-// a + b or a - b: exact at the larger scale, then brought to the result's.
-void AddSub(sqlite3_context* ctx, sqlite3_value** argv, bool minus) {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
-        return sqlite3_result_null(ctx);
+// The decimal an INTEGER or a REAL stands for, at the fewest places up to
+// most: m at k places; false for any other value (the reading at the
+// operand's scale decides). A REAL is the decimal of up to 15 significant
+// digits whose nearest double it is: the only one there is.
+bool ShortDecimal(sqlite3_value* v, int most, int64_t& m, int& k) {
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: m = sqlite3_value_int64(v); k = 0; return true;
+    case SQLITE_FLOAT: {
+        const double x = sqlite3_value_double(v);
+        for (k = 0; k <= most && k <= 22; ++k) {
+            const double r = std::nearbyint(x * kPow10d[k]);
+            if (!(std::fabs(r) < 1e15)) return false;
+            if (r / kPow10d[k] == x) {
+                m = int64_t(r);
+                return true;
+            }
+        }
+        return false;
+    }
+    default: return false;
+    }
+}
+
+// a + b or a - b: exact at the larger scale, then brought to the result's:
+// out at scale places, or false after a result (NULL or an error) is given.
+bool AddSub(sqlite3_context* ctx, sqlite3_value** argv, bool minus, Int128& out, int& scale) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return false;
+    }
     Code c(sqlite3_value_int64(argv[2]));
+    if (c.ls != kOwnScale && c.rs != kOwnScale) {
+        // Numbers of a few places each, as most are: their sum at the places
+        // it needs, within 64 bits, when those are within the result's scale
+        // (it is then exact there, and the same value in the same form).
+        int64_t ma, mb, x, y, r;
+        int ka, kb;
+        if (ShortDecimal(argv[0], c.ls, ma, ka) && ShortDecimal(argv[1], c.rs, mb, kb)) {
+            const int k = std::max(ka, kb);
+            if (k <= c.s && k - ka <= 18 && k - kb <= 18 && !__builtin_mul_overflow(ma, int64_t(Pow10(k - ka)), &x) &&
+                !__builtin_mul_overflow(mb, int64_t(Pow10(k - kb)), &y) &&
+                !(minus ? __builtin_sub_overflow(x, y, &r) : __builtin_add_overflow(x, y, &r)) &&
+                DecimalFits(r, c.p - c.s + k)) {
+                out = r;
+                scale = k;
+                return true;
+            }
+        }
+    }
     Int128 a, b;
-    if (!Operands(ctx, argv, c, a, b)) return;
+    if (!Operands(ctx, argv, c, a, b)) return false;
     const int common = std::max(c.ls, c.rs);
     if (minus) b = -b;
     Int128 x, y, r;
@@ -616,7 +660,7 @@ void AddSub(sqlite3_context* ctx, sqlite3_value** argv, bool minus) {
     } else {
         // Past 38 digits at the larger scale: the exact sum in 256 bits,
         // rounded once to the result's scale.
-        if (common - c.ls > 38 || common - c.rs > 38) return Overflow(ctx, c.money);
+        if (common - c.ls > 38 || common - c.rs > 38) return Overflow(ctx, c.money), false;
         const U256 mx = Mul(Magnitude(a), U128(Pow10(common - c.ls))), my = Mul(Magnitude(b), U128(Pow10(common - c.rs)));
         const bool nx = a < 0, ny = b < 0;
         U256 m;
@@ -632,14 +676,21 @@ void AddSub(sqlite3_context* ctx, sqlite3_value** argv, bool minus) {
             neg = nx;
         }
         U128 q;
-        if (!ScaleDownWide(m, common - c.s, false, q)) return Overflow(ctx, c.money);
+        if (!ScaleDownWide(m, common - c.s, false, q)) return Overflow(ctx, c.money), false;
         r = neg ? -Int128(q) : Int128(q);
     }
-    Finish(ctx, r, c);
+    if (!DecimalFits(r, c.p)) return Overflow(ctx, c.money), false;
+    out = r;
+    scale = c.s;
+    return true;
 }
 
-void FnDecAdd(sqlite3_context* ctx, int, sqlite3_value** argv) { AddSub(ctx, argv, false); }
-void FnDecSub(sqlite3_context* ctx, int, sqlite3_value** argv) { AddSub(ctx, argv, true); }
+bool DecAdd(sqlite3_context* ctx, sqlite3_value** argv, Int128& out, int& scale) {
+    return AddSub(ctx, argv, false, out, scale);
+}
+bool DecSub(sqlite3_context* ctx, sqlite3_value** argv, Int128& out, int& scale) {
+    return AddSub(ctx, argv, true, out, scale);
+}
 
 // a * b: exact, rounded to the result's scale.
 void FnDecMul(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -659,26 +710,210 @@ void FnDecMul(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 void DivideByZero(sqlite3_context* ctx) { sqlite3_result_error(ctx, "Divide by zero error encountered.", -1); }
 
-// a / b: the quotient cut at the result's scale.
-void FnDecDiv(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
-        return sqlite3_result_null(ctx);
-    Code c(sqlite3_value_int64(argv[2]));
-    Int128 a, b;
-    if (!Operands(ctx, argv, c, a, b)) return;
-    if (b == 0) return DivideByZero(ctx);
+// A step's operands, false after a result (NULL or an error) is given.
+bool StepOperands(sqlite3_context* ctx, sqlite3_value** argv, Code& c, Int128& a, Int128& b) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return false;
+    }
+    return Operands(ctx, argv, c, a, b);
+}
+
+// a / b: the quotient cut at the result's scale; false after an error is given.
+bool Quotient(sqlite3_context* ctx, Int128 a, Int128 b, const Code& c, Int128& out) {
+    if (b == 0) {
+        DivideByZero(ctx);
+        return false;
+    }
     // a / 10^ls / (b / 10^rs) * 10^s = a * 10^(s - ls + rs) / b
     const int k = c.s - c.ls + c.rs;
     const bool neg = (a < 0) != (b < 0);
     U128 q, rem;
     if (k >= 0) {
-        if (k > 38 || !Div(Mul(Magnitude(a), U128(Pow10(k))), Magnitude(b), q, rem)) return Overflow(ctx, c.money);
+        if (k > 38 || !Div(Mul(Magnitude(a), U128(Pow10(k))), Magnitude(b), q, rem)) {
+            Overflow(ctx, c.money);
+            return false;
+        }
     } else {
         const Int128 cutA = ScaleDown(a, -k, true);
         q = Magnitude(cutA) / Magnitude(b);
     }
-    if (!Within38(q)) return Overflow(ctx, c.money);
-    Finish(ctx, neg ? -Int128(q) : Int128(q), c);
+    if (!Within38(q) || !DecimalFits(Int128(q), c.p)) {
+        Overflow(ctx, c.money);
+        return false;
+    }
+    out = neg ? -Int128(q) : Int128(q);
+    return true;
+}
+
+void FnDecDiv(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    Code c(sqlite3_value_int64(argv[2]));
+    Int128 a, b, q;
+    if (StepOperands(ctx, argv, c, a, b) && Quotient(ctx, a, b, c, q)) DecimalResult(ctx, q, c.s);
+}
+
+// ROUND(a / b, places, cut) within 64 bits: a * 10^(places - ls + rs) / b
+// rounded once (or cut) is the quotient cut at its scale and then rounded,
+// as the remainder past the places reaches half a unit exactly when the
+// exact quotient's does. False where the steps may pass 64 bits or the
+// result's precision.
+bool RoundedQuotient(Int128 a, Int128 b, const Code& c, int places, bool cut, Int128& out) {
+    const int up = places - c.ls + c.rs;
+    if (b == 0 || places < 0 || places > c.s || c.s - c.ls + c.rs < 0 || up < 0 || up > 18) return false;
+    const U128 ma = Magnitude(a), mb = Magnitude(b);
+    if (ma > UINT64_MAX || mb > UINT64_MAX) return false;
+    const U128 num = ma * U128(Pow10(up));
+    if (num > UINT64_MAX) return false;
+    const uint64_t n = uint64_t(num), d = uint64_t(mb);
+    uint64_t q = n / d;
+    const uint64_t rem = n - q * d;
+    // (At the quotient's own scale there is nothing past it to round.)
+    if (!cut && places < c.s && rem >= d - rem) ++q;
+    // Within the result's precision at its scale: q * 10^(s - places) < 10^p.
+    const int digits = c.p - c.s + places;
+    if (digits < 20 && q >= uint64_t(Pow10(std::max(digits, 0))) - 1) return false;
+    out = (a < 0) != (b < 0) ? -Int128(q) : Int128(q);
+    return true;
+}
+
+// tsql_decdiv(a, b, code, places, cut): ROUND(a / b, places, cut) in one
+// step, the quotient not handed on between the two.
+bool DecDivRound(sqlite3_context* ctx, sqlite3_value** argv, Int128& out, int& scale) {
+    Code c(sqlite3_value_int64(argv[2]));
+    Int128 a, b, q;
+    if (!StepOperands(ctx, argv, c, a, b)) return false;
+    const bool placesNull = sqlite3_value_type(argv[3]) == SQLITE_NULL;
+    const int places = sqlite3_value_int(argv[3]);
+    const bool cut = sqlite3_value_int(argv[4]) != 0;
+    if (!placesNull && RoundedQuotient(a, b, c, places, cut, out)) {
+        scale = places;
+        return true;
+    }
+    if (!Quotient(ctx, a, b, c, q)) return false;
+    if (placesNull) return sqlite3_result_null(ctx), false;
+    RoundDecimalResult(ctx, q, c.s, places, cut, c.p);
+    return false;
+}
+
+// tsql_dec(x, precision, scale, cut): a decimal brought to its scale
+// (rounded, or cut toward zero when cut is 1), failing as T-SQL fails when its
+// whole part has more digits than the precision leaves; with a fifth argument
+// (1), a decimal the statement works out cast to a decimal type, failing as
+// that CAST fails.
+template <bool Cast>
+bool DecScale(sqlite3_context* ctx, sqlite3_value** argv, Int128& out, int& scale) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx), false;
+    const int prec = sqlite3_value_int(argv[1]);
+    scale = sqlite3_value_int(argv[2]);
+    const DecStatus st = DecimalOfValue(argv[0], scale, out, sqlite3_value_int(argv[3]) != 0);
+    if (st == DecStatus::NotNumber) return sqlite3_result_value(ctx, argv[0]), false;
+    if (st == DecStatus::Ok && DecimalFits(out, prec)) return true;
+    sqlite3_result_error(ctx,
+                         Cast ? "Arithmetic overflow error converting numeric to data type numeric."
+                              : "Arithmetic overflow error converting expression to data type numeric.",
+                         -1);
+    return false;
+}
+
+void FnDec(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    Int128 n;
+    int scale;
+    if (DecScale<false>(ctx, argv, n, scale)) DecimalResult(ctx, n, scale);
+}
+
+// The last few answers of a decimal step on a connection, by its arguments
+// (numbers and NULLs): a derived table's column named in several places of
+// a row is worked out in each from the same arguments. An answer or an
+// argument in the long form is worked out each time.
+struct RecentAnswers {
+    static constexpr int kArgs = 5, kEntries = 4;
+    struct Key {
+        uint64_t shape = 0;   // the number of arguments, then each one's type, four bits each
+        uint64_t bits[kArgs];
+        // The arguments; false when one is no number or NULL.
+        bool Read(int n, sqlite3_value** argv) {
+            if (n > kArgs) return false;
+            shape = uint64_t(n);
+            for (int i = 0; i < n; ++i) {
+                const int t = sqlite3_value_type(argv[i]);
+                shape |= uint64_t(t) << (4 * i + 4);
+                if (t == SQLITE_INTEGER) {
+                    bits[i] = uint64_t(sqlite3_value_int64(argv[i]));
+                } else if (t == SQLITE_FLOAT) {
+                    const double d = sqlite3_value_double(argv[i]);
+                    std::memcpy(&bits[i], &d, sizeof d);
+                } else if (t == SQLITE_NULL) {
+                    bits[i] = 0;
+                } else {
+                    return false;
+                }
+            }
+            return true;
+        }
+        bool operator==(const Key& o) const {
+            if (shape != o.shape) return false;
+            for (uint64_t i = 0, n = shape & 15; i < n; ++i)
+                if (bits[i] != o.bits[i]) return false;
+            return true;
+        }
+    };
+    // The kept answer for key given as the result, when there is one.
+    bool Answer(sqlite3_context* ctx, const Key& key) const {
+        for (int i = 0; i < used; ++i) {
+            const Entry& e = entries[i];
+            if (e.key == key) {
+                if (e.real) sqlite3_result_double(ctx, e.d);
+                else sqlite3_result_int64(ctx, e.i);
+                return true;
+            }
+        }
+        return false;
+    }
+    // n at scale places given as the result (as DecimalResult gives it), and
+    // kept for key when there is one.
+    void Give(sqlite3_context* ctx, const Key* key, Int128 n, int scale);
+
+private:
+    struct Entry {
+        Key key;
+        bool real = false;
+        int64_t i = 0;
+        double d = 0;
+    };
+    Entry entries[kEntries];
+    int used = 0, next = 0;
+};
+
+// A step whose answer is kept for the same arguments on its connection: the
+// step gives out at scale places, or false after it gave a result of its own.
+template <bool (*Step)(sqlite3_context*, sqlite3_value**, Int128&, int&)>
+void Remembered(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    auto* recent = static_cast<RecentAnswers*>(sqlite3_user_data(ctx));
+    RecentAnswers::Key key;
+    const bool keyed = key.Read(argc, argv);
+    if (keyed && recent->Answer(ctx, key)) return;
+    Int128 n;
+    int scale;
+    if (Step(ctx, argv, n, scale)) recent->Give(ctx, keyed ? &key : nullptr, n, scale);
+}
+
+void RecentAnswers::Give(sqlite3_context* ctx, const Key* key, Int128 n, int scale) {
+    DecimalForm f;
+    Int128 m;
+    int k;
+    const DecimalForm::Kind kind = FormOf(n, scale, f, m, k);
+    if (kind == DecimalForm::Long) return DecimalResult(ctx, n, scale);
+    if (key) {
+        Entry& e = entries[next];
+        next = (next + 1) % kEntries;
+        used = std::max(used, next == 0 ? kEntries : next);
+        e.key = *key;
+        e.real = kind == DecimalForm::Real;
+        e.i = f.i;
+        e.d = f.d;
+    }
+    if (kind == DecimalForm::Real) return sqlite3_result_double(ctx, f.d);
+    sqlite3_result_int64(ctx, f.i);
 }
 
 // a % b: the remainder at the larger scale, with the dividend's sign.
@@ -951,13 +1186,20 @@ void RegisterDecimalFunctions(sqlite3* db) {
         int args;
         void (*fn)(sqlite3_context*, int, sqlite3_value**);
     };
-    static const F fns[] = {{"tsql_decadd", 3, FnDecAdd},     {"tsql_decsub", 3, FnDecSub},
-                            {"tsql_decmul", 3, FnDecMul},     {"tsql_decdiv", 3, FnDecDiv},
+    static const F fns[] = {{"tsql_decmul", 3, FnDecMul},     {"tsql_decdiv", 3, FnDecDiv},
                             {"tsql_decmod", 3, FnDecMod},     {"tsql_deccmp", 3, FnDecCmp},
                             {"tsql_deckey", 2, FnDecKey},     {"tsql_decfloat", 1, FnDecFloat},
                             {"tsql_decwhole", 4, FnDecWhole},
-                            {"tsql_decabs", 2, FnDecAbs}};
+                            {"tsql_decabs", 2, FnDecAbs},     {"tsql_dec", 4, FnDec}};
     for (const F& f : fns) sqlite3_create_function_v2(db, f.name, f.args, flags, nullptr, f.fn, nullptr, nullptr, nullptr);
+    // Each with its own answers kept, on this connection.
+    const F remembered[] = {{"tsql_decadd", 3, Remembered<DecAdd>},
+                            {"tsql_decsub", 3, Remembered<DecSub>},
+                            {"tsql_decdiv", 5, Remembered<DecDivRound>},
+                            {"tsql_dec", 5, Remembered<DecScale<true>>}};
+    for (const F& f : remembered)
+        sqlite3_create_function_v2(db, f.name, f.args, flags, new RecentAnswers, f.fn, nullptr, nullptr,
+                                   [](void* p) { delete static_cast<RecentAnswers*>(p); });
     sqlite3_create_function_v2(db, "tsql_decmin", 2, flags, nullptr, nullptr, MinStep, ExtremeFinal, nullptr);
     sqlite3_create_function_v2(db, "tsql_decmax", 2, flags, nullptr, nullptr, MaxStep, ExtremeFinal, nullptr);
     sqlite3_create_window_function(db, "tsql_decsum", 2, flags, nullptr, SumStep, SumFinal, SumValue, SumInverse, nullptr);

@@ -972,7 +972,9 @@ void FnConvert(sqlite3_context* ctx, int, sqlite3_value** argv) {
         // A datetime from 1753, a smalldatetime from 1900-01-01 to 2079-06-06.
         const bool small = base == "smalldatetime";
         if ((base == "datetime" && p.y < kFirstDateTimeYear) ||
-            (small && (p.y < 1900 || DaysFromCivil(p.y, p.mo, p.d) > DaysFromCivil(2079, 6, 6)))) {
+            (small && (p.y < kFirstSmallDateTimeYear ||
+                       DaysFromCivil(p.y, p.mo, p.d) >
+                           DaysFromCivil(kLastSmallDateTimeDay.y, kLastSmallDateTimeDay.mo, kLastSmallDateTimeDay.d)))) {
             if (TryMode(ctx)) return;
             if (vt != SQLITE_TEXT) return OverflowError(ctx, "expression", base);
             const std::string msg = "The conversion of a varchar data type to a " + base +
@@ -1366,27 +1368,76 @@ void FnIsDate(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_int(ctx, sqlite3_value_type(argv[0]) == SQLITE_TEXT && ParseDate(TextArg(argv[0]), p) ? 1 : 0);
 }
 
+// ROUND of a whole number to n places (left of the point when n < 0), cut
+// toward zero with truncate; with a type (precision, scale) the result must
+// fit it.
+void RoundWhole(sqlite3_context* ctx, int64_t v, int n, bool truncate, const int* type) {
+    if (n >= 0) return sqlite3_result_int64(ctx, v);
+    int64_t p = 1;
+    for (int i = 0; i < -n && p < INT64_MAX / 10; ++i) p *= 10;
+    int64_t q = v / p * p;
+    int64_t rem = v - q;
+    if (!truncate && (rem >= 0 ? rem : -rem) * 2 >= p) q += v < 0 ? -p : p;
+    if (type) {
+        SType t;
+        t.ty = Ty::Num;
+        t.prec = type[0];
+        t.scale = type[1];
+        if (!FitsDecimal(double(q), t)) return OverflowError(ctx, "expression", "numeric");
+    }
+    sqlite3_result_int64(ctx, q);
+}
+
+// ROUND of the exact x at scale places to n places, the result a decimal of
+// precision prec at that scale.
+void RoundExact(sqlite3_context* ctx, Int128 x, int scale, int n, bool truncate, int prec) {
+    const int drop = scale - n;
+    // The rounded value at the places it keeps, when it keeps some:
+    // the same value in the same form, with no zeros past them to
+    // strip again.
+    Int128 kept = x;
+    int keptScale = scale;
+    if (drop > 38) x = kept = 0;
+    else if (drop > 0) {
+        Int128 unit = 1;
+        for (int i = 0; i < drop; ++i) unit *= 10;
+        Int128 q = x / unit;
+        const Int128 r = x - q * unit;   // one division of 128 bits, not two
+        if (!truncate && (r < 0 ? -r : r) * 2 >= unit) q += x < 0 ? -1 : 1;
+        x = q * unit;
+        // (A whole number, or one past 15 digits, keeps its form at the scale it had.)
+        if (n > 0 && (q < 0 ? -q : q) < Int128(1000000000000000)) kept = q, keptScale = n;
+        else kept = x;
+    }
+    if (!DecimalFits(x, prec)) return OverflowError(ctx, "expression", "numeric");
+    DecimalResult(ctx, kept, keptScale);
+}
+
+}  // namespace
+
+void RoundDecimalResult(sqlite3_context* ctx, Int128 x, int scale, int n, bool cut, int prec) {
+    // As ROUND meets the value in the form it is handed on in: a whole number
+    // within 64 bits as an INTEGER.
+    Int128 unit = 1;
+    for (int i = 0; i < scale; ++i) unit *= 10;
+    const Int128 whole = x / unit;
+    if (whole * unit == x && whole >= INT64_MIN && whole <= INT64_MAX) {
+        const int type[2] = {prec, scale};
+        return RoundWhole(ctx, int64_t(whole), n, cut, type);
+    }
+    RoundExact(ctx, x, scale, n, cut, prec);
+}
+
+namespace {
+
 void FnRound(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
         return sqlite3_result_null(ctx);
     int n = sqlite3_value_int(argv[1]);
     bool truncate = argc > 2 && sqlite3_value_int(argv[2]) != 0;
     if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER) {
-        int64_t v = sqlite3_value_int64(argv[0]);
-        if (n >= 0) return sqlite3_result_int64(ctx, v);
-        int64_t p = 1;
-        for (int i = 0; i < -n && p < INT64_MAX / 10; ++i) p *= 10;
-        int64_t q = v / p * p;
-        int64_t rem = v - q;
-        if (!truncate && (rem >= 0 ? rem : -rem) * 2 >= p) q += v < 0 ? -p : p;
-        if (argc > 4) {
-            SType t;
-            t.ty = Ty::Num;
-            t.prec = sqlite3_value_int(argv[3]);
-            t.scale = sqlite3_value_int(argv[4]);
-            if (!FitsDecimal(double(q), t)) return OverflowError(ctx, "expression", "numeric");
-        }
-        return sqlite3_result_int64(ctx, q);
+        const int type[2] = {argc > 4 ? sqlite3_value_int(argv[3]) : 0, argc > 4 ? sqlite3_value_int(argv[4]) : 0};
+        return RoundWhole(ctx, sqlite3_value_int64(argv[0]), n, truncate, argc > 4 ? type : nullptr);
     }
     if (argc > 4) {
         // tsql_round(x, n, cut, precision, scale): the result keeps x's decimal type.
@@ -1394,28 +1445,7 @@ void FnRound(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         Int128 x;
         const DecStatus st = DecimalOfValue(argv[0], scale, x);
         if (st == DecStatus::Overflow) return OverflowError(ctx, "expression", "numeric");
-        if (st == DecStatus::Ok) {
-            const int drop = scale - n;
-            // The rounded value at the places it keeps, when it keeps some:
-            // the same value in the same form, with no zeros past them to
-            // strip again.
-            Int128 kept = x;
-            int keptScale = scale;
-            if (drop > 38) x = kept = 0;
-            else if (drop > 0) {
-                Int128 unit = 1;
-                for (int i = 0; i < drop; ++i) unit *= 10;
-                Int128 q = x / unit;
-                const Int128 r = x - q * unit;   // one division of 128 bits, not two
-                if (!truncate && (r < 0 ? -r : r) * 2 >= unit) q += x < 0 ? -1 : 1;
-                x = q * unit;
-                // (A whole number, or one past 15 digits, keeps its form at the scale it had.)
-                if (n > 0 && (q < 0 ? -q : q) < Int128(1000000000000000)) kept = q, keptScale = n;
-                else kept = x;
-            }
-            if (!DecimalFits(x, prec)) return OverflowError(ctx, "expression", "numeric");
-            return DecimalResult(ctx, kept, keptScale);
-        }
+        if (st == DecStatus::Ok) return RoundExact(ctx, x, scale, n, truncate, prec);
     }
     double d = sqlite3_value_double(argv[0]);
     const double r = truncate ? TruncDecimal(d, n) : RoundDecimal(d, n);
@@ -1433,20 +1463,6 @@ void FnRound(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 // ---------------------------------------------------------------- exact arithmetic
 
 void DivideByZero(sqlite3_context* ctx) { sqlite3_result_error(ctx, "Divide by zero error encountered.", -1); }
-
-// tsql_dec(x, precision, scale, cut): a decimal brought to its scale
-// (rounded, or cut toward zero when cut is 1), failing as T-SQL fails when its
-// whole part has more digits than the precision leaves.
-void FnDec(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    const int t = sqlite3_value_type(argv[0]);
-    if (t == SQLITE_NULL) return sqlite3_result_null(ctx);
-    const int prec = sqlite3_value_int(argv[1]), scale = sqlite3_value_int(argv[2]);
-    Int128 n;
-    const DecStatus st = DecimalOfValue(argv[0], scale, n, sqlite3_value_int(argv[3]) != 0);
-    if (st == DecStatus::NotNumber) return sqlite3_result_value(ctx, argv[0]);
-    if (st == DecStatus::Overflow || !DecimalFits(n, prec)) return OverflowError(ctx, "expression", "numeric");
-    DecimalResult(ctx, n, scale);
-}
 
 // What a kind of tsql_div and tsql_mod says of the operands' types: 0
 // integers, 1 float, 2 an exact number of the given scale, 3 decided by the
@@ -2168,7 +2184,6 @@ void RegisterFunctions(sqlite3* db) {
         {"tsql_str", 3, FnStr, true},
         {"tsql_isnumeric", 1, FnIsNumeric, true},
         {"tsql_isdate", 1, FnIsDate, true},
-        {"tsql_dec", 4, FnDec, true},
         {"tsql_div", 4, FnDiv, true},
         {"tsql_mod", 4, FnMod, true},
         {"tsql_int", 2, FnInt, true},

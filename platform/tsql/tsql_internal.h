@@ -430,6 +430,9 @@ inline bool MoneyFits(Int128 n, bool small) {
 }
 // The first year a datetime holds (a date or datetime2 goes back to year 1).
 constexpr int kFirstDateTimeYear = 1753;
+// A smalldatetime's range: from the first day of kFirstSmallDateTimeYear to kLastSmallDateTimeDay.
+constexpr int kFirstSmallDateTimeYear = 1900;
+constexpr DateParts kLastSmallDateTimeDay{2079, 6, 6};
 void RegisterDecimalFunctions(sqlite3* db);
 DecStatus DecimalOfValue(sqlite3_value* v, int scale, Int128& out, bool cut = false);
 // The form a decimal is handed on in: an INTEGER at scale 0 within 64 bits,
@@ -446,6 +449,9 @@ std::string DecimalLiteral(Int128 n, int scale);               // that form as a
 // parameter): read as it comes, at its own scale.
 constexpr int kOwnScale = 99;
 void DecimalResult(sqlite3_context* ctx, Int128 n, int scale);   // that form as a function's result
+// ROUND's result of the decimal n at scale places (of precision prec) to
+// places (cut toward zero with cut), as ROUND gives it for that value.
+void RoundDecimalResult(sqlite3_context* ctx, Int128 n, int scale, int places, bool cut, int prec);
 
 // Doubles, where a decimal meets a float or a value of unknown type. A
 // decimal of up to 15 significant digits is the double nearest to it, so the

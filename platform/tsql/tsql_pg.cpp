@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <optional>
 #include <poll.h>
@@ -123,6 +124,32 @@ const char* const kLibrary[] = {
     "CREATE OR REPLACE FUNCTION tsql.replace(t text, f text, r text) RETURNS text LANGUAGE sql IMMUTABLE "
     "PARALLEL SAFE AS $$ SELECT CASE WHEN f = '' THEN t ELSE regexp_replace(t COLLATE \"und-x-icu\", "
     "regexp_replace(f, '([.^$*+?()\\[\\]{}|\\\\])', '\\\\\\1', 'g'), replace(r, '\\', '\\\\'), 'gi') END $$",
+    // T-SQL's error (its number, its words) where a value breaks a rule the
+    // writer states in SQL; typed as the value it stands in for.
+    "CREATE OR REPLACE FUNCTION tsql.error(n int, m text, r anyelement) RETURNS anyelement LANGUAGE plpgsql "
+    "AS $$ BEGIN RAISE EXCEPTION USING ERRCODE = 'QT001', MESSAGE = m, DETAIL = n::text; END $$",
+    // x where it is within lo and hi, else T-SQL's error n (%v in its words: the value).
+    "CREATE OR REPLACE FUNCTION tsql.in_range(x anyelement, lo anyelement, hi anyelement, n int, m text) "
+    "RETURNS anyelement LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
+    "$$ SELECT CASE WHEN x < lo OR x > hi THEN tsql.error(n, replace(m, '%v', x::text), x) ELSE x END $$",
+    // A uniqueidentifier's text: 8-4-4-4-12 hexadecimal digits, in braces
+    // or not (the first 36 characters read, the rest let go).
+    "DO $$ BEGIN IF to_regtype('tsql.uniqueidentifier') IS NULL THEN "
+    "CREATE DOMAIN tsql.uniqueidentifier AS varchar(36) COLLATE tsql.ci_as; END IF; END $$",
+    "CREATE OR REPLACE FUNCTION tsql.guid_of(t text) RETURNS varchar(36) LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
+    "$$ SELECT CASE WHEN t ~ '^\\{[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\\}' "
+    "THEN substr(t, 2, 36) WHEN t ~ '^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}' "
+    "THEN substr(t, 1, 36) ELSE tsql.error(8169, "
+    "'Conversion failed when converting from a character string to uniqueidentifier.', ''::varchar(36)) END $$",
+    "CREATE OR REPLACE FUNCTION tsql.blank_as(t text, d text) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
+    "$$ SELECT CASE WHEN btrim(t) = '' THEN d ELSE t END $$",
+    // A text as a bit: true, false or a number (not 0: 1).
+    "CREATE OR REPLACE FUNCTION tsql.bit_of(t text) RETURNS smallint LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
+    "$$ SELECT CASE WHEN upper(btrim(t)) = 'TRUE' THEN 1 WHEN upper(btrim(t)) = 'FALSE' THEN 0 "
+    "WHEN btrim(t) ~ '^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?$' "
+    "THEN (btrim(t)::double precision <> 0)::int::smallint "
+    "ELSE tsql.error(245, 'Conversion failed when converting the varchar value ''' || t || ''' to data type bit.', "
+    "0::smallint) END $$",
     // The level of a recursive WITH's next rows, failing past the most it may go.
     "CREATE OR REPLACE FUNCTION tsql.recursion(level int, most int) RETURNS int LANGUAGE plpgsql AS $$ BEGIN "
     "IF most > 0 AND level + 1 > most THEN RAISE EXCEPTION USING MESSAGE = "
@@ -292,6 +319,7 @@ std::string PgType(const SType& t) {
         if (b == "time") return "time(3)";
         return "tsql.datetime";
     case Ty::Text: {
+        if (b == "uniqueidentifier") return "tsql.uniqueidentifier";
         const bool fixed = b == "char" || b == "nchar" || b == "character";
         std::string r = fixed ? "char" : "varchar";
         if (t.len > 0) r += "(" + std::to_string(t.len) + ")";
@@ -343,13 +371,17 @@ std::string Quoted(const std::string& message, const char* after) {
 std::string TypeWord(const std::string& message) {
     for (const auto& [pg, t] : std::initializer_list<std::pair<const char*, const char*>>{
              {"smallint", "smallint"}, {"bigint", "bigint"}, {"integer", "int"}, {"numeric", "numeric"},
-             {"double precision", "float"}, {"timestamp", "datetime"}, {"tinyint", "tinyint"}})
+             {"double precision", "float"}, {"real", "real"}, {"timestamp", "datetime"}, {"tinyint", "tinyint"}})
         if (message.find(pg) != std::string::npos) return t;
     return "numeric";
 }
 
 Mapped MapError(const std::string& state, const std::string& message, const std::string& detail,
                 const std::string& table, const std::string& clause) {
+    if (state == "QT001") return {std::atoi(detail.c_str()), message};   // tsql.error: T-SQL's own
+    // A double's arithmetic (and its sum) past its range.
+    if (state == "22003" && message.rfind("value out of range: ", 0) == 0)
+        return {8115, "Arithmetic overflow error converting expression to data type float."};
     if (state == "22012") return {8134, "Divide by zero error encountered."};
     if (state == "22003" && message.rfind("value \"", 0) == 0 &&
         (message.find("type integer") != std::string::npos || message.find("type smallint") != std::string::npos)) {
@@ -573,6 +605,20 @@ struct Writer {
     const Expr* item = nullptr;     // the select item being written, when it may be one
     size_t itemColumn = 0;
     std::string Cast(const std::string& sql, const SType& from, const SType& to);
+    // A value as a text function takes it: a number or date-time as its text.
+    std::string AsText(const std::string& sql, const SType& t) {
+        return t.ty == Ty::Text || t.ty == Ty::Unknown || t.ty == Ty::Null ? sql : Cast(sql, t, Simple(Ty::Text, "varchar"));
+    }
+    // The type of an expression, as the writer would write it.
+    SType TypeOf(const Expr& e) {
+        std::vector<Bound> none;
+        Writer probe(s, none);
+        probe.scope = scope;
+        probe.outer = outer;
+        SType t;
+        probe.Expr_(e, t);
+        return t;
+    }
     std::string Query_(const Query& q, std::vector<ColHint>* hints);
     std::string Spec(const QuerySpec& q, std::vector<ColHint>* hints, const Query* whole);
     SType OrderType(const Expr& e, const QuerySpec& q);
@@ -758,7 +804,8 @@ private:
     void Raiserror(const Stmt& st, const std::string& stmtText);
     void FillClientColumns(ResultSet& rs, const std::vector<Writer::ClientColumn>& columns, size_t extra);
     sqlite3* Evaluator();
-    vb::Variant Scalar(const Expr& e, const std::string& text, SType* type = nullptr);
+    // as: the type of the variable the value is given to, converted there as T-SQL converts it.
+    vb::Variant Scalar(const Expr& e, const std::string& text, SType* type = nullptr, const SType* as = nullptr);
     vb::Variant Assigned(const Expr& value, const SType& t, const std::string& stmtText);
     std::string CreateTable(const Stmt& st, std::vector<Bound>& binds);
     const ServerTable* Written(const Stmt& st, Writer& w, const std::string& stmtText);
@@ -766,6 +813,7 @@ private:
                            const std::string& stmtText);
     void MarkWide(const std::string& table, const std::vector<ColumnDef>& cols, const std::string& stmtText);
     std::string Stored(Writer& w, const Expr& e, const SType& column);
+    std::string Stored(Writer& w, const std::string& v, const SType& vt, const SType& column, const Expr* e);
     std::string ColumnSql(const ColumnDef& c);
     // names: the table's columns as made (a key names them in any case).
     std::string ConstraintSql(const TableConstraint& k, const std::vector<std::string>& names);
@@ -1014,6 +1062,25 @@ void PgSession::ReadLibraryVersion() {
     PQclear(r);
 }
 
+// The ranges of money and smallmoney as the domains' checks: a value past
+// one is T-SQL's overflow.
+std::vector<std::string> RangeRules() {
+    std::vector<std::string> out;
+    for (const bool small : {false, true}) {
+        const std::string name = small ? "smallmoney" : "money";
+        const Int128 lo = small ? INT32_MIN : INT64_MIN, hi = small ? INT32_MAX : INT64_MAX;
+        if (!MoneyFits(lo, small) || !MoneyFits(hi, small) || MoneyFits(hi + 1, small)) throw std::logic_error("money range");
+        out.push_back("DO $$ BEGIN IF EXISTS (SELECT 1 FROM pg_constraint WHERE contypid = 'tsql." + name +
+                      "'::regtype AND conname = 'in_range') THEN ALTER DOMAIN tsql." + name +
+                      " DROP CONSTRAINT in_range; END IF; END $$");
+        out.push_back("ALTER DOMAIN tsql." + name + " ADD CONSTRAINT in_range CHECK (VALUE IS NULL OR VALUE BETWEEN " +
+                      DecimalText(lo, 4) + " AND " + DecimalText(hi, 4) + " OR tsql.error(8115, " +
+                      PgText("Arithmetic overflow error converting expression to data type " + name + ".") +
+                      ", false))");
+    }
+    return out;
+}
+
 void PgSession::BringToTextRule() {
     if (!TextRulePending()) return;
     // A role that does not own the library (a console's, given only what its
@@ -1027,6 +1094,7 @@ void PgSession::BringToTextRule() {
     if (own) Plain("BEGIN");
     try {
         for (const char* sql : kLibrary) Plain(sql);
+        for (const std::string& sql : RangeRules()) Plain(sql);
         Plain("DELETE FROM tsql.library");
         std::vector<Bound> v{{false, std::to_string(kServerLibraryVersion)}};
         Run("INSERT INTO tsql.library (version) VALUES ($1::int)", v, nullptr, nullptr, "");
@@ -1175,6 +1243,298 @@ void AppendValue(Rows& rows, Kind kind, const char* v, int len) {
     }
 }
 
+// ---- values in the server's binary form (results are asked for in it: no
+// text to write on the server and to parse here). Each column has a decoder
+// by its server type; a value whose type and record-set kind have no direct
+// road goes through the text the server would have sent, so every value is
+// what the text form gives.
+
+uint16_t U16(const char* p) { return uint16_t(uint16_t((unsigned char)p[0]) << 8 | (unsigned char)p[1]); }
+uint32_t U32(const char* p) {
+    return uint32_t((unsigned char)p[0]) << 24 | uint32_t((unsigned char)p[1]) << 16 |
+           uint32_t((unsigned char)p[2]) << 8 | uint32_t((unsigned char)p[3]);
+}
+int64_t I64(const char* p) { return int64_t(uint64_t(U32(p)) << 32 | U32(p + 4)); }
+
+// The server's oids of the types a result may hold.
+enum : Oid {
+    kBool = 16, kBytea = 17, kChar = 18, kName = 19, kInt8 = 20, kInt2 = 21, kInt4 = 23, kTextOid = 25, kOid = 26,
+    kJson = 114, kXml = 142, kFloat4 = 700, kFloat8 = 701, kUnknown = 705, kBpchar = 1042, kVarchar = 1043,
+    kDate = 1082, kTime = 1083, kTimestamp = 1114, kTimestampTz = 1184, kNumeric = 1700, kUuid = 2950, kJsonb = 3802
+};
+
+bool IsTextOid(Oid oid) {
+    switch (oid) {
+    case kTextOid: case kVarchar: case kBpchar: case kName: case kChar: case kUnknown: case kJson: case kXml: return true;
+    default: return false;
+    }
+}
+
+// A numeric: its base-10000 digits, the weight of the first, sign and the
+// places of its fraction (the server's own layout).
+struct NumericBits {
+    int ndigits, weight, sign, dscale;
+    const char* digits;
+    explicit NumericBits(const char* v)
+        : ndigits(U16(v)), weight(int16_t(U16(v + 2))), sign(U16(v + 4)), dscale(U16(v + 6)), digits(v + 8) {}
+    int Digit(int i) const { return i >= 0 && i < ndigits ? U16(digits + 2 * i) : 0; }
+    bool Special() const { return sign == 0xC000 || sign == 0xD000 || sign == 0xF000; }
+};
+
+// The numeric's text as the server writes it: dscale places of fraction.
+void NumericText(const NumericBits& n, std::string& out) {
+    out.clear();
+    if (n.sign == 0xC000) return void(out = "NaN");
+    if (n.sign == 0xD000) return void(out = "Infinity");
+    if (n.sign == 0xF000) return void(out = "-Infinity");
+    if (n.sign == 0x4000) out += '-';
+    if (n.weight < 0) out += '0';
+    else
+        for (int i = 0; i <= n.weight; ++i) {
+            const int d = n.Digit(i);
+            char four[4] = {char('0' + d / 1000), char('0' + d / 100 % 10), char('0' + d / 10 % 10), char('0' + d % 10)};
+            int from = 0;
+            if (i == 0)
+                while (from < 3 && four[from] == '0') ++from;
+            out.append(four + from, size_t(4 - from));
+        }
+    if (n.dscale > 0) {
+        out += '.';
+        for (int i = n.weight + 1, left = n.dscale; left > 0; ++i) {
+            const int d = n.Digit(i);
+            const char four[4] = {char('0' + d / 1000), char('0' + d / 100 % 10), char('0' + d / 10 % 10), char('0' + d % 10)};
+            const int k = std::min(left, 4);
+            out.append(four, size_t(k));
+            left -= k;
+        }
+    }
+}
+
+// A double as the server writes it (shortest form that reads back the same;
+// an exponent below 1e-4 and from 1e15 on).
+template <class F>
+void FloatText(F x, std::string& out) {
+    char buf[64];
+    if (std::isnan(x)) return void(out = "NaN");
+    if (std::isinf(x)) return void(out = x > 0 ? "Infinity" : "-Infinity");
+    char* end = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific).ptr;
+    const char* e = std::find(buf, end, 'e');
+    const int exp = std::atoi(e + 1);
+    const int limit = sizeof(F) == 4 ? 6 : 15;
+    if (exp < -4 || exp >= limit) {
+        // The server writes at least two digits of exponent, as to_chars does.
+        out.assign(buf, end);
+        return;
+    }
+    end = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed).ptr;
+    out.assign(buf, end);
+}
+
+// Days from 2000-01-01, the server's epoch, to 1970-01-01's.
+constexpr int64_t kServerEpochDays = 10957;
+
+void TimestampText(int64_t micros, bool zone, std::string& out) {
+    int64_t days = micros / 86400000000LL, rest = micros % 86400000000LL;
+    if (rest < 0) {
+        rest += 86400000000LL;
+        --days;
+    }
+    int y, m, d;
+    CivilFromDays(days + kServerEpochDays, y, m, d);
+    const int64_t secs = rest / 1000000, frac = rest % 1000000;
+    char buf[64];
+    int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", y > 0 ? y : 1 - y, m, d, int(secs / 3600),
+                          int(secs / 60 % 60), int(secs % 60));
+    if (frac) {
+        n += std::snprintf(buf + n, sizeof buf - size_t(n), ".%06lld", static_cast<long long>(frac));
+        while (buf[n - 1] == '0') --n;
+    }
+    out.assign(buf, size_t(n));
+    if (zone) out += "+00";
+    if (y <= 0) out += " BC";
+}
+
+// The text the server would have sent for a binary value of type oid.
+void TextOfBinary(Oid oid, const char* v, int len, std::string& out) {
+    switch (oid) {
+    case kBool: out = v[0] ? "t" : "f"; return;
+    case kInt2: out = std::to_string(int16_t(U16(v))); return;
+    case kInt4: out = std::to_string(int32_t(U32(v))); return;
+    case kOid: out = std::to_string(U32(v)); return;
+    case kInt8: out = std::to_string(I64(v)); return;
+    case kFloat4: {
+        float f;
+        const uint32_t bits = U32(v);
+        std::memcpy(&f, &bits, 4);
+        return FloatText(f, out);
+    }
+    case kFloat8: {
+        double x;
+        const uint64_t bits = uint64_t(I64(v));
+        std::memcpy(&x, &bits, 8);
+        return FloatText(x, out);
+    }
+    case kNumeric: return NumericText(NumericBits(v), out);
+    case kDate: {
+        const int32_t days = int32_t(U32(v));
+        if (days == INT32_MAX || days == INT32_MIN) return void(out = days > 0 ? "infinity" : "-infinity");
+        TimestampText(int64_t(days) * 86400000000LL, false, out);
+        out.resize(10);
+        return;
+    }
+    case kTimestamp:
+    case kTimestampTz: {
+        const int64_t micros = I64(v);
+        if (micros == INT64_MAX || micros == INT64_MIN) return void(out = micros > 0 ? "infinity" : "-infinity");
+        return TimestampText(micros, oid == kTimestampTz, out);
+    }
+    case kTime: {
+        TimestampText(I64(v), false, out);
+        out.erase(0, 11);
+        return;
+    }
+    case kUuid: {
+        static const char* hex = "0123456789abcdef";
+        out.clear();
+        for (int i = 0; i < 16; ++i) {
+            if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
+            out += hex[(unsigned char)v[i] >> 4];
+            out += hex[(unsigned char)v[i] & 15];
+        }
+        return;
+    }
+    case kBytea: {
+        static const char* hex = "0123456789abcdef";
+        out = "\\x";
+        for (int i = 0; i < len; ++i) {
+            out += hex[(unsigned char)v[i] >> 4];
+            out += hex[(unsigned char)v[i] & 15];
+        }
+        return;
+    }
+    case kJsonb: out.assign(v + 1, size_t(std::max(len - 1, 0))); return;
+    default:
+        if (IsTextOid(oid)) return void(out.assign(v, size_t(len)));
+        throw std::runtime_error("The server's data type " + std::to_string(oid) + " is not supported.");
+    }
+}
+
+void AppendValue(Rows& rows, Kind kind, const char* v, int len);
+
+constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// A numeric of at most 15 significant digits as the double nearest it (the
+// digits are exact in a double, and so is the power of ten: one rounding),
+// else its text. Returns false where the text's road decides.
+bool AppendNumeric(Rows& rows, Kind kind, const char* v) {
+    const NumericBits n(v);
+    if (n.Special()) return false;
+    if (kind == Kind::Decimal) {
+        // The digits without the leading zeros of the first base-10000 digit
+        // and the trailing zeros of the last.
+        if (n.ndigits == 0) return rows.AppendDouble(0.0), true;
+        int64_t m = 0;
+        int digits = 0;
+        for (int i = 0; i < n.ndigits; ++i) {
+            // (Past 18 digits before its trailing zeros, a number has more than 15 after them.)
+            if (i > 0 && digits + 4 > 18) return false;
+            m = m * 10000 + n.Digit(i);
+            digits = i == 0 ? (n.Digit(0) >= 1000 ? 4 : n.Digit(0) >= 100 ? 3 : n.Digit(0) >= 10 ? 2 : 1) : digits + 4;
+        }
+        int exp = 4 * (n.weight - (n.ndigits - 1));   // m * 10^exp
+        while (m != 0 && m % 10 == 0) {
+            m /= 10;
+            ++exp;
+            --digits;
+        }
+        // Zeros before the point count as the text counts them: only those
+        // of the fraction are left out.
+        if (exp > 0) digits += exp;
+        if (digits > 15) return false;
+        double x = double(m);
+        if (exp > 22 || exp < -22) return false;
+        x = exp < 0 ? x / kExactPowers[-exp] : x * kExactPowers[exp];
+        rows.AppendDouble(n.sign == 0x4000 ? -x : x);
+        return true;
+    }
+    if (kind == Kind::Currency) {
+        // Money's ten-thousandths: digits past them go by the text's rounding.
+        if (n.weight - (n.ndigits - 1) < -1) return false;
+        Int128 c = 0;
+        for (int i = 0; i <= std::max(n.weight, -1) + 1; ++i) {
+            c = c * 10000 + n.Digit(i);
+            if (c > Int128(INT64_MAX)) return false;
+        }
+        if (n.sign == 0x4000) c = -c;
+        rows.AppendCurrency(int64_t(c));
+        return true;
+    }
+    return false;
+}
+
+void AppendBinary(Rows& rows, Kind kind, Oid oid, const char* v, int len, std::string& text) {
+    switch (oid) {
+    case kInt4:
+        if (kind == Kind::Long || kind == Kind::Big) return rows.AppendLong(int32_t(U32(v)));
+        break;
+    case kInt2:
+        if (kind == Kind::Integer) return rows.AppendInteger(int16_t(U16(v)));
+        if (kind == Kind::Bool) return rows.AppendBool(U16(v) != 0);
+        if (kind == Kind::Long || kind == Kind::Big) return rows.AppendLong(int16_t(U16(v)));
+        break;
+    case kInt8:
+        if (kind == Kind::Long || kind == Kind::Big) return rows.AppendNumber(I64(v));
+        break;
+    case kBool:
+        if (kind == Kind::Bool) return rows.AppendBool(v[0] != 0);
+        break;
+    case kFloat8:
+        if (kind == Kind::Double) {
+            double x;
+            const uint64_t bits = uint64_t(I64(v));
+            std::memcpy(&x, &bits, 8);
+            return rows.AppendDouble(x);
+        }
+        break;
+    case kNumeric:
+        if (AppendNumeric(rows, kind, v)) return;
+        break;
+    case kTimestamp:
+    case kDate:
+        if (kind == Kind::Date) {
+            // As the text's date is read: milliseconds cut, then at a datetime's ticks.
+            const int64_t micros = oid == kDate ? int64_t(int32_t(U32(v))) * 86400000000LL : I64(v);
+            int64_t days = micros / 86400000000LL, rest = micros % 86400000000LL;
+            if (rest < 0) {
+                rest += 86400000000LL;
+                --days;
+            }
+            DateParts p;
+            CivilFromDays(days + kServerEpochDays, p.y, p.mo, p.d);
+            const int64_t secs = rest / 1000000;
+            p.h = int(secs / 3600);
+            p.mi = int(secs / 60 % 60);
+            p.s = int(secs % 60);
+            p.ms = int(rest % 1000000 / 1000);
+            if (p.y >= 1 && p.y <= 9999 && RoundToTicks(p)) return rows.AppendDate(SerialFromParts(p));
+        }
+        break;
+    case kBytea:
+        if (kind == Kind::Bytes) {
+            std::vector<vb::Variant> bytes;
+            bytes.reserve(size_t(len));
+            for (int k = 0; k < len; ++k) bytes.push_back(vb::Variant::Byte((unsigned char)v[k]));
+            return rows.Append(vb::Variant(vb::Array(std::move(bytes))));
+        }
+        break;
+    default:
+        if (kind == Kind::Text && IsTextOid(oid)) return rows.AppendText(std::string_view(v, size_t(len)));
+    }
+    TextOfBinary(oid, v, len, text);
+    AppendValue(rows, kind, text.data(), int(text.size()));
+}
+
 int64_t PgSession::Run(const std::string& sql, const std::vector<Bound>& binds, ResultSet* into,
                        const std::vector<ColHint>* hints, const std::string& statement, bool guarded) {
     Relink(statement);
@@ -1183,17 +1543,21 @@ int64_t PgSession::Run(const std::string& sql, const std::vector<Bound>& binds, 
     std::vector<const char*> values;
     values.reserve(binds.size());
     for (const Bound& b : binds) values.push_back(b.null ? nullptr : b.text.c_str());
-    if (!PQsendQueryParams(conn_, sql.c_str(), int(values.size()), nullptr, values.data(), nullptr, nullptr, 0)) {
+    if (!PQsendQueryParams(conn_, sql.c_str(), int(values.size()), nullptr, values.data(), nullptr, nullptr, 1)) {
         if (PQstatus(conn_) == CONNECTION_BAD) LinkLost(statement);
         Raise(PQerrorMessage(conn_), statement, 0, "08006");
     }
-    // Rows are read as they come: the time limit counts from the last one.
+    // Rows are read as they come; the time limit counts from the last of
+    // the server's data.
     PQsetSingleRowMode(conn_);
+    const bool observed = observer_ && *observer_;
     const auto limit = std::chrono::seconds(limit_);
     auto deadline = std::chrono::steady_clock::now() + limit;
     bool cancelled = false;
     auto told = std::chrono::steady_clock::now();
     std::vector<Kind> kinds;
+    std::vector<Oid> oids;
+    std::string text;   // a value's text where it goes through it
     std::vector<std::pair<Oid, int>> origins;   // each column's table and column number
     int64_t changed = 0;
     std::string failure, failState, failDetail, failTable, failClause;
@@ -1208,6 +1572,7 @@ int64_t PgSession::Run(const std::string& sql, const std::vector<Bound>& binds, 
             }
             const int ready = poll(&p, 1, wait);
             if (ready > 0 && !PQconsumeInput(conn_)) break;
+            if (ready > 0 && limit_ > 0 && !cancelled) deadline = std::chrono::steady_clock::now() + limit;
             if (ready == 0 && limit_ > 0 && !cancelled && std::chrono::steady_clock::now() >= deadline) {
                 if (PGcancel* c = PQgetCancel(conn_)) {
                     char err[256];
@@ -1238,6 +1603,7 @@ int64_t PgSession::Run(const std::string& sql, const std::vector<Bound>& binds, 
                     origins.emplace_back(PQftable(r, i), PQftablecol(r, i));
                     ci.adoType = ado::detail::TypeOfDeclaration(t.name).type;
                     kinds.push_back(KindOfType(t));
+                    oids.push_back(PQftype(r, i));
                     into->columns.push_back(std::move(ci));
                 }
                 into->rows.SetWidth(size_t(n));
@@ -1246,18 +1612,21 @@ int64_t PgSession::Run(const std::string& sql, const std::vector<Bound>& binds, 
                 for (int row = 0; row < PQntuples(r); ++row) {
                     for (int i = 0; i < int(kinds.size()); ++i) {
                         if (PQgetisnull(r, row, i)) into->rows.AppendNull();
-                        else AppendValue(into->rows, kinds[size_t(i)], PQgetvalue(r, row, i), PQgetlength(r, row, i));
+                        else
+                            AppendBinary(into->rows, kinds[size_t(i)], oids[size_t(i)], PQgetvalue(r, row, i),
+                                         PQgetlength(r, row, i), text);
                     }
                     into->rows.EndRow();
                 }
             }
             if (status == PGRES_SINGLE_TUPLE) {
-                const auto now = std::chrono::steady_clock::now();
-                deadline = now + limit;
                 ++rowsTold_;
-                if (observer_ && *observer_ && now - told >= std::chrono::milliseconds(500)) {
-                    told = now;
-                    (*observer_)(rowsTold_);
+                if (observed) {
+                    const auto now = std::chrono::steady_clock::now();
+                    if (now - told >= std::chrono::milliseconds(500)) {
+                        told = now;
+                        (*observer_)(rowsTold_);
+                    }
                 }
             }
             else changed = PQntuples(r);
@@ -1531,7 +1900,8 @@ std::string Writer::Bind(const vb::Variant& v, const SType& t) {
     return r + "::" + pg;
 }
 
-std::string Writer::Cast(const std::string& sql, const SType& from, const SType& to) {
+std::string Writer::Cast(const std::string& given, const SType& from, const SType& to) {
+    std::string sql = given;
     // A date-time as a number is its days since 1900-01-01 (whole days rounded), and back.
     if (from.ty == Ty::DateTime && to.IsNumeric()) {
         const std::string days =
@@ -1541,6 +1911,9 @@ std::string Writer::Cast(const std::string& sql, const SType& from, const SType&
     }
     if (from.IsNumeric() && to.ty == Ty::DateTime)
         return "tsql.ticks(timestamp '1900-01-01' + (" + sql + ")::double precision * interval '1 day')::" + PgType(to);
+    // A blank text is 0 as an integer or a float, 1900-01-01 as a date-time.
+    // (A date-time's text is read below.)
+    if (from.ty == Ty::Text && (to.ty == Ty::Int || to.ty == Ty::Float)) sql = "tsql.blank_as(" + sql + ", '0')";
     const std::string small = to.ty == Ty::Int ? BaseName(to.name) : std::string();
     if ((small == "tinyint" || small == "smallint") && from.ty == Ty::Text)
         return "tsql.narrow((" + sql + ")::text, '" + small + "')::" + PgType(to);
@@ -1556,6 +1929,15 @@ std::string Writer::Cast(const std::string& sql, const SType& from, const SType&
     if (to.ty == Ty::Int && from.ty == Ty::Money) return "round(" + sql + ")::" + PgType(to);
     if (to.ty == Ty::Int && (from.ty == Ty::Num || from.ty == Ty::Float))
         return "trunc(" + sql + ")::" + PgType(to);   // T-SQL cuts a fraction off
+    if (to.ty == Ty::Float && BaseName(to.name) == "real" && from.IsNumeric() && BaseName(from.name) != "real") {
+        char most[40];
+        std::snprintf(most, sizeof most, "%.17g", double(std::numeric_limits<float>::max()));
+        return "tsql.in_range((" + sql + ")::double precision, -" + most + "::double precision, " + most +
+               "::double precision, 8115, " + PgText("Arithmetic overflow error converting expression to data type real.") +
+               ")::real";
+    }
+    if (to.ty == Ty::Text && BaseName(to.name) == "uniqueidentifier")
+        return from.ty == Ty::Text && BaseName(from.name) == "uniqueidentifier" ? sql : "tsql.guid_of(" + sql + ")";
     if (to.ty == Ty::Text) {
         std::string pg = PgType(to);
         pg = pg.substr(0, pg.find(" COLLATE"));
@@ -1565,7 +1947,9 @@ std::string Writer::Cast(const std::string& sql, const SType& from, const SType&
         if ((from.ty == Ty::Int || from.ty == Ty::Bit) && to.len > 0)
             return "tsql.int_text((" + sql + ")::bigint, " + std::to_string(to.len) + ", " +
                    (IsFixedText(to.name) ? "true" : "false") + ", " + (b == "nchar" || b == "nvarchar" ? "true" : "false") + ")";
-        std::string r = "CAST(" + sql + " AS " + pg + ")";
+        // Money's text has two places (CONVERT's style 0).
+        std::string r = from.ty == Ty::Money ? "CAST(round(" + sql + ", 2)::numeric(38,2) AS " + pg + ")"
+                                             : "CAST(" + sql + " AS " + pg + ")";
         if (from.ty == Ty::Num && to.len > 0)
             r = "CAST(tsql.decimal_text(" + sql + ", " + std::to_string(to.len) + ") AS " + pg + ")";
         // A char(n) keeps its text padded to n.
@@ -1575,16 +1959,19 @@ std::string Writer::Cast(const std::string& sql, const SType& from, const SType&
         }
         return r;
     }
-    if (to.ty == Ty::DateTime && PgType(to) == "tsql.datetime") {
+    if (to.ty == Ty::DateTime && (PgType(to) == "tsql.datetime" || PgType(to) == "tsql.smalldatetime")) {
+        // At a datetime's steps (a smalldatetime's: to the nearest minute
+        // from there), within the type's years.
+        const bool small = PgType(to) == "tsql.smalldatetime";
         // A text given as a parameter or written in the statement is read
         // here, by the rule a file reads texts with (an empty text is
         // 1900-01-01): the server meets a date-time constant that its plan
         // can use (an index's range, the rows it expects), not a text cast
-        // again on every row. A text that is no date is left to the server's
-        // cast, which refuses it.
-        if (from.ty == Ty::Text) {
+        // again on every row. A text that is no date, or one before the
+        // type's years, is left to the server's cast below, which refuses it.
+        if (!small && from.ty == Ty::Text) {
             auto stamp = [](DateParts p, std::string& out) {
-                if (!RoundToTicks(p)) return false;
+                if (!RoundToTicks(p) || p.y < kFirstDateTimeYear) return false;   // (refused below)
                 char buf[40];
                 std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", p.y, p.mo, p.d, p.h, p.mi, p.s, p.ms);
                 out = buf;
@@ -1609,10 +1996,26 @@ std::string Writer::Cast(const std::string& sql, const SType& from, const SType&
                 if (PgText(text) == sql && TextToDate(text, p) && stamp(p, at)) return PgText(at) + "::tsql.datetime";
             }
         }
-        return "tsql.ticks(CAST(" + sql + " AS timestamp))::tsql.datetime";
+        std::string x = "tsql.ticks(CAST(" + (from.ty == Ty::Text ? "tsql.blank_as(" + sql + ", '1900-01-01')" : sql) +
+                        " AS timestamp))";
+        if (small) x = "date_trunc('minute', " + x + " + interval '30 seconds')";
+        else if (from.ty == Ty::DateTime) return x + "::tsql.datetime";
+        DateParts first, last{9999, 12, 31, 23, 59, 59, 997};
+        first.y = small ? kFirstSmallDateTimeYear : kFirstDateTimeYear;
+        if (small) last = DateParts{kLastSmallDateTimeDay.y, kLastSmallDateTimeDay.mo, kLastSmallDateTimeDay.d, 23, 59};
+        const std::string type = small ? "smalldatetime" : "datetime";
+        const std::string words =
+            from.ty == Ty::Text ? "The conversion of a varchar data type to a " + type + " data type resulted in an out-of-range value."
+                                : "Arithmetic overflow error converting expression to data type " + type + ".";
+        auto stamp = [](const DateParts& p) {
+            char buf[48];
+            std::snprintf(buf, sizeof buf, "timestamp '%04d-%02d-%02d %02d:%02d:%02d.%03d'", p.y, p.mo, p.d, p.h, p.mi, p.s, p.ms);
+            return std::string(buf);
+        };
+        return "tsql.in_range(" + x + ", " + stamp(first) + ", " + stamp(last) + ", " +
+               (from.ty == Ty::Text ? "242" : "8115") + ", " + PgText(words) + ")::" + PgType(to);
     }
-    if (to.ty == Ty::DateTime && PgType(to) == "tsql.smalldatetime")   // to the nearest minute
-        return "date_trunc('minute', CAST(" + sql + " AS timestamp) + interval '30 seconds')::tsql.smalldatetime";
+    if (to.ty == Ty::Bit && from.ty == Ty::Text) return "tsql.bit_of(" + sql + ")::tsql.bit";
     if (to.ty == Ty::Bit) return "(CASE WHEN (" + sql + ") IS NULL THEN NULL WHEN (" + sql + ") <> 0 THEN 1 ELSE 0 END)::tsql.bit";
     return "CAST(" + sql + " AS " + PgType(to) + ")";
 }
@@ -1887,17 +2290,34 @@ std::string Writer::Expr_(const Expr& e, SType& t) {
     case EK::Case: {
         std::string sql = "CASE";
         size_t i = 0;
+        SType ot;
+        std::string operand;
+        const size_t end = e.a.size() - (e.hasElse ? 1 : 0);
+        // CASE x WHEN v: x = v as = compares them (a text meeting a number or
+        // a date-time read as one), where the server would not.
+        bool compared = false;
         if (e.hasOperand) {
-            SType ot;
-            sql += " " + Expr_(e.a[0], ot);
+            operand = Expr_(e.a[0], ot);
+            for (size_t k = 1; k + 1 < end + 1 && k < end; k += 2) {
+                const SType wt = TypeOf(e.a[k]);
+                const bool otText = ot.ty == Ty::Text || ot.ty == Ty::Unknown;
+                const bool wtText = wt.ty == Ty::Text || wt.ty == Ty::Unknown;
+                if ((ot.IsNumeric() || ot.ty == Ty::DateTime) == wtText && otText != wtText) compared = true;
+            }
+            if (!compared) sql += " " + operand;
             i = 1;
         }
-        const size_t end = e.a.size() - (e.hasElse ? 1 : 0);
         std::vector<std::string> results;
         std::vector<SType> types;
         std::vector<std::string> whens;
         for (; i + 1 < end + 1 && i < end; i += 2) {
-            whens.push_back(Cond(e.a[i]));
+            if (compared) {
+                SType wt;
+                const std::string v = Expr_(e.a[i], wt);
+                whens.push_back(Compare(operand, ot, "=", v, wt, &e.a[0], &e.a[i]));
+            } else {
+                whens.push_back(Cond(e.a[i]));
+            }
             SType rt;
             results.push_back(Expr_(e.a[i + 1], rt));
             types.push_back(rt);
@@ -1956,8 +2376,8 @@ std::string Writer::Expr_(const Expr& e, SType& t) {
     case EK::Like: {
         t = Simple(Ty::Bit, "bit");
         SType a, p;
-        const std::string x = Expr_(e.a[0], a);
-        const std::string pat = Expr_(e.a[1], p);
+        const std::string x = AsText(Expr_(e.a[0], a), a);
+        const std::string pat = AsText(Expr_(e.a[1], p), p);
         std::string esc = "NULL";
         if (e.a.size() > 2) {
             SType et;
@@ -2081,20 +2501,17 @@ std::string Writer::Func(const Expr& e, SType& t) {
             t = at;
             return Lower(n) + "(" + a + ")" + over;
         }
-        if (at.ty == Ty::Num) {
-            t = Decimal(38, n == "AVG" ? std::max(at.scale, 6) : at.scale);
-            return "(" + Lower(n) + "(" + a + ")" + over + ")::" + PgType(t);
-        }
-        if (at.ty == Ty::Money) {
-            t = at;
-            return "(" + Lower(n) + "(" + a + ")" + over + ")::" + PgType(t);
-        }
+        NumberFunctionType(n, at, t);
+        if (at.ty == Ty::Num || at.ty == Ty::Money) return "(" + Lower(n) + "(" + a + ")" + over + ")::" + PgType(t);
         if (at.ty == Ty::Int || at.ty == Ty::Bit) {
-            t = BaseName(at.name) == "bigint" ? at : Simple(Ty::Int, "int");
             if (n == "AVG") return "trunc(avg(" + a + ")" + over + ")::" + PgType(t);
             return "(sum(" + a + ")" + over + ")::" + PgType(t);
         }
         t = Simple(Ty::Float, "float");
+        // (The server's own average of doubles keeps a sum of squares, which
+        // overflows long before the sum does.)
+        if (n == "AVG")
+            return "((sum(" + a + ")" + over + ")::double precision / (count(" + a + ")" + over + "))";
         return "(" + Lower(n) + "(" + a + ")" + over + ")::double precision";
     }
     if (n == "ISNULL" || n == "COALESCE") {
@@ -2125,6 +2542,28 @@ std::string Writer::Func(const Expr& e, SType& t) {
                        : Cast(parts[i], types[i], all);
         }
         return sql + ")";
+    }
+    if (n == "IIF" || n == "CHOOSE") {
+        // The CASE they stand for: its result the type of highest precedence.
+        need(n == "IIF" ? 3 : 2, n == "IIF" ? 3 : 255);
+        Expr c;
+        c.k = EK::Case;
+        c.pos = e.pos;
+        if (n == "IIF") {
+            c.a = e.a;
+            c.hasElse = true;
+        } else {
+            c.hasOperand = true;
+            c.a.push_back(e.a[0]);
+            for (size_t i = 1; i < e.a.size(); ++i) {
+                Expr k;
+                k.k = EK::Num;
+                k.s = std::to_string(i);
+                c.a.push_back(k);
+                c.a.push_back(e.a[i]);
+            }
+        }
+        return Expr_(c, t);
     }
     if (n == "NULLIF") {
         need(2, 2);
@@ -2170,7 +2609,7 @@ std::string Writer::Func(const Expr& e, SType& t) {
     if (n == "CHARINDEX") {
         need(2, 3);
         SType a, b;
-        const std::string what = arg(0, a), in = arg(1, b);
+        const std::string what = AsText(arg(0, a), a), in = AsText(arg(1, b), b);
         t = Simple(Ty::Int, "int");
         if (e.a.size() == 3) {
             SType c;
@@ -2190,19 +2629,16 @@ std::string Writer::Func(const Expr& e, SType& t) {
         need(1, 1);
         SType a;
         const std::string x = arg(0, a);
-        t = a;
+        NumberFunctionType(n, a, t);
         const std::string f = n == "CEILING" ? "ceil" : Lower(n);
-        if (a.ty == Ty::Num && n != "ABS") {
-            t = Decimal(a.prec > 0 ? a.prec : 18, 0);
-            if (n == "SIGN") t = a;
-        }
         return f + "(" + x + ")" + (t.ty == Ty::Num || t.ty == Ty::Money ? "::" + PgType(t) : "");
     }
     if (n == "ROUND") {
         need(2, 3);
         SType a, b;
         const std::string x = arg(0, a), k = arg(1, b);
-        t = a;
+        NumberFunctionType(n, a, t);
+        if (t.ty == Ty::Int && a.ty == Ty::Int) return "round(" + x + ", " + k + ")::" + PgType(t);
         if (e.a.size() == 3) {
             SType c;
             const std::string cut = arg(2, c);
@@ -2216,8 +2652,8 @@ std::string Writer::Func(const Expr& e, SType& t) {
         need(3, 3);
         SType a, b, c;
         t = a;
-        const std::string x = arg(0, a), y = arg(1, b), z = arg(2, c);
-        t = a;
+        const std::string x = AsText(arg(0, a), a), y = AsText(arg(1, b), b), z = AsText(arg(2, c), c);
+        t = a.ty == Ty::Text ? a : Simple(Ty::Text, "varchar");
         return "tsql.replace(" + x + ", " + y + ", " + z + ")";
     }
     if (n == "REPLICATE" || n == "SPACE") {
@@ -2292,7 +2728,11 @@ std::string Writer::Func(const Expr& e, SType& t) {
             const std::string unit = part == "quarter" ? "3 months" : part == "week" ? "7 days" : "1 " + part;
             if (part == "weekday" || part == "doy") Unsupported("DATEADD(" + part + ", ...)");
             const std::string sum = "(" + d + " + trunc(" + k + ")::int * interval '" + unit + "')";
-            return PgType(t) == "tsql.datetime" ? "tsql.ticks(" + sum + ")::tsql.datetime" : sum + "::" + PgType(t);
+            if (PgType(t) != "tsql.datetime") return sum + "::" + PgType(t);
+            // A datetime's years only.
+            return "tsql.in_range(tsql.ticks(" + sum + "), timestamp '" + std::to_string(kFirstDateTimeYear) +
+                   "-01-01', timestamp '9999-12-31 23:59:59.997', 517, " +
+                   PgText("Adding a value to a 'datetime' column caused an overflow.") + ")::tsql.datetime";
         }
         const std::string from = dateArg(1, a), to = dateArg(2, b);
         t = Simple(Ty::Int, n == "DATEDIFF_BIG" ? "bigint" : "int");
@@ -2972,18 +3412,41 @@ std::string Writer::Query_(const Query& q, std::vector<ColHint>* hints) {
     }
     std::string sql;
     std::vector<ColHint> first;
+    std::vector<std::string> parts;
+    std::vector<std::vector<ColHint>> members;
     for (size_t i = 0; i < q.terms.size(); ++i) {
         const Query::Term& term = q.terms[i];
         std::vector<ColHint> h;
         const std::vector<Source> saved = scope;
         scope.clear();
         // (A query in brackets is a term as it stands.)
-        const std::string part = term.spec ? Spec(*term.spec, &h, nullptr) : Query_(*term.nested, &h);
+        parts.push_back(term.spec ? Spec(*term.spec, &h, nullptr) : Query_(*term.nested, &h));
         scope = saved;
         if (i == 0) first = h;
         else
             for (size_t k = 0; k < first.size() && k < h.size(); ++k) first[k].type = Dominant(first[k].type, h[k].type);
-        sql += (i ? " " + term.op + " " : "") + "(" + part + ")";
+        members.push_back(std::move(h));
+    }
+    // A member's column of another kind than the union's is converted to
+    // the union's type (the type of highest precedence among the members).
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const std::vector<ColHint>& h = members[i];
+        bool convert = false;
+        for (size_t k = 0; k < first.size() && k < h.size(); ++k)
+            convert = convert || (!h[k].star && h[k].type.ty != first[k].type.ty && h[k].type.ty != Ty::Null &&
+                                  h[k].type.ty != Ty::Unknown && first[k].type.ty != Ty::Unknown);
+        if (convert && h.size() == first.size()) {
+            std::string names, kept;
+            for (size_t k = 0; k < h.size(); ++k) {
+                const std::string name = PgQuote("c" + std::to_string(k + 1));
+                const bool differs = h[k].type.ty != first[k].type.ty && h[k].type.ty != Ty::Null && h[k].type.ty != Ty::Unknown;
+                names += (k ? ", " : "") + name;
+                kept += (k ? ", " : "") + (differs ? Cast("m." + name, h[k].type, first[k].type) : "m." + name) + " AS " +
+                        PgQuote(h[k].named ? h[k].name : "?column?");
+            }
+            parts[i] = "SELECT " + kept + " FROM (" + parts[i] + ") AS m (" + names + ")";
+        }
+        sql += (i ? " " + q.terms[i].op + " " : "") + "(" + parts[i] + ")";
     }
     if (!q.orderBy.empty()) {
         // Sorted as a whole: the rule's sort keys are expressions, which a
@@ -3205,9 +3668,32 @@ const ServerTable* PgSession::Written(const Stmt& st, Writer& w, const std::stri
 std::string PgSession::Stored(Writer& w, const Expr& e, const SType& column) {
     SType vt;
     const std::string v = w.Expr_(e, vt);
-    if (vt.ty == Ty::Null) return v;
-    const bool convert = vt.ty != column.ty ? e.k != EK::Str || column.ty == Ty::DateTime
-                                            : column.ty == Ty::DateTime && vt.name != column.name;
+    return Stored(w, v, vt, column, &e);
+}
+
+// A value of type vt (written v; e: its expression where it has one) kept
+// in a column of type column, converted as T-SQL converts it there.
+std::string PgSession::Stored(Writer& w, const std::string& v, const SType& vt, const SType& column, const Expr* given) {
+    static const Expr none;
+    const Expr& e = given ? *given : none;
+    if (vt.ty == Ty::Null || vt.ty == Ty::Unknown) return v;
+    bool convert = vt.ty != column.ty ? e.k != EK::Str || column.ty == Ty::DateTime
+                                      : column.ty == Ty::DateTime && vt.name != column.name;
+    // An integer the column's type may not hold; a double kept in a real.
+    if (vt.ty == Ty::Int && column.ty == Ty::Int) {
+        const IntegerType& range = IntegerNamed(BaseName(column.name));
+        const IntegerType& have = IntegerNamed(BaseName(vt.name));
+        convert = have.lo < range.lo || have.hi > range.hi;
+        if (e.k == EK::Num) {
+            double d;
+            bool isInt;
+            int64_t iv;
+            convert = !(ParseNumber(e.s, d, isInt, iv) && isInt && iv >= range.lo && iv <= range.hi);
+        }
+    }
+    if (vt.ty == Ty::Float && column.ty == Ty::Float) convert = BaseName(column.name) == "real" && BaseName(vt.name) != "real";
+    if (e.k == EK::Str && column.ty == Ty::Bit) convert = true;
+    if (BaseName(column.name) == "uniqueidentifier" && BaseName(vt.name) != "uniqueidentifier") convert = true;
     return convert ? w.Cast(v, vt, column) : v;
 }
 
@@ -3251,13 +3737,18 @@ std::string JoinedWhere(Writer& w, const Stmt& st) {
     return sql;
 }
 
-vb::Variant PgSession::Scalar(const Expr& e, const std::string& text, SType* type) {
+vb::Variant PgSession::Scalar(const Expr& e, const std::string& text, SType* type, const SType* as) {
     std::vector<Bound> binds;
     Writer w(*this, binds);
     SType t;
     std::string x = w.Expr_(e, t);
     if (t.ty == Ty::Bit && e.k != EK::Column && e.k != EK::Var && e.k != EK::Func && e.k != EK::Cast)
         x = "CASE WHEN " + x + " THEN 1 ELSE 0 END";
+    // (A number given to a number's variable; a text is read by AsDeclared as T-SQL reads it.)
+    if (as && as->IsNumeric() && t.IsNumeric()) {
+        x = Stored(w, x, t, *as, &e);
+        t = *as;
+    }
     ResultSet rs;
     std::vector<ColHint> hints(1);
     hints[0].type = t.ty == Ty::Unknown ? SType{} : t;
@@ -3271,7 +3762,16 @@ vb::Variant AsDeclared(const vb::Variant& v, const SType& t) {
     if (v.IsNull()) return v;
     switch (t.ty) {
     case Ty::Int:
-        if (BaseName(t.name) == "bigint") return vb::Variant(static_cast<long long>(std::trunc(v.ToDouble())));
+        if (BaseName(t.name) == "bigint") {
+            // Past a double's 53 bits a bigint comes as its digits: kept as they are.
+            if (v.IsString()) {
+                const std::string digits = v.ToString();
+                long long n;
+                const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+                if (r.ec == std::errc() && r.ptr == digits.data() + digits.size()) return v;
+            }
+            return vb::Variant(static_cast<long long>(std::trunc(v.ToDouble())));
+        }
         return vb::Variant(int32_t(std::trunc(v.ToDouble())));
     case Ty::Bit: return vb::Variant(v.ToDouble() != 0);
     case Ty::Money: return v.Type() == vb::vbCurrency ? v : vb::Variant(vb::Currency{std::llround(v.ToDouble() * 10000.0)});
@@ -3299,7 +3799,7 @@ vb::Variant PgSession::Assigned(const Expr& value, const SType& t, const std::st
         cast.a = {value};
         return AsDeclared(Scalar(cast, stmtText), t);
     }
-    return AsDeclared(Scalar(value, stmtText), t);
+    return AsDeclared(Scalar(value, stmtText, nullptr, &t), t);
 }
 
 PgSession::Flow PgSession::RunStmt(const Stmt& st, const std::string& text, BatchResult& out) {
@@ -3518,7 +4018,18 @@ PgSession::Flow PgSession::RunStmtOnce(const Stmt& st, const std::string& text, 
         if (st.defaultValues) {
             sql = "INSERT INTO " + t->Sql() + " DEFAULT VALUES";   // (which names no columns)
         } else if (st.query) {
-            sql += " " + w.Query_(*st.query, nullptr);
+            // Each column of the query's rows kept as its column keeps a value.
+            std::vector<ColHint> hints;
+            const std::string query = w.Query_(*st.query, &hints);
+            bool plain = hints.size() != cols.size();
+            std::string names, kept;
+            for (size_t i = 0; !plain && i < cols.size(); ++i) {
+                if (hints[i].star) plain = true;
+                const std::string name = PgQuote("c" + std::to_string(i + 1));
+                names += (i ? ", " : "") + name;
+                kept += (i ? ", " : "") + Stored(w, "q." + name, hints[i].type, cols[i]->type, nullptr);
+            }
+            sql += plain ? " " + query : " SELECT " + kept + " FROM (" + query + ") AS q (" + names + ")";
         } else {
             sql += " VALUES ";
             for (size_t r = 0; r < st.values.size(); ++r) {

@@ -20,6 +20,9 @@ SType BinaryType(const std::string& op, const SType& l, const SType& r);
 bool IsComparison(const std::string& op);
 bool IsArithmetic(const std::string& op);
 const std::string& OpBefore(const Expr& e, size_t i);
+// The type SUM, AVG, ABS, ROUND, CEILING, FLOOR, SIGN or POWER (n, upper
+// case) gives for an argument of type t; false for another function.
+bool NumberFunctionType(const std::string& n, const SType& t, SType& out);
 // POWER's result: its first argument's type, as T-SQL widens it.
 SType PowerType(const SType& t);
 // DATALENGTH of a value of type t: its fixed bytes, or "n"/"v" for a wide

@@ -455,6 +455,47 @@ std::string DecimalStepCode(const std::string& op, const SType& lt, const SType&
     return DecimalCode(ScaleOf(lt), ScaleOf(rt), ArithmeticType(op, lt, rt));
 }
 
+// Whether sql is one call as a whole of a function whose name begins with
+// name ("tsql_dec"), its parenthesis closing at its end: the number of its
+// arguments, or 0.
+int OneCall(std::string_view sql, std::string_view name) {
+    if (sql.size() <= name.size() || sql.substr(0, name.size()) != name || sql.back() != ')') return 0;
+    size_t open = name.size();
+    while (open < sql.size() && ((sql[open] >= 'a' && sql[open] <= 'z') || sql[open] == '_')) ++open;
+    if (open == sql.size() || sql[open] != '(') return 0;
+    int depth = 0, args = 1;
+    for (size_t i = open; i < sql.size(); ++i) {
+        const char c = sql[i];
+        if (c == '\'' || c == '"') {   // a quoted text or name (a doubled quote reads as two)
+            i = sql.find(c, i + 1);
+            if (i == std::string_view::npos) return 0;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ',' && depth == 1) {
+            ++args;
+        } else if (c == ')' && --depth == 0 && i + 1 != sql.size()) {
+            return 0;
+        }
+    }
+    return depth == 0 ? args : 0;
+}
+
+// The code of a step's SQL that is one tsql_decdiv call of three arguments
+// as a whole, or -1.
+int64_t WholeDecimalDivision(std::string_view sql) {
+    if (OneCall(sql, "tsql_decdiv") != 3) return -1;
+    const size_t comma = sql.rfind(", ");
+    if (comma == std::string_view::npos) return -1;
+    int64_t code = 0;
+    const std::string_view digits = sql.substr(comma + 2, sql.size() - comma - 3);
+    if (digits.empty() || digits.size() > 12) return -1;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return -1;
+        code = code * 10 + (c - '0');
+    }
+    return code;
+}
+
 // The integer type of a checked step as tsql_int takes it: its size in bytes.
 int IntCode(const SType& t) { return IntegerNamed(BaseName(t.name)).bytes; }
 
@@ -628,6 +669,28 @@ struct QueryOut {
 };
 
 }  // namespace
+
+bool NumberFunctionType(const std::string& n, const SType& t, SType& out) {
+    if (n == "SUM" || n == "AVG") {
+        if (t.ty == Ty::Int || t.ty == Ty::Bit) out = BaseName(t.name) == "bigint" ? t : Simple(Ty::Int, "int");
+        else if (t.ty == Ty::Num) out = Decimal(38, n == "AVG" ? std::max(t.scale, 6) : t.scale);
+        else if (t.ty == Ty::Money || t.ty == Ty::Float) out = t;
+        else out = SType{};
+        return true;
+    }
+    if (n == "ABS" || n == "ROUND" || n == "CEILING" || n == "FLOOR" || n == "SIGN") {
+        // ROUND gives an int for the smaller integers; CEILING and FLOOR a decimal of no places.
+        out = t;
+        if (n == "ROUND" && t.ty == Ty::Int && IntCode(t) < 4) out = Simple(Ty::Int, "int");
+        if ((n == "CEILING" || n == "FLOOR") && t.ty == Ty::Num) out = Decimal(t.prec > 0 ? t.prec : 18, 0);
+        return true;
+    }
+    if (n == "POWER") {
+        out = PowerType(t);
+        return true;
+    }
+    return false;
+}
 
 struct Translator::Impl {
     SchemaLookup schema;
@@ -1025,21 +1088,9 @@ struct Translator::Impl {
         }
         if (n == "NULLIF" && !e.a.empty()) return TypeOf(e.a[0], sc);
         if ((n == "MAX" || n == "MIN") && e.a.size() == 1) return TypeOf(e.a[0], sc);
-        if ((n == "SUM" || n == "AVG") && e.a.size() == 1) {
-            SType t = TypeOf(e.a[0], sc);
-            if (t.ty == Ty::Int || t.ty == Ty::Bit) return BaseName(t.name) == "bigint" ? t : Simple(Ty::Int, "int");
-            if (t.ty == Ty::Num) return Decimal(38, n == "AVG" ? std::max(t.scale, 6) : t.scale);
-            if (t.ty == Ty::Money || t.ty == Ty::Float) return t;
-            return SType{};
-        }
-        if ((n == "ABS" || n == "ROUND" || n == "CEILING" || n == "FLOOR" || n == "SIGN") && !e.a.empty()) {
-            const SType t = TypeOf(e.a[0], sc);
-            // ROUND gives an int for the smaller integers; CEILING and FLOOR a decimal of no places.
-            if (n == "ROUND" && t.ty == Ty::Int && IntCode(t) < 4) return Simple(Ty::Int, "int");
-            if ((n == "CEILING" || n == "FLOOR") && t.ty == Ty::Num) return Decimal(t.prec > 0 ? t.prec : 18, 0);
+        if (SType t; (e.a.size() == 1 || (!e.a.empty() && n != "SUM" && n != "AVG")) &&
+                     NumberFunctionType(n, TypeOf(e.a[0], sc), t))
             return t;
-        }
-        if (n == "POWER" && !e.a.empty()) return PowerType(TypeOf(e.a[0], sc));
         if (n == "SQRT" || n == "EXP" || n == "LOG" || n == "LOG10" || n == "RAND" || n == "PI")
             return Simple(Ty::Float, "float");
         return SType{};
@@ -1538,6 +1589,12 @@ struct Translator::Impl {
             return v;
         // A real holds less than a float: it goes the checked way.
         if (!styled && to.ty == Ty::Float && from.IsNumeric() && toBase != "real") return "CAST(" + v + " AS REAL)";
+        // A decimal step's answer (a number, always) cast to a decimal:
+        // brought to its scale.
+        if (!styled && e.s != "TRY" && to.ty == Ty::Num && from.ty == Ty::Num &&
+            (OneCall(v, "tsql_dec") > 0 || OneCall(v, "tsql_round") > 0))
+            return "tsql_dec(" + v + ", " + std::to_string(to.prec > 0 ? to.prec : 18) + ", " + std::to_string(to.scale) +
+                   ", 0, 1)";
         std::string style = styled ? E(e.a[1], sc) : "NULL";
         if (e.s == "TRY")
             return "tsql_try_convert(" + QuoteText(to.name) + ", " + v + ", " + style + ", " + QuoteText(TypeTag(from)) + ")";
@@ -1745,8 +1802,15 @@ struct Translator::Impl {
                 return "tsql_convert(" + QuoteText(t.name.empty() ? "money" : t.name) + ", tsql_round(" + Args(e, sc) +
                        "), NULL, 'money')";
             if (t.ty != Ty::Num) return "tsql_round(" + Args(e, sc) + ")";
-            return "tsql_round(" + A(0) + ", " + A(1) + ", " + (e.a.size() > 2 ? A(2) : std::string("0")) + ", " +
-                   std::to_string(t.prec > 0 ? t.prec : 18) + ", " + std::to_string(t.scale) + ")";
+            const std::string x = A(0), cut = e.a.size() > 2 ? A(2) : std::string("0");
+            // A quotient of decimals of ROUND's type rounded as it is worked
+            // out: tsql_decdiv(a, b, code, places, cut).
+            if (const int64_t code = WholeDecimalDivision(x); code >= 0 && code < 100000000 &&
+                                                              code / 100 % 100 == (t.prec > 0 ? t.prec : 18) &&
+                                                              code % 100 == t.scale)
+                return x.substr(0, x.size() - 1) + ", " + A(1) + ", " + cut + ")";
+            return "tsql_round(" + x + ", " + A(1) + ", " + cut + ", " + std::to_string(t.prec > 0 ? t.prec : 18) +
+                   ", " + std::to_string(t.scale) + ")";
         }
         if (n == "ABS" || n == "CEILING" || n == "FLOOR") {
             NeedArgs(e, 1, 1);
