@@ -7,6 +7,8 @@
 #include <chrono>
 #include <climits>
 #include <filesystem>
+#include <map>
+#include <tuple>
 
 #include "platform/ado/ado.h"
 #include "platform/ado/dataerrors.h"
@@ -842,28 +844,72 @@ vb::Variant Text(sqlite3_stmt* st, int col) {
 
 com::Ptr<Recordset> Connection::OpenSchema(int schema, const vb::Variant& restrictions) {
     if (!d_->session) Closed();
-    if (!d_->db)
-        vb::Raise(adErrFeatureNotAvailable, kSource, "Object or provider is not capable of performing requested operation.");
     if (schema != adSchemaTables && schema != adSchemaColumns)
         vb::Raise(adErrFeatureNotAvailable, kSource, "Object or provider is not capable of performing requested operation.");
     tsql::ResultSet rs;
     const std::string tableWanted = Restriction(restrictions, 2);
     const std::string lastWanted = Restriction(restrictions, 3);   // table type, or column name
-    sqlite3_stmt* st = nullptr;
-    const char* sql =
-        "SELECT name, CASE type WHEN 'view' THEN 'VIEW' ELSE 'TABLE' END FROM sqlite_master "
-        "WHERE type IN ('table', 'view') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY 2, 1";
-    if (sqlite3_prepare_v2(d_->db, sql, -1, &st, nullptr) != SQLITE_OK)
-        d_->Fail(adErrProviderFailed, sqlite3_errmsg(d_->db), kSource, "HY000", sqlite3_extended_errcode(d_->db));
+    // A column as the schema's rows tell it.
+    struct SchemaColumn {
+        std::string name, decl;
+        int position = 0;
+        bool notNull = false;
+        vb::Variant dflt;
+    };
     std::vector<std::pair<std::string, std::string>> tables;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        std::string name = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-        std::string type = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
-        if (!tableWanted.empty() && !com::SameName(name, tableWanted)) continue;
-        if (schema == adSchemaTables && !lastWanted.empty() && !com::SameName(type, lastWanted)) continue;
-        tables.emplace_back(std::move(name), std::move(type));
+    std::map<std::string, std::vector<SchemaColumn>> columns;   // by table
+    if (d_->db) {
+        sqlite3_stmt* st = nullptr;
+        const char* sql =
+            "SELECT name, CASE type WHEN 'view' THEN 'VIEW' ELSE 'TABLE' END FROM sqlite_master "
+            "WHERE type IN ('table', 'view') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY 2, 1";
+        if (sqlite3_prepare_v2(d_->db, sql, -1, &st, nullptr) != SQLITE_OK)
+            d_->Fail(adErrProviderFailed, sqlite3_errmsg(d_->db), kSource, "HY000", sqlite3_extended_errcode(d_->db));
+        while (sqlite3_step(st) == SQLITE_ROW)
+            tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
+                                reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+        sqlite3_finalize(st);
+        if (schema == adSchemaColumns)
+            for (const auto& [name, type] : tables) {
+                if (sqlite3_prepare_v2(d_->db, "SELECT cid, name, type, \"notnull\" OR pk > 0, dflt_value FROM pragma_table_info(?1)",
+                                       -1, &st, nullptr) != SQLITE_OK)
+                    continue;
+                sqlite3_bind_text(st, 1, name.c_str(), int(name.size()), SQLITE_TRANSIENT);
+                while (sqlite3_step(st) == SQLITE_ROW) {
+                    const char* decl = reinterpret_cast<const char*>(sqlite3_column_text(st, 2));
+                    columns[name].push_back({Text(st, 1).Str(), decl ? decl : "", sqlite3_column_int(st, 0) + 1,
+                                             sqlite3_column_int(st, 3) != 0, Text(st, 4)});
+                }
+                sqlite3_finalize(st);
+            }
+    } else {
+        // A server set tells them by the catalog views T-SQL has, its types
+        // written back as declarations.
+        std::vector<tsql::Param> none;
+        tsql::BatchResult t = Run("SELECT TABLE_NAME, TABLE_TYPE FROM INFORMATION_SCHEMA.TABLES", none, adCmdText, -1);
+        for (const auto& row : t.sets.at(0).rows)
+            tables.emplace_back(row[0].Str(), row[1].Str() == "VIEW" ? "VIEW" : "TABLE");
+        std::sort(tables.begin(), tables.end(),
+                  [](const auto& a, const auto& b) { return std::tie(a.second, a.first) < std::tie(b.second, b.first); });
+        if (schema == adSchemaColumns) {
+            tsql::BatchResult c = Run("SELECT TABLE_NAME, COLUMN_NAME, ORDINAL_POSITION, COLUMN_DEFAULT, IS_NULLABLE, "
+                                      "DATA_TYPE, CHARACTER_MAXIMUM_LENGTH, NUMERIC_PRECISION, NUMERIC_SCALE FROM "
+                                      "INFORMATION_SCHEMA.COLUMNS ORDER BY TABLE_NAME, ORDINAL_POSITION",
+                                      none, adCmdText, -1);
+            for (const auto& row : c.sets.at(0).rows) {
+                std::string decl = row[5].Str();
+                if (!row[6].IsNull()) decl += row[6].ToLong() < 0 ? "(max)" : "(" + std::to_string(row[6].ToLong()) + ")";
+                else if (decl == "decimal" || decl == "numeric")
+                    decl += "(" + std::to_string(row[7].ToLong()) + "," + std::to_string(row[8].ToLong()) + ")";
+                columns[row[0].Str()].push_back(
+                    {row[1].Str(), decl, int(row[2].ToLong()), row[4].Str() == "NO", row[3]});
+            }
+        }
     }
-    sqlite3_finalize(st);
+    std::erase_if(tables, [&](const auto& t) {
+        return (!tableWanted.empty() && !com::SameName(t.first, tableWanted)) ||
+               (schema == adSchemaTables && !lastWanted.empty() && !com::SameName(t.second, lastWanted));
+    });
 
     const vb::Variant null = vb::Variant::Null();
     if (schema == adSchemaTables) {
@@ -879,25 +925,17 @@ com::Ptr<Recordset> Connection::OpenSchema(int schema, const vb::Variant& restri
                  {"NUMERIC_SCALE", adSmallInt}})
             rs.columns.push_back(Column(n, t));
         for (const auto& [name, type] : tables) {
-            if (sqlite3_prepare_v2(d_->db, "SELECT cid, name, type, \"notnull\", dflt_value FROM pragma_table_info(?1)",
-                                   -1, &st, nullptr) != SQLITE_OK)
-                continue;
-            sqlite3_bind_text(st, 1, name.c_str(), int(name.size()), SQLITE_TRANSIENT);
-            while (sqlite3_step(st) == SQLITE_ROW) {
-                vb::Variant column = Text(st, 1);
-                if (!lastWanted.empty() && !com::SameName(column.Str(), lastWanted)) continue;
-                const char* decl = reinterpret_cast<const char*>(sqlite3_column_text(st, 2));
-                const detail::DeclaredType t = detail::TypeOfDeclaration(decl ? decl : "");
-                vb::Variant dflt = Text(st, 4);
+            for (const SchemaColumn& c : columns[name]) {
+                if (!lastWanted.empty() && !com::SameName(c.name, lastWanted)) continue;
+                const detail::DeclaredType t = detail::TypeOfDeclaration(c.decl);
                 const bool textType = t.type == adChar || t.type == adWChar || t.type == adVarChar ||
                                       t.type == adVarWChar || t.type == adLongVarChar || t.type == adLongVarWChar;
-                rs.rows.push_back({null, null, name, column, sqlite3_column_int(st, 0) + 1, vb::Variant(!dflt.IsNull()),
-                                   dflt, vb::Variant(sqlite3_column_int(st, 3) == 0), t.type,
+                rs.rows.push_back({null, null, name, vb::Variant(c.name), c.position, vb::Variant(!c.dflt.IsNull()),
+                                   c.dflt, vb::Variant(!c.notNull), t.type,
                                    textType ? vb::Variant(static_cast<long long>(t.size)) : null,
                                    t.precision ? vb::Variant(t.precision) : null,
                                    t.type == adNumeric ? vb::Variant(t.scale) : null});
             }
-            sqlite3_finalize(st);
         }
     }
     return Recordset::FromResult(nullptr, std::move(rs), {}, adOpenStatic, adLockReadOnly);

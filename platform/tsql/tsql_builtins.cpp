@@ -776,28 +776,47 @@ void FnFormat(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     Result(ctx, out);
 }
 
-// tsql_typeinfo(declared type, what): INFORMATION_SCHEMA.COLUMNS's figures of
-// a column type; what: 0 data type, 1 character length, 2 octet length,
-// 3 numeric precision, 4 its radix, 5 numeric scale, 6 date-time precision.
+// tsql_typeinfo(declared type, what): see TypeFigure.
 void FnTypeInfo(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (IsNull(argv[0])) return sqlite3_result_null(ctx);
     const std::string_view decl = Text(argv[0]);
+    const int what = sqlite3_value_int(argv[1]);
+    if (what == 0) return Result(ctx, BaseName(decl));
+    const std::optional<int> figure = TypeFigure(decl, what);
+    if (!figure) return sqlite3_result_null(ctx);
+    sqlite3_result_int(ctx, *figure);
+}
+
+// Counts the view rows an UPDATE or DELETE through a view writes (SQLite
+// counts none for a statement on a view); its triggers call it once a row.
+thread_local int64_t viewRows = 0;
+void FnViewRow(sqlite3_context* ctx, int, sqlite3_value**) {
+    ++viewRows;
+    sqlite3_result_null(ctx);
+}
+
+}  // namespace
+
+int64_t& ViewRowsWritten() { return viewRows; }
+
+// INFORMATION_SCHEMA.COLUMNS's figures of a column type; what: 1 character
+// length, 2 octet length, 3 numeric precision, 4 its radix, 5 numeric scale,
+// 6 date-time precision (none where the type has no such figure).
+std::optional<int> TypeFigure(std::string_view decl, int what) {
     const SType t = TypeFromDecl(decl);
     const std::string base = BaseName(decl);
-    const int what = sqlite3_value_int(argv[1]);
-    if (what == 0) return Result(ctx, base);
     const bool wide = base == "nchar" || base == "nvarchar" || base == "ntext" || base == "sysname";
     switch (what) {
     case 1:
     case 2: {
-        if (base == "text" || base == "image") return sqlite3_result_int(ctx, 2147483647);
-        if (base == "ntext") return sqlite3_result_int(ctx, what == 1 ? 1073741823 : 2147483646);
-        if (base == "sysname") return sqlite3_result_int(ctx, what == 1 ? 128 : 256);
+        if (base == "text" || base == "image") return 2147483647;
+        if (base == "ntext") return what == 1 ? 1073741823 : 2147483646;
+        if (base == "sysname") return what == 1 ? 128 : 256;
         const bool sized = (t.ty == Ty::Text && base != "uniqueidentifier") || base == "binary" || base == "varbinary";
-        if (!sized) return sqlite3_result_null(ctx);
+        if (!sized) return std::nullopt;
         const int len = t.len == 0 ? 1 : t.len;
-        if (len < 0) return sqlite3_result_int(ctx, -1);
-        return sqlite3_result_int(ctx, what == 2 && wide ? len * 2 : len);
+        if (len < 0) return -1;
+        return what == 2 && wide ? len * 2 : len;
     }
     case 3:
     case 4:
@@ -812,32 +831,20 @@ void FnTypeInfo(sqlite3_context* ctx, int, sqlite3_value** argv) {
         else if (t.ty == Ty::Num) { prec = t.prec; scale = t.scale; }
         else if (base == "float") { prec = 53; radix = 2; scale = -1; }
         else if (base == "real") { prec = 24; radix = 2; scale = -1; }
-        else return sqlite3_result_null(ctx);
-        if (what == 3) return sqlite3_result_int(ctx, prec);
-        if (what == 4) return sqlite3_result_int(ctx, radix);
-        if (scale < 0) return sqlite3_result_null(ctx);
-        return sqlite3_result_int(ctx, scale);
+        else return std::nullopt;
+        if (what == 3) return prec;
+        if (what == 4) return radix;
+        if (scale < 0) return std::nullopt;
+        return scale;
     }
     case 6:
-        if (base == "datetime") return sqlite3_result_int(ctx, 3);
-        if (base == "smalldatetime" || base == "date") return sqlite3_result_int(ctx, 0);
-        if (base == "datetime2" || base == "time") return sqlite3_result_int(ctx, 7);
-        return sqlite3_result_null(ctx);
-    default: return sqlite3_result_null(ctx);
+        if (base == "datetime") return 3;
+        if (base == "smalldatetime" || base == "date") return 0;
+        if (base == "datetime2" || base == "time") return 7;
+        return std::nullopt;
+    default: return std::nullopt;
     }
 }
-
-// Counts the view rows an UPDATE or DELETE through a view writes (SQLite
-// counts none for a statement on a view); its triggers call it once a row.
-thread_local int64_t viewRows = 0;
-void FnViewRow(sqlite3_context* ctx, int, sqlite3_value**) {
-    ++viewRows;
-    sqlite3_result_null(ctx);
-}
-
-}  // namespace
-
-int64_t& ViewRowsWritten() { return viewRows; }
 
 void RegisterBuiltins(sqlite3* db) {
     struct Fn {

@@ -1964,6 +1964,8 @@ void FnObjectProperty(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_null(ctx);
 }
 
+}  // namespace
+
 int XType(std::string_view decl) {
     SType t = TypeFromDecl(decl);
     std::string d = Lower(decl);
@@ -2002,6 +2004,8 @@ int ColLength(std::string_view decl) {
     }
     return 0;
 }
+
+namespace {
 
 // Stretches of a long operator chain. SQLite takes expressions only so deep
 // (and nested calls only so many), so the translation writes a chain longer

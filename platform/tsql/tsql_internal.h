@@ -520,7 +520,42 @@ uint64_t ProcedureGeneration();
 // the first look-up); a damaged one is remembered, and the error of a
 // procedure not found names it.
 void LoadProvidersFrom(const std::string& dir);
+// Whether T-SQL has a built-in function of that name (upper case): a target
+// that cannot give one says so, a name T-SQL lacks is no function.
+bool IsBuiltinFunction(std::string_view upper);
+// Whether an expression of type t is a non-Unicode text (char, varchar, text,
+// a literal without N): LIKE over such texts only ignores the match
+// expression's trailing spaces.
+bool NonUnicodeText(const Expr& e, const SType& t);
+// Why a number literal is refused: a float literal a double cannot hold ("" if not).
+std::string LiteralRefused(const std::string& literal);
+// Why the rows of an INSERT's VALUES do not fit its columns ("" if they do).
+std::string ValuesMismatch(const std::vector<std::vector<Expr>>& rows, size_t columns);
+// "INSERT", "UPDATE" or "DELETE" as a statement's text starts; "" for another.
+std::string StatementKind(std::string_view statement);
+// T-SQL's words of a broken key (error 547): a row the statement wrote breaks
+// the FOREIGN KEY (table: the one referred to), a row still referred to the
+// REFERENCE (table: the referring one); one column is named, several none.
+std::string KeyConflict(const std::string& kind, bool referring, const std::string& name, const std::string& table,
+                        const std::vector<std::string>& cols);
+std::string CheckConflict(const std::string& kind, const std::string& name);
+// The CHECK and FOREIGN KEY constraints a CREATE TABLE keeps: the table's,
+// then its columns' own, an unnamed one named as T-SQL names it
+// ("CK__table__col__1A2B3C4D", "FK__..."), which its errors name.
+std::vector<TableConstraint> KeptConstraints(const Stmt& st);
+// Why an ALTER TABLE ... ADD is refused for a constraint it adds ("" if not).
+std::string AddedConstraintRefused(const Stmt& st);
 // The object id the adapter gives a table, view or procedure name.
 int32_t ObjectIdOf(std::string_view name);
+// A declared column type's figures in the catalog views: its type code
+// (sys.columns' system_type_id), its bytes (COL_LENGTH, max_length) and, by
+// what, INFORMATION_SCHEMA.COLUMNS's others (see tsql_builtins.cpp).
+int XType(std::string_view decl);
+int ColLength(std::string_view decl);
+std::optional<int> TypeFigure(std::string_view decl, int what);
+// The catalog views (INFORMATION_SCHEMA.x, sys.x) a name of two parts or
+// more names, with their columns; nullptr for none.
+const TableSchema* InfoSchema(const std::vector<std::string>& parts);
+const TableSchema* SysCatalog(const std::vector<std::string>& parts);
 
 }  // namespace ado::tsql::detail

@@ -1,6 +1,7 @@
 // The database's messages as a user reads them: in the system's language,
 // worded as a Chinese-language server words its own, whether SQLite or the
 // adapter found the fault. The original text stays in the error log.
+#include <cctype>
 #include <string>
 #include <string_view>
 
@@ -365,6 +366,24 @@ int ErrorNumber(const SqlError& e) {
     if (m.rfind("列名", 0) == 0) return 207;
     if (m.find("语法错误") != std::string::npos) return 102;
     return 50000;
+}
+
+std::string StatementKind(std::string_view statement) {
+    std::string kind;
+    for (char c : statement.substr(0, statement.find_first_of(" \t\r\n")))
+        kind += char(std::toupper(static_cast<unsigned char>(c)));
+    return kind == "INSERT" || kind == "UPDATE" || kind == "DELETE" ? kind : std::string();
+}
+
+std::string KeyConflict(const std::string& kind, bool referring, const std::string& name, const std::string& table,
+                        const std::vector<std::string>& cols) {
+    return "The " + kind + " statement conflicted with the " + (referring ? "REFERENCE" : "FOREIGN KEY") +
+           " constraint \"" + name + "\". The conflict occurred in database \"main\", table \"dbo." + table + "\"" +
+           (cols.size() == 1 ? ", column '" + cols[0] + "'" : std::string()) + ".";
+}
+
+std::string CheckConflict(const std::string& kind, const std::string& name) {
+    return "The " + kind + " statement conflicted with the CHECK constraint" + (name.empty() ? "" : " \"" + name + "\"") + ".";
 }
 
 // With XACT_ABORT OFF, whether T-SQL ends only the statement for this error

@@ -9,7 +9,11 @@
 // money is the domain tsql.money (numeric(19,4)); datetime is tsql.datetime
 // (timestamp(3), values brought to T-SQL's 1/300 s as they are bound); text
 // columns name the collation tsql.ci_as (ICU, pinyin order, case and width
-// not counting, accents counting). LIKE, which PostgreSQL 15 refuses under a
+// not counting, accents counting), and trailing spaces do not count: a text
+// is compared, grouped and keyed without them (TextKey). char(n) and nchar(n)
+// are kept as varchar(n) with their padding written out (Padded), marked so
+// in the column's comment, so every text function sees the padding T-SQL
+// keeps. LIKE, which PostgreSQL 15 refuses under a
 // nondeterministic collation, compares the texts folded as that rule folds
 // them (tsql.fold) against the pattern read as a regular expression.
 #include <libpq-fe.h>
@@ -21,6 +25,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <set>
 #include <optional>
 #include <poll.h>
 #include <sqlite3.h>
@@ -70,10 +75,13 @@ const char* const kLibrary[] = {
     "'!\"#$%&''()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~ ') "
     "COLLATE \"und-x-icu\") $$",
     // T-SQL's LIKE pattern (%, _, [set], [^set], an escape character) as an
-    // anchored regular expression.
+    // anchored regular expression; a range of a set is of the rule's order of
+    // letters (Chinese by pinyin, an accented letter beside its letter),
+    // written out as the characters it holds.
     "CREATE OR REPLACE FUNCTION tsql.like_regex(p text, esc text DEFAULT NULL) RETURNS text "
     "LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $$ "
-    "DECLARE r text := '^'; i int := 1; n int := length(p); c text; j int; "
+    "DECLARE r text := '^'; i int := 1; n int := length(p); c text; j int; s text; neg boolean; cls text; k int; "
+    "a text; b text; "
     "BEGIN "
     "IF p IS NULL THEN RETURN NULL; END IF; "
     "WHILE i <= n LOOP c := substr(p, i, 1); "
@@ -83,7 +91,16 @@ const char* const kLibrary[] = {
     "ELSIF c = '_' THEN r := r || '.'; "
     "ELSIF c = '[' THEN j := strpos(substr(p, i + 1), ']'); "
     "IF j = 0 THEN r := r || '\\['; ELSE "
-    "r := r || '[' || replace(replace(substr(p, i + 1, j - 1), '\\', '\\\\'), '[', '\\[') || ']'; i := i + j; END IF; "
+    "s := substr(p, i + 1, j - 1); neg := left(s, 1) = '^'; IF neg THEN s := substr(s, 2); END IF; "
+    "cls := ''; k := 1; "
+    "WHILE k <= length(s) LOOP a := substr(s, k, 1); "
+    "IF k + 2 <= length(s) AND substr(s, k + 1, 1) = '-' THEN b := substr(s, k + 2, 1); "
+    "cls := cls || coalesce((SELECT string_agg(chr(m), '') FROM generate_series(33, 65533) AS m "
+    "WHERE (m < 55296 OR m > 57343) AND chr(m) COLLATE tsql.letters >= a AND chr(m) COLLATE tsql.letters <= b), ''); "
+    "k := k + 3; ELSE cls := cls || a; k := k + 1; END IF; END LOOP; "
+    "cls := regexp_replace(cls, '([][\\\\^-])', '\\\\\\1', 'g'); "
+    "r := r || CASE WHEN cls = '' AND neg THEN '.' WHEN cls = '' THEN '[^\\s\\S]' "
+    "ELSE '[' || CASE WHEN neg THEN '^' ELSE '' END || cls || ']' END; i := i + j; END IF; "
     "ELSE r := r || regexp_replace(c, '([.^$*+?()\\[\\]{}|\\\\])', '\\\\\\1', 'g'); END IF; "
     "i := i + 1; END LOOP; RETURN r || '$'; END $$",
     // A date-time at T-SQL's datetime steps of 1/300 s.
@@ -103,11 +120,12 @@ const char* const kLibrary[] = {
     "WHEN 'tinyint' THEN 48 WHEN 'bit' THEN 104 WHEN 'numeric' THEN 106 WHEN 'money' THEN 60 WHEN 'smallmoney' THEN 122 "
     "WHEN 'datetime' THEN 61 WHEN 'smalldatetime' THEN 58 WHEN 'float8' THEN 62 WHEN 'float4' THEN 59 "
     "WHEN 'date' THEN 40 WHEN 'bytea' THEN 165 "
-    "WHEN 'varchar' THEN CASE WHEN col_description(c.oid, a.attnum) = 'nvarchar' THEN 231 ELSE 167 END "
+    "WHEN 'varchar' THEN CASE col_description(c.oid, a.attnum) WHEN 'nvarchar' THEN 231 WHEN 'nchar' THEN 239 "
+    "WHEN 'char' THEN 175 ELSE 167 END "
     "WHEN 'bpchar' THEN CASE WHEN col_description(c.oid, a.attnum) = 'nvarchar' THEN 239 ELSE 175 END "
     "ELSE 167 END)::smallint AS xtype, "
     "(CASE WHEN t.typname IN ('varchar', 'bpchar') AND a.atttypmod > 4 THEN (a.atttypmod - 4) * "
-    "(CASE WHEN col_description(c.oid, a.attnum) = 'nvarchar' THEN 2 ELSE 1 END) "
+    "(CASE WHEN col_description(c.oid, a.attnum) IN ('nvarchar', 'nchar') THEN 2 ELSE 1 END) "
     "WHEN t.typname = 'numeric' THEN CASE WHEN (a.atttypmod - 4) >> 16 <= 9 THEN 5 WHEN (a.atttypmod - 4) >> 16 <= 19 "
     "THEN 9 WHEN (a.atttypmod - 4) >> 16 <= 28 THEN 13 ELSE 17 END "
     "WHEN t.typname IN ('tinyint', 'bit') THEN 1 WHEN t.typname IN ('money', 'datetime') THEN 8 "
@@ -120,10 +138,21 @@ const char* const kLibrary[] = {
     "$$ SELECT CASE lower(property) WHEN 'isusertable' THEN (relkind IN ('r', 'p'))::int "
     "WHEN 'isview' THEN (relkind = 'v')::int WHEN 'istable' THEN (relkind IN ('r', 'p'))::int "
     "WHEN 'isprocedure' THEN 0 END FROM pg_class WHERE oid = id::oid $$",
-    // REPLACE finds its text without regard to case, as the rule compares.
-    "CREATE OR REPLACE FUNCTION tsql.replace(t text, f text, r text) RETURNS text LANGUAGE sql IMMUTABLE "
-    "PARALLEL SAFE AS $$ SELECT CASE WHEN f = '' THEN t ELSE regexp_replace(t COLLATE \"und-x-icu\", "
-    "regexp_replace(f, '([.^$*+?()\\[\\]{}|\\\\])', '\\\\\\1', 'g'), replace(r, '\\', '\\\\'), 'gi') END $$",
+    // REPLACE finds its text as the rule compares (case and width folded):
+    // found in the folded text, replaced in the text itself.
+    "CREATE OR REPLACE FUNCTION tsql.replace(t text, f text, r text) RETURNS text LANGUAGE plpgsql IMMUTABLE "
+    "PARALLEL SAFE AS $$ DECLARE ft text COLLATE \"C\" := tsql.fold(t); ff text COLLATE \"C\" := tsql.fold(f); "
+    "o text := ''; i int := 1; p int; "
+    "BEGIN IF t IS NULL OR f IS NULL OR r IS NULL THEN RETURN NULL; END IF; IF ff = '' THEN RETURN t; END IF; "
+    "LOOP p := strpos(substr(ft, i), ff); EXIT WHEN p = 0; o := o || substr(t, i, p - 1) || r; "
+    "i := i + p - 1 + length(ff); END LOOP; RETURN o || substr(t, i); END $$",
+    // MIN and MAX of texts under the rule, the first of equal texts kept.
+    "CREATE OR REPLACE FUNCTION tsql.tmin_step(s text, x text) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
+    "$$ SELECT CASE WHEN s IS NULL OR x < s THEN x ELSE s END $$",
+    "CREATE OR REPLACE FUNCTION tsql.tmax_step(s text, x text) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
+    "$$ SELECT CASE WHEN s IS NULL OR x > s THEN x ELSE s END $$",
+    "CREATE OR REPLACE AGGREGATE tsql.tmin(text) (sfunc = tsql.tmin_step, stype = text)",
+    "CREATE OR REPLACE AGGREGATE tsql.tmax(text) (sfunc = tsql.tmax_step, stype = text)",
     // T-SQL's error (its number, its words) where a value breaks a rule the
     // writer states in SQL; typed as the value it stands in for.
     "CREATE OR REPLACE FUNCTION tsql.error(n int, m text, r anyelement) RETURNS anyelement LANGUAGE plpgsql "
@@ -293,6 +322,35 @@ std::string PgText(std::string_view text) {
     return r + "'";
 }
 
+// A text as the rule compares it: without its trailing spaces (a wide space
+// is a space to the rule). The one place the server drops them: =, <, IN,
+// joins, GROUP BY, DISTINCT, ORDER BY and text indexes all go through it.
+std::string Trimmed(const std::string& sql) { return "rtrim(" + sql + ", ' \u3000')"; }
+// Also the letters the rule reads as their written-out forms where the
+// server's collation tells them apart (sharp s, the ligatures æ and œ).
+std::string TextKey(const std::string& sql) {
+    std::string folded = "(" + sql + ") COLLATE \"C\"";
+    for (const auto& [from, to] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"ß", "ss"}, {"ẞ", "SS"}, {"æ", "ae"}, {"Æ", "AE"}, {"œ", "oe"}, {"Œ", "OE"}})
+        folded = "replace(" + folded + ", '" + from + "', '" + to + "')";
+    return Trimmed("(" + folded + " COLLATE tsql.ci_as)");
+}
+
+// A text as the rule tells texts apart in a set (DISTINCT, UNION, COUNT
+// DISTINCT): its key under the rule, whatever rule it came with (one given
+// by COLLATE stays).
+std::string RuleKey(const std::string& sql, const Expr& e) {
+    return e.k == EK::Collate ? TextKey(sql) : TextKey(sql) + " COLLATE tsql.ci_as";
+}
+
+// A text as a char(n) or nchar(n) keeps it: padded with spaces to n (a
+// longer one is left for the column to refuse).
+std::string Padded(const std::string& sql, const SType& t) {
+    if (t.ty != Ty::Text || !IsFixedText(t.name)) return sql;
+    const int n = t.len > 0 ? t.len : 1;
+    return "(" + sql + " || repeat(' ', " + std::to_string(n) + " - length(" + sql + ")))";
+}
+
 // The server's collation for a T-SQL one: case-sensitive and binary rules
 // tell every character apart, the others are the account set's rule.
 std::string PgCollation(const std::string& tsql) {
@@ -321,7 +379,7 @@ std::string PgType(const SType& t) {
     case Ty::Text: {
         if (b == "uniqueidentifier") return "tsql.uniqueidentifier";
         const bool fixed = b == "char" || b == "nchar" || b == "character";
-        std::string r = fixed ? "char" : "varchar";
+        std::string r = "varchar";
         if (t.len > 0) r += "(" + std::to_string(t.len) + ")";
         else if (t.len == 0 && fixed) r += "(1)";
         else if (t.len == 0 && b != "text" && b != "ntext" && b != "varchar" && b != "nvarchar") r += "(30)";
@@ -342,6 +400,7 @@ std::string TsqlDecl(std::string pg) {
     if (pg == "bigint" || pg == "smallint" || pg == "real" || pg == "date") return pg;
     if (pg == "double precision") return "float";
     if (starts("numeric")) return "decimal" + pg.substr(7);
+    if (pg == "character varying") return "varchar(max)";
     if (starts("character varying")) return "varchar" + pg.substr(17);
     if (starts("character")) return "char" + pg.substr(9);
     if (pg == "text") return "varchar(max)";
@@ -349,6 +408,19 @@ std::string TsqlDecl(std::string pg) {
     if (pg == "bytea") return "varbinary(max)";
     if (pg == "boolean") return "bit";
     return pg;
+}
+
+// The T-SQL declaration of a server column: its type, and the mark its
+// comment holds where the server's type does not tell it ('nvarchar' for a
+// wide text; a binary type's declaration with its length).
+std::string ServerDecl(const char* pgType, const char* comment) {
+    const std::string decl = TsqlDecl(pgType);
+    if (!comment || !*comment) return decl;
+    if (std::strcmp(comment, "nvarchar") == 0) return "n" + decl;
+    if ((std::strcmp(comment, "char") == 0 || std::strcmp(comment, "nchar") == 0) && BaseName(decl) == "varchar")
+        return comment + decl.substr(7);
+    if (BaseName(comment) == "binary" || BaseName(comment) == "varbinary") return comment;
+    return decl;
 }
 
 // Server's SQLSTATE -> T-SQL's number and words (in English, as the file's
@@ -426,6 +498,9 @@ Mapped MapError(const std::string& state, const std::string& message, const std:
         // Key (col)=(value) already exists.
         std::string col;
         if (detail.rfind("Key (", 0) == 0) col = detail.substr(5, detail.find(")=") - 5);
+        // (A text key's index names rtrim("col"::text, ...): the column is the quoted name.)
+        if (col.rfind("rtrim(", 0) == 0 && col.find('"') != std::string::npos)
+            col = col.substr(col.find('"') + 1, col.find('"', col.find('"') + 1) - col.find('"') - 1);
         col.erase(std::remove(col.begin(), col.end(), '"'), col.end());
         return {2627, "UNIQUE constraint failed: " + (table.empty() ? Quoted(message, "constraint") : table) + "." + col};
     }
@@ -434,6 +509,9 @@ Mapped MapError(const std::string& state, const std::string& message, const std:
         return {515, "NOT NULL constraint failed: " + (table.empty() ? Quoted(message, "relation") : table) + "." + col};
     }
     if (state == "42P01") return {208, "no such table: " + Quoted(message, "relation")};
+    // A view the server cannot write through (a join, a grouping, a computed column).
+    if ((state == "55000" || state == "0A000") && message.rfind("cannot ", 0) == 0 && message.find(" view \"") != std::string::npos)
+        return {0, "cannot modify " + Quoted(message, " view") + " because it is a view"};
     if (state == "42703") {
         std::string col = Quoted(message, "column");
         return {207, "no such column: " + col.substr(col.rfind('.') == std::string::npos ? 0 : col.rfind('.') + 1)};
@@ -525,6 +603,7 @@ Bound BindText(const vb::Variant& v) {
 struct ServerColumn {
     std::string name;    // as the table was made
     SType type;
+    bool caseSensitive = false;   // a text column made with a case-sensitive or binary COLLATE
 };
 struct ServerTable {
     std::string name;    // as the table was made
@@ -561,6 +640,9 @@ struct Writer {
     std::vector<Bound>& binds;
     std::vector<Source> scope;     // the current query's FROM
     std::vector<std::vector<Source>> outer;
+    std::set<std::string> groupedColumns;   // the text columns the queries being written group by
+    bool distinctTerms = false;
+    std::set<std::string> caseSensitive;   // the columns written that keep a rule of their own   // the query terms being written are of a UNION (EXCEPT, INTERSECT) without ALL
     std::vector<CteSource> ctes;   // the WITHs in scope, innermost last
 
     Writer(PgSession& session, std::vector<Bound>& b) : s(session), binds(b) {}
@@ -623,6 +705,12 @@ struct Writer {
     std::string Spec(const QuerySpec& q, std::vector<ColHint>* hints, const Query* whole);
     SType OrderType(const Expr& e, const QuerySpec& q);
     std::string From(const TableRef& r);
+    // The catalog's views and functions over the server's catalog (see CatalogSql).
+    std::string Catalog(const TableSchema& view, bool info);
+    std::string Objects(bool temp);
+    std::string Procedures();
+    std::string CatalogColumns();
+    std::string TextArray(const std::vector<std::optional<std::string>>& values);
     std::string With(const Query& q);
     std::string Compare(const std::string& l, const SType& lt, const std::string& op, const std::string& r,
                         const SType& rt, const Expr* le = nullptr, const Expr* re = nullptr);
@@ -690,6 +778,15 @@ public:
                 const std::vector<ColHint>* hints, const std::string& statement, bool guarded = true);
     const ServerTable* Table(const std::string& name);
     void Forget() { tables_.clear(); }
+    // The columns of the database's own tables and views, for the catalog.
+    struct CatalogColumn {
+        std::string tableId, table, name, decl, def;
+        bool hasDefault = false, notNull = false, identity = false;
+        int position = 0;
+    };
+    std::vector<CatalogColumn> CatalogColumnList();
+    // T-SQL's words of the foreign key of that name broken by a statement.
+    std::string KeyMessage(const std::string& constraint, bool referring, const std::string& statement);
     // A table made, changed or dropped: only what was read of it is read again.
     void Forget(const std::string& name) { tables_.erase(Lower(name)); }
     void ReadLibraryVersion();
@@ -786,6 +883,22 @@ private:
         Plain("ROLLBACK");
     }
     void Plain(const std::string& sql) { Run(sql, {}, nullptr, nullptr, sql, false); }
+    // Runs f in a transaction of its own where none is open: all of it or nothing.
+    template <class F>
+    void AllOrNothing(F&& f) {
+        const bool own = tranCount_ == 0;
+        if (own) Plain("BEGIN");
+        try {
+            f();
+            if (own) Plain("COMMIT");
+        } catch (...) {
+            if (own) {
+                PGresult* back = PQexec(conn_, "ROLLBACK");
+                PQclear(back);
+            }
+            throw;
+        }
+    }
     // SAVE TRAN's savepoints of the open transaction, in order.
     std::vector<std::string> savepoints_;
     void Save(const std::string& name) {
@@ -815,6 +928,7 @@ private:
     std::string Stored(Writer& w, const Expr& e, const SType& column);
     std::string Stored(Writer& w, const std::string& v, const SType& vt, const SType& column, const Expr* e);
     std::string ColumnSql(const ColumnDef& c);
+    void KeyTexts(const std::string& table, const std::string& stmtText);
     // names: the table's columns as made (a key names them in any case).
     std::string ConstraintSql(const TableConstraint& k, const std::vector<std::string>& names);
 
@@ -835,6 +949,8 @@ private:
     std::map<Oid, std::pair<std::string, std::map<int, std::string>>> origins_;
     void NameOrigins(ResultSet& rs, const std::vector<std::pair<Oid, int>>& from);
     std::vector<std::string> Strings(const char* sql, const std::string& arg);
+    // The rows of a query of one text parameter, each row's columns as texts.
+    std::vector<std::vector<std::string>> Texts(const char* sql, const std::string& arg);
 };
 
 void PgSession::Raise(const std::string& english, const std::string& statement, int number, const std::string& state) {
@@ -1090,22 +1206,13 @@ void PgSession::BringToTextRule() {
         libraryVersion_ = kServerLibraryVersion;
         return;
     }
-    const bool own = tranCount_ == 0;
-    if (own) Plain("BEGIN");
-    try {
+    AllOrNothing([&] {
         for (const char* sql : kLibrary) Plain(sql);
         for (const std::string& sql : RangeRules()) Plain(sql);
         Plain("DELETE FROM tsql.library");
         std::vector<Bound> v{{false, std::to_string(kServerLibraryVersion)}};
         Run("INSERT INTO tsql.library (version) VALUES ($1::int)", v, nullptr, nullptr, "");
-        if (own) Plain("COMMIT");
-    } catch (...) {
-        if (own) {
-            PGresult* r = PQexec(conn_, "ROLLBACK");
-            PQclear(r);
-        }
-        throw;
-    }
+    });
     libraryVersion_ = kServerLibraryVersion;
 }
 
@@ -1116,7 +1223,7 @@ const ServerTable* PgSession::Table(const std::string& name) {
     // A #temporary table is the session's own; others are in the search path.
     static const char* sql =
         "SELECT c.relname, a.attname, format_type(a.atttypid, a.atttypmod), c.relnamespace = 'tsql'::regnamespace, "
-        "col_description(c.oid, a.attnum) = 'nvarchar' "
+        "col_description(c.oid, a.attnum), a.attcollation = 'pg_catalog.\"C\"'::regcollation "
         "FROM pg_class c JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped "
         "WHERE lower(c.relname) = lower($1) AND c.relkind IN ('r', 'v', 'p') "
         "AND (c.relnamespace = pg_my_temp_schema() OR c.relnamespace = current_schema()::regnamespace "
@@ -1138,13 +1245,66 @@ const ServerTable* PgSession::Table(const std::string& name) {
         if (t.name != PQgetvalue(r, i, 0)) break;
         ServerColumn c;
         c.name = PQgetvalue(r, i, 1);
-        std::string decl = TsqlDecl(PQgetvalue(r, i, 2));
-        if (PQgetvalue(r, i, 4)[0] == 't') decl = "n" + decl;   // nvarchar, nchar
-        c.type = TypeFromDecl(decl);
+        c.type = TypeFromDecl(ServerDecl(PQgetvalue(r, i, 2), PQgetvalue(r, i, 4)));
+        c.caseSensitive = PQgetvalue(r, i, 5)[0] == 't';
         t.cols.push_back(std::move(c));
     }
     PQclear(r);
     return &(tables_[key] = std::move(t));
+}
+
+std::vector<PgSession::CatalogColumn> PgSession::CatalogColumnList() {
+    PGresult* r = PQexec(conn_,
+                         "SELECT c.oid::int, c.relname, a.attname, format_type(a.atttypid, a.atttypmod), "
+                         "col_description(c.oid, a.attnum), a.attnotnull, a.attidentity <> '', "
+                         "pg_get_expr(d.adbin, d.adrelid) FROM pg_class c JOIN pg_attribute a ON a.attrelid = c.oid "
+                         "AND a.attnum > 0 AND NOT a.attisdropped LEFT JOIN pg_attrdef d ON d.adrelid = c.oid AND "
+                         "d.adnum = a.attnum WHERE c.relkind IN ('r', 'v', 'p') AND c.relnamespace = "
+                         "current_schema()::regnamespace ORDER BY c.oid, a.attnum");
+    std::vector<CatalogColumn> out;
+    if (PQresultStatus(r) == PGRES_TUPLES_OK)
+        for (int i = 0; i < PQntuples(r); ++i) {
+            CatalogColumn c;
+            c.tableId = PQgetvalue(r, i, 0);
+            c.table = PQgetvalue(r, i, 1);
+            c.name = PQgetvalue(r, i, 2);
+            c.decl = ServerDecl(PQgetvalue(r, i, 3), PQgetvalue(r, i, 4));
+            c.notNull = PQgetvalue(r, i, 5)[0] == 't';
+            c.identity = PQgetvalue(r, i, 6)[0] == 't';
+            c.hasDefault = !PQgetisnull(r, i, 7);
+            c.def = PQgetvalue(r, i, 7);
+            c.position = out.empty() || out.back().tableId != c.tableId ? 1 : out.back().position + 1;
+            out.push_back(std::move(c));
+        }
+    PQclear(r);
+    return out;
+}
+
+std::string PgSession::KeyMessage(const std::string& constraint, bool referring, const std::string& statement) {
+    const auto rows = Texts(
+        "SELECT c.relname, p.relname, (SELECT string_agg(a.attname, ',' ORDER BY k.n) FROM "
+        "unnest(f.conkey) WITH ORDINALITY AS k(attnum, n) JOIN pg_attribute a ON a.attrelid = "
+        "f.conrelid AND a.attnum = k.attnum), (SELECT string_agg(a.attname, ',' ORDER BY k.n) "
+        "FROM unnest(f.confkey) WITH ORDINALITY AS k(attnum, n) JOIN pg_attribute a ON "
+        "a.attrelid = f.confrelid AND a.attnum = k.attnum) FROM pg_constraint f JOIN pg_class c "
+        "ON c.oid = f.conrelid JOIN pg_class p ON p.oid = f.confrelid WHERE f.contype = 'f' AND "
+        "f.conname = $1 LIMIT 1",
+        constraint);
+    std::string child, parent, from, to;
+    if (rows.size() == 1) child = rows[0][0], parent = rows[0][1], from = rows[0][2], to = rows[0][3];
+    if (child.empty()) return "FOREIGN KEY constraint failed";
+    auto split = [](const std::string& list) {
+        std::vector<std::string> out;
+        for (size_t at = 0;;) {
+            const size_t comma = list.find(',', at);
+            out.push_back(list.substr(at, comma - at));
+            if (comma == std::string::npos) return out;
+            at = comma + 1;
+        }
+    };
+    std::string kind = StatementKind(statement);
+    if (kind.empty()) kind = referring ? "DELETE" : "INSERT";
+    return KeyConflict(kind, referring, constraint, referring ? child : parent, split(referring ? from : to));
 }
 
 // ---------------------------------------------------------------- reading rows
@@ -1560,7 +1720,7 @@ int64_t PgSession::Run(const std::string& sql, const std::vector<Bound>& binds, 
     std::string text;   // a value's text where it goes through it
     std::vector<std::pair<Oid, int>> origins;   // each column's table and column number
     int64_t changed = 0;
-    std::string failure, failState, failDetail, failTable, failClause;
+    std::string failure, failState, failDetail, failTable, failClause, failConstraint;
     for (;;) {
         while (PQisBusy(conn_)) {
             pollfd p{PQsocket(conn_), POLLIN, 0};
@@ -1642,6 +1802,8 @@ int64_t PgSession::Run(const std::string& sql, const std::vector<Bound>& binds, 
             failDetail = detail ? detail : "";
             const char* table = PQresultErrorField(r, PG_DIAG_TABLE_NAME);
             failTable = table ? table : "";
+            const char* constraint = PQresultErrorField(r, PG_DIAG_CONSTRAINT_NAME);
+            failConstraint = constraint ? constraint : "";
             // The last of the query's own clauses before the place of the fault.
             if (const char* at = PQresultErrorField(r, PG_DIAG_STATEMENT_POSITION)) {
                 const size_t pos = size_t(std::max(std::atoi(at) - 1, 0));
@@ -1668,6 +1830,14 @@ int64_t PgSession::Run(const std::string& sql, const std::vector<Bound>& binds, 
     if (!failure.empty()) {
         if (!guard) EndFailedTransaction();
         if (failState == "57014") Raise("Query timeout expired", statement, 0, failState);
+        // A table's key or check, named as T-SQL names it.
+        if (failState == "23503" && !failConstraint.empty())
+            Raise(KeyMessage(failConstraint, failure.rfind("update or delete", 0) == 0, statement), statement, 547,
+                  failState);
+        if (failState == "23514" && failure.rfind("new row for relation", 0) == 0) {
+            const std::string kind = StatementKind(statement);
+            Raise(CheckConflict(kind.empty() ? "INSERT" : kind, failConstraint), statement, 547, failState);
+        }
         const Mapped m = MapError(failState, failure, failDetail, failTable, failClause);
         Raise(m.english, statement, m.number, failState);
     }
@@ -1855,13 +2025,23 @@ void PgSession::NameOrigins(ResultSet& rs, const std::vector<std::pair<Oid, int>
     }
 }
 
-std::vector<std::string> PgSession::Strings(const char* sql, const std::string& arg) {
+std::vector<std::vector<std::string>> PgSession::Texts(const char* sql, const std::string& arg) {
     const char* values[1] = {arg.c_str()};
     PGresult* r = PQexecParams(conn_, sql, 1, nullptr, values, nullptr, nullptr, 0);
-    std::vector<std::string> out;
+    std::vector<std::vector<std::string>> out;
     if (PQresultStatus(r) == PGRES_TUPLES_OK)
-        for (int k = 0; k < PQntuples(r); ++k) out.emplace_back(PQgetvalue(r, k, 0));
+        for (int k = 0; k < PQntuples(r); ++k) {
+            std::vector<std::string> row;
+            for (int c = 0; c < PQnfields(r); ++c) row.emplace_back(PQgetvalue(r, k, c));
+            out.push_back(std::move(row));
+        }
     PQclear(r);
+    return out;
+}
+
+std::vector<std::string> PgSession::Strings(const char* sql, const std::string& arg) {
+    std::vector<std::string> out;
+    for (auto& row : Texts(sql, arg)) out.push_back(std::move(row.at(0)));
     return out;
 }
 
@@ -1952,12 +2132,7 @@ std::string Writer::Cast(const std::string& given, const SType& from, const STyp
                                              : "CAST(" + sql + " AS " + pg + ")";
         if (from.ty == Ty::Num && to.len > 0)
             r = "CAST(tsql.decimal_text(" + sql + ", " + std::to_string(to.len) + ") AS " + pg + ")";
-        // A char(n) keeps its text padded to n.
-        if (pg.rfind("char(", 0) == 0) {
-            pg.replace(0, 4, "varchar");
-            r = "rpad(CAST(" + r + " AS " + pg + "), " + std::to_string(to.len) + ")";
-        }
-        return r;
+        return Padded(r, to);
     }
     if (to.ty == Ty::DateTime && (PgType(to) == "tsql.datetime" || PgType(to) == "tsql.smalldatetime")) {
         // At a datetime's steps (a smalldatetime's: to the nearest minute
@@ -2022,28 +2197,40 @@ std::string Writer::Cast(const std::string& given, const SType& from, const STyp
 
 std::string Writer::Column(const Expr& e, SType& t) {
     const std::string& name = e.parts.back();
+    // A name no table of the scope qualifies may be had by one of them only.
     auto search = [&](const std::vector<Source>& sources, bool qualified) -> std::string {
+        std::string found;
         for (const Source& src : sources) {
             if (qualified && !IEquals(src.alias, e.parts[e.parts.size() - 2])) continue;
+            std::string here;
             if (src.table) {
                 if (const ServerColumn* c = src.table->Find(name)) {
-                    t = c->type;
-                    return PgQuote(src.alias) + "." + PgQuote(c->name);
+                    if (found.empty()) t = c->type;
+                    here = PgQuote(src.alias) + "." + PgQuote(c->name);
+                    if (c->caseSensitive) caseSensitive.insert(here);
                 }
             } else {
                 for (const auto& [n, ty] : src.cols)
                     if (IEquals(n, name)) {
-                        t = ty;
-                        return PgQuote(src.alias) + "." + PgQuote(n);
+                        if (found.empty()) t = ty;
+                        here = PgQuote(src.alias) + "." + PgQuote(n);
+                        break;
                     }
             }
+            if (here.empty()) continue;
+            if (qualified) return here;
+            if (!found.empty()) throw std::runtime_error("ambiguous column name: " + name);
+            found = here;
         }
-        return {};
+        return found;
     };
     const bool qualified = e.parts.size() >= 2;
     std::string r = search(scope, qualified);
+    if (!r.empty()) return groupedColumns.count(r) ? TextKey(r) : r;
+    // (A subquery reads a grouped text of its outer query as that query's
+    // aggregate: the server groups the key, not the column.)
     for (auto it = outer.rbegin(); r.empty() && it != outer.rend(); ++it) r = search(*it, qualified);
-    if (!r.empty()) return r;
+    if (!r.empty()) return groupedColumns.count(r) ? "min(" + r + ")" : r;
     throw std::runtime_error("no such column: " + name);
 }
 
@@ -2059,12 +2246,14 @@ std::string Writer::Compare(const std::string& l, const SType& lt, const std::st
     if ((lt.ty == Ty::Text || lt.ty == Ty::Null) && (rt.ty == Ty::Text || rt.ty == Ty::Null)) {
         const bool lcol = le && le->k == EK::Column, rcol = re && re->k == EK::Column;
         const bool lrule = le && le->k == EK::Collate, rrule = re && re->k == EK::Collate;
-        // Trailing spaces do not count: a value that is not a column's own
-        // is compared without them (a column keeps the use of its index; a
-        // column's own trailing spaces still count here).
-        // (A wide space is a space to the rule: it goes with them.)
-        if (!lcol && !lrule && lt.ty == Ty::Text) a = "rtrim(" + a + ", ' \u3000')";
-        if (!rcol && !rrule && rt.ty == Ty::Text) b = "rtrim(" + b + ", ' \u3000')";
+        // Trailing spaces do not count (a column's indexes are made on its
+        // text so compared).
+        // (Beside a text given a rule of its own, by COLLATE or by its
+        // column, the other only drops its trailing spaces and takes that rule.)
+        const bool ruled = lrule || rrule || (le && le->k == EK::Column && caseSensitive.count(l)) ||
+                           (re && re->k == EK::Column && caseSensitive.count(r));
+        if (!lrule && lt.ty == Ty::Text) a = ruled ? Trimmed(a) : TextKey(a);
+        if (!rrule && rt.ty == Ty::Text) b = ruled ? Trimmed(b) : TextKey(b);
         // Texts neither of which is a column compare under the rule too.
         if (!lcol && !rcol && !lrule && !rrule) a = "(" + a + ") COLLATE tsql.ci_as";
     }
@@ -2075,6 +2264,7 @@ std::string Writer::Expr_(const Expr& e, SType& t) {
     switch (e.k) {
     case EK::Null: t = Simple(Ty::Null, ""); return "NULL";
     case EK::Num: {
+        if (const std::string why = LiteralRefused(e.s); !why.empty()) throw std::runtime_error(why);
         t = LiteralType(e.s);
         if (t.ty == Ty::Float) return e.s + "::double precision";
         if (t.ty == Ty::Num) return e.s + "::" + PgType(t);
@@ -2290,28 +2480,20 @@ std::string Writer::Expr_(const Expr& e, SType& t) {
     case EK::Case: {
         std::string sql = "CASE";
         size_t i = 0;
+        // CASE x WHEN v: x = v as = compares them (texts under the rule, a
+        // text meeting a number or a date-time read as one).
         SType ot;
         std::string operand;
         const size_t end = e.a.size() - (e.hasElse ? 1 : 0);
-        // CASE x WHEN v: x = v as = compares them (a text meeting a number or
-        // a date-time read as one), where the server would not.
-        bool compared = false;
         if (e.hasOperand) {
             operand = Expr_(e.a[0], ot);
-            for (size_t k = 1; k + 1 < end + 1 && k < end; k += 2) {
-                const SType wt = TypeOf(e.a[k]);
-                const bool otText = ot.ty == Ty::Text || ot.ty == Ty::Unknown;
-                const bool wtText = wt.ty == Ty::Text || wt.ty == Ty::Unknown;
-                if ((ot.IsNumeric() || ot.ty == Ty::DateTime) == wtText && otText != wtText) compared = true;
-            }
-            if (!compared) sql += " " + operand;
             i = 1;
         }
         std::vector<std::string> results;
         std::vector<SType> types;
         std::vector<std::string> whens;
         for (; i + 1 < end + 1 && i < end; i += 2) {
-            if (compared) {
+            if (e.hasOperand) {
                 SType wt;
                 const std::string v = Expr_(e.a[i], wt);
                 whens.push_back(Compare(operand, ot, "=", v, wt, &e.a[0], &e.a[i]));
@@ -2361,10 +2543,17 @@ std::string Writer::Expr_(const Expr& e, SType& t) {
         if (e.q) {
             outer.push_back(scope);
             scope.clear();
-            sql = "(" + x + (e.neg ? " NOT IN (" : " IN (") + Query_(*e.q, nullptr) + "))";
+            std::vector<ColHint> hints;
+            std::string query = Query_(*e.q, &hints);
             scope = outer.back();
             outer.pop_back();
-            return sql;
+            // Texts met by their keys, as = meets them.
+            std::string key = x;
+            if (a.ty == Ty::Text && hints.size() == 1 && hints[0].type.ty == Ty::Text) {
+                key = TextKey(x);
+                query = "SELECT " + TextKey("q.v") + " FROM (" + query + ") AS q(v)";
+            }
+            return "(" + key + (e.neg ? " NOT IN (" : " IN (") + query + "))";
         }
         for (size_t i = 1; i < e.a.size(); ++i) {
             SType it;
@@ -2378,12 +2567,17 @@ std::string Writer::Expr_(const Expr& e, SType& t) {
         SType a, p;
         const std::string x = AsText(Expr_(e.a[0], a), a);
         const std::string pat = AsText(Expr_(e.a[1], p), p);
+        bool padded = NonUnicodeText(e.a[0], a) && NonUnicodeText(e.a[1], p);
         std::string esc = "NULL";
         if (e.a.size() > 2) {
             SType et;
             esc = "tsql.fold(" + Expr_(e.a[2], et) + ")";
+            padded = padded && NonUnicodeText(e.a[2], et);
         }
-        const std::string sql = "(tsql.fold(" + x + ") COLLATE \"C\" ~ tsql.like_regex(tsql.fold(" + pat + "), " + esc + "))";
+        // (Padded: the match expression may end in spaces the pattern lacks.)
+        std::string regex = "tsql.like_regex(tsql.fold(" + pat + "), " + esc + ")";
+        if (padded) regex = "(left(" + regex + ", -1) || ' *$')";
+        const std::string sql = "(tsql.fold(" + x + ") COLLATE \"C\" ~ " + regex + ")";
         return e.neg ? "(NOT " + sql + ")" : sql;
     }
     case EK::Exists: {
@@ -2491,7 +2685,9 @@ std::string Writer::Func(const Expr& e, SType& t) {
         const std::string pg = "::" + PgType(t);
         if (e.a.empty() || e.a[0].k == EK::Star) return "(count(*)" + over + ")" + pg;
         SType at;
-        return std::string("(count(") + (e.distinct ? "DISTINCT " : "") + arg(0, at) + ")" + over + ")" + pg;
+        const std::string x = arg(0, at);
+        return std::string("(count(") + (e.distinct ? "DISTINCT " : "") +
+               (e.distinct && at.ty == Ty::Text ? RuleKey(x, e.a[0]) : x) + ")" + over + ")" + pg;
     }
     if (n == "SUM" || n == "MIN" || n == "MAX" || n == "AVG") {
         need(1, 1);
@@ -2499,6 +2695,9 @@ std::string Writer::Func(const Expr& e, SType& t) {
         const std::string a = std::string(e.distinct ? "DISTINCT " : "") + arg(0, at);
         if (n == "MIN" || n == "MAX") {
             t = at;
+            if (at.ty == Ty::Text)
+                return std::string(n == "MIN" ? "tsql.tmin(" : "tsql.tmax(") + a +
+                       (e.a[0].k == EK::Collate ? "" : " COLLATE tsql.ci_as") + ")" + over;
             return Lower(n) + "(" + a + ")" + over;
         }
         NumberFunctionType(n, at, t);
@@ -2538,7 +2737,7 @@ std::string Writer::Func(const Expr& e, SType& t) {
                 continue;
             }
             sql += types[i].ty == all.ty || types[i].ty == Ty::Null || all.ty == Ty::Unknown || all.ty == Ty::Null
-                       ? parts[i]
+                       ? (n == "ISNULL" && i > 0 ? Padded(parts[i], all) : parts[i])
                        : Cast(parts[i], types[i], all);
         }
         return sql + ")";
@@ -2581,13 +2780,14 @@ std::string Writer::Func(const Expr& e, SType& t) {
         t = Simple(Ty::Int, "int");
         return "length(rtrim(" + Cast(arg(0, a), a, Simple(Ty::Text, "varchar")) + ", ' '))";
     }
-    if (n == "UPPER" || n == "LOWER" || n == "LTRIM" || n == "RTRIM") {
+    if (n == "UPPER" || n == "LOWER" || n == "LTRIM" || n == "RTRIM" || n == "REVERSE") {
         need(1, 1);
         SType a;
         std::string x = arg(0, a);
         if (a.ty != Ty::Text) x = Cast(x, a, Simple(Ty::Text, "varchar"));
         t = a.ty == Ty::Text ? a : Simple(Ty::Text, "varchar");
         if (n == "LTRIM" || n == "RTRIM") return Lower(n) + "(" + x + ", ' ')";
+        if (n == "REVERSE") return "reverse(" + x + ")";
         return Lower(n) + "(" + x + " COLLATE \"und-x-icu\") COLLATE tsql.ci_as";
     }
     if (n == "LEFT" || n == "RIGHT") {
@@ -2804,16 +3004,187 @@ std::string Writer::Func(const Expr& e, SType& t) {
         t = Simple(Ty::Int, "int");
         return "tsql.objectproperty(" + arg(0, a) + ", " + arg(1, b) + ")";
     }
+    // An object's name as written ("[dbo].[t]", "tempdb..#t") by its last part.
+    auto objectName = [&](size_t i) {
+        SType a;
+        return "regexp_replace(" + arg(i, a) + ", '^.*[.]|[\\[\\]]', '', 'g')";
+    };
     if (n == "OBJECT_ID") {
         need(1, 2);
+        t = Simple(Ty::Int, "int");
+        std::string type = "NULL";
+        if (e.a.size() > 1) {
+            SType b;
+            type = arg(1, b);
+        }
+        return "(SELECT o.object_id FROM (" + Objects(true) + ") AS o WHERE lower(o.name) = lower(" + objectName(0) +
+               ") AND (" + type + " IS NULL OR lower(o.type) = lower(rtrim(" + type + "))) LIMIT 1)";
+    }
+    if (n == "OBJECT_NAME" || n == "OBJECT_SCHEMA_NAME") {
+        need(1, 2);
+        SType a;
+        t = Simple(Ty::Text, "nvarchar(128)");
+        t.len = 128;
+        const std::string name = "(SELECT o.name FROM (" + Objects(true) + ") AS o WHERE o.object_id = " + arg(0, a) +
+                                 " LIMIT 1)";
+        // The account set's objects all belong to dbo, schema 1.
+        if (n == "OBJECT_SCHEMA_NAME") return "(CASE WHEN " + name + " IS NOT NULL THEN 'dbo' END)";
+        return name;
+    }
+    if (n == "COL_NAME") {
+        need(2, 2);
+        SType a, b;
+        t = Simple(Ty::Text, "nvarchar(128)");
+        t.len = 128;
+        return "(SELECT z.name FROM (SELECT a.attname::text AS name, row_number() OVER (ORDER BY a.attnum) AS k FROM "
+               "pg_attribute a WHERE a.attrelid = (" + arg(0, a) + ")::oid AND a.attnum > 0 AND NOT a.attisdropped) "
+               "AS z WHERE z.k = " + arg(1, b) + ")";
+    }
+    if (n == "SCHEMA_ID") {
+        need(0, 1);
         SType a;
         t = Simple(Ty::Int, "int");
-        return "(SELECT c.oid::int FROM pg_class c WHERE lower(c.relname) = lower(regexp_replace(" + arg(0, a) +
-               ", '^.*[.]|[\\[\\]]', '', 'g')) AND (c.relnamespace = pg_my_temp_schema() OR c.relnamespace = "
-               "current_schema()::regnamespace) LIMIT 1)";
+        return e.a.empty() ? "1" : "(CASE WHEN (" + arg(0, a) + ") COLLATE tsql.ci_as = 'dbo' THEN 1 END)";
+    }
+    if (n == "SCHEMA_NAME") {
+        need(0, 1);
+        SType a;
+        t = Simple(Ty::Text, "nvarchar(128)");
+        t.len = 128;
+        return e.a.empty() ? "'dbo'::text" : "(CASE WHEN " + arg(0, a) + " = 1 THEN 'dbo' END)";
+    }
+    if (n == "COL_LENGTH") {
+        need(2, 2);
+        SType b;
+        t = Simple(Ty::Int, "int");
+        return "(SELECT u.length::int FROM (" + CatalogColumns() + ") AS u WHERE lower(u.table_name) = lower(" +
+               objectName(0) + ") AND lower(u.name) = lower(" + arg(1, b) + ") LIMIT 1)";
+    }
+    if (n == "IDENT_CURRENT") {
+        // The last value the table's identity gave out; its seed before the first.
+        need(1, 1);
+        t = Simple(Ty::Int, "bigint");
+        return "(SELECT coalesce(q.last_value, q.start_value) FROM pg_class c JOIN pg_attribute a ON a.attrelid = "
+               "c.oid AND a.attidentity <> '' JOIN pg_sequences q ON format('%I.%I', q.schemaname, q.sequencename)"
+               "::regclass = pg_get_serial_sequence(format('%I.%I', c.relnamespace::regnamespace, c.relname), "
+               "a.attname)::regclass WHERE lower(c.relname) = lower(" + objectName(0) + ") AND (c.relnamespace = "
+               "current_schema()::regnamespace OR c.relnamespace = pg_my_temp_schema()) LIMIT 1)";
     }
     if (std::string out; Builtin(e, t, out)) return out;
+    if (!IsBuiltinFunction(n)) throw std::runtime_error("no such function: " + Lower(n));
     Unsupported("The function " + n);
+}
+
+// ---------------------------------------------------------------- the catalog
+
+// Values bound as one text array ($n::text[]), NULL where there is none.
+std::string Writer::TextArray(const std::vector<std::optional<std::string>>& values) {
+    std::string a = "{";
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (i) a += ',';
+        if (!values[i]) {
+            a += "NULL";
+            continue;
+        }
+        a += '"';
+        for (char c : *values[i]) {
+            if (c == '"' || c == '\\') a += '\\';
+            a += c;
+        }
+        a += '"';
+    }
+    binds.push_back(Bound{false, a + "}"});
+    return "$" + std::to_string(binds.size()) + "::text[]";
+}
+
+// The objects the catalog names (name, object_id, type): the database's
+// tables and views, the session's temporary tables where asked, and the
+// native procedures (numbered as a file numbers them).
+std::string Writer::Objects(bool temp) {
+    return "SELECT c.relname::text AS name, c.oid::int AS object_id, (CASE c.relkind WHEN 'v' THEN 'V' ELSE 'U' END) "
+           "AS type FROM pg_class c WHERE c.relkind IN ('r', 'v', 'p') AND (c.relnamespace = "
+           "current_schema()::regnamespace" + std::string(temp ? " OR c.relnamespace = pg_my_temp_schema()" : "") +
+           ") UNION ALL SELECT p.name, p.id::int, 'P' FROM " + Procedures();
+}
+
+// The native procedures (name, id) as a table.
+std::string Writer::Procedures() {
+    std::vector<std::optional<std::string>> names, ids;
+    for (const std::string& p : ProcedureNames()) {
+        names.emplace_back(p);
+        ids.emplace_back(std::to_string(ObjectIdOf(p)));
+    }
+    return "unnest(" + TextArray(names) + ", " + TextArray(ids) + ") AS p(name, id)";
+}
+
+// Every column of the database's tables and views with T-SQL's figures of
+// its declared type, decided as a file decides them.
+std::string Writer::CatalogColumns() {
+    std::vector<std::optional<std::string>> v[14];
+    auto num = [](std::optional<int> x) { return x ? std::optional<std::string>(std::to_string(*x)) : std::nullopt; };
+    for (const PgSession::CatalogColumn& c : s.CatalogColumnList()) {
+        v[0].emplace_back(c.tableId);
+        v[1].emplace_back(c.table);
+        v[2].emplace_back(c.name);
+        v[3].emplace_back(std::to_string(c.position));
+        v[4].emplace_back(BaseName(c.decl));
+        v[5].emplace_back(std::to_string(XType(c.decl)));
+        v[6].emplace_back(std::to_string(ColLength(c.decl)));
+        for (int k = 1; k <= 6; ++k) v[6 + k].push_back(num(TypeFigure(c.decl, k)));
+        v[13].emplace_back(std::string(c.notNull ? "0" : "1") + (c.identity ? "1" : "0") +
+                           (c.hasDefault ? c.def : std::string()));
+    }
+    std::string sql = "SELECT * FROM unnest(";
+    for (int k = 0; k < 14; ++k) sql += (k ? ", " : "") + TextArray(v[k]);
+    return sql + ") AS u(table_id, table_name, name, position, data_type, xtype, length, f1, f2, f3, f4, f5, f6, flags)";
+}
+
+// The SQL of a catalog view, with the columns view (its shape) names.
+std::string Writer::Catalog(const TableSchema& view, bool info) {
+    const std::string& n = view.name;
+    const std::string text = " COLLATE tsql.ci_as";
+    if (info && n == "columns")
+        return "SELECT 'main'::text AS \"TABLE_CATALOG\", 'dbo'::text AS \"TABLE_SCHEMA\", u.table_name" + text +
+               " AS \"TABLE_NAME\", u.name" + text + " AS \"COLUMN_NAME\", u.position::int AS \"ORDINAL_POSITION\", "
+               "nullif(substr(u.flags, 3), '') AS \"COLUMN_DEFAULT\", (CASE WHEN substr(u.flags, 1, 1) = '0' THEN 'NO' ELSE 'YES' END) "
+               "AS \"IS_NULLABLE\", u.data_type" + text + " AS \"DATA_TYPE\", u.f1::int AS \"CHARACTER_MAXIMUM_LENGTH\", "
+               "u.f2::int AS \"CHARACTER_OCTET_LENGTH\", u.f3::smallint AS \"NUMERIC_PRECISION\", u.f4::smallint AS "
+               "\"NUMERIC_PRECISION_RADIX\", u.f5::int AS \"NUMERIC_SCALE\", u.f6::smallint AS \"DATETIME_PRECISION\" FROM (" +
+               CatalogColumns() + ") AS u";
+    if (info) {
+        const std::string where = n == "views" ? "c.relkind = 'v'" : "c.relkind IN ('r', 'v', 'p')";
+        return "SELECT 'main'::text AS \"TABLE_CATALOG\", 'dbo'::text AS \"TABLE_SCHEMA\", c.relname::text" + text +
+               " AS \"TABLE_NAME\", " +
+               (n == "views" ? "pg_get_viewdef(c.oid) AS \"VIEW_DEFINITION\", 'NONE'::text AS \"CHECK_OPTION\", 'NO'::text AS "
+                               "\"IS_UPDATABLE\""
+                             : "(CASE c.relkind WHEN 'v' THEN 'VIEW' ELSE 'BASE TABLE' END) AS \"TABLE_TYPE\"") +
+               " FROM pg_class c WHERE " + where + " AND c.relnamespace = current_schema()::regnamespace";
+    }
+    if (n == "columns")
+        return "SELECT u.table_id::int AS object_id, u.name" + text + " AS name, u.position::int AS column_id, "
+               "u.xtype::smallint AS system_type_id, u.xtype::int AS user_type_id, u.length::smallint AS max_length, "
+               "coalesce(u.f3, '0')::smallint AS precision, coalesce(u.f5, '0')::smallint AS scale, "
+               "(substr(u.flags, 1, 1))::smallint AS is_nullable, substr(u.flags, 2, 1)::smallint AS is_identity, "
+               "0::smallint AS is_computed, 0 AS default_object_id FROM (" + CatalogColumns() + ") AS u";
+    if (n == "schemas")
+        return "SELECT s.name" + text + " AS name, s.id AS schema_id, s.id AS principal_id FROM (VALUES ('dbo', 1), "
+               "('guest', 2), ('INFORMATION_SCHEMA', 3), ('sys', 4)) AS s(name, id)";
+    if (n == "indexes")
+        // (The indexes a key or a unique constraint makes for itself are not listed.)
+        return "SELECT i.indrelid::int AS object_id, ic.relname::text" + text + " AS name, (row_number() OVER "
+               "(PARTITION BY i.indrelid ORDER BY i.indexrelid) + 1)::int AS index_id, 2::smallint AS type, "
+               "'NONCLUSTERED'::text AS type_desc, i.indisunique::int::smallint AS is_unique, 0::smallint AS is_primary_key, "
+               "0::smallint AS is_unique_constraint FROM pg_index i JOIN pg_class ic ON ic.oid = i.indexrelid JOIN "
+               "pg_class t ON t.oid = i.indrelid WHERE t.relnamespace = current_schema()::regnamespace AND NOT EXISTS "
+               "(SELECT 1 FROM pg_constraint k WHERE k.conindid = i.indexrelid) AND obj_description(i.indexrelid, 'pg_class') "
+               "IS DISTINCT FROM 'key'";
+    const std::string which = n == "tables" ? " WHERE o.type = 'U'" : n == "views" ? " WHERE o.type = 'V'"
+                              : n == "procedures" ? " WHERE o.type = 'P'" : "";
+    return "SELECT o.name" + text + " AS name, o.object_id, NULL::int AS principal_id, 1 AS schema_id, 0 AS "
+           "parent_object_id, o.type::char(2)" + text + " AS type, (CASE o.type WHEN 'U' THEN 'USER_TABLE' WHEN 'V' THEN "
+           "'VIEW' ELSE 'SQL_STORED_PROCEDURE' END)" + text + " AS type_desc, NULL::timestamp(3) AS create_date, "
+           "NULL::timestamp(3) AS modify_date, 0::smallint AS is_ms_shipped, 0::smallint AS is_published, "
+           "0::smallint AS is_schema_published FROM (" + Objects(false) + ") AS o" + which;
 }
 
 SType Writer::TypeOnly(const Expr& e) {
@@ -3116,6 +3487,15 @@ std::string Writer::From(const TableRef& r) {
                    " FROM unnest(CASE WHEN length(" + sep + ") = 1 THEN string_to_array((" + text + ") COLLATE \"C\", (" +
                    sep + ") COLLATE \"C\") END) WITH ORDINALITY AS u(value, ordinal)) AS " + PgQuote(src.alias);
         }
+        const TableSchema* info = InfoSchema(r.name);
+        if (const TableSchema* view = info ? info : SysCatalog(r.name)) {
+            Source src;
+            src.alias = r.alias.empty() ? r.name.back() : r.alias;
+            for (const ColumnSchema& c : view->cols) src.cols.emplace_back(c.name, c.type);
+            const std::string sql = "(" + Catalog(*view, info != nullptr) + ") AS " + PgQuote(src.alias);
+            scope.push_back(src);
+            return sql;
+        }
         const std::string& name = r.name.back();
         if (r.name.size() == 1)
             for (auto it = ctes.rbegin(); it != ctes.rend(); ++it)
@@ -3128,6 +3508,18 @@ std::string Writer::From(const TableRef& r) {
                 }
         const ServerTable* t = s.Table(name);
         if (!t) throw std::runtime_error("no such table: " + name);
+        if (t->schema == "tsql" && IEquals(t->name, "sysobjects")) {
+            // sysobjects lists the native procedures too.
+            Source src;
+            src.alias = r.alias.empty() ? t->name : r.alias;
+            for (const ServerColumn& c : t->cols) src.cols.emplace_back(c.name, c.type);
+            const std::string sql = "(SELECT o.id, o.name, o.xtype, o.type, o.uid, o.parent_obj, o.crdate FROM "
+                                    "tsql.sysobjects AS o UNION ALL SELECT p.id::int, p.name::varchar(128) COLLATE "
+                                    "tsql.ci_as, 'P'::varchar(2), 'P'::varchar(2), 1, 0, NULL::timestamp(3) FROM " +
+                                    Procedures() + ") AS " + PgQuote(src.alias);
+            scope.push_back(src);
+            return sql;
+        }
         Source src;
         src.alias = r.alias.empty() ? t->name : r.alias;
         src.table = t;
@@ -3242,6 +3634,22 @@ std::string Writer::Spec(const QuerySpec& q, std::vector<ColHint>* hints, const 
     clientItems = false;
     std::string from;
     for (const TableRef& r : q.from) from += (from.empty() ? " FROM " : ", ") + From(r);
+    // Texts group by their keys; a grouped text (a column wherever the
+    // query names it) is read as its key.
+    std::string groupBy;
+    std::set<std::string> grouped;
+    const std::set<std::string> outerGrouped = groupedColumns;
+    for (size_t i = 0; i < q.groupBy.size(); ++i) {
+        SType gt;
+        const std::string g = Expr_(q.groupBy[i], gt);
+        if (gt.ty == Ty::Text) (q.groupBy[i].k == EK::Column ? groupedColumns : grouped).insert(g);
+        groupBy += (i ? ", " : "") + (gt.ty == Ty::Text ? TextKey(g) : g);
+    }
+    struct Restore {
+        std::set<std::string>& now;
+        const std::set<std::string> was;
+        ~Restore() { now = was; }
+    } restore{groupedColumns, outerGrouped};
     std::string sql = q.distinct ? "SELECT DISTINCT " : "SELECT ";
     bool first = true;
     std::vector<std::string> columns;   // each result column's SQL, for ORDER BY its place
@@ -3273,9 +3681,11 @@ std::string Writer::Spec(const QuerySpec& q, std::vector<ColHint>* hints, const 
         std::string x = Expr_(it.e, ty);
         item = nullptr;
         if (ty.ty == Ty::Bit && it.e.k != EK::Column && it.e.k != EK::Var && it.e.k != EK::Cast && it.e.k != EK::Func &&
-            it.e.k != EK::Case && it.e.k != EK::Param)
+            it.e.k != EK::Case && it.e.k != EK::Param && it.e.k != EK::Subquery)
             Unsupported("A condition as a value");
         std::string name = it.hasAlias ? it.alias : it.e.k == EK::Column ? it.e.parts.back() : std::string();
+        if (ty.ty == Ty::Text && (q.distinct || distinctTerms)) x = RuleKey(x, it.e);
+        else if (ty.ty == Ty::Text && grouped.count(x)) x = TextKey(x);
         sql += (first ? "" : ", ") + x + " AS " + PgQuote(name.empty() ? "?column?" : name);
         columns.push_back(x);
         first = false;
@@ -3290,15 +3700,14 @@ std::string Writer::Spec(const QuerySpec& q, std::vector<ColHint>* hints, const 
     if (own)
         for (const std::string& a : clientArgs) sql += ", " + a;
     sql += from;
-    const std::string where = q.where ? " WHERE " + Cond(*q.where) : std::string();
-    sql += where;
-    if (!q.groupBy.empty()) {
-        sql += " GROUP BY ";
-        for (size_t i = 0; i < q.groupBy.size(); ++i) {
-            SType gt;
-            sql += (i ? ", " : "") + Expr_(q.groupBy[i], gt);
-        }
+    std::string where;
+    if (q.where) {
+        const std::set<std::string> inGroups = std::exchange(groupedColumns, outerGrouped);
+        where = " WHERE " + Cond(*q.where);
+        groupedColumns = inGroups;
     }
+    sql += where;
+    if (!groupBy.empty()) sql += " GROUP BY " + groupBy;
     if (q.having) sql += " HAVING " + Cond(*q.having);
     if (whole && !whole->orderBy.empty()) {
         sql += " ORDER BY ";
@@ -3360,7 +3769,7 @@ std::string Paging(Writer& w, const Query& q) {
 std::string OrderKey(const std::string& x, const SType& t, bool desc) {
     const std::string dir = desc ? " DESC" : "";
     if (t.ty != Ty::Text) return x + dir;
-    return "(" + x + ") COLLATE tsql.letters" + dir + ", (" + x + ") COLLATE tsql.accents" + dir;
+    return TextKey(x) + " COLLATE tsql.letters" + dir + ", " + TextKey(x) + " COLLATE tsql.accents" + dir;
 }
 
 SType Writer::OrderType(const Expr& e, const QuerySpec& q) {
@@ -3406,7 +3815,9 @@ std::string Writer::Query_(const Query& q, std::vector<ColHint>* hints) {
     if (q.forXmlPath) return ForXml(q, hints);
     if (q.terms.size() == 1 && q.terms[0].spec) {
         const std::vector<Source> saved = scope;
+        const bool wasDistinct = std::exchange(distinctTerms, false);
         std::string sql = Spec(*q.terms[0].spec, hints, &q);
+        distinctTerms = wasDistinct;
         scope = saved;
         return sql + Paging(*this, q);
     }
@@ -3419,8 +3830,11 @@ std::string Writer::Query_(const Query& q, std::vector<ColHint>* hints) {
         std::vector<ColHint> h;
         const std::vector<Source> saved = scope;
         scope.clear();
+        const bool wasDistinct = distinctTerms;
+        distinctTerms = std::any_of(q.terms.begin() + 1, q.terms.end(), [](const Query::Term& x) { return x.op.find("ALL") == std::string::npos; });
         // (A query in brackets is a term as it stands.)
         parts.push_back(term.spec ? Spec(*term.spec, &h, nullptr) : Query_(*term.nested, &h));
+        distinctTerms = wasDistinct;
         scope = saved;
         if (i == 0) first = h;
         else
@@ -3592,12 +4006,47 @@ std::string Writer::With(const Query& q) {
 std::string PgSession::CreateTable(const Stmt& st, std::vector<Bound>& binds) {
     const std::string& name = st.target.back();
     const bool temp = !name.empty() && name[0] == '#';
+    std::vector<ColumnDef> coldefs = st.coldefs;
+    for (const TableConstraint& k : st.constraints)
+        if (k.kind == "DEFAULT")
+            for (ColumnDef& c : coldefs)
+                if (IEquals(c.name, k.forColumn)) c.def = k.def;
     std::string sql = std::string(temp ? "CREATE TEMP TABLE " : "CREATE TABLE ") + PgQuote(name) + " (";
-    for (size_t i = 0; i < st.coldefs.size(); ++i) sql += (i ? ", " : "") + ColumnSql(st.coldefs[i]);
+    for (size_t i = 0; i < coldefs.size(); ++i) sql += (i ? ", " : "") + ColumnSql(coldefs[i]);
     std::vector<std::string> names;
-    for (const ColumnDef& c : st.coldefs) names.push_back(c.name);
-    for (const TableConstraint& k : st.constraints) sql += ", " + ConstraintSql(k, names);
-    (void)binds;
+    for (const ColumnDef& c : coldefs) names.push_back(c.name);
+    auto column = [&](const std::string& c) {
+        for (const std::string& n : names)
+            if (IEquals(n, c)) return PgQuote(n);
+        return PgQuote(c);
+    };
+    for (const TableConstraint& k : st.constraints)
+        if (k.kind == "PRIMARY" || k.kind == "UNIQUE") sql += ", " + ConstraintSql(k, names);
+    for (const TableConstraint& k : KeptConstraints(st)) {
+        if (k.kind == "CHECK") {
+            // The condition reads the new row's columns.
+            Writer w(*this, binds);
+            Source row;
+            row.alias = name;
+            for (const ColumnDef& c : coldefs) row.cols.emplace_back(c.name, c.type);
+            w.scope.push_back(row);
+            const std::string cond = w.Cond(*k.def);
+            if (!binds.empty()) Unsupported("A variable in a CHECK constraint");
+            sql += ", CONSTRAINT " + PgQuote(k.name) + " CHECK (" + cond + ")";
+        } else if (k.kind == "FOREIGN" && !temp) {
+            // Enforced as T-SQL enforces it (a temporary table's are not).
+            const ServerTable* parent = IEquals(k.refTable.back(), name) ? nullptr : Table(k.refTable.back());
+            if (!parent && !IEquals(k.refTable.back(), name)) Raise("no such table: " + k.refTable.back(), "", 208);
+            std::string cols, refs;
+            for (const std::string& c : k.cols) cols += (cols.empty() ? "" : ", ") + column(c);
+            for (const std::string& c : k.refCols) {
+                const ServerColumn* pc = parent ? parent->Find(c) : nullptr;
+                refs += (refs.empty() ? "" : ", ") + (pc ? PgQuote(pc->name) : column(c));
+            }
+            sql += ", CONSTRAINT " + PgQuote(k.name) + " FOREIGN KEY (" + cols + ") REFERENCES " +
+                   (parent ? parent->Sql() : PgQuote(name)) + (refs.empty() ? "" : " (" + refs + ")") + k.actions;
+        }
+    }
     return sql + ")";
 }
 
@@ -3618,7 +4067,7 @@ std::string PgSession::ColumnSql(const ColumnDef& c) {
             Writer dw(*this, none);
             const std::string d = dw.Expr_(*c.def, dt);
             if (!none.empty()) Unsupported("A variable in a DEFAULT");
-            sql += " DEFAULT " + (c.type.ty == Ty::Text || dt.ty == c.type.ty ? d : dw.Cast(d, dt, c.type));
+            sql += " DEFAULT " + (c.type.ty == Ty::Text ? Padded(d, c.type) : dt.ty == c.type.ty ? d : dw.Cast(d, dt, c.type));
         }
         if (c.pk) sql += " PRIMARY KEY";
         if (c.unique) sql += " UNIQUE";
@@ -3640,13 +4089,46 @@ std::string PgSession::ConstraintSql(const TableConstraint& k, const std::vector
     Unsupported("A " + k.kind + " constraint");
 }
 
+// A primary key or unique constraint over texts refuses, as the rule
+// compares, a text that differs in trailing spaces only: beside the
+// constraint (which foreign keys refer to) a unique index of its columns'
+// keys, marked 'key' (the catalog does not list it).
+void PgSession::KeyTexts(const std::string& table, const std::string& stmtText) {
+    const ServerTable* t = Table(table);
+    if (!t) return;
+    const std::string qualified = t->Sql();
+    std::vector<std::pair<std::string, std::string>> keys;   // the key's name, its columns' keys
+    for (const auto& row : Texts(
+            "SELECT k.conname, a.attname, a.atttypid = 'varchar'::regtype FROM pg_constraint k "
+            "CROSS JOIN LATERAL unnest(k.conkey) WITH ORDINALITY AS n(attnum, n) JOIN pg_attribute a "
+            "ON a.attrelid = k.conrelid AND a.attnum = n.attnum WHERE k.conrelid = $1::regclass AND "
+            "k.contype IN ('p', 'u') AND EXISTS (SELECT 1 FROM pg_attribute x WHERE x.attrelid = "
+            "k.conrelid AND x.attnum = ANY (k.conkey) AND x.atttypid = 'varchar'::regtype) AND "
+            "to_regclass(quote_ident(k.conname || '_key')) IS NULL ORDER BY k.oid, n.n",
+            qualified)) {
+        if (keys.empty() || keys.back().first != row[0]) keys.emplace_back(row[0], "");
+        const std::string column = PgQuote(row[1]);
+        keys.back().second += (keys.back().second.empty() ? "" : ", ") + (row[2] == "t" ? TextKey(column) : column);
+    }
+    for (const auto& [name, exprs] : keys) {
+        Run("CREATE UNIQUE INDEX " + PgQuote(name + "_key") + " ON " + qualified + " (" + exprs + ")", {}, nullptr,
+            nullptr, stmtText);
+        Run("COMMENT ON INDEX " + PgQuote(name + "_key") + " IS 'key'", {}, nullptr, nullptr, stmtText);
+    }
+}
+
 // Marks the wide text columns (nvarchar, nchar) of a table made or altered:
 // the server keeps all texts alike, T-SQL's catalog and types tell them apart.
+// A binary column of a length is marked with its declaration (see ServerDecl).
 void PgSession::MarkWide(const std::string& table, const std::vector<ColumnDef>& cols, const std::string& stmtText) {
     for (const ColumnDef& c : cols) {
         const std::string b = BaseName(c.type.name);
-        if (c.type.ty != Ty::Text || (b != "nvarchar" && b != "nchar" && b != "ntext")) continue;
-        Run("COMMENT ON COLUMN " + PgQuote(table) + "." + PgQuote(c.name) + " IS 'nvarchar'", {}, nullptr, nullptr,
+        std::string mark;
+        if (c.type.ty == Ty::Text && (b == "nchar" || b == "char" || b == "character")) mark = b == "nchar" ? "nchar" : "char";
+        else if (c.type.ty == Ty::Text && (b == "nvarchar" || b == "ntext")) mark = "nvarchar";
+        else if (c.type.ty == Ty::Binary && c.type.len >= 0 && (b == "binary" || b == "varbinary")) mark = b + "(" + std::to_string(std::max(c.type.len, 1)) + ")";
+        if (mark.empty()) continue;
+        Run("COMMENT ON COLUMN " + PgQuote(table) + "." + PgQuote(c.name) + " IS " + PgText(mark), {}, nullptr, nullptr,
             stmtText);
     }
 }
@@ -3694,7 +4176,7 @@ std::string PgSession::Stored(Writer& w, const std::string& v, const SType& vt, 
     if (vt.ty == Ty::Float && column.ty == Ty::Float) convert = BaseName(column.name) == "real" && BaseName(vt.name) != "real";
     if (e.k == EK::Str && column.ty == Ty::Bit) convert = true;
     if (BaseName(column.name) == "uniqueidentifier" && BaseName(vt.name) != "uniqueidentifier") convert = true;
-    return convert ? w.Cast(v, vt, column) : v;
+    return convert ? w.Cast(v, vt, column) : Padded(v, column);
 }
 
 // The WHERE of an UPDATE or DELETE; with TOP (n), the first n of the rows it
@@ -3776,7 +4258,12 @@ vb::Variant AsDeclared(const vb::Variant& v, const SType& t) {
     case Ty::Bit: return vb::Variant(v.ToDouble() != 0);
     case Ty::Money: return v.Type() == vb::vbCurrency ? v : vb::Variant(vb::Currency{std::llround(v.ToDouble() * 10000.0)});
     case Ty::Float: return vb::Variant(v.ToDouble());
-    case Ty::Text: return v.IsString() ? v : vb::Variant(v.ToString());
+    case Ty::Text: {
+        bool wide = false;
+        const vb::Variant text = v.IsString() ? v : vb::Variant(v.ToString());
+        if (!IsFixedText(t.name, &wide)) return text;
+        return vb::Variant(PadToUnits(text.ToString(), t.len > 0 ? t.len : 1, wide));
+    }
     case Ty::DateTime: {
         // A text is read as T-SQL reads a date (m/d/yyyy too), kept in the form the server reads.
         DateParts p;
@@ -4031,6 +4518,8 @@ PgSession::Flow PgSession::RunStmtOnce(const Stmt& st, const std::string& text, 
             }
             sql += plain ? " " + query : " SELECT " + kept + " FROM (" + query + ") AS q (" + names + ")";
         } else {
+            if (!st.cols.empty() || !IdentityColumn(t->name).empty())
+                if (const std::string why = ValuesMismatch(st.values, cols.size()); !why.empty()) Raise(why, stmtText);
             sql += " VALUES ";
             for (size_t r = 0; r < st.values.size(); ++r) {
                 sql += r ? ", (" : "(";
@@ -4043,6 +4532,17 @@ PgSession::Flow PgSession::RunStmtOnce(const Stmt& st, const std::string& text, 
             }
         }
         rowCount = out.rowsAffected = Run(sql, binds, nullptr, nullptr, stmtText);
+        // Values given to the identity move it on past the largest of them,
+        // as T-SQL's identity does after SET IDENTITY_INSERT.
+        const std::string identity = st.cols.empty() ? std::string() : IdentityColumn(t->name);
+        if (!identity.empty() && std::any_of(cols.begin(), cols.end(), [&](const ServerColumn* c) { return c->name == identity; })) {
+            std::vector<Bound> names{{false, t->Sql()}, {false, identity}};
+            Run("SELECT setval(q.seq, x.m) FROM (SELECT pg_get_serial_sequence($1, $2)::regclass AS seq) AS q, "
+                "(SELECT max(" + PgQuote(identity) + ")::bigint AS m FROM " + t->Sql() + ") AS x, pg_sequences AS s "
+                "WHERE format('%I.%I', s.schemaname, s.sequencename)::regclass = q.seq AND x.m >= "
+                "coalesce(s.last_value + s.increment_by, s.start_value)",
+                names, nullptr, nullptr, stmtText);
+        }
         return Flow::Next;
     }
     case SK::Update: {
@@ -4101,19 +4601,26 @@ PgSession::Flow PgSession::RunStmtOnce(const Stmt& st, const std::string& text, 
     }
     case SK::CreateTable: {
         Forget(st.target.back());
+        // A table variable is made anew at each DECLARE.
+        if (st.word == "table variable")
+            Run("DROP TABLE IF EXISTS pg_temp." + PgQuote(st.target.back()), {}, nullptr, nullptr, stmtText);
         Run(CreateTable(st, binds), binds, nullptr, nullptr, stmtText);
         MarkWide(st.target.back(), st.coldefs, stmtText);
         Forget(st.target.back());
+        KeyTexts(st.target.back(), stmtText);
         return Flow::Next;
     }
     case SK::CreateIndex: {
         const ServerTable* t = Table(st.target.back());
         if (!t) Raise("no such table: " + st.target.back(), stmtText, 208);
+        // A text column is indexed by its key, as it is compared (a unique
+        // index refuses a text that differs in trailing spaces only).
         std::string cols;
         for (const std::string& c : st.cols) {
             const size_t blank = c.find(' ');
             const ServerColumn* col = t->Find(c.substr(0, blank));
-            cols += (cols.empty() ? "" : ", ") + PgQuote(col ? col->name : c.substr(0, blank)) +
+            const std::string name = PgQuote(col ? col->name : c.substr(0, blank));
+            cols += (cols.empty() ? "" : ", ") + (col && col->type.ty == Ty::Text ? TextKey(name) : name) +
                     (blank == std::string::npos ? "" : c.substr(blank));
         }
         Run(std::string(st.unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") + PgQuote(st.word) + " ON " + t->Sql() +
@@ -4127,6 +4634,7 @@ PgSession::Flow PgSession::RunStmtOnce(const Stmt& st, const std::string& text, 
         if (st.word == "CONSTRAINT CHECK") return Flow::Next;   // constraints are always checked here
         std::string actions;
         if (st.word == "ADD") {
+            if (const std::string why = AddedConstraintRefused(st); !why.empty()) throw std::runtime_error(why);
             for (const ColumnDef& c : st.coldefs) {
                 // A column that takes NULL is NULL in the rows already there;
                 // its default is for the rows to come.
@@ -4157,13 +4665,27 @@ PgSession::Flow PgSession::RunStmtOnce(const Stmt& st, const std::string& text, 
         }
         const std::string table = t->name;
         Run("ALTER TABLE " + t->Sql() + " " + actions, {}, nullptr, nullptr, stmtText);
+        // A key dropped takes its texts' index with it (see KeyTexts).
+        if (st.word == "DROP")
+            for (const TableConstraint& k : st.constraints)
+                Run("DROP INDEX IF EXISTS " + PgQuote(k.name + "_key"), {}, nullptr, nullptr, stmtText);
         if (st.word == "ADD") MarkWide(table, st.coldefs, stmtText);
         Forget(table);
         Forget(st.target.back());
+        if (st.word == "ADD") KeyTexts(table, stmtText);
         return Flow::Next;
     }
     case SK::CreateView: {
         std::string sql = "CREATE VIEW " + PgQuote(st.target.back());
+        // ALTER VIEW: the view made again of its new definition.
+        std::string drop;
+        if (st.word == "alter") {
+            const ServerTable* old = Table(st.target.back());
+            if (!old || !Strings("SELECT 1 FROM pg_class WHERE relkind = 'v' AND relname = $1", old->name).size())
+                Raise("no such table: " + st.target.back(), stmtText, 208);
+            drop = "DROP VIEW " + old->Sql();
+            sql = "CREATE VIEW " + PgQuote(old->name);
+        }
         if (!st.cols.empty()) {
             sql += " (";
             for (size_t i = 0; i < st.cols.size(); ++i) sql += (i ? ", " : "") + PgQuote(st.cols[i]);
@@ -4171,7 +4693,15 @@ PgSession::Flow PgSession::RunStmtOnce(const Stmt& st, const std::string& text, 
         }
         sql += " AS " + w.Query_(*st.query, nullptr);
         if (!binds.empty()) Unsupported("A variable in a view");
-        Run(sql, {}, nullptr, nullptr, stmtText);
+        if (drop.empty()) {
+            Run(sql, {}, nullptr, nullptr, stmtText);
+        } else {
+            // The old definition stays if the new one fails.
+            AllOrNothing([&] {
+                Run(drop, {}, nullptr, nullptr, stmtText);
+                Run(sql, {}, nullptr, nullptr, stmtText);
+            });
+        }
         Forget();
         return Flow::Next;
     }

@@ -897,29 +897,23 @@ struct Session::Impl : ErrorFlow {
             for (const auto& row : QueryTexts("SELECT name FROM pragma_table_info(?1) WHERE pk > 0 ORDER BY pk", {table}))
                 cols.push_back(row[0]);
         }
-        std::string kind;
-        for (char c : statement.substr(0, statement.find_first_of(" \t\r\n")))
-            kind += char(std::toupper(static_cast<unsigned char>(c)));
-        if (kind != "INSERT" && kind != "UPDATE" && kind != "DELETE") kind = referring ? "DELETE" : "INSERT";
-        return "The " + kind + " statement conflicted with the " + (referring ? "REFERENCE" : "FOREIGN KEY") +
-               " constraint \"" + name + "\". The conflict occurred in database \"main\", table \"dbo." + table + "\"" +
-               (cols.size() == 1 ? ", column '" + cols[0] + "'" : std::string()) + ".";
+        std::string kind = StatementKind(statement);
+        if (kind.empty()) kind = referring ? "DELETE" : "INSERT";
+        return KeyConflict(kind, referring, name, table, cols);
     }
     // A key or check a statement broke, as T-SQL words it (its error 547):
     // "The INSERT statement conflicted with the FOREIGN KEY constraint."; a
     // deleted or changed row still referred to breaks the REFERENCE one.
     static std::string Conflict(const std::string& sqliteMessage, const std::string& statement, int code) {
-        std::string kind;
-        for (char c : statement.substr(0, statement.find_first_of(" \t\r\n")))
-            kind += char(std::toupper(static_cast<unsigned char>(c)));
-        if (kind != "INSERT" && kind != "UPDATE" && kind != "DELETE") kind = "INSERT";
+        std::string kind = StatementKind(statement);
+        if (kind.empty()) kind = "INSERT";
         if (code == SQLITE_CONSTRAINT_FOREIGNKEY)
             return "The " + kind + " statement conflicted with the " + (kind == "INSERT" ? "FOREIGN KEY" : "REFERENCE") +
                    " constraint.";
         const std::string prefix = "CHECK constraint failed: ";
         const std::string name =
             sqliteMessage.rfind(prefix, 0) == 0 ? sqliteMessage.substr(prefix.size()) : std::string();
-        return "The " + kind + " statement conflicted with the CHECK constraint" + (name.empty() ? "" : " \"" + name + "\"") + ".";
+        return CheckConflict(kind, name);
     }
     static std::string StatementText(const Frame& f, const Stmt& st) {
         if (!f.plan || st.end <= st.begin || st.end > f.plan->text.size()) return {};

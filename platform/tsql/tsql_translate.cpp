@@ -670,6 +670,149 @@ struct QueryOut {
 
 }  // namespace
 
+namespace {
+
+// A catalog view's shape: its name and its columns' declared types.
+TableSchema CatalogView(const char* name, const std::vector<std::pair<const char*, const char*>>& cols) {
+    TableSchema t;
+    t.name = name;
+    for (const auto& c : cols) {
+        ColumnSchema col;
+        col.name = c.first;
+        col.type = TypeFromDecl(c.second);
+        col.type.name = c.second;
+        t.cols.push_back(col);
+    }
+    return t;
+}
+
+}  // namespace
+
+// INFORMATION_SCHEMA.TABLES, COLUMNS and VIEWS over the database's own
+// catalog, with the columns package scripts and reports read.
+const TableSchema* InfoSchema(const std::vector<std::string>& parts) {
+    if (parts.size() < 2 || !IEquals(parts[parts.size() - 2], "information_schema")) return nullptr;
+    static const std::vector<TableSchema> views = [] {
+        auto make = CatalogView;
+        const std::pair<const char*, const char*> where[] = {
+            {"TABLE_CATALOG", "nvarchar(128)"}, {"TABLE_SCHEMA", "nvarchar(128)"}, {"TABLE_NAME", "nvarchar(128)"}};
+        std::vector<TableSchema> out;
+        out.push_back(make("tables", {where[0], where[1], where[2], {"TABLE_TYPE", "varchar(10)"}}));
+        out.push_back(make("columns", {where[0], where[1], where[2], {"COLUMN_NAME", "nvarchar(128)"},
+                                       {"ORDINAL_POSITION", "int"}, {"COLUMN_DEFAULT", "nvarchar(4000)"},
+                                       {"IS_NULLABLE", "varchar(3)"}, {"DATA_TYPE", "nvarchar(128)"},
+                                       {"CHARACTER_MAXIMUM_LENGTH", "int"}, {"CHARACTER_OCTET_LENGTH", "int"},
+                                       {"NUMERIC_PRECISION", "tinyint"}, {"NUMERIC_PRECISION_RADIX", "smallint"},
+                                       {"NUMERIC_SCALE", "int"}, {"DATETIME_PRECISION", "smallint"}}));
+        out.push_back(make("views", {where[0], where[1], where[2], {"VIEW_DEFINITION", "nvarchar(4000)"},
+                                     {"CHECK_OPTION", "varchar(7)"}, {"IS_UPDATABLE", "varchar(2)"}}));
+        return out;
+    }();
+    for (const TableSchema& t : views)
+        if (IEquals(parts.back(), t.name)) return &t;
+    return nullptr;
+}
+
+// The catalog views sys.objects, sys.tables, sys.views, sys.procedures,
+// sys.columns and sys.indexes, with the columns package scripts test
+// objects with ("where object_id = OBJECT_ID(N'[dbo].[x]') and type in (N'U')").
+const TableSchema* SysCatalog(const std::vector<std::string>& parts) {
+    if (parts.size() < 2 || !IEquals(parts[parts.size() - 2], "sys")) return nullptr;
+    static const std::vector<TableSchema> views = [] {
+        auto make = CatalogView;
+        const std::vector<std::pair<const char*, const char*>> object = {
+            {"name", "nvarchar(128)"},     {"object_id", "int"},         {"principal_id", "int"},
+            {"schema_id", "int"},          {"parent_object_id", "int"},  {"type", "char(2)"},
+            {"type_desc", "nvarchar(60)"}, {"create_date", "datetime"}, {"modify_date", "datetime"},
+            {"is_ms_shipped", "bit"},      {"is_published", "bit"},      {"is_schema_published", "bit"}};
+        std::vector<TableSchema> out;
+        for (const char* n : {"objects", "tables", "views", "procedures"}) out.push_back(make(n, object));
+        out.push_back(make("columns", {{"object_id", "int"}, {"name", "nvarchar(128)"}, {"column_id", "int"},
+                                       {"system_type_id", "tinyint"}, {"user_type_id", "int"},
+                                       {"max_length", "smallint"}, {"precision", "tinyint"}, {"scale", "tinyint"},
+                                       {"is_nullable", "bit"}, {"is_identity", "bit"}, {"is_computed", "bit"},
+                                       {"default_object_id", "int"}}));
+        out.push_back(make("schemas", {{"name", "nvarchar(128)"}, {"schema_id", "int"}, {"principal_id", "int"}}));
+        out.push_back(make("indexes", {{"object_id", "int"}, {"name", "nvarchar(128)"}, {"index_id", "int"},
+                                       {"type", "tinyint"}, {"type_desc", "nvarchar(60)"}, {"is_unique", "bit"},
+                                       {"is_primary_key", "bit"}, {"is_unique_constraint", "bit"}}));
+        return out;
+    }();
+    for (const TableSchema& t : views)
+        if (IEquals(parts.back(), t.name)) return &t;
+    return nullptr;
+}
+
+std::vector<TableConstraint> KeptConstraints(const Stmt& st) {
+    const std::string& name = st.target.back();
+    std::vector<TableConstraint> constraints = st.constraints;
+    for (const ColumnDef& c : st.coldefs) constraints.insert(constraints.end(), c.constraints.begin(), c.constraints.end());
+    for (size_t n = 0; n < constraints.size(); ++n) {
+        TableConstraint& k = constraints[n];
+        if ((k.kind == "CHECK" || k.kind == "FOREIGN") && k.name.empty()) {
+            char id[16];
+            std::snprintf(id, sizeof id, "%08X", uint32_t(ObjectIdOf(name + "." + std::to_string(n))));
+            k.name = (k.kind == "CHECK" ? "CK__" : "FK__") + name.substr(0, 9) + "__" +
+                     (k.cols.empty() ? "" : k.cols[0].substr(0, 5) + "__") + id;
+        }
+    }
+    return constraints;
+}
+
+bool IsBuiltinFunction(std::string_view upper) {
+    static const std::set<std::string_view> names = {
+        "ABS", "ACOS", "APP_NAME", "ASCII", "ASIN", "ATAN", "ATN2", "AVG", "BINARY_CHECKSUM", "CAST", "CEILING",
+        "CHAR", "CHARINDEX", "CHECKSUM", "CHOOSE", "COALESCE", "COL_LENGTH", "COL_NAME", "COLUMNPROPERTY", "CONCAT",
+        "CONCAT_WS", "CONVERT", "COS", "COT", "COUNT", "COUNT_BIG", "CUME_DIST", "CURRENT_TIMESTAMP", "CURRENT_USER",
+        "DATABASEPROPERTYEX", "DATALENGTH", "DATEADD", "DATEDIFF", "DATEDIFF_BIG", "DATEFROMPARTS", "DATENAME",
+        "DATEPART", "DATETIME2FROMPARTS", "DATETIMEFROMPARTS", "DAY", "DB_ID", "DB_NAME", "DEGREES", "DENSE_RANK",
+        "DIFFERENCE", "EOMONTH", "ERROR_LINE", "ERROR_MESSAGE", "ERROR_NUMBER", "ERROR_PROCEDURE", "ERROR_SEVERITY",
+        "ERROR_STATE", "EXP", "FIRST_VALUE", "FLOOR", "FORMAT", "FORMATMESSAGE", "GETDATE", "GETUTCDATE", "GROUPING",
+        "HOST_NAME", "IDENT_CURRENT", "IDENT_INCR", "IDENT_SEED", "IIF", "ISDATE", "ISNULL", "ISNUMERIC", "JSON_VALUE",
+        "LAG", "LAST_VALUE", "LEAD", "LEFT", "LEN", "LOG", "LOG10", "LOWER", "LTRIM", "MAX", "MIN", "MONTH", "NCHAR",
+        "NEWID", "NTILE", "NULLIF", "OBJECT_ID", "OBJECT_NAME", "OBJECT_SCHEMA_NAME", "OBJECTPROPERTY", "PARSE",
+        "PARSENAME", "PATINDEX", "PERCENT_RANK", "PI", "POWER", "QUOTENAME", "RADIANS", "RAND", "RANK", "REPLACE",
+        "REPLICATE", "REVERSE", "RIGHT", "ROUND", "ROW_NUMBER", "RTRIM", "SCHEMA_ID", "SCHEMA_NAME", "SCOPE_IDENTITY",
+        "SESSION_USER", "SIGN", "SIN", "SMALLDATETIMEFROMPARTS", "SOUNDEX", "SPACE", "SQRT", "SQUARE", "STDEV",
+        "STDEVP", "STR", "STRING_AGG", "STRING_ESCAPE", "STRING_SPLIT", "STUFF", "SUBSTRING", "SUM", "SUSER_NAME",
+        "SUSER_SNAME", "SWITCHOFFSET", "SYSDATETIME", "SYSTEM_USER", "TAN", "TIMEFROMPARTS", "TRANSLATE", "TRIM",
+        "TRY_CAST", "TRY_CONVERT", "TRY_PARSE", "TYPE_ID", "TYPE_NAME", "UNICODE", "UPPER", "USER_ID", "USER_NAME",
+        "VAR", "VARP", "XACT_STATE", "YEAR"};
+    return names.count(upper) != 0;
+}
+
+bool NonUnicodeText(const Expr& e, const SType& t) {
+    if (e.k == EK::Str) return !e.neg;
+    if (t.ty != Ty::Text) return false;
+    const std::string b = BaseName(t.name);
+    return b == "char" || b == "varchar" || b == "text" || b == "character";
+}
+
+std::string LiteralRefused(const std::string& literal) {
+    double d;
+    bool isInt;
+    int64_t iv;
+    if (ParseNumber(literal, d, isInt, iv) && !std::isfinite(d))
+        return "The floating point value '" + literal + "' is out of the range of computer representation (8 bytes).";
+    return {};
+}
+
+std::string ValuesMismatch(const std::vector<std::vector<Expr>>& rows, size_t columns) {
+    for (const auto& row : rows)
+        if (row.size() != columns)
+            return "There are fewer columns in the INSERT statement than values specified in the VALUES clause, or the "
+                   "other way round.";
+    return {};
+}
+
+std::string AddedConstraintRefused(const Stmt& st) {
+    for (const ColumnDef& c : st.coldefs)
+        if (!c.constraints.empty()) return "ALTER TABLE ... ADD " + c.constraints[0].kind + " constraint is not supported.";
+    for (const TableConstraint& k : st.constraints)
+        if (k.kind != "PRIMARY" && k.kind != "UNIQUE") return "ALTER TABLE ... ADD " + k.kind + " constraint is not supported.";
+    return {};
+}
+
 bool NumberFunctionType(const std::string& n, const SType& t, SType& out) {
     if (n == "SUM" || n == "AVG") {
         if (t.ty == Ty::Int || t.ty == Ty::Bit) out = BaseName(t.name) == "bigint" ? t : Simple(Ty::Int, "int");
@@ -765,44 +908,6 @@ struct Translator::Impl {
                "WHERE m.type IN ('table','view') AND m.name NOT LIKE 'sqlite!_%' ESCAPE '!')";
     }
 
-    // A catalog view's shape: its name and its columns' declared types.
-    static TableSchema CatalogView(const char* name, const std::vector<std::pair<const char*, const char*>>& cols) {
-        TableSchema t;
-        t.name = name;
-        for (const auto& c : cols) {
-            ColumnSchema col;
-            col.name = c.first;
-            col.type = TypeFromDecl(c.second);
-            col.type.name = c.second;
-            t.cols.push_back(col);
-        }
-        return t;
-    }
-
-    // INFORMATION_SCHEMA.TABLES, COLUMNS and VIEWS over the database's own
-    // catalog, with the columns package scripts and reports read.
-    static const TableSchema* InfoSchema(const std::vector<std::string>& parts) {
-        if (parts.size() < 2 || !IEquals(parts[parts.size() - 2], "information_schema")) return nullptr;
-        static const std::vector<TableSchema> views = [] {
-            auto make = CatalogView;
-            const std::pair<const char*, const char*> where[] = {
-                {"TABLE_CATALOG", "nvarchar(128)"}, {"TABLE_SCHEMA", "nvarchar(128)"}, {"TABLE_NAME", "nvarchar(128)"}};
-            std::vector<TableSchema> out;
-            out.push_back(make("tables", {where[0], where[1], where[2], {"TABLE_TYPE", "varchar(10)"}}));
-            out.push_back(make("columns", {where[0], where[1], where[2], {"COLUMN_NAME", "nvarchar(128)"},
-                                           {"ORDINAL_POSITION", "int"}, {"COLUMN_DEFAULT", "nvarchar(4000)"},
-                                           {"IS_NULLABLE", "varchar(3)"}, {"DATA_TYPE", "nvarchar(128)"},
-                                           {"CHARACTER_MAXIMUM_LENGTH", "int"}, {"CHARACTER_OCTET_LENGTH", "int"},
-                                           {"NUMERIC_PRECISION", "tinyint"}, {"NUMERIC_PRECISION_RADIX", "smallint"},
-                                           {"NUMERIC_SCALE", "int"}, {"DATETIME_PRECISION", "smallint"}}));
-            out.push_back(make("views", {where[0], where[1], where[2], {"VIEW_DEFINITION", "nvarchar(4000)"},
-                                         {"CHECK_OPTION", "varchar(7)"}, {"IS_UPDATABLE", "varchar(2)"}}));
-            return out;
-        }();
-        for (const TableSchema& t : views)
-            if (IEquals(parts.back(), t.name)) return &t;
-        return nullptr;
-    }
     static std::string InfoSchemaSql(const std::string& view) {
         const std::string objects =
             "FROM main.sqlite_schema AS m WHERE m.name NOT LIKE 'sqlite!_%' ESCAPE '!' AND m.type ";
@@ -823,35 +928,6 @@ struct Translator::Impl {
                "WHERE m.type IN ('table','view') AND m.name NOT LIKE 'sqlite!_%' ESCAPE '!')";
     }
 
-    // The catalog views sys.objects, sys.tables, sys.views, sys.procedures,
-    // sys.columns and sys.indexes, with the columns package scripts test
-    // objects with ("where object_id = OBJECT_ID(N'[dbo].[x]') and type in (N'U')").
-    static const TableSchema* SysCatalog(const std::vector<std::string>& parts) {
-        if (parts.size() < 2 || !IEquals(parts[parts.size() - 2], "sys")) return nullptr;
-        static const std::vector<TableSchema> views = [] {
-            auto make = CatalogView;
-            const std::vector<std::pair<const char*, const char*>> object = {
-                {"name", "nvarchar(128)"},     {"object_id", "int"},         {"principal_id", "int"},
-                {"schema_id", "int"},          {"parent_object_id", "int"},  {"type", "char(2)"},
-                {"type_desc", "nvarchar(60)"}, {"create_date", "datetime"}, {"modify_date", "datetime"},
-                {"is_ms_shipped", "bit"},      {"is_published", "bit"},      {"is_schema_published", "bit"}};
-            std::vector<TableSchema> out;
-            for (const char* n : {"objects", "tables", "views", "procedures"}) out.push_back(make(n, object));
-            out.push_back(make("columns", {{"object_id", "int"}, {"name", "nvarchar(128)"}, {"column_id", "int"},
-                                           {"system_type_id", "tinyint"}, {"user_type_id", "int"},
-                                           {"max_length", "smallint"}, {"precision", "tinyint"}, {"scale", "tinyint"},
-                                           {"is_nullable", "bit"}, {"is_identity", "bit"}, {"is_computed", "bit"},
-                                           {"default_object_id", "int"}}));
-            out.push_back(make("schemas", {{"name", "nvarchar(128)"}, {"schema_id", "int"}, {"principal_id", "int"}}));
-            out.push_back(make("indexes", {{"object_id", "int"}, {"name", "nvarchar(128)"}, {"index_id", "int"},
-                                           {"type", "tinyint"}, {"type_desc", "nvarchar(60)"}, {"is_unique", "bit"},
-                                           {"is_primary_key", "bit"}, {"is_unique_constraint", "bit"}}));
-            return out;
-        }();
-        for (const TableSchema& t : views)
-            if (IEquals(parts.back(), t.name)) return &t;
-        return nullptr;
-    }
     std::string SysCatalogSql(const std::string& view) const {
         if (view == "columns")
             return "(SELECT tsql_object_id(m.name) AS object_id, p.name COLLATE Chinese_PRC_CI_AS AS name, p.cid + 1 AS column_id, "
@@ -2008,13 +2084,7 @@ struct Translator::Impl {
     }
 
     // Whether a text is known to be non-Unicode (char, varchar, text, '...').
-    bool NonUnicode(const Expr& e, const Scope& sc) {
-        if (e.k == EK::Str) return !e.neg;
-        const SType t = TypeOf(e, sc);
-        if (t.ty != Ty::Text) return false;
-        const std::string b = BaseName(t.name);
-        return b == "char" || b == "varchar" || b == "text" || b == "character";
-    }
+    bool NonUnicode(const Expr& e, const Scope& sc) { return NonUnicodeText(e, e.k == EK::Str ? SType{} : TypeOf(e, sc)); }
 
     // LIKE under the account set's collation. T-SQL matches non-Unicode
     // arguments with the match expression's trailing spaces not significant.
@@ -2217,13 +2287,7 @@ struct Translator::Impl {
         switch (e.k) {
         case EK::Null: return "NULL";
         case EK::Num: {
-            // A float literal a double cannot hold is refused as T-SQL refuses it.
-            double d;
-            bool isInt;
-            int64_t iv;
-            if (ParseNumber(e.s, d, isInt, iv) && !std::isfinite(d))
-                Fail("The floating point value '" + e.s + "' is out of the range of computer representation (8 bytes).",
-                     e.pos);
+            if (const std::string why = LiteralRefused(e.s); !why.empty()) Fail(why, e.pos);
             return NumberLiteral(e.s);
         }
         case EK::Str: return QuoteText(e.s);
@@ -3326,14 +3390,8 @@ struct Translator::Impl {
         } else if (ts) {
             for (const ColumnSchema& c : ts->cols) types.push_back(c.type);
         }
-        if (!cols.empty()) {
-            for (const auto& row : st.values) {
-                if (row.size() != cols.size())
-                    Fail("There are fewer columns in the INSERT statement than values specified in the VALUES "
-                         "clause, or the other way round.",
-                         st.begin);
-            }
-        }
+        if (!cols.empty())
+            if (const std::string why = ValuesMismatch(st.values, cols.size()); !why.empty()) Fail(why, st.begin);
         Scope sc;
         std::string head = "INSERT INTO " + QuoteIdent(table);
         auto colList = [&](const std::vector<bool>* keep) {
@@ -3704,18 +3762,9 @@ struct Translator::Impl {
             }
         }
         // A column's own CHECK and REFERENCES are kept as the table's.
-        std::vector<TableConstraint> constraints = st.constraints;
-        for (const ColumnDef& c : cols) constraints.insert(constraints.end(), c.constraints.begin(), c.constraints.end());
+        std::vector<TableConstraint> constraints = KeptConstraints(st);
         for (size_t n = 0; n < constraints.size(); ++n) {
             TableConstraint& k = constraints[n];
-            // An unnamed CHECK or FOREIGN KEY gets the name T-SQL would give it
-            // ("CK__table__col__1A2B3C4D", "FK__..."), which its error names.
-            if ((k.kind == "CHECK" || k.kind == "FOREIGN") && k.name.empty()) {
-                char id[16];
-                std::snprintf(id, sizeof id, "%08X", uint32_t(ObjectIdOf(name + "." + std::to_string(n))));
-                k.name = (k.kind == "CHECK" ? "CK__" : "FK__") + name.substr(0, 9) + "__" +
-                         (k.cols.empty() ? "" : k.cols[0].substr(0, 5) + "__") + id;
-            }
             std::string named = k.name.empty() ? "" : "CONSTRAINT " + QuoteIdent(k.name) + " ";
             if (k.kind == "PRIMARY") {
                 bool onIdentity = identity >= 0 && k.cols.size() == 1 && IEquals(k.cols[0], cols[identity].name);
@@ -3759,10 +3808,9 @@ struct Translator::Impl {
         std::string table = TableName(st.target);
         std::string qt = QuoteIdent(table);
         if (st.word == "ADD") {
+            if (const std::string why = AddedConstraintRefused(st); !why.empty()) Fail(why, st.begin);
             for (const ColumnDef& c : st.coldefs) {
                 bool needsNull = false;
-                if (!c.constraints.empty())
-                    Fail("ALTER TABLE ... ADD " + c.constraints[0].kind + " constraint is not supported.", st.begin);
                 tr.sql.push_back("ALTER TABLE " + qt + " ADD COLUMN " + ColumnSql(c, false, true, true, &needsNull));
                 if (needsNull) tr.sql.push_back("UPDATE " + qt + " SET " + QuoteIdent(c.name) + " = NULL");
             }
@@ -3771,8 +3819,6 @@ struct Translator::Impl {
                     std::string ix = k.name.empty() ? (k.kind == "PRIMARY" ? "PK_" : "UQ_") + table : k.name;
                     tr.sql.push_back("CREATE UNIQUE INDEX " + std::string(IsTemp(table) ? "temp." : "") +
                                      QuoteIdent(ix) + " ON " + qt + " " + IndexColumnsSql(k.cols));
-                } else {
-                    Fail("ALTER TABLE ... ADD " + k.kind + " constraint is not supported.", st.begin);
                 }
             }
             return tr;

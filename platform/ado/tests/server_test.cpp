@@ -119,6 +119,109 @@ TEST_P(BothTargets, AUniqueKeyHoldsUnderTheRule) {
     EXPECT_EQ(Query("select count(*) as n from t_Codes")->Value("n").ToLong(), 1);
 }
 
+TEST_P(BothTargets, TrailingSpacesDoNotCount) {
+    Exec("create table t_Pad (FID int, FCode varchar(10), FName nvarchar(10), FFix char(4))");
+    Exec("create unique index IX_t_Pad_Code on t_Pad (FCode)");
+    Exec("insert t_Pad values (1, 'ab', N'x  ', 'ab') insert t_Pad values (2, 'cd  ', N'x', 'cd')");
+    // The shorter text is read padded: 'ab' = 'ab  ', and a unique index refuses both.
+    const vb::Error e = ErrorOf([&] { Exec("insert t_Pad values (3, 'ab   ', N'y', 'y')"); });
+    EXPECT_NE(e.Description().find("重复键"), std::string::npos) << e.Description();
+    EXPECT_EQ(Query("select FID from t_Pad where FCode = 'cd'")->Value("FID").ToLong(), 2);
+    EXPECT_EQ(Query("select count(*) as n from t_Pad where FName = N'X'")->Value("n").ToLong(), 2);
+    EXPECT_EQ(Query("select count(*) as n from (select distinct FName from t_Pad) d")->Value("n").ToLong(), 1);
+    EXPECT_EQ(Query("select count(*) as n from t_Pad a join t_Pad b on a.FName = b.FName")->Value("n").ToLong(), 4);
+    // A char(n) keeps its padding, and still equals its text unpadded.
+    auto rs = Query("select FFix + ']' as f, len(FFix) as l from t_Pad where FFix = 'ab'");
+    EXPECT_EQ(rs->Value("f").Str(), "ab  ]");
+    EXPECT_EQ(rs->Value("l").ToLong(), 2);
+    // The stored texts keep their spaces.
+    EXPECT_EQ(Query("select FCode + ']' as c from t_Pad where FID = 2")->Value("c").Str(), "cd  ]");
+    // IN of a subquery meets the texts as = does; INSERT ... SELECT pads a char(n).
+    EXPECT_EQ(Query("select count(*) as n from t_Pad where 'cd ' in (select FCode from t_Pad)")->Value("n").ToLong(), 2);
+    Exec("insert t_Pad (FID, FFix) select 4, 'z'");
+    EXPECT_EQ(Query("select FFix + ']' as f from t_Pad where FID = 4")->Value("f").Str(), "z   ]");
+}
+
+TEST_P(BothTargets, SharpSAndTheLigaturesEqualTheirWrittenOutForms) {
+    Exec("create table t_Words (FID int, FWord nvarchar(20))");
+    Exec("create unique index IX_t_Words on t_Words (FWord)");
+    Exec("insert t_Words values (1, N'straße') insert t_Words values (2, N'Æsop') insert t_Words values (3, N'œuvre')");
+    EXPECT_EQ(Query("select count(*) as n from t_Words where FWord in (N'STRASSE', N'aesop', N'OEUVRE')")->Value("n").ToLong(), 3);
+    EXPECT_EQ(Query("select count(*) as n from t_Words where FWord = N'strase'")->Value("n").ToLong(), 0);
+    const vb::Error e = ErrorOf([&] { Exec("insert t_Words values (4, N'Strasse')"); });
+    EXPECT_NE(e.Description().find("重复键"), std::string::npos) << e.Description();
+    // The texts themselves are kept as written.
+    EXPECT_EQ(Query("select FWord from t_Words where FID = 1")->Value("FWord").Str(), "straße");
+}
+
+TEST_P(BothTargets, AKeyRefusesATextThatDiffersInTrailingSpacesOnly) {
+    Exec("create table t_Keys (FCode varchar(10) primary key, FNo int, FName nvarchar(10), "
+         "constraint UQ_t_Keys unique (FNo, FName))");
+    Exec("insert t_Keys values ('a', 1, N'x')");
+    for (const char* sql : {"insert t_Keys values ('a  ', 2, N'y')", "insert t_Keys values ('b', 1, N'X ')"}) {
+        const vb::Error e = ErrorOf([&] { Exec(sql); });
+        EXPECT_NE(e.Description().find("重复键"), std::string::npos) << sql << ": " << e.Description();
+    }
+    Exec("insert t_Keys values ('b', 2, N'x')");
+    EXPECT_EQ(Query("select count(*) as n from t_Keys")->Value("n").ToLong(), 2);
+}
+
+TEST_P(BothTargets, AnExplicitIdentityValueMovesTheIdentityOn) {
+    Exec("create table t_Ids (FID int identity(1,1) not null, FName varchar(10))");
+    Exec("insert t_Ids (FName) values ('a')");
+    Exec("set identity_insert t_Ids on");
+    Exec("insert t_Ids (FID, FName) values (10, 'b')");
+    Exec("insert t_Ids (FID, FName) values (5, 'c')");   // below the last: the identity stays
+    Exec("set identity_insert t_Ids off");
+    Exec("insert t_Ids (FName) values ('d')");
+    EXPECT_EQ(Query("select FID from t_Ids where FName = 'd'")->Value("FID").ToLong(), 11);
+    EXPECT_EQ(Query("select ident_current('t_Ids') as n")->Value("n").ToLong(), 11);
+}
+
+TEST_P(BothTargets, OpenSchemaListsTablesAndColumns) {
+    Exec("create table T_RepList (id int identity(1,1) not null, FRepKey nvarchar(255) null, FAmount money, "
+         "FQty decimal(18,4) not null default 0)");
+    Exec("create view v_RepList as select id, FRepKey from T_RepList");
+    auto tables = cn->OpenSchema(ado::adSchemaTables);
+    tables->Find("TABLE_NAME='t_replist'");
+    ASSERT_FALSE(tables->Eof());
+    EXPECT_EQ(tables->Value("TABLE_NAME").Str(), "T_RepList");
+    EXPECT_EQ(tables->Value("TABLE_TYPE").Str(), "TABLE");
+    tables->MoveFirst();
+    tables->Find("TABLE_NAME='v_RepList'");
+    ASSERT_FALSE(tables->Eof());
+    EXPECT_EQ(tables->Value("TABLE_TYPE").Str(), "VIEW");
+    tables->MoveFirst();
+    tables->Find("TABLE_NAME='T_Missing'");
+    EXPECT_TRUE(tables->Eof());
+    // Restricted to views: the table is not among them.
+    auto views = cn->OpenSchema(ado::adSchemaTables, vb::Variant(vb::Array(
+                                                         {vb::Variant(), vb::Variant(), vb::Variant(), vb::Variant("VIEW")})));
+    EXPECT_EQ(adotest::Column(*views, "TABLE_NAME"), (std::vector<std::string>{"v_RepList"}));
+
+    auto cols = cn->OpenSchema(ado::adSchemaColumns, vb::Variant(vb::Array(
+                                                          {vb::Variant(), vb::Variant(), vb::Variant("T_RepList")})));
+    EXPECT_EQ(adotest::Column(*cols, "COLUMN_NAME"), (std::vector<std::string>{"id", "FRepKey", "FAmount", "FQty"}));
+    cols->MoveFirst();
+    EXPECT_EQ(adotest::Column(*cols, "DATA_TYPE"),
+              (std::vector<std::string>{std::to_string(ado::adInteger), std::to_string(ado::adVarWChar),
+                                        std::to_string(ado::adCurrency), std::to_string(ado::adNumeric)}));
+    cols->MoveFirst();
+    EXPECT_EQ(adotest::Column(*cols, "ORDINAL_POSITION"), (std::vector<std::string>{"1", "2", "3", "4"}));
+    cols->MoveFirst();
+    EXPECT_EQ(adotest::Column(*cols, "IS_NULLABLE"), (std::vector<std::string>{"False", "True", "True", "False"}));
+    cols->MoveFirst();
+    EXPECT_EQ(adotest::Column(*cols, "COLUMN_HASDEFAULT"), (std::vector<std::string>{"False", "False", "False", "True"}));
+    cols->MoveFirst();
+    cols->Find("COLUMN_NAME='FRepKey'");
+    EXPECT_EQ(cols->Value("CHARACTER_MAXIMUM_LENGTH").ToLong(), 255);
+    cols->MoveFirst();
+    cols->Find("COLUMN_NAME='FQty'");
+    EXPECT_EQ(cols->Value("NUMERIC_PRECISION").ToLong(), 18);
+    EXPECT_EQ(cols->Value("NUMERIC_SCALE").ToLong(), 4);
+    EXPECT_TRUE(cols->Value("CHARACTER_MAXIMUM_LENGTH").IsNull());
+}
+
 TEST_P(BothTargets, ParametersAreBoundNeverSpliced) {
     Exec("create table t_P (FID int, FName nvarchar(50), FAmt decimal(18,2), FD datetime)");
     auto cmd = com::New<ado::Command>();
