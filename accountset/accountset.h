@@ -60,6 +60,9 @@ std::string CheckAccountSet(const std::string& file);
 // The same check on an open account set, as that connection sees it (inside
 // its transaction too).
 std::string CheckAccountSet(sqlite3* db);
+// The same on a connection of the data-access objects, to a file or a
+// server set.
+std::string CheckAccountSet(ado::Connection& connection);
 
 // Runs the schema and static-data scripts only (no generated data, no
 // passwords), on an open database; for tests that build small account sets.
@@ -98,6 +101,9 @@ bool SetPassword(sqlite3* db, int userId, std::string_view password);
 // userName is compared without regard to case, as the account set compares.
 bool VerifyPassword(sqlite3* db, std::string_view userName, std::string_view password);
 bool VerifyPassword(const std::string& file, std::string_view userName, std::string_view password);
+// The same on an open connection, to a file or a server set; a failure
+// reading the users raises.
+bool VerifyPassword(ado::Connection& connection, std::string_view userName, std::string_view password);
 // The same on a file, telling a wrong user or password (false, fileProblem
 // empty) from a file one cannot log in to (false, fileProblem saying why, as
 // OpenAccountSetFile says it, or a failure reading the users).

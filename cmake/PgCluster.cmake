@@ -7,11 +7,14 @@
 # interrupted (the folder's name is in pgcluster.dir in the build folder).
 #
 # qel_needs_pg_cluster(<test>) gives a test the cluster in
-# QEL_TEST_PG_HOST (the socket's folder), QEL_TEST_PG_PORT and
-# QEL_TEST_PG_USER (a superuser, trusted on that socket; tests make and drop
-# databases of their own). Without PostgreSQL's server programs the test gets
+# QEL_TEST_PG_HOST (the socket's folder) and QEL_TEST_PG_USER (a superuser,
+# trusted on that socket; tests make and drop databases of their own). It
+# also listens on 127.0.0.1, for tests of several machines, on a port that
+# it finds free when it starts (several builds' clusters run at once on one
+# machine) and writes to the file "port" in its folder; the socket has the
+# same number. Without PostgreSQL's server programs the test gets
 # QEL_TEST_PG_MISSING, the reason it skips.
-set(QEL_PG_PORT 5432)
+set(QEL_PG_PORT tcp)
 set(QEL_PG_USER qel)
 set(QEL_PG_DIR "")
 if(NOT TARGET PkgConfig::LIBPQ)
@@ -51,7 +54,7 @@ function(qel_needs_pg_cluster name)
   if(QEL_PG_DIR)
     set_property(TEST ${name} APPEND PROPERTY FIXTURES_REQUIRED pg_cluster)
     set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
-                 QEL_TEST_PG_HOST=${QEL_PG_DIR} QEL_TEST_PG_PORT=${QEL_PG_PORT} QEL_TEST_PG_USER=${QEL_PG_USER})
+                 QEL_TEST_PG_HOST=${QEL_PG_DIR} QEL_TEST_PG_USER=${QEL_PG_USER})
   else()
     set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
                  "QEL_TEST_PG_MISSING=PostgreSQL's server programs (package postgresql) are not installed")

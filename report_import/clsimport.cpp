@@ -1,7 +1,6 @@
 #include "report_import/clsimport.h"
 
 #include <signal.h>
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -131,27 +130,27 @@ void ShortenLockWait(ado::Connection& cn) {
 // looks the same to a text search as an honest script.
 class TransactionGuard {
 public:
-    explicit TransactionGuard(ado::Connection& cn) : db_(cn.Db()) {
-        sqlite3_commit_hook(db_, &OnCommit, this);
-        sqlite3_rollback_hook(db_, &OnRollback, this);
+    explicit TransactionGuard(ado::Connection& cn) : cn_(&cn), target_(&cn.Session()) {
+        target_->GuardTransaction(true);
     }
-    ~TransactionGuard() {
-        sqlite3_commit_hook(db_, nullptr, nullptr);
-        sqlite3_rollback_hook(db_, nullptr, nullptr);
-    }
+    ~TransactionGuard() { Allow(); }
     TransactionGuard(const TransactionGuard&) = delete;
     TransactionGuard& operator=(const TransactionGuard&) = delete;
-    void Allow() { allowed_ = true; }
+    // Lets the guard's owner commit.
+    void Allow() {
+        // A connection closed meanwhile took its guard with its session.
+        if (!allowed_ && Open()) target_->GuardTransaction(false);
+        allowed_ = true;
+    }
     // Whether the transaction open when the guard was made is still open:
     // never rolled back, and the database still inside a transaction.
-    bool Intact() const { return !rolledBack_ && !sqlite3_get_autocommit(db_); }
+    bool Intact() const { return !allowed_ && Open() && target_->GuardedTransactionIntact(); }
 
 private:
-    static int OnCommit(void* self) { return static_cast<TransactionGuard*>(self)->allowed_ ? 0 : 1; }
-    static void OnRollback(void* self) { static_cast<TransactionGuard*>(self)->rolledBack_ = true; }
-    sqlite3* db_;
+    bool Open() const { return cn_->State() == ado::adStateOpen && &cn_->Session() == target_; }
+    com::Ptr<ado::Connection> cn_;
+    ado::tsql::Target* target_;
     bool allowed_ = false;
-    bool rolledBack_ = false;
 };
 
 namespace {
@@ -166,46 +165,14 @@ std::string LockedText(const ado::Connection& cn) {
 
 constexpr const char* kDiskFull = "磁盘空间已满，账套无法写入：导入已全部撤销，账套未作任何改动。请腾出磁盘空间后再导入。";
 
-// Whether the last failure on the connection was the disk (or the file's
-// allowed size) running out: SQLite then ends the transaction itself, which
-// is no doing of the script.
-bool DiskFull(ado::Connection& cn) {
-    auto errors = cn.Errors();
-    for (int i = 0; i < errors->Count(); ++i)
-        if ((errors->Item(i)->NativeError() & 0xFF) == SQLITE_FULL) return true;
-    return cn.Db() && (sqlite3_errcode(cn.Db()) & 0xFF) == SQLITE_FULL;
-}
-
-// Readers (a report, the login) go on while the import writes, and another
-// writer waits for it to end instead of failing: the account set keeps a
-// write-ahead log from its first import on (new ones are made with it).
-// A file that cannot change its journal (read only, or in use past the
-// wait) stays as it is; the import then works as before.
-void UseWriteAheadLog(ado::Connection& cn) {
-    sqlite3* db = cn.Db();
-    if (!db || !sqlite3_get_autocommit(db)) return;
-    // Only a short wait: a writer holding the file is waited for once, by
-    // the transaction's beginning.
-    sqlite3_busy_timeout(db, 2000);
-    sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
-}
-
 // Begins the transaction a guard watches, holding the account set's write
-// lock from the start and waiting for it as long as a statement would (the
-// connection's command time-out). Begun as a reader, its first write would
-// meet another user's save in progress, and the data layer would then let
-// the reads go and begin the transaction again: a roll-back the guard cannot
-// tell from a script's. False: another writer held the lock all that time,
-// and no transaction was begun.
+// lock from the start (on a file; see Connection::BeginWriting): begun as a
+// reader, the data layer would let its reads go and begin it again at its
+// first write, a roll-back the guard cannot tell from a script's. False:
+// another writer held the lock all that time, and no transaction was begun.
 bool BeginWriting(ado::Connection& cn) {
     testhook::ShortenLockWait(cn);
-    sqlite3* db = cn.Db();
-    ado::SetBusyWait(db, cn.CommandTimeout());
-    if ((sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) & 0xFF) == SQLITE_BUSY) return false;
-    // The connection's transaction takes over the one begun here; had it not
-    // begun (a read-only file), the first write says what is wrong.
-    cn.BeginTrans();
-    return true;
+    return cn.BeginWriting();
 }
 
 std::string FileNameOf(const std::string& path) { return fs::path(path).filename().string(); }
@@ -279,7 +246,7 @@ bool clsImport::ExecuteScript(const std::string& path) {
         // A statement that failed because the transaction was gone (nothing
         // commits while the guard lives) is told as what it was.
         const bool ended = guard && !guard->Intact();
-        if (cn && DiskFull(*cn))
+        if (cn && cn->DiskFull())
             scriptFailure_ = "执行脚本[" + FileNameOf(path) + "]的第" + std::to_string(batchNo) + "批语句时" + kDiskFull;
         else
             scriptFailure_ = "执行脚本[" + FileNameOf(path) + "]的第" + std::to_string(batchNo) + "批语句失败：" +
@@ -421,7 +388,7 @@ bool clsImport::RunSqlScripts(const AccountSetNeeds& needs, std::string& brokenB
         if (!ExecuteScript(path)) return false;   // scriptFailure_ says why
         // A later script may mend what an earlier one broke: the check
         // before the commit decides, this names the culprit.
-        const std::string lost = needs.Lost(modBasic::Cn().Db(), false);
+        const std::string lost = needs.Lost(modBasic::Cn(), false);
         if (lost.empty()) {
             brokenBy.clear();
             brokenHow.clear();
@@ -549,10 +516,10 @@ bool clsImport::ImportFile(std::string& sProductID, std::string& sAppCode, std::
 
         // From here on all or nothing: one transaction on the account set.
         cn = &modBasic::Cn();
-        UseWriteAheadLog(*cn);
+        cn->UseWriteAheadLog();
         if (!BeginWriting(*cn)) return fail(LockedText(*cn).c_str());
         TransactionGuard guard(*cn);
-        const AccountSetNeeds needs(cn->Db(), modBasic::UserNameOf(State().connText));
+        const AccountSetNeeds needs(*cn, modBasic::UserNameOf(State().connText));
         importGuard_ = &guard;
         struct Forget {
             clsImport& c;
@@ -575,7 +542,7 @@ bool clsImport::ImportFile(std::string& sProductID, std::string& sAppCode, std::
         testhook::ImportKillPoint("scripts");
         std::string copyFailure;
         if (!CopyDefinitions(copyFailure))
-            return rollback(DiskFull(*cn) ? std::string(kDiskFull) : copyFailure, "源数据导入到目标数据库失败！");
+            return rollback(cn->DiskFull() ? std::string(kDiskFull) : copyFailure, "源数据导入到目标数据库失败！");
         testhook::ImportKillPoint("copied");
         if (appFlag && !p.lastKey.empty()) {
             IClsReportInterface* ed = hidden_ ? hidden_->EditionObject() : nullptr;
@@ -587,7 +554,7 @@ bool clsImport::ImportFile(std::string& sProductID, std::string& sAppCode, std::
         // and the console start; and the transaction must be the one begun
         // above (nothing of the copy or the registration may have ended it).
         if (!guard.Intact()) return rollback(kTransactionEnded, nullptr);
-        const std::string lost = needs.Lost(cn->Db(), true);
+        const std::string lost = needs.Lost(*cn, true);
         if (!lost.empty()) {
             const std::string who = brokenBy.empty() ? std::string("报表包") : "脚本[" + brokenBy + "]";
             return rollback(who + "使账套无法使用（" + (brokenBy.empty() ? lost : brokenHow) + "），导入已全部撤销。",
@@ -596,7 +563,7 @@ bool clsImport::ImportFile(std::string& sProductID, std::string& sAppCode, std::
         guard.Allow();
         cn->CommitTrans();
     } catch (const vb::Error& e) {
-        return abort(cn && DiskFull(*cn) ? std::string(kDiskFull) : e.Description());
+        return abort(cn && cn->DiskFull() ? std::string(kDiskFull) : e.Description());
     } catch (const fs::filesystem_error& e) {
         return abort("文件操作失败（" + SystemErrorText(e.code().value()) + "）：" + e.path1().string());
     } catch (const std::exception& e) {

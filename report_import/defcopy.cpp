@@ -1,12 +1,12 @@
 #include "report_import/defcopy.h"
 
-#include <sqlite3.h>
-
 #include <optional>
+#include <set>
 
 #include "platform/ado/ado.h"
-#include "platform/ado/dataerrors.h"
+#include "platform/ado/sqlsafe.h"
 #include "platform/com/names.h"
+#include "platform/tsql/tsql_collation.h"
 #include "platform/vb/error.h"
 #include "platform/vb/strings.h"
 #include "report_import/modbasic.h"
@@ -29,76 +29,29 @@ void DeleteReportRows(ado::Connection& cn, const std::string& table, const std::
 namespace {
 
 // The names a table already holds in one column, for the skip of look-up and
-// keyword rows: kept in a temporary table of the connection, keyed under the
-// column's own collation, so "already there" means what the account set's
-// own comparison (case-insensitive) says, and each look-up costs the same
-// however many rows the table has.
+// keyword rows: read once through the connection (on a file and a server set
+// alike, inside the import's transaction) and kept ordered by the account
+// set's own text rule, the one both targets compare by, so "already there"
+// means what the account set says (case and width do not count) and each
+// look-up costs the same however many rows the table has.
 class NamesPresent {
 public:
-    NamesPresent(ado::Connection& cn, const std::string& table, const std::string& column) : db_(cn.Db()) {
-        const char* collation = nullptr;
-        if (sqlite3_table_column_metadata(db_, "main", table.c_str(), column.c_str(), nullptr, &collation, nullptr,
-                                          nullptr, nullptr) != SQLITE_OK)
-            Fail("select * from " + table);
-        // Text in the account set compares without regard to case, also in a
-        // table made without the collation.
-        std::string coll = collation && !com::SameName(collation, "BINARY") ? collation : "NOCASE";
-        Exec("DROP TABLE IF EXISTS temp.qel_names_present");
-        Exec("CREATE TEMP TABLE qel_names_present (k TEXT COLLATE " + QuoteIdent(coll) + " PRIMARY KEY)");
-        created_ = true;
+    NamesPresent(ado::Connection& cn, const std::string& table, const std::string& column) {
+        const std::string col = ado::QuoteName(column);
         // A row without a name matches no name.
-        Exec("INSERT OR IGNORE INTO temp.qel_names_present SELECT " + QuoteIdent(column) + " FROM main." +
-             QuoteIdent(table) + " WHERE " + QuoteIdent(column) + " IS NOT NULL");
-        Prepare(find_, "SELECT 1 FROM temp.qel_names_present WHERE k = ?1");
-        Prepare(add_, "INSERT OR IGNORE INTO temp.qel_names_present VALUES (?1)");
+        auto rs = cn.Execute("SELECT " + col + " FROM " + ado::QuoteName(table) + " WHERE " + col + " IS NOT NULL");
+        for (; !rs->Eof(); rs->MoveNext()) names_.insert(rs->Value(0).Str());
     }
-    ~NamesPresent() {
-        sqlite3_finalize(find_);
-        sqlite3_finalize(add_);
-        if (created_) sqlite3_exec(db_, "DROP TABLE IF EXISTS temp.qel_names_present", nullptr, nullptr, nullptr);
-    }
-    NamesPresent(const NamesPresent&) = delete;
-    NamesPresent& operator=(const NamesPresent&) = delete;
-
-    bool Has(const std::string& name) {
-        Bind(find_, name);
-        const int rc = sqlite3_step(find_);
-        sqlite3_reset(find_);
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE) Fail("SELECT 1 FROM temp.qel_names_present");
-        return rc == SQLITE_ROW;
-    }
-    void Add(const std::string& name) {
-        Bind(add_, name);
-        const int rc = sqlite3_step(add_);
-        sqlite3_reset(add_);
-        if (rc != SQLITE_DONE) Fail("INSERT INTO temp.qel_names_present");
-    }
+    bool Has(const std::string& name) const { return names_.count(name) != 0; }
+    void Add(const std::string& name) { names_.insert(name); }
 
 private:
-    static std::string QuoteIdent(const std::string& name) {
-        std::string out = "\"";
-        for (char c : name) out += c == '"' ? std::string("\"\"") : std::string(1, c);
-        return out + "\"";
-    }
-    [[noreturn]] void Fail(const std::string& what) {
-        const char* file = sqlite3_db_filename(db_, "main");
-        std::string text = ado::FileFailureText(sqlite3_extended_errcode(db_), file ? file : "");
-        if (text.empty()) text = std::string(sqlite3_errmsg(db_)) + "（" + what + "）";
-        vb::Raise(-2147217900, "VOSKImportReport", text);
-    }
-    void Exec(const std::string& sql) {
-        if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) Fail(sql);
-    }
-    void Prepare(sqlite3_stmt*& st, const char* sql) {
-        if (sqlite3_prepare_v2(db_, sql, -1, &st, nullptr) != SQLITE_OK) Fail(sql);
-    }
-    static void Bind(sqlite3_stmt* st, const std::string& name) {
-        sqlite3_bind_text(st, 1, name.data(), int(name.size()), SQLITE_TRANSIENT);
-    }
-    sqlite3* db_;
-    sqlite3_stmt* find_ = nullptr;
-    sqlite3_stmt* add_ = nullptr;
-    bool created_ = false;
+    struct ByRule {
+        bool operator()(const std::string& a, const std::string& b) const {
+            return ado::tsql::detail::CompareText(a, b) < 0;
+        }
+    };
+    std::set<std::string, ByRule> names_;
 };
 
 }  // namespace
@@ -118,11 +71,8 @@ bool CopyTableRows(ado::Connection& source, ado::Connection& target, const std::
             if (!present) present.emplace(target, table, matchField);
             // A row without a name is looked for as the empty name; it adds
             // no name, as the row it writes has none.
-            const Variant name = src->Value(matchField);
+            const Variant& name = src->Value(matchField);
             if (present->Has(name.Str())) continue;
-            // Rows added by this copy count too: a second row with the same
-            // name is skipped as well.
-            if (!name.IsNull() && !name.IsEmpty()) present->Add(name.Str());
         }
         dst->AddNew();
         for (int i = 0; i < src->Fields()->Count(); ++i) {
@@ -135,6 +85,12 @@ bool CopyTableRows(ado::Connection& source, ado::Connection& target, const std::
                 dst->SetValue(name, src->Value(i));
         }
         dst->Update();
+        // Rows added by this copy count too: a second row with the same
+        // name is skipped as well.
+        if (present) {
+            const Variant& name = src->Value(matchField);
+            if (!name.IsNull() && !name.IsEmpty()) present->Add(name.Str());
+        }
     }
     return true;
 }

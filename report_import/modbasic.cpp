@@ -5,6 +5,8 @@
 #include <cstdlib>
 
 #include "platform/ado/sqlsafe.h"
+#include "platform/tsql/tsql.h"
+#include "platform/com/names.h"
 #include "platform/ui/msgbox.h"
 #include "platform/vb/error.h"
 #include "platform/vb/convert.h"
@@ -111,13 +113,14 @@ Variant GetFirstValue(ado::Connection& cn, std::string_view sql, int field, cons
 }
 
 bool TableExists(ado::Connection& cn, std::string_view table) {
-    auto rs = cn.OpenSchema(ado::adSchemaTables);
-    rs->SetFilter(Variant("TABLE_NAME='" + std::string(table) + "'"));
-    return !rs->Eof();
+    // The database's own list, on a file and a server alike.
+    for (const std::string& name : cn.Session().TableNames())
+        if (com::SameName(name, table)) return true;
+    return false;
 }
 
 bool ColumnExists(ado::Connection& cn, std::string_view table, std::string_view column) {
-    auto rs = cn.Execute("select * from " + std::string(table));
+    auto rs = cn.Execute("select * from " + std::string(table) + " where 1=0");
     const std::string want = vb::UCase(column);
     for (int i = 0; i < rs->Fields()->Count(); ++i)
         if (vb::UCase(rs->Fields()->Item(i)->Name()) == want) return true;

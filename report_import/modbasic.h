@@ -92,8 +92,9 @@ std::string DoubleQuoted(std::string_view text);
 
 // Runs SQLite's own SQL on a connection's database, with text parameters
 // bound from ?1 on, handing each row to row until it returns false. The
-// checks of a package database and of the account set read the schema and
-// step through whole tables this way, keeping nothing. False, with SQLite's
+// check of a package database (a file from outside, read as one) reads the
+// schema and steps through whole tables this way, keeping nothing; the
+// account set is reached only through its connection. False, with SQLite's
 // message in error, when the statement fails.
 bool SqliteRows(sqlite3* db, const std::string& sql, const std::vector<std::string>& params,
                 const std::function<bool(sqlite3_stmt*)>& row, std::string* error = nullptr);

@@ -4,7 +4,13 @@
 #       makes a new cluster in <folder> (which must not exist, or be a leftover
 #       of this script) and starts its server, listening only on a Unix socket
 #       in <folder>; <user> is its superuser, trusted on that socket; every
-#       other role logs in with its password.
+#       other role logs in with its password. With the port "tcp" it also
+#       listens on 127.0.0.1, on a port no other program holds (found by
+#       trying: the server takes it or refuses to start), which it writes to
+#       <folder>/port; the socket has the same number. Over TCP every role,
+#       the superuser too, logs in with its password.
+#   pgcluster.sh halt <folder> [bindir]
+#       stops the server and keeps the cluster; resume starts it again.
 #   pgcluster.sh stop <folder> [bindir]
 #       stops that server and removes <folder>; nothing when it is not there.
 # PostgreSQL refuses to run as root: started as root, the cluster belongs to
@@ -57,7 +63,7 @@ stop() {
 
 start() {
     local dir="$1" port="$2" user="$3" bin="$4"
-    [[ "$port" =~ ^[0-9]+$ ]] || die "port must be a number: $port"
+    [[ "$port" =~ ^[0-9]+$ || "$port" = tcp ]] || die "port must be a number or tcp: $port"
     [[ "$user" =~ ^[a-z_][a-z0-9_]*$ ]] || die "user must be a plain lower-case name: $user"
     # A folder left by an earlier run that was killed outright.
     stop "$dir" "$bin"
@@ -71,20 +77,54 @@ start() {
         --no-sync >"$dir/initdb.log" 2>&1 || { cat "$dir/initdb.log" >&2; stop "$dir" "$bin"; die "initdb failed"; }
     # The suite's own user is trusted on the socket (tests make and drop their
     # databases as it); every other role gives its password.
-    as_owner sh -c "printf 'local all %s trust\nlocal all all scram-sha-256\n' '$user' >'$data/pg_hba.conf'"
-    # Only a socket in the folder; a throwaway cluster needs no crash safety.
-    if ! as_owner "$bin/pg_ctl" -D "$data" -l "$dir/server.log" -w -t 60 -o \
-        "-c listen_addresses='' -c unix_socket_directories='$dir' -c port=$port -c unix_socket_permissions=0700 -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200" \
-        start >/dev/null; then
-        cat "$dir/server.log" >&2 || true
-        stop "$dir" "$bin"
-        die "the server did not start"
+    as_owner sh -c "printf 'local all %s trust\nlocal all all scram-sha-256\nhost all all 127.0.0.1/32 scram-sha-256\n' '$user' >'$data/pg_hba.conf'"
+    # A socket in the folder (and 127.0.0.1 when asked); a throwaway cluster
+    # needs no crash safety. Kept in the cluster's settings, so that resume
+    # starts it as it was.
+    local listen="''" tries=1
+    if [ "$port" = tcp ]; then
+        listen="'127.0.0.1'"
+        tries=40
+        # Each folder tries its own sequence of ports, so clusters of several
+        # builds rarely meet; when they do, the second tries the next.
+        port=$(( 20000 + $(printf '%s' "$dir" | cksum | cut -d' ' -f1) % 40000 ))
     fi
-    echo "PostgreSQL test cluster in $dir (socket port $port, user $user)"
+    local n
+    for n in $(seq "$tries"); do
+        printf '%s\n' "listen_addresses = $listen" "unix_socket_directories = '$dir'" "port = $port" \
+            "unix_socket_permissions = 0700" "fsync = off" "synchronous_commit = off" "full_page_writes = off" \
+            "max_connections = 200" | as_owner sh -c "cat >'$data/postgresql.auto.conf'"
+        rm -f -- "$dir/server.log"
+        if as_owner "$bin/pg_ctl" -D "$data" -l "$dir/server.log" -w -t 60 start >/dev/null; then
+            printf '%s\n' "$port" >"$dir/port"
+            echo "PostgreSQL test cluster in $dir (port $port, user $user)"
+            return 0
+        fi
+        # Taken by another program: the next one.
+        grep -q "could not \(bind\|create any TCP/IP\)" "$dir/server.log" 2>/dev/null || break
+        port=$(( 20000 + (port - 20000 + 7919) % 40000 ))
+    done
+    cat "$dir/server.log" >&2 || true
+    stop "$dir" "$bin"
+    die "the server did not start"
+}
+
+halt() {
+    local dir="$1" bin="$2"
+    [ -f "$dir/$MARK" ] || die "$dir is not a test cluster folder; left alone"
+    as_owner "$bin/pg_ctl" -D "$dir/data" -m fast -w -t 60 stop >/dev/null
+}
+
+resume() {
+    local dir="$1" bin="$2"
+    [ -f "$dir/$MARK" ] || die "$dir is not a test cluster folder; left alone"
+    as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 start >/dev/null
 }
 
 case "${1:-}" in
 start) [ $# -ge 4 ] || die "usage: $0 start <folder> <port> <user> [bindir]"; start "$2" "$3" "$4" "$(bindir "${5:-}")" ;;
+halt) [ $# -ge 2 ] || die "usage: $0 halt <folder> [bindir]"; halt "$2" "$(bindir "${3:-}")" ;;
+resume) [ $# -ge 2 ] || die "usage: $0 resume <folder> [bindir]"; resume "$2" "$(bindir "${3:-}")" ;;
 stop)  [ $# -ge 2 ] || die "usage: $0 stop <folder> [bindir]"; [ -e "$2" ] || exit 0; stop "$2" "$(bindir "${3:-}")" ;;
-*) die "usage: $0 start <folder> <port> <user> [bindir] | stop <folder> [bindir]" ;;
+*) die "usage: $0 start <folder> <port|tcp> <user> [bindir] | halt|resume|stop <folder> [bindir]" ;;
 esac

@@ -9,6 +9,8 @@
 #include <QRandomGenerator>
 
 #include "accountset/accountset.h"
+#include "platform/ado/ado.h"
+#include "platform/ado/sqlsafe.h"
 
 namespace accountset {
 
@@ -152,6 +154,20 @@ bool VerifyPassword(const std::string& file, std::string_view userName, std::str
 bool VerifyPassword(const std::string& file, std::string_view userName, std::string_view password) {
     std::string fileProblem;
     return VerifyPassword(file, userName, password, fileProblem);
+}
+
+bool VerifyPassword(ado::Connection& connection, std::string_view userName, std::string_view password) {
+    // The account set's text rule compares the name, as on a file.
+    auto rs = ado::Query(connection, "SELECT FPwdHash, FForbidden FROM t_User WHERE FName = ?",
+                         {vb::Variant(std::string(userName))});
+    if (rs->Eof()) {
+        DecoyCheck(password);
+        return false;
+    }
+    const vb::Variant& hash = rs->Value(0);
+    const vb::Variant& forbidden = rs->Value(1);
+    const bool barred = !forbidden.IsNull() && forbidden.ToLong() != 0;
+    return VerifyPasswordHash(hash.IsNull() ? std::string() : hash.ToString(), password) && !barred;
 }
 
 }  // namespace accountset

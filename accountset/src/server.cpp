@@ -218,36 +218,56 @@ std::string OpenServerAccountSet(const std::string& connectionText, com::Ptr<ado
     return "";
 }
 
+namespace {
+
+// The check of a server set on its open connection (inside its transaction
+// too); raises what a read raises.
+std::string CheckServerTables(ado::Connection& c, const std::string& where) {
+    // The scripts' tables and their unique keys, as a new account set
+    // has them: each table is there, and no two of its rows are alike
+    // under the account set's text rule in a key that says they differ
+    // (an index filed by another rule, or rows put in behind its back).
+    MemoryDb model;
+    RunScripts(model.db);
+    if (FirstValue(c, "SELECT COUNT(*) FROM t_User") == "0") return "不是有效的账套：账套中没有用户：" + where;
+    const std::vector<std::string> tables = c.Session().TableNames();
+    for (const TableInfo& t : TablesOf(model.db)) {
+        if (!HasTable(tables, t.name))
+            return "不是有效的账套：缺少表 " + t.name + "：" + where;
+        for (const UniqueKey& key : UniqueKeysOf(model.db, t.name)) {
+            const std::string twice = FirstValue(c, "SELECT COUNT(*) FROM (SELECT 1 AS k FROM " +
+                                                         ado::QuoteName(t.name) + " GROUP BY " + key.grouped +
+                                                         " HAVING COUNT(*) > 1) AS d");
+            if (twice != "0" && !twice.empty())
+                return "不是有效的账套：表 " + t.name + " 的唯一索引（" + key.shown + "）中有 " + twice +
+                       " 组重复的值：" + where;
+        }
+    }
+    return "";
+}
+
+}  // namespace
+
 std::string CheckServerAccountSet(const std::string& connectionText, bool* inUse) {
     com::Ptr<ado::Connection> c;
     std::string why = OpenServerAccountSet(connectionText, c, inUse);
     if (!why.empty()) return why;
     const std::string where = c->ConnectionString();
     try {
-        // The scripts' tables and their unique keys, as a new account set
-        // has them: each table is there, and no two of its rows are alike
-        // under the account set's text rule in a key that says they differ
-        // (an index filed by another rule, or rows put in behind its back).
-        MemoryDb model;
-        RunScripts(model.db);
-        if (FirstValue(*c, "SELECT COUNT(*) FROM t_User") == "0") return "不是有效的账套：账套中没有用户：" + where;
-        const std::vector<std::string> tables = c->Session().TableNames();
-        for (const TableInfo& t : TablesOf(model.db)) {
-            if (!HasTable(tables, t.name))
-                return "不是有效的账套：缺少表 " + t.name + "：" + where;
-            for (const UniqueKey& key : UniqueKeysOf(model.db, t.name)) {
-                const std::string twice = FirstValue(*c, "SELECT COUNT(*) FROM (SELECT 1 AS k FROM " +
-                                                             ado::QuoteName(t.name) + " GROUP BY " + key.grouped +
-                                                             " HAVING COUNT(*) > 1) AS d");
-                if (twice != "0" && !twice.empty())
-                    return "不是有效的账套：表 " + t.name + " 的唯一索引（" + key.shown + "）中有 " + twice +
-                           " 组重复的值：" + where;
-            }
-        }
+        return CheckServerTables(*c, where);
     } catch (const vb::Error& e) {
         return ReadFailure(e, where, inUse);
     }
-    return "";
+}
+
+std::string CheckAccountSet(ado::Connection& connection) {
+    if (sqlite3* db = connection.Db()) return CheckAccountSet(db);
+    const std::string where = connection.ConnectionString();
+    try {
+        return CheckServerTables(connection, where);
+    } catch (const vb::Error& e) {
+        return ReadFailure(e, where, nullptr);
+    }
 }
 
 void CreateInDatabase(const std::string& connectionText, const CreateOptions& options) {

@@ -10,13 +10,19 @@
 
 namespace {
 
-TEST(PgCluster, ListensOnItsOwnSocketOnly) {
+TEST(PgCluster, ListensOnItsOwnSocketAndOnLoopbackOnly) {
     QEL_PG_DATABASE_OR_SKIP(db, "cluster");
     struct stat st {};
     const std::string socket = db.Server().host + "/.s.PGSQL." + db.Server().port;
     ASSERT_EQ(::stat(socket.c_str(), &st), 0) << socket;
     EXPECT_TRUE(S_ISSOCK(st.st_mode));
-    EXPECT_EQ(db.Value("SHOW listen_addresses"), "");
+    // TCP only on 127.0.0.1 (the tests of several machines), at the port it
+    // found free, where even its superuser gives a password.
+    EXPECT_EQ(db.Value("SHOW listen_addresses"), "127.0.0.1");
+    EXPECT_EQ(db.Value("SHOW port"), db.Server().port);
+    const std::string tcp = "psql -X -q -w -c 'select 1' 'host=127.0.0.1 port=" + db.Server().port +
+                            " dbname=" + db.Name() + " user=" + db.Server().user + "' >/dev/null 2>&1";
+    EXPECT_NE(std::system(tcp.c_str()), 0);
     EXPECT_EQ(db.Value("SHOW unix_socket_directories"), db.Server().host);
     EXPECT_EQ(db.Value("SELECT current_database()"), db.Name());
     EXPECT_EQ(db.Value("SELECT rolsuper::text FROM pg_roles WHERE rolname = current_user"), "true");

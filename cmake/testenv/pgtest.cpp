@@ -9,6 +9,9 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
 #include <stdexcept>
 
 namespace qel::test {
@@ -55,6 +58,10 @@ std::string RunOn(const PgServer& s, const std::string& db, const std::string& s
 
 bool TestPgServer(PgServer& server, std::string& why) {
     server = {Env("QEL_TEST_PG_HOST"), Env("QEL_TEST_PG_PORT"), Env("QEL_TEST_PG_USER")};
+    // The suite's cluster writes the port it found free beside its socket.
+    std::ifstream portFile(server.host + "/port");
+    std::string port;
+    if (!server.host.empty() && std::getline(portFile, port) && !port.empty()) server.port = port;
     if (!server.host.empty() && !server.user.empty()) return true;
     why = Env("QEL_TEST_PG_MISSING");
     if (why.empty())
@@ -95,6 +102,41 @@ std::string PgDatabase::Value(const std::string& sql) const {
     const std::string why = RunOn(server_, name_, sql, &value);
     if (!why.empty()) throw std::runtime_error(why);
     return value;
+}
+
+PgLogin::PgLogin(const PgDatabase& db, const std::string& prefix) : db_(db) {
+    static std::atomic<int> counter{0};
+    role_ = prefix + "_" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
+    // A password of the test's own, never written into a connection text.
+    std::random_device random;
+    for (int i = 0; i < 24; ++i) password_ += "abcdefghijkmnpqrstuvwxyz23456789"[random() % 32];
+    std::string why = PgAdminExec(db.Server(), "CREATE ROLE " + role_ +
+                                                   " LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE PASSWORD '" +
+                                                   password_ + "'");
+    if (why.empty()) why = PgAdminExec(db.Server(), "ALTER DATABASE " + db.Name() + " OWNER TO " + role_);
+    if (!why.empty()) throw std::runtime_error("cannot make the test login " + role_ + ": " + why);
+}
+
+PgLogin::~PgLogin() {
+    try {
+        db_.Exec("REASSIGN OWNED BY " + role_ + " TO " + db_.Server().user + "; DROP OWNED BY " + role_);
+        PgAdminExec(db_.Server(), "DROP ROLE IF EXISTS " + role_);
+    } catch (...) {
+    }
+}
+
+std::string PgLogin::TcpConnectionText() const {
+    return "Provider=PostgreSQL;Server=127.0.0.1," + db_.Server().port + ";Database=" + db_.Name() +
+           ";User ID=" + role_;
+}
+
+void PgLogin::WritePassFile(const std::string& path) const {
+    {
+        std::ofstream out(path, std::ios::trunc);
+        out << "127.0.0.1:" << db_.Server().port << ":" << db_.Name() << ":" << role_ << ":" << password_ << "\n";
+    }
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::replace);
 }
 
 std::string PgAdminExec(const PgServer& server, const std::string& sql) {

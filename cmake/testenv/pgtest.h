@@ -44,6 +44,29 @@ private:
     std::string name_;
 };
 
+// A login of a test's own on the suite's cluster, as the consoles of a head
+// office log in: a role with a password (no superuser, no right to make
+// databases or roles) that owns the test's database, reached over TCP on
+// 127.0.0.1; its password only in libpq's password files. Dropped, with
+// what it owns in that database, when the object goes (before the database).
+class PgLogin {
+public:
+    PgLogin(const PgDatabase& db, const std::string& prefix);
+    ~PgLogin();
+    PgLogin(const PgLogin&) = delete;
+    PgLogin& operator=(const PgLogin&) = delete;
+
+    const std::string& Role() const { return role_; }
+    // Provider=PostgreSQL;Server=127.0.0.1,<port>;Database=<name>;User ID=<role>
+    std::string TcpConnectionText() const;
+    // Writes a libpq password file (mode 0600) that holds this login's password.
+    void WritePassFile(const std::string& path) const;
+
+private:
+    const PgDatabase& db_;
+    std::string role_, password_;
+};
+
 // Runs SQL on the cluster's maintenance database (roles are cluster-wide);
 // "" or the server's message.
 std::string PgAdminExec(const PgServer& server, const std::string& sql);

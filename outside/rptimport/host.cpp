@@ -1,6 +1,7 @@
 #include "outside/rptimport/host.h"
 
 #include <atomic>
+#include <cctype>
 
 #include "accountset/accountset.h"
 #include "platform/ado/ado.h"
@@ -14,9 +15,21 @@ using com::Variant;
 
 namespace {
 
+// An account set on a server is named by its connection text
+// ("Provider=PostgreSQL;Server=..."), a file by its path.
+bool OnServer(const std::string& set) {
+    std::string head = set.substr(0, 9);
+    for (char& c : head) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return head == "provider=";
+}
+
+std::string AccountConnection(const std::string& set) {
+    return OnServer(set) ? set : accountset::ConnectionText(set);
+}
+
 com::Ptr<ado::Connection> Open(const std::string& file) {
     auto cn = com::New<ado::Connection>();
-    cn->Open(accountset::ConnectionText(file));
+    cn->Open(AccountConnection(file));
     return cn;
 }
 
@@ -29,7 +42,8 @@ win::HWND NewHandle() {
 }  // namespace
 
 std::string ConnectionText(const std::string& file, const std::string& user) {
-    return "ConnectString={" + accountset::ConnectionText(file) + "};UserName=" + user + ";DBMS Name=SQLite";
+    return "ConnectString={" + AccountConnection(file) + "};UserName=" + user +
+           (OnServer(file) ? ";DBMS Name=PostgreSQL" : ";DBMS Name=SQLite");
 }
 
 std::optional<std::string> CheckAdministrator(const std::string& file, const std::string& user,
@@ -37,9 +51,16 @@ std::optional<std::string> CheckAdministrator(const std::string& file, const std
     // A file one cannot log in to says what is wrong with it; only a wrong
     // user or password is told as such.
     std::string fileProblem;
-    if (!accountset::VerifyPassword(file, user, password, fileProblem))
-        return fileProblem.empty() ? std::string("用户名或密码错误，请重新输入。") : fileProblem;
-    auto cn = Open(file);
+    com::Ptr<ado::Connection> cn;
+    if (OnServer(file)) {
+        fileProblem = accountset::OpenServerAccountSet(file, cn);
+        if (!fileProblem.empty()) return fileProblem;
+        if (!accountset::VerifyPassword(*cn, user, password)) return std::string("用户名或密码错误，请重新输入。");
+    } else {
+        if (!accountset::VerifyPassword(file, user, password, fileProblem))
+            return fileProblem.empty() ? std::string("用户名或密码错误，请重新输入。") : fileProblem;
+        cn = Open(file);
+    }
     auto rs = ado::Query(*cn, "select FPrimaryGroup from t_User where FName=?", {Variant(user)});
     if (rs->Eof() || rs->Value("FPrimaryGroup").Lng() != 1) return std::string("只有系统管理员才能维护自定义报表。");
     return std::nullopt;

@@ -1,4 +1,6 @@
 // rptimport <account-set file> [user] [edition] [--package <zip> [app code] [product id]] [--yes]:
+// (an account set on a server is named by its connection text,
+// "Provider=PostgreSQL;Server=...", its password in libpq's own places)
 // logs the user in (the password is read from standard input) and opens the
 // custom-report window, or, with --package, imports the package as the app
 // store's host does (exit status 0 when the import completed). With --yes
@@ -37,7 +39,7 @@ int main(int argc, char** argv) {
     }
     if (args.empty() || (inPackage && package.empty()) || (unattended && !inPackage)) {
         std::fprintf(stderr,
-                     "usage: rptimport <account-set file> [user] [edition 0|1|2] "
+                     "usage: rptimport <account-set file | server connection text> [user] [edition 0|1|2] "
                      "[--package <zip> [app code] [product id] [--yes]]\n");
         return 2;
     }

@@ -114,6 +114,23 @@ public:
     void CommitTrans();
     void RollbackTrans();
     bool InTransaction() const;
+    // Begins a transaction that is to write. On a file it holds the write
+    // lock from the start, waiting for another program's save as long as a
+    // statement waits (CommandTimeout): begun as a reader, its first write
+    // meeting a save in progress would have to let its reads go and begin
+    // again. False: another program held the lock all that while, and
+    // nothing was begun. A server locks rows as they are written; the
+    // transaction begins as any other.
+    bool BeginWriting();
+    // Readers (a report, the login) go on while a long write runs, and
+    // another writer waits for it instead of failing: an older file is given
+    // a write-ahead log (new ones are made with it). A file that cannot
+    // change its journal (read only, or in use past a short wait) stays as it
+    // is; nothing on a server, whose readers never wait for writers.
+    void UseWriteAheadLog();
+    // Whether the last failure was the disk (or a file's allowed size)
+    // running out: the database then ends the transaction itself.
+    bool DiskFull() const;
     // Why the open file can only be read (a read-only folder or medium, a
     // full disk), in the user's words; empty when it may be written.
     const std::string& ReadOnlyReason() const;

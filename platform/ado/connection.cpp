@@ -476,6 +476,9 @@ void Connection::Impl::OpenServer(const std::vector<Pair>& pairs) {
     if (!host.empty()) keywords.emplace_back("host", host);
     if (!port.empty()) keywords.emplace_back("port", port);
     keywords.emplace_back("connect_timeout", std::to_string(std::max(connectionTimeout, 2)));
+    // A statement that meets another user's lock waits as the open waits
+    // for a file held by another program, then says so.
+    keywords.emplace_back("options", "-c lock_timeout=" + std::to_string(int64_t(connectionTimeout) * 1000));
     server = (database.empty() ? std::string("(default)") : database) + " @ " +
              (host.empty() ? std::string("(local)") : host) + (port.empty() ? "" : "," + port);
     try {
@@ -607,6 +610,11 @@ auto Connection::ServerGuarded(std::string_view text, int timeout, F&& call) -> 
         LogDataError(d_->server, fromSql ? logged : e.Description(), fromSql ? last.statement : std::string(text));
         if (fromSql && last.sqlState == "57014")
             d_->Fail(adErrTimeout, "Query timeout expired", e.Source(), "HYT00", 0);
+        if (fromSql && last.sqlState == "55P03")
+            d_->Fail(adErrTimeout,
+                     "账套中的数据正被其他用户修改，等待 " + std::to_string(d_->connectionTimeout) +
+                         " 秒后仍未结束，操作未完成，请稍后再试。",
+                     e.Source(), "HYT00", 0);
         const std::string state = !fromSql ? "HY000" : !last.sqlState.empty() ? last.sqlState : "42000";
         d_->Fail(e.Number(), description, e.Source(), state, fromSql ? last.nativeError : 0);
     } catch (const std::exception& e) {
@@ -691,6 +699,34 @@ void Connection::RaiseBatchError(const tsql::SqlError& error) {
                                    d_->cursorLocation == adUseClient ? adOpenStatic : adOpenForwardOnly, adLockReadOnly);
     d_->session->KeepRoom(std::move(r.sets));
     return rs;
+}
+
+bool Connection::BeginWriting() {
+    if (!d_->session) Closed();
+    if (d_->db) {
+        SetBusyWait(d_->db, d_->commandTimeout);
+        if ((sqlite3_exec(d_->db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) & 0xFF) == SQLITE_BUSY) return false;
+        // The connection's transaction takes over the one begun here; had it
+        // not begun (a read-only file), the first write says what is wrong.
+    }
+    BeginTrans();
+    return true;
+}
+
+void Connection::UseWriteAheadLog() {
+    if (!d_->db || !sqlite3_get_autocommit(d_->db)) return;
+    // Only a short wait: a writer holding the file is waited for once, by
+    // the transaction's beginning.
+    sqlite3_busy_timeout(d_->db, 2000);
+    sqlite3_exec(d_->db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+}
+
+bool Connection::DiskFull() const {
+    for (int i = 0; i < d_->errors->Count(); ++i) {
+        const com::Ptr<Error> e = d_->errors->Item(i);
+        if (d_->db ? (e->NativeError() & 0xFF) == SQLITE_FULL : e->SQLState() == "53100") return true;
+    }
+    return d_->db && (sqlite3_errcode(d_->db) & 0xFF) == SQLITE_FULL;
 }
 
 int Connection::BeginTrans() {

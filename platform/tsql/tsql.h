@@ -211,6 +211,14 @@ public:
         return none;
     }
     virtual bool RetryKeptTextRule() { return false; }
+    // Guards the transaction open now against what runs inside it (a
+    // script's COMMIT or ROLLBACK, however it came about, also through EXEC
+    // or dynamic SQL): while guarded nothing commits it (a COMMIT that would
+    // end it rolls it back, and so does a statement run after it ended), and
+    // its end is noticed. GuardTransaction(false) lifts the guard before the
+    // owner's own commit. Intact: the guarded transaction is still the open one.
+    virtual void GuardTransaction(bool on) = 0;
+    virtual bool GuardedTransactionIntact() const = 0;
 
     // The names of the database's own tables (not views, not the engine's).
     virtual std::vector<std::string> TableNames() = 0;
@@ -285,6 +293,8 @@ public:
     // A file that kept its older rule, whose clashing keys are resolved now,
     // is to be brought to the collation (TextRulePending) again.
     bool RetryKeptTextRule() override;
+    void GuardTransaction(bool on) override;
+    bool GuardedTransactionIntact() const override;
 private:
     struct Impl;
     sqlite3* db_;

@@ -320,6 +320,9 @@ std::string ServerMessage(std::string_view english) {
         return "查询处理器用尽了内部资源，无法生成查询计划：语句过于复杂。";
     if (StartsWith(m, "database is locked") || StartsWith(m, "database table is locked"))
         return "数据库文件被另一个连接锁定，请稍后重试。";
+    if (m == "Lock request time out period exceeded.") return "已超过了锁请求超时时段。";
+    if (StartsWith(m, "Transaction was deadlocked on lock resources"))
+        return "事务与另一个进程因锁资源而发生死锁，已被选作死锁牺牲品。请重新运行该事务。";
     if (m == "interrupted") return "操作已取消。";
     if (StartsWith(m, "attempt to write a readonly database")) return "数据库是只读的，不能写入。";
     if (m == "out of memory") return "内存不足，无法执行该语句。";

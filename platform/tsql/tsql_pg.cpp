@@ -521,6 +521,10 @@ Mapped MapError(const std::string& state, const std::string& message, const std:
         return {state == "22P02" ? 245 : 241, state == "22P02" ? message : "Conversion failed when converting date and/or time from character string."};
     if (state == "23514") return {547, "CHECK constraint failed: " + Quoted(message, "constraint")};
     if (state == "23503") return {547, "FOREIGN KEY constraint failed"};
+    if (state == "55P03") return {1222, "Lock request time out period exceeded."};
+    if (state == "40P01")
+        return {1205, "Transaction was deadlocked on lock resources with another process and has been chosen as the "
+                      "deadlock victim. Rerun the transaction."};
     return {0, message};   // numbered by its words (the library's own errors)
 }
 
@@ -717,6 +721,19 @@ std::string OrderKey(const std::string& x, const SType& t, bool desc);
 
 // ---------------------------------------------------------------- session
 
+constexpr const char* kServerGone =
+    "无法连接到账套所在的服务器（服务器已停止、正在重启或网络已断开），操作未完成，请待服务器恢复后再试。";
+constexpr const char* kTransactionLost =
+    "与账套所在服务器的连接曾经中断，事务中的修改均未保存，请重新操作。";
+
+// Dates and numbers as the adapter reads them, whatever the server's
+// defaults: set on every link to the server, the first and any made again.
+void SetSessionDefaults(PGconn* c) {
+    PGresult* r = PQexec(c, "SET DateStyle = 'ISO, YMD'; SET TimeZone = 'UTC'; SET extra_float_digits = 3; "
+                            "SET standard_conforming_strings = on");
+    PQclear(r);
+}
+
 class PgSession : public Target, public ErrorFlow {
 public:
     explicit PgSession(PGconn* c) : conn_(c) {}
@@ -796,8 +813,22 @@ public:
             PGresult* back = PQexec(conn_, "ROLLBACK");
             PQclear(back);
             tranCount_ = 0;
+            if (guard_ == Guard::On) guard_ = Guard::Ended;
         }
     }
+    // The server went away (stopped, restarted, the network cut): said so.
+    // A transaction open then is lost with it; until the caller ends it,
+    // nothing more runs in its place (each statement would commit alone).
+    [[noreturn]] void LinkLost(const std::string& statement) {
+        if (tranCount_ > 0) lostTransaction_ = true;
+        if (guard_ == Guard::On) guard_ = Guard::Ended;
+        Raise(kServerGone, statement, 0, "08006");
+    }
+    // Before a statement: a link found broken is made again (the server is
+    // back), or the statement is refused as the server is still away.
+    void Relink(const std::string& statement);
+    void GuardTransaction(bool on) override { guard_ = on ? Guard::On : Guard::Off; }
+    bool GuardedTransactionIntact() const override { return guard_ == Guard::On && tranCount_ > 0; }
 
 private:
     template <class F>
@@ -816,6 +847,18 @@ private:
                   "file. Roll back the transaction.",
                   "COMMIT");
         if (tranCount_ == 0) Raise("The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION.", "COMMIT", 3902);
+        if (lostTransaction_) {
+            // Nothing of it is on the server: the commit says so.
+            tranCount_ = 0;
+            savepoints_.clear();
+            lostTransaction_ = false;
+            Raise(kTransactionLost, "COMMIT", 0, "08006");
+        }
+        if (tranCount_ == 1 && guard_ == Guard::On) {
+            // A guarded transaction is not committed from inside: it is rolled back.
+            Rollback();
+            Raise("The COMMIT TRANSACTION request was refused: the transaction is guarded.", "COMMIT", 3902);
+        }
         if (--tranCount_ == 0) {
             savepoints_.clear();
             Plain("COMMIT");
@@ -832,6 +875,11 @@ private:
         tranCount_ = 0;
         savepoints_.clear();
         doomed = false;
+        if (guard_ == Guard::On) guard_ = Guard::Ended;
+        if (lostTransaction_) {
+            lostTransaction_ = false;   // nothing to roll back on the server
+            return;
+        }
         Plain("ROLLBACK");
     }
     void Plain(const std::string& sql) { Run(sql, {}, nullptr, nullptr, sql, false); }
@@ -888,6 +936,9 @@ private:
     sqlite3* evaluator_ = nullptr;   // the file's routines, for Evaluate
     SqlError lastError_;
     int tranCount_ = 0;
+    bool lostTransaction_ = false;   // the link broke inside the caller's transaction
+    // A guarded transaction (GuardTransaction) and whether it has ended.
+    enum class Guard : uint8_t { Off, On, Ended } guard_ = Guard::Off;
     int limit_ = 30;
     const std::function<void(int64_t)>* observer_ = nullptr;
     int64_t rowsTold_ = 0;   // rows the call has had, for the observer
@@ -913,6 +964,27 @@ void PgSession::Raise(const std::string& english, const std::string& statement, 
     std::string desc = lastError_.message;
     if (!statement.empty()) desc += "\nSQL: " + statement;
     throw vb::Error(kErrCommand, "PostgreSQL", desc);
+}
+
+void PgSession::Relink(const std::string& statement) {
+    // A server that went away while the session was idle said so on the
+    // link before closing it: read, so that the link is known broken before
+    // a statement is sent on it (and sent on a new one when the server is back).
+    for (int reads = 0; reads < 4 && PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) == PQTRANS_IDLE;
+         ++reads) {
+        pollfd p{PQsocket(conn_), POLLIN, 0};
+        if (poll(&p, 1, 0) <= 0 || !PQconsumeInput(conn_)) break;
+    }
+    if (PQstatus(conn_) != CONNECTION_BAD) return;
+    // A transaction lost with the link is ended by its caller first.
+    if (lostTransaction_) Raise(kTransactionLost, statement, 0, "08006");
+    if (tranCount_ > 0) LinkLost(statement);
+    PQreset(conn_);
+    if (PQstatus(conn_) != CONNECTION_OK) Raise(kServerGone, statement, 0, "08001");
+    SetSessionDefaults(conn_);
+    // What the session knew of the old link (its #temporary tables went with it).
+    tables_.clear();
+    origins_.clear();
 }
 
 // Whether a value is the same for every row: it reads no column, no query
@@ -1159,9 +1231,11 @@ const ServerTable* PgSession::Table(const std::string& name) {
         "ORDER BY c.relnamespace = pg_my_temp_schema() DESC, c.relnamespace = to_regnamespace('tsql'), c.oid, "
         "a.attnum";
     const char* values[1] = {name.c_str()};
+    Relink(name);
     PGresult* r = PQexecParams(conn_, sql, 1, nullptr, values, nullptr, nullptr, 0);
     if (PQresultStatus(r) != PGRES_TUPLES_OK || PQntuples(r) == 0) {
         PQclear(r);
+        if (PQstatus(conn_) == CONNECTION_BAD) LinkLost(name);
         return nullptr;
     }
     ServerTable t;
@@ -1623,13 +1697,16 @@ void AppendBinary(Rows& rows, Kind kind, Oid oid, const char* v, int len, std::s
 
 int64_t PgSession::Run(const std::string& sql, const std::vector<Bound>& binds, ResultSet* into,
                        const std::vector<ColHint>* hints, const std::string& statement, bool guarded) {
+    Relink(statement);
     const bool guard = guarded && tranCount_ > 0 && PQtransactionStatus(conn_) == PQTRANS_INTRANS;
     if (guard) PQclear(PQexec(conn_, "SAVEPOINT tsql_statement"));
     std::vector<const char*> values;
     values.reserve(binds.size());
     for (const Bound& b : binds) values.push_back(b.null ? nullptr : b.text.c_str());
-    if (!PQsendQueryParams(conn_, sql.c_str(), int(values.size()), nullptr, values.data(), nullptr, nullptr, 1))
+    if (!PQsendQueryParams(conn_, sql.c_str(), int(values.size()), nullptr, values.data(), nullptr, nullptr, 1)) {
+        if (PQstatus(conn_) == CONNECTION_BAD) LinkLost(statement);
         Raise(PQerrorMessage(conn_), statement, 0, "08006");
+    }
     // Rows are read as they come; the time limit counts from the last of
     // the server's data.
     PQsetSingleRowMode(conn_);
@@ -1746,6 +1823,7 @@ int64_t PgSession::Run(const std::string& sql, const std::vector<Bound>& binds, 
         }
         PQclear(r);
     }
+    if (PQstatus(conn_) == CONNECTION_BAD) LinkLost(statement);
     if (guard)
         PQclear(PQexec(conn_, failure.empty() ? "RELEASE SAVEPOINT tsql_statement"
                                               : "ROLLBACK TO SAVEPOINT tsql_statement; RELEASE SAVEPOINT tsql_statement"));
@@ -1763,7 +1841,6 @@ int64_t PgSession::Run(const std::string& sql, const std::vector<Bound>& binds, 
         const Mapped m = MapError(failState, failure, failDetail, failTable, failClause);
         Raise(m.english, statement, m.number, failState);
     }
-    if (PQstatus(conn_) == CONNECTION_BAD) Raise(PQerrorMessage(conn_), statement, 0, "08006");
     if (into && kinds.empty() && into->columns.empty()) into->rows.SetWidth(0);
     if (into && !origins.empty()) NameOrigins(*into, origins);
     return changed;
@@ -4256,6 +4333,9 @@ PgSession::Flow PgSession::RunStmt(const Stmt& st, const std::string& text, Batc
 
 PgSession::Flow PgSession::RunStmtOnce(const Stmt& st, const std::string& text, BatchResult& out) {
     const std::string stmtText = st.end > st.begin && st.end <= text.size() ? text.substr(st.begin, st.end - st.begin) : std::string();
+    // After a guarded transaction ended nothing runs: it would commit alone.
+    if (guard_ == Guard::Ended)
+        Raise("The transaction guarded by the caller has ended; the statement was not run.", stmtText, 3902);
     std::vector<Bound> binds;
     Writer w(*this, binds);
     switch (st.k) {
@@ -4341,6 +4421,8 @@ PgSession::Flow PgSession::RunStmtOnce(const Stmt& st, const std::string& text, 
             return fl;
         } catch (const vb::Error&) {
             --tryDepth;
+            // A link to the server lost ends the batch: no CATCH block runs on it.
+            if (PQstatus(conn_) == CONNECTION_BAD) throw;
             caught = lastError_;
         }
         // With XACT_ABORT ON an error leaves the transaction to be rolled back only.
@@ -4888,10 +4970,7 @@ std::unique_ptr<Target> OpenServer(const std::vector<std::pair<std::string, std:
                            message.find("authentication") != std::string::npos;
         throw ServerOpenError(message, login ? "28P01" : "08001");
     }
-    // Dates and numbers as the adapter reads them, whatever the server's defaults.
-    PGresult* r = PQexec(c, "SET DateStyle = 'ISO, YMD'; SET TimeZone = 'UTC'; SET extra_float_digits = 3; "
-                            "SET standard_conforming_strings = on");
-    PQclear(r);
+    SetSessionDefaults(c);
     auto s = std::make_unique<PgSession>(c);
     s->ReadLibraryVersion();
     return s;

@@ -733,6 +733,8 @@ struct Session::Impl : ErrorFlow {
     std::list<std::string> lru;
     std::shared_ptr<Plan> lastPlan;   // the plan looked up last (not while a run of it uses it)
     std::vector<ResultSet> spareSets; // room for the next batch's result sets
+    bool guarded = false;             // GuardTransaction
+    bool guardRolledBack = false;     // the guarded transaction was rolled back
 
     ~Impl() {
         lastPlan.reset();
@@ -2433,6 +2435,7 @@ Session::Session(sqlite3* db) : db_(db), impl_(std::make_unique<Impl>()) {
 }
 
 Session::~Session() {
+    if (impl_->guarded) GuardTransaction(false);
     sqlite3_set_authorizer(db_, nullptr, nullptr);
     UseDateFirst(db_, nullptr);
 }
@@ -2488,6 +2491,20 @@ void Session::CommitTrans() { impl_->CommitTran("COMMIT TRANSACTION"); }
 void Session::RollbackTrans() { impl_->RollbackTran("", "ROLLBACK TRANSACTION"); }
 
 int Session::TranCount() const { return impl_->tranCount; }
+
+// SQLite's own hooks see every commit and rollback of the file's
+// connection, whatever statement brought it about.
+void Session::GuardTransaction(bool on) {
+    impl_->guarded = on;
+    impl_->guardRolledBack = false;
+    sqlite3_commit_hook(db_, on ? +[](void*) { return 1; } : nullptr, nullptr);
+    sqlite3_rollback_hook(db_, on ? +[](void* flag) { *static_cast<bool*>(flag) = true; } : nullptr,
+                          on ? &impl_->guardRolledBack : nullptr);
+}
+
+bool Session::GuardedTransactionIntact() const {
+    return impl_->guarded && !impl_->guardRolledBack && !sqlite3_get_autocommit(db_);
+}
 
 bool Session::TextRulePending() const { return impl_->rulePending; }
 

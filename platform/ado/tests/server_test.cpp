@@ -457,6 +457,30 @@ TEST_F(ServerOnly, AStatementWaitingForAnothersLockIsCancelledAtItsTimeOut) {
     EXPECT_EQ(second->Execute("select FQty from t_Lock")->Value(0).ToLong(), 1);
 }
 
+TEST_F(ServerOnly, AWriterMeetingAnothersLockWaitsAsTheOpenWaitsThenSaysSo) {
+    auto first = com::New<ado::Connection>();
+    first->Open(db->ConnectionText());
+    first->Prepare();
+    first->Execute("create table t_Lock (FID int primary key, FQty int)");
+    first->Execute("insert t_Lock values (1, 0), (2, 0)");
+    first->BeginTrans();
+    first->Execute("update t_Lock set FQty = 1 where FID = 1");
+    // The open's wait (15 seconds unless set) is the lock's; the statement's
+    // time-out is longer, so the lock's wait is the one that ends it.
+    auto second = com::New<ado::Connection>();
+    second->SetConnectionTimeout(1);
+    second->Open(db->ConnectionText());
+    second->SetCommandTimeout(60);
+    const vb::Error e = ErrorOf([&] { second->Execute("update t_Lock set FQty = 2 where FID = 1"); });
+    EXPECT_EQ(e.Number(), ado::adErrTimeout) << e.Description();
+    EXPECT_NE(e.Description().find("正被其他用户修改，等待 1 秒后仍未结束"), std::string::npos) << e.Description();
+    // Another row, and a reader of the locked one, do not wait at all.
+    second->Execute("update t_Lock set FQty = 2 where FID = 2");
+    EXPECT_EQ(second->Execute("select FQty from t_Lock where FID = 1")->Value(0).ToLong(), 0);
+    first->CommitTrans();
+    EXPECT_EQ(second->Execute("select sum(FQty) from t_Lock")->Value(0).ToLong(), 3);
+}
+
 TEST_F(ServerOnly, WhatTheServerTargetLacksIsRefusedInWords) {
     auto cn = com::New<ado::Connection>();
     cn->Open(db->ConnectionText());
