@@ -209,7 +209,9 @@ const char* const kLibrary[] = {
     // argument is not called before the query runs)
     "CREATE OR REPLACE FUNCTION tsql.fail(message text) RETURNS text LANGUAGE plpgsql STABLE PARALLEL SAFE AS "
     "$$ BEGIN RAISE EXCEPTION USING MESSAGE = message; END $$",
-    "DROP FUNCTION IF EXISTS tsql.int_text(bigint, int, boolean)",
+    // (the three-argument form of older sets; dropped without a notice where it is not)
+    "DO $$ BEGIN IF to_regprocedure('tsql.int_text(bigint, int, boolean)') IS NOT NULL THEN "
+    "DROP FUNCTION tsql.int_text(bigint, int, boolean); END IF; END $$",
     // An integer as a text of n characters: a star when it is longer, for a
     // wide text an overflow (padded to n for a char(n) when it fits).
     "CREATE OR REPLACE FUNCTION tsql.int_text(v bigint, n int, fixed boolean, wide boolean) RETURNS text LANGUAGE sql "
