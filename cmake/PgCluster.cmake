@@ -57,3 +57,19 @@ function(qel_needs_pg_cluster name)
                  "QEL_TEST_PG_MISSING=PostgreSQL's server programs (package postgresql) are not installed")
   endif()
 endfunction()
+
+# qel_server_set_test(<name> SOURCES ... LIBS ... DEPENDS ...): a test program
+# over an account set in a database of the suite's cluster; built with
+# QEL_TEST_SERVER_SET, the fixtures that read it make their demo account set
+# there instead of in a file. Nothing without the test cluster's support.
+function(qel_server_set_test name)
+  if(NOT TARGET qel_pg_testenv)
+    return()
+  endif()
+  qel_test(${name} ${ARGN})
+  if(TARGET ${name})
+    target_link_libraries(${name} PRIVATE qel_pg_testenv)
+    target_compile_definitions(${name} PRIVATE QEL_TEST_SERVER_SET)
+    qel_needs_pg_cluster(${name})
+  endif()
+endfunction()

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "accountset/accountset.h"
+#include "accountset/tests/report_cases.h"
 #include "platform/tsql/tsql.h"
 #include "platform/vb/dates.h"
 
@@ -73,17 +74,7 @@ ado::tsql::ResultSet DemoDb::Query(const std::string& tsql) {
 ado::tsql::ResultSet DemoDb::Report(const std::string& procedure, const std::string& paraString,
                                     std::string& returnMsg) {
     ado::tsql::Session session(db_);
-    std::vector<ado::tsql::Param> params(2);
-    params[0].name = "ReturnMsg";
-    params[0].value = vb::Variant(std::string());
-    params[0].direction = ado::tsql::ParamOutput;
-    params[0].adoType = 200;
-    params[0].size = 500;
-    params[1].name = "ParaString";
-    params[1].value = vb::Variant(paraString);
-    params[1].direction = ado::tsql::ParamInput;
-    params[1].adoType = 200;
-    params[1].size = 2000;
+    std::vector<ado::tsql::Param> params = ReportParams(paraString);
     ado::tsql::BatchResult r = session.ExecProc(procedure, params);
     returnMsg = params[0].value.Str();
     return r.sets.empty() ? ado::tsql::ResultSet() : r.sets.front();

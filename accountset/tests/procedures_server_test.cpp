@@ -28,16 +28,7 @@ struct Answer {
 };
 
 Answer Call(ado::Connection& c, const std::string& procedure, const std::string& paraString) {
-    std::vector<ado::tsql::Param> params(2);
-    params[0].name = "ReturnMsg";
-    params[0].value = vb::Variant(std::string());
-    params[0].direction = ado::tsql::ParamOutput;
-    params[0].adoType = 200;
-    params[0].size = 500;
-    params[1].name = "ParaString";
-    params[1].value = vb::Variant(paraString);
-    params[1].adoType = 200;
-    params[1].size = 2000;
+    std::vector<ado::tsql::Param> params = ReportParams(paraString);
     ado::tsql::BatchResult r = c.Session().ExecProc(procedure, params);
     Answer a;
     a.message = params[0].value.Str();

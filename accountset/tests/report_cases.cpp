@@ -79,4 +79,19 @@ std::vector<ReportCase> ReportCases(const QDate& today) {
     };
 }
 
+std::vector<ado::tsql::Param> ReportParams(const std::string& paraString) {
+    std::vector<ado::tsql::Param> params(2);
+    params[0].name = "ReturnMsg";
+    params[0].value = vb::Variant(std::string());
+    params[0].direction = ado::tsql::ParamOutput;
+    params[0].adoType = 200;
+    params[0].size = 500;
+    params[1].name = "ParaString";
+    params[1].value = vb::Variant(paraString);
+    params[1].direction = ado::tsql::ParamInput;
+    params[1].adoType = 200;
+    params[1].size = 2000;
+    return params;
+}
+
 }  // namespace accountset::testing

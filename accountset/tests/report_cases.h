@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/tsql/tsql.h"
+
 namespace accountset::testing {
 
 using Columns = std::vector<std::string>;
@@ -19,5 +21,9 @@ struct ReportCase {
 
 // The cases for an account set made for `today`.
 std::vector<ReportCase> ReportCases(const QDate& today);
+
+// A report procedure's parameters as the stock report data component passes
+// them: ReturnMsg (output) then ParaString.
+std::vector<ado::tsql::Param> ReportParams(const std::string& paraString);
 
 }  // namespace accountset::testing

@@ -13,6 +13,11 @@
 #include <vector>
 
 #include "accountset/accountset.h"
+#ifdef QEL_TEST_SERVER_SET
+#include <memory>
+
+#include "cmake/testenv/pgtest.h"
+#endif
 #include "console/menurules.h"
 #include "console/menus.h"
 #include "outside/common/appcontext.h"
@@ -49,12 +54,34 @@ inline const std::string& DemoFile() {
     return file;
 }
 
+#ifdef QEL_TEST_SERVER_SET
+// Built so, the demo account set lives in a database of the suite's
+// PostgreSQL cluster, and each test works on a copy of its own.
+inline const qel::test::PgDatabase& DemoDatabase() {
+    static std::unique_ptr<qel::test::PgDatabase> db = [] {
+        qel::test::PgServer server;
+        std::string why;
+        if (!qel::test::TestPgServer(server, why)) throw std::runtime_error(why);
+        auto d = std::make_unique<qel::test::PgDatabase>(server, "menus");
+        accountset::CreateInDatabase(d->ConnectionText());
+        return d;
+    }();
+    return *db;
+}
+#endif
+
 class MenusTest : public ::testing::Test {
 protected:
     void SetUp() override {
+#ifdef QEL_TEST_SERVER_SET
+        copy_ = std::make_unique<qel::test::PgDatabase>(DemoDatabase().Server(), "menus", DemoDatabase().Name());
+        connection_ = copy_->ConnectionText();
+#else
         static int n = 0;
         file_ = (TempDir() / ("copy" + std::to_string(++n) + ".db")).string();
         fs::copy_file(DemoFile(), file_);
+        connection_ = accountset::ConnectionText(file_);
+#endif
         LogIn(accountset::kAdminUserId, "administrator");
         bar_ = com::New<ui::bars::ActiveBar>();
         console::Menus::DesignMenuBands(*bar_);
@@ -63,7 +90,7 @@ protected:
 
     void LogIn(int userID, const std::string& userName) {
         outside::LoginProps p;
-        p.connection = accountset::ConnectionText(file_);
+        p.connection = connection_;
         p.userName = userName;
         p.userID = userID;
         auto ctx = outside::AppContextHolder::Instance()->NewContext(outside::BuildPropsString(p));
@@ -112,6 +139,10 @@ protected:
     }
 
     std::string file_;
+    std::string connection_;   // the copy's connection text
+#ifdef QEL_TEST_SERVER_SET
+    std::unique_ptr<qel::test::PgDatabase> copy_;
+#endif
     com::Ptr<ado::Connection> cn_;
     com::Variant profile_;
     com::Ptr<ui::bars::ActiveBar> bar_;

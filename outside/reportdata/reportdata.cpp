@@ -399,7 +399,7 @@ void OrderExecutionQuery(Query& q, const OrderExecution& d, bool price) {
     }
     q.Sql(" FROM (SELECT b.FDate, b.FBillNo, " + std::string(d.partyFields) +
           ", i.FNumber AS FItemNum, i.FName AS FItemName, i.FModel, ISNULL(a.FName, '') AS FAuxProp, "
-          "u.FName AS FUnit, emp.FName AS FEmpName, b.FFetchDate AS " + date + ", e.FQty, e.FPrice, e.FAmount, "
+          "u.FName AS FUnit, emp.FName AS FEmpName, b.FFetchDate AS " + date + ", e.FEntryID, e.FQty, e.FPrice, e.FAmount, "
           "ISNULL(dv.FQty, 0) AS F" + in + "Qty, ISNULL(dv.FAmount, 0) AS F" + in + "Amt, "
           "ROUND((e.FQty - ISNULL(dv.FQty, 0)) * e.FPrice, 2) AS FUn" + in + "Amt, ");
     ClassAtLevel(q);
@@ -423,7 +423,8 @@ void OrderExecutionQuery(Query& q, const OrderExecution& d, bool price) {
     }
     q.Sql(") x");
     if (summary) q.Sql(" GROUP BY ").Sql(g.groupBy).Sql(" ORDER BY ").Sql(g.groupBy);
-    else q.Sql(" ORDER BY x.FDate, x.FBillNo, x.FItemNum");
+    // Lines of one goods on one bill in the bill's order, on every engine.
+    else q.Sql(" ORDER BY x.FDate, x.FBillNo, x.FItemNum, x.FEntryID");
 }
 
 }  // namespace reportdata

@@ -631,7 +631,8 @@ void Query10805(Query& q) {
     else if (perGoods)
         q.Sql(" GROUP BY sm.FNumber, sm.FName, sm.FCommissionRate, i.FNumber, i.FName, i.FBarcode, u.FName, "
               "i.FSalePrice, i.FRetailPrice, i.FVipPrice ORDER BY sm.FNumber, i.FNumber");
-    else q.Sql(" ORDER BY sm.FNumber, sl.FOperDate, sl.FFlowNo");
+    // The lines of one ticket in its order, on every engine.
+    else q.Sql(" ORDER BY sm.FNumber, sl.FOperDate, sl.FFlowNo, sl.FLineNo");
 }
 
 // ---------------------------------------------------------------- 10808

@@ -14,9 +14,13 @@
 #include <string>
 
 #include "accountset/accountset.h"
+#ifdef QEL_TEST_SERVER_SET
+#include "cmake/testenv/pgtest.h"
+#endif
 #include "outside/common/appcontext.h"
 #include "outside/common/props.h"
 #include "platform/ado/ado.h"
+#include "platform/ado/sqlsafe.h"
 #include "platform/ui/form.h"
 #include "platform/vb/dates.h"
 
@@ -31,7 +35,8 @@ struct DemoAcctSet {
     std::string name = "惠民连锁演示账套";
     QDate day;   // the demo's today, for which its data are made
 
-    std::string Connection() const { return accountset::ConnectionText(file); }
+    std::string connection;   // the connection text (the file's, or a server database's)
+    std::string Connection() const { return connection; }
     // A property string of the account set for a user.
     std::string Props(int userID, const std::string& userName) const {
         LoginProps p;
@@ -59,18 +64,37 @@ inline const DemoAcctSet& Demo() {
         // The test empties the account-set list: run by hand, outside ctest,
         // it must not touch the user's own settings.
         if (!std::getenv("QEL_CONFIG_DIR")) ::setenv("QEL_CONFIG_DIR", (dir / "config").c_str(), 1);
-        s.file = (dir / "demo.db").string();
         s.day = QDate(1899, 12, 30).addDays(qint64(vb::Date().serial));   // the held clock's day
         accountset::CreateOptions options;
         options.today = s.day.toString("yyyy-MM-dd").toStdString();
-        accountset::Create(s.file, options);
-        auto cn = s.Open();
-        accountset::SetPassword(cn->Db(), accountset::kAdminUserId, kAdminPassword);
-        accountset::SetPassword(cn->Db(), accountset::kCashierUserId, kCashierPassword);
         // The test's own registry lists this account set and no other.
         for (const auto& e : accountset::RegisteredAccountSets()) accountset::UnregisterAccountSet(e.id);
+#ifdef QEL_TEST_SERVER_SET
+        // Built so, the set lives in a database of the suite's PostgreSQL
+        // cluster, listed as `acctset register` lists it.
+        qel::test::PgServer server;
+        std::string why;
+        if (!qel::test::TestPgServer(server, why)) throw std::runtime_error(why);
+        static qel::test::PgDatabase db(server, "outside");   // dropped when the program ends
+        accountset::CreateInDatabase(db.ConnectionText(), options);
+        s.connection = db.ConnectionText();
+        std::string listedAs, stored;
+        s.id = accountset::RegisterServerAccountSet(s.name, s.connection, false, listedAs, stored);
+#else
+        s.file = (dir / "demo.db").string();
+        s.connection = accountset::ConnectionText(s.file);
+        accountset::Create(s.file, options);
         s.id = accountset::RegisterAccountSet(s.name, s.file);
-        std::atexit([] { std::filesystem::remove_all(std::filesystem::path(Demo().file).parent_path()); });
+#endif
+        auto cn = s.Open();
+        for (const auto& [user, password] : {std::pair{accountset::kAdminUserId, kAdminPassword},
+                                             {accountset::kCashierUserId, kCashierPassword}})
+            ado::Query(*cn, "UPDATE t_User SET FPwdHash = ? WHERE FUserID = ?",
+                       {vb::Variant(accountset::MakePasswordHash(password)), vb::Variant(user)});
+        std::atexit([] {
+            std::filesystem::remove_all(std::filesystem::temp_directory_path() /
+                                        ("qel-outside-" + std::to_string(::getpid())));
+        });
         return s;
     }();
     return d;

@@ -155,6 +155,38 @@ TEST_F(ServerLogin, ASetThatCannotBeOpenedIsNamedWithoutAPassword) {
     EXPECT_FALSE(Context()->Initialised());
 }
 
+// A console whose role logs in with a password from libpq's own places: the
+// right one gets the user in; a wrong one is said in Chinese, never shown.
+TEST_F(ServerLogin, AServerThatRefusesTheConsolesRoleIsSaidWithoutThePassword) {
+    const std::string role = "refused_" + db_->Name();
+    ASSERT_EQ(qel::test::PgAdminExec(server_, "CREATE ROLE " + role + " LOGIN PASSWORD 'Right-Pass-1'"), "");
+    ASSERT_EQ(db_->Exec("GRANT SELECT ON ALL TABLES IN SCHEMA public TO " + role + "; GRANT USAGE ON SCHEMA tsql TO " +
+                        role + "; GRANT SELECT ON ALL TABLES IN SCHEMA tsql TO " + role),
+              "");
+    const std::string text = "Provider=PostgreSQL;Server=" + server_.host + "," + server_.port +
+                             ";Database=" + db_->Name() + ";User ID=" + role;
+    const char* saved = std::getenv("PGPASSWORD");
+    const std::string before = saved ? saved : "";
+    ::setenv("PGPASSWORD", "Right-Pass-1", 1);
+    std::string listedAs, stored;
+    const int id = accountset::RegisterServerAccountSet("职员账套", text, false, listedAs, stored);
+    EXPECT_EQ(stored.find("Right-Pass"), std::string::npos);
+    EXPECT_EQ(com::Call(NewLogin("NoUILogin"), "Login", "super", "", id, "收银员01", "123456").ToLong(), 1);
+    outside::test::NoContext();
+
+    ::setenv("PGPASSWORD", "Wrong-Pass-2", 1);
+    Raised r = RaisedBy([&] { com::Call(NewLogin("NoUILogin"), "Login", "super", "", id, "收银员01", "123456"); });
+    EXPECT_NE(r.description.find("无法连接"), std::string::npos) << r.description;
+    EXPECT_EQ(r.description.find("Wrong-Pass"), std::string::npos) << r.description;
+    EXPECT_FALSE(Context()->Initialised());
+
+    if (saved) ::setenv("PGPASSWORD", before.c_str(), 1);
+    else ::unsetenv("PGPASSWORD");
+    accountset::UnregisterAccountSet(id);
+    EXPECT_EQ(db_->Exec("DROP OWNED BY " + role), "");
+    EXPECT_EQ(qel::test::PgAdminExec(server_, "DROP ROLE " + role), "");
+}
+
 // The consoles' role, given only its rights on the set's tables (no
 // superuser, no owner of anything): its users log in, and the console reads
 // and writes the set through the published context.

@@ -2751,11 +2751,12 @@ std::string Writer::Func(const Expr& e, SType& t) {
             SType c;
             const std::string from = "greatest(" + arg(2, c) + ", 1)";
             return "(CASE WHEN strpos(substr(tsql.fold(" + in + ") COLLATE \"C\", " + from + "), tsql.fold(" + what +
-                   ")) = 0 THEN 0 ELSE strpos(substr(tsql.fold(" + in + ") COLLATE \"C\", " + from + "), tsql.fold(" +
-                   what + ")) + " + from + " - 1 END)";
+                   ") COLLATE \"C\") = 0 THEN 0 ELSE strpos(substr(tsql.fold(" + in + ") COLLATE \"C\", " + from +
+                   "), tsql.fold(" + what + ") COLLATE \"C\") + " + from + " - 1 END)";
         }
-        // (PostgreSQL searches no text under a nondeterministic collation: the folded texts are compared as they are.)
-        return "strpos(tsql.fold(" + in + ") COLLATE \"C\", tsql.fold(" + what + "))";
+        // (PostgreSQL searches no text under a nondeterministic collation: the folded texts are compared as they
+        // are, both sides under one rule whatever rule their own texts name, as UPPER's does.)
+        return "strpos(tsql.fold(" + in + ") COLLATE \"C\", tsql.fold(" + what + ") COLLATE \"C\")";
     }
     if (n == "GETDATE") {
         t = Simple(Ty::DateTime, "datetime");

@@ -26,7 +26,7 @@ namespace test = ui::test;
 
 struct DemoTest : ::testing::Test {
     void SetUp() override {
-        cn = Open(DemoFile());
+        cn = OpenDemo();
         obj = Variant(static_cast<com::Object*>(com::CreateObject("VOSKReportEngine.rptX").get()));
     }
     bool Run(const std::string& key) {
@@ -194,3 +194,52 @@ TEST_F(DemoTest, CancellingTheKeywordDialogEndsTheRun) {
 }
 
 }  // namespace
+
+#ifdef QEL_TEST_SERVER_SET
+namespace {
+
+// Every row of a run as its keys' values (type and text), in order.
+std::vector<std::string> RowsOf(const Variant& obj) {
+    std::vector<std::string> out;
+    auto rows = com::QueryInterface<trellis::Vector>(com::Get(obj, "VectRs"));
+    if (!rows) return out;
+    for (const Variant& r : rows->items()) {
+        auto row = com::QueryInterface<trellis::Dictionary>(r);
+        std::string line;
+        for (int k = 1; row && k <= row->Count(); ++k) {
+            const Variant& v = row->ItemAt(k);
+            line += row->Key(k) + "=" + std::to_string(int(v.Type())) + ":" + (v.IsNull() ? "NULL" : v.ToString()) + "|";
+        }
+        out.push_back(std::move(line));
+    }
+    return out;
+}
+
+// The demo's custom reports through the engine give the same rows on the
+// server as on the file made for the same day, from the condition dialog and
+// from the keyword dialog.
+TEST_F(DemoTest, TheCustomReportsGiveTheRowsOfTheFileMadeForTheSameDay) {
+    test::Script s;
+    auto file = Open(DemoFile());
+    struct Road { const char* key; std::function<void()> answer; };
+    for (const Road& road : {Road{"QEL_GOODSMOVE", [] { AnswerGoodsMove(""); }},
+                             Road{"QEL_STORESALES", [] { AnswerStoreSales(""); }}}) {
+        SCOPED_TRACE(road.key);
+        Forget(road.key);
+        road.answer();
+        ASSERT_TRUE(Run(road.key));
+        const std::vector<std::string> onServer = RowsOf(obj);
+        Forget(road.key);
+        road.answer();
+        Variant onFileObj(static_cast<com::Object*>(com::CreateObject("VOSKReportEngine.rptX").get()));
+        Variant loc = Variant::Nothing();
+        ASSERT_TRUE(RunReport(onFileObj, road.key, AsVariant(file), loc).ToBool());
+        const std::vector<std::string> onFile = RowsOf(onFileObj);
+        EXPECT_GT(onFile.size(), 2u);
+        ASSERT_EQ(onServer.size(), onFile.size());
+        for (size_t i = 0; i < onFile.size(); ++i) EXPECT_EQ(onServer[i], onFile[i]) << "row " << i + 1;
+    }
+}
+
+}  // namespace
+#endif

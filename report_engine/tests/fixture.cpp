@@ -3,15 +3,20 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
 #include "accountset/accountset.h"
 #include "platform/com/factory.h"
 #include "platform/com/names.h"
+#include "platform/tsql/tsql.h"
 #include "platform/ui/interaction.h"
 #include "platform/win/settings.h"
 #include "platform/vb/error.h"
+#ifdef QEL_TEST_SERVER_SET
+#include "cmake/testenv/pgtest.h"
+#endif
 
 namespace enginetest {
 
@@ -23,15 +28,19 @@ std::filesystem::path Folder() {
            std::to_string(::getpid());
 }
 
+accountset::CreateOptions DemoOptions() {
+    accountset::CreateOptions o;
+    o.today = "2024-04-10";
+    return o;
+}
+
 }  // namespace
 
 const std::string& DemoFile() {
     static const std::string file = [] {
         std::filesystem::remove_all(Folder() / "demo");
         const std::string f = (Folder() / "demo" / "demo.db").string();
-        accountset::CreateOptions o;
-        o.today = "2024-04-10";
-        accountset::Create(f, o);
+        accountset::Create(f, DemoOptions());
         accountset::RegisterProcedures();
         std::atexit([] { std::filesystem::remove_all(Folder()); });
         return f;
@@ -60,6 +69,26 @@ std::string SmallFile(const std::string& name) {
     return f;
 }
 
+com::Ptr<ado::Connection> OpenDemo() {
+#ifdef QEL_TEST_SERVER_SET
+    static const std::string text = [] {
+        DemoFile();   // the procedures registered, and the file to compare with
+        qel::test::PgServer server;
+        std::string why;
+        if (!qel::test::TestPgServer(server, why)) vb::Raise(5, "enginetest", why);
+        // Dropped when the program ends.
+        static qel::test::PgDatabase db(server, "engine");
+        accountset::CreateInDatabase(db.ConnectionText(), DemoOptions());
+        return db.ConnectionText();
+    }();
+    auto c = com::New<ado::Connection>();
+    c->Open(text);
+    return c;
+#else
+    return Open(DemoFile());
+#endif
+}
+
 com::Ptr<ado::Connection> Open(const std::string& file) {
     auto c = com::New<ado::Connection>();
     c->Open(accountset::ConnectionText(file));
@@ -76,13 +105,10 @@ std::string Scalar(ado::Connection& c, const std::string& sql) {
 }
 
 std::string TableCounts(ado::Connection& c) {
-    auto names = c.Execute("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name");
+    std::vector<std::string> names = c.Session().TableNames();
+    std::sort(names.begin(), names.end());
     std::string r;
-    while (!names->Eof()) {
-        const std::string t = names->Value(0).Str();
-        r += t + "=" + Scalar(c, "SELECT COUNT(*) FROM [" + t + "]") + ";";
-        names->MoveNext();
-    }
+    for (const std::string& t : names) r += t + "=" + Scalar(c, "SELECT COUNT(*) FROM [" + t + "]") + ";";
     return r;
 }
 

@@ -15,6 +15,10 @@ using com::Variant;
 
 // The demo account set of the test program, made once.
 const std::string& DemoFile();
+// A connection to the demo account set the tests run on: the file, or, built
+// with QEL_TEST_SERVER_SET, the same account set made for the same day in a
+// database of the suite's PostgreSQL cluster.
+com::Ptr<ado::Connection> OpenDemo();
 // A new account set with the schema and static rows only.
 std::string SmallFile(const std::string& name);
 com::Ptr<ado::Connection> Open(const std::string& file);

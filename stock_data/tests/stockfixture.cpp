@@ -14,6 +14,9 @@
 #include "platform/com/names.h"
 #include "platform/vb/error.h"
 #include "report_framework/tests/fixtures.h"
+#ifdef QEL_TEST_SERVER_SET
+#include "cmake/testenv/pgtest.h"
+#endif
 
 namespace stocktest {
 
@@ -57,9 +60,27 @@ const std::string& DemoFile() {
     return file;
 }
 
+const std::string& DemoConnection() {
+#ifdef QEL_TEST_SERVER_SET
+    static const std::string text = [] {
+        accountset::RegisterProcedures();
+        qel::test::PgServer server;
+        std::string why;
+        if (!qel::test::TestPgServer(server, why)) vb::Raise(5, "stocktest", why);
+        // Dropped when the program ends.
+        static qel::test::PgDatabase db(server, "stock");
+        accountset::CreateInDatabase(db.ConnectionText());
+        return db.ConnectionText();
+    }();
+#else
+    static const std::string text = accountset::ConnectionText(DemoFile());
+#endif
+    return text;
+}
+
 std::string Props(int userID, const std::string& userName) {
     outside::LoginProps p;
-    p.connection = accountset::ConnectionText(DemoFile());
+    p.connection = DemoConnection();
     p.userName = userName;
     p.userID = userID;
     return outside::BuildPropsString(p);
@@ -100,7 +121,7 @@ trellis::Dictionary& Session::Environment() { return *d_->env; }
 
 com::Ptr<ado::Connection> Session::Db() {
     auto cn = com::New<ado::Connection>();
-    cn->Open(accountset::ConnectionText(DemoFile()));
+    cn->Open(DemoConnection());
     return cn;
 }
 

@@ -16,6 +16,10 @@ namespace stocktest {
 // The demo account set of the test program, made on first use and removed
 // when the program ends.
 const std::string& DemoFile();
+// The connection text of the account set the tests run on: the demo file,
+// or, built with QEL_TEST_SERVER_SET, the same account set made in a
+// database of the suite's PostgreSQL cluster.
+const std::string& DemoConnection();
 // The login property string of the demo account set for a user.
 std::string Props(int userID, const std::string& userName);
 std::string AdminProps();

@@ -7,8 +7,6 @@
 #include <QGuiApplication>
 #include <QString>
 
-#include <sqlite3.h>
-
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -17,27 +15,23 @@
 
 #include "accountset/accountset.h"
 #include "console/page/pictures.h"
+#include "platform/ado/ado.h"
 #include "platform/vb/error.h"
 
 namespace {
 
-std::string Text(sqlite3_stmt* st, int col) {
-    const unsigned char* t = sqlite3_column_text(st, col);
-    return t ? reinterpret_cast<const char*>(t) : "";
+// Each row of a statement on the scripts' own database, by the data layer.
+void EachRow(ado::Connection& cn, const char* sql, const std::function<void(ado::Recordset&)>& row) {
+    for (auto rs = cn.Execute(sql); !rs->Eof(); rs->MoveNext()) row(*rs);
 }
 
-void EachRow(sqlite3* db, const char* sql, const std::function<void(sqlite3_stmt*)>& row) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
-        vb::Raise(5, "pagepictures", sqlite3_errmsg(db));
-    while (sqlite3_step(st) == SQLITE_ROW) row(st);
-    sqlite3_finalize(st);
-}
+std::string Text(ado::Recordset& rs, int col) { return rs.Value(col).Str(); }
+int Int(ado::Recordset& rs, int col) { return rs.Value(col).IsNull() ? 0 : int(rs.Value(col).ToLong()); }
 
 QString Html(const std::string& s) { return QString::fromStdString(s).toHtmlEscaped(); }
 
 // A remark page for each remark row: the module's business flow in order.
-void WriteRemarks(sqlite3* db, const QString& folder) {
+void WriteRemarks(ado::Connection& db, const QString& folder) {
     if (!QDir().mkpath(folder)) vb::Raise(75, "pagepictures", "无法建立文件夹：" + folder.toStdString());
     struct Remark {
         std::string key, caption, module;
@@ -48,15 +42,15 @@ void WriteRemarks(sqlite3* db, const QString& folder) {
             "SELECT m.FModuleID, f.FName, f.FCaption, s.FCaption FROM t_MF_ModuleFunc m "
             "JOIN t_MF_FuncInfo f ON f.FFuncID = m.FFuncID "
             "LEFT JOIN t_MF_SubModule s ON s.FModuleID = m.FModuleID AND s.FAppType = m.FAppType "
-            "WHERE m.FShowArea = 3 AND m.FAppType = 2 AND ifnull(f.FName, '') <> ''",
-            [&](sqlite3_stmt* st) {
-                remarks[sqlite3_column_int(st, 0)] = Remark{Text(st, 1), Text(st, 2), Text(st, 3), {}};
+            "WHERE m.FShowArea = 3 AND m.FAppType = 2 AND ISNULL(f.FName, '') <> ''",
+            [&](ado::Recordset& st) {
+                remarks[Int(st, 0)] = Remark{Text(st, 1), Text(st, 2), Text(st, 3), {}};
             });
     EachRow(db,
             "SELECT m.FModuleID, f.FCaption FROM t_MF_ModuleFunc m JOIN t_MF_FuncInfo f ON f.FFuncID = m.FFuncID "
             "WHERE m.FShowArea = 1 AND m.FAppType = 2 ORDER BY m.FModuleID, m.FIndex",
-            [&](sqlite3_stmt* st) {
-                auto it = remarks.find(sqlite3_column_int(st, 0));
+            [&](ado::Recordset& st) {
+                auto it = remarks.find(Int(st, 0));
                 if (it != remarks.end()) it->second.steps.push_back(Text(st, 1));
             });
     for (const auto& [module, r] : remarks) {
@@ -79,26 +73,25 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: pagepictures <program folder>...\n");
         return 2;
     }
-    sqlite3* db = nullptr;
     try {
-        if (sqlite3_open(":memory:", &db) != SQLITE_OK) vb::Raise(5, "pagepictures", "sqlite");
-        accountset::RunScripts(db);
+        // The scripts' function tables, in a database of the tool's own.
+        auto db = com::New<ado::Connection>();
+        db->Open("Provider=SQLite;Data Source=:memory:");
+        accountset::RunScripts(*db);
         std::vector<console::page::IconName> modules, functions;
-        EachRow(db, "SELECT FIconName, FCaption, FModuleID FROM t_MF_SubModule WHERE ifnull(FIconName, '') <> ''",
-                [&](sqlite3_stmt* st) { modules.push_back({Text(st, 0), Text(st, 1), sqlite3_column_int(st, 2)}); });
-        EachRow(db,
-                "SELECT f.FImage, f.FCaption, ifnull((SELECT min(m.FModuleID) FROM t_MF_ModuleFunc m "
-                "WHERE m.FFuncID = f.FFuncID), 0) FROM t_MF_FuncInfo f WHERE ifnull(f.FImage, '') <> ''",
-                [&](sqlite3_stmt* st) { functions.push_back({Text(st, 0), Text(st, 1), sqlite3_column_int(st, 2)}); });
+        EachRow(*db, "SELECT FIconName, FCaption, FModuleID FROM t_MF_SubModule WHERE ISNULL(FIconName, '') <> ''",
+                [&](ado::Recordset& st) { modules.push_back({Text(st, 0), Text(st, 1), Int(st, 2)}); });
+        EachRow(*db,
+                "SELECT f.FImage, f.FCaption, ISNULL((SELECT MIN(m.FModuleID) FROM t_MF_ModuleFunc m "
+                "WHERE m.FFuncID = f.FFuncID), 0) FROM t_MF_FuncInfo f WHERE ISNULL(f.FImage, '') <> ''",
+                [&](ado::Recordset& st) { functions.push_back({Text(st, 0), Text(st, 1), Int(st, 2)}); });
         for (int i = 1; i < argc; ++i) {
             console::page::WritePictureFiles(argv[i], modules, functions);
-            WriteRemarks(db, QString::fromLocal8Bit(argv[i]) + "/Remark/");
+            WriteRemarks(*db, QString::fromLocal8Bit(argv[i]) + "/Remark/");
         }
     } catch (const vb::Error& e) {
         std::fprintf(stderr, "pagepictures: %s\n", e.Description().c_str());
-        sqlite3_close(db);
         return 1;
     }
-    sqlite3_close(db);
     return 0;
 }

@@ -107,7 +107,7 @@ TEST_F(PurchaseReports, OrderLinesReceiveWhatTheirReceiptsBrought) {
     const double received = Scalar(
         session, "SELECT SUM(re.FQty) FROM t_cc_stockbill rb JOIN t_cc_stockbillentry re ON re.FInterID = rb.FInterID "
                  "JOIN t_cc_stockbill ob ON ob.FInterID = rb.FSourceInterID WHERE rb.FClassTypeID = 1020002 "
-                 "AND re.FSourceEntryID > 0 AND date(ob.FDate) BETWEEN '" + bdate + "' AND '" + edate + "'");
+                 "AND re.FSourceEntryID > 0 AND ob.FDate >= '" + bdate + "' AND ob.FDate < '" + Day(1) + "'");
     EXPECT_NEAR(Sum(rs, "FStockInQty"), received, 0.001);
     EXPECT_NEAR(Sum(rs, "FShowQty") - Sum(rs, "FStockInQty"), Sum(rs, "FUnStockInQty"), 0.001);
     EXPECT_GT(Sum(rs, "FUnStockInQty"), 0);   // some orders are partly received

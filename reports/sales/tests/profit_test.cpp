@@ -38,12 +38,12 @@ using stocktest::Strings;
 namespace {
 
 // The sales of the last sixty days: wholesale less returns, and the tills.
-constexpr const char* kWholesaleAmount =
-    "SELECT SUM(CASE WHEN b.FClassTypeID = 1030003 THEN -e.FAmount ELSE e.FAmount END) FROM t_cc_stockbill b "
-    "JOIN t_cc_stockbillentry e ON e.FInterID = b.FInterID WHERE b.FClassTypeID IN (1030002, 1030003) "
-    "AND b.FDate >= date('now', 'localtime', '-60 days')";
-constexpr const char* kTillAmount =
-    "SELECT SUM(FAmount) FROM t_POS_Salelist WHERE FOperDate >= date('now', 'localtime', '-60 days')";
+std::string WholesaleAmount() {
+    return "SELECT SUM(CASE WHEN b.FClassTypeID = 1030003 THEN -e.FAmount ELSE e.FAmount END) FROM t_cc_stockbill b "
+           "JOIN t_cc_stockbillentry e ON e.FInterID = b.FInterID WHERE b.FClassTypeID IN (1030002, 1030003) "
+           "AND b.FDate >= '" + stocktest::Day(-60) + "'";
+}
+std::string TillAmount() { return "SELECT SUM(FAmount) FROM t_POS_Salelist WHERE FOperDate >= '" + stocktest::Day(-60) + "'"; }
 
 class SalesProfit : public ::testing::Test {
 protected:
@@ -96,7 +96,7 @@ TEST_F(SalesProfit, GrossProfitColumnsByBreakdownAtHeadOfficeAndBranch) {
 }
 
 TEST_F(SalesProfit, GrossProfitAddsUpOverWholesaleAndTills) {
-    const double wholesale = Scalar(session, kWholesaleAmount), till = Scalar(session, kTillAmount);
+    const double wholesale = Scalar(session, WholesaleAmount()), till = Scalar(session, TillAmount());
     ASSERT_GT(wholesale, 0);
     ASSERT_GT(till, 0);
     struct Case { int include; double amount; };
@@ -177,7 +177,7 @@ TEST_F(SalesProfit, RankingColumnsAndChartByRankAtHeadOfficeAndBranch) {
 }
 
 TEST_F(SalesProfit, RankingSharesAndTotalRowAddUp) {
-    const double wholesale = Scalar(session, kWholesaleAmount), till = Scalar(session, kTillAmount);
+    const double wholesale = Scalar(session, WholesaleAmount()), till = Scalar(session, TillAmount());
     for (int rank : {0, 3, 4, 8}) {
         Variant rs = com::Get(RunSales(10304, {{"BDate", Day(-60)}, {"EDate", Day()}, {"Rank", rank}, {"Source", 0}}), "rs");
         double amount = 0, share = 0, qtyShare = 0, totalAmount = 0, totalProfit = 0, profit = 0;
@@ -210,8 +210,8 @@ TEST_F(SalesProfit, RankingSharesAndTotalRowAddUp) {
     const std::string item = Str(retailtest::Field(rs, "FItemNum"));
     const double top = retailtest::Field(rs, "FAmount").ToDouble();
     const std::string id = "(SELECT FItemID FROM t_ICItem WHERE FNumber = '" + item + "')";
-    const double own = Scalar(session, std::string(kWholesaleAmount) + " AND e.FItemID = " + id) +
-                       Scalar(session, std::string(kTillAmount) + " AND FItemID = " + id);
+    const double own = Scalar(session, WholesaleAmount() + " AND e.FItemID = " + id) +
+                       Scalar(session, TillAmount() + " AND FItemID = " + id);
     EXPECT_NEAR(top, own, 0.05);
 }
 

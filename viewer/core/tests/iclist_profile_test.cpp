@@ -313,6 +313,7 @@ TEST_F(ICListProfile, DecimalsAndAFailedWriteKeepsTheOldRow) {
     EXPECT_FALSE(other.list->UnShowZero);
     EXPECT_EQ(other.list->m_NumWarnBound, 1);
 
+#ifndef QEL_TEST_SERVER_SET   // (a trigger in the file's own SQL)
     // The database refuses the insert: the delete goes back with it.
     auto cn = Db();
     ASSERT_EQ(sqlite3_exec(cn->Db(),
@@ -324,6 +325,7 @@ TEST_F(ICListProfile, DecimalsAndAFailedWriteKeepsTheOldRow) {
     other.list->SaveDecimal(5, 5);
     EXPECT_EQ(Stored(1302, kUserA, "0__SumDecimal"), saved);
     sqlite3_exec(cn->Db(), "DROP TRIGGER refuse_nine;", nullptr, nullptr, nullptr);
+#endif
 }
 
 TEST(ICListProfileReader, KeysMatchOnlyWhereAnItemStarts) {

@@ -7,6 +7,11 @@
 #include <filesystem>
 
 #include "accountset/accountset.h"
+#ifdef QEL_TEST_SERVER_SET
+#include <stdexcept>
+
+#include "cmake/testenv/pgtest.h"
+#endif
 #include "platform/ui/grid/grid_state.h"
 #include "viewer/core/viewerstate.h"
 
@@ -38,7 +43,27 @@ const std::string& AccountSetFile() {
     return file;
 }
 
-std::string ConnectionText() { return accountset::ConnectionText(AccountSetFile()); }
+std::string ConnectionText() {
+#ifdef QEL_TEST_SERVER_SET
+    // Built so, the account set is the scripts' tables in a database of the
+    // suite's PostgreSQL cluster, dropped when the program ends.
+    static const std::string text = [] {
+        qel::test::PgServer server;
+        std::string why;
+        if (!qel::test::TestPgServer(server, why)) throw std::runtime_error(why);
+        static qel::test::PgDatabase db(server, "viewer");
+        auto cn = com::New<ado::Connection>();
+        cn->Open(db.ConnectionText());
+        cn->BeginTrans();
+        accountset::RunScripts(*cn);
+        cn->CommitTrans();
+        return db.ConnectionText();
+    }();
+    return text;
+#else
+    return accountset::ConnectionText(AccountSetFile());
+#endif
+}
 
 std::string Props(int userID, const std::string& productID) {
     return "ConnectString={" + ConnectionText() + "};UserName=user" + std::to_string(userID) +

@@ -62,7 +62,7 @@ using console::test::Demo;
 // The function row as the console's menus hand it to the runner.
 com::Ptr<trellis::Dictionary> FunctionRow(const char* param) {
     auto cn = com::New<ado::Connection>();
-    cn->Open(accountset::ConnectionText(Demo().file));
+    cn->Open(Demo().connection);
     auto rs = ado::Query(*cn,
                          "SELECT FClassName, FClassParam, FDetailFuncID, FFuncName, FFuncType, FCanRunInInit, "
                          "FHelpTitle FROM t_MF_FuncInfo WHERE FClassParam = ?",
@@ -158,6 +158,17 @@ TEST_F(ConsoleToViewer, StockQueryOpensInTheReportWindow) {
 TEST_F(ConsoleToViewer, OpeningAReportWritesNothing) {
     // A format deleted and written again has a new row id.
     auto formats = [] {
+#ifdef QEL_TEST_SERVER_SET
+        // A server's rows have no row id to show: every row as it stands.
+        auto cn = com::New<ado::Connection>();
+        cn->Open(Demo().connection);
+        std::string rows;
+        for (auto rs = cn->Execute("SELECT FRptID, FSection, FUserID, FProfile FROM ICReportFormat "
+                                   "ORDER BY FRptID, FUserID, FSection");
+             !rs->Eof(); rs->MoveNext())
+            for (int i = 0; i < 4; ++i) rows += rs->Value(i).Str("<null>") + "|";
+        return rows;
+#endif
         sqlite3* db = nullptr;
         std::string v;
         sqlite3_stmt* st = nullptr;
@@ -534,7 +545,7 @@ protected:
     // them.
     static std::vector<std::string> NegativeAmounts() {
         auto cn = com::New<ado::Connection>();
-        cn->Open(accountset::ConnectionText(Demo().file));
+        cn->Open(Demo().connection);
         auto rs = ado::Query(*cn,
                              "SELECT SUM(s.FAmount) FROM t_cc_stock s JOIN t_ICItem i ON i.FItemID = s.FItemID "
                              "WHERE i.FSaleFlag <> 3 AND ISNULL(i.FSaleWay, '') <> 'D' GROUP BY i.FNumber "
@@ -800,7 +811,7 @@ int64_t Hundredths(const QString& shown) {
 // in the order of the ratios' values.
 TEST_F(ReportFigures, ACustomReportOrderedByARatioOfTwoAmountsShowsItsLinesInThatOrder) {
     auto cn = com::New<ado::Connection>();
-    cn->Open(accountset::ConnectionText(Demo().file));
+    cn->Open(Demo().connection);
     // The goods move report's SQL and columns, put back afterwards.
     const std::string key = "N'QEL_GOODSMOVE'";
     ado::Exec(*cn, "SELECT * INTO #sql FROM T_RepSql WHERE FRepKey = " + key, {});

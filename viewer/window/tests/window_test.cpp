@@ -142,6 +142,9 @@ TEST_F(WindowTest, OpeningAReportWritesNothing) {
 // On a set that can only be read the report opens without a word; a change
 // of its layout says, in a titled box, why it is not kept, naming no path.
 TEST_F(WindowTest, OnAReadOnlySetOpeningSaysNothingAndASaveSaysWhy) {
+#ifdef QEL_TEST_SERVER_SET
+    GTEST_SKIP() << "a file that can only be read: no server set is one";
+#endif
     namespace fs = std::filesystem;
     const std::string copy = (fs::path(stocktest::DemoFile()).parent_path() / "readonly-window.db").string();
     fs::remove(copy);

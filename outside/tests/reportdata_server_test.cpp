@@ -1,0 +1,161 @@
+// The area reports' data servers and the stock reports' data object on an
+// account set in a database of the suite's PostgreSQL cluster give the very
+// rows they give on a file made for the same scale and day: each report with
+// the filter its form hands over, read through the record set it returns.
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QTemporaryDir>
+
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "accountset/accountset.h"
+#include "cmake/testenv/pgtest.h"
+#include "outside/common/appcontext.h"
+#include "outside/common/props.h"
+#include "platform/ado/ado.h"
+#include "platform/com/factory.h"
+#include "platform/trellis/dictionary.h"
+#include "platform/vb/dates.h"
+#include "report_framework/tests/fixtures.h"
+
+namespace {
+
+using vb::Variant;
+using Entries = std::vector<std::pair<std::string, Variant>>;
+
+constexpr const char* kRetail = "QELMRetailRpt.GLData";
+constexpr const char* kSales = "QELMSaleRpt.GLData";
+constexpr const char* kMember = "QELMVipRpt.GLData";
+constexpr const char* kPurchase = "QELMPurchaseRpt.GLData";
+constexpr const char* kStock = "QELMStockRpt.GLData";
+
+// The day both sets are made for: well before any day the suite runs on, so
+// that the demo's "now" is that day's evening for both creations.
+QDate MadeFor() { return QDate::currentDate().addDays(-400); }
+std::string Day(int offset) { return MadeFor().addDays(offset).toString("yyyy-MM-dd").toStdString(); }
+Variant Picked(int offset) { return Variant(vb::DateTime{double(QDate(1899, 12, 30).daysTo(MadeFor().addDays(offset)))}); }
+
+// The last 30 days as the forms hand them over: date pickers' values, days'
+// texts, or minutes.
+Entries Pickers() { return {{"BDate", Picked(-29)}, {"EDate", Picked(0)}}; }
+Entries Days() { return {{"BDate", Day(-29)}, {"EDate", Day(0)}}; }
+Entries Minutes() { return {{"BDate", Day(-29) + " 00:00:00"}, {"EDate", Day(0) + " 23:59:59"}}; }
+Entries With(Entries e, const Entries& more) {
+    e.insert(e.end(), more.begin(), more.end());
+    return e;
+}
+
+struct Case {
+    const char* name;
+    const char* progID;
+    int rptID;
+    Entries filter;
+};
+
+std::vector<Case> Cases() {
+    return {
+        {"10818_Collections", kRetail, 10818, Days()},
+        {"10304_SalesRanking", kSales, 10304, With(Pickers(), {{"Rank", 0}, {"Level", 1}, {"Source", 0}})},
+        {"10803_RetailSummary", kRetail, 10803, With(Pickers(), {{"GroupBy", 0}, {"ClassLevel", 1}, {"SumOnly", 0}})},
+        {"10211_PurchaseOrders", kPurchase, 10211, With(Pickers(), {{"MultiLevel", 0}})},
+        {"10303_GrossProfit", kSales, 10303, With(Days(), {{"LevelBase", 1}, {"DisLevel", 1}, {"InCludeData", 0}})},
+        {"10801_RetailFlow", kRetail, 10801, Minutes()},
+        {"10802_CashierFlow", kRetail, 10802, Minutes()},
+        {"10804_CashierSummary", kRetail, 10804, With(Pickers(), {{"GroupBy", 0}, {"ShowByDay", 0}})},
+        {"10805_Commission", kRetail, 10805, With(Days(), {{"DisSumOnly", 0}, {"GroupBy", 0}})},
+        {"10808_Promotions", kRetail, 10808, With(Pickers(), {{"ByLevel", 1}, {"Groupby", 1}, {"SumOnly", 0}})},
+        {"10809_CashierDiscounts", kRetail, 10809, With(Pickers(), {{"SumOnly", 0}})},
+        {"10809_CashierDiscountSums", kRetail, 10809, With(Pickers(), {{"SumOnly", 1}})},
+        {"10601_Transfers", kRetail, 10601, With(Pickers(), {{"disstatus", 0}})},
+        {"10301_SaleOrders", kSales, 10301, With(Pickers(), {{"MultiLevel", 0}})},
+        {"10302_SaleBills", kSales, 10302, With(Pickers(), {{"MultiLevel", 0}})},
+        {"10503_Receivables", kSales, 10503, With(Days(), {{"ByLevel", 0}})},
+        {"10504_ReceivableBalance", kSales, 10504, With(Days(), {{"IncludeCheckbill", 1}})},
+        {"10505_AccountFlow", kSales, 10505, Pickers()},
+        {"10507_FundFlow", kSales, 10507, Pickers()},
+        {"10901_CardChanges", kMember, 10901, {{"Year", Day(0)}, {"Month", MadeFor().month()}}},
+        {"10902_MemberSpending", kMember, 10902, {{"BDate", Day(-29) + " 00:00:00"}, {"EDate", Picked(1)}, {"GroupBy", 0}}},
+        {"10903_MemberLines", kMember, 10903, Minutes()},
+        {"10904_Gifts", kMember, 10904, With(Minutes(), {{"GroupBy", 0}})},
+        {"10905_TopUps", kMember, 10905, With(Minutes(), {{"GroupBy", 0}})},
+        {"10212_PurchaseBills", kPurchase, 10212, With(Pickers(), {{"MultiLevel", 0}})},
+        {"10501_Payables", kPurchase, 10501, With(Days(), {{"ByLevel", 0}})},
+        {"10506_PayableBalance", kPurchase, 10506, Days()},
+        {"302_Stock", kStock, 302, {{"Stock", 1}, {"ByStock", 1}, {"ByBranch", 1}, {"RptID", 302}}},
+        {"304_ShelfLife", kStock, 304, {{"Date", 30}, {"ByStock", 1}, {"RptID", 304}}},
+        {"10412_MoveSummary", kStock, 10412, With(Days(), {{"LevelBase", 4}, {"BranchID", 90}, {"RptID", 10412}})},
+        {"10413_MoveDetail", kStock, 10413,
+         With(Days(), {{"BItemNumber", "0101001"}, {"EItemNumber", "0102005"}, {"BranchID", 90}, {"RptID", 10413}})},
+    };
+}
+
+// The rows as each value's type and text, in the order the report gives them.
+struct Rows {
+    std::vector<std::string> columns;
+    std::vector<std::vector<std::string>> rows;
+};
+
+Rows Read(const Case& c, const std::string& connection) {
+    outside::LoginProps p;
+    p.connection = connection;
+    p.userName = "administrator";
+    p.userID = accountset::kAdminUserId;
+    const std::string props = outside::BuildPropsString(p);
+    outside::AppContextHolder::Instance()->NewContext(props);
+    Variant server(com::CreateObject(c.progID));
+    com::Let(server, "RptID", c.rptID);
+    auto dict = trellis::Dictionary::New();
+    for (const auto& [k, v] : c.filter) dict->Set(k, v);
+    Variant filter(dict);
+    const Variant result = com::Call(server, "GetRptData", props, com::ByRef(filter));
+    com::Ptr<ado::Recordset> rs = com::QueryInterface<ado::Recordset>(result);
+    Rows out;
+    if (!rs) return out;
+    for (int i = 0; i < rs->FieldCount(); ++i) out.columns.push_back(rs->Fields()->Item(i)->Name());
+    for (; !rs->Eof(); rs->MoveNext()) {
+        std::vector<std::string> row;
+        for (int i = 0; i < rs->FieldCount(); ++i) {
+            const Variant& v = rs->Value(i);
+            row.push_back(std::to_string(int(v.Type())) + ":" + (v.IsNull() ? "NULL" : v.ToString()));
+        }
+        out.rows.push_back(std::move(row));
+    }
+    outside::AppContextHolder::Instance()->ReleaseContext();
+    return out;
+}
+
+TEST(ServerReports, EveryAreaGivesTheRowsOfAFileMadeForTheSameDay) {
+    QEL_PG_DATABASE_OR_SKIP(db, "areas");
+    QTemporaryDir dir;
+    const std::string file = (dir.path() + "/file.db").toStdString();
+    accountset::CreateOptions options;
+    options.today = Day(0);
+    accountset::Create(file, options);
+    accountset::CreateInDatabase(db.ConnectionText(), options);
+    accountset::RegisterProcedures();
+    // The console's environment, as the stock reports' data object reads it: the head office.
+    rfwtest::PublishedEnvironment env;
+    env->Set("AppType", 2);
+    env->Set("ISBranch", false);
+
+    size_t rows = 0;
+    for (const Case& c : Cases()) {
+        SCOPED_TRACE(c.name);
+        Rows a, b;
+        ASSERT_NO_THROW(a = Read(c, accountset::ConnectionText(file)));
+        ASSERT_NO_THROW(b = Read(c, db.ConnectionText()));
+        ASSERT_FALSE(a.columns.empty());
+        ASSERT_EQ(b.columns, a.columns);
+        EXPECT_GE(a.rows.size(), 1u);
+        ASSERT_EQ(b.rows.size(), a.rows.size());
+        for (size_t i = 0; i < a.rows.size(); ++i) EXPECT_EQ(b.rows[i], a.rows[i]) << "row " << i;
+        rows += a.rows.size();
+    }
+    EXPECT_GT(rows, 1000u);
+}
+
+}  // namespace
