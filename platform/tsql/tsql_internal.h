@@ -545,6 +545,8 @@ std::string CheckConflict(const std::string& kind, const std::string& name);
 std::vector<TableConstraint> KeptConstraints(const Stmt& st);
 // Why an ALTER TABLE ... ADD is refused for a constraint it adds ("" if not).
 std::string AddedConstraintRefused(const Stmt& st);
+// The name of a key added to a table by ALTER TABLE: its own, or PK_/UQ_ and the table's.
+std::string AddedKeyName(const TableConstraint& k, const std::string& table);
 // The object id the adapter gives a table, view or procedure name.
 int32_t ObjectIdOf(std::string_view name);
 // A declared column type's figures in the catalog views: its type code

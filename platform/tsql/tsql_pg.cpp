@@ -108,12 +108,13 @@ const char* const kLibrary[] = {
     "PARALLEL SAFE AS $$ SELECT (date_trunc('second', t) + round(extract(microseconds FROM t)::numeric % 1000000 "
     "* 0.0003) / 300 * interval '1 second')::timestamp(3) $$",
     // The catalog views T-SQL's scripts test for objects with, over the
-    // database's own schema (and the session's temporary tables).
+    // database's own schema (a session's temporary tables are not the
+    // database's objects; syscolumns still describes them).
     "CREATE OR REPLACE VIEW tsql.sysobjects AS SELECT c.oid::int AS id, c.relname::varchar(128) COLLATE tsql.ci_as AS name, "
     "(CASE c.relkind WHEN 'v' THEN 'V' ELSE 'U' END)::varchar(2) AS xtype, "
     "(CASE c.relkind WHEN 'v' THEN 'V' ELSE 'U' END)::varchar(2) AS type, 1 AS uid, 0 AS parent_obj, "
     "NULL::timestamp(3) AS crdate FROM pg_class c WHERE c.relkind IN ('r', 'v', 'p') "
-    "AND (c.relnamespace = current_schema()::regnamespace OR c.relnamespace = pg_my_temp_schema())",
+    "AND c.relnamespace = current_schema()::regnamespace",
     // (A wide text column is marked so in its comment: the server's texts are all wide.)
     "CREATE OR REPLACE VIEW tsql.syscolumns AS SELECT a.attrelid::int AS id, a.attname::varchar(128) COLLATE tsql.ci_as AS name, "
     "a.attnum::smallint AS colid, (CASE t.typname WHEN 'int4' THEN 56 WHEN 'int2' THEN 52 WHEN 'int8' THEN 127 "
@@ -172,6 +173,10 @@ const char* const kLibrary[] = {
     "'Conversion failed when converting from a character string to uniqueidentifier.', ''::varchar(36)) END $$",
     "CREATE OR REPLACE FUNCTION tsql.blank_as(t text, d text) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
     "$$ SELECT CASE WHEN btrim(t) = '' THEN d ELSE t END $$",
+    // A text as money: a number, or T-SQL's error for money.
+    "CREATE OR REPLACE FUNCTION tsql.money_of(t text) RETURNS numeric LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS "
+    "$$ BEGIN RETURN t::numeric; EXCEPTION WHEN invalid_text_representation THEN RETURN tsql.error(235, "
+    "'Cannot convert a char value to money. The char value has incorrect syntax.', NULL::numeric); END $$",
     // A text as a bit: true, false or a number (not 0: 1).
     "CREATE OR REPLACE FUNCTION tsql.bit_of(t text) RETURNS smallint LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
     "$$ SELECT CASE WHEN upper(btrim(t)) = 'TRUE' THEN 1 WHEN upper(btrim(t)) = 'FALSE' THEN 0 "
@@ -328,15 +333,20 @@ std::string PgText(std::string_view text) {
 // is a space to the rule). The one place the server drops them: =, <, IN,
 // joins, GROUP BY, DISTINCT, ORDER BY and text indexes all go through it.
 std::string Trimmed(const std::string& sql) { return "rtrim(" + sql + ", ' \u3000')"; }
-// Also the letters the rule reads as their written-out forms where the
-// server's collation tells them apart (sharp s, the ligatures æ and œ).
-std::string TextKey(const std::string& sql) {
+// The letters the rule reads as their written-out forms where the server's
+// collation tells them apart (sharp s, the ligatures æ and œ), written out.
+std::string WrittenOut(const std::string& sql) {
     std::string folded = "(" + sql + ") COLLATE \"C\"";
     for (const auto& [from, to] : std::initializer_list<std::pair<const char*, const char*>>{
              {"ß", "ss"}, {"ẞ", "SS"}, {"æ", "ae"}, {"Æ", "AE"}, {"œ", "oe"}, {"Œ", "OE"}})
         folded = "replace(" + folded + ", '" + from + "', '" + to + "')";
-    return Trimmed("(" + folded + " COLLATE tsql.ci_as)");
+    return folded;
 }
+std::string TextKey(const std::string& sql) { return Trimmed("(" + WrittenOut(sql) + " COLLATE tsql.ci_as)"); }
+// A text as LIKE matches it, the pattern too: folded as the rule compares,
+// its letters written out and composed (a ligature and a letter with a
+// combining accent are the letters the rule reads).
+std::string LikeFolded(const std::string& sql) { return "tsql.fold(normalize(" + WrittenOut(sql) + ", NFKC))"; }
 
 // A text as the rule tells texts apart in a set (DISTINCT, UNION, COUNT
 // DISTINCT): its key under the rule, whatever rule it came with (one given
@@ -2096,6 +2106,7 @@ std::string Writer::Cast(const std::string& given, const SType& from, const STyp
     // A blank text is 0 as an integer or a float, 1900-01-01 as a date-time.
     // (A date-time's text is read below.)
     if (from.ty == Ty::Text && (to.ty == Ty::Int || to.ty == Ty::Float)) sql = "tsql.blank_as(" + sql + ", '0')";
+    if (from.ty == Ty::Text && to.ty == Ty::Money) sql = "tsql.money_of(" + sql + ")";
     const std::string small = to.ty == Ty::Int ? BaseName(to.name) : std::string();
     if ((small == "tinyint" || small == "smallint") && from.ty == Ty::Text)
         return "tsql.narrow((" + sql + ")::text, '" + small + "')::" + PgType(to);
@@ -2471,10 +2482,12 @@ std::string Writer::Expr_(const Expr& e, SType& t) {
             return Cast("to_char(" + a + ", " + PgText(it->second) + ")", Simple(Ty::Text, "varchar"), t);
         }
         if (from.ty == Ty::Num && t.ty == Ty::Num && t.prec > 0 && t.prec - t.scale < from.prec - from.scale &&
-            (e.a[0].k == EK::Num || e.a[0].k == EK::Column || e.a[0].k == EK::Var || e.a[0].k == EK::Param))
+            (e.a[0].k == EK::Num || e.a[0].k == EK::Column || e.a[0].k == EK::Var || e.a[0].k == EK::Param ||
+             e.a[0].k == EK::Binary))
             // A value given fewer whole digits than it has is refused in T-SQL's words for a cast of a
-            // decimal (only where the digits shrink, and of a value read as it is: an expression's
-            // overflow is the server's own, the same error in the words for an expression).
+            // decimal (only where the digits shrink, and of a value read as it is or a step's answer:
+            // another expression's overflow is the server's own, the same error in the words for an
+            // expression).
             return "CAST(tsql.decimal_fit(" + a + ", " + std::to_string(t.prec) + ", " + std::to_string(t.scale) + ") AS " +
                    PgType(t) + ")";
         return Cast(a, from, t);
@@ -2577,9 +2590,9 @@ std::string Writer::Expr_(const Expr& e, SType& t) {
             padded = padded && NonUnicodeText(e.a[2], et);
         }
         // (Padded: the match expression may end in spaces the pattern lacks.)
-        std::string regex = "tsql.like_regex(tsql.fold(" + pat + "), " + esc + ")";
+        std::string regex = "tsql.like_regex(" + LikeFolded(pat) + ", " + esc + ")";
         if (padded) regex = "(left(" + regex + ", -1) || ' *$')";
-        const std::string sql = "(tsql.fold(" + x + ") COLLATE \"C\" ~ " + regex + ")";
+        const std::string sql = "(" + LikeFolded(x) + " COLLATE \"C\" ~ " + regex + ")";
         return e.neg ? "(NOT " + sql + ")" : sql;
     }
     case EK::Exists: {
@@ -3173,14 +3186,15 @@ std::string Writer::Catalog(const TableSchema& view, bool info) {
         return "SELECT s.name" + text + " AS name, s.id AS schema_id, s.id AS principal_id FROM (VALUES ('dbo', 1), "
                "('guest', 2), ('INFORMATION_SCHEMA', 3), ('sys', 4)) AS s(name, id)";
     if (n == "indexes")
-        // (The indexes a key or a unique constraint makes for itself are not listed.)
+        // (The indexes a key or a unique constraint of a table's own makes for
+        // itself are not listed; a key added to it later is.)
         return "SELECT i.indrelid::int AS object_id, ic.relname::text" + text + " AS name, (row_number() OVER "
                "(PARTITION BY i.indrelid ORDER BY i.indexrelid) + 1)::int AS index_id, 2::smallint AS type, "
                "'NONCLUSTERED'::text AS type_desc, i.indisunique::int::smallint AS is_unique, 0::smallint AS is_primary_key, "
                "0::smallint AS is_unique_constraint FROM pg_index i JOIN pg_class ic ON ic.oid = i.indexrelid JOIN "
-               "pg_class t ON t.oid = i.indrelid WHERE t.relnamespace = current_schema()::regnamespace AND NOT EXISTS "
-               "(SELECT 1 FROM pg_constraint k WHERE k.conindid = i.indexrelid) AND obj_description(i.indexrelid, 'pg_class') "
-               "IS DISTINCT FROM 'key'";
+               "pg_class t ON t.oid = i.indrelid WHERE t.relnamespace = current_schema()::regnamespace AND (NOT EXISTS "
+               "(SELECT 1 FROM pg_constraint k WHERE k.conindid = i.indexrelid) OR obj_description(i.indexrelid, "
+               "'pg_class') = 'added') AND obj_description(i.indexrelid, 'pg_class') IS DISTINCT FROM 'key'";
     const std::string which = n == "tables" ? " WHERE o.type = 'U'" : n == "views" ? " WHERE o.type = 'V'"
                               : n == "procedures" ? " WHERE o.type = 'P'" : "";
     return "SELECT o.name" + text + " AS name, o.object_id, NULL::int AS principal_id, 1 AS schema_id, 0 AS "
@@ -4286,16 +4300,30 @@ vb::Variant AsDeclared(const vb::Variant& v, const SType& t) {
     }
 }
 
-// A value given to a variable of that type: a text cut to its length and a
-// small integer kept to its range by the server, as CAST does.
+// A value given to a variable of that type is converted as CAST converts it:
+// a text cut to its length, a number kept to its type's range, a date-time
+// rounded to its type's ticks and kept to its range.
 vb::Variant PgSession::Assigned(const Expr& value, const SType& t, const std::string& stmtText) {
     const std::string base = BaseName(t.name);
-    if ((t.ty == Ty::Text && t.len >= 0) || (t.ty == Ty::Int && (base == "tinyint" || base == "smallint"))) {
+    if ((t.ty == Ty::Text && t.len >= 0) || (t.ty == Ty::Int && (base == "tinyint" || base == "smallint")) ||
+        t.ty == Ty::DateTime || t.ty == Ty::Money || t.ty == Ty::Num || t.ty == Ty::Float) {
         Expr cast;
         cast.k = EK::Cast;
         cast.castTo = t;
         if (t.ty == Ty::Text && t.len == 0) cast.castTo.len = 1;   // a varchar declared without a length
         cast.a = {value};
+        if (t.ty == Ty::DateTime) {
+            // (Read back in the form the server reads, to the millisecond.)
+            std::vector<Bound> binds;
+            Writer w(*this, binds);
+            SType ct;
+            const std::string x = w.Expr_(cast, ct);
+            ResultSet rs;
+            std::vector<ColHint> hints(1);
+            hints[0].type = Simple(Ty::Text, "varchar");
+            Run("SELECT to_char(" + x + ", 'YYYY-MM-DD HH24:MI:SS.MS')", binds, &rs, &hints, stmtText);
+            return rs.rows.empty() ? vb::Variant::Null() : AsDeclared(rs.rows[0][0], t);
+        }
         return AsDeclared(Scalar(cast, stmtText), t);
     }
     return AsDeclared(Scalar(value, stmtText, nullptr, &t), t);
@@ -4663,8 +4691,11 @@ PgSession::Flow PgSession::RunStmtOnce(const Stmt& st, const std::string& text, 
             std::vector<std::string> names;
             for (const ServerColumn& c : t->cols) names.push_back(c.name);
             for (const ColumnDef& c : st.coldefs) names.push_back(c.name);
-            for (const TableConstraint& k : st.constraints)
-                actions += (actions.empty() ? "ADD " : ", ADD ") + ConstraintSql(k, names);
+            for (const TableConstraint& k : st.constraints) {
+                TableConstraint named = k;
+                named.name = AddedKeyName(k, t->name);
+                actions += (actions.empty() ? "ADD " : ", ADD ") + ConstraintSql(named, names);
+            }
         } else if (st.word == "DROP") {
             for (const std::string& c : st.dropCols) {
                 const ServerColumn* col = t->Find(c);
@@ -4682,6 +4713,10 @@ PgSession::Flow PgSession::RunStmtOnce(const Stmt& st, const std::string& text, 
             for (const TableConstraint& k : st.constraints)
                 Run("DROP INDEX IF EXISTS " + PgQuote(k.name + "_key"), {}, nullptr, nullptr, stmtText);
         if (st.word == "ADD") MarkWide(table, st.coldefs, stmtText);
+        // A key added to a table is an index of the catalog's, marked 'added'.
+        if (st.word == "ADD")
+            for (const TableConstraint& k : st.constraints)
+                Run("COMMENT ON INDEX " + PgQuote(AddedKeyName(k, table)) + " IS 'added'", {}, nullptr, nullptr, stmtText);
         Forget(table);
         Forget(st.target.back());
         if (st.word == "ADD") KeyTexts(table, stmtText);

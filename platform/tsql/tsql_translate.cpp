@@ -813,6 +813,10 @@ std::string AddedConstraintRefused(const Stmt& st) {
     return {};
 }
 
+std::string AddedKeyName(const TableConstraint& k, const std::string& table) {
+    return k.name.empty() ? (k.kind == "PRIMARY" ? "PK_" : "UQ_") + table : k.name;
+}
+
 bool NumberFunctionType(const std::string& n, const SType& t, SType& out) {
     if (n == "SUM" || n == "AVG") {
         if (t.ty == Ty::Int || t.ty == Ty::Bit) out = BaseName(t.name) == "bigint" ? t : Simple(Ty::Int, "int");
@@ -3816,7 +3820,7 @@ struct Translator::Impl {
             }
             for (const TableConstraint& k : st.constraints) {
                 if (k.kind == "PRIMARY" || k.kind == "UNIQUE") {
-                    std::string ix = k.name.empty() ? (k.kind == "PRIMARY" ? "PK_" : "UQ_") + table : k.name;
+                    const std::string ix = AddedKeyName(k, table);
                     tr.sql.push_back("CREATE UNIQUE INDEX " + std::string(IsTemp(table) ? "temp." : "") +
                                      QuoteIdent(ix) + " ON " + qt + " " + IndexColumnsSql(k.cols));
                 }
