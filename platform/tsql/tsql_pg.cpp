@@ -1321,6 +1321,17 @@ std::string PgSession::KeyMessage(const std::string& constraint, bool referring,
 
 // ---------------------------------------------------------------- reading rows
 
+// A failed result's SQLSTATE, primary message (the whole text when it has
+// none) and detail.
+void ReadFailure(PGresult* r, std::string& state, std::string& message, std::string& detail) {
+    const char* s = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+    const char* primary = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY);
+    const char* d = PQresultErrorField(r, PG_DIAG_MESSAGE_DETAIL);
+    state = s ? s : "";
+    message = primary ? primary : PQresultErrorMessage(r);
+    detail = d ? d : "";
+}
+
 // How a result column's values become a record set's.
 enum class Kind : uint8_t { Long, Integer, Big, Bool, Decimal, Currency, Double, Date, Text, Bytes };
 
@@ -1806,12 +1817,7 @@ int64_t PgSession::Run(const std::string& sql, const std::vector<Bound>& binds, 
             const char* n = PQcmdTuples(r);
             changed = n && *n ? std::strtoll(n, nullptr, 10) : 0;
         } else if (failure.empty()) {
-            const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
-            const char* primary = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY);
-            const char* detail = PQresultErrorField(r, PG_DIAG_MESSAGE_DETAIL);
-            failState = state ? state : "";
-            failure = primary ? primary : PQresultErrorMessage(r);
-            failDetail = detail ? detail : "";
+            ReadFailure(r, failState, failure, failDetail);
             const char* table = PQresultErrorField(r, PG_DIAG_TABLE_NAME);
             failTable = table ? table : "";
             const char* constraint = PQresultErrorField(r, PG_DIAG_CONSTRAINT_NAME);
@@ -1919,12 +1925,7 @@ void PgSession::LoadRows(const std::string& table, const std::vector<std::string
     std::string failure, failState, failDetail;
     auto failed = [&](PGresult* res) {
         if (!failure.empty()) return;
-        const char* state = PQresultErrorField(res, PG_DIAG_SQLSTATE);
-        const char* primary = PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY);
-        const char* detail = PQresultErrorField(res, PG_DIAG_MESSAGE_DETAIL);
-        failState = state ? state : "";
-        failure = primary ? primary : PQresultErrorMessage(res);
-        failDetail = detail ? detail : "";
+        ReadFailure(res, failState, failure, failDetail);
     };
     if (PQresultStatus(r) != PGRES_COPY_IN) failed(r);
     PQclear(r);
