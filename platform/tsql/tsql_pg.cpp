@@ -743,13 +743,10 @@ constexpr const char* kTransactionLost =
 // Dates and numbers as the adapter reads them, whatever the server's
 // defaults: set on every link to the server, the first and any made again.
 void SetSessionDefaults(PGconn* c) {
-    // A kept statement with values is planned for its values each time (a
-    // plan for any dates may be a poor one for a month's); the planner's
-    // compiling of expressions costs more than the adapter's statements of
-    // a report gain from it.
+    // The planner's compiling of expressions costs more than the adapter's
+    // statements of a report gain from it.
     PGresult* r = PQexec(c, "SET DateStyle = 'ISO, YMD'; SET TimeZone = 'UTC'; SET extra_float_digits = 3; "
-                            "SET standard_conforming_strings = on; SET plan_cache_mode = force_custom_plan; "
-                            "SET jit = off");
+                            "SET standard_conforming_strings = on; SET jit = off");
     PQclear(r);
 }
 
@@ -967,7 +964,8 @@ private:
     // The names of the tables' columns by table oid, for a result's columns.
     std::map<Oid, std::pair<std::string, std::map<int, std::string>>> origins_;
     // Statements kept prepared on the link, by their text: a report run
-    // again is neither parsed nor, without values, planned again.
+    // again is not parsed again, and planned again only where the server
+    // finds a plan for its values better than one kept for any.
     std::map<std::string, std::string> prepared_;
     int preparedSerial_ = 0;
     // The name of the statement prepared for sql ("" when it is not kept:
