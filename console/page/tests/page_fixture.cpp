@@ -131,9 +131,9 @@ TestAccountSet NewAccountSet() {
     set.connection = set.database->ConnectionText();
 #else
     static int n = 0;
-    const std::string path = TempDir() + "/acct" + std::to_string(++n) + ".db";
-    std::filesystem::copy_file(Template(), path);
-    set.connection = accountset::ConnectionText(path);
+    set.file = TempDir() + "/acct" + std::to_string(++n) + ".db";
+    std::filesystem::copy_file(Template(), set.file);
+    set.connection = accountset::ConnectionText(set.file);
 #endif
     return set;
 }

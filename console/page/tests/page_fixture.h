@@ -41,6 +41,7 @@ const std::string& TempDir();
 // made once; a server's database goes with the object.
 struct TestAccountSet {
     std::string connection;   // its connection text
+    std::string file;         // its file (none for a set on a server)
 #ifdef QEL_TEST_SERVER_SET
     std::unique_ptr<qel::test::PgDatabase> database;
 #endif
@@ -96,6 +97,7 @@ protected:
 
     TestAccountSet set;
     const std::string& connection = set.connection;
+    const std::string& file = set.file;
     com::Ptr<ado::Connection> cn;
     com::Ptr<trellis::Dictionary> env;
     com::Ptr<TestMain> main;
