@@ -72,18 +72,21 @@ TEST_F(Relogin, ChangeSystemUnloadsTheChildrenKeepsTheMenusAndLogsInAnew) {
 
 #ifdef QEL_TEST_SERVER_SET
 // The sessions of programs on a database of the cluster, as another
-// database's session sees them. A session a program closes ends on the
-// server soon after; waits (ten seconds at most) for the count to come to
-// the one looked for.
-int SessionsOn(const qel::test::PgDatabase& db, const qel::test::PgDatabase& from, int lookedFor) {
-    const std::string sql = "SELECT count(*) FROM pg_stat_activity WHERE backend_type = 'client backend' AND datname = '" +
-                            db.Name() + "'";
+// database's session sees them.
+int SessionsOn(const qel::test::PgDatabase& db, const qel::test::PgDatabase& from) {
+    return std::stoi(from.Value(
+        "SELECT count(*) FROM pg_stat_activity WHERE backend_type = 'client backend' AND datname = '" + db.Name() + "'"));
+}
+
+// A session a program closes ends on the server soon after: the sessions
+// left on the database once they have ended (waited for ten seconds at most).
+int SessionsLeftOn(const qel::test::PgDatabase& db, const qel::test::PgDatabase& from) {
     QElapsedTimer waited;
     waited.start();
-    int n = std::stoi(from.Value(sql));
-    while (n != lookedFor && waited.elapsed() < 10000) {
+    int n = SessionsOn(db, from);
+    while (n > 0 && waited.elapsed() < 10000) {
         ui::test::Process(50);
-        n = std::stoi(from.Value(sql));
+        n = SessionsOn(db, from);
     }
     return n;
 }
@@ -97,7 +100,7 @@ TEST_F(Relogin, ToAnotherSetClosesTheFirst) {
     accountset::CreateInDatabase(second.ConnectionText());
     std::string listedAs, stored;
     const int id = accountset::RegisterServerAccountSet("第二账套", second.ConnectionText(), false, listedAs, stored);
-    ASSERT_GE(SessionsOn(first, second, 1), 1);
+    ASSERT_GE(SessionsOn(first, second), 1);
 #else
 // The files of the process that name the path (the database, its -wal or -shm).
 std::vector<std::string> OpenFilesOf(const std::string& path) {
@@ -146,10 +149,10 @@ TEST_F(Relogin, ToAnotherSetClosesTheFirst) {
     com::Call(Variant(main_), "Bar_ToolClick", Variant(ToolOf("mnuSystem", "ChangeSystem")));
     EXPECT_EQ(Panel("DBName"), "第二账套");
 #ifdef QEL_TEST_SERVER_SET
-    EXPECT_EQ(SessionsOn(first, second, 0), 0);
+    EXPECT_EQ(SessionsLeftOn(first, second), 0);
     // Seen from the first, the second has the console's sessions (and not
     // the one that looks).
-    EXPECT_GE(SessionsOn(second, first, 1), 1);
+    EXPECT_GE(SessionsOn(second, first), 1);
 #else
     EXPECT_EQ(OpenFilesOf(Demo().file), std::vector<std::string>{});
     EXPECT_FALSE(OpenFilesOf(second).empty());
