@@ -2,8 +2,8 @@
 // server, called as the report calls it (its filter, the login's property
 // string, the rows read through the record set it returns), against one
 // statement written by hand for the server that gives the same rows, run on
-// the same server through raw libpq (its rows kept in libpq's result, each
-// value read); beside them the same report on a file account set made for
+// the same server through raw libpq (prepared once, its rows kept in libpq's
+// result, each value read); beside them the same report on a file account set made for
 // the same day and scale. The three are timed in turn in each iteration.
 // Before timing, the report on the server must give the statement's columns,
 // the same number of rows and the same sum of every numeric column, and the
@@ -80,6 +80,7 @@ struct Sets {
     std::unique_ptr<qel::test::PgDatabase> db;
     PGconn* raw = nullptr;
     std::set<Oid> numericTypes;   // the result types whose values are numbers (domains too)
+    std::map<std::string, std::string> prepared;   // each statement prepared once, by its text
 };
 
 Sets& TheSets() {
@@ -109,6 +110,9 @@ Sets& TheSets() {
         for (const auto& [k, v] : s.db->Keywords()) info += k + "='" + v + "' ";
         s.raw = PQconnectdb(info.c_str());
         if (PQstatus(s.raw) != CONNECTION_OK) throw std::runtime_error(PQerrorMessage(s.raw));
+        // The settings the program's own link runs with where they make a
+        // statement faster (no compiling of expressions).
+        PQclear(PQexec(s.raw, "SET jit = off"));
         PGresult* r = PQexec(s.raw,
                              "SELECT oid FROM pg_type WHERE oid IN (20, 21, 23, 700, 701, 1700) OR "
                              "typbasetype IN (20, 21, 23, 700, 701, 1700)");
@@ -128,14 +132,26 @@ void CountLoad(benchmark::State& state) {
 }
 
 // The statement through libpq: $1 the range's first moment, $2 the first
-// moment after it; every value of every row read.
+// moment after it; every value of every row read. It is prepared once, as
+// the program keeps its own statements prepared, and planned as the server
+// chooses (for its values or once for any).
 Tally ReadStatement(const std::string& sql, std::string& error, const std::string& from = rdbench::From(),
                     const std::string& until = rdbench::Until()) {
     Sets& s = TheSets();
     Tally t;
     const char* values[2] = {from.c_str(), until.c_str()};
     const int params = sql.find("$2") != std::string::npos ? 2 : sql.find("$1") != std::string::npos ? 1 : 0;
-    PGresult* r = PQexecParams(s.raw, sql.c_str(), params, nullptr, values, nullptr, nullptr, 0);
+    auto kept = s.prepared.find(sql);
+    if (kept == s.prepared.end()) {
+        const std::string name = "hand_" + std::to_string(s.prepared.size());
+        PGresult* p = PQprepare(s.raw, name.c_str(), sql.c_str(), params, nullptr);
+        const bool ok = PQresultStatus(p) == PGRES_COMMAND_OK;
+        if (!ok) error = PQresultErrorMessage(p);
+        PQclear(p);
+        if (!ok) return t;
+        kept = s.prepared.emplace(sql, name).first;
+    }
+    PGresult* r = PQexecPrepared(s.raw, kept->second.c_str(), params, values, nullptr, nullptr, 0);
     if (PQresultStatus(r) != PGRES_TUPLES_OK) {
         error = PQresultErrorMessage(r);
         PQclear(r);

@@ -147,11 +147,13 @@ const char* const kLibrary[] = {
     "BEGIN IF t IS NULL OR f IS NULL OR r IS NULL THEN RETURN NULL; END IF; IF ff = '' THEN RETURN t; END IF; "
     "LOOP p := strpos(substr(ft, i), ff); EXIT WHEN p = 0; o := o || substr(t, i, p - 1) || r; "
     "i := i + p - 1 + length(ff); END LOOP; RETURN o || substr(t, i); END $$",
-    // MIN and MAX of texts under the rule, the first of equal texts kept.
-    "CREATE OR REPLACE FUNCTION tsql.tmin_step(s text, x text) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
-    "$$ SELECT CASE WHEN s IS NULL OR x < s THEN x ELSE s END $$",
-    "CREATE OR REPLACE FUNCTION tsql.tmax_step(s text, x text) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
-    "$$ SELECT CASE WHEN s IS NULL OR x > s THEN x ELSE s END $$",
+    // MIN and MAX of texts under the rule, the first of equal texts kept
+    // (strict: the first text is the start, a NULL passed over). In PL/pgSQL,
+    // whose steps cost a third of a SQL function's called for each row.
+    "CREATE OR REPLACE FUNCTION tsql.tmin_step(s text, x text) RETURNS text LANGUAGE plpgsql IMMUTABLE STRICT "
+    "PARALLEL SAFE AS $$ BEGIN IF x < s THEN RETURN x; END IF; RETURN s; END $$",
+    "CREATE OR REPLACE FUNCTION tsql.tmax_step(s text, x text) RETURNS text LANGUAGE plpgsql IMMUTABLE STRICT "
+    "PARALLEL SAFE AS $$ BEGIN IF x > s THEN RETURN x; END IF; RETURN s; END $$",
     "CREATE OR REPLACE AGGREGATE tsql.tmin(text) (sfunc = tsql.tmin_step, stype = text)",
     "CREATE OR REPLACE AGGREGATE tsql.tmax(text) (sfunc = tsql.tmax_step, stype = text)",
     // T-SQL's error (its number, its words) where a value breaks a rule the
@@ -741,8 +743,13 @@ constexpr const char* kTransactionLost =
 // Dates and numbers as the adapter reads them, whatever the server's
 // defaults: set on every link to the server, the first and any made again.
 void SetSessionDefaults(PGconn* c) {
+    // A kept statement with values is planned for its values each time (a
+    // plan for any dates may be a poor one for a month's); the planner's
+    // compiling of expressions costs more than the adapter's statements of
+    // a report gain from it.
     PGresult* r = PQexec(c, "SET DateStyle = 'ISO, YMD'; SET TimeZone = 'UTC'; SET extra_float_digits = 3; "
-                            "SET standard_conforming_strings = on");
+                            "SET standard_conforming_strings = on; SET plan_cache_mode = force_custom_plan; "
+                            "SET jit = off");
     PQclear(r);
 }
 
@@ -959,6 +966,16 @@ private:
     std::map<std::string, ServerTable> tables_;   // by lower name
     // The names of the tables' columns by table oid, for a result's columns.
     std::map<Oid, std::pair<std::string, std::map<int, std::string>>> origins_;
+    // Statements kept prepared on the link, by their text: a report run
+    // again is neither parsed nor, without values, planned again.
+    std::map<std::string, std::string> prepared_;
+    int preparedSerial_ = 0;
+    // The name of the statement prepared for sql ("" when it is not kept:
+    // not a query, or its text is refused, the link left as it was).
+    std::string Prepared(const std::string& sql, int params, bool guard);
+    // Waits while the server works on what was sent, cancelling it once the
+    // time limit has passed; false when the link broke.
+    bool Await(std::chrono::steady_clock::time_point& deadline, bool& cancelled);
     void NameOrigins(ResultSet& rs, const std::vector<std::pair<Oid, int>>& from);
     std::vector<std::string> Strings(const char* sql, const std::string& arg);
     // The rows of a query of one text parameter, each row's columns as texts.
@@ -994,9 +1011,11 @@ void PgSession::Relink(const std::string& statement) {
     PQreset(conn_);
     if (PQstatus(conn_) != CONNECTION_OK) Raise(kServerGone, statement, 0, "08001");
     SetSessionDefaults(conn_);
-    // What the session knew of the old link (its #temporary tables went with it).
+    // What the session knew of the old link (its #temporary tables and
+    // prepared statements went with it).
     tables_.clear();
     origins_.clear();
+    prepared_.clear();
 }
 
 // Whether a value is the same for every row: it reads no column, no query
@@ -1718,15 +1737,78 @@ void AppendBinary(Rows& rows, Kind kind, Oid oid, const char* v, int len, std::s
     AppendValue(rows, kind, text.data(), int(text.size()));
 }
 
+bool PgSession::Await(std::chrono::steady_clock::time_point& deadline, bool& cancelled) {
+    const auto limit = std::chrono::seconds(limit_);
+    while (PQisBusy(conn_)) {
+        pollfd p{PQsocket(conn_), POLLIN, 0};
+        int wait = -1;
+        if (limit_ > 0 && !cancelled) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            wait = int(std::max<int64_t>(0, std::min<int64_t>(left.count(), 1000)));
+        }
+        const int ready = poll(&p, 1, wait);
+        if (ready > 0 && !PQconsumeInput(conn_)) return false;
+        if (ready > 0 && limit_ > 0 && !cancelled) deadline = std::chrono::steady_clock::now() + limit;
+        if (ready == 0 && limit_ > 0 && !cancelled && std::chrono::steady_clock::now() >= deadline) {
+            if (PGcancel* c = PQgetCancel(conn_)) {
+                char err[256];
+                PQcancel(c, err, sizeof err);
+                PQfreeCancel(c);
+            }
+            cancelled = true;
+        }
+    }
+    return true;
+}
+
+// Only queries and changes of rows are kept: a definition or a setting is
+// run once, and a text the server refuses is not kept.
+std::string PgSession::Prepared(const std::string& sql, int params, bool guard) {
+    size_t at = 0;
+    while (at < sql.size() && (sql[at] == ' ' || sql[at] == '(' || sql[at] == '\n')) ++at;
+    bool query = false;
+    for (const char* head : {"SELECT ", "INSERT ", "UPDATE ", "DELETE ", "WITH "})
+        if (sql.compare(at, std::strlen(head), head) == 0) query = true;
+    if (!query) return {};
+    if (auto it = prepared_.find(sql); it != prepared_.end()) return it->second;
+    // A session keeps a bounded number; the oldest are let go together.
+    constexpr size_t kKept = 128;
+    if (prepared_.size() >= kKept) {
+        PQclear(PQexec(conn_, "DEALLOCATE ALL"));
+        prepared_.clear();
+    }
+    const std::string name = "tsql_" + std::to_string(++preparedSerial_);
+    if (!PQsendPrepare(conn_, name.c_str(), sql.c_str(), params, nullptr)) return {};
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limit_);
+    bool cancelled = false, ok = Await(deadline, cancelled);
+    while (PGresult* r = PQgetResult(conn_)) {
+        ok = ok && PQresultStatus(r) == PGRES_COMMAND_OK;
+        PQclear(r);
+    }
+    if (ok) return prepared_[sql] = name;
+    // Refused: run as it stands, so that the failure is read as any other's
+    // (a transaction's statement from its savepoint, untouched).
+    if (guard && PQstatus(conn_) == CONNECTION_OK) PQclear(PQexec(conn_, "ROLLBACK TO SAVEPOINT tsql_statement"));
+    return {};
+}
+
 int64_t PgSession::Run(const std::string& sql, const std::vector<Bound>& binds, ResultSet* into,
                        const std::vector<ColHint>* hints, const std::string& statement, bool guarded) {
     Relink(statement);
+    // A statement is kept prepared where a failure leaves nothing to end
+    // but itself: outside a transaction, or under its savepoint.
+    const bool idle = PQtransactionStatus(conn_) == PQTRANS_IDLE;
     const bool guard = guarded && tranCount_ > 0 && PQtransactionStatus(conn_) == PQTRANS_INTRANS;
     if (guard) PQclear(PQexec(conn_, "SAVEPOINT tsql_statement"));
     std::vector<const char*> values;
     values.reserve(binds.size());
     for (const Bound& b : binds) values.push_back(b.null ? nullptr : b.text.c_str());
-    if (!PQsendQueryParams(conn_, sql.c_str(), int(values.size()), nullptr, values.data(), nullptr, nullptr, 1)) {
+    const std::string name = idle || guard ? Prepared(sql, int(values.size()), guard) : std::string();
+    if (!(name.empty() ? PQsendQueryParams(conn_, sql.c_str(), int(values.size()), nullptr, values.data(), nullptr,
+                                           nullptr, 1)
+                       : PQsendQueryPrepared(conn_, name.c_str(), int(values.size()), values.data(), nullptr,
+                                             nullptr, 1))) {
         if (PQstatus(conn_) == CONNECTION_BAD) LinkLost(statement);
         Raise(PQerrorMessage(conn_), statement, 0, "08006");
     }
@@ -1745,26 +1827,7 @@ int64_t PgSession::Run(const std::string& sql, const std::vector<Bound>& binds, 
     int64_t changed = 0;
     std::string failure, failState, failDetail, failTable, failClause, failConstraint;
     for (;;) {
-        while (PQisBusy(conn_)) {
-            pollfd p{PQsocket(conn_), POLLIN, 0};
-            int wait = -1;
-            if (limit_ > 0 && !cancelled) {
-                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    deadline - std::chrono::steady_clock::now());
-                wait = int(std::max<int64_t>(0, std::min<int64_t>(left.count(), 1000)));
-            }
-            const int ready = poll(&p, 1, wait);
-            if (ready > 0 && !PQconsumeInput(conn_)) break;
-            if (ready > 0 && limit_ > 0 && !cancelled) deadline = std::chrono::steady_clock::now() + limit;
-            if (ready == 0 && limit_ > 0 && !cancelled && std::chrono::steady_clock::now() >= deadline) {
-                if (PGcancel* c = PQgetCancel(conn_)) {
-                    char err[256];
-                    PQcancel(c, err, sizeof err);
-                    PQfreeCancel(c);
-                }
-                cancelled = true;
-            }
-        }
+        Await(deadline, cancelled);
         PGresult* r = PQgetResult(conn_);
         if (!r) break;
         const ExecStatusType status = PQresultStatus(r);
@@ -1845,6 +1908,14 @@ int64_t PgSession::Run(const std::string& sql, const std::vector<Bound>& binds, 
     if (guard)
         PQclear(PQexec(conn_, failure.empty() ? "RELEASE SAVEPOINT tsql_statement"
                                               : "ROLLBACK TO SAVEPOINT tsql_statement; RELEASE SAVEPOINT tsql_statement"));
+    // A kept statement whose tables have since been made again with other
+    // columns: let go and run afresh (it had done nothing).
+    if (!failure.empty() && !name.empty() && failState == "0A000" && PQstatus(conn_) == CONNECTION_OK &&
+        failure.find("cached plan") != std::string::npos) {
+        prepared_.erase(sql);
+        PQclear(PQexec(conn_, ("DEALLOCATE " + name).c_str()));
+        return Run(sql, binds, into, hints, statement, guarded);
+    }
     if (!failure.empty()) {
         if (!guard) EndFailedTransaction();
         if (failState == "57014") Raise("Query timeout expired", statement, 0, failState);

@@ -31,6 +31,6 @@ std::unique_ptr<Target> OpenServer(const std::vector<std::pair<std::string, std:
 // PostgreSQL lacks, the functions the writer calls). A session whose
 // database holds an older version, or none, says TextRulePending() and
 // makes them on BringToTextRule().
-inline constexpr int kServerLibraryVersion = 8;
+inline constexpr int kServerLibraryVersion = 9;
 
 }  // namespace ado::tsql

@@ -82,6 +82,8 @@ TEST_F(ServerLink, StatementsWhileAwaySaySoAndTheConnectionWorksOnceTheServerIsB
 }
 
 TEST_F(ServerLink, AConnectionIdleWhileTheServerWasAwayWorksOnAtOnce) {
+    // (The query is one the connection has run before, on the old link.)
+    EXPECT_EQ(Ids(), "1,");
     ASSERT_TRUE(cluster.Halt());
     ASSERT_TRUE(cluster.Resume());
     EXPECT_EQ(Ids(), "1,");

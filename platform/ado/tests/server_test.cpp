@@ -352,6 +352,47 @@ TEST_P(BothTargets, ErrorsCarryTSqlsWords) {
     EXPECT_EQ(e.Description(), "列名 'nosuch' 无效。");
 }
 
+// A query run again (a report opened twice) reads the tables as they are
+// then: a #table made again with other columns, in and out of a
+// transaction; a refused statement is refused again in the same words and
+// leaves the transaction going; many different queries do not crowd out the
+// first.
+TEST_P(BothTargets, AQueryRunAgainReadsTheTablesAsTheyAreNow) {
+    auto row = [&](const char* sql) {
+        auto rs = Query(sql);
+        std::string s;
+        for (int i = 0; i < rs->Fields()->Count(); ++i)
+            s += rs->Fields()->Item(vb::Variant(i))->Name() + "=" + rs->Value(i).ToString() + ";";
+        return s;
+    };
+    for (const bool inTransaction : {false, true}) {
+        SCOPED_TRACE(inTransaction ? "in a transaction" : "alone");
+        if (inTransaction) cn->BeginTrans();
+        Exec("create table #Again (a int)");
+        Exec("insert #Again values (1)");
+        EXPECT_EQ(row("select * from #Again"), "a=1;");
+        EXPECT_EQ(row("select a from #Again"), "a=1;");
+        EXPECT_EQ(row("select a from #Again"), "a=1;");
+        Exec("drop table #Again");
+        Exec("create table #Again (a varchar(10), b int)");
+        Exec("insert #Again values ('x', 2)");
+        EXPECT_EQ(row("select a from #Again"), "a=x;");
+        EXPECT_EQ(row("select * from #Again"), "a=x;b=2;");
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(ErrorOf([&] { Query("select nosuch from #Again"); }).Description(), "列名 'nosuch' 无效。");
+        Exec("update #Again set b = b + 1");
+        EXPECT_EQ(row("select * from #Again"), "a=x;b=3;");
+        Exec("drop table #Again");
+        if (inTransaction) cn->CommitTrans();
+    }
+    const std::string first = "select 0 + count(*) as n from sys.objects where 1 = 0";
+    EXPECT_EQ(row(first.c_str()), "n=0;");
+    for (int i = 1; i <= 200; ++i)
+        ASSERT_EQ(row(("select " + std::to_string(i) + " + count(*) as n from sys.objects where 1 = 0").c_str()),
+                  "n=" + std::to_string(i) + ";");
+    EXPECT_EQ(row(first.c_str()), "n=0;");
+}
+
 TEST_P(BothTargets, NativeProceduresRunThroughTheRegistry) {
     Exec("create table t_Stock (FItem nvarchar(10), FQty decimal(18,2))");
     Exec("insert t_Stock values (N'甲', 1.5) insert t_Stock values (N'乙', 2.25)");
