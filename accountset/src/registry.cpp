@@ -30,17 +30,6 @@ std::string AbsolutePath(const std::string& file) {
     return QFileInfo(QString::fromStdString(file)).absoluteFilePath().toStdString();
 }
 
-// The provider a connection text names ("Provider=PostgreSQL;..." gives
-// "PostgreSQL"), the entry's type.
-std::string ProviderOf(const std::string& text) {
-    for (const QString& part : QString::fromStdString(text).split(';')) {
-        const qsizetype eq = part.indexOf('=');
-        if (eq > 0 && part.left(eq).trimmed().compare("Provider", Qt::CaseInsensitive) == 0)
-            return part.mid(eq + 1).trimmed().toStdString();
-    }
-    return {};
-}
-
 }  // namespace
 
 std::string ConnectionText(const std::string& file) { return "Provider=SQLite;Data Source=" + file; }
@@ -121,7 +110,7 @@ int RegisterServerAccountSet(const std::string& name, const std::string& connect
     // As the open connection shows it: without a password, which the
     // server's own conventions (~/.pgpass, a service file) keep.
     stored = c->ConnectionString();
-    return Register(name, std::string(), stored, ProviderOf(stored), keepName, listedAs);
+    return Register(name, std::string(), stored, ado::ProviderOf(stored), keepName, listedAs);
 }
 
 bool UnregisterAccountSet(int id) {

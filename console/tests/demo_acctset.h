@@ -27,6 +27,9 @@ struct DemoAcctSet {
     std::string file;         // empty for a set on a server
     std::string connection;   // the connection text the login hands on
     int id = 0;
+#ifdef QEL_TEST_SERVER_SET
+    const qel::test::PgDatabase* database = nullptr;   // the set's database, to set a scene behind the console
+#endif
 };
 
 inline const DemoAcctSet& Demo() {
@@ -46,6 +49,7 @@ inline const DemoAcctSet& Demo() {
         std::string listedAs, stored;
         s.id = accountset::RegisterServerAccountSet(kDemoName, db->ConnectionText(), false, listedAs, stored);
         s.connection = db->ConnectionText();
+        s.database = db.get();
 #else
         auto dir = std::filesystem::temp_directory_path() / ("qel-console-" + std::to_string(::getpid()));
         std::filesystem::remove_all(dir);

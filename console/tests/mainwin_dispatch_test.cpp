@@ -286,6 +286,38 @@ TEST_F(MainWindowServices, AccessCheckAsksTheRightsComponent) {
     Exec("delete from t_UserMainIsShow where FUserID=16395");
 }
 
+// The login's property string names the account set's DBMS right after the
+// user id, where the report bridge cuts the user for its rights: the cashier
+// may run the store sales report only.
+TEST_F(MainWindowServices, ThePropertyStringNamesTheDbmsAndTheBridgeReadsTheUser) {
+    ui::test::Script s;
+#ifdef QEL_TEST_SERVER_SET
+    const std::string dbms = "PostgreSQL";
+#else
+    const std::string dbms = "SQLite";
+#endif
+    static com::Ptr<FakeObject> engine = Serve("VOSKReportEngine.rptX");
+    engine->Clear();
+    engine->Returns("getReportdata", Variant(true));
+    ReopenAs("收银员01", "123456");
+    const std::string props = MMTS::PropsString();
+    EXPECT_NE(props.find(";UserID=16395;DBMS Name=" + dbms + ";"), std::string::npos) << props;
+
+    auto run = [](const std::string& key) {
+        Variant rpt(com::CreateObject("VOSKReportLyr.Rpt"));
+        Variant cn(DemoDb()), loc = Variant::Nothing();
+        com::Call(rpt, "GetRptByID", key, com::ByRef(cn), com::ByRef(loc), Variant(int16_t(2)));
+        return com::Get(rpt, "OK").ToBool();
+    };
+    EXPECT_TRUE(run("QEL_STORESALES"));
+    script::OnMsgBox("对不起，你没有相应的权限！", ui::vbOK);
+    EXPECT_FALSE(run("QEL_GOODSMOVE"));
+    ASSERT_EQ(engine->CallsOf("getReportdata").size(), 1u);
+    EXPECT_EQ(engine->CallsOf("getReportdata")[0].args[0].Str(), "QEL_STORESALES");
+    EXPECT_TRUE(script::Unused().empty());
+    Exec("delete from t_UserMainIsShow where FUserID=16395");
+}
+
 TEST_F(MainWindowServices, CallOnlineServiceByApplicationType) {
     static com::Ptr<FakeObject> online = Serve("TEVOnlineUpdateLib.clsOnlineUpdate");
     online->On("CallOnlineService", [](com::Args& a) {

@@ -3,7 +3,11 @@
 // parameters and the status bar follow the new login, and the console page
 // is shown again; a cancelled login keeps the session; a refusing skin
 // changes nothing; a failing refresh is shown and closes the console.
+#ifndef QEL_TEST_SERVER_SET
 #include <sqlite3.h>
+#endif
+
+#include <QElapsedTimer>
 
 #include "console/tests/mainwin_fixture.h"
 #include "platform/trellis/helpers.h"
@@ -66,6 +70,38 @@ TEST_F(Relogin, ChangeSystemUnloadsTheChildrenKeepsTheMenusAndLogsInAnew) {
     EXPECT_TRUE(script::Unused().empty());
 }
 
+#ifdef QEL_TEST_SERVER_SET
+// The sessions of programs on a database of the cluster, as another
+// database's session sees them.
+int SessionsOn(const qel::test::PgDatabase& db, const qel::test::PgDatabase& from) {
+    return std::stoi(from.Value(
+        "SELECT count(*) FROM pg_stat_activity WHERE backend_type = 'client backend' AND datname = '" + db.Name() + "'"));
+}
+
+// A session a program closes ends on the server soon after: the sessions
+// left on the database once they have ended (waited for ten seconds at most).
+int SessionsLeftOn(const qel::test::PgDatabase& db, const qel::test::PgDatabase& from) {
+    QElapsedTimer waited;
+    waited.start();
+    int n = SessionsOn(db, from);
+    while (n > 0 && waited.elapsed() < 10000) {
+        ui::test::Process(50);
+        n = SessionsOn(db, from);
+    }
+    return n;
+}
+
+// A re-login to another account set on the server lets go of the first: no
+// session of the console stays on its database.
+TEST_F(Relogin, ToAnotherSetClosesTheFirst) {
+    ui::test::Script s;
+    const qel::test::PgDatabase& first = *Demo().database;
+    qel::test::PgDatabase second(first.Server(), "second");
+    accountset::CreateInDatabase(second.ConnectionText());
+    std::string listedAs, stored;
+    const int id = accountset::RegisterServerAccountSet("第二账套", second.ConnectionText(), false, listedAs, stored);
+    ASSERT_GE(SessionsOn(first, second), 1);
+#else
 // The files of the process that name the path (the database, its -wal or -shm).
 std::vector<std::string> OpenFilesOf(const std::string& path) {
     std::vector<std::string> open;
@@ -96,6 +132,7 @@ TEST_F(Relogin, ToAnotherSetClosesTheFirst) {
     }
     const int id = accountset::RegisterAccountSet("第二账套", second);
     ASSERT_FALSE(OpenFilesOf(Demo().file).empty());
+#endif
     script::OnModal("frmLogin", [id](ui::Form& dlg) {
         auto* sets = dynamic_cast<ui::ComboBox*>(dlg.FindControl("cboAcct"));
         ASSERT_TRUE(sets);
@@ -111,8 +148,15 @@ TEST_F(Relogin, ToAnotherSetClosesTheFirst) {
     });
     com::Call(Variant(main_), "Bar_ToolClick", Variant(ToolOf("mnuSystem", "ChangeSystem")));
     EXPECT_EQ(Panel("DBName"), "第二账套");
+#ifdef QEL_TEST_SERVER_SET
+    EXPECT_EQ(SessionsLeftOn(first, second), 0);
+    // Seen from the first, the second has the console's sessions (and not
+    // the one that looks).
+    EXPECT_GE(SessionsOn(second, first), 1);
+#else
     EXPECT_EQ(OpenFilesOf(Demo().file), std::vector<std::string>{});
     EXPECT_FALSE(OpenFilesOf(second).empty());
+#endif
     EXPECT_TRUE(script::Unused().empty());
     // Back to the first, for the tests after this one.
     LogIn();
@@ -155,14 +199,23 @@ TEST_F(Relogin, ARefusingSkinChangesNothing) {
 TEST_F(Relogin, AFailingRefreshIsShownAndClosesTheConsole) {
     ui::test::Script s;
     // The system profile cannot be read any more.
+#ifdef QEL_TEST_SERVER_SET
+    auto rename = [](const char* from, const char* to) {
+        return Demo().database->Exec(std::string("ALTER TABLE \"") + from + "\" RENAME TO \"" + to + "\"");
+    };
+#else
     auto cn = DemoDb();
-    ASSERT_EQ(sqlite3_exec(cn->Db(), "ALTER TABLE t_SystemProfile RENAME TO t_SystemProfile_away", nullptr, nullptr,
-                           nullptr),
-              SQLITE_OK);
+    auto rename = [&](const char* from, const char* to) {
+        const std::string sql = std::string("ALTER TABLE ") + from + " RENAME TO " + to;
+        return sqlite3_exec(cn->Db(), sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK ? std::string()
+                                                                                            : std::string(sqlite3_errmsg(cn->Db()));
+    };
+#endif
+    ASSERT_EQ(rename("t_SystemProfile", "t_SystemProfile_away"), "");
     script::OnMsgBox("t_SystemProfile", ui::vbOK);
     script::OnMsgBox("是否确认退出TEV零售版？", ui::vbYes);
     main_->RefreshEnvironment(false);
-    sqlite3_exec(cn->Db(), "ALTER TABLE t_SystemProfile_away RENAME TO t_SystemProfile", nullptr, nullptr, nullptr);
+    EXPECT_EQ(rename("t_SystemProfile_away", "t_SystemProfile"), "");
     ASSERT_EQ(script::Messages().size(), 2u);
     EXPECT_EQ(script::Messages()[0].flags & 0xF0, ui::vbCritical);
     EXPECT_FALSE(main_->IsLoaded());

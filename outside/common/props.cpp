@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "platform/ado/ado.h"
 #include "platform/com/names.h"
 #include "platform/vb/error.h"
 
@@ -41,7 +42,7 @@ std::string BuildPropsString(const LoginProps& p) {
     std::string s = "ConnectString={" + p.connection + "};";
     AppendItem(s, "UserName", p.userName);
     AppendItem(s, "UserID", std::to_string(p.userID));
-    AppendItem(s, "DBMS Name", "SQLite");
+    AppendItem(s, "DBMS Name", ado::DbmsName(p.connection));
     AppendItem(s, "AcctType", p.acctType);
     AppendItem(s, "SetupType", p.setupType);
     AppendItem(s, "SubID", p.subID);

@@ -26,10 +26,10 @@ struct LoginProps {
     std::string productID = kProductID;
 };
 
-// ConnectString={<connection>};UserName=..;UserID=..;DBMS Name=SQLite;
+// ConnectString={<connection>};UserName=..;UserID=..;DBMS Name=..;
 // AcctType=..;SetupType=..;SubID=..;UUID=..;ProductID=..;
 // The user id stands directly before "DBMS Name", which readers of the user
-// id rely on. A value holding ";" is written in braces; a value that cannot
+// id rely on. The DBMS Name is the connection's (ado::DbmsName). A value holding ";" is written in braces; a value that cannot
 // be written (a "}" in a value that needs braces) raises 5.
 std::string BuildPropsString(const LoginProps& p);
 

@@ -41,7 +41,7 @@ std::string StationAddress() {
 }
 
 // An account set listed by its connection text to a server's database.
-bool OnServer(const AcctSet& acct) { return acct.file.empty() && !acct.type.empty() && acct.type != "SQLite"; }
+bool OnServer(const AcctSet& acct) { return acct.file.empty() && ado::OnServer(acct.connection); }
 
 bool Filled(const vb::Variant& v) { return !v.IsNull() && !v.IsEmpty() && !v.Str().empty(); }
 

@@ -1,7 +1,6 @@
 #include "outside/rptimport/host.h"
 
 #include <atomic>
-#include <cctype>
 
 #include "accountset/accountset.h"
 #include "platform/ado/ado.h"
@@ -17,14 +16,8 @@ namespace {
 
 // An account set on a server is named by its connection text
 // ("Provider=PostgreSQL;Server=..."), a file by its path.
-bool OnServer(const std::string& set) {
-    std::string head = set.substr(0, 9);
-    for (char& c : head) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return head == "provider=";
-}
-
 std::string AccountConnection(const std::string& set) {
-    return OnServer(set) ? set : accountset::ConnectionText(set);
+    return ado::OnServer(set) ? set : accountset::ConnectionText(set);
 }
 
 com::Ptr<ado::Connection> Open(const std::string& file) {
@@ -42,8 +35,8 @@ win::HWND NewHandle() {
 }  // namespace
 
 std::string ConnectionText(const std::string& file, const std::string& user) {
-    return "ConnectString={" + AccountConnection(file) + "};UserName=" + user +
-           (OnServer(file) ? ";DBMS Name=PostgreSQL" : ";DBMS Name=SQLite");
+    const std::string connection = AccountConnection(file);
+    return "ConnectString={" + connection + "};UserName=" + user + ";DBMS Name=" + ado::DbmsName(connection);
 }
 
 std::optional<std::string> CheckAdministrator(const std::string& file, const std::string& user,
@@ -52,7 +45,7 @@ std::optional<std::string> CheckAdministrator(const std::string& file, const std
     // user or password is told as such.
     std::string fileProblem;
     com::Ptr<ado::Connection> cn;
-    if (OnServer(file)) {
+    if (ado::OnServer(file)) {
         fileProblem = accountset::OpenServerAccountSet(file, cn);
         if (!fileProblem.empty()) return fileProblem;
         if (!accountset::VerifyPassword(*cn, user, password)) return std::string("用户名或密码错误，请重新输入。");

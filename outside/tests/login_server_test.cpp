@@ -89,6 +89,9 @@ TEST_F(ServerLogin, TheUsersOfTheSetLogInWithTheirPasswords) {
     EXPECT_EQ(outside::PropItem(props, "UserName"), "administrator");
     // The property string carries the connection text without a password.
     EXPECT_NE(outside::ConnectionText(props).find("Database=" + db_->Name()), std::string::npos);
+    // The server's DBMS, right after the user id.
+    EXPECT_EQ(outside::PropItem(props, "DBMS Name"), "PostgreSQL");
+    EXPECT_NE(props.find(";UserID=16394;DBMS Name=PostgreSQL;"), std::string::npos) << props;
     EXPECT_EQ(com::Get(login, "AcctClosed").ToLong(), 1);
     ASSERT_TRUE(Context()->Initialised());
     // The published context works on the server's database.

@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "outside/common/props.h"
+#include "platform/ado/ado.h"
 #include "platform/com/tests/raised.h"
 #include "platform/com/factory.h"
 #include "platform/trellis/dictionary.h"
@@ -301,6 +302,43 @@ TEST(PropsString, ItemsInTheirOrder) {
     EXPECT_EQ(outside::PropsUserID("UserName=x;UserID=abc;"), 0);
     EXPECT_EQ(outside::PropItem("A=1;B={x;y};C=3", "C"), "3");
     EXPECT_EQ(outside::PropItem("A=1;B={x;y};C=3", "B"), "x;y");
+}
+
+// The DBMS Name is the one of the provider the connection text names, read
+// as a connection reads the text (keys and values in any case, the provider
+// anywhere in it); the user id stays directly before it.
+TEST(PropsString, TheDbmsNameFollowsTheConnection) {
+    struct Case {
+        const char* connection;
+        const char* provider;   // as ado::ProviderOf reads it
+        const char* dbms;
+    };
+    const Case cases[] = {
+        {"Provider=SQLite;Data Source=/data/demo.db", "SQLite", "SQLite"},
+        {"Provider=PostgreSQL;Server=/tmp/pg,5432;Database=acct;User ID=qel", "PostgreSQL", "PostgreSQL"},
+        {"provider=postgresql;server=db1;database=acct", "postgresql", "PostgreSQL"},
+        {"PROVIDER = POSTGRESQL ;Server=db1;Database=acct", "POSTGRESQL", "PostgreSQL"},
+        {"Provider=Postgres;Server=db1;Database=acct", "Postgres", "PostgreSQL"},
+        {"Provider='PostgreSQL';Server=db1;Database=acct", "PostgreSQL", "PostgreSQL"},
+        {"Server=db1;Database=acct;User ID=qel;Provider=PostgreSQL", "PostgreSQL", "PostgreSQL"},
+        // Words in a value name no provider.
+        {"Data Source=/data/provider=postgresql.db;Provider=SQLite", "SQLite", "SQLite"},
+        {"Data Source=/data/demo.db", "", "SQLite"},
+        {"/data/demo.db", "", "SQLite"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.connection);
+        EXPECT_EQ(ado::ProviderOf(c.connection), c.provider);
+        EXPECT_EQ(ado::OnServer(c.connection), std::string(c.dbms) == "PostgreSQL");
+        outside::LoginProps p;
+        p.connection = c.connection;
+        p.userName = "收银员01";
+        p.userID = 16395;
+        const std::string s = outside::BuildPropsString(p);
+        EXPECT_EQ(outside::PropItem(s, "DBMS Name"), c.dbms);
+        EXPECT_NE(s.find(std::string(";UserID=16395;DBMS Name=") + c.dbms + ";"), std::string::npos) << s;
+        EXPECT_EQ(outside::ConnectionText(s), c.connection);
+    }
 }
 
 }  // namespace

@@ -75,6 +75,16 @@ private:
     std::vector<com::Ptr<Error>> items_;
 };
 
+// What a connection text names, read as Connection.Open reads it. A text
+// that does not read as one (a file's path) names no provider.
+// The Provider as written ("" when none).
+std::string ProviderOf(std::string_view connectionText);
+// Whether the text names a database server (Provider=PostgreSQL), not a file.
+bool OnServer(std::string_view connectionText);
+// The DBMS Name the login's property string gives for the text: "PostgreSQL"
+// for a server, else "SQLite".
+const char* DbmsName(std::string_view connectionText);
+
 // How long a statement on db waits for another connection's lock, in
 // seconds as a command's time-out counts them (0 waits without limit).
 void SetBusyWait(sqlite3* db, int seconds);

@@ -149,9 +149,24 @@ std::string LocalPath(const std::string& path) {
     return p;
 }
 
-// ---------------------------------------------------------------- time limits
-
 }  // namespace
+
+std::string ProviderOf(std::string_view connectionText) {
+    std::vector<Pair> pairs;
+    try {
+        pairs = ParseConnectionText(connectionText);
+    } catch (const vb::Error&) {
+        return {};
+    }
+    const std::string* provider = Find(pairs, {"provider"});
+    return provider ? *provider : std::string();
+}
+
+bool OnServer(std::string_view connectionText) { return KindOf(ProviderOf(connectionText)) == Provider::PostgreSQL; }
+
+const char* DbmsName(std::string_view connectionText) { return OnServer(connectionText) ? "PostgreSQL" : "SQLite"; }
+
+// ---------------------------------------------------------------- time limits
 
 namespace {
 

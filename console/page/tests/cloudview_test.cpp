@@ -26,7 +26,7 @@ protected:
         report_import::ImportState& s = report_import::State();
         s = report_import::ImportState();
         s.edition = 2;
-        s.connText = "ConnectString={" + accountset::ConnectionText(file) + "};UserName=administrator;UserID=16394";
+        s.connText = "ConnectString={" + connection + "};UserName=administrator;UserID=16394";
         s.cn = report_import::modBasic::OpenAccountConnection();
         s.appCode = appCode;
         report_import::ClsRetail().AddRptToModule("", "16", caption, true, appCode);

@@ -7,9 +7,11 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#ifndef QEL_TEST_SERVER_SET
 #include <sqlite3.h>
 
 #include <filesystem>
+#endif
 
 #include "accountset/accountset.h"
 #include "console/callfunc.h"
@@ -24,20 +26,40 @@ using com::Variant;
 
 namespace {
 
-std::string QueryText(sqlite3* db, const char* sql, std::vector<console::page::IconName>* out) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) return sqlite3_errmsg(db);
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        auto text = [&](int c) {
-            const unsigned char* t = sqlite3_column_text(st, c);
-            return std::string(t ? reinterpret_cast<const char*>(t) : "");
-        };
-        out->push_back({text(0), text(1), sqlite3_column_int(st, 2)});
-    }
-    sqlite3_finalize(st);
-    return {};
+void QueryIcons(ado::Connection& cn, const char* sql, std::vector<console::page::IconName>* out) {
+    for (auto rs = cn.Execute(sql); !rs->Eof(); rs->MoveNext())
+        out->push_back({rs->Value(0).Str(""), rs->Value(1).Str(""), rs->Value(2).ToLong()});
 }
 
+#ifdef QEL_TEST_SERVER_SET
+const qel::test::PgServer& Server() {
+    static const qel::test::PgServer server = [] {
+        qel::test::PgServer s;
+        std::string why;
+        if (!qel::test::TestPgServer(s, why)) throw std::runtime_error(why);
+        return s;
+    }();
+    return server;
+}
+
+// The scripts' tables in a database of the cluster, copied for each test;
+// dropped when the program ends.
+const qel::test::PgDatabase& TemplateDb() {
+    static const std::unique_ptr<qel::test::PgDatabase> db = [] {
+        auto d = std::make_unique<qel::test::PgDatabase>(Server(), "pagetpl");
+        auto cn = com::New<ado::Connection>();
+        cn->Open(d->ConnectionText());
+        cn->BeginTrans();
+        accountset::RunScripts(*cn);
+        cn->CommitTrans();
+        cn->Close();
+        return d;
+    }();
+    return *db;
+}
+
+std::string TemplateConnection() { return TemplateDb().ConnectionText(); }
+#else
 const std::string& Template() {
     static const std::string path = [] {
         const std::string p = TempDir() + "/template.db";
@@ -51,6 +73,9 @@ const std::string& Template() {
     }();
     return path;
 }
+
+std::string TemplateConnection() { return accountset::ConnectionText(Template()); }
+#endif
 
 // The main window's menu bar: Alt+F10 arrives here.
 class Bar : public com::Object {
@@ -81,27 +106,36 @@ const std::string& TempDir() {
 const std::string& ProgramFolder() {
     static const std::string folder = [] {
         const std::string f = TempDir() + "/prog";
-        sqlite3* db = nullptr;
-        sqlite3_open(Template().c_str(), &db);
         std::vector<console::page::IconName> modules, functions;
-        QueryText(db, "SELECT FIconName, FCaption, FModuleID FROM t_MF_SubModule WHERE ifnull(FIconName,'')<>''",
-                  &modules);
-        QueryText(db,
-                  "SELECT f.FImage, f.FCaption, ifnull((SELECT min(m.FModuleID) FROM t_MF_ModuleFunc m "
-                  "WHERE m.FFuncID=f.FFuncID), 0) FROM t_MF_FuncInfo f WHERE ifnull(f.FImage,'')<>''",
-                  &functions);
-        sqlite3_close(db);
+        {
+            auto cn = com::New<ado::Connection>();
+            cn->Open(TemplateConnection());
+            QueryIcons(*cn, "SELECT FIconName, FCaption, FModuleID FROM t_MF_SubModule WHERE isnull(FIconName,'')<>''",
+                       &modules);
+            QueryIcons(*cn,
+                       "SELECT f.FImage, f.FCaption, isnull((SELECT min(m.FModuleID) FROM t_MF_ModuleFunc m "
+                       "WHERE m.FFuncID=f.FFuncID), 0) FROM t_MF_FuncInfo f WHERE isnull(f.FImage,'')<>''",
+                       &functions);
+            cn->Close();
+        }
         console::page::WritePictureFiles(f, modules, functions);
         return f;
     }();
     return folder;
 }
 
-std::string NewAccountSet() {
+TestAccountSet NewAccountSet() {
+    TestAccountSet set;
+#ifdef QEL_TEST_SERVER_SET
+    set.database = std::make_unique<qel::test::PgDatabase>(Server(), "page", TemplateDb().Name());
+    set.connection = set.database->ConnectionText();
+#else
     static int n = 0;
-    const std::string path = TempDir() + "/acct" + std::to_string(++n) + ".db";
-    std::filesystem::copy_file(Template(), path);
-    return path;
+    set.file = TempDir() + "/acct" + std::to_string(++n) + ".db";
+    std::filesystem::copy_file(Template(), set.file);
+    set.connection = accountset::ConnectionText(set.file);
+#endif
+    return set;
 }
 
 trellis::Dictionary& Environment() {
@@ -137,9 +171,9 @@ const com::Members* TestMain::GetMembers() const {
 }
 
 void PageTest::SetUp() {
-    file = NewAccountSet();
+    set = NewAccountSet();
     cn = com::New<ado::Connection>();
-    cn->Open(accountset::ConnectionText(file));
+    cn->Open(connection);
 
     env = &Environment();
     env->RemoveAll();
@@ -161,7 +195,7 @@ void PageTest::SetUp() {
         console::page::Session s;
         s.connection = cn;
         s.userId = sessionUser;
-        s.contextText = "ConnectString={" + accountset::ConnectionText(file) + "};UserID=" + std::to_string(sessionUser);
+        s.contextText = "ConnectString={" + connection + "};UserID=" + std::to_string(sessionUser);
         return s;
     };
     link.runFuncItem = [this](ui::frame::ViewItem& item) {
@@ -195,6 +229,7 @@ void PageTest::TearDown() {
     main = nullptr;
     console::page::SetConsoleLink({});
     if (cn) cn->Close();
+    set = TestAccountSet();
 }
 
 void PageTest::ShowPage(int userId) {

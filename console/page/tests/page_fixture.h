@@ -1,10 +1,12 @@
 #pragma once
 // The console page under test: a demo account set made for each test (the
-// account set's scripts), the page's pictures in a program folder of the
+// account set's scripts; a file, or, built with QEL_TEST_SERVER_SET, a
+// database on the suite's PostgreSQL cluster), the page's pictures in a program folder of the
 // test program, the environment dictionary, the console's services recorded
 // (function runner, cache, search) and a main window that records what the
 // page asks of it.
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,9 @@
 #include "platform/ui/msgbox.h"
 #include "platform/ui/tests/harness.h"
 #include "platform/ado/sqlsafe.h"
+#ifdef QEL_TEST_SERVER_SET
+#include "cmake/testenv/pgtest.h"
+#endif
 
 namespace pagetest {
 
@@ -32,8 +37,16 @@ namespace pagetest {
 const std::string& ProgramFolder();
 // A temporary folder of the test program.
 const std::string& TempDir();
-// A new account set file (the demo's schema and function tables).
-std::string NewAccountSet();
+// A new account set (the demo's schema and function tables), made from one
+// made once; a server's database goes with the object.
+struct TestAccountSet {
+    std::string connection;   // its connection text
+    std::string file;         // its file (none for a set on a server)
+#ifdef QEL_TEST_SERVER_SET
+    std::unique_ptr<qel::test::PgDatabase> database;
+#endif
+};
+TestAccountSet NewAccountSet();
 // The environment dictionary published for the process (one for all tests).
 trellis::Dictionary& Environment();
 
@@ -82,7 +95,9 @@ protected:
         return !page->tmrOperation->Enabled();
     }
 
-    std::string file;
+    TestAccountSet set;
+    const std::string& connection = set.connection;
+    const std::string& file = set.file;
     com::Ptr<ado::Connection> cn;
     com::Ptr<trellis::Dictionary> env;
     com::Ptr<TestMain> main;

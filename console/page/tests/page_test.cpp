@@ -61,8 +61,8 @@ TEST_F(PageTest, HeadOfficeSeesItsModulesAndTheFirstModulesDiagram) {
                                                              "CG_Invoice_M", "Phurchase_Out", "Supply_Charge",
                                                              "CG_LYJS", "CG_LYFK"}));
     // The frame knows the host, with the product items behind the context text.
-    EXPECT_EQ(page->dfConsole->HostProps(), "ConnectString={Provider=SQLite;Data Source=" + file +
-                                                "};UserID=16394;ProductID=R7R008R001;ProductVersion=4.2");
+    EXPECT_EQ(page->dfConsole->HostProps(),
+              "ConnectString={" + connection + "};UserID=16394;ProductID=R7R008R001;ProductVersion=4.2");
     EXPECT_EQ(page->dfConsole->FramePicture(), ProgramFolder() + "/Graphics/SkinFile/Frame.bmp");
     EXPECT_TRUE(page->CloudView->Started);
     EXPECT_EQ(page->CloudSearch->BoundPanel.RawObject().get(), &Panel("MainFunction"));
@@ -341,7 +341,7 @@ TEST_F(PageTest, TheSessionComesFromTheApplicationContextWhenTheConsoleGivesNone
     console::page::SetConsoleLink(link);
     const com::Variant holder(com::CreateObject("QELAppContext.Holder"));
     com::Call(holder, "NewContext",
-              "ConnectString={" + accountset::ConnectionText(file) + "};UserName=administrator;UserID=16394");
+              "ConnectString={" + connection + "};UserName=administrator;UserID=16394");
     const console::page::Session s = console::page::CurrentSession();
     EXPECT_EQ(s.userId, 16394);
     ASSERT_TRUE(s.connection);

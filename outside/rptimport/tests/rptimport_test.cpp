@@ -34,6 +34,26 @@ TEST(RptImportHost, ConnectionTextCarriesTheConnectionStringAndTheUser) {
     EXPECT_EQ(text.rfind("ConnectString={" + accountset::ConnectionText("/tmp/a.db") + "};UserName=administrator", 0), 0u);
 }
 
+// A set on a server is named by its connection text, which is handed on as
+// it stands with the server's DBMS; a file by its path.
+TEST(RptImportHost, TheConnectionTextNamesTheDbmsOfTheSet) {
+    struct Case {
+        std::string set, connection, dbms;
+    };
+    const Case cases[] = {
+        {"/tmp/a.db", accountset::ConnectionText("/tmp/a.db"), "SQLite"},
+        {"Provider=PostgreSQL;Server=/tmp/pg,5432;Database=acct;User ID=qel",
+         "Provider=PostgreSQL;Server=/tmp/pg,5432;Database=acct;User ID=qel", "PostgreSQL"},
+        {"provider=postgresql;server=db1;database=acct", "provider=postgresql;server=db1;database=acct", "PostgreSQL"},
+        {"Server=db1;Database=acct;Provider=PostgreSQL", "Server=db1;Database=acct;Provider=PostgreSQL", "PostgreSQL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.set);
+        EXPECT_EQ(rptimport::ConnectionText(c.set, "administrator"),
+                  "ConnectString={" + c.connection + "};UserName=administrator;DBMS Name=" + c.dbms);
+    }
+}
+
 TEST(RptImportHost, OnlyAnAdministratorWithHisPasswordGetsIn) {
     const std::string& file = DemoFile();
     EXPECT_FALSE(rptimport::CheckAdministrator(file, "administrator", "admin123"));

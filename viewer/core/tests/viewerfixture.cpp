@@ -67,7 +67,8 @@ std::string ConnectionText() {
 
 std::string Props(int userID, const std::string& productID) {
     return "ConnectString={" + ConnectionText() + "};UserName=user" + std::to_string(userID) +
-           ";UserID=" + std::to_string(userID) + ";DBMS Name=SQLite;ProductID=" + productID + ";";
+           ";UserID=" + std::to_string(userID) + ";DBMS Name=" + ado::DbmsName(ConnectionText()) + ";ProductID=" +
+           productID + ";";
 }
 
 com::Ptr<ado::Connection> Db() {
