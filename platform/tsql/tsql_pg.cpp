@@ -154,8 +154,11 @@ const char* const kLibrary[] = {
     "PARALLEL SAFE AS $$ BEGIN IF x < s THEN RETURN x; END IF; RETURN s; END $$",
     "CREATE OR REPLACE FUNCTION tsql.tmax_step(s text, x text) RETURNS text LANGUAGE plpgsql IMMUTABLE STRICT "
     "PARALLEL SAFE AS $$ BEGIN IF x > s THEN RETURN x; END IF; RETURN s; END $$",
-    "CREATE OR REPLACE AGGREGATE tsql.tmin(text) (sfunc = tsql.tmin_step, stype = text)",
-    "CREATE OR REPLACE AGGREGATE tsql.tmax(text) (sfunc = tsql.tmax_step, stype = text)",
+    // Safe in a parallel query, each worker's part joined by the same step.
+    "CREATE OR REPLACE AGGREGATE tsql.tmin(text) (sfunc = tsql.tmin_step, stype = text, "
+    "combinefunc = tsql.tmin_step, parallel = safe)",
+    "CREATE OR REPLACE AGGREGATE tsql.tmax(text) (sfunc = tsql.tmax_step, stype = text, "
+    "combinefunc = tsql.tmax_step, parallel = safe)",
     // T-SQL's error (its number, its words) where a value breaks a rule the
     // writer states in SQL; typed as the value it stands in for.
     "CREATE OR REPLACE FUNCTION tsql.error(n int, m text, r anyelement) RETURNS anyelement LANGUAGE plpgsql "
@@ -1885,7 +1888,11 @@ int64_t PgSession::Run(const std::string& sql, const std::vector<Bound>& binds, 
             failConstraint = constraint ? constraint : "";
             // The last of the query's own clauses before the place of the fault.
             if (const char* at = PQresultErrorField(r, PG_DIAG_STATEMENT_POSITION)) {
-                const size_t pos = size_t(std::max(std::atoi(at) - 1, 0));
+                // The server counts characters; the text is UTF-8.
+                size_t pos = 0;
+                for (int chars = std::max(std::atoi(at) - 1, 0); pos < sql.size() && chars > 0; --chars)
+                    do ++pos;
+                    while (pos < sql.size() && (static_cast<unsigned char>(sql[pos]) & 0xC0) == 0x80);
                 size_t best = 0;
                 for (const char* word : {" HAVING ", " ORDER BY "}) {
                     const size_t k = sql.rfind(word, pos);
@@ -3861,11 +3868,13 @@ std::string Paging(Writer& w, const Query& q) {
     return sql;
 }
 
-// A text sorts as the rule orders it (see tsql.letters).
+// A text sorts as the rule orders it (see tsql.letters). The letters'
+// collation reads sharp s and the ligatures as their written-out forms of
+// itself; only the accents' needs them written out.
 std::string OrderKey(const std::string& x, const SType& t, bool desc) {
     const std::string dir = desc ? " DESC" : "";
     if (t.ty != Ty::Text) return x + dir;
-    return TextKey(x) + " COLLATE tsql.letters" + dir + ", " + TextKey(x) + " COLLATE tsql.accents" + dir;
+    return Trimmed(x) + " COLLATE tsql.letters" + dir + ", " + TextKey(x) + " COLLATE tsql.accents" + dir;
 }
 
 SType Writer::OrderType(const Expr& e, const QuerySpec& q) {
