@@ -3868,13 +3868,12 @@ std::string Paging(Writer& w, const Query& q) {
     return sql;
 }
 
-// A text sorts as the rule orders it (see tsql.letters). The letters'
-// collation reads sharp s and the ligatures as their written-out forms of
-// itself; only the accents' needs them written out.
+// A text sorts as the rule orders it (see tsql.letters). Both keys are the
+// text's key under the rule, the expression a grouped query groups by.
 std::string OrderKey(const std::string& x, const SType& t, bool desc) {
     const std::string dir = desc ? " DESC" : "";
     if (t.ty != Ty::Text) return x + dir;
-    return Trimmed(x) + " COLLATE tsql.letters" + dir + ", " + TextKey(x) + " COLLATE tsql.accents" + dir;
+    return TextKey(x) + " COLLATE tsql.letters" + dir + ", " + TextKey(x) + " COLLATE tsql.accents" + dir;
 }
 
 SType Writer::OrderType(const Expr& e, const QuerySpec& q) {
