@@ -971,6 +971,9 @@ private:
     // finds a plan for its values better than one kept for any.
     std::map<std::string, std::string> prepared_;
     int preparedSerial_ = 0;
+    // The texts run once so far (their hashes): a text is kept from its
+    // second run, so that one-off texts cost the server nothing to keep.
+    std::set<size_t> seen_;
     // The name of the statement prepared for sql ("" when it is not kept:
     // not a query, or its text is refused, the link left as it was).
     std::string Prepared(const std::string& sql, int params, bool guard);
@@ -1763,8 +1766,9 @@ bool PgSession::Await(std::chrono::steady_clock::time_point& deadline, bool& can
     return true;
 }
 
-// Only queries and changes of rows are kept: a definition or a setting is
-// run once, and a text the server refuses is not kept.
+// Only queries and changes of rows are kept, from their second run: a
+// definition or a setting is run once, and a text the server refuses is
+// not kept.
 std::string PgSession::Prepared(const std::string& sql, int params, bool guard) {
     size_t at = 0;
     while (at < sql.size() && (sql[at] == ' ' || sql[at] == '(' || sql[at] == '\n')) ++at;
@@ -1773,8 +1777,12 @@ std::string PgSession::Prepared(const std::string& sql, int params, bool guard) 
         if (sql.compare(at, std::strlen(head), head) == 0) query = true;
     if (!query) return {};
     if (auto it = prepared_.find(sql); it != prepared_.end()) return it->second;
-    // A session keeps a bounded number; the oldest are let go together.
-    constexpr size_t kKept = 128;
+    constexpr size_t kSeen = 4096;
+    if (seen_.size() >= kSeen) seen_.clear();
+    if (seen_.insert(std::hash<std::string>{}(sql)).second) return {};
+    // A session keeps a bounded number (a report's statement and its plan
+    // take the server's memory); the oldest are let go together.
+    constexpr size_t kKept = 64;
     if (prepared_.size() >= kKept) {
         PQclear(PQexec(conn_, "DEALLOCATE ALL"));
         prepared_.clear();

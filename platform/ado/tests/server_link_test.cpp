@@ -82,7 +82,9 @@ TEST_F(ServerLink, StatementsWhileAwaySaySoAndTheConnectionWorksOnceTheServerIsB
 }
 
 TEST_F(ServerLink, AConnectionIdleWhileTheServerWasAwayWorksOnAtOnce) {
-    // (The query is one the connection has run before, on the old link.)
+    // (The query is one the connection has run before, on the old link,
+    // often enough to keep it prepared there.)
+    EXPECT_EQ(Ids(), "1,");
     EXPECT_EQ(Ids(), "1,");
     ASSERT_TRUE(cluster.Halt());
     ASSERT_TRUE(cluster.Resume());
