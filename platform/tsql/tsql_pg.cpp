@@ -1922,9 +1922,10 @@ int64_t PgSession::Run(const std::string& sql, const std::vector<Bound>& binds, 
         PQclear(PQexec(conn_, failure.empty() ? "RELEASE SAVEPOINT tsql_statement"
                                               : "ROLLBACK TO SAVEPOINT tsql_statement; RELEASE SAVEPOINT tsql_statement"));
     // A kept statement whose tables have since been made again with other
-    // columns: let go and run afresh (it had done nothing).
+    // columns ("cached plan must not change result type", in the server's
+    // language): let go and run afresh, as it failed before any row.
     if (!failure.empty() && !name.empty() && failState == "0A000" && PQstatus(conn_) == CONNECTION_OK &&
-        failure.find("cached plan") != std::string::npos) {
+        kinds.empty()) {
         prepared_.erase(sql);
         PQclear(PQexec(conn_, ("DEALLOCATE " + name).c_str()));
         return Run(sql, binds, into, hints, statement, guarded);
