@@ -551,12 +551,6 @@ struct Bound {
     std::string text;
 };
 
-int64_t Pow10(int n) {
-    int64_t r = 1;
-    while (n-- > 0) r *= 10;
-    return r;
-}
-
 // The declared type of a value given from outside (a parameter), as T-SQL
 // reads it: numbers by their kind, dates as datetime, texts as nvarchar.
 SType TypeOfValue(const vb::Variant& v) {
