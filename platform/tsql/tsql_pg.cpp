@@ -693,6 +693,10 @@ struct Writer {
         size_t first = 0;
     };
     bool clientItems = false;       // the statement's own select list may hold such items
+    // The statement's sort keys written as the first columns of its rows
+    // (not handed on): a sort of wide rows then reads its keys at the
+    // rows' start instead of walking every column before them.
+    size_t leadingKeys = 0;
     std::vector<ClientColumn> clientColumns;
     std::vector<std::string> clientArgs;   // the further columns' SQL
     const Expr* item = nullptr;     // the select item being written, when it may be one
@@ -729,6 +733,7 @@ struct Writer {
 
 [[noreturn]] void Unsupported(const std::string& what) { throw std::runtime_error(what + " is not supported."); }
 std::string OrderKey(const std::string& x, const SType& t, bool desc);
+std::vector<std::string> OrderKeys(const std::string& x, const SType& t);
 
 // ---------------------------------------------------------------- session
 
@@ -788,7 +793,8 @@ public:
     // (guarded): a failed one is undone alone and the transaction goes on,
     // as T-SQL keeps it.
     int64_t Run(const std::string& sql, const std::vector<Bound>& binds, ResultSet* into,
-                const std::vector<ColHint>* hints, const std::string& statement, bool guarded = true);
+                const std::vector<ColHint>* hints, const std::string& statement, bool guarded = true,
+                size_t leading = 0);
     const ServerTable* Table(const std::string& name);
     void Forget() { tables_.clear(); }
     // The columns of the database's own tables and views, for the catalog.
@@ -1797,7 +1803,8 @@ std::string PgSession::Prepared(const std::string& sql, int params, bool guard) 
 }
 
 int64_t PgSession::Run(const std::string& sql, const std::vector<Bound>& binds, ResultSet* into,
-                       const std::vector<ColHint>* hints, const std::string& statement, bool guarded) {
+                       const std::vector<ColHint>* hints, const std::string& statement, bool guarded,
+                       size_t leading) {
     Relink(statement);
     // A statement is kept prepared where a failure leaves nothing to end
     // but itself: outside a transaction, or under its savepoint.
@@ -1835,13 +1842,16 @@ int64_t PgSession::Run(const std::string& sql, const std::vector<Bound>& binds, 
         if (!r) break;
         const ExecStatusType status = PQresultStatus(r);
         if (status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK) {
+            // (The first `leading` columns are the rows' sort keys, not theirs.)
+            const int lead = int(leading);
             if (into && kinds.empty()) {
-                const int n = PQnfields(r);
+                const int n = PQnfields(r) - lead;
                 into->columns = ColumnList();
-                for (int i = 0; i < n; ++i) {
+                for (int c = 0; c < n; ++c) {
+                    const int i = c + lead;
                     ColumnInfo ci;
-                    const ColHint* hint = hints && size_t(i) < hints->size() && !(*hints)[size_t(i)].star
-                                              ? &(*hints)[size_t(i)]
+                    const ColHint* hint = hints && size_t(c) < hints->size() && !(*hints)[size_t(c)].star
+                                              ? &(*hints)[size_t(c)]
                                               : nullptr;
                     ci.name = hint ? (hint->named ? hint->name : std::string()) : PQfname(r, i);
                     SType t = hint && hint->type.ty != Ty::Unknown && hint->type.ty != Ty::Null
@@ -1859,10 +1869,11 @@ int64_t PgSession::Run(const std::string& sql, const std::vector<Bound>& binds, 
             }
             if (into) {
                 for (int row = 0; row < PQntuples(r); ++row) {
-                    for (int i = 0; i < int(kinds.size()); ++i) {
+                    for (int c = 0; c < int(kinds.size()); ++c) {
+                        const int i = c + lead;
                         if (PQgetisnull(r, row, i)) into->rows.AppendNull();
                         else
-                            AppendBinary(into->rows, kinds[size_t(i)], oids[size_t(i)], PQgetvalue(r, row, i),
+                            AppendBinary(into->rows, kinds[size_t(c)], oids[size_t(c)], PQgetvalue(r, row, i),
                                          PQgetlength(r, row, i), text);
                     }
                     into->rows.EndRow();
@@ -1922,7 +1933,7 @@ int64_t PgSession::Run(const std::string& sql, const std::vector<Bound>& binds, 
         kinds.empty()) {
         prepared_.erase(sql);
         PQclear(PQexec(conn_, ("DEALLOCATE " + name).c_str()));
-        return Run(sql, binds, into, hints, statement, guarded);
+        return Run(sql, binds, into, hints, statement, guarded, leading);
     }
     if (!failure.empty()) {
         if (!guard) EndFailedTransaction();
@@ -3748,9 +3759,11 @@ std::string Writer::Spec(const QuerySpec& q, std::vector<ColHint>* hints, const 
         ~Restore() { now = was; }
     } restore{groupedColumns, outerGrouped};
     std::string sql = q.distinct ? "SELECT DISTINCT " : "SELECT ";
+    const size_t itemsAt = sql.size();
     bool first = true;
     std::vector<std::string> columns;   // each result column's SQL, for ORDER BY its place
     std::vector<std::string> selected;   // each item's SQL as written, before a set's rule key
+    std::map<std::string, size_t> named;   // an item's alias (lower case): its place in columns
     for (const SelectItem& it : q.items) {
         if (it.e.k == EK::Star) {
             for (const Source& src : scope) {
@@ -3786,6 +3799,7 @@ std::string Writer::Spec(const QuerySpec& q, std::vector<ColHint>* hints, const 
         if (ty.ty == Ty::Text && (q.distinct || distinctTerms)) x = RuleKey(x, it.e);
         else if (ty.ty == Ty::Text && grouped.count(x)) x = TextKey(x);
         sql += (first ? "" : ", ") + x + " AS " + PgQuote(name.empty() ? "?column?" : name);
+        if (it.hasAlias) named.emplace(Lower(it.alias), columns.size());
         columns.push_back(x);
         first = false;
         if (hints) {
@@ -3809,7 +3823,11 @@ std::string Writer::Spec(const QuerySpec& q, std::vector<ColHint>* hints, const 
     if (!groupBy.empty()) sql += " GROUP BY " + groupBy;
     if (q.having) sql += " HAVING " + Cond(*q.having);
     if (whole && !whole->orderBy.empty()) {
-        sql += " ORDER BY ";
+        // The statement's own rows come sorted by keys written as their
+        // first columns, each key an expression of the items' SQL (a
+        // result column's name or place is no expression there).
+        bool leading = own;
+        std::vector<std::pair<std::string, const char*>> keys;   // each key and its direction
         for (size_t i = 0; i < whole->orderBy.size(); ++i) {
             const OrderItem& o = whole->orderBy[i];
             std::string x;
@@ -3820,16 +3838,18 @@ std::string Writer::Spec(const QuerySpec& q, std::vector<ColHint>* hints, const 
                 for (const ClientColumn& c : clientColumns)
                     if (own && c.item + 1 == at) Unsupported("ORDER BY this column");
                 // A text is sorted by the rule's keys, which are expressions of the column's own SQL.
-                if (!q.distinct && hints && at >= 1 && at <= columns.size() && at <= hints->size() &&
-                    (*hints)[at - 1].type.ty == Ty::Text)
+                const bool placed = at >= 1 && at <= columns.size();
+                if (!q.distinct && hints && placed && at <= hints->size() &&
+                    ((*hints)[at - 1].type.ty == Ty::Text || leading))
                     x = "(" + columns[at - 1] + ")";
+                else leading = false;
             } else if (o.e.k == EK::Column && o.e.parts.size() == 1) {
                 // A column of the result by its name, else a column of the tables.
-                bool alias = false;
-                for (const SelectItem& it : q.items)
-                    if (it.hasAlias && IEquals(it.alias, o.e.parts[0])) alias = true;
+                const auto alias = named.find(Lower(o.e.parts[0]));
                 SType ot;
-                x = alias ? PgQuote(o.e.parts[0]) : Expr_(o.e, ot);
+                if (alias == named.end()) x = Expr_(o.e, ot);
+                else if (q.distinct) x = PgQuote(o.e.parts[0]);
+                else x = "(" + columns[alias->second] + ")";
             } else {
                 SType ot;
                 x = Expr_(o.e, ot);
@@ -3848,8 +3868,20 @@ std::string Writer::Spec(const QuerySpec& q, std::vector<ColHint>* hints, const 
                 else if (hints && size_t(std::atoi(o.e.s.c_str())) - 1 < hints->size())
                     t = (*hints)[size_t(std::atoi(o.e.s.c_str())) - 1].type;
             }
-            sql += (i ? ", " : "") + OrderKey(x, t, o.desc);
+            for (const std::string& k : OrderKeys(x, t)) keys.emplace_back(k, o.desc ? " DESC" : "");
         }
+        std::string order;
+        for (size_t k = 0; k < keys.size(); ++k)
+            order += (k ? ", " : "") + (leading ? std::to_string(k + 1) : keys[k].first) + keys[k].second;
+        if (leading) {
+            // (A fault in a key is told as one of the ORDER BY: the clause
+            // words in the comments mark where the keys begin and end.)
+            std::string front = "/* ORDER BY */ ";
+            for (const auto& k : keys) front += k.first + ", ";
+            sql.insert(itemsAt, front + "/* SELECT */ ");
+            leadingKeys = keys.size();
+        }
+        sql += " ORDER BY " + order;
     }
     if (q.top) {
         SType tt;
@@ -3873,10 +3905,14 @@ std::string Paging(Writer& w, const Query& q) {
 
 // A text sorts as the rule orders it (see tsql.letters). Both keys are the
 // text's key under the rule, the expression a grouped query groups by.
+std::vector<std::string> OrderKeys(const std::string& x, const SType& t) {
+    if (t.ty != Ty::Text) return {x};
+    return {TextKey(x) + " COLLATE tsql.letters", TextKey(x) + " COLLATE tsql.accents"};
+}
 std::string OrderKey(const std::string& x, const SType& t, bool desc) {
-    const std::string dir = desc ? " DESC" : "";
-    if (t.ty != Ty::Text) return x + dir;
-    return TextKey(x) + " COLLATE tsql.letters" + dir + ", " + TextKey(x) + " COLLATE tsql.accents" + dir;
+    std::string sql;
+    for (const std::string& k : OrderKeys(x, t)) sql += (sql.empty() ? "" : ", ") + k + (desc ? " DESC" : "");
+    return sql;
 }
 
 SType Writer::OrderType(const Expr& e, const QuerySpec& q) {
@@ -3910,7 +3946,10 @@ std::string Writer::Query_(const Query& q, std::vector<ColHint>* hints) {
         body.with.clear();
         std::string sql;
         try {
+            // The statement's own select list is the body's, not a WITH's.
+            const bool own = std::exchange(clientItems, false);
             sql = With(q);
+            clientItems = own;
             sql += Query_(body, hints);
         } catch (...) {
             ctes.resize(mark);
@@ -4579,7 +4618,7 @@ PgSession::Flow PgSession::RunStmtOnce(const Stmt& st, const std::string& text, 
             return Flow::Next;
         }
         ResultSet rs;
-        rowCount = Run(sql, binds, &rs, &hints, stmtText);
+        rowCount = Run(sql, binds, &rs, &hints, stmtText, true, w.leadingKeys);
         rowCount = int64_t(rs.rows.size());
         if (!w.clientColumns.empty()) FillClientColumns(rs, w.clientColumns, w.clientArgs.size());
         if (assigns) {
