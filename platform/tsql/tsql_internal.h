@@ -331,6 +331,7 @@ struct ColHint {
     std::string name;
     SType type;
     bool overrides = false;           // the type of a UNION's column: it outranks the first member's declared type
+    bool keyed = false;               // a text that holds its own key under the rule (a server's query)
 };
 
 struct Translation {

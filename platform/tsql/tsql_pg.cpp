@@ -347,7 +347,62 @@ std::string WrittenOut(const std::string& sql) {
         folded = "replace(" + folded + ", '" + from + "', '" + to + "')";
     return folded;
 }
-std::string TextKey(const std::string& sql) { return Trimmed("(" + WrittenOut(sql) + " COLLATE tsql.ci_as)"); }
+// A derived table's text column that holds its key already is read with
+// this mark after it: its key is itself (the key of a key is that key).
+constexpr std::string_view kKeyMark = "/*key*/";
+// Whether sql is "alias"."column" so marked, and nothing else.
+bool IsKeyColumn(std::string_view sql) {
+    if (sql.size() <= kKeyMark.size() || sql.substr(sql.size() - kKeyMark.size()) != kKeyMark) return false;
+    sql.remove_suffix(kKeyMark.size());
+    size_t i = 0;
+    for (int part = 0; part < 2; ++part) {
+        if (part == 1 && (i >= sql.size() || sql[i++] != '.')) return false;
+        if (i >= sql.size() || sql[i++] != '"') return false;
+        for (;; ++i) {
+            if (i >= sql.size()) return false;
+            if (sql[i] != '"') continue;
+            if (i + 1 < sql.size() && sql[i + 1] == '"') ++i;
+            else break;
+        }
+        ++i;
+    }
+    return i == sql.size();
+}
+std::string TextKey(const std::string& sql) {
+    if (IsKeyColumn(sql)) return sql;
+    return Trimmed("(" + WrittenOut(sql) + " COLLATE tsql.ci_as)");
+}
+// Whether sql is one text's key under the rule, as TextKey writes it (a
+// set's rule key too): the whole of it one call of that shape.
+bool IsTextKey(std::string_view sql) {
+    constexpr std::string_view rule = " COLLATE tsql.ci_as";
+    if (IsKeyColumn(sql)) return true;
+    if (sql.size() > rule.size() && sql.substr(sql.size() - rule.size()) == rule) sql.remove_suffix(rule.size());
+    static const std::string shape = TextKey("x");
+    const size_t open = shape.find("(x)"), tail = shape.size() - open - 3;
+    if (sql.size() <= open + tail || sql.substr(0, open) != std::string_view(shape).substr(0, open) ||
+        sql.substr(sql.size() - tail) != std::string_view(shape).substr(open + 3))
+        return false;
+    // The call's first bracket closes at its end, not before.
+    int depth = 0;
+    char quote = 0;
+    for (size_t i = 0; i < sql.size(); ++i) {
+        const char c = sql[i];
+        if (quote) {
+            if (c == quote) {
+                if (i + 1 < sql.size() && sql[i + 1] == quote) ++i;
+                else quote = 0;
+            }
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')' && --depth == 0 && i + 1 != sql.size()) {
+            return false;
+        }
+    }
+    return depth == 0 && !quote;
+}
 // A text as LIKE matches it, the pattern too: folded as the rule compares,
 // its letters written out and composed (a ligature and a letter with a
 // combining accent are the letters the rule reads).
@@ -637,6 +692,7 @@ struct Source {
     std::string alias;             // as written (or the table's name)
     const ServerTable* table = nullptr;   // nullptr: a derived table
     std::vector<std::pair<std::string, SType>> cols;   // a derived table's columns
+    std::set<std::string> keyed;   // those of its text columns that hold their key under the rule
 };
 
 // A common table expression in scope: its name, the name the SQL reads it
@@ -2318,6 +2374,7 @@ std::string Writer::Column(const Expr& e, SType& t) {
                     if (IEquals(n, name)) {
                         if (found.empty()) t = ty;
                         here = PgQuote(src.alias) + "." + PgQuote(n);
+                        if (src.keyed.count(n)) here += kKeyMark;
                         break;
                     }
             }
@@ -3646,6 +3703,7 @@ std::string Writer::From(const TableRef& r) {
         for (const ColHint& h : hints) {
             if (h.star) Unsupported("A derived table of *");
             src.cols.emplace_back(h.name, h.type);
+            if (h.keyed && h.type.ty == Ty::Text) src.keyed.insert(h.name);
         }
         scope.push_back(src);
         return "(" + sql + ") AS " + PgQuote(r.alias);
@@ -3807,6 +3865,7 @@ std::string Writer::Spec(const QuerySpec& q, std::vector<ColHint>* hints, const 
             h.named = !name.empty();
             h.name = name;
             h.type = ty;
+            h.keyed = ty.ty == Ty::Text && IsTextKey(x);
             hints->push_back(h);
         }
     }
@@ -4036,6 +4095,8 @@ std::string Writer::Query_(const Query& q, std::vector<ColHint>* hints) {
             sql += (i ? ", " : "") + OrderKey(x, t, o.desc);
         }
     }
+    // (A member's column may hold its key where another's does not.)
+    for (ColHint& h : first) h.keyed = false;
     if (hints) *hints = first;
     return sql + Paging(*this, q);
 }
