@@ -113,6 +113,14 @@ Sets& TheSets() {
         // The settings the program's own link runs with where they make a
         // statement faster (no compiling of expressions).
         PQclear(PQexec(s.raw, "SET jit = off"));
+        // A set in use has been through the server's own vacuum; right after
+        // the bulk load that vacuum would run during the timed cases.
+        const auto v0 = std::chrono::steady_clock::now();
+        PGresult* vacuum = PQexec(s.raw, "VACUUM (ANALYZE)");
+        if (PQresultStatus(vacuum) != PGRES_COMMAND_OK) throw std::runtime_error(PQresultErrorMessage(vacuum));
+        PQclear(vacuum);
+        std::fprintf(stderr, "server set vacuumed in %.1f s\n",
+                     std::chrono::duration<double>(std::chrono::steady_clock::now() - v0).count());
         PGresult* r = PQexec(s.raw,
                              "SELECT oid FROM pg_type WHERE oid IN (20, 21, 23, 700, 701, 1700) OR "
                              "typbasetype IN (20, 21, 23, 700, 701, 1700)");

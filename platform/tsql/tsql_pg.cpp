@@ -4661,9 +4661,12 @@ PgSession::Flow PgSession::RunStmtOnce(const Stmt& st, const std::string& text, 
         const std::string sql = w.Query_(*st.query, &hints);
         if (spec && !spec->into.empty()) {
             // SELECT ... INTO: a new table of the result's columns, as T-SQL types them.
+            // Made and filled by one statement, which the server may work
+            // out in parallel (an INSERT ... SELECT it never does).
             const std::string& name = spec->into.back();
             std::string make = std::string(!name.empty() && name[0] == '#' ? "CREATE TEMP TABLE " : "CREATE TABLE ") +
-                               PgQuote(name) + " (";
+                               PgQuote(name) + " AS SELECT ";
+            std::string inner;
             for (size_t i = 0; i < hints.size(); ++i) {
                 const ColHint& h = hints[i];
                 if (h.star || !h.named || h.name.empty())
@@ -4671,11 +4674,19 @@ PgSession::Flow PgSession::RunStmtOnce(const Stmt& st, const std::string& text, 
                 SType t = h.type;
                 if (t.ty == Ty::Null) t = Simple(Ty::Int, "int");
                 if (t.ty == Ty::Unknown) Unsupported("SELECT ... INTO of a column whose type is not known");
-                make += (i ? ", " : "") + PgQuote(h.name) + " " + PgType(t);
+                const std::string c = PgQuote("c" + std::to_string(i + 1));
+                // (A text's rule follows its type in a column's declaration, its cast in a value.)
+                std::string type = PgType(t), rule;
+                if (const size_t at = type.find(" COLLATE "); at != std::string::npos) {
+                    rule = type.substr(at);
+                    type.resize(at);
+                }
+                make += (i ? ", " : "") + std::string("CAST(q.") + c + " AS " + type + ")" + rule + " AS " + PgQuote(h.name);
+                inner += (i ? ", " : "") + c;
             }
-            Run(make + ")", {}, nullptr, nullptr, stmtText);
+            rowCount = out.rowsAffected =
+                Run(make + " FROM (" + sql + ") AS q (" + inner + ")", binds, nullptr, nullptr, stmtText);
             Forget(name);
-            rowCount = out.rowsAffected = Run("INSERT INTO " + PgQuote(name) + " " + sql, binds, nullptr, nullptr, stmtText);
             return Flow::Next;
         }
         ResultSet rs;
