@@ -21,7 +21,8 @@
 // file for each call (the context holds the server), as a report does on a
 // set other than the login's.
 //
-// QEL_BENCH_SQL=<case> prints that case's statement instead.
+// QEL_BENCH_SQL=<case> prints that case's statement instead;
+// QEL_BENCH_ITERATIONS=<n> times each case n times (5 unless given).
 //
 // Counters: ratio (server over statement, the median of the iterations),
 // file_ratio (server over file), each side's median time, rows, and the
@@ -384,16 +385,18 @@ int main(int argc, char** argv) {
         std::printf("%s\n", rdbench::PgAnchor(name, TheSets().raw).c_str());
         return 0;
     }
+    const char* given = std::getenv("QEL_BENCH_ITERATIONS");
+    const int iterations = given && std::atoi(given) > 0 ? std::atoi(given) : 5;
     for (const Case& c : rdbench::Cases())
         benchmark::RegisterBenchmark(("BM_" + std::string(c.name) + "/scale:" + std::to_string(kScale)).c_str(), Reports,
                                      &c)
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(5);
+            ->Iterations(iterations);
     for (const StockCase& c : kStock)
         benchmark::RegisterBenchmark(("BM_" + std::string(c.name) + "/scale:" + std::to_string(kScale)).c_str(), Stock,
                                      &c)
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(5);
+            ->Iterations(iterations);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
