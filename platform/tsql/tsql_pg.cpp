@@ -368,23 +368,11 @@ bool IsKeyColumn(std::string_view sql) {
     }
     return i == sql.size();
 }
-std::string TextKey(const std::string& sql) {
-    if (IsKeyColumn(sql)) return sql;
-    return Trimmed("(" + WrittenOut(sql) + " COLLATE tsql.ci_as)");
-}
-// Whether sql is one text's key under the rule, as TextKey writes it (a
-// set's rule key too): the whole of it one call of that shape.
-bool IsTextKey(std::string_view sql) {
-    constexpr std::string_view rule = " COLLATE tsql.ci_as";
-    if (IsKeyColumn(sql)) return true;
-    if (sql.size() > rule.size() && sql.substr(sql.size() - rule.size()) == rule) sql.remove_suffix(rule.size());
-    static const std::string shape = TextKey("x");
-    const size_t open = shape.find("(x)"), tail = shape.size() - open - 3;
-    if (sql.size() <= open + tail || sql.substr(0, open) != std::string_view(shape).substr(0, open) ||
-        sql.substr(sql.size() - tail) != std::string_view(shape).substr(open + 3))
-        return false;
-    // The call's first bracket closes at its end, not before.
+// Whether the first bracket of sql closes at its last character (texts and
+// names in quotes skipped).
+bool ClosesAtEnd(std::string_view sql) {
     int depth = 0;
+    bool opened = false;
     char quote = 0;
     for (size_t i = 0; i < sql.size(); ++i) {
         const char c = sql[i];
@@ -397,12 +385,32 @@ bool IsTextKey(std::string_view sql) {
             quote = c;
         } else if (c == '(') {
             ++depth;
+            opened = true;
         } else if (c == ')' && --depth == 0 && i + 1 != sql.size()) {
             return false;
         }
     }
-    return depth == 0 && !quote;
+    return opened && depth == 0 && !quote;
 }
+// A text's key under the rule, written out.
+std::string KeyOf(const std::string& sql) { return Trimmed("(" + WrittenOut(sql) + " COLLATE tsql.ci_as)"); }
+// Whether sql is one text's key under the rule, as TextKey writes it (a
+// set's rule key too, in brackets or not): the whole of it one such call.
+bool IsTextKey(std::string_view sql) {
+    while (sql.size() >= 2 && sql.front() == '(' && sql.back() == ')' && ClosesAtEnd(sql))
+        sql = sql.substr(1, sql.size() - 2);
+    if (IsKeyColumn(sql)) return true;
+    constexpr std::string_view rule = " COLLATE tsql.ci_as";
+    if (sql.size() > rule.size() && sql.substr(sql.size() - rule.size()) == rule) sql.remove_suffix(rule.size());
+    static const std::string shape = KeyOf("x");
+    const size_t open = shape.find("(x)"), tail = shape.size() - open - 3;
+    if (sql.size() <= open + tail || sql.substr(0, open) != std::string_view(shape).substr(0, open) ||
+        sql.substr(sql.size() - tail) != std::string_view(shape).substr(open + 3))
+        return false;
+    return ClosesAtEnd(sql);
+}
+// (A key's key is that key.)
+std::string TextKey(const std::string& sql) { return IsTextKey(sql) ? sql : KeyOf(sql); }
 // A text as LIKE matches it, the pattern too: folded as the rule compares,
 // its letters written out and composed (a ligature and a letter with a
 // combining accent are the letters the rule reads).
