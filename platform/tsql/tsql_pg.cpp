@@ -4689,7 +4689,13 @@ PgSession::Flow PgSession::RunStmtOnce(const Stmt& st, const std::string& text, 
                     rule = type.substr(at);
                     type.resize(at);
                 }
-                make += (i ? ", " : "") + std::string("CAST(q.") + c + " AS " + type + ")" + rule + " AS " + PgQuote(h.name);
+                // A text longer than its column fails as an insert's would
+                // (the cast's own check, spaces past the end let go).
+                std::string value = "q." + c;
+                if (type.rfind("varchar(", 0) == 0)
+                    value = "pg_catalog.varchar((" + value + ")::varchar, " +
+                            std::to_string(std::atoi(type.c_str() + 8) + 4) + ", false)";
+                make += (i ? ", " : "") + std::string("CAST(") + value + " AS " + type + ")" + rule + " AS " + PgQuote(h.name);
                 inner += (i ? ", " : "") + c;
             }
             rowCount = out.rowsAffected =

@@ -480,6 +480,22 @@ TEST_F(ServerOnly, APasswordIsNeverKeptShownOrHandedOn) {
     EXPECT_EQ(other->State(), ado::adStateClosed);
 }
 
+// SELECT ... INTO types each column as the value's T-SQL type; a value the
+// server finds longer than that is refused, never cut.
+TEST_F(ServerOnly, SelectIntoRefusesATextLongerThanItsColumn) {
+    auto cn = com::New<ado::Connection>();
+    cn->Open(db->ConnectionText());
+    cn->Execute("create table t_Into (s varchar(5))");
+    cn->Execute("insert t_Into values ('abc')");
+    const vb::Error e = ErrorOf([&] { cn->Execute("select replace(s, 'b', 'bbbb') as x into #Long from t_Into"); });
+    EXPECT_NE(e.Description().find("将截断字符串或二进制数据"), std::string::npos) << e.Description();
+    cn->Execute("select s + '   ' as y, s as z into #Fits from t_Into");
+    auto rs = cn->Execute("select y, datalength(y) as d, z from #Fits");
+    EXPECT_EQ(rs->Value(0).ToString(), "abc   ");
+    EXPECT_EQ(rs->Value(1).ToLong(), 6);
+    EXPECT_EQ(rs->Value(2).ToString(), "abc");
+}
+
 TEST_F(ServerOnly, AStatementWaitingForAnothersLockIsCancelledAtItsTimeOut) {
     auto first = com::New<ado::Connection>();
     first->Open(db->ConnectionText());
