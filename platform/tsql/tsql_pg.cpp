@@ -350,39 +350,37 @@ std::string WrittenOut(const std::string& sql) {
 // A derived table's text column that holds its key already is read with
 // this mark after it: its key is itself (the key of a key is that key).
 constexpr std::string_view kKeyMark = "/*key*/";
+// The place past a text or name in quotes that begins at sql[at] (its quote
+// doubled within it); npos when it does not end.
+size_t PastQuoted(std::string_view sql, size_t at) {
+    const char quote = sql[at];
+    for (size_t i = at + 1; i < sql.size(); ++i) {
+        if (sql[i] != quote) continue;
+        if (i + 1 < sql.size() && sql[i + 1] == quote) ++i;
+        else return i + 1;
+    }
+    return std::string_view::npos;
+}
 // Whether sql is "alias"."column" so marked, and nothing else.
 bool IsKeyColumn(std::string_view sql) {
     if (sql.size() <= kKeyMark.size() || sql.substr(sql.size() - kKeyMark.size()) != kKeyMark) return false;
     sql.remove_suffix(kKeyMark.size());
-    size_t i = 0;
-    for (int part = 0; part < 2; ++part) {
-        if (part == 1 && (i >= sql.size() || sql[i++] != '.')) return false;
-        if (i >= sql.size() || sql[i++] != '"') return false;
-        for (;; ++i) {
-            if (i >= sql.size()) return false;
-            if (sql[i] != '"') continue;
-            if (i + 1 < sql.size() && sql[i + 1] == '"') ++i;
-            else break;
-        }
-        ++i;
-    }
-    return i == sql.size();
+    if (sql.empty() || sql[0] != '"') return false;
+    const size_t dot = PastQuoted(sql, 0);
+    if (dot == std::string_view::npos || dot + 1 >= sql.size() || sql[dot] != '.' || sql[dot + 1] != '"') return false;
+    return PastQuoted(sql, dot + 1) == sql.size();
 }
 // Whether the first bracket of sql closes at its last character (texts and
 // names in quotes skipped).
 bool ClosesAtEnd(std::string_view sql) {
     int depth = 0;
     bool opened = false;
-    char quote = 0;
     for (size_t i = 0; i < sql.size(); ++i) {
         const char c = sql[i];
-        if (quote) {
-            if (c == quote) {
-                if (i + 1 < sql.size() && sql[i + 1] == quote) ++i;
-                else quote = 0;
-            }
-        } else if (c == '\'' || c == '"') {
-            quote = c;
+        if (c == '\'' || c == '"') {
+            const size_t past = PastQuoted(sql, i);
+            if (past == std::string_view::npos) return false;
+            i = past - 1;
         } else if (c == '(') {
             ++depth;
             opened = true;
@@ -390,7 +388,7 @@ bool ClosesAtEnd(std::string_view sql) {
             return false;
         }
     }
-    return opened && depth == 0 && !quote;
+    return opened && depth == 0;
 }
 // A text's key under the rule, written out.
 std::string KeyOf(const std::string& sql) { return Trimmed("(" + WrittenOut(sql) + " COLLATE tsql.ci_as)"); }
@@ -4691,10 +4689,12 @@ PgSession::Flow PgSession::RunStmtOnce(const Stmt& st, const std::string& text, 
                 }
                 // A text longer than its column fails as an insert's would
                 // (the cast's own check, spaces past the end let go).
+                // (Its type's modifier is the length and the 4 bytes of a text's header.)
                 std::string value = "q." + c;
-                if (type.rfind("varchar(", 0) == 0)
+                constexpr std::string_view bounded = "varchar(";
+                if (type.rfind(bounded, 0) == 0)
                     value = "pg_catalog.varchar((" + value + ")::varchar, " +
-                            std::to_string(std::atoi(type.c_str() + 8) + 4) + ", false)";
+                            std::to_string(std::atoi(type.c_str() + bounded.size()) + 4) + ", false)";
                 make += (i ? ", " : "") + std::string("CAST(") + value + " AS " + type + ")" + rule + " AS " + PgQuote(h.name);
                 inner += (i ? ", " : "") + c;
             }
