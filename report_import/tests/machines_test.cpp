@@ -219,6 +219,29 @@ TEST_F(Machines, WritersReadersAndAnImportAtOnce) {
     // The readers: never held up by a lock past a second (each run's lock
     // wait was bounded so), and the import's rows all or none, also while
     // the import was at work.
+    // Each reader goes on until one of its runs began after the import had
+    // ended: a slow machine's import may end as the writers do.
+    std::vector<std::string> said(static_cast<size_t>(kReaders));
+    auto beganAfterImport = [&](const std::string& lines) {
+        std::istringstream in(lines);
+        std::string line;
+        while (std::getline(in, line)) {
+            std::istringstream words(line);
+            std::string kind;
+            int64_t ms = 0, end = 0;
+            if (words >> kind >> ms >> end && kind == "R" && end - ms > importEnded) return true;
+        }
+        return false;
+    };
+    for (int r = 0; r < kReaders; ++r) {
+        QProcess& p = *readers[size_t(r)];
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (!beganAfterImport(said[size_t(r)]) && p.state() == QProcess::Running &&
+               std::chrono::steady_clock::now() < until) {
+            p.waitForReadyRead(1000);
+            said[size_t(r)] += p.readAllStandardOutput().toStdString();
+        }
+    }
     std::ofstream{stop};
     std::set<int64_t> importedSeen;
     int duringImport = 0;
@@ -226,7 +249,7 @@ TEST_F(Machines, WritersReadersAndAnImportAtOnce) {
         QProcess& p = *readers[size_t(r - 1)];
         ASSERT_TRUE(p.waitForFinished(120000));
         EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-        std::istringstream out(p.readAllStandardOutput().toStdString());
+        std::istringstream out(said[size_t(r - 1)] + p.readAllStandardOutput().toStdString());
         std::string line;
         int runs = 0;
         int64_t longest = 0;
