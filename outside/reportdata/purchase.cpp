@@ -92,12 +92,12 @@ void Query10212(Query& q) {
 }
 
 // ---------------------------------------------------------------- 10501
-// What moves a supplier's payable, bill by bill: receipts are payable,
+// What moves a supplier's payable, bill by bill (m): receipts are payable,
 // payments pay (with the discounts written off with them), returns and, with
 // "SupFee", the supplier's expense bills offset it. Branch and salesperson
 // filters apply to the bills.
 void Movements(Query& q) {
-    q.Sql("(SELECT mm.*, br.FName AS FBranchName, emp.FName AS FEmpName FROM ("
+    q.Sql("m AS (SELECT mm.*, br.FName AS FBranchName, emp.FName AS FEmpName FROM ("
           "SELECT b.FSupplyID, b.FDate, bt.FName AS FClassTypeName, b.FBillNo, b.FBranchID, b.FEmpID, b.FNote, "
           "CASE WHEN b.FClassTypeID = 1020002 THEN b.FAllAmount ELSE 0 END AS FRec, 0 AS FNet, "
           "CASE WHEN b.FClassTypeID = 1020003 THEN b.FAllAmount ELSE 0 END AS FOff, 0 AS FDis "
@@ -119,90 +119,88 @@ void Movements(Query& q) {
 }
 
 // One opening row per supplier (its opening payable and what moved before
-// the period) and one row per bill of the period, each with what it adds to
-// the payable, so a supplier's rows add up to its closing payable.
+// the period) and one row per bill of the period (x), each with what it adds
+// to the payable, so a supplier's rows add up to its closing payable.
 void PayableRows(Query& q) {
-    q.Sql("(SELECT s.FItemID AS FSupplyID, ").Bind(q.Date("BDate", false))
-        .Sql(" AS FDate, '期初余额' AS FClassTypeName, '' AS FID, 0 AS FSort, '' AS FBranchName, '' AS FEmpName, "
-             "'' AS FNote, s.FBegPayable + ISNULL((SELECT SUM(m.FRec - m.FNet - m.FOff - m.FDis) FROM ");
-    Movements(q);
-    q.Sql(" m WHERE m.FSupplyID = s.FItemID");
-    if (q.Has("BDate")) q.Sql(" AND m.FDate < ").Bind(q.Date("BDate", false));
-    else q.Sql(" AND 1 = 0");
-    q.Sql("), 0) AS FBegAmt, 0 AS FRecAmt, 0 AS FNetAmt, 0 AS FOffsetAmt, 0 AS FDisAmt FROM t_Supplier s "
+    // Without a begin date the opening row has no date (an empty text among
+    // the bills' dates would be 1900-01-01 on a server and stay empty on a file).
+    q.Sql("x AS (SELECT s.FItemID AS FSupplyID, ");
+    if (q.Has("BDate")) q.Bind(q.Date("BDate", false));
+    else q.Sql("NULL");
+    q.Sql(" AS FDate, '期初余额' AS FClassTypeName, '' AS FID, 0 AS FSort, '' AS FBranchName, '' AS FEmpName, "
+             "'' AS FNote, s.FBegPayable + ISNULL(o.FMoved, 0) AS FBegAmt, 0 AS FRecAmt, 0 AS FNetAmt, "
+             "0 AS FOffsetAmt, 0 AS FDisAmt FROM t_Supplier s LEFT JOIN (SELECT m.FSupplyID, "
+             "SUM(m.FRec - m.FNet - m.FOff - m.FDis) AS FMoved FROM m WHERE ");
+    if (q.Has("BDate")) q.Sql("m.FDate < ").Bind(q.Date("BDate", false));
+    else q.Sql("1 = 0");
+    q.Sql(" GROUP BY m.FSupplyID) o ON o.FSupplyID = s.FItemID "
           "UNION ALL SELECT m.FSupplyID, m.FDate, m.FClassTypeName, m.FBillNo, 1, m.FBranchName, m.FEmpName, m.FNote, "
-          "0, m.FRec, m.FNet, m.FOff, m.FDis FROM ");
-    Movements(q);
-    q.Sql(" m WHERE 1 = 1");
+          "0, m.FRec, m.FNet, m.FOff, m.FDis FROM m WHERE 1 = 1");
     q.AndDates("m.FDate", "BDate", "EDate");
     q.Sql(")");
 }
 
+// The bills' movements and the rows are each worked out once, and read from
+// there by what needs them.
 void Query10501(Query& q) {
     const bool byLevel = q.Number("ByLevel") != 0;
     const char* end = "x.FBegAmt + x.FRecAmt - x.FNetAmt - x.FOffsetAmt - x.FDisAmt";
+    q.Sql("WITH ");
+    Movements(q);
+    q.Sql(", ");
+    PayableRows(q);
     // A bill's row carries the payable after it: the opening payable and
     // every change up to it, so a supplier's last row is its closing payable.
     const char* order = "x.FSort, x.FDate, x.FID, x.FClassTypeName";
     if (byLevel)
-        q.Sql("SELECT s.FName AS FSupName, SUM(x.FBegAmt) AS FBegAmt, 0 AS FadAmt, SUM(x.FRecAmt) AS FRecAmt, "
+        q.Sql(" SELECT s.FName AS FSupName, SUM(x.FBegAmt) AS FBegAmt, 0 AS FadAmt, SUM(x.FRecAmt) AS FRecAmt, "
               "SUM(x.FNetAmt) AS FNetAmt, SUM(x.FOffsetAmt) AS FOffsetAmt, SUM(x.FDisAmt) AS FDisAmt, SUM(")
             .Sql(end).Sql(") AS FEndAmt");
     else
-        q.Sql("SELECT x.FDate, s.FName AS FSupName, x.FClassTypeName, x.FID, x.FBegAmt, 0 AS FadAmt, x.FRecAmt, "
+        q.Sql(" SELECT x.FDate, s.FName AS FSupName, x.FClassTypeName, x.FID, x.FBegAmt, 0 AS FadAmt, x.FRecAmt, "
               "x.FNetAmt, x.FOffsetAmt, x.FDisAmt, SUM(")
             .Sql(end).Sql(") OVER (PARTITION BY x.FSupplyID ORDER BY ").Sql(order)
             .Sql(" ROWS UNBOUNDED PRECEDING) AS FEndAmt, d.FName AS FDeptName, x.FBranchName, x.FEmpName, x.FNote");
-    q.Sql(" FROM ");
-    PayableRows(q);
-    q.Sql(" x JOIN t_Supplier s ON s.FItemID = x.FSupplyID LEFT JOIN t_Item d ON d.FItemID = s.FDeptID WHERE 1 = 1");
+    q.Sql(" FROM x JOIN t_Supplier s ON s.FItemID = x.FSupplyID LEFT JOIN t_Item d ON d.FItemID = s.FDeptID WHERE 1 = 1");
     q.AndRange("s.FNumber", "BSup", "ESup");
     // A supplier whose closing payable is zero, or that nothing moved in the
     // period, is left out when the switches ask so.
-    if (q.Number("UnDisZeroBal") != 0) {
-        q.Sql(" AND x.FSupplyID IN (SELECT z.FSupplyID FROM ");
-        PayableRows(q);
-        q.Sql(" z GROUP BY z.FSupplyID HAVING ROUND(SUM(z.FBegAmt + z.FRecAmt - z.FNetAmt - z.FOffsetAmt - z.FDisAmt), "
-              "2) <> 0)");
-    }
-    if (q.Number("UnDisZeroAmt") != 0) {
-        q.Sql(" AND x.FSupplyID IN (SELECT z.FSupplyID FROM ");
-        PayableRows(q);
-        q.Sql(" z WHERE z.FSort = 1 GROUP BY z.FSupplyID)");
-    }
+    if (q.Number("UnDisZeroBal") != 0)
+        q.Sql(" AND x.FSupplyID IN (SELECT z.FSupplyID FROM x z GROUP BY z.FSupplyID HAVING "
+              "ROUND(SUM(z.FBegAmt + z.FRecAmt - z.FNetAmt - z.FOffsetAmt - z.FDisAmt), 2) <> 0)");
+    if (q.Number("UnDisZeroAmt") != 0)
+        q.Sql(" AND x.FSupplyID IN (SELECT z.FSupplyID FROM x z WHERE z.FSort = 1 GROUP BY z.FSupplyID)");
     if (byLevel) q.Sql(" GROUP BY s.FNumber, s.FName ORDER BY s.FNumber");
     else q.Sql(" ORDER BY s.FNumber, x.FSupplyID, ").Sql(order);
 }
 
 // ---------------------------------------------------------------- 10506
-// A subquery over the write-offs of a bill up to the period's end.
-void WrittenOff(Query& q, const char* what, const char* join, const char* link) {
-    q.Sql("(SELECT ").Sql(what).Sql(" FROM t_cc_paycheck pc").Sql(join).Sql(" WHERE ").Sql(link);
-    if (q.Has("EDate")) q.Sql(" AND pc.FDate <= ").Bind(q.Date("EDate", true));
-    q.Sql(")");
-}
-
-// One side of the report: receipts with what payments wrote off of them, or
-// payments with what they wrote off.
+// One side of the report: receipts with what payments wrote off of them up
+// to the period's end, or payments with what they wrote off. The write-offs
+// are summed once for every bill, not read again for each of its columns.
 void CheckedBills(Query& q, bool payments) {
     const char* alias = payments ? "f" : "b";
-    const char* link = payments ? "pc.FFundInterID = f.FInterID" : "pc.FBillInterID = b.FInterID";
-    const char* checked = payments ? "SUM(pc.FAmount)" : "SUM(pc.FAmount + pc.FDisAmt)";
+    const char* own = payments ? "FFundInterID" : "FBillInterID";
     const char* amount = payments ? "f.FAmount" : "b.FAllAmount";
+    auto upToEnd = [&] {
+        if (q.Has("EDate")) q.Sql(" AND pc.FDate <= ").Bind(q.Date("EDate", true));
+    };
     q.Sql("SELECT ").Sql(alias).Sql(".FDate, sup.FNumber AS Fsupno, sup.FName AS Fsupname, bt.FName AS Fbilltypename, ")
-        .Sql(alias).Sql(".FBillNo AS Fbillno, ISNULL(");
-    if (payments) WrittenOff(q, "MAX(rb.FBillNo)", " JOIN t_cc_stockbill rb ON rb.FInterID = pc.FBillInterID", link);
-    else WrittenOff(q, "MAX(pf.FBillNo)", " JOIN t_cc_fundbill pf ON pf.FInterID = pc.FFundInterID", link);
-    q.Sql(", '') AS Fcheckbillno, ").Sql(amount).Sql(" AS Fbillamt, ISNULL(");
-    WrittenOff(q, checked, "", link);
-    q.Sql(", 0) AS Fbillcheckamt, ").Sql(amount).Sql(" - ISNULL(");
-    WrittenOff(q, checked, "", link);
-    q.Sql(", 0) AS Fbillyueamt, ");
-    WrittenOff(q, "MAX(pc.FDate)", "", link);
-    q.Sql(" AS Fcheckdate FROM ").Sql(payments ? "t_cc_fundbill" : "t_cc_stockbill").Sql(" ").Sql(alias)
+        .Sql(alias).Sql(".FBillNo AS Fbillno, ISNULL((SELECT MAX(ob.FBillNo) FROM t_cc_paycheck pc JOIN ")
+        .Sql(payments ? "t_cc_stockbill ob ON ob.FInterID = pc.FBillInterID" : "t_cc_fundbill ob ON ob.FInterID = pc.FFundInterID")
+        .Sql(" WHERE pc.").Sql(own).Sql(" = ").Sql(alias).Sql(".FInterID");
+    upToEnd();
+    q.Sql("), '') AS Fcheckbillno, ").Sql(amount).Sql(" AS Fbillamt, ISNULL(k.FChecked, 0) AS Fbillcheckamt, ").Sql(amount)
+        .Sql(" - ISNULL(k.FChecked, 0) AS Fbillyueamt, k.FLast AS Fcheckdate FROM ")
+        .Sql(payments ? "t_cc_fundbill" : "t_cc_stockbill").Sql(" ").Sql(alias)
         .Sql(" JOIN t_cc_BillType bt ON bt.FClassTypeID = ").Sql(alias).Sql(".FClassTypeID JOIN t_Supplier sup ON "
              "sup.FItemID = ").Sql(alias).Sql(".FSupplyID LEFT JOIN t_Stock br ON br.FItemID = ").Sql(alias)
-        .Sql(".FBranchID WHERE ").Sql(alias).Sql(payments ? ".FClassTypeID = 2010002" : ".FClassTypeID = 1020002");
+        .Sql(".FBranchID LEFT JOIN (SELECT pc.").Sql(own).Sql(" AS FInterID, SUM(")
+        .Sql(payments ? "pc.FAmount" : "pc.FAmount + pc.FDisAmt").Sql(") AS FChecked, MAX(pc.FDate) AS FLast "
+             "FROM t_cc_paycheck pc WHERE 1 = 1");
+    upToEnd();
+    q.Sql(" GROUP BY pc.").Sql(own).Sql(") k ON k.FInterID = ").Sql(alias).Sql(".FInterID WHERE ").Sql(alias)
+        .Sql(payments ? ".FClassTypeID = 2010002" : ".FClassTypeID = 1020002");
     const std::string date = std::string(alias) + ".FDate", no = std::string(alias) + ".FBillNo";
     q.AndDates(date, "BDate", "EDate").AndRange("sup.FNumber", "BSupNo", "ESupNo");
     q.AndRange("br.FNumber", "BBranchNum", "EBranchNum").AndContains(no, "BillNo");

@@ -21,11 +21,12 @@ std::string To(Query& q) {
 }
 
 // ---------------------------------------------------------------- 10503
-// A customer's movements: receivable (sales less returns, expense bills when
-// asked), received and received in advance; with its department and salesperson.
+// A customer's movements (mv): receivable (sales less returns, expense bills
+// when asked), received and received in advance; with its department and
+// salesperson.
 void Movements(Query& q) {
     const bool fees = q.Number("CustFee", 1) != 0;
-    q.Sql("(SELECT * FROM (SELECT b.FCustID, b.FDate, b.FInterID, bt.FName AS FClassTypeName, b.FBillNo, "
+    q.Sql("mv AS (SELECT * FROM (SELECT b.FCustID, b.FDate, b.FInterID, bt.FName AS FClassTypeName, b.FBillNo, "
           "(CASE WHEN b.FClassTypeID = 1030003 THEN -1 ELSE 1 END) * ISNULL((SELECT SUM(e.FAmount) FROM "
           "t_cc_stockbillentry e WHERE e.FInterID = b.FInterID), 0) AS FRec, 0 AS FNet, 0 AS FAd, b.FDeptID, b.FEmpID, "
           "ISNULL(b.FNote, '') AS FNote FROM t_cc_stockbill b JOIN t_cc_BillType bt ON bt.FClassTypeID = b.FClassTypeID "
@@ -48,34 +49,38 @@ void Movements(Query& q) {
 // those without a closing balance.
 bool HidesCustomers(Query& q) { return q.Number("UnDisZeroAmt") != 0 || q.Number("UnDisZeroBal") != 0; }
 
-// One row per customer: opening, the range's movements and closing; the
-// rows the switches hide left out.
+// One row per customer (cb): opening, the range's movements and closing;
+// the rows the switches hide left out.
 void CustomerBalances(Query& q) {
     const std::string from = From(q), to = To(q);
-    q.Sql("(SELECT o.FItemID AS FCustID, o.FNumber AS FCustNumber, o.FName AS FCustName, "
+    q.Sql("cb AS (SELECT * FROM (SELECT o.FItemID AS FCustID, o.FNumber AS FCustNumber, o.FName AS FCustName, "
           "o.FBegBalance + ISNULL(SUM(CASE WHEN m.FDate < ").Bind(from)
         .Sql(" THEN m.FRec - m.FNet - m.FAd ELSE 0 END), 0) AS FBegAmt, ISNULL(SUM(CASE WHEN m.FDate >= ").Bind(from)
         .Sql(" AND m.FDate <= ").Bind(to).Sql(" THEN m.FAd ELSE 0 END), 0) AS FadAmt, ISNULL(SUM(CASE WHEN m.FDate >= ")
         .Bind(from).Sql(" AND m.FDate <= ").Bind(to).Sql(" THEN m.FRec ELSE 0 END), 0) AS FRecAmt, "
                         "ISNULL(SUM(CASE WHEN m.FDate >= ").Bind(from).Sql(" AND m.FDate <= ").Bind(to)
         .Sql(" THEN m.FNet ELSE 0 END), 0) AS FNetAmt, o.FBegBalance + ISNULL(SUM(CASE WHEN m.FDate <= ").Bind(to)
-        .Sql(" THEN m.FRec - m.FNet - m.FAd ELSE 0 END), 0) AS FEndAmt FROM t_Organization o LEFT JOIN ");
-    Movements(q);
-    q.Sql(" m ON m.FCustID = o.FItemID WHERE 1 = 1");
+        .Sql(" THEN m.FRec - m.FNet - m.FAd ELSE 0 END), 0) AS FEndAmt FROM t_Organization o LEFT JOIN mv m "
+             "ON m.FCustID = o.FItemID WHERE 1 = 1");
     q.AndRange("o.FNumber", "BCust", "ECust");
     q.Sql(" GROUP BY o.FItemID, o.FNumber, o.FName, o.FBegBalance) s WHERE 1 = 1");
     if (q.Number("UnDisZeroAmt") != 0) q.Sql(" AND (s.FadAmt <> 0 OR s.FRecAmt <> 0 OR s.FNetAmt <> 0)");
     if (q.Number("UnDisZeroBal") != 0) q.Sql(" AND s.FEndAmt <> 0");
+    q.Sql(")");
 }
 
 }  // namespace
 
+// The movements and the customers' balances are each worked out once, and
+// read from there by the rows that need them.
 void Query10503(Query& q) {
-    bool byLevel = q.Number("ByLevel") != 0;
-    if (byLevel) {
-        q.Sql("SELECT s.FCustNumber, s.FCustName, s.FBegAmt, s.FadAmt, s.FRecAmt, s.FNetAmt, s.FEndAmt FROM ");
-        CustomerBalances(q);
-        q.Sql(" ORDER BY s.FCustNumber");
+    q.Sql("WITH ");
+    Movements(q);
+    q.Sql(", ");
+    CustomerBalances(q);
+    if (q.Number("ByLevel") != 0) {
+        q.Sql(" SELECT s.FCustNumber, s.FCustName, s.FBegAmt, s.FadAmt, s.FRecAmt, s.FNetAmt, s.FEndAmt FROM cb s "
+              "ORDER BY s.FCustNumber");
         return;
     }
     // Each customer's opening row, then its documents of the range; a row's
@@ -83,53 +88,56 @@ void Query10503(Query& q) {
     // change up to it, so a customer's last row holds its closing balance.
     const std::string from = From(q), to = To(q);
     const char* order = "r.FSort, r.FDate, r.FInterID, r.FID, r.FClassTypeName";
-    q.Sql("SELECT r.FDate, r.FCustNumber, r.FCustName, r.FClassTypeName, r.FID, r.FBegAmt, r.FadAmt, r.FRecAmt, "
+    q.Sql(" SELECT r.FDate, r.FCustNumber, r.FCustName, r.FClassTypeName, r.FID, r.FBegAmt, r.FadAmt, r.FRecAmt, "
           "r.FNetAmt, SUM(r.FChange) OVER (PARTITION BY r.FCustID ORDER BY ").Sql(order)
         .Sql(" ROWS UNBOUNDED PRECEDING) AS FEndAmt, r.FDeptName, r.FEmpName, r.FNote, r.FSort, r.FInterID FROM (SELECT ")
         .Bind(from.substr(0, 10))
         .Sql(" AS FDate, s.FCustID, s.FCustNumber, s.FCustName, '期初余额' AS FClassTypeName, '' AS FID, s.FBegAmt, "
              "0 AS FadAmt, 0 AS FRecAmt, 0 AS FNetAmt, s.FBegAmt AS FChange, '' AS FDeptName, '' AS FEmpName, "
-             "'' AS FNote, 0 AS FSort, 0 AS FInterID FROM ");
-    CustomerBalances(q);
+             "'' AS FNote, 0 AS FSort, 0 AS FInterID FROM cb s");
     q.Sql(" UNION ALL SELECT m.FDate, m.FCustID, o.FNumber, o.FName, m.FClassTypeName, m.FBillNo, 0, m.FAd, m.FRec, "
           "m.FNet, m.FRec - m.FNet - m.FAd, ISNULL(m.FDeptName, ''), ISNULL(m.FEmpName, ''), m.FNote, 1, m.FInterID "
-          "FROM ");
-    Movements(q);
-    q.Sql(" m JOIN t_Organization o ON o.FItemID = m.FCustID WHERE m.FDate >= ").Bind(from).Sql(" AND m.FDate <= ").Bind(to);
+          "FROM mv m JOIN t_Organization o ON o.FItemID = m.FCustID WHERE m.FDate >= ").Bind(from)
+        .Sql(" AND m.FDate <= ").Bind(to);
     q.AndRange("o.FNumber", "BCust", "ECust");
     // Customers the switches hide in the summary stay out here too.
-    if (HidesCustomers(q)) {
-        q.Sql(" AND m.FCustID IN (SELECT s.FCustID FROM ");
-        CustomerBalances(q);
-        q.Sql(")");
-    }
+    if (HidesCustomers(q)) q.Sql(" AND m.FCustID IN (SELECT s.FCustID FROM cb s)");
     q.Sql(") r ORDER BY r.FCustNumber, r.FCustID, ").Sql(order);
 }
 
 // ---------------------------------------------------------------- 10504
 // Sale bills with what receipts settled of them, and (when asked) the
 // receipts with the bills they settled; a row's balance is its amount less
-// what was settled.
+// what was settled. What settled a bill is summed once for the bill, not
+// read again for each of its columns.
+namespace {
+
+void Settled(Query& q, const char* own) {
+    q.Sql(" LEFT JOIN (SELECT k.").Sql(own).Sql(" AS FInterID, SUM(k.FAmount) AS FChecked, MAX(k.FDate) AS FLast "
+                                               "FROM t_cc_fundcheck k GROUP BY k.").Sql(own).Sql(") k");
+}
+
+}  // namespace
+
 void Query10504(Query& q) {
     q.Sql("SELECT * FROM (SELECT b.FDate, o.FNumber AS Fsupno, o.FName AS Fsupname, bt.FName AS Fbilltypename, "
           "b.FBillNo AS Fbillno, ISNULL((SELECT MAX(f.FBillNo) FROM t_cc_fundcheck k JOIN t_cc_fundbill f ON "
           "f.FInterID = k.FFundInterID WHERE k.FBillInterID = b.FInterID), '') AS Fcheckbillno, b.FAllAmount AS Fbillamt, "
-          "ISNULL((SELECT SUM(k.FAmount) FROM t_cc_fundcheck k WHERE k.FBillInterID = b.FInterID), 0) AS Fbillcheckamt, "
-          "b.FAllAmount - ISNULL((SELECT SUM(k.FAmount) FROM t_cc_fundcheck k WHERE k.FBillInterID = b.FInterID), 0) "
-          "AS Fbillyueamt, (SELECT MAX(k.FDate) FROM t_cc_fundcheck k WHERE k.FBillInterID = b.FInterID) AS Fcheckdate "
-          "FROM t_cc_stockbill b JOIN t_Organization o ON o.FItemID = b.FCustID JOIN t_cc_BillType bt ON "
-          "bt.FClassTypeID = b.FClassTypeID LEFT JOIN t_Stock st ON st.FItemID = b.FBranchID WHERE b.FClassTypeID = 1030002");
+          "ISNULL(k.FChecked, 0) AS Fbillcheckamt, b.FAllAmount - ISNULL(k.FChecked, 0) AS Fbillyueamt, "
+          "k.FLast AS Fcheckdate FROM t_cc_stockbill b JOIN t_Organization o ON o.FItemID = b.FCustID "
+          "JOIN t_cc_BillType bt ON bt.FClassTypeID = b.FClassTypeID LEFT JOIN t_Stock st ON st.FItemID = b.FBranchID");
+    Settled(q, "FBillInterID");
+    q.Sql(" ON k.FInterID = b.FInterID WHERE b.FClassTypeID = 1030002");
     q.AndDates("b.FDate", "BDate", "EDate").AndRange("o.FNumber", "BCustNo", "ECustNo");
     q.AndRange("st.FNumber", "BBranchNum", "EBranchNum").AndContains("b.FBillNo", "BillNo");
     if (q.Number("IncludeCheckbill", 1) != 0) {
         q.Sql(" UNION ALL SELECT f.FDate, o.FNumber, o.FName, bt.FName, f.FBillNo, ISNULL((SELECT MAX(b.FBillNo) FROM "
               "t_cc_fundcheck k JOIN t_cc_stockbill b ON b.FInterID = k.FBillInterID WHERE k.FFundInterID = f.FInterID), "
-              "''), f.FAmount, ISNULL((SELECT SUM(k.FAmount) FROM t_cc_fundcheck k WHERE k.FFundInterID = f.FInterID), 0), "
-              "f.FAmount - ISNULL((SELECT SUM(k.FAmount) FROM t_cc_fundcheck k WHERE k.FFundInterID = f.FInterID), 0), "
-              "(SELECT MAX(k.FDate) FROM t_cc_fundcheck k WHERE k.FFundInterID = f.FInterID) "
+              "''), f.FAmount, ISNULL(k.FChecked, 0), f.FAmount - ISNULL(k.FChecked, 0), k.FLast "
               "FROM t_cc_fundbill f JOIN t_Organization o ON o.FItemID = f.FCustID JOIN t_cc_BillType bt ON "
-              "bt.FClassTypeID = f.FClassTypeID LEFT JOIN t_Stock st ON st.FItemID = f.FBranchID "
-              "WHERE f.FClassTypeID = 2010001");
+              "bt.FClassTypeID = f.FClassTypeID LEFT JOIN t_Stock st ON st.FItemID = f.FBranchID");
+        Settled(q, "FFundInterID");
+        q.Sql(" ON k.FInterID = f.FInterID WHERE f.FClassTypeID = 2010001");
         q.AndDates("f.FDate", "BDate", "EDate").AndRange("o.FNumber", "BCustNo", "ECustNo");
         q.AndRange("st.FNumber", "BBranchNum", "EBranchNum").AndContains("f.FBillNo", "BillNo");
     }
@@ -160,45 +168,34 @@ constexpr const char* kSigned =
 
 void FundFlow(Query& q, const FundKey& k) {
     const std::string from = From(q), to = To(q);
-    const std::string bills = std::string("(SELECT FInterID, FDate, FAmount, FClassTypeID, ") + k.billKey +
-                              " AS FKey FROM t_cc_fundbill WHERE FClassTypeID IN (2010001, 2010002, 2010003, 2010004))";
+    const char* kinds = "FClassTypeID IN (2010001, 2010002, 2010003, 2010004)";
     // The keys with their balance before the range, each summed once (the
     // grouping keeps the balance from being summed again for each bill).
-    auto opened = [&] {
-        q.Sql("(SELECT g0.FKey, g0.FNumber, g0.FName, g0.FBegin + ISNULL((SELECT SUM(").Sql(kSigned).Sql(") FROM ")
-            .Sql(bills).Sql(" p WHERE p.FKey = g0.FKey AND p.FDate < ").Bind(from).Sql("), 0) AS FOpen FROM ")
-            .Sql(k.keys).Sql(" g0 GROUP BY g0.FKey, g0.FNumber, g0.FName, g0.FBegin)");
-    };
-    q.Sql("SELECT * FROM (SELECT g.FNumber AS FKeyNumber, g.FName AS ").Sql(k.nameField).Sql(", ").Bind(from)
+    q.Sql("WITH g AS (SELECT g0.FKey, g0.FNumber, g0.FName, g0.FBegin + ISNULL((SELECT SUM(").Sql(kSigned)
+        .Sql(") FROM t_cc_fundbill p WHERE p.").Sql(k.billKey).Sql(" = g0.FKey AND p.").Sql(kinds).Sql(" AND p.FDate < ")
+        .Bind(from).Sql("), 0) AS FOpen FROM ").Sql(k.keys).Sql(" g0 WHERE 1 = 1");
+    q.AndRange("g0.FNumber", "BAcctNumber", "EAcctNumber");
+    q.Sql(" GROUP BY g0.FKey, g0.FNumber, g0.FName, g0.FBegin) SELECT * FROM (SELECT g.FNumber AS FKeyNumber, g.FName AS ")
+        .Sql(k.nameField).Sql(", ").Bind(from)
         .Sql(" AS Fdate, '' AS FBillNo, '期初余额' AS FClassType, g.FOpen AS FInitAmt, 0 AS FInCome, 0 AS FExpenditure, "
              "g.FOpen AS FBalAmt, '' AS Fbranchname, '' AS FNote, '' AS FArApName, '' AS FDptName, '' AS FEmpName, "
-             "0 AS FSort, 0 AS FInterID FROM ");
-    opened();
-    q.Sql(" g WHERE 1 = 1");
-    q.AndRange("g.FNumber", "BAcctNumber", "EAcctNumber");
+             "0 AS FSort, 0 AS FInterID FROM g");
     // The range's bills, each with the balance after it: the key's opening
-    // and every bill up to it, the ones before the range included.
-    q.Sql(" UNION ALL SELECT g.FNumber, g.FName, f.FDate, f.FBillNo, bt.FName, 0, "
-          "CASE WHEN f.FClassTypeID IN (2010001, 2010004) THEN f.FAmount ELSE 0 END, "
-          "CASE WHEN f.FClassTypeID IN (2010002, 2010003) THEN f.FAmount ELSE 0 END, g.FBegin + ISNULL((SELECT "
-          "SUM(p.FSigned) FROM (SELECT b.FInterID, ISNULL(b.FDate, '') AS FDay, b.FKey, SUM(")
-        // The bills grouped: read into a table once with their signed amounts,
-        // not again for each bill. The dates pass through ISNULL (they are
-        // never Null) so they compare as the stored text: compared as the
-        // column, each comparison would first try both dates as numbers.
-        .Sql(kSigned).Sql(") AS FSigned FROM ").Sql(bills)
-        .Sql(" b GROUP BY b.FInterID, b.FDate, b.FKey) p WHERE p.FKey = g.FKey AND (p.FDay < ISNULL(f.FDate, '') OR "
-             "(p.FDay = ISNULL(f.FDate, '') AND p.FInterID <= f.FInterID))), 0), "
-             "ISNULL(st.FName, ''), ISNULL(f.FNote, ''), ISNULL(o.FName, ISNULL(sp.FName, '')), "
-             "ISNULL(d.FName, ''), ISNULL(emp.FName, ''), 1, f.FInterID FROM t_cc_fundbill f JOIN ")
-        .Sql(k.keys);
-    q.Sql(" g ON g.FKey = f.").Sql(k.billKey)
-        .Sql(" JOIN t_cc_BillType bt ON bt.FClassTypeID = f.FClassTypeID LEFT JOIN t_Stock st ON st.FItemID = f.FBranchID "
-             "LEFT JOIN t_Organization o ON o.FItemID = f.FCustID LEFT JOIN t_Supplier sp ON sp.FItemID = f.FSupplyID "
-             "LEFT JOIN t_Item d ON d.FItemID = f.FDeptID LEFT JOIN t_Item emp ON emp.FItemID = f.FEmpID "
-             "WHERE f.FClassTypeID IN (2010001, 2010002, 2010003, 2010004) AND f.FDate >= ")
-        .Bind(from).Sql(" AND f.FDate <= ").Bind(to);
-    q.AndRange("g.FNumber", "BAcctNumber", "EAcctNumber").AndRange("d.FNumber", "BDept", "eDept");
+    // and the range's bills up to it (by day, then by bill), summed over
+    // every bill of the key, whatever the department or person filters show.
+    q.Sql(" UNION ALL SELECT w.FNumber, w.FName, w.FDate, w.FBillNo, bt.FName, 0, "
+          "CASE WHEN w.FClassTypeID IN (2010001, 2010004) THEN w.FAmount ELSE 0 END, "
+          "CASE WHEN w.FClassTypeID IN (2010002, 2010003) THEN w.FAmount ELSE 0 END, w.FBal, "
+          "ISNULL(st.FName, ''), ISNULL(w.FNote, ''), ISNULL(o.FName, ISNULL(sp.FName, '')), "
+          "ISNULL(d.FName, ''), ISNULL(emp.FName, ''), 1, w.FInterID FROM (SELECT g.FNumber, g.FName, f.FInterID, "
+          "f.FDate, f.FBillNo, f.FClassTypeID, f.FAmount, f.FNote, f.FBranchID, f.FCustID, f.FSupplyID, f.FDeptID, "
+          "f.FEmpID, g.FOpen + SUM(").Sql(kSigned).Sql(") OVER (PARTITION BY g.FKey ORDER BY f.FDate, f.FInterID) AS FBal "
+          "FROM t_cc_fundbill f JOIN g ON g.FKey = f.").Sql(k.billKey).Sql(" WHERE f.").Sql(kinds)
+        .Sql(" AND f.FDate >= ").Bind(from).Sql(" AND f.FDate <= ").Bind(to)
+        .Sql(") w JOIN t_cc_BillType bt ON bt.FClassTypeID = w.FClassTypeID LEFT JOIN t_Stock st ON st.FItemID = w.FBranchID "
+             "LEFT JOIN t_Organization o ON o.FItemID = w.FCustID LEFT JOIN t_Supplier sp ON sp.FItemID = w.FSupplyID "
+             "LEFT JOIN t_Item d ON d.FItemID = w.FDeptID LEFT JOIN t_Item emp ON emp.FItemID = w.FEmpID WHERE 1 = 1");
+    q.AndRange("d.FNumber", "BDept", "eDept");
     q.AndKey("emp.FNumber", "=", "Emp");
     q.Sql(") r ORDER BY r.FKeyNumber, r.FSort, r.Fdate, r.FInterID");
 }

@@ -84,6 +84,7 @@ std::vector<Case> Cases() {
         {"10905_TopUps", kMember, 10905, With(Minutes(), {{"GroupBy", 0}})},
         {"10212_PurchaseBills", kPurchase, 10212, With(Pickers(), {{"MultiLevel", 0}})},
         {"10501_Payables", kPurchase, 10501, With(Days(), {{"ByLevel", 0}})},
+        {"10501_PayablesToADay", kPurchase, 10501, {{"EDate", Day(0)}, {"ByLevel", 0}, {"UnDisZeroAmt", 1}}},
         {"10506_PayableBalance", kPurchase, 10506, Days()},
         {"302_Stock", kStock, 302, {{"Stock", 1}, {"ByStock", 1}, {"ByBranch", 1}, {"RptID", 302}}},
         {"304_ShelfLife", kStock, 304, {{"Date", 30}, {"ByStock", 1}, {"RptID", 304}}},

@@ -4065,9 +4065,15 @@ std::string Writer::Query_(const Query& q, std::vector<ColHint>* hints) {
             for (size_t k = 0; k < h.size(); ++k) {
                 const std::string name = PgQuote("c" + std::to_string(k + 1));
                 const bool differs = h[k].type.ty != first[k].type.ty && h[k].type.ty != Ty::Null && h[k].type.ty != Ty::Unknown;
+                // A NULL read out of the member is a text to the server:
+                // it is given the union's type, as it is where it stands.
+                const bool null = h[k].type.ty == Ty::Null && first[k].type.ty != Ty::Null &&
+                                  first[k].type.ty != Ty::Unknown && first[k].type.ty != Ty::Text;
+                std::string value = "m." + name;
+                if (differs) value = Cast(value, h[k].type, first[k].type);
+                else if (null) value = "CAST(" + value + " AS " + PgType(first[k].type) + ")";
                 names += (k ? ", " : "") + name;
-                kept += (k ? ", " : "") + (differs ? Cast("m." + name, h[k].type, first[k].type) : "m." + name) + " AS " +
-                        PgQuote(h[k].named ? h[k].name : "?column?");
+                kept += (k ? ", " : "") + value + " AS " + PgQuote(h[k].named ? h[k].name : "?column?");
             }
             parts[i] = "SELECT " + kept + " FROM (" + parts[i] + ") AS m (" + names + ")";
         }
