@@ -30,17 +30,18 @@ void Query10818(Query& q) {
     const std::vector<std::string> codes = ways.Sql(" ORDER BY a.FPayWay").Texts();
 
     // A row's top-ups and till payments are those of its whole day, each
-    // summed once per shop and day, not per row. The top-ups are few: each
-    // is dated by its day. The payments are many: each day of the range is
-    // an index range of them, so no payment's date is converted.
+    // summed once per shop and day, not per row. The days are dates, made
+    // text only for the rows shown. The top-ups are few: each is dated by
+    // its day. The payments are many: each day of the range is an index
+    // range of them, so no payment's date is converted.
     const DayRange days = WholeDays(q, "BDate", "EDate");
     auto dayRows = [&] {
-        q.Sql("(SELECT CONVERT(varchar(10), a.FOperDate, 120) AS FDay, a.FBranchShopID, a.FPayWay, a.FAmount "
+        q.Sql("(SELECT CAST(a.FOperDate AS date) AS FDay, a.FBranchShopID, a.FPayWay, a.FAmount "
               "FROM t_pos_casherdaysum a WHERE 1 = 1");
         q.AndDates("a.FOperDate", "BDate", "EDate").AndRange("a.FBranchNo", "BBranchNum", "EBranchNum");
         q.Sql(")");
     };
-    q.Sql("SELECT bs.FNumber AS FBranchShop, bs.FName AS FBranchName, d.FDay AS FOperDate, "
+    q.Sql("SELECT bs.FNumber AS FBranchShop, bs.FName AS FBranchName, CONVERT(varchar(10), d.FDay, 120) AS FOperDate, "
           "ISNULL(tu.FAmount, 0) AS FHtczAmt, ISNULL(pa.FAmount, 0) AS FSaleAmt, ");
     for (const std::string& code : codes) q.Sql("d.").Sql(ado::QuoteName("Col" + code)).Sql(", ");
     q.Sql("d.FRmbTotal, 0 AS FSumSort FROM (SELECT r.FDay, r.FBranchShopID, ");
@@ -51,14 +52,15 @@ void Query10818(Query& q) {
     q.Sql("SUM(r.FAmount) AS FRmbTotal FROM ");
     dayRows();
     q.Sql(" r GROUP BY r.FDay, r.FBranchShopID) d INNER JOIN t_ls_branchshop bs ON bs.FItemID = d.FBranchShopID"
-          " LEFT JOIN (SELECT l.FBranchShopID, CONVERT(varchar(10), l.FDate, 120) AS FDay, SUM(l.FAmount) AS FAmount "
+          " LEFT JOIN (SELECT l.FBranchShopID, CAST(l.FDate AS date) AS FDay, SUM(l.FAmount) AS FAmount "
           "FROM t_Vip_CardLog l WHERE l.FType = 1");
     q.AndDays("l.FDate", days);
-    q.Sql(" GROUP BY l.FBranchShopID, CONVERT(varchar(10), l.FDate, 120)) tu"
+    q.Sql(" GROUP BY l.FBranchShopID, CAST(l.FDate AS date)) tu"
           " ON tu.FBranchShopID = d.FBranchShopID AND tu.FDay = d.FDay"
-          " LEFT JOIN (SELECT p.FBranchShopID, k.FDay, SUM(p.FAmount) AS FAmount FROM (SELECT DISTINCT r.FDay FROM ");
+          " LEFT JOIN (SELECT p.FBranchShopID, k.FDay, SUM(p.FAmount) AS FAmount FROM (SELECT DISTINCT r.FDay, "
+          "CAST(r.FDay AS datetime) AS FFrom FROM ");
     dayRows();
-    q.Sql(" r) k INNER JOIN t_POS_Paylist p ON p.FOperDate >= k.FDay AND p.FOperDate < DATEADD(day, 1, k.FDay)"
+    q.Sql(" r) k INNER JOIN t_POS_Paylist p ON p.FOperDate >= k.FFrom AND p.FOperDate < DATEADD(day, 1, k.FFrom)"
           " GROUP BY p.FBranchShopID, k.FDay) pa ON pa.FBranchShopID = d.FBranchShopID AND pa.FDay = d.FDay"
           " ORDER BY bs.FNumber, d.FDay");
 }
