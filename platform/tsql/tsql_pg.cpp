@@ -25,8 +25,10 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <memory>
 #include <set>
 #include <optional>
+#include <unordered_map>
 #include <poll.h>
 #include <sqlite3.h>
 
@@ -989,7 +991,7 @@ private:
     }
     void RunInner(const std::string& sql, std::vector<Param>& params, BatchResult& out);
     [[noreturn]] void Throw(const Stmt& st, const std::string& stmtText);
-    void RunBatch(Batch& b, const std::string& text, std::vector<Param>& params, BatchResult& out);
+    void RunBatch(const Batch& b, const std::string& text, std::vector<Param>& params, BatchResult& out);
     // Returns false on BREAK/RETURN leaving the enclosing loop or batch.
     enum class Flow { Next, Break, Continue, Return };
     Flow RunStmt(const Stmt& st, const std::string& text, BatchResult& out);
@@ -1036,6 +1038,10 @@ private:
     // The texts run once so far (their hashes): a text is kept from its
     // second run, so that one-off texts cost the server nothing to keep.
     std::set<size_t> seen_;
+    // The texts parsed, by their text: a report run again is read once
+    // (a run holds its own reference, whatever runs inside it).
+    std::unordered_map<std::string, std::shared_ptr<const std::vector<Batch>>> parsed_;
+    std::shared_ptr<const std::vector<Batch>> Parsed(std::string_view tsql);
     // The name of the statement prepared for sql ("" when it is not kept:
     // not a query, or its text is refused, the link left as it was).
     std::string Prepared(const std::string& sql, int params, bool guard);
@@ -5107,7 +5113,7 @@ BatchResult PgSession::ExecProc(std::string_view name, std::vector<Param>& param
     return result;
 }
 
-void PgSession::RunBatch(Batch& b, const std::string& text, std::vector<Param>& params, BatchResult& out) {
+void PgSession::RunBatch(const Batch& b, const std::string& text, std::vector<Param>& params, BatchResult& out) {
     vars.clear();
     positional.clear();
     for (const Param& p : params) {
@@ -5123,6 +5129,23 @@ void PgSession::RunBatch(Batch& b, const std::string& text, std::vector<Param>& 
     for (const Stmt& st : b.stmts) {
         if (RunStmt(st, text, out) == Flow::Return) break;
     }
+}
+
+std::shared_ptr<const std::vector<Batch>> PgSession::Parsed(std::string_view tsql) {
+    const std::string text(tsql);
+    if (auto it = parsed_.find(text); it != parsed_.end()) return it->second;
+    std::shared_ptr<const std::vector<Batch>> batches;
+    try {
+        batches = std::make_shared<const std::vector<Batch>>(ParseText(tsql));
+    } catch (const SyntaxError& e) {
+        Raise(e.what(), text);   // numbered by its words (102, 125, 191, ...)
+    }
+    // (A long script, run once as a rule, is not kept.)
+    constexpr size_t kKept = 64, kLongest = 64 * 1024;
+    if (text.size() > kLongest) return batches;
+    if (parsed_.size() >= kKept) parsed_.clear();
+    parsed_.emplace(text, batches);
+    return batches;
 }
 
 BatchResult PgSession::Execute(std::string_view tsql, std::vector<Param>& params, ErrorsGo errors) {
@@ -5153,15 +5176,10 @@ BatchResult PgSession::Execute(std::string_view tsql, std::vector<Param>& params
         if (sink)
             for (ResultSet& rs : out.sets) sink->push_back(std::move(rs));
     };
-    std::vector<Batch> batches;
-    try {
-        batches = ParseText(tsql);
-    } catch (const SyntaxError& e) {
-        Raise(e.what(), std::string(tsql));   // numbered by its words (102, 125, 191, ...)
-    }
+    const std::shared_ptr<const std::vector<Batch>> batches = Parsed(tsql);
     // Statements know their place in the whole text.
     const std::string whole(tsql);
-    for (Batch& b : batches) {
+    for (const Batch& b : *batches) {
         try {
             try {
                 RunBatch(b, whole, params, out);

@@ -279,6 +279,26 @@ TEST_P(BothTargets, DatesGivenAsTextParametersFindTheSameRows) {
     EXPECT_EQ(rs->Value("d").Str(), "1900-01-01 00:00:00");
 }
 
+// A text run again (as a report is) answers for its own values each time,
+// finds a table made again with other columns, and a text refused is refused
+// again with the same words.
+TEST_P(BothTargets, ATextRunAgainAnswersForItsValuesAndTheTablesAsTheyAre) {
+    Exec("create table t_R (FID int, FV varchar(10))");
+    Exec("insert t_R values (1, 'a'), (2, 'b'), (3, 'c')");
+    const char* text = "select count(*) as n, max(FV) as v from t_R where FID >= ?";
+    for (int from : {1, 3, 2, 4}) {
+        auto rs = ado::Query(*cn, text, {vb::Variant(from)});
+        EXPECT_EQ(rs->Value("n").ToLong(), std::max(0, 4 - from)) << from;
+    }
+    Exec("drop table t_R");
+    Exec("create table t_R (FID int, FV int)");
+    Exec("insert t_R values (5, 42)");
+    EXPECT_EQ(ado::Query(*cn, text, {vb::Variant(1)})->Value("v").ToLong(), 42);
+    const std::string first = ErrorOf([&] { Query("select FID from t_R where"); }).Description();
+    EXPECT_FALSE(first.empty());
+    EXPECT_EQ(ErrorOf([&] { Query("select FID from t_R where"); }).Description(), first);
+}
+
 // A NULL (or Empty) given as a parameter goes into a column of any type, and
 // stands as NULL in a select list.
 TEST_P(BothTargets, NullParametersMeetAnyColumn) {
