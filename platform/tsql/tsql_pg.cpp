@@ -860,7 +860,10 @@ public:
                 const std::vector<ColHint>* hints, const std::string& statement, bool guarded = true,
                 size_t leading = 0);
     const ServerTable* Table(const std::string& name);
-    void Forget() { tables_.clear(); }
+    void Forget() {
+        tables_.clear();
+        written_.clear();
+    }
     // The columns of the database's own tables and views, for the catalog.
     struct CatalogColumn {
         std::string tableId, table, name, decl, def;
@@ -871,8 +874,15 @@ public:
     // T-SQL's words of the foreign key of that name broken by a statement.
     std::string KeyMessage(const std::string& constraint, bool referring, const std::string& statement);
     // A table made, changed or dropped: only what was read of it is read again.
-    void Forget(const std::string& name) { tables_.erase(Lower(name)); }
+    void Forget(const std::string& name) {
+        tables_.erase(Lower(name));
+        written_.clear();
+    }
     void ReadLibraryVersion();
+
+    // Whether the query being written read the session's own state (what
+    // makes it not to be kept as written).
+    bool readSession_ = false;
 
     // Variables of the running batch.
     struct Var {
@@ -1042,6 +1052,20 @@ private:
     // (a run holds its own reference, whatever runs inside it).
     std::unordered_map<std::string, std::shared_ptr<const std::vector<Batch>>> parsed_;
     std::shared_ptr<const std::vector<Batch>> Parsed(std::string_view tsql);
+    // The queries written, by their text and the values given for them: a
+    // report run again is not written again. Forgotten with what was read of
+    // the tables; a query whose writing read the session's own state (a
+    // variable, @@ROWCOUNT, the error being handled, the catalog, a value
+    // worked out before it) is not kept.
+    struct WrittenQuery {
+        std::string sql;
+        std::vector<Bound> binds;
+        std::vector<ColHint> hints;
+        size_t leading = 0;
+    };
+    // (Held by a run while it runs: a link made again forgets them.)
+    std::unordered_map<std::string, std::shared_ptr<const WrittenQuery>> written_;
+    std::string WrittenKey(const std::string& statement) const;
     // The name of the statement prepared for sql ("" when it is not kept:
     // not a query, or its text is refused, the link left as it was).
     std::string Prepared(const std::string& sql, int params, bool guard);
@@ -1088,6 +1112,7 @@ void PgSession::Relink(const std::string& statement) {
     tables_.clear();
     origins_.clear();
     prepared_.clear();
+    written_.clear();
 }
 
 // Whether a value is the same for every row: it reads no column, no query
@@ -2451,6 +2476,7 @@ std::string Writer::Expr_(const Expr& e, SType& t) {
     case EK::Column: return Column(e, t);
     case EK::Var: {
         const std::string name = Lower(e.s);
+        s.readSession_ = true;
         if (name == "@@rowcount") {
             t = Simple(Ty::Int, "int");
             return std::to_string(s.rowCount);
@@ -3150,6 +3176,7 @@ std::string Writer::Func(const Expr& e, SType& t) {
         n == "ERROR_LINE" || n == "ERROR_PROCEDURE") {
         // The error a CATCH block handles; NULL outside one.
         need(0, 0);
+        s.readSession_ = true;
         const SqlError* caught = s.catching.empty() ? nullptr : &s.catching.back();
         if (n == "ERROR_MESSAGE" || n == "ERROR_PROCEDURE") {
             t = Simple(Ty::Text, "nvarchar(4000)");
@@ -3166,6 +3193,7 @@ std::string Writer::Func(const Expr& e, SType& t) {
         // 1 in a transaction, -1 in one left uncommittable, 0 outside.
         need(0, 0);
         t = Simple(Ty::Int, "int");
+        s.readSession_ = true;
         return std::to_string(s.TranCount() == 0 ? 0 : s.doomed ? -1 : 1);
     }
     if (n == "SCOPE_IDENTITY") {
@@ -3298,6 +3326,7 @@ std::string Writer::Procedures() {
 std::string Writer::CatalogColumns() {
     std::vector<std::optional<std::string>> v[14];
     auto num = [](std::optional<int> x) { return x ? std::optional<std::string>(std::to_string(*x)) : std::nullopt; };
+    s.readSession_ = true;
     for (const PgSession::CatalogColumn& c : s.CatalogColumnList()) {
         v[0].emplace_back(c.tableId);
         v[1].emplace_back(c.table);
@@ -3428,6 +3457,7 @@ std::string Writer::Evaluated(const Expr& e, const char* fn, const std::vector<c
         clientColumns.push_back(std::move(c));
         return "NULL::text";
     }
+    s.readSession_ = true;
     const std::optional<std::string> v = s.Evaluate(fn, args, tail);
     return Bind(v ? vb::Variant(*v) : vb::Variant::Null(), result);
 }
@@ -4675,8 +4705,23 @@ PgSession::Flow PgSession::RunStmtOnce(const Stmt& st, const std::string& text, 
         const QuerySpec* spec = st.query->terms.size() == 1 ? st.query->terms[0].spec.get() : nullptr;
         const bool assigns = spec && !spec->items.empty() && !spec->items[0].var.empty();
         std::vector<ColHint> hints;
+        // A plain query written before for the same values runs as written.
+        const bool plain = !assigns && !(spec && !spec->into.empty());
+        const std::string key = plain ? WrittenKey(stmtText) : std::string();
+        if (plain) {
+            if (auto it = written_.find(key); it != written_.end()) {
+                const std::shared_ptr<const WrittenQuery> q = it->second;
+                ResultSet rs;
+                Run(q->sql, q->binds, &rs, &q->hints, stmtText, true, q->leading);
+                rowCount = int64_t(rs.rows.size());
+                out.sets.push_back(std::move(rs));
+                return Flow::Next;
+            }
+        }
         w.clientItems = !(spec && !spec->into.empty());
+        readSession_ = false;
         const std::string sql = w.Query_(*st.query, &hints);
+        const bool kept = plain && !readSession_ && w.clientColumns.empty();
         if (spec && !spec->into.empty()) {
             // SELECT ... INTO: a new table of the result's columns, as T-SQL types them.
             // Made and filled by one statement, which the server may work
@@ -4714,6 +4759,11 @@ PgSession::Flow PgSession::RunStmtOnce(const Stmt& st, const std::string& text, 
                 Run(make + " FROM (" + sql + ") AS q (" + inner + ")", binds, nullptr, nullptr, stmtText);
             Forget(name);
             return Flow::Next;
+        }
+        if (kept) {
+            constexpr size_t kKept = 64;
+            if (written_.size() >= kKept) written_.clear();
+            written_[key] = std::make_shared<const WrittenQuery>(WrittenQuery{sql, binds, hints, w.leadingKeys});
         }
         ResultSet rs;
         rowCount = Run(sql, binds, &rs, &hints, stmtText, true, w.leadingKeys);
@@ -5129,6 +5179,15 @@ void PgSession::RunBatch(const Batch& b, const std::string& text, std::vector<Pa
     for (const Stmt& st : b.stmts) {
         if (RunStmt(st, text, out) == Flow::Return) break;
     }
+}
+
+std::string PgSession::WrittenKey(const std::string& statement) const {
+    std::string key = statement;
+    for (const Param* p : positional) {
+        const Bound b = BindText(p->value);
+        key += '\x1f' + TypeOfValue(p->value).name + (b.null ? "\x1e" : "\x1d" + b.text);
+    }
+    return key;
 }
 
 std::shared_ptr<const std::vector<Batch>> PgSession::Parsed(std::string_view tsql) {

@@ -294,6 +294,16 @@ TEST_P(BothTargets, ATextRunAgainAnswersForItsValuesAndTheTablesAsTheyAre) {
     Exec("create table t_R (FID int, FV int)");
     Exec("insert t_R values (5, 42)");
     EXPECT_EQ(ado::Query(*cn, text, {vb::Variant(1)})->Value("v").ToLong(), 42);
+    // What the session holds at the time is read each time.
+    for (int n : {1, 2}) {
+        auto rs = Query("update t_R set FV = FV where FID <= " + std::to_string(n * 5) + " select @@ROWCOUNT as n");
+        EXPECT_EQ(rs->Value("n").ToLong(), n);
+        Exec("insert t_R values (" + std::to_string(n * 5 + 1) + ", 0)");
+    }
+    for (const char* value : {"1", "'x'"}) {
+        Exec(std::string("if object_id('tempdb..#r') is not null drop table #r select ") + value + " as v into #r");
+        EXPECT_EQ(Query("select v from #r")->Value("v").ToString(), std::string(value) == "1" ? "1" : "x");
+    }
     const std::string first = ErrorOf([&] { Query("select FID from t_R where"); }).Description();
     EXPECT_FALSE(first.empty());
     EXPECT_EQ(ErrorOf([&] { Query("select FID from t_R where"); }).Description(), first);
