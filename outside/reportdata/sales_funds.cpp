@@ -53,17 +53,20 @@ bool HidesCustomers(Query& q) { return q.Number("UnDisZeroAmt") != 0 || q.Number
 // the rows the switches hide left out.
 void CustomerBalances(Query& q) {
     const std::string from = From(q), to = To(q);
+    // (The movements are summed by customer id alone; the customer's code,
+    // name and opening come from its own row.)
     q.Sql("cb AS (SELECT * FROM (SELECT o.FItemID AS FCustID, o.FNumber AS FCustNumber, o.FName AS FCustName, "
-          "o.FBegBalance + ISNULL(SUM(CASE WHEN m.FDate < ").Bind(from)
-        .Sql(" THEN m.FRec - m.FNet - m.FAd ELSE 0 END), 0) AS FBegAmt, ISNULL(SUM(CASE WHEN m.FDate >= ").Bind(from)
-        .Sql(" AND m.FDate <= ").Bind(to).Sql(" THEN m.FAd ELSE 0 END), 0) AS FadAmt, ISNULL(SUM(CASE WHEN m.FDate >= ")
-        .Bind(from).Sql(" AND m.FDate <= ").Bind(to).Sql(" THEN m.FRec ELSE 0 END), 0) AS FRecAmt, "
-                        "ISNULL(SUM(CASE WHEN m.FDate >= ").Bind(from).Sql(" AND m.FDate <= ").Bind(to)
-        .Sql(" THEN m.FNet ELSE 0 END), 0) AS FNetAmt, o.FBegBalance + ISNULL(SUM(CASE WHEN m.FDate <= ").Bind(to)
-        .Sql(" THEN m.FRec - m.FNet - m.FAd ELSE 0 END), 0) AS FEndAmt FROM t_Organization o LEFT JOIN mv m "
-             "ON m.FCustID = o.FItemID WHERE 1 = 1");
+          "o.FBegBalance + ISNULL(g.FBefore, 0) AS FBegAmt, ISNULL(g.FAd, 0) AS FadAmt, ISNULL(g.FRec, 0) AS FRecAmt, "
+          "ISNULL(g.FNet, 0) AS FNetAmt, o.FBegBalance + ISNULL(g.FUpToEnd, 0) AS FEndAmt FROM t_Organization o "
+          "LEFT JOIN (SELECT m.FCustID, SUM(CASE WHEN m.FDate < ").Bind(from)
+        .Sql(" THEN m.FRec - m.FNet - m.FAd ELSE 0 END) AS FBefore, SUM(CASE WHEN m.FDate >= ").Bind(from)
+        .Sql(" AND m.FDate <= ").Bind(to).Sql(" THEN m.FAd ELSE 0 END) AS FAd, SUM(CASE WHEN m.FDate >= ").Bind(from)
+        .Sql(" AND m.FDate <= ").Bind(to).Sql(" THEN m.FRec ELSE 0 END) AS FRec, SUM(CASE WHEN m.FDate >= ").Bind(from)
+        .Sql(" AND m.FDate <= ").Bind(to).Sql(" THEN m.FNet ELSE 0 END) AS FNet, SUM(CASE WHEN m.FDate <= ").Bind(to)
+        .Sql(" THEN m.FRec - m.FNet - m.FAd ELSE 0 END) AS FUpToEnd FROM mv m GROUP BY m.FCustID) g "
+             "ON g.FCustID = o.FItemID WHERE 1 = 1");
     q.AndRange("o.FNumber", "BCust", "ECust");
-    q.Sql(" GROUP BY o.FItemID, o.FNumber, o.FName, o.FBegBalance) s WHERE 1 = 1");
+    q.Sql(") s WHERE 1 = 1");
     if (q.Number("UnDisZeroAmt") != 0) q.Sql(" AND (s.FadAmt <> 0 OR s.FRecAmt <> 0 OR s.FNetAmt <> 0)");
     if (q.Number("UnDisZeroBal") != 0) q.Sql(" AND s.FEndAmt <> 0");
     q.Sql(")");
