@@ -172,13 +172,13 @@ constexpr const char* kSigned =
 void FundFlow(Query& q, const FundKey& k) {
     const std::string from = From(q), to = To(q);
     const char* kinds = "FClassTypeID IN (2010001, 2010002, 2010003, 2010004)";
-    // The keys with their balance before the range, each summed once (the
-    // grouping keeps the balance from being summed again for each bill).
+    // The keys (each once: an account or a method by its id) with their
+    // balance before the range.
     q.Sql("WITH g AS (SELECT g0.FKey, g0.FNumber, g0.FName, g0.FBegin + ISNULL((SELECT SUM(").Sql(kSigned)
         .Sql(") FROM t_cc_fundbill p WHERE p.").Sql(k.billKey).Sql(" = g0.FKey AND p.").Sql(kinds).Sql(" AND p.FDate < ")
         .Bind(from).Sql("), 0) AS FOpen FROM ").Sql(k.keys).Sql(" g0 WHERE 1 = 1");
     q.AndRange("g0.FNumber", "BAcctNumber", "EAcctNumber");
-    q.Sql(" GROUP BY g0.FKey, g0.FNumber, g0.FName, g0.FBegin) SELECT * FROM (SELECT g.FNumber AS FKeyNumber, g.FName AS ")
+    q.Sql(") SELECT * FROM (SELECT g.FNumber AS FKeyNumber, g.FName AS ")
         .Sql(k.nameField).Sql(", ").Bind(from)
         .Sql(" AS Fdate, '' AS FBillNo, '期初余额' AS FClassType, g.FOpen AS FInitAmt, 0 AS FInCome, 0 AS FExpenditure, "
              "g.FOpen AS FBalAmt, '' AS Fbranchname, '' AS FNote, '' AS FArApName, '' AS FDptName, '' AS FEmpName, "
