@@ -124,14 +124,15 @@ void Movements(Query& q) {
 void PayableRows(Query& q) {
     // Without a begin date the opening row has no date (an empty text among
     // the bills' dates would be 1900-01-01 on a server and stay empty on a file).
+    const std::string begin = q.Date("BDate", false);
     q.Sql("x AS (SELECT s.FItemID AS FSupplyID, ");
-    if (q.Has("BDate")) q.Bind(q.Date("BDate", false));
+    if (!begin.empty()) q.Bind(begin);
     else q.Sql("NULL");
     q.Sql(" AS FDate, '期初余额' AS FClassTypeName, '' AS FID, 0 AS FSort, '' AS FBranchName, '' AS FEmpName, "
              "'' AS FNote, s.FBegPayable + ISNULL(o.FMoved, 0) AS FBegAmt, 0 AS FRecAmt, 0 AS FNetAmt, "
              "0 AS FOffsetAmt, 0 AS FDisAmt FROM t_Supplier s LEFT JOIN (SELECT m.FSupplyID, "
              "SUM(m.FRec - m.FNet - m.FOff - m.FDis) AS FMoved FROM m WHERE ");
-    if (q.Has("BDate")) q.Sql("m.FDate < ").Bind(q.Date("BDate", false));
+    if (!begin.empty()) q.Sql("m.FDate < ").Bind(begin);
     else q.Sql("1 = 0");
     q.Sql(" GROUP BY m.FSupplyID) o ON o.FSupplyID = s.FItemID "
           "UNION ALL SELECT m.FSupplyID, m.FDate, m.FClassTypeName, m.FBillNo, 1, m.FBranchName, m.FEmpName, m.FNote, "

@@ -1005,6 +1005,8 @@ private:
     // Returns false on BREAK/RETURN leaving the enclosing loop or batch.
     enum class Flow { Next, Break, Continue, Return };
     Flow RunStmt(const Stmt& st, const std::string& text, BatchResult& out);
+    void SelectInto(const std::string& name, const std::string& sql, const std::vector<Bound>& binds,
+                    const std::vector<ColHint>& hints, const std::string& stmtText, BatchResult& out);
     Flow RunStmtOnce(const Stmt& st, const std::string& text, BatchResult& out);
     void RunExec(const Stmt& st, const std::string& text, BatchResult& out);
     void Raiserror(const Stmt& st, const std::string& stmtText);
@@ -1051,7 +1053,7 @@ private:
     // The texts parsed, by their text: a report run again is read once
     // (a run holds its own reference, whatever runs inside it).
     std::unordered_map<std::string, std::shared_ptr<const std::vector<Batch>>> parsed_;
-    std::shared_ptr<const std::vector<Batch>> Parsed(std::string_view tsql);
+    std::shared_ptr<const std::vector<Batch>> Parsed(const std::string& tsql);
     // The queries written, by their text and the values given for them: a
     // report run again is not written again. Forgotten with what was read of
     // the tables; a query whose writing read the session's own state (a
@@ -4590,6 +4592,44 @@ PgSession::Flow PgSession::RunStmt(const Stmt& st, const std::string& text, Batc
     }
 }
 
+// SELECT ... INTO: a new table of the result's columns, as T-SQL types them.
+void PgSession::SelectInto(const std::string& name, const std::string& sql, const std::vector<Bound>& binds,
+                           const std::vector<ColHint>& hints, const std::string& stmtText, BatchResult& out) {
+    // Made and filled by one statement, which the server may work
+    // out in parallel (an INSERT ... SELECT it never does).
+    std::string make = std::string(!name.empty() && name[0] == '#' ? "CREATE TEMP TABLE " : "CREATE TABLE ") +
+                       PgQuote(name) + " AS SELECT ";
+    std::string inner;
+    for (size_t i = 0; i < hints.size(); ++i) {
+        const ColHint& h = hints[i];
+        if (h.star || !h.named || h.name.empty())
+            Raise("An object or column name is missing or empty.", stmtText, 1038);
+        SType t = h.type;
+        if (t.ty == Ty::Null) t = Simple(Ty::Int, "int");
+        if (t.ty == Ty::Unknown) Unsupported("SELECT ... INTO of a column whose type is not known");
+        const std::string c = PgQuote("c" + std::to_string(i + 1));
+        // (A text's rule follows its type in a column's declaration, its cast in a value.)
+        std::string type = PgType(t), rule;
+        if (const size_t at = type.find(" COLLATE "); at != std::string::npos) {
+            rule = type.substr(at);
+            type.resize(at);
+        }
+        // A text longer than its column fails as an insert's would
+        // (the cast's own check, spaces past the end let go).
+        // (Its type's modifier is the length and the 4 bytes of a text's header.)
+        std::string value = "q." + c;
+        constexpr std::string_view bounded = "varchar(";
+        if (type.rfind(bounded, 0) == 0)
+            value = "pg_catalog.varchar((" + value + ")::varchar, " +
+                    std::to_string(std::atoi(type.c_str() + bounded.size()) + 4) + ", false)";
+        make += (i ? ", " : "") + std::string("CAST(") + value + " AS " + type + ")" + rule + " AS " + PgQuote(h.name);
+        inner += (i ? ", " : "") + c;
+    }
+    rowCount = out.rowsAffected =
+        Run(make + " FROM (" + sql + ") AS q (" + inner + ")", binds, nullptr, nullptr, stmtText);
+    Forget(name);
+}
+
 PgSession::Flow PgSession::RunStmtOnce(const Stmt& st, const std::string& text, BatchResult& out) {
     const std::string stmtText = st.end > st.begin && st.end <= text.size() ? text.substr(st.begin, st.end - st.begin) : std::string();
     // After a guarded transaction ended nothing runs: it would commit alone.
@@ -4706,67 +4746,30 @@ PgSession::Flow PgSession::RunStmtOnce(const Stmt& st, const std::string& text, 
         const bool assigns = spec && !spec->items.empty() && !spec->items[0].var.empty();
         std::vector<ColHint> hints;
         // A plain query written before for the same values runs as written.
-        const bool plain = !assigns && !(spec && !spec->into.empty());
+        const bool into = spec && !spec->into.empty();
+        const bool plain = !assigns && !into;
         const std::string key = plain ? WrittenKey(stmtText) : std::string();
-        if (plain) {
-            if (auto it = written_.find(key); it != written_.end()) {
-                const std::shared_ptr<const WrittenQuery> q = it->second;
-                ResultSet rs;
-                Run(q->sql, q->binds, &rs, &q->hints, stmtText, true, q->leading);
-                rowCount = int64_t(rs.rows.size());
-                out.sets.push_back(std::move(rs));
+        std::shared_ptr<const WrittenQuery> q;
+        if (plain)
+            if (auto it = written_.find(key); it != written_.end()) q = it->second;
+        if (!q) {
+            w.clientItems = !into;
+            readSession_ = false;
+            std::string sql = w.Query_(*st.query, &hints);
+            if (into) {
+                SelectInto(spec->into.back(), sql, binds, hints, stmtText, out);
                 return Flow::Next;
             }
-        }
-        w.clientItems = !(spec && !spec->into.empty());
-        readSession_ = false;
-        const std::string sql = w.Query_(*st.query, &hints);
-        const bool kept = plain && !readSession_ && w.clientColumns.empty();
-        if (spec && !spec->into.empty()) {
-            // SELECT ... INTO: a new table of the result's columns, as T-SQL types them.
-            // Made and filled by one statement, which the server may work
-            // out in parallel (an INSERT ... SELECT it never does).
-            const std::string& name = spec->into.back();
-            std::string make = std::string(!name.empty() && name[0] == '#' ? "CREATE TEMP TABLE " : "CREATE TABLE ") +
-                               PgQuote(name) + " AS SELECT ";
-            std::string inner;
-            for (size_t i = 0; i < hints.size(); ++i) {
-                const ColHint& h = hints[i];
-                if (h.star || !h.named || h.name.empty())
-                    Raise("An object or column name is missing or empty.", stmtText, 1038);
-                SType t = h.type;
-                if (t.ty == Ty::Null) t = Simple(Ty::Int, "int");
-                if (t.ty == Ty::Unknown) Unsupported("SELECT ... INTO of a column whose type is not known");
-                const std::string c = PgQuote("c" + std::to_string(i + 1));
-                // (A text's rule follows its type in a column's declaration, its cast in a value.)
-                std::string type = PgType(t), rule;
-                if (const size_t at = type.find(" COLLATE "); at != std::string::npos) {
-                    rule = type.substr(at);
-                    type.resize(at);
-                }
-                // A text longer than its column fails as an insert's would
-                // (the cast's own check, spaces past the end let go).
-                // (Its type's modifier is the length and the 4 bytes of a text's header.)
-                std::string value = "q." + c;
-                constexpr std::string_view bounded = "varchar(";
-                if (type.rfind(bounded, 0) == 0)
-                    value = "pg_catalog.varchar((" + value + ")::varchar, " +
-                            std::to_string(std::atoi(type.c_str() + bounded.size()) + 4) + ", false)";
-                make += (i ? ", " : "") + std::string("CAST(") + value + " AS " + type + ")" + rule + " AS " + PgQuote(h.name);
-                inner += (i ? ", " : "") + c;
+            q = std::make_shared<const WrittenQuery>(
+                WrittenQuery{std::move(sql), std::move(binds), std::move(hints), w.leadingKeys});
+            if (plain && !readSession_ && w.clientColumns.empty()) {
+                constexpr size_t kKept = 64;
+                if (written_.size() >= kKept) written_.clear();
+                written_[key] = q;
             }
-            rowCount = out.rowsAffected =
-                Run(make + " FROM (" + sql + ") AS q (" + inner + ")", binds, nullptr, nullptr, stmtText);
-            Forget(name);
-            return Flow::Next;
-        }
-        if (kept) {
-            constexpr size_t kKept = 64;
-            if (written_.size() >= kKept) written_.clear();
-            written_[key] = std::make_shared<const WrittenQuery>(WrittenQuery{sql, binds, hints, w.leadingKeys});
         }
         ResultSet rs;
-        rowCount = Run(sql, binds, &rs, &hints, stmtText, true, w.leadingKeys);
+        rowCount = Run(q->sql, q->binds, &rs, &q->hints, stmtText, true, q->leading);
         rowCount = int64_t(rs.rows.size());
         if (!w.clientColumns.empty()) FillClientColumns(rs, w.clientColumns, w.clientArgs.size());
         if (assigns) {
@@ -5190,12 +5193,11 @@ std::string PgSession::WrittenKey(const std::string& statement) const {
     return key;
 }
 
-std::shared_ptr<const std::vector<Batch>> PgSession::Parsed(std::string_view tsql) {
-    const std::string text(tsql);
+std::shared_ptr<const std::vector<Batch>> PgSession::Parsed(const std::string& text) {
     if (auto it = parsed_.find(text); it != parsed_.end()) return it->second;
     std::shared_ptr<const std::vector<Batch>> batches;
     try {
-        batches = std::make_shared<const std::vector<Batch>>(ParseText(tsql));
+        batches = std::make_shared<const std::vector<Batch>>(ParseText(text));
     } catch (const SyntaxError& e) {
         Raise(e.what(), text);   // numbered by its words (102, 125, 191, ...)
     }
@@ -5235,9 +5237,9 @@ BatchResult PgSession::Execute(std::string_view tsql, std::vector<Param>& params
         if (sink)
             for (ResultSet& rs : out.sets) sink->push_back(std::move(rs));
     };
-    const std::shared_ptr<const std::vector<Batch>> batches = Parsed(tsql);
     // Statements know their place in the whole text.
     const std::string whole(tsql);
+    const std::shared_ptr<const std::vector<Batch>> batches = Parsed(whole);
     for (const Batch& b : *batches) {
         try {
             try {
