@@ -366,11 +366,9 @@ void Query10802(Query& q) {
           "pos.FPosNo AS FPosID, pos.FName AS FPos, '' AS FMemo, '' AS FVoucherNo, 0 AS FSumSort"
           " FROM t_POS_Paylist p"
           " INNER JOIN t_ls_branchshop bs ON bs.FItemID = p.FBranchShopID"
-          // The receipt's sale lines summed for the receipts of the range only.
-          " LEFT JOIN (SELECT s.FFlowNo, SUM(s.FAmount) AS FAmount FROM t_POS_Salelist s WHERE s.FFlowNo IN "
-          "(SELECT r.FFlowNo FROM t_POS_Paylist r WHERE 1 = 1");
-    q.AndDates("r.FOperDate", "BDate", "EDate");
-    q.Sql(") GROUP BY s.FFlowNo) bill ON bill.FFlowNo = p.FFlowNo"
+          // Each payment's receipt: its sale lines summed, found by the
+          // flow number's index (a range's receipts are few of all lines).
+          " OUTER APPLY (SELECT SUM(s.FAmount) AS FAmount FROM t_POS_Salelist s WHERE s.FFlowNo = p.FFlowNo) bill"
           " LEFT JOIN t_pos_paymenttype pt ON pt.FPayWay = p.FPayWay"
           " LEFT JOIN t_Pos_RegPos pos ON pos.FPosID = p.FPosID"
           " LEFT JOIN t_ls_cashier cashier ON cashier.FItemID = p.FCashierID"
