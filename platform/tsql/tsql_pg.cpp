@@ -4006,11 +4006,35 @@ std::string Paging(Writer& w, const Query& q) {
     return sql;
 }
 
+// Whether sql is a column and nothing else: "column" or "alias"."column",
+// in brackets or not (not one marked as holding its key).
+bool IsPlainColumn(std::string_view sql) {
+    while (sql.size() >= 2 && sql.front() == '(' && sql.back() == ')' && ClosesAtEnd(sql))
+        sql = sql.substr(1, sql.size() - 2);
+    if (sql.empty() || sql[0] != '"') return false;
+    const size_t past = PastQuoted(sql, 0);
+    if (past == sql.size()) return true;
+    if (past == std::string_view::npos || past + 1 >= sql.size() || sql[past] != '.' || sql[past + 1] != '"')
+        return false;
+    return PastQuoted(sql, past + 1) == sql.size();
+}
+// A column's key as a sort reads it: a text of ASCII characters alone has
+// none of the letters written out and no wide space, so its key is the text
+// with its trailing spaces cut (the same text as the whole key, worked out
+// at a fraction of its cost). Anything but a plain column keeps the whole
+// key: a grouped query sorts by the very expression it groups by.
+std::string SortKey(const std::string& x) {
+    if (!IsPlainColumn(x)) return TextKey(x);
+    return "(CASE WHEN octet_length(" + x + ") = length(" + x + ") THEN (CASE WHEN (" + x +
+           ") COLLATE \"C\" LIKE '% ' THEN rtrim(" + x + ") ELSE " + x + " END) ELSE " + KeyOf(x) + " END)";
+}
+
 // A text sorts as the rule orders it (see tsql.letters). Both keys are the
-// text's key under the rule, the expression a grouped query groups by.
+// text's key under the rule.
 std::vector<std::string> OrderKeys(const std::string& x, const SType& t) {
     if (t.ty != Ty::Text) return {x};
-    return {TextKey(x) + " COLLATE tsql.letters", TextKey(x) + " COLLATE tsql.accents"};
+    const std::string key = SortKey(x);
+    return {key + " COLLATE tsql.letters", key + " COLLATE tsql.accents"};
 }
 std::string OrderKey(const std::string& x, const SType& t, bool desc) {
     std::string sql;
