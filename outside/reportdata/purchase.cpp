@@ -97,7 +97,7 @@ void Query10212(Query& q) {
 // "SupFee", the supplier's expense bills offset it. Branch and salesperson
 // filters apply to the bills.
 void Movements(Query& q) {
-    q.Sql("m AS (SELECT mm.*, br.FName AS FBranchName, emp.FName AS FEmpName FROM ("
+    q.Sql("m AS (SELECT mm.* FROM ("
           "SELECT b.FSupplyID, b.FDate, bt.FName AS FClassTypeName, b.FBillNo, b.FBranchID, b.FEmpID, b.FNote, "
           "CASE WHEN b.FClassTypeID = 1020002 THEN b.FAllAmount ELSE 0 END AS FRec, 0 AS FNet, "
           "CASE WHEN b.FClassTypeID = 1020003 THEN b.FAllAmount ELSE 0 END AS FOff, 0 AS FDis "
@@ -112,8 +112,11 @@ void Movements(Query& q) {
           "LEFT JOIN t_cc_fundbillemp fe ON fe.FInterID = f.FInterID WHERE f.FSupplyID > 0 AND f.FClassTypeID IN "
           "(2010002");
     if (q.Number("SupFee", 1) != 0) q.Sql(", 2010003");
-    q.Sql(")) mm LEFT JOIN t_Stock br ON br.FItemID = mm.FBranchID LEFT JOIN t_Item emp ON emp.FItemID = mm.FEmpID "
-          "WHERE 1 = 1");
+    q.Sql(")) mm");
+    // The branch and the salesperson are read here only to filter by.
+    if (q.Has("BBranchNum") || q.Has("EBranchNum")) q.Sql(" LEFT JOIN t_Stock br ON br.FItemID = mm.FBranchID");
+    if (q.Has("Employee")) q.Sql(" LEFT JOIN t_Item emp ON emp.FItemID = mm.FEmpID");
+    q.Sql(" WHERE 1 = 1");
     q.AndRange("br.FNumber", "BBranchNum", "EBranchNum").AndKey("emp.FNumber", "=", "Employee");
     q.Sql(")");
 }
@@ -135,8 +138,9 @@ void PayableRows(Query& q) {
     if (!begin.empty()) q.Sql("m.FDate < ").Bind(begin);
     else q.Sql("1 = 0");
     q.Sql(" GROUP BY m.FSupplyID) o ON o.FSupplyID = s.FItemID "
-          "UNION ALL SELECT m.FSupplyID, m.FDate, m.FClassTypeName, m.FBillNo, 1, m.FBranchName, m.FEmpName, m.FNote, "
-          "0, m.FRec, m.FNet, m.FOff, m.FDis FROM m WHERE 1 = 1");
+          "UNION ALL SELECT m.FSupplyID, m.FDate, m.FClassTypeName, m.FBillNo, 1, br.FName, emp.FName, m.FNote, "
+          "0, m.FRec, m.FNet, m.FOff, m.FDis FROM m LEFT JOIN t_Stock br ON br.FItemID = m.FBranchID "
+          "LEFT JOIN t_Item emp ON emp.FItemID = m.FEmpID WHERE 1 = 1");
     q.AndDates("m.FDate", "BDate", "EDate");
     q.Sql(")");
 }
