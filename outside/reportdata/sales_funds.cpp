@@ -22,11 +22,11 @@ std::string To(Query& q) {
 
 // ---------------------------------------------------------------- 10503
 // A customer's movements (mv): receivable (sales less returns, expense bills
-// when asked), received and received in advance; with its department and
-// salesperson.
+// when asked), received and received in advance; with its department's and
+// salesperson's ids.
 void Movements(Query& q) {
     const bool fees = q.Number("CustFee", 1) != 0;
-    q.Sql("mv AS (SELECT * FROM (SELECT b.FCustID, b.FDate, b.FInterID, bt.FName AS FClassTypeName, b.FBillNo, "
+    q.Sql("mv AS (SELECT mv.* FROM (SELECT b.FCustID, b.FDate, b.FInterID, bt.FName AS FClassTypeName, b.FBillNo, "
           "(CASE WHEN b.FClassTypeID = 1030003 THEN -1 ELSE 1 END) * ISNULL((SELECT SUM(e.FAmount) FROM "
           "t_cc_stockbillentry e WHERE e.FInterID = b.FInterID), 0) AS FRec, 0 AS FNet, 0 AS FAd, b.FDeptID, b.FEmpID, "
           "ISNULL(b.FNote, '') AS FNote FROM t_cc_stockbill b JOIN t_cc_BillType bt ON bt.FClassTypeID = b.FClassTypeID "
@@ -38,10 +38,12 @@ void Movements(Query& q) {
           "FROM t_cc_fundbill f JOIN t_cc_BillType bt ON bt.FClassTypeID = f.FClassTypeID WHERE f.FCustID > 0 AND "
           "f.FClassTypeID IN (2010001, 2010004");
     q.Sql(fees ? ", 2010005)" : ")");
-    q.Sql(") mv LEFT JOIN (SELECT FItemID AS FEmpKey, FNumber AS FEmpNum, FName AS FEmpName FROM t_Item) emp "
-          "ON emp.FEmpKey = mv.FEmpID LEFT JOIN (SELECT FItemID AS FDeptKey, FName AS FDeptName FROM t_Item) dept "
-          "ON dept.FDeptKey = mv.FDeptID WHERE 1 = 1");
-    q.AndKey("emp.FEmpNum", "=", "Employee");
+    q.Sql(") mv");
+    // The salesperson is read here only to filter by; the rows of the range
+    // read the names.
+    if (q.Has("Employee")) q.Sql(" LEFT JOIN t_Item emp ON emp.FItemID = mv.FEmpID");
+    q.Sql(" WHERE 1 = 1");
+    q.AndKey("emp.FNumber", "=", "Employee");
     q.Sql(")");
 }
 
@@ -99,8 +101,9 @@ void Query10503(Query& q) {
              "0 AS FadAmt, 0 AS FRecAmt, 0 AS FNetAmt, s.FBegAmt AS FChange, '' AS FDeptName, '' AS FEmpName, "
              "'' AS FNote, 0 AS FSort, 0 AS FInterID FROM cb s");
     q.Sql(" UNION ALL SELECT m.FDate, m.FCustID, o.FNumber, o.FName, m.FClassTypeName, m.FBillNo, 0, m.FAd, m.FRec, "
-          "m.FNet, m.FRec - m.FNet - m.FAd, ISNULL(m.FDeptName, ''), ISNULL(m.FEmpName, ''), m.FNote, 1, m.FInterID "
-          "FROM mv m JOIN t_Organization o ON o.FItemID = m.FCustID WHERE m.FDate >= ").Bind(from)
+          "m.FNet, m.FRec - m.FNet - m.FAd, ISNULL(dept.FName, ''), ISNULL(emp.FName, ''), m.FNote, 1, m.FInterID "
+          "FROM mv m JOIN t_Organization o ON o.FItemID = m.FCustID LEFT JOIN t_Item emp ON emp.FItemID = m.FEmpID "
+          "LEFT JOIN t_Item dept ON dept.FItemID = m.FDeptID WHERE m.FDate >= ").Bind(from)
         .Sql(" AND m.FDate <= ").Bind(to);
     q.AndRange("o.FNumber", "BCust", "ECust");
     // Customers the switches hide in the summary stay out here too.
