@@ -129,7 +129,7 @@ void PayableRows(Query& q) {
     // the bills' dates would be 1900-01-01 on a server and stay empty on a file).
     const std::string begin = q.Date("BDate", false);
     q.Sql("x AS (SELECT s.FItemID AS FSupplyID, ");
-    if (!begin.empty()) q.Bind(begin);
+    if (!begin.empty()) q.BindDate(begin);
     else q.Sql("NULL");
     q.Sql(" AS FDate, '期初余额' AS FClassTypeName, '' AS FID, 0 AS FSort, '' AS FBranchName, '' AS FEmpName, "
              "'' AS FNote, s.FBegPayable + ISNULL(o.FMoved, 0) AS FBegAmt, 0 AS FRecAmt, 0 AS FNetAmt, "

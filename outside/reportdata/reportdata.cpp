@@ -184,6 +184,12 @@ Query& Query::Bind(const Variant& value) {
     return *this;
 }
 
+Query& Query::BindDate(std::string_view text) {
+    vb::DateTime d;
+    if (!vb::ParseDate(text, d)) throw vb::Error(5, Source(), "日期“" + std::string(text) + "”无效");
+    return Bind(Variant(d));
+}
+
 Query& Query::AndKey(std::string_view column, std::string_view op, std::string_view key) {
     const std::string v = Text(key);
     if (v.empty()) return *this;

@@ -108,6 +108,9 @@ public:
     Query& Sql(std::string_view text);
     // Appends a "?" bound to value.
     Query& Bind(const com::Variant& value);
+    // Appends a "?" bound to a date-time text ("yyyy-mm-dd[ hh:mm:ss]") as
+    // a date: a value of the statement's rows that is a date from the start.
+    Query& BindDate(std::string_view text);
     // Appends "<expr> AS <name>, ", or "<empty> AS <name>, " when the column
     // is not shown at this grouping.
     Query& Column(bool shown, std::string_view expr, std::string_view name, std::string_view empty = "''");

@@ -96,7 +96,7 @@ void Query10503(Query& q) {
     q.Sql(" SELECT r.FDate, r.FCustNumber, r.FCustName, r.FClassTypeName, r.FID, r.FBegAmt, r.FadAmt, r.FRecAmt, "
           "r.FNetAmt, SUM(r.FChange) OVER (PARTITION BY r.FCustID ORDER BY ").Sql(order)
         .Sql(" ROWS UNBOUNDED PRECEDING) AS FEndAmt, r.FDeptName, r.FEmpName, r.FNote, r.FSort, r.FInterID FROM (SELECT ")
-        .Bind(from.substr(0, 10))
+        .BindDate(from.substr(0, 10))
         .Sql(" AS FDate, s.FCustID, s.FCustNumber, s.FCustName, '期初余额' AS FClassTypeName, '' AS FID, s.FBegAmt, "
              "0 AS FadAmt, 0 AS FRecAmt, 0 AS FNetAmt, s.FBegAmt AS FChange, '' AS FDeptName, '' AS FEmpName, "
              "'' AS FNote, 0 AS FSort, 0 AS FInterID FROM cb s");
