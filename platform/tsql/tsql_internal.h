@@ -332,6 +332,9 @@ struct ColHint {
     SType type;
     bool overrides = false;           // the type of a UNION's column: it outranks the first member's declared type
     bool keyed = false;               // a text that holds its own key under the rule (a server's query)
+    // (A server's query) where the item's value stands in the query's text,
+    // when it is a value as given (a constant, a variable or a column).
+    size_t at = std::string::npos, len = 0;
 };
 
 struct Translation {

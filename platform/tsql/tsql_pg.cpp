@@ -3900,7 +3900,9 @@ std::string Writer::Spec(const QuerySpec& q, std::vector<ColHint>* hints, const 
         selected.push_back(x);
         if (ty.ty == Ty::Text && (q.distinct || distinctTerms)) x = RuleKey(x, it.e);
         else if (ty.ty == Ty::Text && grouped.count(x)) x = TextKey(x);
-        sql += (first ? "" : ", ") + x + " AS " + PgQuote(name.empty() ? "?column?" : name);
+        sql += first ? "" : ", ";
+        const size_t at = sql.size();
+        sql += x + " AS " + PgQuote(name.empty() ? "?column?" : name);
         if (it.hasAlias) named.emplace(Lower(it.alias), columns.size());
         columns.push_back(x);
         first = false;
@@ -3910,6 +3912,11 @@ std::string Writer::Spec(const QuerySpec& q, std::vector<ColHint>* hints, const 
             h.name = name;
             h.type = ty;
             h.keyed = ty.ty == Ty::Text && IsTextKey(x);
+            const EK k = it.e.k;
+            if (k == EK::Null || k == EK::Num || k == EK::Str || k == EK::Var || k == EK::Param || k == EK::Column) {
+                h.at = at;
+                h.len = x.size();
+            }
             hints->push_back(h);
         }
     }
@@ -3983,6 +3990,9 @@ std::string Writer::Spec(const QuerySpec& q, std::vector<ColHint>* hints, const 
             for (const auto& k : keys) front += k.first + ", ";
             sql.insert(itemsAt, front + "/* SELECT */ ");
             leadingKeys = keys.size();
+            if (hints)
+                for (ColHint& h : *hints)
+                    if (h.at != std::string::npos) h.at += front.size() + std::strlen("/* SELECT */ ");
         }
         sql += " ORDER BY " + order;
     }
@@ -4122,7 +4132,32 @@ std::string Writer::Query_(const Query& q, std::vector<ColHint>* hints) {
         for (size_t k = 0; k < first.size() && k < h.size(); ++k)
             convert = convert || (!h[k].star && h[k].type.ty != first[k].type.ty && h[k].type.ty != Ty::Null &&
                                   h[k].type.ty != Ty::Unknown && first[k].type.ty != Ty::Unknown);
-        if (convert && h.size() == first.size()) {
+        // A member that selects its differing columns as given (constants,
+        // variables, columns) converts them where they stand; another is
+        // read through a derived table that converts them.
+        const bool setOfDistinct = std::any_of(q.terms.begin() + 1, q.terms.end(), [](const Query::Term& x) {
+            return x.op.find("ALL") == std::string::npos;
+        });
+        bool inPlace = convert && h.size() == first.size() && q.terms[i].spec && !q.terms[i].spec->distinct && !setOfDistinct;
+        for (size_t k = 0; inPlace && k < h.size(); ++k) {
+            const bool differs = h[k].type.ty != first[k].type.ty && h[k].type.ty != Ty::Null && h[k].type.ty != Ty::Unknown;
+            const bool null = h[k].type.ty == Ty::Null && first[k].type.ty != Ty::Null &&
+                              first[k].type.ty != Ty::Unknown && first[k].type.ty != Ty::Text;
+            if ((differs || null) && (h[k].star || h[k].at == std::string::npos)) inPlace = false;
+        }
+        if (inPlace) {
+            for (size_t k = h.size(); k-- > 0;) {
+                const bool differs = h[k].type.ty != first[k].type.ty && h[k].type.ty != Ty::Null && h[k].type.ty != Ty::Unknown;
+                const bool null = h[k].type.ty == Ty::Null && first[k].type.ty != Ty::Null &&
+                                  first[k].type.ty != Ty::Unknown && first[k].type.ty != Ty::Text;
+                if (!differs && !null) continue;
+                const std::string value = parts[i].substr(h[k].at, h[k].len);
+                parts[i] = parts[i].substr(0, h[k].at) +
+                           (differs ? Cast(value, h[k].type, first[k].type)
+                                    : "CAST(" + value + " AS " + PgType(first[k].type) + ")") +
+                           parts[i].substr(h[k].at + h[k].len);
+            }
+        } else if (convert && h.size() == first.size()) {
             std::string names, kept;
             for (size_t k = 0; k < h.size(); ++k) {
                 const std::string name = PgQuote("c" + std::to_string(k + 1));
@@ -4169,8 +4204,12 @@ std::string Writer::Query_(const Query& q, std::vector<ColHint>* hints) {
             sql += (i ? ", " : "") + OrderKey(x, t, o.desc);
         }
     }
-    // (A member's column may hold its key where another's does not.)
-    for (ColHint& h : first) h.keyed = false;
+    // (A member's column may hold its key where another's does not, and the
+    // places of a member's values are not the union's.)
+    for (ColHint& h : first) {
+        h.keyed = false;
+        h.at = std::string::npos;
+    }
     if (hints) *hints = first;
     return sql + Paging(*this, q);
 }
