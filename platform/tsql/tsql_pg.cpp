@@ -363,14 +363,21 @@ size_t PastQuoted(std::string_view sql, size_t at) {
     }
     return std::string_view::npos;
 }
+// Whether sql is a column's name and nothing else: "alias"."column", or
+// "column" alone when the alias may be left out.
+bool IsColumnName(std::string_view sql, bool aliasNeeded) {
+    if (sql.empty() || sql[0] != '"') return false;
+    const size_t past = PastQuoted(sql, 0);
+    if (past == sql.size()) return !aliasNeeded;
+    if (past == std::string_view::npos || past + 1 >= sql.size() || sql[past] != '.' || sql[past + 1] != '"')
+        return false;
+    return PastQuoted(sql, past + 1) == sql.size();
+}
 // Whether sql is "alias"."column" so marked, and nothing else.
 bool IsKeyColumn(std::string_view sql) {
     if (sql.size() <= kKeyMark.size() || sql.substr(sql.size() - kKeyMark.size()) != kKeyMark) return false;
     sql.remove_suffix(kKeyMark.size());
-    if (sql.empty() || sql[0] != '"') return false;
-    const size_t dot = PastQuoted(sql, 0);
-    if (dot == std::string_view::npos || dot + 1 >= sql.size() || sql[dot] != '.' || sql[dot + 1] != '"') return false;
-    return PastQuoted(sql, dot + 1) == sql.size();
+    return IsColumnName(sql, true);
 }
 // Whether the first bracket of sql closes at its last character (texts and
 // names in quotes skipped).
@@ -3988,11 +3995,12 @@ std::string Writer::Spec(const QuerySpec& q, std::vector<ColHint>* hints, const 
             // words in the comments mark where the keys begin and end.)
             std::string front = "/* ORDER BY */ ";
             for (const auto& k : keys) front += k.first + ", ";
-            sql.insert(itemsAt, front + "/* SELECT */ ");
+            front += "/* SELECT */ ";
+            sql.insert(itemsAt, front);
             leadingKeys = keys.size();
             if (hints)
                 for (ColHint& h : *hints)
-                    if (h.at != std::string::npos) h.at += front.size() + std::strlen("/* SELECT */ ");
+                    if (h.at != std::string::npos) h.at += front.size();
         }
         sql += " ORDER BY " + order;
     }
@@ -4021,12 +4029,7 @@ std::string Paging(Writer& w, const Query& q) {
 bool IsPlainColumn(std::string_view sql) {
     while (sql.size() >= 2 && sql.front() == '(' && sql.back() == ')' && ClosesAtEnd(sql))
         sql = sql.substr(1, sql.size() - 2);
-    if (sql.empty() || sql[0] != '"') return false;
-    const size_t past = PastQuoted(sql, 0);
-    if (past == sql.size()) return true;
-    if (past == std::string_view::npos || past + 1 >= sql.size() || sql[past] != '.' || sql[past + 1] != '"')
-        return false;
-    return PastQuoted(sql, past + 1) == sql.size();
+    return IsColumnName(sql, false);
 }
 // A column's key as a sort reads it: a text of ASCII characters alone has
 // none of the letters written out and no wide space, so its key is the text
@@ -4108,13 +4111,17 @@ std::string Writer::Query_(const Query& q, std::vector<ColHint>* hints) {
     std::vector<ColHint> first;
     std::vector<std::string> parts;
     std::vector<std::vector<ColHint>> members;
+    // Whether the union tells its rows apart (UNION without ALL): its
+    // members' texts are then written as the rule tells them apart.
+    const bool setOfDistinct = std::any_of(q.terms.begin() + 1, q.terms.end(), [](const Query::Term& x) {
+        return x.op.find("ALL") == std::string::npos;
+    });
     for (size_t i = 0; i < q.terms.size(); ++i) {
         const Query::Term& term = q.terms[i];
         std::vector<ColHint> h;
         const std::vector<Source> saved = scope;
         scope.clear();
-        const bool wasDistinct = distinctTerms;
-        distinctTerms = std::any_of(q.terms.begin() + 1, q.terms.end(), [](const Query::Term& x) { return x.op.find("ALL") == std::string::npos; });
+        const bool wasDistinct = std::exchange(distinctTerms, setOfDistinct);
         // (A query in brackets is a term as it stands.)
         parts.push_back(term.spec ? Spec(*term.spec, &h, nullptr) : Query_(*term.nested, &h));
         distinctTerms = wasDistinct;
@@ -4128,51 +4135,45 @@ std::string Writer::Query_(const Query& q, std::vector<ColHint>* hints) {
     // the union's type (the type of highest precedence among the members).
     for (size_t i = 0; i < parts.size(); ++i) {
         const std::vector<ColHint>& h = members[i];
+        auto differs = [&](size_t k) {
+            return h[k].type.ty != first[k].type.ty && h[k].type.ty != Ty::Null && h[k].type.ty != Ty::Unknown;
+        };
+        // A NULL read out of the member is a text to the server: it is given
+        // the union's type, as it is where it stands.
+        auto null = [&](size_t k) {
+            return h[k].type.ty == Ty::Null && first[k].type.ty != Ty::Null && first[k].type.ty != Ty::Unknown &&
+                   first[k].type.ty != Ty::Text;
+        };
+        auto converted = [&](const std::string& value, size_t k) {
+            if (differs(k)) return Cast(value, h[k].type, first[k].type);
+            if (null(k)) return "CAST(" + value + " AS " + PgType(first[k].type) + ")";
+            return value;
+        };
         bool convert = false;
         for (size_t k = 0; k < first.size() && k < h.size(); ++k)
-            convert = convert || (!h[k].star && h[k].type.ty != first[k].type.ty && h[k].type.ty != Ty::Null &&
-                                  h[k].type.ty != Ty::Unknown && first[k].type.ty != Ty::Unknown);
-        // A member that selects its differing columns as given (constants,
-        // variables, columns) converts them where they stand; another is
-        // read through a derived table that converts them.
-        const bool setOfDistinct = std::any_of(q.terms.begin() + 1, q.terms.end(), [](const Query::Term& x) {
-            return x.op.find("ALL") == std::string::npos;
-        });
-        bool inPlace = convert && h.size() == first.size() && q.terms[i].spec && !q.terms[i].spec->distinct && !setOfDistinct;
-        for (size_t k = 0; inPlace && k < h.size(); ++k) {
-            const bool differs = h[k].type.ty != first[k].type.ty && h[k].type.ty != Ty::Null && h[k].type.ty != Ty::Unknown;
-            const bool null = h[k].type.ty == Ty::Null && first[k].type.ty != Ty::Null &&
-                              first[k].type.ty != Ty::Unknown && first[k].type.ty != Ty::Text;
-            if ((differs || null) && (h[k].star || h[k].at == std::string::npos)) inPlace = false;
-        }
-        if (inPlace) {
-            for (size_t k = h.size(); k-- > 0;) {
-                const bool differs = h[k].type.ty != first[k].type.ty && h[k].type.ty != Ty::Null && h[k].type.ty != Ty::Unknown;
-                const bool null = h[k].type.ty == Ty::Null && first[k].type.ty != Ty::Null &&
-                                  first[k].type.ty != Ty::Unknown && first[k].type.ty != Ty::Text;
-                if (!differs && !null) continue;
-                const std::string value = parts[i].substr(h[k].at, h[k].len);
-                parts[i] = parts[i].substr(0, h[k].at) +
-                           (differs ? Cast(value, h[k].type, first[k].type)
-                                    : "CAST(" + value + " AS " + PgType(first[k].type) + ")") +
-                           parts[i].substr(h[k].at + h[k].len);
+            convert = convert || (!h[k].star && differs(k) && first[k].type.ty != Ty::Unknown);
+        if (convert && h.size() == first.size()) {
+            // A member that selects its differing columns as given (constants,
+            // variables, columns) converts them where they stand; another is
+            // read through a derived table that converts them.
+            bool inPlace = q.terms[i].spec && !q.terms[i].spec->distinct && !setOfDistinct;
+            for (size_t k = 0; inPlace && k < h.size(); ++k)
+                if ((differs(k) || null(k)) && (h[k].star || h[k].at == std::string::npos)) inPlace = false;
+            if (inPlace) {
+                for (size_t k = h.size(); k-- > 0;)
+                    if (differs(k) || null(k))
+                        parts[i] = parts[i].substr(0, h[k].at) + converted(parts[i].substr(h[k].at, h[k].len), k) +
+                                   parts[i].substr(h[k].at + h[k].len);
+            } else {
+                std::string names, kept;
+                for (size_t k = 0; k < h.size(); ++k) {
+                    const std::string name = PgQuote("c" + std::to_string(k + 1));
+                    names += (k ? ", " : "") + name;
+                    kept += (k ? ", " : "") + converted("m." + name, k) + " AS " +
+                            PgQuote(h[k].named ? h[k].name : "?column?");
+                }
+                parts[i] = "SELECT " + kept + " FROM (" + parts[i] + ") AS m (" + names + ")";
             }
-        } else if (convert && h.size() == first.size()) {
-            std::string names, kept;
-            for (size_t k = 0; k < h.size(); ++k) {
-                const std::string name = PgQuote("c" + std::to_string(k + 1));
-                const bool differs = h[k].type.ty != first[k].type.ty && h[k].type.ty != Ty::Null && h[k].type.ty != Ty::Unknown;
-                // A NULL read out of the member is a text to the server:
-                // it is given the union's type, as it is where it stands.
-                const bool null = h[k].type.ty == Ty::Null && first[k].type.ty != Ty::Null &&
-                                  first[k].type.ty != Ty::Unknown && first[k].type.ty != Ty::Text;
-                std::string value = "m." + name;
-                if (differs) value = Cast(value, h[k].type, first[k].type);
-                else if (null) value = "CAST(" + value + " AS " + PgType(first[k].type) + ")";
-                names += (k ? ", " : "") + name;
-                kept += (k ? ", " : "") + value + " AS " + PgQuote(h[k].named ? h[k].name : "?column?");
-            }
-            parts[i] = "SELECT " + kept + " FROM (" + parts[i] + ") AS m (" + names + ")";
         }
         sql += (i ? " " + q.terms[i].op + " " : "") + "(" + parts[i] + ")";
     }
