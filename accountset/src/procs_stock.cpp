@@ -340,7 +340,7 @@ void Proc304(const Source& db, const Filter& f, std::vector<ado::tsql::ResultSet
     const std::string branch = byBranch ? "w.FParentID" : "0", wh = byStock ? "s.FStockID" : "0",
                       aux = byAux ? "s.FAuxPropID" : "0";
     Query s(db, "SELECT s.FItemID, s.FBatchNo, s.FKFDate, s.FKFPeriod, " + branch + " AS b, " + wh + " AS w, " + aux +
-                   " AS a, MIN(s.FStockID * 4294967296 + s.FAuxPropID), SUM(s.FQty) FROM t_cc_stock s" +
+                   " AS a, MIN(s.FStockID * CAST(4294967296 AS bigint) + s.FAuxPropID), SUM(s.FQty) FROM t_cc_stock s" +
                    (byBranch ? " JOIN t_Stock w ON w.FItemID = s.FStockID" : "") +
                    " WHERE s.FKFPeriod > 0 AND s.FKFDate IS NOT NULL AND s.FStockID IN " + IdList(whs) +
                    " GROUP BY s.FItemID, s.FBatchNo, s.FKFDate, s.FKFPeriod" + (byBranch ? ", w.FParentID" : "") +

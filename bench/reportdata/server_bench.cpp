@@ -112,8 +112,10 @@ Sets& TheSets() {
         s.raw = PQconnectdb(info.c_str());
         if (PQstatus(s.raw) != CONNECTION_OK) throw std::runtime_error(PQerrorMessage(s.raw));
         // The settings the program's own link runs with where they make a
-        // statement faster (no compiling of expressions).
+        // statement faster (no compiling of expressions, a sort's room).
         PQclear(PQexec(s.raw, "SET jit = off"));
+        PQclear(PQexec(s.raw, "SELECT set_config('work_mem', '16MB', false) FROM pg_settings WHERE name = 'work_mem' "
+                              "AND source = 'default'"));
         // A set in use has been through the server's own vacuum; right after
         // the bulk load that vacuum would run during the timed cases.
         const auto v0 = std::chrono::steady_clock::now();

@@ -821,6 +821,14 @@ void SetSessionDefaults(PGconn* c) {
     PGresult* r = PQexec(c, "SET DateStyle = 'ISO, YMD'; SET TimeZone = 'UTC'; SET extra_float_digits = 3; "
                             "SET standard_conforming_strings = on; SET jit = off");
     PQclear(r);
+    // A report's rows are sorted with the text rule's keys beside them:
+    // where the server still runs with its built-in 4 MB for a sort, a link
+    // takes 16 MB, so that a month's lines are sorted in memory. A size the
+    // administrator has set (in the configuration, for the database or the
+    // role) is kept.
+    r = PQexec(c, "SELECT set_config('work_mem', '16MB', false) FROM pg_settings WHERE name = 'work_mem' "
+                  "AND source = 'default'");
+    PQclear(r);
 }
 
 class PgSession : public Target, public ErrorFlow {
