@@ -97,7 +97,10 @@ struct PlaceInfo {
 // The base data a report procedure reads, loaded once per call.
 class Catalog {
 public:
-    explicit Catalog(const Source& db);
+    // Whether the goods' sale prices are read: a procedure that shows none
+    // leaves them out (they read as 0), as they are a third of each goods row.
+    enum class Prices { Read, Skipped };
+    explicit Catalog(const Source& db, Prices prices = Prices::Read);
     const GoodsInfo* Goods(int id) const;
     const PlaceInfo* Place(int id) const;         // branches and warehouses (t_Stock)
     std::string AuxName(int id) const;

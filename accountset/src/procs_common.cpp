@@ -211,11 +211,14 @@ ado::tsql::ResultSet Table::ToResultSet() && {
 
 // ---- Catalog
 
-Catalog::Catalog(const Source& db) {
+Catalog::Catalog(const Source& db, Prices prices) {
+    const std::string salePrices =
+        prices == Prices::Read ? "i.FRetailPrice, i.FVipPrice, i.FSalePrice, i.FMinSalePrice, i.FVIPSalePrice, "
+                                 "i.FSalePrice1, i.FSalePrice2, i.FSalePrice3, i.FSalePrice4, i.FSalePrice5, "
+                               : "0, 0, 0, 0, 0, 0, 0, 0, 0, 0, ";
     Query g(db, "SELECT i.FItemID, i.FNumber, i.FName, COALESCE(i.FModel,''), COALESCE(i.FBarcode,''), "
                "COALESCE(u.FNumber,''), COALESCE(u.FName,''), COALESCE(su.FName,''), COALESCE(c.FNumber,''), "
-               "i.FSecCoefficient, i.FPurchPrice, i.FRetailPrice, i.FVipPrice, i.FSalePrice, i.FMinSalePrice, "
-               "i.FVIPSalePrice, i.FSalePrice1, i.FSalePrice2, i.FSalePrice3, i.FSalePrice4, i.FSalePrice5, "
+               "i.FSecCoefficient, i.FPurchPrice, " + salePrices +
                "i.FLowQty, i.FHighQty, i.FSupplyID, i.FBrandID, i.FSaleFlag, i.FKFPeriod, i.FSaleWay, "
                "COALESCE(sp.FNumber,''), COALESCE(sp.FName,''), COALESCE(br.FNumber,''), COALESCE(br.FName,'') "
                "FROM t_ICItem i LEFT JOIN t_MeasureUnit u ON u.FMeasureUnitID = i.FUnitID "

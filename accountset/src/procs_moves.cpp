@@ -137,7 +137,8 @@ void SetFlow(Table& t, size_t r, const Flow& f) {
 // What both receipt and issue reports start from: the checked filter, the
 // period, the base data and the branches of the run.
 struct MoveRun {
-    MoveRun(const Source& db, const Filter& f) : period((CheckMoveRanges(f), ReadPeriod(f))), catalog(db) {
+    MoveRun(const Source& db, const Filter& f)
+        : period((CheckMoveRanges(f), ReadPeriod(f))), catalog(db, Catalog::Prices::Skipped) {
         branches = RunBranches(catalog, f);
         branchId = branches.size() == 1 ? branches[0] : 0;
     }
@@ -437,7 +438,7 @@ void Proc10419(const Source& db, const Filter& f, std::vector<ado::tsql::ResultS
     f.CheckRange("BBranchNumber", "EBranchNumber", "分店编码");
     const Period p = ReadPeriod(f);
     const bool sumOnly = f.Int("SumOnly") == 1;
-    Catalog c(db);
+    Catalog c(db, Catalog::Prices::Skipped);
     const std::vector<int> branches = c.Branches(f.Str("BBranchNumber"), f.Str("EBranchNumber"));
     std::map<int, std::map<std::string, DayAmounts>> days;   // branch -> day -> amounts
     Values values;
@@ -520,7 +521,7 @@ void Proc10421(const Source& db, const Filter& f, std::vector<ado::tsql::ResultS
     const Period p = ReadPeriod(f);
     const int groupBy = f.Int("GroupBy", 0);
     const bool sumOnly = f.Int("SumOnly") == 1;
-    Catalog c(db);
+    Catalog c(db, Catalog::Prices::Skipped);
     const std::vector<int> branches = c.Branches(f.Str("BBranchNumber"), f.Str("EBranchNumber"));
     GoodsMatch match;
     match.fromNumber = f.Str("BItemNum");

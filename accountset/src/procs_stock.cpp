@@ -174,7 +174,7 @@ void StockQuery(const Source& db, const Filter& f, std::vector<ado::tsql::Result
     const bool onlyNegative = prices && f.Int("OnlyDisNegative") == 1;
     const bool splitBranch = byBranch || levelBase == 5, splitWh = byStock || levelBase == 2;
 
-    Catalog c(db);
+    Catalog c(db, Catalog::Prices::Skipped);
     const GoodsMatch match = StockGoodsMatch(f, prices ? "FBarcode" : nullptr);
     // SQLite sums at the grain of the report's lines; warehouses of one
     // branch meet here when the report splits by branch alone.
@@ -328,7 +328,7 @@ void Proc304(const Source& db, const Filter& f, std::vector<ado::tsql::ResultSet
     const int days = f.Int("Date", 30);
     if (limit && days < 0) throw BadFilter{"有效期天数不能小于0！"};
     const bool byStock = f.Int("ByStock") == 1, byAux = f.Int("ByAux") == 1, byBranch = f.Int("ByBranch") == 1;
-    Catalog c(db);
+    Catalog c(db, Catalog::Prices::Skipped);
     const GoodsMatch match = StockGoodsMatch(f, nullptr);
     const std::vector<int> whs = SelectedWarehouses(c, f);
     const QDate today = Today();
@@ -450,7 +450,7 @@ void Proc305(const Source& db, const Filter& f, std::vector<ado::tsql::ResultSet
     std::vector<std::pair<int, std::string>> places;   // id, number
     while (cols.Step()) places.emplace_back(cols.Int(0), cols.Text(1));
 
-    Catalog c(db);
+    Catalog c(db, Catalog::Prices::Skipped);
     std::vector<int> whs;
     std::map<int, size_t> column;   // warehouse id -> index in places
     for (size_t i = 0; i < places.size(); ++i) {
@@ -529,7 +529,7 @@ void Proc10420(const Source& db, const Filter& f, std::vector<ado::tsql::ResultS
     CheckStockRanges(f);
     const int show = f.Int("Show", 0);
     if (show < 0 || show > 2) throw BadFilter{"显示方式不正确：" + f.Str("Show")};
-    Catalog c(db);
+    Catalog c(db, Catalog::Prices::Skipped);
     std::vector<int> branches = c.Branches(f.Str("BBranchNumber"), f.Str("EBranchNumber"));
     const int only = f.Int("BranchID");
     if (only > 0) branches = std::find(branches.begin(), branches.end(), only) != branches.end()
