@@ -399,13 +399,18 @@ bool ClosesAtEnd(std::string_view sql) {
     }
     return opened && depth == 0;
 }
+// sql without the brackets that enclose the whole of it.
+std::string_view Unbracketed(std::string_view sql) {
+    while (sql.size() >= 2 && sql.front() == '(' && sql.back() == ')' && ClosesAtEnd(sql))
+        sql = sql.substr(1, sql.size() - 2);
+    return sql;
+}
 // A text's key under the rule, written out.
 std::string KeyOf(const std::string& sql) { return Trimmed("(" + WrittenOut(sql) + " COLLATE tsql.ci_as)"); }
 // Whether sql is one text's key under the rule, as TextKey writes it (a
 // set's rule key too, in brackets or not): the whole of it one such call.
 bool IsTextKey(std::string_view sql) {
-    while (sql.size() >= 2 && sql.front() == '(' && sql.back() == ')' && ClosesAtEnd(sql))
-        sql = sql.substr(1, sql.size() - 2);
+    sql = Unbracketed(sql);
     if (IsKeyColumn(sql)) return true;
     constexpr std::string_view rule = " COLLATE tsql.ci_as";
     if (sql.size() > rule.size() && sql.substr(sql.size() - rule.size()) == rule) sql.remove_suffix(rule.size());
@@ -4035,9 +4040,7 @@ std::string Paging(Writer& w, const Query& q) {
 // Whether sql is a column and nothing else: "column" or "alias"."column",
 // in brackets or not (not one marked as holding its key).
 bool IsPlainColumn(std::string_view sql) {
-    while (sql.size() >= 2 && sql.front() == '(' && sql.back() == ')' && ClosesAtEnd(sql))
-        sql = sql.substr(1, sql.size() - 2);
-    return IsColumnName(sql, false);
+    return IsColumnName(Unbracketed(sql), false);
 }
 // A column's key as a sort reads it: a text of ASCII characters alone has
 // none of the letters written out and no wide space, so its key is the text
