@@ -822,17 +822,15 @@ constexpr const char* kTransactionLost =
 // defaults: set on every link to the server, the first and any made again.
 void SetSessionDefaults(PGconn* c) {
     // The planner's compiling of expressions costs more than the adapter's
-    // statements of a report gain from it.
+    // statements of a report gain from it. A report's rows are sorted with
+    // the text rule's keys beside them: where the server still runs with its
+    // built-in 4 MB for a sort, a link takes 16 MB, so that a month's lines
+    // are sorted in memory; a size the administrator has set (in the
+    // configuration, for the database or the role) is kept. (One round trip.)
     PGresult* r = PQexec(c, "SET DateStyle = 'ISO, YMD'; SET TimeZone = 'UTC'; SET extra_float_digits = 3; "
-                            "SET standard_conforming_strings = on; SET jit = off");
-    PQclear(r);
-    // A report's rows are sorted with the text rule's keys beside them:
-    // where the server still runs with its built-in 4 MB for a sort, a link
-    // takes 16 MB, so that a month's lines are sorted in memory. A size the
-    // administrator has set (in the configuration, for the database or the
-    // role) is kept.
-    r = PQexec(c, "SELECT set_config('work_mem', '16MB', false) FROM pg_settings WHERE name = 'work_mem' "
-                  "AND source = 'default'");
+                            "SET standard_conforming_strings = on; SET jit = off; "
+                            "SELECT set_config('work_mem', '16MB', false) FROM pg_settings WHERE name = 'work_mem' "
+                            "AND source = 'default'");
     PQclear(r);
 }
 
