@@ -2452,6 +2452,18 @@ std::string Writer::Column(const Expr& e, SType& t) {
     throw std::runtime_error("no such column: " + name);
 }
 
+// Whether e is a text written out whose key is empty: '' or spaces alone.
+bool IsBlankText(const Expr* e) {
+    if (!e || e->k != EK::Str) return false;
+    std::string_view t = e->s;
+    constexpr std::string_view wide = "\u3000";
+    for (;;) {
+        if (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+        else if (t.size() >= wide.size() && t.substr(t.size() - wide.size()) == wide) t.remove_suffix(wide.size());
+        else return t.empty();
+    }
+}
+
 std::string Writer::Compare(const std::string& l, const SType& lt, const std::string& op, const std::string& r,
                             const SType& rt, const Expr* le, const Expr* re) {
     // A text meeting a number is read as that number's type.
@@ -2470,6 +2482,13 @@ std::string Writer::Compare(const std::string& l, const SType& lt, const std::st
         // column, the other only drops its trailing spaces and takes that rule.)
         const bool ruled = lrule || rrule || (le && le->k == EK::Column && caseSensitive.count(l)) ||
                            (re && re->k == EK::Column && caseSensitive.count(r));
+        // Beside a text of spaces alone (or none), whose key is empty, only
+        // whether the other's key is empty counts: every text sorts after
+        // the empty one. Writing out letters never empties a text nor fills
+        // one, so the other's trailing spaces cut tell it, at a fraction of
+        // the key's cost.
+        if (!ruled && !lrule && !rrule && (IsBlankText(le) || IsBlankText(re)))
+            return "((" + Trimmed(a) + ") COLLATE tsql.ci_as " + op + " " + Trimmed(b) + ")";
         if (!lrule && lt.ty == Ty::Text) a = ruled ? Trimmed(a) : TextKey(a);
         if (!rrule && rt.ty == Ty::Text) b = ruled ? Trimmed(b) : TextKey(b);
         // Texts neither of which is a column compare under the rule too.
