@@ -2487,7 +2487,7 @@ std::string Writer::Compare(const std::string& l, const SType& lt, const std::st
         // the empty one. Writing out letters never empties a text nor fills
         // one, so the other's trailing spaces cut tell it, at a fraction of
         // the key's cost.
-        if (!ruled && !lrule && !rrule && (IsBlankText(le) || IsBlankText(re)))
+        if (!ruled && (IsBlankText(le) || IsBlankText(re)))
             return "((" + Trimmed(a) + ") COLLATE tsql.ci_as " + op + " " + Trimmed(b) + ")";
         if (!lrule && lt.ty == Ty::Text) a = ruled ? Trimmed(a) : TextKey(a);
         if (!rrule && rt.ty == Ty::Text) b = ruled ? Trimmed(b) : TextKey(b);
