@@ -22,7 +22,9 @@
 // set other than the login's.
 //
 // QEL_BENCH_SQL=<case> prints that case's statement instead;
-// QEL_BENCH_ITERATIONS=<n> times each case n times (5 unless given).
+// QEL_BENCH_ITERATIONS=<n> times each case n times (5 unless given);
+// QEL_BENCH_EACH=1 prints each iteration's three times (hand, server, file)
+// as it ends, to tell a slow run of one side from a slow machine.
 //
 // Counters: ratio (server over statement, the median of the iterations),
 // file_ratio (server over file), each side's median time, rows, and the
@@ -241,6 +243,12 @@ double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
+// An iteration's times, with QEL_BENCH_EACH set.
+void TellIteration(const char* name, double hand, double server, double file) {
+    static const bool each = std::getenv("QEL_BENCH_EACH") != nullptr;
+    if (each) std::fprintf(stderr, "  %s %.1f %.1f %.1f\n", name, hand, server, file);
+}
+
 // The counters of a case from each iteration's times (hand empty: no
 // statement).
 void Count(benchmark::State& state, const std::vector<double>& hand, const std::vector<double>& server,
@@ -281,6 +289,7 @@ void Reports(benchmark::State& state, const Case* c) {
         hand.push_back(Ms(t1 - t0));
         server.push_back(Ms(t2 - t1));
         file.push_back(Ms(t3 - t2));
+        TellIteration(c->name, hand.back(), server.back(), file.back());
     }
     Count(state, sql.empty() ? std::vector<double>() : hand, server, file, rows);
 }
@@ -374,6 +383,7 @@ void Stock(benchmark::State& state, const StockCase* c) {
         hand.push_back(Ms(t1 - t0));
         onS.push_back(Ms(t2 - t1));
         onF.push_back(Ms(t3 - t2));
+        TellIteration(c->name, hand.back(), onS.back(), onF.back());
     }
     Count(state, hand, onS, onF, onServer.rows);
 }
