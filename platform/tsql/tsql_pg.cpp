@@ -1068,12 +1068,15 @@ private:
     // The texts run once so far (their hashes): a text is kept from its
     // second run, so that one-off texts cost the server nothing to keep.
     std::set<size_t> seen_;
-    // The texts whose run took long (their hashes): they are planned for
-    // their values on every run. From a kept statement's sixth run the
-    // server may plan it once for any values, and for a report's statement
-    // over a range of days that plan can take twice as long as one made for
-    // the days asked; planning is a small part of such a run.
-    std::set<size_t> slow_;
+    // How many runs of a text took long, its first not counted (that one
+    // also pays for what the session and the server learn once): a text
+    // found slow twice is planned for its values on every run. From a kept
+    // statement's sixth run the server may plan it once for any values, and
+    // for a report's statement over a range of days that plan can take twice
+    // as long as one made for the days asked; planning is a small part of
+    // such a run.
+    std::unordered_map<size_t, int> slowRuns_;
+    static constexpr int kSlowRuns = 2;
     // The texts parsed, by their text: a report run again is read once
     // (a run holds its own reference, whatever runs inside it).
     std::unordered_map<std::string, std::shared_ptr<const std::vector<Batch>>> parsed_;
@@ -1896,7 +1899,7 @@ std::string PgSession::Prepared(const std::string& sql, int params, bool guard) 
         if (sql.compare(at, std::strlen(head), head) == 0) query = true;
     if (!query) return {};
     const size_t hash = std::hash<std::string>{}(sql);
-    if (slow_.count(hash)) return {};
+    if (auto slow = slowRuns_.find(hash); slow != slowRuns_.end() && slow->second >= kSlowRuns) return {};
     if (auto it = prepared_.find(sql); it != prepared_.end()) return it->second;
     constexpr size_t kSeen = 4096;
     if (seen_.size() >= kSeen) seen_.clear();
@@ -1935,6 +1938,8 @@ int64_t PgSession::Run(const std::string& sql, const std::vector<Bound>& binds, 
     std::vector<const char*> values;
     values.reserve(binds.size());
     for (const Bound& b : binds) values.push_back(b.null ? nullptr : b.text.c_str());
+    const size_t hash = std::hash<std::string>{}(sql);
+    const bool ranBefore = seen_.count(hash) || prepared_.count(sql);
     const std::string name = idle || guard ? Prepared(sql, int(values.size()), guard) : std::string();
     const auto started = std::chrono::steady_clock::now();
     if (!(name.empty() ? PQsendQueryParams(conn_, sql.c_str(), int(values.size()), nullptr, values.data(), nullptr,
@@ -2046,9 +2051,9 @@ int64_t PgSession::Run(const std::string& sql, const std::vector<Bound>& binds, 
     }
     if (PQstatus(conn_) == CONNECTION_BAD) LinkLost(statement);
     // (A query of 10 ms or more: planning it takes a few per cent of that.)
-    if (failure.empty() && std::chrono::steady_clock::now() - started >= std::chrono::milliseconds(10)) {
-        if (slow_.size() >= 4096) slow_.clear();
-        slow_.insert(std::hash<std::string>{}(sql));
+    if (failure.empty() && ranBefore && std::chrono::steady_clock::now() - started >= std::chrono::milliseconds(10)) {
+        if (slowRuns_.size() >= 4096) slowRuns_.clear();
+        ++slowRuns_[hash];
     }
     if (guard)
         PQclear(PQexec(conn_, failure.empty() ? "RELEASE SAVEPOINT tsql_statement"
