@@ -2,8 +2,9 @@
 // server, called as the report calls it (its filter, the login's property
 // string, the rows read through the record set it returns), against one
 // statement written by hand for the server that gives the same rows, run on
-// the same server through raw libpq (prepared once, its rows kept in libpq's
-// result, each value read); beside them the same report on a file account set made for
+// the same server through raw libpq (prepared once and planned as the
+// program's link plans its own, its rows kept in libpq's result, each value
+// read); beside them the same report on a file account set made for
 // the same day and scale. The three are timed in turn in each iteration.
 // Before timing, the report on the server must give the statement's columns,
 // the same number of rows and the same sum of every numeric column, and the
@@ -84,6 +85,7 @@ struct Sets {
     PGconn* raw = nullptr;
     std::set<Oid> numericTypes;   // the result types whose values are numbers (domains too)
     std::map<std::string, std::string> prepared;   // each statement prepared once, by its text
+    std::map<std::string, int> slowRuns;   // by its text: its runs after the first that took 10 ms or more
 };
 
 Sets& TheSets() {
@@ -145,9 +147,10 @@ void CountLoad(benchmark::State& state) {
 }
 
 // The statement through libpq: $1 the range's first moment, $2 the first
-// moment after it; every value of every row read. It is prepared once, as
-// the program keeps its own statements prepared, and planned as the server
-// chooses (for its values or once for any).
+// moment after it; every value of every row read. It is prepared once and
+// planned as the program's link plans its own statements: as the server
+// chooses (for its values or once for any) until two of its runs after the
+// first have taken 10 ms or more, then for its values on every run.
 Tally ReadStatement(const std::string& sql, std::string& error, const std::string& from = rdbench::From(),
                     const std::string& until = rdbench::Until()) {
     Sets& s = TheSets();
@@ -155,6 +158,7 @@ Tally ReadStatement(const std::string& sql, std::string& error, const std::strin
     const char* values[2] = {from.c_str(), until.c_str()};
     const int params = sql.find("$2") != std::string::npos ? 2 : sql.find("$1") != std::string::npos ? 1 : 0;
     auto kept = s.prepared.find(sql);
+    const bool ranBefore = kept != s.prepared.end();
     if (kept == s.prepared.end()) {
         const std::string name = "hand_" + std::to_string(s.prepared.size());
         PGresult* p = PQprepare(s.raw, name.c_str(), sql.c_str(), params, nullptr);
@@ -164,7 +168,11 @@ Tally ReadStatement(const std::string& sql, std::string& error, const std::strin
         if (!ok) return t;
         kept = s.prepared.emplace(sql, name).first;
     }
-    PGresult* r = PQexecPrepared(s.raw, kept->second.c_str(), params, values, nullptr, nullptr, 0);
+    int& slow = s.slowRuns[sql];
+    const auto t0 = std::chrono::steady_clock::now();
+    PGresult* r = slow >= 2 ? PQexecParams(s.raw, sql.c_str(), params, nullptr, values, nullptr, nullptr, 0)
+                            : PQexecPrepared(s.raw, kept->second.c_str(), params, values, nullptr, nullptr, 0);
+    if (ranBefore && std::chrono::steady_clock::now() - t0 >= std::chrono::milliseconds(10)) ++slow;
     if (PQresultStatus(r) != PGRES_TUPLES_OK) {
         error = PQresultErrorMessage(r);
         PQclear(r);
