@@ -409,9 +409,11 @@ std::string_view Unbracketed(std::string_view sql) {
 std::string KeyOf(const std::string& sql) { return Trimmed("(" + WrittenOut(sql) + " COLLATE tsql.ci_as)"); }
 // Whether sql is one text's key under the rule, as TextKey writes it (a
 // set's rule key too, in brackets or not): the whole of it one such call.
+bool IsGroupKey(std::string_view sql);
 bool IsTextKey(std::string_view sql) {
+    if (IsGroupKey(sql)) return true;
     sql = Unbracketed(sql);
-    if (IsKeyColumn(sql)) return true;
+    if (IsGroupKey(sql) || IsKeyColumn(sql)) return true;
     constexpr std::string_view rule = " COLLATE tsql.ci_as";
     if (sql.size() > rule.size() && sql.substr(sql.size() - rule.size()) == rule) sql.remove_suffix(rule.size());
     static const std::string shape = KeyOf("x");
@@ -423,6 +425,28 @@ bool IsTextKey(std::string_view sql) {
 }
 // (A key's key is that key.)
 std::string TextKey(const std::string& sql) { return IsTextKey(sql) ? sql : KeyOf(sql); }
+// A text's key as a group is told by: the same text as KeyOf gives, worked
+// out in full only for a text with a letter outside ASCII (one in ASCII
+// alone has no letter to write out, and its key is the text without its
+// trailing spaces). Cheaper for codes and numbers, read for every row
+// grouped by a column; a condition or a join keeps KeyOf, which the key
+// indexes hold, and a grouped expression keeps it too (an ORDER BY of the
+// same expression is written as its TextKey).
+std::string GroupKey(const std::string& sql) {
+    if (IsTextKey(sql)) return sql;
+    return "(CASE WHEN octet_length(" + sql + ") = length(" + sql + ") THEN (CASE WHEN (" + sql +
+           ") COLLATE \"C\" LIKE '% ' THEN rtrim(" + sql + ") ELSE " + sql + " END) COLLATE tsql.ci_as ELSE " +
+           KeyOf(sql) + " END)";
+}
+// Whether sql is a key as GroupKey writes it.
+bool IsGroupKey(std::string_view sql) {
+    constexpr std::string_view head = "(CASE WHEN octet_length(";
+    if (sql.substr(0, head.size()) != head) return false;
+    const size_t end = sql.find(") = length(", head.size());
+    if (end == std::string_view::npos) return false;
+    const std::string x(sql.substr(head.size(), end - head.size()));
+    return !IsTextKey(x) && GroupKey(x) == sql;
+}
 // A text as LIKE matches it, the pattern too: folded as the rule compares,
 // its letters written out and composed (a ligature and a letter with a
 // combining accent are the letters the rule reads).
@@ -2463,7 +2487,7 @@ std::string Writer::Column(const Expr& e, SType& t) {
     };
     const bool qualified = e.parts.size() >= 2;
     std::string r = search(scope, qualified);
-    if (!r.empty()) return groupedColumns.count(r) ? TextKey(r) : r;
+    if (!r.empty()) return groupedColumns.count(r) ? GroupKey(r) : r;
     // (A subquery reads a grouped text of its outer query as that query's
     // aggregate: the server groups the key, not the column.)
     for (auto it = outer.rbegin(); r.empty() && it != outer.rend(); ++it) r = search(*it, qualified);
@@ -3909,7 +3933,8 @@ std::string Writer::Spec(const QuerySpec& q, std::vector<ColHint>* hints, const 
         SType gt;
         const std::string g = Expr_(q.groupBy[i], gt);
         if (gt.ty == Ty::Text) (q.groupBy[i].k == EK::Column ? groupedColumns : grouped).insert(g);
-        groupBy += (i ? ", " : "") + (gt.ty == Ty::Text ? TextKey(g) : g);
+        const bool column = q.groupBy[i].k == EK::Column;
+        groupBy += (i ? ", " : "") + (gt.ty != Ty::Text ? g : column ? GroupKey(g) : TextKey(g));
     }
     struct Restore {
         std::set<std::string>& now;
