@@ -57,6 +57,7 @@
 #include "platform/com/factory.h"
 #include "platform/com/names.h"
 #include "platform/trellis/dictionary.h"
+#include "platform/tsql/tsql_server.h"
 #include "platform/vb/error.h"
 
 namespace {
@@ -85,7 +86,7 @@ struct Sets {
     PGconn* raw = nullptr;
     std::set<Oid> numericTypes;   // the result types whose values are numbers (domains too)
     std::map<std::string, std::string> prepared;   // each statement prepared once, by its text
-    std::map<std::string, int> slowRuns;   // by its text: its runs after the first that took 10 ms or more
+    std::map<std::string, int> slowRuns;   // by its text: its runs after the first that took kSlowRun or more
 };
 
 Sets& TheSets() {
@@ -149,8 +150,9 @@ void CountLoad(benchmark::State& state) {
 // The statement through libpq: $1 the range's first moment, $2 the first
 // moment after it; every value of every row read. It is prepared once and
 // planned as the program's link plans its own statements: as the server
-// chooses (for its values or once for any) until two of its runs after the
-// first have taken 10 ms or more, then for its values on every run.
+// chooses (for its values or once for any) until enough of its runs after
+// the first have taken long (ado::tsql::kSlowRun), then for its values on
+// every run.
 Tally ReadStatement(const std::string& sql, std::string& error, const std::string& from = rdbench::From(),
                     const std::string& until = rdbench::Until()) {
     Sets& s = TheSets();
@@ -170,9 +172,9 @@ Tally ReadStatement(const std::string& sql, std::string& error, const std::strin
     }
     int& slow = s.slowRuns[sql];
     const auto t0 = std::chrono::steady_clock::now();
-    PGresult* r = slow >= 2 ? PQexecParams(s.raw, sql.c_str(), params, nullptr, values, nullptr, nullptr, 0)
+    PGresult* r = slow >= ado::tsql::kSlowRunsToPlanEachTime ? PQexecParams(s.raw, sql.c_str(), params, nullptr, values, nullptr, nullptr, 0)
                             : PQexecPrepared(s.raw, kept->second.c_str(), params, values, nullptr, nullptr, 0);
-    if (ranBefore && std::chrono::steady_clock::now() - t0 >= std::chrono::milliseconds(10)) ++slow;
+    if (ranBefore && std::chrono::steady_clock::now() - t0 >= ado::tsql::kSlowRun) ++slow;
     if (PQresultStatus(r) != PGRES_TUPLES_OK) {
         error = PQresultErrorMessage(r);
         PQclear(r);

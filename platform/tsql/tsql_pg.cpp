@@ -409,11 +409,10 @@ std::string_view Unbracketed(std::string_view sql) {
 std::string KeyOf(const std::string& sql) { return Trimmed("(" + WrittenOut(sql) + " COLLATE tsql.ci_as)"); }
 // Whether sql is one text's key under the rule, as TextKey writes it (a
 // set's rule key too, in brackets or not): the whole of it one such call.
-bool IsGroupKey(std::string_view sql);
+bool IsQuickKey(std::string_view sql);
 bool IsTextKey(std::string_view sql) {
-    if (IsGroupKey(sql)) return true;
     sql = Unbracketed(sql);
-    if (IsGroupKey(sql) || IsKeyColumn(sql)) return true;
+    if (IsQuickKey(sql) || IsKeyColumn(sql)) return true;
     constexpr std::string_view rule = " COLLATE tsql.ci_as";
     if (sql.size() > rule.size() && sql.substr(sql.size() - rule.size()) == rule) sql.remove_suffix(rule.size());
     static const std::string shape = KeyOf("x");
@@ -425,27 +424,26 @@ bool IsTextKey(std::string_view sql) {
 }
 // (A key's key is that key.)
 std::string TextKey(const std::string& sql) { return IsTextKey(sql) ? sql : KeyOf(sql); }
-// A text's key as a group is told by: the same text as KeyOf gives, worked
-// out in full only for a text with a letter outside ASCII (one in ASCII
-// alone has no letter to write out, and its key is the text without its
-// trailing spaces). Cheaper for codes and numbers, read for every row
-// grouped by a column; a condition or a join keeps KeyOf, which the key
-// indexes hold, and a grouped expression keeps it too (an ORDER BY of the
-// same expression is written as its TextKey).
-std::string GroupKey(const std::string& sql) {
+// A text's key, the same text as KeyOf gives, worked out in full only for
+// a text with a letter outside ASCII: one of ASCII characters alone has no
+// letter to write out and no wide space, so its key is the text with its
+// trailing spaces cut, at a fraction of the cost. For what is read once a
+// row (a grouped column, a sort); a condition or a join keeps KeyOf, which
+// the key indexes hold.
+std::string QuickKey(const std::string& sql) {
     if (IsTextKey(sql)) return sql;
     return "(CASE WHEN octet_length(" + sql + ") = length(" + sql + ") THEN (CASE WHEN (" + sql +
            ") COLLATE \"C\" LIKE '% ' THEN rtrim(" + sql + ") ELSE " + sql + " END) COLLATE tsql.ci_as ELSE " +
            KeyOf(sql) + " END)";
 }
-// Whether sql is a key as GroupKey writes it.
-bool IsGroupKey(std::string_view sql) {
-    constexpr std::string_view head = "(CASE WHEN octet_length(";
+// Whether sql, without its enclosing brackets, is a key as QuickKey writes it.
+bool IsQuickKey(std::string_view sql) {
+    constexpr std::string_view head = "CASE WHEN octet_length(";
     if (sql.substr(0, head.size()) != head) return false;
     const size_t end = sql.find(") = length(", head.size());
     if (end == std::string_view::npos) return false;
-    const std::string x(sql.substr(head.size(), end - head.size()));
-    return !IsTextKey(x) && GroupKey(x) == sql;
+    const std::string key = QuickKey(std::string(sql.substr(head.size(), end - head.size())));
+    return key.size() == sql.size() + 2 && std::string_view(key).substr(1, sql.size()) == sql;
 }
 // A text as LIKE matches it, the pattern too: folded as the rule compares,
 // its letters written out and composed (a ligature and a letter with a
@@ -1100,7 +1098,6 @@ private:
     // as long as one made for the days asked; planning is a small part of
     // such a run.
     std::unordered_map<size_t, int> slowRuns_;
-    static constexpr int kSlowRuns = 2;
     // The texts parsed, by their text: a report run again is read once
     // (a run holds its own reference, whatever runs inside it).
     std::unordered_map<std::string, std::shared_ptr<const std::vector<Batch>>> parsed_;
@@ -1121,7 +1118,7 @@ private:
     std::string WrittenKey(const std::string& statement) const;
     // The name of the statement prepared for sql ("" when it is not kept:
     // not a query, or its text is refused, the link left as it was).
-    std::string Prepared(const std::string& sql, int params, bool guard);
+    std::string Prepared(const std::string& sql, size_t hash, int params, bool guard);
     // Waits while the server works on what was sent, cancelling it once the
     // time limit has passed; false when the link broke.
     bool Await(std::chrono::steady_clock::time_point& deadline, bool& cancelled);
@@ -1915,15 +1912,14 @@ bool PgSession::Await(std::chrono::steady_clock::time_point& deadline, bool& can
 // Only queries and changes of rows are kept, from their second run: a
 // definition or a setting is run once, and a text the server refuses is
 // not kept.
-std::string PgSession::Prepared(const std::string& sql, int params, bool guard) {
+std::string PgSession::Prepared(const std::string& sql, size_t hash, int params, bool guard) {
     size_t at = 0;
     while (at < sql.size() && (sql[at] == ' ' || sql[at] == '(' || sql[at] == '\n')) ++at;
     bool query = false;
     for (const char* head : {"SELECT ", "INSERT ", "UPDATE ", "DELETE ", "WITH "})
         if (sql.compare(at, std::strlen(head), head) == 0) query = true;
     if (!query) return {};
-    const size_t hash = std::hash<std::string>{}(sql);
-    if (auto slow = slowRuns_.find(hash); slow != slowRuns_.end() && slow->second >= kSlowRuns) return {};
+    if (auto slow = slowRuns_.find(hash); slow != slowRuns_.end() && slow->second >= kSlowRunsToPlanEachTime) return {};
     if (auto it = prepared_.find(sql); it != prepared_.end()) return it->second;
     constexpr size_t kSeen = 4096;
     if (seen_.size() >= kSeen) seen_.clear();
@@ -1964,7 +1960,7 @@ int64_t PgSession::Run(const std::string& sql, const std::vector<Bound>& binds, 
     for (const Bound& b : binds) values.push_back(b.null ? nullptr : b.text.c_str());
     const size_t hash = std::hash<std::string>{}(sql);
     const bool ranBefore = seen_.count(hash) || prepared_.count(sql);
-    const std::string name = idle || guard ? Prepared(sql, int(values.size()), guard) : std::string();
+    const std::string name = idle || guard ? Prepared(sql, hash, int(values.size()), guard) : std::string();
     const auto started = std::chrono::steady_clock::now();
     if (!(name.empty() ? PQsendQueryParams(conn_, sql.c_str(), int(values.size()), nullptr, values.data(), nullptr,
                                            nullptr, 1)
@@ -2074,8 +2070,7 @@ int64_t PgSession::Run(const std::string& sql, const std::vector<Bound>& binds, 
         PQclear(r);
     }
     if (PQstatus(conn_) == CONNECTION_BAD) LinkLost(statement);
-    // (A query of 10 ms or more: planning it takes a few per cent of that.)
-    if (failure.empty() && ranBefore && std::chrono::steady_clock::now() - started >= std::chrono::milliseconds(10)) {
+    if (failure.empty() && ranBefore && std::chrono::steady_clock::now() - started >= kSlowRun) {
         if (slowRuns_.size() >= 4096) slowRuns_.clear();
         ++slowRuns_[hash];
     }
@@ -2487,7 +2482,7 @@ std::string Writer::Column(const Expr& e, SType& t) {
     };
     const bool qualified = e.parts.size() >= 2;
     std::string r = search(scope, qualified);
-    if (!r.empty()) return groupedColumns.count(r) ? GroupKey(r) : r;
+    if (!r.empty()) return groupedColumns.count(r) ? QuickKey(r) : r;
     // (A subquery reads a grouped text of its outer query as that query's
     // aggregate: the server groups the key, not the column.)
     for (auto it = outer.rbegin(); r.empty() && it != outer.rend(); ++it) r = search(*it, qualified);
@@ -3933,8 +3928,10 @@ std::string Writer::Spec(const QuerySpec& q, std::vector<ColHint>* hints, const 
         SType gt;
         const std::string g = Expr_(q.groupBy[i], gt);
         if (gt.ty == Ty::Text) (q.groupBy[i].k == EK::Column ? groupedColumns : grouped).insert(g);
+        // (A grouped expression keeps the whole key: an ORDER BY of the
+        // same expression is written as its TextKey.)
         const bool column = q.groupBy[i].k == EK::Column;
-        groupBy += (i ? ", " : "") + (gt.ty != Ty::Text ? g : column ? GroupKey(g) : TextKey(g));
+        groupBy += (i ? ", " : "") + (gt.ty != Ty::Text ? g : column ? QuickKey(g) : TextKey(g));
     }
     struct Restore {
         std::set<std::string>& now;
@@ -4103,16 +4100,10 @@ std::string Paging(Writer& w, const Query& q) {
 bool IsPlainColumn(std::string_view sql) {
     return IsColumnName(Unbracketed(sql), false);
 }
-// A column's key as a sort reads it: a text of ASCII characters alone has
-// none of the letters written out and no wide space, so its key is the text
-// with its trailing spaces cut (the same text as the whole key, worked out
-// at a fraction of its cost). Anything but a plain column keeps the whole
-// key: a grouped query sorts by the very expression it groups by.
-std::string SortKey(const std::string& x) {
-    if (!IsPlainColumn(x)) return TextKey(x);
-    return "(CASE WHEN octet_length(" + x + ") = length(" + x + ") THEN (CASE WHEN (" + x +
-           ") COLLATE \"C\" LIKE '% ' THEN rtrim(" + x + ") ELSE " + x + " END) ELSE " + KeyOf(x) + " END)";
-}
+// A column's key as a sort reads it (QuickKey). Anything but a plain column
+// keeps the whole key: a grouped query sorts by the very expression it
+// groups by.
+std::string SortKey(const std::string& x) { return IsPlainColumn(x) ? QuickKey(x) : TextKey(x); }
 
 // A text sorts as the rule orders it (see tsql.letters). Both keys are the
 // text's key under the rule.

@@ -3,6 +3,7 @@
 // reached through libpq. The T-SQL texts are read by the one front (lexer,
 // parser, T-SQL's type rules) and written as PostgreSQL's SQL; values are
 // always bound, never spliced.
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -32,5 +33,11 @@ std::unique_ptr<Target> OpenServer(const std::vector<std::pair<std::string, std:
 // database holds an older version, or none, says TextRulePending() and
 // makes them on BringToTextRule().
 inline constexpr int kServerLibraryVersion = 9;
+
+// A query a session keeps prepared is sent unprepared, to be planned for its
+// values on every run, once this many of its runs after the first have each
+// taken kSlowRun or more (planning it is then a few per cent of a run).
+inline constexpr auto kSlowRun = std::chrono::milliseconds(10);
+inline constexpr int kSlowRunsToPlanEachTime = 2;
 
 }  // namespace ado::tsql
