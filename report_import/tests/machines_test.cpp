@@ -159,8 +159,26 @@ TEST_F(Machines, WritersReadersAndAnImportAtOnce) {
         std::string file;
         ~Stop() { std::ofstream{file}; }   // the readers end also when the test fails
     } stopReaders{stop};
+    // What each machine has printed so far. Its pipe is emptied while the
+    // test waits on another program: a full one would stop a reader at its
+    // next line, as no lock would.
+    std::vector<std::string> wrote(static_cast<size_t>(kWriters)), said(static_cast<size_t>(kReaders));
+    auto drain = [&] {
+        for (size_t w = 0; w < writers.size(); ++w) {
+            writers[w]->waitForReadyRead(0);
+            wrote[w] += writers[w]->readAllStandardOutput().toStdString();
+        }
+        for (size_t r = 0; r < readers.size(); ++r) {
+            readers[r]->waitForReadyRead(0);
+            said[r] += readers[r]->readAllStandardOutput().toStdString();
+        }
+    };
     // The import comes while they are at work.
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+         std::chrono::steady_clock::now() < until;) {
+        drain();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     auto now = [] {
         return int64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
                            std::chrono::steady_clock::now().time_since_epoch())
@@ -171,7 +189,11 @@ TEST_F(Machines, WritersReadersAndAnImportAtOnce) {
                         {{"ProgramFiles", (base / "imp" / "pf").string()}, {"QT_QPA_PLATFORM", ""}});
     import->write("admin123\n");
     import->closeWriteChannel();
-    ASSERT_TRUE(import->waitForFinished(120000));
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+         !import->waitForFinished(50);) {
+        ASSERT_LT(std::chrono::steady_clock::now(), until) << "the import did not end";
+        drain();
+    }
     const int64_t importEnded = now();
     EXPECT_EQ(import->exitCode(), 0) << import->readAllStandardError().toStdString();
 
@@ -182,7 +204,7 @@ TEST_F(Machines, WritersReadersAndAnImportAtOnce) {
         QProcess& p = *writers[size_t(w - 1)];
         ASSERT_TRUE(p.waitForFinished(120000));
         EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-        std::istringstream out(p.readAllStandardOutput().toStdString());
+        std::istringstream out(wrote[size_t(w - 1)] + p.readAllStandardOutput().toStdString());
         std::string line;
         while (std::getline(out, line)) {
             std::istringstream words(line);
@@ -221,7 +243,6 @@ TEST_F(Machines, WritersReadersAndAnImportAtOnce) {
     // the import was at work.
     // Each reader goes on until one of its runs began after the import had
     // ended: a slow machine's import may end as the writers do.
-    std::vector<std::string> said(static_cast<size_t>(kReaders));
     auto beganAfterImport = [&](const std::string& lines) {
         std::istringstream in(lines);
         std::string line;
