@@ -95,6 +95,10 @@ protected:
     com::Ptr<ado::Connection> cn;
 };
 
+// Whether a machine's program has ended, waiting up to ms for it: reading
+// its output may have seen it end already.
+bool Ended(QProcess& p, int ms) { return p.state() == QProcess::NotRunning || p.waitForFinished(ms); }
+
 // The next line a machine prints (waiting up to a minute).
 std::string Line(QProcess& p) {
     for (int i = 0; i < 600 && !p.canReadLine(); ++i) p.waitForReadyRead(100);
@@ -190,7 +194,7 @@ TEST_F(Machines, WritersReadersAndAnImportAtOnce) {
     import->write("admin123\n");
     import->closeWriteChannel();
     for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-         !import->waitForFinished(50);) {
+         !Ended(*import, 50);) {
         ASSERT_LT(std::chrono::steady_clock::now(), until) << "the import did not end";
         drain();
     }
@@ -202,7 +206,7 @@ TEST_F(Machines, WritersReadersAndAnImportAtOnce) {
     int64_t savedBatches = 0;
     for (int w = 1; w <= kWriters; ++w) {
         QProcess& p = *writers[size_t(w - 1)];
-        ASSERT_TRUE(p.waitForFinished(120000));
+        ASSERT_TRUE(Ended(p, 120000));
         EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
         std::istringstream out(wrote[size_t(w - 1)] + p.readAllStandardOutput().toStdString());
         std::string line;
@@ -268,7 +272,7 @@ TEST_F(Machines, WritersReadersAndAnImportAtOnce) {
     int duringImport = 0;
     for (int r = 1; r <= kReaders; ++r) {
         QProcess& p = *readers[size_t(r - 1)];
-        ASSERT_TRUE(p.waitForFinished(120000));
+        ASSERT_TRUE(Ended(p, 120000));
         EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
         std::istringstream out(said[size_t(r - 1)] + p.readAllStandardOutput().toStdString());
         std::string line;
