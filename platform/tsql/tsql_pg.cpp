@@ -450,11 +450,23 @@ bool IsQuickKey(std::string_view sql) {
 // combining accent are the letters the rule reads).
 std::string LikeFolded(const std::string& sql) { return "tsql.fold(normalize(" + WrittenOut(sql) + ", NFKC))"; }
 
+// Whether sql is a column and nothing else: "column" or "alias"."column",
+// in brackets or not (not one marked as holding its key).
+bool IsPlainColumn(std::string_view sql) {
+    return IsColumnName(Unbracketed(sql), false);
+}
+// A column's key as a sort reads it (QuickKey). Anything but a plain column
+// keeps the whole key: a grouped query sorts by the very expression it
+// groups by.
+std::string SortKey(const std::string& x) { return IsPlainColumn(x) ? QuickKey(x) : TextKey(x); }
+
 // A text as the rule tells texts apart in a set (DISTINCT, UNION, COUNT
 // DISTINCT): its key under the rule, whatever rule it came with (one given
-// by COLLATE stays).
+// by COLLATE stays). A column's is read as a sort reads it, with the rule
+// in it; a set sorted by it sorts by its place.
 std::string RuleKey(const std::string& sql, const Expr& e) {
-    return e.k == EK::Collate ? TextKey(sql) : TextKey(sql) + " COLLATE tsql.ci_as";
+    if (e.k == EK::Collate) return TextKey(sql);
+    return IsPlainColumn(sql) ? SortKey(sql) : TextKey(sql) + " COLLATE tsql.ci_as";
 }
 
 // A text as a char(n) or nchar(n) keeps it: padded with spaces to n (a
@@ -4095,15 +4107,6 @@ std::string Paging(Writer& w, const Query& q) {
     return sql;
 }
 
-// Whether sql is a column and nothing else: "column" or "alias"."column",
-// in brackets or not (not one marked as holding its key).
-bool IsPlainColumn(std::string_view sql) {
-    return IsColumnName(Unbracketed(sql), false);
-}
-// A column's key as a sort reads it (QuickKey). Anything but a plain column
-// keeps the whole key: a grouped query sorts by the very expression it
-// groups by.
-std::string SortKey(const std::string& x) { return IsPlainColumn(x) ? QuickKey(x) : TextKey(x); }
 
 // A text sorts as the rule orders it (see tsql.letters). Both keys are the
 // text's key under the rule.
