@@ -110,6 +110,21 @@ void Filter::CheckRange(std::string_view beginKey, std::string_view endKey, cons
 }
 
 QDate ParseDay(std::string_view text) {
+    // The way the database writes a day ("yyyy-MM-dd", a time after it or
+    // not) is read as it stands; any other spelling goes through the parser.
+    auto digits = [&](size_t at, size_t n) {
+        int v = 0;
+        for (size_t i = at; i < at + n; ++i) {
+            if (text[i] < '0' || text[i] > '9') return -1;
+            v = v * 10 + (text[i] - '0');
+        }
+        return v;
+    };
+    auto dash = [&](size_t at) { return text[at] == '-' || text[at] == '/'; };
+    if (text.size() >= 10 && (text.size() == 10 || text[10] == ' ') && dash(4) && dash(7)) {
+        const int y = digits(0, 4), m = digits(5, 2), d = digits(8, 2);
+        if (y >= 0 && m >= 0 && d >= 0) return QDate(y, m, d);
+    }
     QString s = QString::fromUtf8(text.data(), qsizetype(text.size())).trimmed();
     int space = s.indexOf(' ');
     if (space > 0) s = s.left(space);

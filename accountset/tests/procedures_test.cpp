@@ -328,6 +328,32 @@ TEST(ParaString, EntriesAreReadInAnyCaseAndEmptyTextGivesNoEntries) {
     EXPECT_EQ(broken.Int("Stock"), 1);
 }
 
+// A day as the database writes it, with a time or not, and as a user types it.
+TEST(ParaString, ADayIsReadInEverySpellingAndAnImpossibleOneIsNone) {
+    const struct {
+        const char* text;
+        QDate day;
+    } cases[] = {
+        {"2024-03-05", QDate(2024, 3, 5)},
+        {"2024-03-05 17:45:09.123", QDate(2024, 3, 5)},
+        {"2024/03/05", QDate(2024, 3, 5)},
+        {"2024/03-05", QDate(2024, 3, 5)},
+        {"2024-3-5", QDate(2024, 3, 5)},
+        {"2024/3/5 08:00:00", QDate(2024, 3, 5)},
+        {"  2024-03-05\t", QDate(2024, 3, 5)},
+        {"2024-12-31", QDate(2024, 12, 31)},
+        {"2024-02-29", QDate(2024, 2, 29)},
+        {"2023-02-29", QDate()},
+        {"2024-13-01", QDate()},
+        {"2024-00-10", QDate()},
+        {"2024-03-05x", QDate()},
+        {"2024-0a-05", QDate()},
+        {"", QDate()},
+        {"abc", QDate()},
+    };
+    for (const auto& c : cases) EXPECT_EQ(detail::ParseDay(c.text), c.day) << c.text;
+}
+
 }  // namespace
 }  // namespace accountset::testing
 
