@@ -172,8 +172,9 @@ Tally ReadStatement(const std::string& sql, std::string& error, const std::strin
     }
     int& slow = s.slowRuns[sql];
     const auto t0 = std::chrono::steady_clock::now();
-    PGresult* r = slow >= ado::tsql::kSlowRunsToPlanEachTime ? PQexecParams(s.raw, sql.c_str(), params, nullptr, values, nullptr, nullptr, 0)
-                            : PQexecPrepared(s.raw, kept->second.c_str(), params, values, nullptr, nullptr, 0);
+    PGresult* r = slow >= ado::tsql::kSlowRunsToPlanEachTime
+                      ? PQexecParams(s.raw, sql.c_str(), params, nullptr, values, nullptr, nullptr, 0)
+                      : PQexecPrepared(s.raw, kept->second.c_str(), params, values, nullptr, nullptr, 0);
     if (ranBefore && std::chrono::steady_clock::now() - t0 >= ado::tsql::kSlowRun) ++slow;
     if (PQresultStatus(r) != PGRES_TUPLES_OK) {
         error = PQresultErrorMessage(r);

@@ -466,7 +466,7 @@ std::string SortKey(const std::string& x) { return IsPlainColumn(x) ? QuickKey(x
 // in it; a set sorted by it sorts by its place.
 std::string RuleKey(const std::string& sql, const Expr& e) {
     if (e.k == EK::Collate) return TextKey(sql);
-    return IsPlainColumn(sql) ? SortKey(sql) : TextKey(sql) + " COLLATE tsql.ci_as";
+    return IsPlainColumn(sql) ? QuickKey(sql) : TextKey(sql) + " COLLATE tsql.ci_as";
 }
 
 // A text as a char(n) or nchar(n) keeps it: padded with spaces to n (a
@@ -3939,10 +3939,10 @@ std::string Writer::Spec(const QuerySpec& q, std::vector<ColHint>* hints, const 
     for (size_t i = 0; i < q.groupBy.size(); ++i) {
         SType gt;
         const std::string g = Expr_(q.groupBy[i], gt);
-        if (gt.ty == Ty::Text) (q.groupBy[i].k == EK::Column ? groupedColumns : grouped).insert(g);
+        const bool column = q.groupBy[i].k == EK::Column;
+        if (gt.ty == Ty::Text) (column ? groupedColumns : grouped).insert(g);
         // (A grouped expression keeps the whole key: an ORDER BY of the
         // same expression is written as its TextKey.)
-        const bool column = q.groupBy[i].k == EK::Column;
         groupBy += (i ? ", " : "") + (gt.ty != Ty::Text ? g : column ? QuickKey(g) : TextKey(g));
     }
     struct Restore {
@@ -4106,7 +4106,6 @@ std::string Paging(Writer& w, const Query& q) {
     if (q.fetch) sql += " FETCH NEXT (" + w.Expr_(*q.fetch, t) + ") ROWS ONLY";
     return sql;
 }
-
 
 // A text sorts as the rule orders it (see tsql.letters). Both keys are the
 // text's key under the rule.
