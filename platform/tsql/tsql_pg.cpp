@@ -428,8 +428,8 @@ std::string TextKey(const std::string& sql) { return IsTextKey(sql) ? sql : KeyO
 // a text with a letter outside ASCII: one of ASCII characters alone has no
 // letter to write out and no wide space, so its key is the text with its
 // trailing spaces cut, at a fraction of the cost. For what is read once a
-// row (a grouped column, a sort); a condition or a join keeps KeyOf, which
-// the key indexes hold.
+// row (a grouped column, a sort, a column no index reads by key); a
+// condition or a join keeps KeyOf where the key indexes hold it.
 std::string QuickKey(const std::string& sql) {
     if (IsTextKey(sql)) return sql;
     return "(CASE WHEN octet_length(" + sql + ") = length(" + sql + ") THEN (CASE WHEN (" + sql +
@@ -724,6 +724,7 @@ struct ServerColumn {
     std::string name;    // as the table was made
     SType type;
     bool caseSensitive = false;   // a text column made with a case-sensitive or binary COLLATE
+    bool keyIndexed = false;      // read by an index on an expression (its key under the rule)
 };
 struct ServerTable {
     std::string name;    // as the table was made
@@ -762,8 +763,11 @@ struct Writer {
     std::vector<Source> scope;     // the current query's FROM
     std::vector<std::vector<Source>> outer;
     std::set<std::string> groupedColumns;   // the text columns the queries being written group by
-    bool distinctTerms = false;
-    std::set<std::string> caseSensitive;   // the columns written that keep a rule of their own   // the query terms being written are of a UNION (EXCEPT, INTERSECT) without ALL
+    bool distinctTerms = false;   // the query terms being written are of a UNION (EXCEPT, INTERSECT) without ALL
+    std::set<std::string> caseSensitive;   // the columns written that keep a rule of their own
+    // The text columns written of tables no index reads by key, and those
+    // of tables one does (a name written for both counts as read by one).
+    std::set<std::string> keyUnindexed, keyIndexed;
     std::vector<CteSource> ctes;   // the WITHs in scope, innermost last
 
     Writer(PgSession& session, std::vector<Bound>& b) : s(session), binds(b) {}
@@ -1413,7 +1417,10 @@ const ServerTable* PgSession::Table(const std::string& name) {
     // A #temporary table is the session's own; others are in the search path.
     static const char* sql =
         "SELECT c.relname, a.attname, format_type(a.atttypid, a.atttypmod), c.relnamespace = 'tsql'::regnamespace, "
-        "col_description(c.oid, a.attnum), a.attcollation = 'pg_catalog.\"C\"'::regcollation "
+        "col_description(c.oid, a.attnum), a.attcollation = 'pg_catalog.\"C\"'::regcollation, "
+        "EXISTS (SELECT 1 FROM pg_depend d JOIN pg_index i ON i.indexrelid = d.objid WHERE d.refclassid = "
+        "'pg_class'::regclass AND d.refobjid = c.oid AND d.refobjsubid = a.attnum AND d.classid = "
+        "'pg_class'::regclass AND i.indexprs IS NOT NULL) "
         "FROM pg_class c JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped "
         "WHERE lower(c.relname) = lower($1) AND c.relkind IN ('r', 'v', 'p') "
         "AND (c.relnamespace = pg_my_temp_schema() OR c.relnamespace = current_schema()::regnamespace "
@@ -1437,6 +1444,7 @@ const ServerTable* PgSession::Table(const std::string& name) {
         c.name = PQgetvalue(r, i, 1);
         c.type = TypeFromDecl(ServerDecl(PQgetvalue(r, i, 2), PQgetvalue(r, i, 4)));
         c.caseSensitive = PQgetvalue(r, i, 5)[0] == 't';
+        c.keyIndexed = PQgetvalue(r, i, 6)[0] == 't';
         t.cols.push_back(std::move(c));
     }
     PQclear(r);
@@ -2475,6 +2483,7 @@ std::string Writer::Column(const Expr& e, SType& t) {
                     if (found.empty()) t = c->type;
                     here = PgQuote(src.alias) + "." + PgQuote(c->name);
                     if (c->caseSensitive) caseSensitive.insert(here);
+                    if (c->type.ty == Ty::Text) (c->keyIndexed ? keyIndexed : keyUnindexed).insert(here);
                 }
             } else {
                 for (const auto& [n, ty] : src.cols)
@@ -2539,8 +2548,14 @@ std::string Writer::Compare(const std::string& l, const SType& lt, const std::st
         // the key's cost.
         if (!ruled && (IsBlankText(le) || IsBlankText(re)))
             return "((" + Trimmed(a) + ") COLLATE tsql.ci_as " + op + " " + Trimmed(b) + ")";
-        if (!lrule && lt.ty == Ty::Text) a = ruled ? Trimmed(a) : TextKey(a);
-        if (!rrule && rt.ty == Ty::Text) b = ruled ? Trimmed(b) : TextKey(b);
+        // A column no index reads by key is read by its quick key (the same
+        // key), which costs less a row; one an index reads keeps the key the
+        // index holds, so that a look-up goes through it.
+        const auto key = [&](const std::string& sql, bool column) {
+            return column && keyUnindexed.count(sql) && !keyIndexed.count(sql) ? QuickKey(sql) : TextKey(sql);
+        };
+        if (!lrule && lt.ty == Ty::Text) a = ruled ? Trimmed(a) : key(a, lcol);
+        if (!rrule && rt.ty == Ty::Text) b = ruled ? Trimmed(b) : key(b, rcol);
         // Texts neither of which is a column compare under the rule too.
         if (!lcol && !rcol && !lrule && !rrule) a = "(" + a + ") COLLATE tsql.ci_as";
     }

@@ -152,6 +152,17 @@ TEST_P(BothTargets, SharpSAndTheLigaturesEqualTheirWrittenOutForms) {
     EXPECT_NE(e.Description().find("重复键"), std::string::npos) << e.Description();
     // The texts themselves are kept as written.
     EXPECT_EQ(Query("select FWord from t_Words where FID = 1")->Value("FWord").Str(), "straße");
+    // A column of a table without an index meets the indexed one as the rule
+    // has it, in a join and in a condition, whichever side it is on.
+    Exec("create table t_Said (FNo int, FText nvarchar(20))");
+    Exec("insert t_Said values (1, N'STRASSE  ') insert t_Said values (2, N'aesop') insert t_Said values (3, N'Œuvre ') "
+         "insert t_Said values (4, N'ÆSÖP') insert t_Said values (5, N'strase')");
+    auto rs = Query("select s.FNo, w.FID from t_Said s join t_Words w on w.FWord = s.FText order by s.FNo");
+    EXPECT_EQ(adotest::Column(*rs, "FNo"), (std::vector<std::string>{"1", "2", "3"}));
+    EXPECT_EQ(adotest::Column(*rs, "FID"), (std::vector<std::string>{"1", "2", "3"}));
+    rs = Query("select s.FNo from t_Said s, t_Words w where s.FText = w.FWord and s.FText <> N'aesop' order by s.FNo");
+    EXPECT_EQ(adotest::Column(*rs, "FNo"), (std::vector<std::string>{"1", "3"}));
+    EXPECT_EQ(Query("select count(*) as n from t_Said a join t_Said b on a.FText = b.FText")->Value("n").ToLong(), 5);
 }
 
 TEST_P(BothTargets, AKeyRefusesATextThatDiffersInTrailingSpacesOnly) {
