@@ -2511,6 +2511,29 @@ std::string Writer::Column(const Expr& e, SType& t) {
     throw std::runtime_error("no such column: " + name);
 }
 
+// Whether e is a text worked out cheaply and the same each time it is
+// read: a column, a value, or a cut or a join of such texts. Its quick key
+// reads it several times over and still costs less than its whole key.
+bool IsCheapText(const Expr& e) {
+    switch (e.k) {
+    case EK::Column: case EK::Var: case EK::Param: case EK::Str: case EK::Num: case EK::Null: return true;
+    case EK::Func: {
+        static const std::set<std::string> cuts = {"LEFT", "RIGHT", "SUBSTRING", "LTRIM", "RTRIM", "UPPER", "LOWER"};
+        if (e.over || !cuts.count(e.s)) return false;
+        break;
+    }
+    case EK::Binary:
+        if (e.s != "+") return false;
+        for (const std::string& op : e.ops)
+            if (op != "+") return false;
+        break;
+    default: return false;
+    }
+    for (const Expr& a : e.a)
+        if (!IsCheapText(a)) return false;
+    return true;
+}
+
 // Whether e is a text written out whose key is empty: '' or spaces alone.
 bool IsBlankText(const Expr* e) {
     if (!e || e->k != EK::Str) return false;
@@ -2548,14 +2571,16 @@ std::string Writer::Compare(const std::string& l, const SType& lt, const std::st
         // the key's cost.
         if (!ruled && (IsBlankText(le) || IsBlankText(re)))
             return "((" + Trimmed(a) + ") COLLATE tsql.ci_as " + op + " " + Trimmed(b) + ")";
-        // A column no index reads by key is read by its quick key (the same
-        // key), which costs less a row; one an index reads keeps the key the
-        // index holds, so that a look-up goes through it.
-        const auto key = [&](const std::string& sql, bool column) {
-            return column && keyUnindexed.count(sql) && !keyIndexed.count(sql) ? QuickKey(sql) : TextKey(sql);
+        // A column no index reads by key, and a text worked out cheaply from
+        // such texts, are read by their quick key (the same key), which costs
+        // less a row; a column an index reads keeps the key the index holds,
+        // so that a look-up goes through it.
+        const auto key = [&](const std::string& sql, const Expr* e) {
+            if (e && e->k == EK::Column) return keyUnindexed.count(sql) && !keyIndexed.count(sql) ? QuickKey(sql) : TextKey(sql);
+            return e && IsCheapText(*e) ? QuickKey(sql) : TextKey(sql);
         };
-        if (!lrule && lt.ty == Ty::Text) a = ruled ? Trimmed(a) : key(a, lcol);
-        if (!rrule && rt.ty == Ty::Text) b = ruled ? Trimmed(b) : key(b, rcol);
+        if (!lrule && lt.ty == Ty::Text) a = ruled ? Trimmed(a) : key(a, le);
+        if (!rrule && rt.ty == Ty::Text) b = ruled ? Trimmed(b) : key(b, re);
         // Texts neither of which is a column compare under the rule too.
         if (!lcol && !rcol && !lrule && !rrule) a = "(" + a + ") COLLATE tsql.ci_as";
     }
@@ -4516,6 +4541,7 @@ void PgSession::KeyTexts(const std::string& table, const std::string& stmtText) 
             nullptr, stmtText);
         Run("COMMENT ON INDEX " + PgQuote(name + "_key") + " IS 'key'", {}, nullptr, nullptr, stmtText);
     }
+    if (!keys.empty()) Forget(table);
 }
 
 // Marks the wide text columns (nvarchar, nchar) of a table made or altered:
@@ -5081,6 +5107,8 @@ PgSession::Flow PgSession::RunStmtOnce(const Stmt& st, const std::string& text, 
         Run(std::string(st.unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") + PgQuote(st.word) + " ON " + t->Sql() +
                 " (" + cols + ")",
             {}, nullptr, nullptr, stmtText);
+        // (Its columns are now read by key: what was written of them is written again.)
+        Forget(st.target.back());
         return Flow::Next;
     }
     case SK::AlterTable: {

@@ -163,6 +163,11 @@ TEST_P(BothTargets, SharpSAndTheLigaturesEqualTheirWrittenOutForms) {
     rs = Query("select s.FNo from t_Said s, t_Words w where s.FText = w.FWord and s.FText <> N'aesop' order by s.FNo");
     EXPECT_EQ(adotest::Column(*rs, "FNo"), (std::vector<std::string>{"1", "3"}));
     EXPECT_EQ(Query("select count(*) as n from t_Said a join t_Said b on a.FText = b.FText")->Value("n").ToLong(), 5);
+    // So does a text cut or joined from columns.
+    rs = Query("select s.FNo from t_Said s join t_Words w on upper(s.FText) = w.FWord order by s.FNo");
+    EXPECT_EQ(adotest::Column(*rs, "FNo"), (std::vector<std::string>{"1", "2", "3"}));
+    rs = Query("select FNo from t_Said where left(FText, 2) = N'st' or rtrim(FText) + N'  ' = N'ÆSÖP' order by FNo");
+    EXPECT_EQ(adotest::Column(*rs, "FNo"), (std::vector<std::string>{"1", "4", "5"}));
 }
 
 TEST_P(BothTargets, AKeyRefusesATextThatDiffersInTrailingSpacesOnly) {
