@@ -2576,8 +2576,9 @@ std::string Writer::Compare(const std::string& l, const SType& lt, const std::st
         // less a row; a column an index reads keeps the key the index holds,
         // so that a look-up goes through it.
         const auto key = [&](const std::string& sql, const Expr* e) {
-            if (e && e->k == EK::Column) return keyUnindexed.count(sql) && !keyIndexed.count(sql) ? QuickKey(sql) : TextKey(sql);
-            return e && IsCheapText(*e) ? QuickKey(sql) : TextKey(sql);
+            const bool quick = e && e->k == EK::Column ? keyUnindexed.count(sql) && !keyIndexed.count(sql)
+                                                       : e && IsCheapText(*e);
+            return quick ? QuickKey(sql) : TextKey(sql);
         };
         if (!lrule && lt.ty == Ty::Text) a = ruled ? Trimmed(a) : key(a, le);
         if (!rrule && rt.ty == Ty::Text) b = ruled ? Trimmed(b) : key(b, re);
