@@ -157,9 +157,8 @@ TEST_P(BothTargets, SharpSAndTheLigaturesEqualTheirWrittenOutForms) {
     Exec("create table t_Said (FNo int, FText nvarchar(20))");
     Exec("insert t_Said values (1, N'STRASSE  ') insert t_Said values (2, N'aesop') insert t_Said values (3, N'Œuvre ') "
          "insert t_Said values (4, N'ÆSÖP') insert t_Said values (5, N'strase')");
-    auto rs = Query("select s.FNo, w.FID from t_Said s join t_Words w on w.FWord = s.FText order by s.FNo");
-    EXPECT_EQ(adotest::Column(*rs, "FNo"), (std::vector<std::string>{"1", "2", "3"}));
-    EXPECT_EQ(adotest::Column(*rs, "FID"), (std::vector<std::string>{"1", "2", "3"}));
+    auto rs = Query("select s.FNo * 10 + w.FID as k from t_Said s join t_Words w on w.FWord = s.FText order by s.FNo");
+    EXPECT_EQ(adotest::Column(*rs, "k"), (std::vector<std::string>{"11", "22", "33"}));
     rs = Query("select s.FNo from t_Said s, t_Words w where s.FText = w.FWord and s.FText <> N'aesop' order by s.FNo");
     EXPECT_EQ(adotest::Column(*rs, "FNo"), (std::vector<std::string>{"1", "3"}));
     EXPECT_EQ(Query("select count(*) as n from t_Said a join t_Said b on a.FText = b.FText")->Value("n").ToLong(), 5);
