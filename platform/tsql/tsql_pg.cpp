@@ -765,9 +765,10 @@ struct Writer {
     std::set<std::string> groupedColumns;   // the text columns the queries being written group by
     bool distinctTerms = false;   // the query terms being written are of a UNION (EXCEPT, INTERSECT) without ALL
     std::set<std::string> caseSensitive;   // the columns written that keep a rule of their own
-    // The text columns written of tables no index reads by key, and those
-    // of tables one does (a name written for both counts as read by one).
-    std::set<std::string> keyUnindexed, keyIndexed;
+    // The text columns written of the tables: whether an index reads each
+    // by key (a name written for several columns counts as read by one if
+    // any of them is).
+    std::map<std::string, bool> keyIndexed;
     std::vector<CteSource> ctes;   // the WITHs in scope, innermost last
 
     Writer(PgSession& session, std::vector<Bound>& b) : s(session), binds(b) {}
@@ -2483,7 +2484,7 @@ std::string Writer::Column(const Expr& e, SType& t) {
                     if (found.empty()) t = c->type;
                     here = PgQuote(src.alias) + "." + PgQuote(c->name);
                     if (c->caseSensitive) caseSensitive.insert(here);
-                    if (c->type.ty == Ty::Text) (c->keyIndexed ? keyIndexed : keyUnindexed).insert(here);
+                    if (c->type.ty == Ty::Text) keyIndexed[here] |= c->keyIndexed;
                 }
             } else {
                 for (const auto& [n, ty] : src.cols)
@@ -2576,7 +2577,8 @@ std::string Writer::Compare(const std::string& l, const SType& lt, const std::st
         // less a row; a column an index reads keeps the key the index holds,
         // so that a look-up goes through it.
         const auto key = [&](const std::string& sql, const Expr* e) {
-            const bool quick = e && e->k == EK::Column ? keyUnindexed.count(sql) && !keyIndexed.count(sql)
+            const auto column = keyIndexed.find(sql);
+            const bool quick = e && e->k == EK::Column ? column != keyIndexed.end() && !column->second
                                                        : e && IsCheapText(*e);
             return quick ? QuickKey(sql) : TextKey(sql);
         };
