@@ -167,15 +167,13 @@ TEST_F(Machines, WritersReadersAndAnImportAtOnce) {
     // test waits on another program: a full one would stop a reader at its
     // next line, as no lock would.
     std::vector<std::string> wrote(static_cast<size_t>(kWriters)), said(static_cast<size_t>(kReaders));
+    auto read = [](QProcess& p, std::string& into) {
+        p.waitForReadyRead(0);
+        into += p.readAllStandardOutput().toStdString();
+    };
     auto drain = [&] {
-        for (size_t w = 0; w < writers.size(); ++w) {
-            writers[w]->waitForReadyRead(0);
-            wrote[w] += writers[w]->readAllStandardOutput().toStdString();
-        }
-        for (size_t r = 0; r < readers.size(); ++r) {
-            readers[r]->waitForReadyRead(0);
-            said[r] += readers[r]->readAllStandardOutput().toStdString();
-        }
+        for (size_t w = 0; w < writers.size(); ++w) read(*writers[w], wrote[w]);
+        for (size_t r = 0; r < readers.size(); ++r) read(*readers[r], said[r]);
     };
     // The import comes while they are at work.
     for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
