@@ -2,9 +2,9 @@
 // server, called as the report calls it (its filter, the login's property
 // string, the rows read through the record set it returns), against one
 // statement written by hand for the server that gives the same rows, run on
-// the same server through raw libpq (prepared once and planned as the
-// program's link plans its own, its rows kept in libpq's result, each value
-// read); beside them the same report on a file account set made for
+// the same server through raw libpq (kept prepared and planned as the
+// program's link keeps and plans its own, its rows kept in libpq's result,
+// each value read); beside them the same report on a file account set made for
 // the same day and scale. The three are timed in turn in each iteration.
 // Before timing, the report on the server must give the statement's columns,
 // the same number of rows and the same sum of every numeric column, and the
@@ -85,7 +85,8 @@ struct Sets {
     std::unique_ptr<qel::test::PgDatabase> db;
     PGconn* raw = nullptr;
     std::set<Oid> numericTypes;   // the result types whose values are numbers (domains too)
-    std::map<std::string, std::string> prepared;   // each statement prepared once, by its text
+    std::set<std::string> seen;   // the statements run before
+    std::map<std::string, std::string> prepared;   // each statement prepared on its second run, by its text
     std::map<std::string, int> slowRuns;   // by its text: its runs after the first that took kSlowRun or more
 };
 
@@ -148,11 +149,12 @@ void CountLoad(benchmark::State& state) {
 }
 
 // The statement through libpq: $1 the range's first moment, $2 the first
-// moment after it; every value of every row read. It is prepared once and
-// planned as the program's link plans its own statements: as the server
-// chooses (for its values or once for any) until enough of its runs after
-// the first have taken long (ado::tsql::kSlowRun), then for its values on
-// every run.
+// moment after it; every value of every row read. It is kept and planned as
+// the program's link keeps and plans its own statements: its first run
+// unprepared, then prepared once and planned as the server chooses (for its
+// values or once for any) until enough of its runs after the first have
+// taken long (ado::tsql::kSlowRun), then for its values on every run. So the
+// statement and the report are planned alike at every iteration.
 Tally ReadStatement(const std::string& sql, std::string& error, const std::string& from = rdbench::From(),
                     const std::string& until = rdbench::Until()) {
     Sets& s = TheSets();
@@ -160,8 +162,8 @@ Tally ReadStatement(const std::string& sql, std::string& error, const std::strin
     const char* values[2] = {from.c_str(), until.c_str()};
     const int params = sql.find("$2") != std::string::npos ? 2 : sql.find("$1") != std::string::npos ? 1 : 0;
     auto kept = s.prepared.find(sql);
-    const bool ranBefore = kept != s.prepared.end();
-    if (kept == s.prepared.end()) {
+    const bool ranBefore = !s.seen.insert(sql).second;
+    if (ranBefore && kept == s.prepared.end()) {
         const std::string name = "hand_" + std::to_string(s.prepared.size());
         PGresult* p = PQprepare(s.raw, name.c_str(), sql.c_str(), params, nullptr);
         const bool ok = PQresultStatus(p) == PGRES_COMMAND_OK;
@@ -172,7 +174,7 @@ Tally ReadStatement(const std::string& sql, std::string& error, const std::strin
     }
     int& slow = s.slowRuns[sql];
     const auto t0 = std::chrono::steady_clock::now();
-    PGresult* r = slow >= ado::tsql::kSlowRunsToPlanEachTime
+    PGresult* r = !ranBefore || slow >= ado::tsql::kSlowRunsToPlanEachTime
                       ? PQexecParams(s.raw, sql.c_str(), params, nullptr, values, nullptr, nullptr, 0)
                       : PQexecPrepared(s.raw, kept->second.c_str(), params, values, nullptr, nullptr, 0);
     if (ranBefore && std::chrono::steady_clock::now() - t0 >= ado::tsql::kSlowRun) ++slow;
