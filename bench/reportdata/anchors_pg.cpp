@@ -303,7 +303,7 @@ std::string Commission10805(PGconn*) {
            "JOIN t_ls_branchshop bs ON bs.FItemID = sl.FBranchShopID JOIN t_ICItem i ON i.FItemID = sl.FItemID "
            "LEFT JOIN t_MeasureUnit u ON u.FMeasureUnitID = i.FUnitID LEFT JOIN t_Vip_Card vc ON vc.FCardNo = sl.FVipCardNo "
            "LEFT JOIN t_Vip_Member vm ON vm.FMemberID = vc.FMemberID WHERE sl.FOperDate >= $1 AND sl.FOperDate < $2 "
-           "ORDER BY sm.FNumber, sl.FOperDate, sl.FFlowNo";
+           "ORDER BY sm.FNumber, sl.FOperDate, sl.FFlowNo, sl.FLineNo";
 }
 
 std::string Promotions10808(PGconn*) {
