@@ -45,6 +45,10 @@ using namespace detail;
 namespace {
 
 constexpr int kErrCommand = -2147217900;   // as a file's session raises a failed statement
+constexpr int kMaxDecimalPrecision = 38;   // T-SQL's widest decimal
+// The places a decimal cast to fewer whole digits is checked with beyond its
+// own: its check's precision is then past any T-SQL type's.
+constexpr int kFitPlaces = kMaxDecimalPrecision + 1;
 
 // The adapter's own objects in the database: made with the account set,
 // read by every session (see kServerLibraryVersion).
@@ -574,6 +578,13 @@ std::string TypeWord(const std::string& message) {
     return "numeric";
 }
 
+// The precision a decimal field's overflow names ("A field with precision
+// 57, scale 41 must round to ..."); 0 for another message.
+int FieldPrecision(const std::string& detail) {
+    constexpr std::string_view head = "A field with precision ";
+    return detail.rfind(head, 0) == 0 ? std::atoi(detail.c_str() + head.size()) : 0;
+}
+
 Mapped MapError(const std::string& state, const std::string& message, const std::string& detail,
                 const std::string& table, const std::string& clause) {
     if (state == "QT001") return {std::atoi(detail.c_str()), message};   // tsql.error: T-SQL's own
@@ -590,6 +601,9 @@ Mapped MapError(const std::string& state, const std::string& message, const std:
                     (message.find("type integer") != std::string::npos ? "int" : "INT2") +
                     " column. Use a larger integer column."};
     }
+    // A decimal cast to fewer whole digits (the writer's check, of a precision past T-SQL's).
+    if (state == "22003" && FieldPrecision(detail) > kMaxDecimalPrecision)
+        return {8115, "Arithmetic overflow error converting numeric to data type numeric."};
     if (state == "22003") return {8115, "Arithmetic overflow error converting expression to data type " + TypeWord(message) + "."};
     if (state == "21000") return {512, "Subquery returned more than 1 value."};
     if (state == "42803") {
@@ -2805,8 +2819,11 @@ std::string Writer::Expr_(const Expr& e, SType& t) {
             // A value given fewer whole digits than it has is refused in T-SQL's words for a cast of a
             // decimal (only where the digits shrink, and of a value read as it is or a step's answer:
             // another expression's overflow is the server's own, the same error in the words for an
-            // expression).
-            return "CAST(tsql.decimal_fit(" + a + ", " + std::to_string(t.prec) + ", " + std::to_string(t.scale) + ") AS " +
+            // expression). The value, rounded to the type's places, is checked by a cast to as many
+            // whole digits and kFitPlaces more places: a precision no T-SQL type has, which tells
+            // this check's overflow apart from any other (MapError).
+            return "CAST(CAST(round(" + a + ", " + std::to_string(t.scale) + ") AS numeric(" +
+                   std::to_string(t.prec + kFitPlaces) + ", " + std::to_string(t.scale + kFitPlaces) + ")) AS " +
                    PgType(t) + ")";
         return Cast(a, from, t);
     }
