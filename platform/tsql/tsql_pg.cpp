@@ -878,12 +878,16 @@ void SetSessionDefaults(PGconn* c) {
     // statements of a report gain from it. A report's rows are sorted with
     // the text rule's keys beside them: where the server still runs with its
     // built-in 4 MB for a sort, a link takes 16 MB, so that a month's lines
-    // are sorted in memory; a size the administrator has set (in the
+    // are sorted in memory. The adapter writes T-SQL's rules as expressions
+    // (a text's key, a decimal's steps), each dearer than the operator the
+    // planner prices at its built-in 0.0025: priced at 0.01, a plan works
+    // out a sort's keys once, where the workers sort, rather than once more
+    // for every row after them. A value the administrator has set (in the
     // configuration, for the database or the role) is kept. (One round trip.)
     PGresult* r = PQexec(c, "SET DateStyle = 'ISO, YMD'; SET TimeZone = 'UTC'; SET extra_float_digits = 3; "
                             "SET standard_conforming_strings = on; SET jit = off; "
-                            "SELECT set_config('work_mem', '16MB', false) FROM pg_settings WHERE name = 'work_mem' "
-                            "AND source = 'default'");
+                            "SELECT set_config(name, d.setting, false) FROM pg_settings JOIN (VALUES ('work_mem', '16MB'), "
+                            "('cpu_operator_cost', '0.01')) AS d (name, setting) USING (name) WHERE source = 'default'");
     PQclear(r);
 }
 
