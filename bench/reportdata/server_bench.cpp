@@ -4,8 +4,10 @@
 // statement written by hand for the server that gives the same rows, run on
 // the same server through raw libpq (kept prepared and planned as the
 // program's link keeps and plans its own, its rows kept in libpq's result,
-// each value read); beside them the same report on a file account set made for
-// the same day and scale. The three are timed in turn in each iteration.
+// each value read), twice: with the planner's prices as the server has them
+// and as the program's link sets them, the faster of the two compared;
+// beside them the same report on a file account set made for the same day
+// and scale. All are timed in turn in each iteration.
 // Before timing, the report on the server must give the statement's columns,
 // the same number of rows and the same sum of every numeric column, and the
 // same rows and sums as on the file.
@@ -24,10 +26,11 @@
 //
 // QEL_BENCH_SQL=<case> prints that case's statement instead;
 // QEL_BENCH_ITERATIONS=<n> times each case n times (5 unless given);
-// QEL_BENCH_EACH=1 prints each iteration's three times (hand, server, file)
-// as it ends, to tell a slow run of one side from a slow machine.
+// QEL_BENCH_EACH=1 prints each iteration's times (the hand statement at the
+// server's prices and at the link's, the report on the server and on the
+// file) as it ends, to tell a slow run of one side from a slow machine.
 //
-// Counters: ratio (server over statement, the median of the iterations),
+// Counters: ratio (server over the faster statement, the median of the iterations),
 // file_ratio (server over file), each side's median time, rows, and the
 // load average over the last minute when the case ended.
 #include <benchmark/benchmark.h>
@@ -80,14 +83,23 @@ std::string Props(const std::string& connection) {
     return outside::BuildPropsString(p);
 }
 
-struct Sets {
-    std::string fileProps, serverProps;
-    std::unique_ptr<qel::test::PgDatabase> db;
-    PGconn* raw = nullptr;
-    std::set<Oid> numericTypes;   // the result types whose values are numbers (domains too)
+// A connection the hand statements run on, and what it keeps of them.
+struct Hand {
+    PGconn* conn = nullptr;
     std::set<std::string> seen;   // the statements run before
     std::map<std::string, std::string> prepared;   // each statement prepared on its second run, by its text
     std::map<std::string, int> slowRuns;   // by its text: its runs after the first that took kSlowRun or more
+};
+
+struct Sets {
+    std::string fileProps, serverProps;
+    std::unique_ptr<qel::test::PgDatabase> db;
+    PGconn* raw = nullptr;   // the first hand's
+    // The hand statement runs twice an iteration: with the planner's prices
+    // as the server has them, and as the program's link sets them (see
+    // SetSessionDefaults); the faster of the two is the one compared.
+    Hand hands[2];
+    std::set<Oid> numericTypes;   // the result types whose values are numbers (domains too)
 };
 
 Sets& TheSets() {
@@ -115,13 +127,18 @@ Sets& TheSets() {
         s.serverProps = Props(s.db->ConnectionText());
         std::string info;
         for (const auto& [k, v] : s.db->Keywords()) info += k + "='" + v + "' ";
-        s.raw = PQconnectdb(info.c_str());
-        if (PQstatus(s.raw) != CONNECTION_OK) throw std::runtime_error(PQerrorMessage(s.raw));
-        // The settings the program's own link runs with where they make a
-        // statement faster (no compiling of expressions, a sort's room).
-        PQclear(PQexec(s.raw, "SET jit = off"));
-        PQclear(PQexec(s.raw, "SELECT set_config('work_mem', '16MB', false) FROM pg_settings WHERE name = 'work_mem' "
-                              "AND source = 'default'"));
+        for (Hand& h : s.hands) {
+            h.conn = PQconnectdb(info.c_str());
+            if (PQstatus(h.conn) != CONNECTION_OK) throw std::runtime_error(PQerrorMessage(h.conn));
+            // The settings the program's own link runs with where they make a
+            // statement faster (no compiling of expressions, a sort's room).
+            PQclear(PQexec(h.conn, "SET jit = off"));
+            PQclear(PQexec(h.conn, "SELECT set_config('work_mem', '16MB', false) FROM pg_settings "
+                                   "WHERE name = 'work_mem' AND source = 'default'"));
+        }
+        s.raw = s.hands[0].conn;
+        PQclear(PQexec(s.hands[1].conn, "SELECT set_config('cpu_operator_cost', '0.01', false) FROM pg_settings "
+                                        "WHERE name = 'cpu_operator_cost' AND source = 'default'"));
         // A set in use has been through the server's own vacuum; right after
         // the bulk load that vacuum would run during the timed cases.
         const auto v0 = std::chrono::steady_clock::now();
@@ -155,9 +172,8 @@ void CountLoad(benchmark::State& state) {
 // values or once for any) until enough of its runs after the first have
 // taken long (ado::tsql::kSlowRun), then for its values on every run. So the
 // statement and the report are planned alike at every iteration.
-Tally ReadStatement(const std::string& sql, std::string& error, const std::string& from = rdbench::From(),
+Tally ReadStatement(Hand& s, const std::string& sql, std::string& error, const std::string& from = rdbench::From(),
                     const std::string& until = rdbench::Until()) {
-    Sets& s = TheSets();
     Tally t;
     const char* values[2] = {from.c_str(), until.c_str()};
     const int params = sql.find("$2") != std::string::npos ? 2 : sql.find("$1") != std::string::npos ? 1 : 0;
@@ -165,7 +181,7 @@ Tally ReadStatement(const std::string& sql, std::string& error, const std::strin
     const bool ranBefore = !s.seen.insert(sql).second;
     if (ranBefore && kept == s.prepared.end()) {
         const std::string name = "hand_" + std::to_string(s.prepared.size());
-        PGresult* p = PQprepare(s.raw, name.c_str(), sql.c_str(), params, nullptr);
+        PGresult* p = PQprepare(s.conn, name.c_str(), sql.c_str(), params, nullptr);
         const bool ok = PQresultStatus(p) == PGRES_COMMAND_OK;
         if (!ok) error = PQresultErrorMessage(p);
         PQclear(p);
@@ -175,8 +191,8 @@ Tally ReadStatement(const std::string& sql, std::string& error, const std::strin
     int& slow = s.slowRuns[sql];
     const auto t0 = std::chrono::steady_clock::now();
     PGresult* r = !ranBefore || slow >= ado::tsql::kSlowRunsToPlanEachTime
-                      ? PQexecParams(s.raw, sql.c_str(), params, nullptr, values, nullptr, nullptr, 0)
-                      : PQexecPrepared(s.raw, kept->second.c_str(), params, values, nullptr, nullptr, 0);
+                      ? PQexecParams(s.conn, sql.c_str(), params, nullptr, values, nullptr, nullptr, 0)
+                      : PQexecPrepared(s.conn, kept->second.c_str(), params, values, nullptr, nullptr, 0);
     if (ranBefore && std::chrono::steady_clock::now() - t0 >= ado::tsql::kSlowRun) ++slow;
     if (PQresultStatus(r) != PGRES_TUPLES_OK) {
         error = PQresultErrorMessage(r);
@@ -187,7 +203,7 @@ Tally ReadStatement(const std::string& sql, std::string& error, const std::strin
     std::vector<bool> numeric(size_t(n), false);
     for (int col = 0; col < n; ++col) {
         t.columns.push_back(com::FoldName(PQfname(r, col)));
-        numeric[size_t(col)] = s.numericTypes.count(PQftype(r, col)) > 0;
+        numeric[size_t(col)] = TheSets().numericTypes.count(PQftype(r, col)) > 0;
     }
     t.sums.assign(size_t(n), 0);
     double touched = 0;
@@ -240,9 +256,12 @@ std::string Disagreement(const Case& c, const std::string& sql) {
     }
     error = Differ(server, file, "file");
     if (error.empty() && !sql.empty()) {
-        const Tally stmt = ReadStatement(sql, error);
-        if (error.empty()) error = Differ(server, stmt, "statement");
-        else error = "statement: " + error;
+        for (Hand& h : s.hands) {
+            const Tally stmt = ReadStatement(h, sql, error);
+            if (error.empty()) error = Differ(server, stmt, "statement");
+            else error = "statement: " + error;
+            if (!error.empty()) break;
+        }
     }
     std::fprintf(stderr, "%s: %lld rows%s%s\n", c.name, (long long)server.rows, error.empty() ? "" : ": ",
                  error.c_str());
@@ -256,10 +275,30 @@ double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-// An iteration's times, with QEL_BENCH_EACH set.
-void TellIteration(const char* name, double hand, double server, double file) {
+// An iteration's times, with QEL_BENCH_EACH set: each hand's, the report's
+// on the server and on the file.
+void TellIteration(const char* name, const double hand[2], double server, double file) {
     static const bool each = std::getenv("QEL_BENCH_EACH") != nullptr;
-    if (each) std::fprintf(stderr, "  %s %.1f %.1f %.1f\n", name, hand, server, file);
+    if (each) std::fprintf(stderr, "  %s %.1f %.1f %.1f %.1f\n", name, hand[0], hand[1], server, file);
+}
+
+// The hand statement on both connections, each one's time added to its own.
+void TimeHands(const std::string& sql, std::string& error, std::vector<double> times[2], double each[2],
+               const std::string& from = rdbench::From(), const std::string& until = rdbench::Until()) {
+    for (int i = 0; i < 2; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        ReadStatement(TheSets().hands[i], sql, error, from, until);
+        each[i] = Ms(std::chrono::steady_clock::now() - t0);
+        times[i].push_back(each[i]);
+    }
+}
+
+// The times of the hand whose median is the lower (a faster iteration of
+// the other is not taken: the fastest of two at each iteration would favour
+// the statement by the machine's noise alone).
+std::vector<double> FasterHand(const std::vector<double> times[2]) {
+    if (times[0].empty()) return {};
+    return Median(times[1]) < Median(times[0]) ? times[1] : times[0];
 }
 
 // The counters of a case from each iteration's times (hand empty: no
@@ -288,23 +327,22 @@ void Reports(benchmark::State& state, const Case* c) {
     Sets& s = TheSets();
     const std::string sql = rdbench::PgAnchor(c->name, s.raw);
     if (std::string e = Disagreement(*c, sql); !e.empty()) return state.SkipWithError(e.c_str());
-    std::vector<double> hand, server, file;
+    std::vector<double> hands[2], server, file;
     int64_t rows = 0;
     std::string error;
     for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        if (!sql.empty()) ReadStatement(sql, error);
+        double each[2] = {0, 0};
+        if (!sql.empty()) TimeHands(sql, error, hands, each);
         auto t1 = std::chrono::steady_clock::now();
         rows = ReadReport(*c, s.serverProps).rows;
         auto t2 = std::chrono::steady_clock::now();
         ReadReport(*c, s.fileProps);
         auto t3 = std::chrono::steady_clock::now();
-        hand.push_back(Ms(t1 - t0));
         server.push_back(Ms(t2 - t1));
         file.push_back(Ms(t3 - t2));
-        TellIteration(c->name, hand.back(), server.back(), file.back());
+        TellIteration(c->name, each, server.back(), file.back());
     }
-    Count(state, sql.empty() ? std::vector<double>() : hand, server, file, rows);
+    Count(state, FasterHand(hands), server, file, rows);
 }
 
 // ---------------------------------------------------------------- stock reports
@@ -373,7 +411,8 @@ void Stock(benchmark::State& state, const StockCase* c) {
     }
     error = Differ(onServer, onFile, "file");
     if (error.empty()) {
-        stmt = ReadStatement(sql, error, from, until);
+        stmt = ReadStatement(s.hands[0], sql, error, from, until);
+        if (error.empty()) ReadStatement(s.hands[1], sql, error, from, until);
         const double a = SumOf(onServer, c->sumColumn), b = SumOf(stmt, c->sumColumn);
         if (!error.empty()) error = "statement: " + error;
         else if (onServer.rows != stmt.rows)
@@ -384,21 +423,20 @@ void Stock(benchmark::State& state, const StockCase* c) {
     }
     std::fprintf(stderr, "%s: %lld rows%s%s\n", c->name, (long long)onServer.rows, error.empty() ? "" : ": ", error.c_str());
     if (!error.empty()) return state.SkipWithError(error.c_str());
-    std::vector<double> hand, onS, onF;
+    std::vector<double> hands[2], onS, onF;
     for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        ReadStatement(sql, error, from, until);
+        double each[2] = {0, 0};
+        TimeHands(sql, error, hands, each, from, until);
         auto t1 = std::chrono::steady_clock::now();
         ReadProcedure(*server, *c);
         auto t2 = std::chrono::steady_clock::now();
         ReadProcedure(*file, *c);
         auto t3 = std::chrono::steady_clock::now();
-        hand.push_back(Ms(t1 - t0));
         onS.push_back(Ms(t2 - t1));
         onF.push_back(Ms(t3 - t2));
-        TellIteration(c->name, hand.back(), onS.back(), onF.back());
+        TellIteration(c->name, each, onS.back(), onF.back());
     }
-    Count(state, hand, onS, onF, onServer.rows);
+    Count(state, FasterHand(hands), onS, onF, onServer.rows);
 }
 
 }  // namespace
