@@ -94,7 +94,6 @@ struct Hand {
 struct Sets {
     std::string fileProps, serverProps;
     std::unique_ptr<qel::test::PgDatabase> db;
-    PGconn* raw = nullptr;   // the first hand's
     // The hand statement runs twice an iteration: with the planner's prices
     // as the server has them, and as the program's link sets them (see
     // SetSessionDefaults); the faster of the two is the one compared.
@@ -133,21 +132,24 @@ Sets& TheSets() {
             // The settings the program's own link runs with where they make a
             // statement faster (no compiling of expressions, a sort's room).
             PQclear(PQexec(h.conn, "SET jit = off"));
-            PQclear(PQexec(h.conn, "SELECT set_config('work_mem', '16MB', false) FROM pg_settings "
-                                   "WHERE name = 'work_mem' AND source = 'default'"));
+            PQclear(PQexec(h.conn, (std::string("SELECT set_config('work_mem', '") + ado::tsql::kLinkWorkMem +
+                                    "', false) FROM pg_settings WHERE name = 'work_mem' AND source = 'default'")
+                                       .c_str()));
         }
-        s.raw = s.hands[0].conn;
-        PQclear(PQexec(s.hands[1].conn, "SELECT set_config('cpu_operator_cost', '0.01', false) FROM pg_settings "
-                                        "WHERE name = 'cpu_operator_cost' AND source = 'default'"));
+        PQclear(PQexec(s.hands[1].conn, (std::string("SELECT set_config('cpu_operator_cost', '") +
+                                         ado::tsql::kLinkOperatorCost +
+                                         "', false) FROM pg_settings WHERE name = 'cpu_operator_cost' "
+                                         "AND source = 'default'")
+                                            .c_str()));
         // A set in use has been through the server's own vacuum; right after
         // the bulk load that vacuum would run during the timed cases.
         const auto v0 = std::chrono::steady_clock::now();
-        PGresult* vacuum = PQexec(s.raw, "VACUUM (ANALYZE)");
+        PGresult* vacuum = PQexec(s.hands[0].conn, "VACUUM (ANALYZE)");
         if (PQresultStatus(vacuum) != PGRES_COMMAND_OK) throw std::runtime_error(PQresultErrorMessage(vacuum));
         PQclear(vacuum);
         std::fprintf(stderr, "server set vacuumed in %.1f s\n",
                      std::chrono::duration<double>(std::chrono::steady_clock::now() - v0).count());
-        PGresult* r = PQexec(s.raw,
+        PGresult* r = PQexec(s.hands[0].conn,
                              "SELECT oid FROM pg_type WHERE oid IN (20, 21, 23, 700, 701, 1700) OR "
                              "typbasetype IN (20, 21, 23, 700, 701, 1700)");
         for (int i = 0; i < PQntuples(r); ++i) s.numericTypes.insert(Oid(std::strtoul(PQgetvalue(r, i, 0), nullptr, 10)));
@@ -275,21 +277,21 @@ double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-// An iteration's times, with QEL_BENCH_EACH set: each hand's, the report's
-// on the server and on the file.
-void TellIteration(const char* name, const double hand[2], double server, double file) {
+// An iteration's times, with QEL_BENCH_EACH set: each hand's (0 for a case
+// without a statement), the report's on the server and on the file.
+void TellIteration(const char* name, const std::vector<double> hands[2], double server, double file) {
     static const bool each = std::getenv("QEL_BENCH_EACH") != nullptr;
-    if (each) std::fprintf(stderr, "  %s %.1f %.1f %.1f %.1f\n", name, hand[0], hand[1], server, file);
+    const auto last = [](const std::vector<double>& v) { return v.empty() ? 0.0 : v.back(); };
+    if (each) std::fprintf(stderr, "  %s %.1f %.1f %.1f %.1f\n", name, last(hands[0]), last(hands[1]), server, file);
 }
 
 // The hand statement on both connections, each one's time added to its own.
-void TimeHands(const std::string& sql, std::string& error, std::vector<double> times[2], double each[2],
+void TimeHands(const std::string& sql, std::string& error, std::vector<double> times[2],
                const std::string& from = rdbench::From(), const std::string& until = rdbench::Until()) {
     for (int i = 0; i < 2; ++i) {
         const auto t0 = std::chrono::steady_clock::now();
         ReadStatement(TheSets().hands[i], sql, error, from, until);
-        each[i] = Ms(std::chrono::steady_clock::now() - t0);
-        times[i].push_back(each[i]);
+        times[i].push_back(Ms(std::chrono::steady_clock::now() - t0));
     }
 }
 
@@ -325,14 +327,13 @@ void Count(benchmark::State& state, const std::vector<double>& hand, const std::
 
 void Reports(benchmark::State& state, const Case* c) {
     Sets& s = TheSets();
-    const std::string sql = rdbench::PgAnchor(c->name, s.raw);
+    const std::string sql = rdbench::PgAnchor(c->name, s.hands[0].conn);
     if (std::string e = Disagreement(*c, sql); !e.empty()) return state.SkipWithError(e.c_str());
     std::vector<double> hands[2], server, file;
     int64_t rows = 0;
     std::string error;
     for (auto _ : state) {
-        double each[2] = {0, 0};
-        if (!sql.empty()) TimeHands(sql, error, hands, each);
+        if (!sql.empty()) TimeHands(sql, error, hands);
         auto t1 = std::chrono::steady_clock::now();
         rows = ReadReport(*c, s.serverProps).rows;
         auto t2 = std::chrono::steady_clock::now();
@@ -340,7 +341,7 @@ void Reports(benchmark::State& state, const Case* c) {
         auto t3 = std::chrono::steady_clock::now();
         server.push_back(Ms(t2 - t1));
         file.push_back(Ms(t3 - t2));
-        TellIteration(c->name, each, server.back(), file.back());
+        TellIteration(c->name, hands, server.back(), file.back());
     }
     Count(state, FasterHand(hands), server, file, rows);
 }
@@ -397,7 +398,7 @@ double SumOf(const Tally& t, const std::string& column) {
 
 void Stock(benchmark::State& state, const StockCase* c) {
     Sets& s = TheSets();
-    const std::string sql = rdbench::PgAnchor(c->name, s.raw);
+    const std::string sql = rdbench::PgAnchor(c->name, s.hands[0].conn);
     const std::string from = c->period ? rdbench::Day(-30) + " 00:00:00" : "",
                       until = c->period ? rdbench::Day(1) + " 00:00:00" : "";
     auto server = Connect(s.serverProps), file = Connect(s.fileProps);
@@ -412,6 +413,7 @@ void Stock(benchmark::State& state, const StockCase* c) {
     error = Differ(onServer, onFile, "file");
     if (error.empty()) {
         stmt = ReadStatement(s.hands[0], sql, error, from, until);
+        // (the other hand's first run, unprepared and untimed as the first's)
         if (error.empty()) ReadStatement(s.hands[1], sql, error, from, until);
         const double a = SumOf(onServer, c->sumColumn), b = SumOf(stmt, c->sumColumn);
         if (!error.empty()) error = "statement: " + error;
@@ -425,8 +427,7 @@ void Stock(benchmark::State& state, const StockCase* c) {
     if (!error.empty()) return state.SkipWithError(error.c_str());
     std::vector<double> hands[2], onS, onF;
     for (auto _ : state) {
-        double each[2] = {0, 0};
-        TimeHands(sql, error, hands, each, from, until);
+        TimeHands(sql, error, hands, from, until);
         auto t1 = std::chrono::steady_clock::now();
         ReadProcedure(*server, *c);
         auto t2 = std::chrono::steady_clock::now();
@@ -434,7 +435,7 @@ void Stock(benchmark::State& state, const StockCase* c) {
         auto t3 = std::chrono::steady_clock::now();
         onS.push_back(Ms(t2 - t1));
         onF.push_back(Ms(t3 - t2));
-        TellIteration(c->name, each, onS.back(), onF.back());
+        TellIteration(c->name, hands, onS.back(), onF.back());
     }
     Count(state, FasterHand(hands), onS, onF, onServer.rows);
 }
@@ -445,7 +446,7 @@ int main(int argc, char** argv) {
     // With QEL_BENCH_SQL naming a case, nothing is timed: its statement, as
     // written for the server set, is printed (to study its plan).
     if (const char* name = std::getenv("QEL_BENCH_SQL")) {
-        std::printf("%s\n", rdbench::PgAnchor(name, TheSets().raw).c_str());
+        std::printf("%s\n", rdbench::PgAnchor(name, TheSets().hands[0].conn).c_str());
         return 0;
     }
     const char* given = std::getenv("QEL_BENCH_ITERATIONS");

@@ -249,6 +249,8 @@ const char* const kLibrary[] = {
     "s := CASE WHEN room > 0 THEN round(d::numeric, room)::text ELSE w END; END IF; "
     "RETURN lpad(s, width); END $$",
     // A decimal given fewer whole digits than it may have: refused past them.
+    // (This version writes that check as a cast of its own; the function
+    // stays for the consoles of earlier versions working on the same set.)
     "CREATE OR REPLACE FUNCTION tsql.decimal_fit(v numeric, p int, s int) RETURNS numeric LANGUAGE sql STABLE "
     "PARALLEL SAFE AS $$ SELECT CASE WHEN abs(round(v, s)) >= 10::numeric ^ (p - s) THEN tsql.fail('Arithmetic "
     "overflow error converting numeric to data type numeric.')::numeric ELSE v END $$",
@@ -884,10 +886,13 @@ void SetSessionDefaults(PGconn* c) {
     // out a sort's keys once, where the workers sort, rather than once more
     // for every row after them. A value the administrator has set (in the
     // configuration, for the database or the role) is kept. (One round trip.)
-    PGresult* r = PQexec(c, "SET DateStyle = 'ISO, YMD'; SET TimeZone = 'UTC'; SET extra_float_digits = 3; "
-                            "SET standard_conforming_strings = on; SET jit = off; "
-                            "SELECT set_config(name, d.setting, false) FROM pg_settings JOIN (VALUES ('work_mem', '16MB'), "
-                            "('cpu_operator_cost', '0.01')) AS d (name, setting) USING (name) WHERE source = 'default'");
+    const std::string sql = std::string("SET DateStyle = 'ISO, YMD'; SET TimeZone = 'UTC'; SET extra_float_digits = 3; "
+                                        "SET standard_conforming_strings = on; SET jit = off; "
+                                        "SELECT set_config(name, d.setting, false) FROM pg_settings JOIN (VALUES "
+                                        "('work_mem', '") +
+                            kLinkWorkMem + "'), ('cpu_operator_cost', '" + kLinkOperatorCost +
+                            "')) AS d (name, setting) USING (name) WHERE source = 'default'";
+    PGresult* r = PQexec(c, sql.c_str());
     PQclear(r);
 }
 

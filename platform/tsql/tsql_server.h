@@ -40,4 +40,10 @@ inline constexpr int kServerLibraryVersion = 9;
 inline constexpr auto kSlowRun = std::chrono::milliseconds(10);
 inline constexpr int kSlowRunsToPlanEachTime = 2;
 
+// The planner's settings a link takes where the server runs with its
+// built-in ones (see SetSessionDefaults): a sort's room and an operator's
+// price.
+inline constexpr const char* kLinkWorkMem = "16MB";
+inline constexpr const char* kLinkOperatorCost = "0.01";
+
 }  // namespace ado::tsql
