@@ -11,12 +11,23 @@ namespace rdbench {
 
 using vb::Variant;
 
-std::string Day(int offset) { return vb::Format(vb::DateAdd("d", offset, Variant(vb::Date())), "YYYY-MM-DD"); }
+vb::DateTime Today() {
+    static const vb::DateTime today = vb::Date();
+    return today;
+}
+
+std::string Day(int offset) { return vb::Format(vb::DateAdd("d", offset, Variant(Today())), "YYYY-MM-DD"); }
 
 std::string From() { return Day(1 - kDays) + " 00:00:00"; }
 std::string Until() { return Day(1) + " 00:00:00"; }
 
-Variant PickedDay(int offset) { return Variant(vb::DateTime{vb::Date().serial + offset}); }
+Variant PickedDay(int offset) { return Variant(vb::DateTime{Today().serial + offset}); }
+
+std::string MonthStart(int months) {
+    const Variant today(Today());
+    return vb::Format(Variant(vb::DateSerial(vb::Year(today).ToLong(), vb::Month(today).ToLong() + months, 1)),
+                      "YYYY-MM-DD") + " 00:00:00";
+}
 
 namespace {
 
@@ -349,12 +360,6 @@ std::string Card(const std::string& card, const std::string& shop) {
            "LEFT JOIN t_ls_branchshop bs ON bs.FItemID = " + shop + " LEFT JOIN t_Stock st ON st.FItemID = bs.FStockID";
 }
 
-// The first day of the month moved by months, "YYYY-MM-DD 00:00:00".
-std::string MonthStart(int months) {
-    const Variant today(vb::Date());
-    return vb::Format(Variant(vb::DateSerial(vb::Year(today).ToLong(), vb::Month(today).ToLong() + months, 1)),
-                      "YYYY-MM-DD") + " 00:00:00";
-}
 
 // The log's values are decimals of two places: they and their differences
 // are taken as SQLite works them out (to a double's precision; the bench
@@ -605,7 +610,7 @@ const std::vector<Case>& Cases() {
         {"10504_ReceivableBalance", kSales, 10504, [] { return With(Days(), {{"IncludeCheckbill", 1}}); }, ReceivableBalance10504},
         {"10505_AccountFlow", kSales, 10505, Picked, AccountFlow10505},
         {"10507_FundFlow", kSales, 10507, Picked, MethodFlow10507},
-        {"10901_CardChanges", kMember, 10901, [] { return Entries{{"Year", Day(0)}, {"Month", vb::Month(Variant(vb::Date()))}}; }, CardChanges10901},
+        {"10901_CardChanges", kMember, 10901, [] { return Entries{{"Year", Day(0)}, {"Month", vb::Month(Variant(Today()))}}; }, CardChanges10901},
         {"10902_MemberSpending", kMember, 10902,
          [] { return Entries{{"BDate", Day(1 - kDays) + " 00:00:00"}, {"EDate", PickedDay(1)}, {"GroupBy", 0}}; }, MemberSpending10902},
         {"10903_MemberLines", kMember, 10903, Minutes, MemberLines10903},

@@ -27,6 +27,9 @@ struct Case {
 
 // The range of every case: the last 30 days, today included.
 constexpr int kDays = 30;
+// Today: the day the run began, so that a run past midnight asks for the
+// same days throughout (and the sets made for yesterday hold them).
+vb::DateTime Today();
 // A day relative to today, "YYYY-MM-DD".
 std::string Day(int offset);
 // Today moved by offset days at midnight, as a date picker's value.
@@ -34,6 +37,8 @@ vb::Variant PickedDay(int offset);
 // The range's first day and the last day's start, "YYYY-MM-DD HH:MM:SS".
 std::string From();
 std::string Until();
+// The first day of the month moved by months, "YYYY-MM-DD 00:00:00".
+std::string MonthStart(int months);
 
 const std::vector<Case>& Cases();
 

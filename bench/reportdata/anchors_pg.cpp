@@ -395,12 +395,6 @@ std::string Card(const std::string& card, const std::string& shop) {
            "LEFT JOIN t_ls_branchshop bs ON bs.FItemID = " + shop + " LEFT JOIN t_Stock st ON st.FItemID = bs.FStockID";
 }
 
-// The first day of the month moved by months, "YYYY-MM-DD 00:00:00".
-std::string MonthStart(int months) {
-    const Variant today(vb::Date());
-    return vb::Format(Variant(vb::DateSerial(vb::Year(today).ToLong(), vb::Month(today).ToLong() + months, 1)),
-                      "YYYY-MM-DD") + " 00:00:00";
-}
 
 // The log's values are decimals of two places: they and their differences
 // are taken as SQLite works them out (to a double's precision; the bench

@@ -5,7 +5,8 @@
 // the same server through raw libpq (kept prepared and planned as the
 // program's link keeps and plans its own, its rows kept in libpq's result,
 // each value read), twice: with the planner's prices as the server has them
-// and as the program's link sets them, the faster of the two compared;
+// and as the program's link sets them for a query planned in parallel, the
+// faster of the two compared;
 // beside them the same report on a file account set made for the same day
 // and scale. All are timed in turn in each iteration.
 // Before timing, the report on the server must give the statement's columns,
@@ -35,8 +36,6 @@
 // load average over the last minute when the case ended.
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
-
-#include <QDate>
 
 #include <algorithm>
 #include <chrono>
@@ -73,7 +72,7 @@ using vb::Variant;
 constexpr int kScale = 100;
 
 // The day both sets are made for.
-std::string MadeFor() { return QDate::currentDate().addDays(-1).toString("yyyy-MM-dd").toStdString(); }
+std::string MadeFor() { return rdbench::Day(-1); }
 
 std::string Props(const std::string& connection) {
     outside::LoginProps p;
@@ -95,8 +94,9 @@ struct Sets {
     std::string fileProps, serverProps;
     std::unique_ptr<qel::test::PgDatabase> db;
     // The hand statement runs twice an iteration: with the planner's prices
-    // as the server has them, and as the program's link sets them (see
-    // SetSessionDefaults); the faster of the two is the one compared.
+    // as the server has them, and as the program's link sets them for a
+    // query planned in parallel (see PgSession::Price); the faster of the
+    // two is the one compared.
     Hand hands[2];
     std::set<Oid> numericTypes;   // the result types whose values are numbers (domains too)
 };

@@ -875,30 +875,41 @@ constexpr const char* kTransactionLost =
 
 // Dates and numbers as the adapter reads them, whatever the server's
 // defaults: set on every link to the server, the first and any made again.
-void SetSessionDefaults(PGconn* c) {
+// Returns whether the planner's price of an operator is the link's to set
+// (see PgSession::Price): the server runs with its built-in one.
+bool SetSessionDefaults(PGconn* c) {
     // The planner's compiling of expressions costs more than the adapter's
     // statements of a report gain from it. A report's rows are sorted with
     // the text rule's keys beside them: where the server still runs with its
     // built-in 4 MB for a sort, a link takes 16 MB, so that a month's lines
-    // are sorted in memory. The adapter writes T-SQL's rules as expressions
-    // (a text's key, a decimal's steps), each dearer than the operator the
-    // planner prices at its built-in 0.0025: priced at 0.01, a plan works
-    // out a sort's keys once, where the workers sort, rather than once more
-    // for every row after them. A value the administrator has set (in the
+    // are sorted in memory. A value the administrator has set (in the
     // configuration, for the database or the role) is kept. (One round trip.)
     const std::string sql = std::string("SET DateStyle = 'ISO, YMD'; SET TimeZone = 'UTC'; SET extra_float_digits = 3; "
                                         "SET standard_conforming_strings = on; SET jit = off; "
-                                        "SELECT set_config(name, d.setting, false) FROM pg_settings JOIN (VALUES "
-                                        "('work_mem', '") +
-                            kLinkWorkMem + "'), ('cpu_operator_cost', '" + kLinkOperatorCost +
-                            "')) AS d (name, setting) USING (name) WHERE source = 'default'";
+                                        "SELECT (SELECT set_config(name, '") +
+                            kLinkWorkMem +
+                            "', false) FROM pg_settings WHERE name = 'work_mem' AND source = 'default'), "
+                            "(SELECT source = 'default' FROM pg_settings WHERE name = 'cpu_operator_cost')";
     PGresult* r = PQexec(c, sql.c_str());
+    const bool priceOurs = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1 &&
+                           std::strcmp(PQgetvalue(r, 0, 1), "t") == 0;
     PQclear(r);
+    return priceOurs;
+}
+
+// Whether a statement is a query or a change of rows (not a definition or a
+// setting).
+bool IsQueryOrChange(const std::string& sql) {
+    size_t at = 0;
+    while (at < sql.size() && (sql[at] == ' ' || sql[at] == '(' || sql[at] == '\n')) ++at;
+    for (const char* head : {"SELECT ", "INSERT ", "UPDATE ", "DELETE ", "WITH "})
+        if (sql.compare(at, std::strlen(head), head) == 0) return true;
+    return false;
 }
 
 class PgSession : public Target, public ErrorFlow {
 public:
-    explicit PgSession(PGconn* c) : conn_(c) {}
+    PgSession(PGconn* c, bool priceOurs) : conn_(c), priceOurs_(priceOurs) {}
     ~PgSession() override {
         PQfinish(conn_);
         if (evaluator_) sqlite3_close(evaluator_);
@@ -1130,6 +1141,13 @@ private:
     // The texts run once so far (their hashes): a text is kept from its
     // second run, so that one-off texts cost the server nothing to keep.
     std::set<size_t> seen_;
+    // The price of the planner's operators: the link's to set where the
+    // server runs with its built-in one, and whether the session runs at
+    // the link's (kLinkOperatorCost) now; by their hashes, the queries the
+    // server plans in parallel at the link's price.
+    bool priceOurs_ = false, pricedUp_ = false;
+    std::unordered_map<size_t, bool> parallel_;
+    void Price(const std::string& sql, size_t hash, const std::vector<const char*>& values);
     // How many runs of a text took long, its first not counted (that one
     // also pays for what the session and the server learn once): a text
     // found slow twice is planned for its values on every run. From a kept
@@ -1196,7 +1214,8 @@ void PgSession::Relink(const std::string& statement) {
     if (tranCount_ > 0) LinkLost(statement);
     PQreset(conn_);
     if (PQstatus(conn_) != CONNECTION_OK) Raise(kServerGone, statement, 0, "08001");
-    SetSessionDefaults(conn_);
+    priceOurs_ = SetSessionDefaults(conn_);
+    pricedUp_ = false;
     // What the session knew of the old link (its #temporary tables and
     // prepared statements went with it).
     tables_.clear();
@@ -1957,12 +1976,7 @@ bool PgSession::Await(std::chrono::steady_clock::time_point& deadline, bool& can
 // definition or a setting is run once, and a text the server refuses is
 // not kept.
 std::string PgSession::Prepared(const std::string& sql, size_t hash, int params, bool guard) {
-    size_t at = 0;
-    while (at < sql.size() && (sql[at] == ' ' || sql[at] == '(' || sql[at] == '\n')) ++at;
-    bool query = false;
-    for (const char* head : {"SELECT ", "INSERT ", "UPDATE ", "DELETE ", "WITH "})
-        if (sql.compare(at, std::strlen(head), head) == 0) query = true;
-    if (!query) return {};
+    if (!IsQueryOrChange(sql)) return {};
     if (auto slow = slowRuns_.find(hash); slow != slowRuns_.end() && slow->second >= kSlowRunsToPlanEachTime) return {};
     if (auto it = prepared_.find(sql); it != prepared_.end()) return it->second;
     constexpr size_t kSeen = 4096;
@@ -1990,6 +2004,49 @@ std::string PgSession::Prepared(const std::string& sql, size_t hash, int params,
     return {};
 }
 
+// The adapter writes T-SQL's rules as expressions (a text's key, a
+// decimal's steps), each dearer than the operator the planner prices at its
+// built-in 0.0025. Priced at kLinkOperatorCost, a query over many rows is
+// planned in parallel, its workers sorting, and the plan works out the
+// sort's keys once, where the workers sort, rather than once more for every
+// row after them. A query that is not planned in parallel at that price
+// keeps the server's, at which a report over a few bills finds them by their
+// keys. Which of the two a query is is read once for its text (from its plan
+// for the first values given); the price is changed only outside a
+// transaction (where a rollback would undo it), as a query needs it.
+void PgSession::Price(const std::string& sql, size_t hash, const std::vector<const char*>& values) {
+    // (The server plans in parallel a query, or one that makes a table of
+    // its rows; nothing else that changes rows.)
+    size_t at = 0;
+    while (at < sql.size() && (sql[at] == ' ' || sql[at] == '(' || sql[at] == '\n')) ++at;
+    const auto starts = [&](std::string_view head) { return sql.compare(at, head.size(), head) == 0; };
+    const bool read = starts("SELECT ") || starts("WITH ") ||
+                      ((starts("CREATE TEMP TABLE ") || starts("CREATE TABLE ")) && sql.find(" AS SELECT ") != std::string::npos);
+    if (!priceOurs_ || !read) return;
+    const auto priceUp = [&](bool up) {
+        if (up == pricedUp_) return;
+        PQclear(PQexec(conn_, up ? (std::string("SET cpu_operator_cost = ") + kLinkOperatorCost).c_str()
+                                 : "RESET cpu_operator_cost"));
+        pricedUp_ = up;
+    };
+    auto known = parallel_.find(hash);
+    if (known == parallel_.end()) {
+        priceUp(true);
+        PGresult* plan = PQexecParams(conn_, ("EXPLAIN " + sql).c_str(), int(values.size()), nullptr, values.data(),
+                                      nullptr, nullptr, 0);
+        const bool planned = PQresultStatus(plan) == PGRES_TUPLES_OK;
+        bool parallel = false;
+        for (int row = 0; planned && !parallel && row < PQntuples(plan); ++row)
+            parallel = std::strstr(PQgetvalue(plan, row, 0), "Gather") != nullptr;
+        PQclear(plan);
+        // A query the server refuses says why when it runs.
+        if (!planned) return;
+        if (parallel_.size() >= 4096) parallel_.clear();
+        known = parallel_.emplace(hash, parallel).first;
+    }
+    priceUp(known->second);
+}
+
 int64_t PgSession::Run(const std::string& sql, const std::vector<Bound>& binds, ResultSet* into,
                        const std::vector<ColHint>* hints, const std::string& statement, bool guarded,
                        size_t leading) {
@@ -2004,6 +2061,7 @@ int64_t PgSession::Run(const std::string& sql, const std::vector<Bound>& binds, 
     for (const Bound& b : binds) values.push_back(b.null ? nullptr : b.text.c_str());
     const size_t hash = std::hash<std::string>{}(sql);
     const bool ranBefore = seen_.count(hash) || prepared_.count(sql);
+    if (idle) Price(sql, hash, values);
     const std::string name = idle || guard ? Prepared(sql, hash, int(values.size()), guard) : std::string();
     const auto started = std::chrono::steady_clock::now();
     if (!(name.empty() ? PQsendQueryParams(conn_, sql.c_str(), int(values.size()), nullptr, values.data(), nullptr,
@@ -5499,8 +5557,8 @@ std::unique_ptr<Target> OpenServer(const std::vector<std::pair<std::string, std:
                            message.find("authentication") != std::string::npos;
         throw ServerOpenError(message, login ? "28P01" : "08001");
     }
-    SetSessionDefaults(c);
-    auto s = std::make_unique<PgSession>(c);
+    const bool priceOurs = SetSessionDefaults(c);
+    auto s = std::make_unique<PgSession>(c, priceOurs);
     s->ReadLibraryVersion();
     return s;
 }

@@ -41,8 +41,8 @@ inline constexpr auto kSlowRun = std::chrono::milliseconds(10);
 inline constexpr int kSlowRunsToPlanEachTime = 2;
 
 // The planner's settings a link takes where the server runs with its
-// built-in ones (see SetSessionDefaults): a sort's room and an operator's
-// price.
+// built-in ones: a sort's room (see SetSessionDefaults), and an operator's
+// price for a query the server plans in parallel (see PgSession::Price).
 inline constexpr const char* kLinkWorkMem = "16MB";
 inline constexpr const char* kLinkOperatorCost = "0.01";
 

@@ -12,6 +12,7 @@
 #include "platform/ado/tests/ado_fixture.h"
 #include "platform/ado/tests/both_targets.h"
 #include "platform/tsql/tsql.h"
+#include "platform/tsql/tsql_server.h"
 
 namespace {
 
@@ -581,6 +582,31 @@ TEST_F(ServerOnly, AWriterMeetingAnothersLockWaitsAsTheOpenWaitsThenSaysSo) {
     EXPECT_EQ(second->Execute("select FQty from t_Lock where FID = 1")->Value(0).ToLong(), 0);
     first->CommitTrans();
     EXPECT_EQ(second->Execute("select sum(FQty) from t_Lock")->Value(0).ToLong(), 3);
+}
+
+// A query the server plans in parallel runs with the planner's operators at
+// the link's price, any other at the server's own, each again when run
+// again after the other; a price the administrator set is kept for both.
+TEST_F(ServerOnly, OperatorsArePricedUpForAParallelPlanOnly) {
+    // Every scan may go parallel, however small its table.
+    for (const char* setting : {"parallel_setup_cost = 0", "parallel_tuple_cost = 0", "min_parallel_table_scan_size = 0"})
+        ASSERT_EQ(db->Exec("ALTER DATABASE " + db->Name() + " SET " + setting), "");
+    ASSERT_EQ(db->Exec("CREATE TABLE t_many AS SELECT g AS fid FROM generate_series(1, 50000) g; ANALYZE t_many; "
+                       "CREATE VIEW v_scanned AS SELECT current_setting('cpu_operator_cost') AS p FROM t_many; "
+                       "CREATE VIEW v_alone AS SELECT current_setting('cpu_operator_cost') AS p"),
+              "");
+    const auto prices = [&](const std::string& expectScanned, const std::string& expectAlone) {
+        auto cn = com::New<ado::Connection>();
+        cn->Open(db->ConnectionText());
+        cn->Prepare();
+        for (int run = 0; run < 3; ++run) {
+            EXPECT_EQ(cn->Execute("select min(p) as p from v_scanned")->Value(0).ToString(), expectScanned) << run;
+            EXPECT_EQ(cn->Execute("select p from v_alone")->Value(0).ToString(), expectAlone) << run;
+        }
+    };
+    prices(ado::tsql::kLinkOperatorCost, "0.0025");
+    ASSERT_EQ(db->Exec("ALTER DATABASE " + db->Name() + " SET cpu_operator_cost = 0.004"), "");
+    prices("0.004", "0.004");
 }
 
 TEST_F(ServerOnly, WhatTheServerTargetLacksIsRefusedInWords) {
