@@ -2031,7 +2031,12 @@ void PgSession::Price(const std::string& sql, size_t hash, const std::vector<con
     };
     auto known = parallel_.find(hash);
     if (known == parallel_.end()) {
-        priceUp(true);
+        // Planned at the link's price in a transaction of its own, which
+        // does not wait for another's lock on a table (the query waits, as
+        // any does, when it runs).
+        PQclear(PQexec(conn_, (std::string("BEGIN; SET LOCAL lock_timeout = 100; SET LOCAL cpu_operator_cost = ") +
+                               kLinkOperatorCost)
+                                  .c_str()));
         PGresult* plan = PQexecParams(conn_, ("EXPLAIN " + sql).c_str(), int(values.size()), nullptr, values.data(),
                                       nullptr, nullptr, 0);
         const bool planned = PQresultStatus(plan) == PGRES_TUPLES_OK;
@@ -2039,8 +2044,10 @@ void PgSession::Price(const std::string& sql, size_t hash, const std::vector<con
         for (int row = 0; planned && !parallel && row < PQntuples(plan); ++row)
             parallel = std::strstr(PQgetvalue(plan, row, 0), "Gather") != nullptr;
         PQclear(plan);
-        // A query the server refuses says why when it runs.
-        if (!planned) return;
+        PQclear(PQexec(conn_, planned ? "COMMIT" : "ROLLBACK"));
+        // (A query the server refuses says why when it runs; one that met a
+        // lock is read again on its next run.)
+        if (!planned) return priceUp(false);
         if (parallel_.size() >= 4096) parallel_.clear();
         known = parallel_.emplace(hash, parallel).first;
     }
