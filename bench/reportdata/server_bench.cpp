@@ -95,7 +95,7 @@ struct Sets {
     std::unique_ptr<qel::test::PgDatabase> db;
     // The hand statement runs twice an iteration: with the planner's prices
     // as the server has them, and as the program's link sets them for a
-    // query planned in parallel (see PgSession::Price); the faster of the
+    // query planned in parallel (see PgSession::Plan); the faster of the
     // two is the one compared.
     Hand hands[2];
     std::set<Oid> numericTypes;   // the result types whose values are numbers (domains too)

@@ -873,11 +873,15 @@ constexpr const char* kServerGone =
 constexpr const char* kTransactionLost =
     "与账套所在服务器的连接曾经中断，事务中的修改均未保存，请重新操作。";
 
+// The planner's settings a link may set for a query of its own (see
+// PgSession::Plan): those the server runs with as built in.
+struct PlannerOwned {
+    bool price = false, hashing = false;
+};
+
 // Dates and numbers as the adapter reads them, whatever the server's
 // defaults: set on every link to the server, the first and any made again.
-// Returns whether the planner's price of an operator is the link's to set
-// (see PgSession::Price): the server runs with its built-in one.
-bool SetSessionDefaults(PGconn* c) {
+PlannerOwned SetSessionDefaults(PGconn* c) {
     // The planner's compiling of expressions costs more than the adapter's
     // statements of a report gain from it. A report's rows are sorted with
     // the text rule's keys beside them: where the server still runs with its
@@ -889,12 +893,16 @@ bool SetSessionDefaults(PGconn* c) {
                                         "SELECT (SELECT set_config(name, '") +
                             kLinkWorkMem +
                             "', false) FROM pg_settings WHERE name = 'work_mem' AND source = 'default'), "
-                            "(SELECT source = 'default' FROM pg_settings WHERE name = 'cpu_operator_cost')";
+                            "(SELECT source = 'default' FROM pg_settings WHERE name = 'cpu_operator_cost'), "
+                            "(SELECT source = 'default' FROM pg_settings WHERE name = 'enable_hashagg')";
     PGresult* r = PQexec(c, sql.c_str());
-    const bool priceOurs = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1 &&
-                           std::strcmp(PQgetvalue(r, 0, 1), "t") == 0;
+    PlannerOwned owned;
+    if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1) {
+        owned.price = std::strcmp(PQgetvalue(r, 0, 1), "t") == 0;
+        owned.hashing = std::strcmp(PQgetvalue(r, 0, 2), "t") == 0;
+    }
     PQclear(r);
-    return priceOurs;
+    return owned;
 }
 
 // Whether a statement is a query or a change of rows (not a definition or a
@@ -909,7 +917,7 @@ bool IsQueryOrChange(const std::string& sql) {
 
 class PgSession : public Target, public ErrorFlow {
 public:
-    PgSession(PGconn* c, bool priceOurs) : conn_(c), priceOurs_(priceOurs) {}
+    PgSession(PGconn* c, PlannerOwned owned) : conn_(c), owned_(owned) {}
     ~PgSession() override {
         PQfinish(conn_);
         if (evaluator_) sqlite3_close(evaluator_);
@@ -1141,13 +1149,16 @@ private:
     // The texts run once so far (their hashes): a text is kept from its
     // second run, so that one-off texts cost the server nothing to keep.
     std::set<size_t> seen_;
-    // The price of the planner's operators: the link's to set where the
-    // server runs with its built-in one, and whether the session runs at
-    // the link's (kLinkOperatorCost) now; by their hashes, the queries the
-    // server plans in parallel at the link's price.
-    bool priceOurs_ = false, pricedUp_ = false;
-    std::unordered_map<size_t, bool> parallel_;
-    void Price(const std::string& sql, size_t hash, const std::vector<const char*>& values);
+    // What a query has the planner told (see Plan): the link's price of an
+    // operator (kLinkOperatorCost), and groups by texts found by sorting.
+    struct Planning {
+        bool priceUp = false, sortGroups = false;
+        bool operator==(const Planning&) const = default;
+    };
+    PlannerOwned owned_;
+    Planning planning_;   // the session's now
+    std::unordered_map<size_t, Planning> plans_;   // each query's, by its text's hash
+    void Plan(const std::string& sql, size_t hash, const std::vector<const char*>& values);
     // How many runs of a text took long, its first not counted (that one
     // also pays for what the session and the server learn once): a text
     // found slow twice is planned for its values on every run. From a kept
@@ -1214,8 +1225,8 @@ void PgSession::Relink(const std::string& statement) {
     if (tranCount_ > 0) LinkLost(statement);
     PQreset(conn_);
     if (PQstatus(conn_) != CONNECTION_OK) Raise(kServerGone, statement, 0, "08001");
-    priceOurs_ = SetSessionDefaults(conn_);
-    pricedUp_ = false;
+    owned_ = SetSessionDefaults(conn_);
+    planning_ = Planning{};
     // What the session knew of the old link (its #temporary tables and
     // prepared statements went with it).
     tables_.clear();
@@ -2011,10 +2022,14 @@ std::string PgSession::Prepared(const std::string& sql, size_t hash, int params,
 // sort's keys once, where the workers sort, rather than once more for every
 // row after them. A query that is not planned in parallel at that price
 // keeps the server's, at which a report over a few bills finds them by their
-// keys. Which of the two a query is is read once for its text (from its plan
-// for the first values given); the price is changed only outside a
-// transaction (where a rollback would undo it), as a query needs it.
-void PgSession::Price(const std::string& sql, size_t hash, const std::vector<const char*>& values) {
+// keys. And the server hashes a text under the rule by the whole of its
+// collation key, several times the cost of comparing two: a query whose plan
+// hashes its groups by two or more texts under the rule finds them by
+// sorting instead. What a query needs is read once for its text (from its
+// plan for the first values given); the settings are changed only outside a
+// transaction (where a rollback would undo them), as a query needs them,
+// and only those the server runs with as built in.
+void PgSession::Plan(const std::string& sql, size_t hash, const std::vector<const char*>& values) {
     // (The server plans in parallel a query, or one that makes a table of
     // its rows; nothing else that changes rows.)
     size_t at = 0;
@@ -2022,36 +2037,52 @@ void PgSession::Price(const std::string& sql, size_t hash, const std::vector<con
     const auto starts = [&](std::string_view head) { return sql.compare(at, head.size(), head) == 0; };
     const bool read = starts("SELECT ") || starts("WITH ") ||
                       ((starts("CREATE TEMP TABLE ") || starts("CREATE TABLE ")) && sql.find(" AS SELECT ") != std::string::npos);
-    if (!priceOurs_ || !read) return;
-    const auto priceUp = [&](bool up) {
-        if (up == pricedUp_) return;
-        PQclear(PQexec(conn_, up ? (std::string("SET cpu_operator_cost = ") + kLinkOperatorCost).c_str()
-                                 : "RESET cpu_operator_cost"));
-        pricedUp_ = up;
+    if (!(owned_.price || owned_.hashing) || !read) return;
+    const auto apply = [&](const Planning& want) {
+        std::string sets;
+        if (want.priceUp != planning_.priceUp)
+            sets += want.priceUp ? std::string("SET cpu_operator_cost = ") + kLinkOperatorCost + "; "
+                                 : "RESET cpu_operator_cost; ";
+        if (want.sortGroups != planning_.sortGroups)
+            sets += want.sortGroups ? "SET enable_hashagg = off; " : "RESET enable_hashagg; ";
+        if (!sets.empty()) PQclear(PQexec(conn_, sets.c_str()));
+        planning_ = want;
     };
-    auto known = parallel_.find(hash);
-    if (known == parallel_.end()) {
-        // Planned at the link's price in a transaction of its own, which
-        // does not wait for another's lock on a table (the query waits, as
-        // any does, when it runs).
-        PQclear(PQexec(conn_, (std::string("BEGIN; SET LOCAL lock_timeout = 100; SET LOCAL cpu_operator_cost = ") +
-                               kLinkOperatorCost)
-                                  .c_str()));
+    auto known = plans_.find(hash);
+    if (known == plans_.end()) {
+        // Planned at the link's price and with hashing in a transaction of
+        // its own, which does not wait for another's lock on a table (the
+        // query waits, as any does, when it runs).
+        std::string begin = "BEGIN; SET LOCAL lock_timeout = 100; ";
+        if (owned_.price) begin += std::string("SET LOCAL cpu_operator_cost = ") + kLinkOperatorCost + "; ";
+        if (owned_.hashing) begin += "SET LOCAL enable_hashagg = on; ";
+        PQclear(PQexec(conn_, begin.c_str()));
         PGresult* plan = PQexecParams(conn_, ("EXPLAIN " + sql).c_str(), int(values.size()), nullptr, values.data(),
                                       nullptr, nullptr, 0);
         const bool planned = PQresultStatus(plan) == PGRES_TUPLES_OK;
-        bool parallel = false;
-        for (int row = 0; planned && !parallel && row < PQntuples(plan); ++row)
-            parallel = std::strstr(PQgetvalue(plan, row, 0), "Gather") != nullptr;
+        Planning want;
+        for (int row = 0; planned && row < PQntuples(plan); ++row) {
+            const std::string_view line = PQgetvalue(plan, row, 0);
+            if (line.find("Gather") != std::string_view::npos) want.priceUp = owned_.price;
+            // (A text's key under the rule is worked out from its length in bytes.)
+            if (line.find("HashAggregate") != std::string_view::npos && row + 1 < PQntuples(plan)) {
+                const std::string_view keys = PQgetvalue(plan, row + 1, 0);
+                size_t texts = 0;
+                for (size_t k = keys.find("octet_length("); k != std::string_view::npos;
+                     k = keys.find("octet_length(", k + 1))
+                    ++texts;
+                if (keys.find("Group Key:") != std::string_view::npos && texts >= 2) want.sortGroups = owned_.hashing;
+            }
+        }
         PQclear(plan);
         PQclear(PQexec(conn_, planned ? "COMMIT" : "ROLLBACK"));
         // (A query the server refuses says why when it runs; one that met a
         // lock is read again on its next run.)
-        if (!planned) return priceUp(false);
-        if (parallel_.size() >= 4096) parallel_.clear();
-        known = parallel_.emplace(hash, parallel).first;
+        if (!planned) return apply(Planning{});
+        if (plans_.size() >= 4096) plans_.clear();
+        known = plans_.emplace(hash, want).first;
     }
-    priceUp(known->second);
+    apply(known->second);
 }
 
 int64_t PgSession::Run(const std::string& sql, const std::vector<Bound>& binds, ResultSet* into,
@@ -2068,7 +2099,7 @@ int64_t PgSession::Run(const std::string& sql, const std::vector<Bound>& binds, 
     for (const Bound& b : binds) values.push_back(b.null ? nullptr : b.text.c_str());
     const size_t hash = std::hash<std::string>{}(sql);
     const bool ranBefore = seen_.count(hash) || prepared_.count(sql);
-    if (idle) Price(sql, hash, values);
+    if (idle) Plan(sql, hash, values);
     const std::string name = idle || guard ? Prepared(sql, hash, int(values.size()), guard) : std::string();
     const auto started = std::chrono::steady_clock::now();
     if (!(name.empty() ? PQsendQueryParams(conn_, sql.c_str(), int(values.size()), nullptr, values.data(), nullptr,
@@ -5564,8 +5595,8 @@ std::unique_ptr<Target> OpenServer(const std::vector<std::pair<std::string, std:
                            message.find("authentication") != std::string::npos;
         throw ServerOpenError(message, login ? "28P01" : "08001");
     }
-    const bool priceOurs = SetSessionDefaults(c);
-    auto s = std::make_unique<PgSession>(c, priceOurs);
+    const PlannerOwned owned = SetSessionDefaults(c);
+    auto s = std::make_unique<PgSession>(c, owned);
     s->ReadLibraryVersion();
     return s;
 }

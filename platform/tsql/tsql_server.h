@@ -42,7 +42,7 @@ inline constexpr int kSlowRunsToPlanEachTime = 2;
 
 // The planner's settings a link takes where the server runs with its
 // built-in ones: a sort's room (see SetSessionDefaults), and an operator's
-// price for a query the server plans in parallel (see PgSession::Price).
+// price for a query the server plans in parallel (see PgSession::Plan).
 inline constexpr const char* kLinkWorkMem = "16MB";
 inline constexpr const char* kLinkOperatorCost = "0.01";
 

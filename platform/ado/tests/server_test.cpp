@@ -586,27 +586,43 @@ TEST_F(ServerOnly, AWriterMeetingAnothersLockWaitsAsTheOpenWaitsThenSaysSo) {
 
 // A query the server plans in parallel runs with the planner's operators at
 // the link's price, any other at the server's own, each again when run
-// again after the other; a price the administrator set is kept for both.
-TEST_F(ServerOnly, OperatorsArePricedUpForAParallelPlanOnly) {
+// again after the other; one whose groups the server would find by hashing
+// two texts under the rule finds them by sorting. Settings the
+// administrator made are kept.
+TEST_F(ServerOnly, TheLinkSetsThePlannerForEachQueryAsItNeeds) {
     // Every scan may go parallel, however small its table.
     for (const char* setting : {"parallel_setup_cost = 0", "parallel_tuple_cost = 0", "min_parallel_table_scan_size = 0"})
         ASSERT_EQ(db->Exec("ALTER DATABASE " + db->Name() + " SET " + setting), "");
-    ASSERT_EQ(db->Exec("CREATE TABLE t_many AS SELECT g AS fid FROM generate_series(1, 50000) g; ANALYZE t_many; "
-                       "CREATE VIEW v_scanned AS SELECT current_setting('cpu_operator_cost') AS p FROM t_many; "
-                       "CREATE VIEW v_alone AS SELECT current_setting('cpu_operator_cost') AS p"),
+    ASSERT_EQ(db->Exec("CREATE TABLE t_many AS SELECT g AS fid, 'n' || (g % 5000) AS a, 'k' || (g % 7) AS b "
+                       "FROM generate_series(1, 50000) g; ANALYZE t_many; "
+                       "CREATE VIEW v_scanned AS SELECT a, b, current_setting('cpu_operator_cost') AS p, "
+                       "current_setting('enable_hashagg') AS h FROM t_many; "
+                       "CREATE VIEW v_alone AS SELECT current_setting('cpu_operator_cost') AS p, "
+                       "current_setting('enable_hashagg') AS h"),
               "");
-    const auto prices = [&](const std::string& expectScanned, const std::string& expectAlone) {
+    struct Case {
+        const char* sql;
+        const char *price, *hashing;   // as the query found them (nullptr: either)
+    };
+    const auto settings = [&](const std::vector<Case>& cases) {
         auto cn = com::New<ado::Connection>();
         cn->Open(db->ConnectionText());
         cn->Prepare();
-        for (int run = 0; run < 3; ++run) {
-            EXPECT_EQ(cn->Execute("select min(p) as p from v_scanned")->Value(0).ToString(), expectScanned) << run;
-            EXPECT_EQ(cn->Execute("select p from v_alone")->Value(0).ToString(), expectAlone) << run;
-        }
+        for (int run = 0; run < 3; ++run)
+            for (const Case& c : cases) {
+                auto rs = cn->Execute(c.sql);
+                if (c.price) EXPECT_EQ(rs->Value("p").ToString(), c.price) << c.sql << " " << run;
+                if (c.hashing) EXPECT_EQ(rs->Value("h").ToString(), c.hashing) << c.sql << " " << run;
+            }
     };
-    prices(ado::tsql::kLinkOperatorCost, "0.0025");
+    const char* scanned = "select min(p) as p, min(h) as h from v_scanned";
+    const char* alone = "select p, h from v_alone";
+    const char* grouped = "select min(p) as p, min(h) as h from (select a, b, max(p) as p, max(h) as h "
+                          "from v_scanned group by a, b) x";
+    settings({{scanned, ado::tsql::kLinkOperatorCost, "on"}, {alone, "0.0025", "on"}, {grouped, nullptr, "off"}});
     ASSERT_EQ(db->Exec("ALTER DATABASE " + db->Name() + " SET cpu_operator_cost = 0.004"), "");
-    prices("0.004", "0.004");
+    ASSERT_EQ(db->Exec("ALTER DATABASE " + db->Name() + " SET enable_hashagg = on"), "");
+    settings({{scanned, "0.004", "on"}, {alone, "0.004", "on"}, {grouped, "0.004", "on"}});
 }
 
 TEST_F(ServerOnly, WhatTheServerTargetLacksIsRefusedInWords) {
