@@ -1153,7 +1153,6 @@ private:
     // operator (kLinkOperatorCost), and groups by texts found by sorting.
     struct Planning {
         bool priceUp = false, sortGroups = false;
-        bool operator==(const Planning&) const = default;
     };
     PlannerOwned owned_;
     Planning planning_;   // the session's now
