@@ -2062,9 +2062,11 @@ void PgSession::Plan(const std::string& sql, size_t hash, const std::vector<cons
         Planning want;
         for (int row = 0; planned && row < PQntuples(plan); ++row) {
             const std::string_view line = PQgetvalue(plan, row, 0);
-            if (line.find("Gather") != std::string_view::npos) want.priceUp = owned_.price;
+            // (A node's name is followed by its costs.)
+            if (line.find("Gather  (") != std::string_view::npos || line.find("Gather Merge  (") != std::string_view::npos)
+                want.priceUp = owned_.price;
             // (A text's key under the rule is worked out from its length in bytes.)
-            if (line.find("HashAggregate") != std::string_view::npos && row + 1 < PQntuples(plan)) {
+            if (line.find("HashAggregate  (") != std::string_view::npos && row + 1 < PQntuples(plan)) {
                 const std::string_view keys = PQgetvalue(plan, row + 1, 0);
                 size_t texts = 0;
                 for (size_t k = keys.find("octet_length("); k != std::string_view::npos;
