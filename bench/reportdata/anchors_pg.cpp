@@ -395,7 +395,6 @@ std::string Card(const std::string& card, const std::string& shop) {
            "LEFT JOIN t_ls_branchshop bs ON bs.FItemID = " + shop + " LEFT JOIN t_Stock st ON st.FItemID = bs.FStockID";
 }
 
-
 // The log's values are decimals of two places: they and their differences
 // are taken as SQLite works them out (to a double's precision; the bench
 // checks the sums to the cent), with no rounding per value.

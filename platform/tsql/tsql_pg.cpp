@@ -905,13 +905,19 @@ PlannerOwned SetSessionDefaults(PGconn* c) {
     return owned;
 }
 
+// A statement from its first word (past the spaces and parentheses before it).
+std::string_view StatementHead(const std::string& sql) {
+    size_t at = 0;
+    while (at < sql.size() && (sql[at] == ' ' || sql[at] == '(' || sql[at] == '\n')) ++at;
+    return std::string_view(sql).substr(at);
+}
+
 // Whether a statement is a query or a change of rows (not a definition or a
 // setting).
 bool IsQueryOrChange(const std::string& sql) {
-    size_t at = 0;
-    while (at < sql.size() && (sql[at] == ' ' || sql[at] == '(' || sql[at] == '\n')) ++at;
-    for (const char* head : {"SELECT ", "INSERT ", "UPDATE ", "DELETE ", "WITH "})
-        if (sql.compare(at, std::strlen(head), head) == 0) return true;
+    const std::string_view head = StatementHead(sql);
+    for (std::string_view word : {"SELECT ", "INSERT ", "UPDATE ", "DELETE ", "WITH "})
+        if (head.substr(0, word.size()) == word) return true;
     return false;
 }
 
@@ -2031,9 +2037,8 @@ std::string PgSession::Prepared(const std::string& sql, size_t hash, int params,
 void PgSession::Plan(const std::string& sql, size_t hash, const std::vector<const char*>& values) {
     // (The server plans in parallel a query, or one that makes a table of
     // its rows; nothing else that changes rows.)
-    size_t at = 0;
-    while (at < sql.size() && (sql[at] == ' ' || sql[at] == '(' || sql[at] == '\n')) ++at;
-    const auto starts = [&](std::string_view head) { return sql.compare(at, head.size(), head) == 0; };
+    const std::string_view head = StatementHead(sql);
+    const auto starts = [&](std::string_view word) { return head.substr(0, word.size()) == word; };
     const bool read = starts("SELECT ") || starts("WITH ") ||
                       ((starts("CREATE TEMP TABLE ") || starts("CREATE TABLE ")) && sql.find(" AS SELECT ") != std::string::npos);
     if (!(owned_.price || owned_.hashing) || !read) return;
