@@ -155,11 +155,12 @@ const char* const kLibrary[] = {
     "i := i + p - 1 + length(ff); END LOOP; RETURN o || substr(t, i); END $$",
     // MIN and MAX of texts under the rule, the first of equal texts kept
     // (strict: the first text is the start, a NULL passed over). In PL/pgSQL,
-    // whose steps cost a third of a SQL function's called for each row.
+    // whose steps cost a third of a SQL function's called for each row; one
+    // expression a step (an IF, then a RETURN, cost a third more).
     "CREATE OR REPLACE FUNCTION tsql.tmin_step(s text, x text) RETURNS text LANGUAGE plpgsql IMMUTABLE STRICT "
-    "PARALLEL SAFE AS $$ BEGIN IF x < s THEN RETURN x; END IF; RETURN s; END $$",
+    "PARALLEL SAFE AS $$ BEGIN RETURN CASE WHEN x < s THEN x ELSE s END; END $$",
     "CREATE OR REPLACE FUNCTION tsql.tmax_step(s text, x text) RETURNS text LANGUAGE plpgsql IMMUTABLE STRICT "
-    "PARALLEL SAFE AS $$ BEGIN IF x > s THEN RETURN x; END IF; RETURN s; END $$",
+    "PARALLEL SAFE AS $$ BEGIN RETURN CASE WHEN x > s THEN x ELSE s END; END $$",
     // Safe in a parallel query, each worker's part joined by the same step.
     "CREATE OR REPLACE AGGREGATE tsql.tmin(text) (sfunc = tsql.tmin_step, stype = text, "
     "combinefunc = tsql.tmin_step, parallel = safe)",
@@ -3016,11 +3017,20 @@ std::string Writer::Expr_(const Expr& e, SType& t) {
             }
             return "(" + key + (e.neg ? " NOT IN (" : " IN (") + query + "))";
         }
+        // A whole-number column among whole numbers is one look-up of the
+        // list (one index scan, not one a value); anything else meets each
+        // value as = does.
+        bool list = e.a[0].k == EK::Column && a.ty == Ty::Int;
+        std::string values;
         for (size_t i = 1; i < e.a.size(); ++i) {
             SType it;
             const std::string v = Expr_(e.a[i], it);
-            sql += (sql.empty() ? "" : " OR ") + Compare(x, a, "=", v, it, &e.a[0], &e.a[i]);
+            const std::string eq = Compare(x, a, "=", v, it, &e.a[0], &e.a[i]);
+            list = list && it.ty == Ty::Int && eq == "(" + x + " = " + v + ")";
+            values += (values.empty() ? "" : ", ") + v;
+            sql += (sql.empty() ? "" : " OR ") + eq;
         }
+        if (list) return "(" + x + (e.neg ? " NOT IN (" : " IN (") + values + "))";
         return e.neg ? "(NOT (" + sql + "))" : "(" + sql + ")";
     }
     case EK::Like: {

@@ -60,13 +60,18 @@ std::string ProgramDir() {
 }
 
 std::string PlatformLibDir() {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&PlatformLibDir), &info) && info.dli_fname) {
-        std::error_code ec;
-        auto p = std::filesystem::canonical(info.dli_fname, ec);
-        return ec ? ParentOf(info.dli_fname) : p.parent_path().string();
-    }
-    return ProgramDir();
+    // Where this library was loaded from does not change while it is loaded;
+    // it is asked at every creation of an object (the classes' registry).
+    static const std::string dir = [] {
+        Dl_info info{};
+        if (dladdr(reinterpret_cast<void*>(&PlatformLibDir), &info) && info.dli_fname) {
+            std::error_code ec;
+            auto p = std::filesystem::canonical(info.dli_fname, ec);
+            return ec ? ParentOf(info.dli_fname) : p.parent_path().string();
+        }
+        return ProgramDir();
+    }();
+    return dir;
 }
 
 void EnsureDir(const std::string& dir) {
