@@ -282,7 +282,10 @@ TEST_F(ServerSet, AConsolesRoleNeedsOnlyTheRightsOnTheTables) {
     // The role left the library as it was; the owner's next connection
     // brings it up to date.
     EXPECT_EQ(db.Value("SELECT version FROM tsql.library"), older);
-    EXPECT_EQ(Acctset({"check", text}).code, 0);
+    const Outcome upgraded = Acctset({"check", text});
+    EXPECT_EQ(upgraded.code, 0);
+    // (Quietly: the objects it finds already there are no news.)
+    EXPECT_EQ(upgraded.err.find("NOTICE"), std::string::npos) << upgraded.err;
     EXPECT_EQ(db.Value("SELECT version FROM tsql.library"), std::to_string(ado::tsql::kServerLibraryVersion));
     EXPECT_EQ(db.Exec("DROP OWNED BY " + role), "");
     EXPECT_EQ(qel::test::PgAdminExec(db.Server(), "DROP ROLE " + role), "");

@@ -1461,6 +1461,9 @@ void PgSession::BringToTextRule() {
         return;
     }
     AllOrNothing([&] {
+        // (Objects already there are kept: the server's notice of each is
+        // no news to whoever made the set.)
+        Plain("SET LOCAL client_min_messages = warning");
         for (const char* sql : kLibrary) Plain(sql);
         for (const std::string& sql : RangeRules()) Plain(sql);
         Plain("DELETE FROM tsql.library");
