@@ -154,13 +154,13 @@ const char* const kLibrary[] = {
     "LOOP p := strpos(substr(ft, i), ff); EXIT WHEN p = 0; o := o || substr(t, i, p - 1) || r; "
     "i := i + p - 1 + length(ff); END LOOP; RETURN o || substr(t, i); END $$",
     // MIN and MAX of texts under the rule, the first of equal texts kept
-    // (strict: the first text is the start, a NULL passed over). In PL/pgSQL,
-    // whose steps cost a third of a SQL function's called for each row; one
-    // expression a step (an IF, then a RETURN, cost a third more).
+    // (strict: the first text is the start, a NULL passed over), as queries
+    // written by earlier versions (views) name them; the writer now uses the
+    // server's own MIN and MAX of padded texts.
     "CREATE OR REPLACE FUNCTION tsql.tmin_step(s text, x text) RETURNS text LANGUAGE plpgsql IMMUTABLE STRICT "
-    "PARALLEL SAFE AS $$ BEGIN RETURN CASE WHEN x < s THEN x ELSE s END; END $$",
+    "PARALLEL SAFE AS $$ BEGIN IF x < s THEN RETURN x; END IF; RETURN s; END $$",
     "CREATE OR REPLACE FUNCTION tsql.tmax_step(s text, x text) RETURNS text LANGUAGE plpgsql IMMUTABLE STRICT "
-    "PARALLEL SAFE AS $$ BEGIN RETURN CASE WHEN x > s THEN x ELSE s END; END $$",
+    "PARALLEL SAFE AS $$ BEGIN IF x > s THEN RETURN x; END IF; RETURN s; END $$",
     // Safe in a parallel query, each worker's part joined by the same step.
     "CREATE OR REPLACE AGGREGATE tsql.tmin(text) (sfunc = tsql.tmin_step, stype = text, "
     "combinefunc = tsql.tmin_step, parallel = safe)",
@@ -3166,12 +3166,17 @@ std::string Writer::Func(const Expr& e, SType& t) {
     if (n == "SUM" || n == "MIN" || n == "MAX" || n == "AVG") {
         need(1, 1);
         SType at;
-        const std::string a = std::string(e.distinct ? "DISTINCT " : "") + arg(0, at);
+        const std::string x = arg(0, at);
+        const std::string a = std::string(e.distinct ? "DISTINCT " : "") + x;
         if (n == "MIN" || n == "MAX") {
             t = at;
+            // Texts under the rule: the server's own MIN and MAX of padded
+            // texts compare them without their trailing spaces and keep the
+            // first of equal ones; the text itself comes back as it was
+            // (the padded type's cast to a text would cut its spaces).
             if (at.ty == Ty::Text)
-                return std::string(n == "MIN" ? "tsql.tmin(" : "tsql.tmax(") + a +
-                       (e.a[0].k == EK::Collate ? "" : " COLLATE tsql.ci_as") + ")" + over;
+                return "textin(bpcharout(" + Lower(n) + "(" + (e.distinct ? "DISTINCT (" : "(") + x + ")::bpchar" +
+                       (e.a[0].k == EK::Collate ? "" : " COLLATE tsql.ci_as") + ")" + over + "))";
             return Lower(n) + "(" + a + ")" + over;
         }
         NumberFunctionType(n, at, t);
