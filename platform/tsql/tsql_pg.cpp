@@ -906,20 +906,21 @@ PlannerOwned SetSessionDefaults(PGconn* c) {
     return owned;
 }
 
-// A statement from its first word (past the spaces and parentheses before it).
-std::string_view StatementHead(const std::string& sql) {
+// Whether a statement begins (past the spaces and parentheses before its
+// first word) with one of words.
+bool BeginsWith(const std::string& sql, std::initializer_list<std::string_view> words) {
     size_t at = 0;
     while (at < sql.size() && (sql[at] == ' ' || sql[at] == '(' || sql[at] == '\n')) ++at;
-    return std::string_view(sql).substr(at);
+    const std::string_view head = std::string_view(sql).substr(at);
+    for (std::string_view word : words)
+        if (head.substr(0, word.size()) == word) return true;
+    return false;
 }
 
 // Whether a statement is a query or a change of rows (not a definition or a
 // setting).
 bool IsQueryOrChange(const std::string& sql) {
-    const std::string_view head = StatementHead(sql);
-    for (std::string_view word : {"SELECT ", "INSERT ", "UPDATE ", "DELETE ", "WITH "})
-        if (head.substr(0, word.size()) == word) return true;
-    return false;
+    return BeginsWith(sql, {"SELECT ", "INSERT ", "UPDATE ", "DELETE ", "WITH "});
 }
 
 class PgSession : public Target, public ErrorFlow {
@@ -2041,11 +2042,10 @@ std::string PgSession::Prepared(const std::string& sql, size_t hash, int params,
 void PgSession::Plan(const std::string& sql, size_t hash, const std::vector<const char*>& values) {
     // (The server plans in parallel a query, or one that makes a table of
     // its rows; nothing else that changes rows.)
-    const std::string_view head = StatementHead(sql);
-    const auto starts = [&](std::string_view word) { return head.substr(0, word.size()) == word; };
-    const bool read = starts("SELECT ") || starts("WITH ") ||
-                      ((starts("CREATE TEMP TABLE ") || starts("CREATE TABLE ")) && sql.find(" AS SELECT ") != std::string::npos);
-    if (!(owned_.price || owned_.hashing) || !read) return;
+    if (!(owned_.price || owned_.hashing)) return;
+    const bool read = BeginsWith(sql, {"SELECT ", "WITH "}) ||
+                      (BeginsWith(sql, {"CREATE TEMP TABLE ", "CREATE TABLE "}) && sql.find(" AS SELECT ") != std::string::npos);
+    if (!read) return;
     const auto apply = [&](const Planning& want) {
         std::string sets;
         if (want.priceUp != planning_.priceUp)
