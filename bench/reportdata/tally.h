@@ -48,16 +48,18 @@ inline Tally TallyOf(ado::Recordset& rs) {
     return t;
 }
 
-// The case's report as its form calls its data server: the filter, the
-// login's property string.
-inline Tally ReadReport(const Case& c, const std::string& props) {
+// The case's report as its form calls its data server: the filter (its
+// entries as the form holds them), the login's property string.
+inline Tally ReadReport(const Case& c, const std::string& props, const Entries& entries) {
     vb::Variant server = vb::Variant(com::CreateObject(c.progID));
     com::Let(server, "RptID", c.rptID);
     auto dict = trellis::Dictionary::New();
-    for (const auto& [k, v] : c.filter()) dict->Set(k, v);
+    for (const auto& [k, v] : entries) dict->Set(k, v);
     vb::Variant filter = vb::Variant(dict);
     const vb::Variant result = com::Call(server, "GetRptData", props, com::ByRef(filter));
     return TallyOf(*com::QueryInterface<ado::Recordset>(result));
 }
+
+inline Tally ReadReport(const Case& c, const std::string& props) { return ReadReport(c, props, c.filter()); }
 
 }  // namespace rdbench
