@@ -84,7 +84,9 @@ std::string Props(const std::string& connection) {
 
 // A connection the hand statements run on, and what it keeps of them.
 struct Hand {
-    PGconn* conn = nullptr;
+    PGconn* conn = nullptr;   // both hands' one connection
+    std::string name;         // its prepared statements' names begin so
+    std::string price;        // the planner's price of an operator it runs with
     std::set<std::string> seen;   // the statements run before
     std::map<std::string, std::string> prepared;   // each statement prepared on its second run, by its text
     std::map<std::string, int> slowRuns;   // by its text: its runs after the first that took kSlowRun or more
@@ -96,8 +98,12 @@ struct Sets {
     // The hand statement runs twice an iteration: with the planner's prices
     // as the server has them, and as the program's link sets them for a
     // query planned in parallel (see PgSession::Plan); the faster of the
-    // two is the one compared.
+    // two is the one compared. Both run on one connection, so on one server
+    // process: the server's processes do not all run equally fast on a
+    // shared machine, and the faster of two would otherwise be chosen for
+    // its process as much as for its price.
     Hand hands[2];
+    std::string priceNow;   // the price the hands' connection runs with
     std::set<Oid> numericTypes;   // the result types whose values are numbers (domains too)
 };
 
@@ -126,21 +132,28 @@ Sets& TheSets() {
         s.serverProps = Props(s.db->ConnectionText());
         std::string info;
         for (const auto& [k, v] : s.db->Keywords()) info += k + "='" + v + "' ";
-        for (Hand& h : s.hands) {
-            h.conn = PQconnectdb(info.c_str());
-            if (PQstatus(h.conn) != CONNECTION_OK) throw std::runtime_error(PQerrorMessage(h.conn));
-            // The settings the program's own link runs with where they make a
-            // statement faster (no compiling of expressions, a sort's room).
-            PQclear(PQexec(h.conn, "SET jit = off"));
-            PQclear(PQexec(h.conn, (std::string("SELECT set_config('work_mem', '") + ado::tsql::kLinkWorkMem +
-                                    "', false) FROM pg_settings WHERE name = 'work_mem' AND source = 'default'")
-                                       .c_str()));
+        PGconn* conn = PQconnectdb(info.c_str());
+        if (PQstatus(conn) != CONNECTION_OK) throw std::runtime_error(PQerrorMessage(conn));
+        // The settings the program's own link runs with where they make a
+        // statement faster (no compiling of expressions, a sort's room).
+        PQclear(PQexec(conn, "SET jit = off"));
+        PQclear(PQexec(conn, (std::string("SELECT set_config('work_mem', '") + ado::tsql::kLinkWorkMem +
+                              "', false) FROM pg_settings WHERE name = 'work_mem' AND source = 'default'")
+                                 .c_str()));
+        // (The link's price only where the server's is its built-in one.)
+        PGresult* price = PQexec(conn, (std::string("SELECT setting, CASE WHEN source = 'default' THEN '") +
+                                        ado::tsql::kLinkOperatorCost +
+                                        "' ELSE setting END FROM pg_settings WHERE name = 'cpu_operator_cost'")
+                                           .c_str());
+        if (PQresultStatus(price) != PGRES_TUPLES_OK || PQntuples(price) != 1)
+            throw std::runtime_error(PQresultErrorMessage(price));
+        for (int i = 0; i < 2; ++i) {
+            s.hands[i].conn = conn;
+            s.hands[i].name = "hand" + std::to_string(i) + "_";
+            s.hands[i].price = PQgetvalue(price, 0, i);
         }
-        PQclear(PQexec(s.hands[1].conn, (std::string("SELECT set_config('cpu_operator_cost', '") +
-                                         ado::tsql::kLinkOperatorCost +
-                                         "', false) FROM pg_settings WHERE name = 'cpu_operator_cost' "
-                                         "AND source = 'default'")
-                                            .c_str()));
+        s.priceNow = s.hands[0].price;
+        PQclear(price);
         // A set in use has been through the server's own vacuum; right after
         // the bulk load that vacuum would run during the timed cases.
         const auto v0 = std::chrono::steady_clock::now();
@@ -167,6 +180,14 @@ void CountLoad(benchmark::State& state) {
     if (getloadavg(load, 1) == 1) state.counters["load"] = load[0];
 }
 
+// The hands' connection set to run with h's price (before h's run is timed).
+void Ready(const Hand& h) {
+    std::string& now = TheSets().priceNow;
+    if (now == h.price) return;
+    PQclear(PQexec(h.conn, ("SET cpu_operator_cost = " + h.price).c_str()));
+    now = h.price;
+}
+
 // The statement through libpq: $1 the range's first moment, $2 the first
 // moment after it; every value of every row read. It is kept and planned as
 // the program's link keeps and plans its own statements: its first run
@@ -177,12 +198,13 @@ void CountLoad(benchmark::State& state) {
 Tally ReadStatement(Hand& s, const std::string& sql, std::string& error, const std::string& from = rdbench::From(),
                     const std::string& until = rdbench::Until()) {
     Tally t;
+    Ready(s);
     const char* values[2] = {from.c_str(), until.c_str()};
     const int params = sql.find("$2") != std::string::npos ? 2 : sql.find("$1") != std::string::npos ? 1 : 0;
     auto kept = s.prepared.find(sql);
     const bool ranBefore = !s.seen.insert(sql).second;
     if (ranBefore && kept == s.prepared.end()) {
-        const std::string name = "hand_" + std::to_string(s.prepared.size());
+        const std::string name = s.name + std::to_string(s.prepared.size());
         PGresult* p = PQprepare(s.conn, name.c_str(), sql.c_str(), params, nullptr);
         const bool ok = PQresultStatus(p) == PGRES_COMMAND_OK;
         if (!ok) error = PQresultErrorMessage(p);
@@ -289,6 +311,7 @@ void TellIteration(const char* name, const std::vector<double> hands[2], double 
 void TimeHands(const std::string& sql, std::string& error, std::vector<double> times[2],
                const std::string& from = rdbench::From(), const std::string& until = rdbench::Until()) {
     for (int i = 0; i < 2; ++i) {
+        Ready(TheSets().hands[i]);
         const auto t0 = std::chrono::steady_clock::now();
         ReadStatement(TheSets().hands[i], sql, error, from, until);
         times[i].push_back(Ms(std::chrono::steady_clock::now() - t0));
