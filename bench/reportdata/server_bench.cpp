@@ -36,6 +36,7 @@
 // load average over the last minute when the case ended.
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <chrono>
@@ -172,6 +173,37 @@ Sets& TheSets() {
         return s;
     }();
     return s;
+}
+
+// This process and the server processes serving the set's connections (the
+// hands' and the report's) held to the one processor this process runs on.
+// The processors of a shared machine do not all run equally fast, and a
+// process keeps to the one it started on: a report and its statement served
+// on two of them were found to differ by up to 1.6 times for a whole
+// run. (The server's helpers for a query planned in parallel are
+// started by its main process and run where it runs.) Once per case: a case
+// may open a connection of its own.
+void HoldTogether() {
+    static int cpu = -1;
+    if (cpu < 0) {
+        cpu = sched_getcpu();
+        if (cpu < 0) return;
+    }
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    std::string refused;
+    if (sched_setaffinity(0, sizeof one, &one) != 0) refused = "this process";
+    PGresult* r = PQexec(TheSets().hands[0].conn,
+                         "SELECT pid FROM pg_stat_activity WHERE datname = current_database() "
+                         "AND backend_type = 'client backend'");
+    for (int i = 0; PQresultStatus(r) == PGRES_TUPLES_OK && i < PQntuples(r); ++i)
+        if (sched_setaffinity(pid_t(std::atoi(PQgetvalue(r, i, 0))), sizeof one, &one) != 0)
+            refused = "the server's process " + std::string(PQgetvalue(r, i, 0));
+    PQclear(r);
+    static bool told = false;
+    if (!refused.empty() && !told) std::fprintf(stderr, "%s could not be held to processor %d\n", refused.c_str(), cpu);
+    told = told || !refused.empty();
 }
 
 // The load average over the last minute when the case ended.
@@ -352,6 +384,7 @@ void Reports(benchmark::State& state, const Case* c) {
     Sets& s = TheSets();
     const std::string sql = rdbench::PgAnchor(c->name, s.hands[0].conn);
     if (std::string e = Disagreement(*c, sql); !e.empty()) return state.SkipWithError(e.c_str());
+    HoldTogether();
     std::vector<double> hands[2], server, file;
     int64_t rows = 0;
     std::string error;
@@ -428,6 +461,7 @@ void Stock(benchmark::State& state, const StockCase* c) {
     const std::string from = c->period ? rdbench::Day(-30) + " 00:00:00" : "",
                       until = c->period ? rdbench::Day(1) + " 00:00:00" : "";
     auto server = Connect(s.serverProps), file = Connect(s.fileProps);
+    HoldTogether();
     std::string error;
     Tally onServer, onFile, stmt;
     try {
