@@ -175,34 +175,45 @@ Sets& TheSets() {
     return s;
 }
 
-// This process and the server processes serving the set's connections (the
-// hands' and the report's) held to the one processor this process runs on.
-// The processors of a shared machine do not all run equally fast, and a
-// process keeps to the one it started on: a report and its statement served
-// on two of them were found to differ by up to 1.6 times for a whole
-// run. (The server's helpers for a query planned in parallel are
-// started by its main process and run where it runs.) Once per case: a case
-// may open a connection of its own.
+// The server processes serving the set's connections (the hands' and the
+// report's) held to one processor, and this process to another (where there
+// is another: the server then works on while this process reads, as it does
+// for a console on another machine). The processors of a shared machine do
+// not all run equally fast, and a process keeps to the one it started on: a
+// report and its statement served on two of them were found to differ by up
+// to 1.6 times for a whole run. (The server's helpers for a query planned in
+// parallel are started by its main process and run where it runs.) Once per
+// case: a case may open a connection of its own.
 void HoldTogether() {
-    static int cpu = -1;
-    if (cpu < 0) {
-        cpu = sched_getcpu();
-        if (cpu < 0) return;
+    static int mine = -1, server = -1;
+    if (mine < 0) {
+        cpu_set_t allowed;
+        if (sched_getaffinity(0, sizeof allowed, &allowed) != 0 || (mine = sched_getcpu()) < 0) return;
+        server = mine;
+        for (int k = 1; k < CPU_SETSIZE; ++k)
+            if (CPU_ISSET((mine + k) % CPU_SETSIZE, &allowed)) {
+                server = (mine + k) % CPU_SETSIZE;
+                break;
+            }
     }
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(cpu, &one);
+    auto only = [](int cpu) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        return one;
+    };
+    const cpu_set_t self = only(mine), served = only(server);
     std::string refused;
-    if (sched_setaffinity(0, sizeof one, &one) != 0) refused = "this process";
+    if (sched_setaffinity(0, sizeof self, &self) != 0) refused = "this process";
     PGresult* r = PQexec(TheSets().hands[0].conn,
                          "SELECT pid FROM pg_stat_activity WHERE datname = current_database() "
                          "AND backend_type = 'client backend'");
     for (int i = 0; PQresultStatus(r) == PGRES_TUPLES_OK && i < PQntuples(r); ++i)
-        if (sched_setaffinity(pid_t(std::atoi(PQgetvalue(r, i, 0))), sizeof one, &one) != 0)
+        if (sched_setaffinity(pid_t(std::atoi(PQgetvalue(r, i, 0))), sizeof served, &served) != 0)
             refused = "the server's process " + std::string(PQgetvalue(r, i, 0));
     PQclear(r);
     static bool told = false;
-    if (!refused.empty() && !told) std::fprintf(stderr, "%s could not be held to processor %d\n", refused.c_str(), cpu);
+    if (!refused.empty() && !told) std::fprintf(stderr, "%s could not be held to its processor\n", refused.c_str());
     told = told || !refused.empty();
 }
 
