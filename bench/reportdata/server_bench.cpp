@@ -8,7 +8,9 @@
 // and as the program's link sets them for a query planned in parallel, the
 // faster of the two compared;
 // beside them the same report on a file account set made for the same day
-// and scale. All are timed in turn in each iteration.
+// and scale. All are timed in turn in each iteration, the server's processes
+// for the report and the statement held to one processor and the benchmark
+// to another (see HoldTogether).
 // Before timing, the report on the server must give the statement's columns,
 // the same number of rows and the same sum of every numeric column, and the
 // same rows and sums as on the file.
