@@ -78,16 +78,17 @@ CreateFn LoadServer(const std::string& library, std::string& why) {
     return fn;
 }
 
-std::string DefaultValue(const std::string& key) {
-    auto v = win::RegQueryValue(win::Hive::ClassesRoot, key, "");
-    return v ? v->ToString() : std::string();
-}
-
 // A key's default value in the registry read r ("" when it has none).
 std::string DefaultIn(const win::RegNode& r, const std::string& key) {
     const win::RegNode* k = r.Find(key);
     const win::RegValue* v = k ? k->Value("") : nullptr;
     return v ? v->ToString() : std::string();
+}
+
+std::string DefaultValue(const std::string& key) {
+    std::string value;
+    win::RegRead(win::Hive::ClassesRoot, [&](const win::RegNode& r) { value = DefaultIn(r, key); });
+    return value;
 }
 
 Ptr<Object> CreateRegistered(std::string_view progid) {
@@ -191,26 +192,25 @@ Ptr<Object> ObjectFactory() {
 
 // ---------------------------------------------------------------- component entry points
 
+namespace {
+std::string WorkOutClassId(const ComponentInfo& info, const ComponentClass& cls) {
+    if (cls.clsid && *cls.clsid) return QUuid(QByteArray(cls.clsid)).toString(QUuid::WithBraces).toUpper().toStdString();
+    // A stable id per ProgID, so a rebuilt library registers under the same id.
+    static const QUuid ns("{6F1D2C3A-5B84-4E0F-9A6B-2D7C1E8F4A90}");
+    const std::string progid = std::string(info.name) + "." + cls.name;
+    return QUuid::createUuidV5(ns, QByteArray::fromStdString(progid)).toString(QUuid::WithBraces).toUpper().toStdString();
+}
+}  // namespace
+
 std::string ComponentClassId(const ComponentInfo& info, const ComponentClass& cls) {
     // Worked out once a class: a library's class table stays where it is
     // while the process runs (libraries are not unloaded).
     static std::mutex mu;
     static std::map<const ComponentClass*, std::string> known;
-    {
-        std::lock_guard<std::mutex> g(mu);
-        if (auto it = known.find(&cls); it != known.end()) return it->second;
-    }
-    std::string id;
-    if (cls.clsid && *cls.clsid) {
-        id = QUuid(QByteArray(cls.clsid)).toString(QUuid::WithBraces).toUpper().toStdString();
-    } else {
-        // A stable id per ProgID, so a rebuilt library registers under the same id.
-        static const QUuid ns("{6F1D2C3A-5B84-4E0F-9A6B-2D7C1E8F4A90}");
-        const std::string progid = std::string(info.name) + "." + cls.name;
-        id = QUuid::createUuidV5(ns, QByteArray::fromStdString(progid)).toString(QUuid::WithBraces).toUpper().toStdString();
-    }
     std::lock_guard<std::mutex> g(mu);
-    return known.emplace(&cls, id).first->second;
+    auto it = known.find(&cls);
+    if (it == known.end()) it = known.emplace(&cls, WorkOutClassId(info, cls)).first;
+    return it->second;
 }
 
 namespace detail {
