@@ -10,7 +10,7 @@
 // beside them the same report on a file account set made for the same day
 // and scale. All are timed in turn in each iteration, the server's processes
 // for the report and the statement held to one processor and the benchmark
-// to another (see HoldTogether).
+// to another (see HoldToProcessors).
 // Before timing, the report on the server must give the statement's columns,
 // the same number of rows and the same sum of every numeric column, and the
 // same rows and sums as on the file.
@@ -186,7 +186,7 @@ Sets& TheSets() {
 // to 1.6 times for a whole run. (The server's helpers for a query planned in
 // parallel are started by its main process and run where it runs.) Once per
 // case: a case may open a connection of its own.
-void HoldTogether() {
+void HoldToProcessors() {
     static int mine = -1, server = -1;
     if (mine < 0) {
         cpu_set_t allowed;
@@ -397,7 +397,7 @@ void Reports(benchmark::State& state, const Case* c) {
     Sets& s = TheSets();
     const std::string sql = rdbench::PgAnchor(c->name, s.hands[0].conn);
     if (std::string e = Disagreement(*c, sql); !e.empty()) return state.SkipWithError(e.c_str());
-    HoldTogether();
+    HoldToProcessors();
     std::vector<double> hands[2], server, file;
     int64_t rows = 0;
     std::string error;
@@ -474,7 +474,7 @@ void Stock(benchmark::State& state, const StockCase* c) {
     const std::string from = c->period ? rdbench::Day(-30) + " 00:00:00" : "",
                       until = c->period ? rdbench::Day(1) + " 00:00:00" : "";
     auto server = Connect(s.serverProps), file = Connect(s.fileProps);
-    HoldTogether();
+    HoldToProcessors();
     std::string error;
     Tally onServer, onFile, stmt;
     try {
