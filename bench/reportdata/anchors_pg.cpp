@@ -484,27 +484,27 @@ std::string SaleBills10302(PGconn*) {
 std::string Receivables10503(PGconn*) {
     return "WITH mv AS MATERIALIZED (SELECT b.FCustID, b.FDate, b.FInterID, bt.FName AS FClassTypeName, b.FBillNo, "
            "(CASE WHEN b.FClassTypeID = 1030003 THEN -1 ELSE 1 END) * COALESCE((SELECT SUM(e.FAmount) FROM t_cc_stockbillentry e "
-           "WHERE e.FInterID = b.FInterID), 0) AS FRec, 0 AS FNet, 0 AS FAd, b.FDeptID, b.FEmpID, COALESCE(b.FNote, '') AS FNote "
+           "WHERE e.FInterID = b.FInterID), 0) AS FRec, 0 AS FNet, 0 AS FAd, b.FDeptID, b.FEmpID, COALESCE(b.FNote, '') AS FNote, 0 AS FSrc "
            "FROM t_cc_stockbill b JOIN t_cc_BillType bt ON bt.FClassTypeID = b.FClassTypeID "
            "WHERE b.FClassTypeID IN (1030002, 1030003) AND b.FCustID > 0 UNION ALL SELECT f.FCustID, f.FDate, f.FInterID, "
            "bt.FName, f.FBillNo, CASE WHEN f.FClassTypeID = 2010005 THEN f.FAmount ELSE 0 END, "
            "CASE WHEN f.FClassTypeID = 2010001 THEN f.FAmount ELSE 0 END, CASE WHEN f.FClassTypeID = 2010004 THEN f.FAmount "
-           "ELSE 0 END, f.FDeptID, f.FEmpID, COALESCE(f.FNote, '') FROM t_cc_fundbill f JOIN t_cc_BillType bt "
+           "ELSE 0 END, f.FDeptID, f.FEmpID, COALESCE(f.FNote, ''), 1 FROM t_cc_fundbill f JOIN t_cc_BillType bt "
            "ON bt.FClassTypeID = f.FClassTypeID WHERE f.FCustID > 0 AND f.FClassTypeID IN (2010001, 2010004, 2010005)) "
            "SELECT r.FDate, r.FCustNumber, r.FCustName, r.FClassTypeName, r.FID, r.FBegAmt, r.FadAmt, r.FRecAmt, "
-           "r.FNetAmt, SUM(r.FChange) OVER (PARTITION BY r.FCustID ORDER BY r.FSort, r.FDate, r.FInterID, r.FID, "
-           "r.FClassTypeName ROWS UNBOUNDED PRECEDING) AS FEndAmt, r.FDeptName, r.FEmpName, r.FNote, r.FSort, r.FInterID "
+           "r.FNetAmt, SUM(r.FChange) OVER (PARTITION BY r.FCustID ORDER BY r.FSort, r.FDate, r.FInterID, r.FSrc "
+           "ROWS UNBOUNDED PRECEDING) AS FEndAmt, r.FDeptName, r.FEmpName, r.FNote, r.FSort, r.FInterID "
            "FROM (SELECT CAST($1 AS timestamp) AS FDate, o.FItemID AS FCustID, o.FNumber AS FCustNumber, o.FName AS FCustName, "
            "'期初余额' AS FClassTypeName, '' AS FID, o.FBegBalance + COALESCE(SUM(CASE WHEN m.FDate < $1 THEN m.FRec - m.FNet "
            "- m.FAd ELSE 0 END), 0) AS FBegAmt, 0 AS FadAmt, 0 AS FRecAmt, 0 AS FNetAmt, o.FBegBalance + "
            "COALESCE(SUM(CASE WHEN m.FDate < $1 THEN m.FRec - m.FNet - m.FAd ELSE 0 END), 0) AS FChange, '' AS FDeptName, "
-           "'' AS FEmpName, '' AS FNote, 0 AS FSort, 0 AS FInterID FROM t_Organization o LEFT JOIN mv m "
+           "'' AS FEmpName, '' AS FNote, 0 AS FSort, 0 AS FInterID, 0 AS FSrc FROM t_Organization o LEFT JOIN mv m "
            "ON m.FCustID = o.FItemID GROUP BY o.FItemID, o.FNumber, o.FName, o.FBegBalance UNION ALL SELECT m.FDate, "
            "o.FItemID, o.FNumber, o.FName, m.FClassTypeName, m.FBillNo, 0, m.FAd, m.FRec, m.FNet, m.FRec - m.FNet - m.FAd, "
-           "COALESCE(dept.FName, ''), COALESCE(emp.FName, ''), m.FNote, 1, m.FInterID FROM mv m JOIN t_Organization o "
+           "COALESCE(dept.FName, ''), COALESCE(emp.FName, ''), m.FNote, 1, m.FInterID, m.FSrc FROM mv m JOIN t_Organization o "
            "ON o.FItemID = m.FCustID LEFT JOIN t_Item emp ON emp.FItemID = m.FEmpID LEFT JOIN t_Item dept "
            "ON dept.FItemID = m.FDeptID WHERE m.FDate >= $1 AND m.FDate < $2) r "
-           "ORDER BY r.FCustNumber, r.FCustID, r.FSort, r.FDate, r.FInterID, r.FID, r.FClassTypeName";
+           "ORDER BY r.FCustNumber, r.FCustID, r.FSort, r.FDate, r.FInterID, r.FSrc";
 }
 
 std::string ReceivableBalance10504(PGconn*) {
@@ -576,25 +576,25 @@ std::string PurchaseBills10212(PGconn*) {
 std::string Payables10501(PGconn*) {
     return "WITH m AS MATERIALIZED (SELECT b.FSupplyID, b.FDate, bt.FName AS FClassTypeName, b.FBillNo, b.FBranchID, "
            "b.FEmpID, b.FNote, CASE WHEN b.FClassTypeID = 1020002 THEN b.FAllAmount ELSE 0 END AS FRec, 0 AS FNet, "
-           "CASE WHEN b.FClassTypeID = 1020003 THEN b.FAllAmount ELSE 0 END AS FOff, 0 AS FDis FROM t_cc_stockbill b "
+           "CASE WHEN b.FClassTypeID = 1020003 THEN b.FAllAmount ELSE 0 END AS FOff, 0 AS FDis, 0 AS FSrc FROM t_cc_stockbill b "
            "JOIN t_cc_BillType bt ON bt.FClassTypeID = b.FClassTypeID WHERE b.FClassTypeID IN (1020002, 1020003) "
            "AND b.FSupplyID > 0 UNION ALL SELECT f.FSupplyID, f.FDate, bt.FName, f.FBillNo, f.FBranchID, "
            "COALESCE(fe.FEmpID, 0), f.FNote, 0, CASE WHEN f.FClassTypeID = 2010002 THEN f.FAmount ELSE 0 END, "
            "CASE WHEN f.FClassTypeID = 2010003 THEN f.FAmount ELSE 0 END, COALESCE((SELECT SUM(pc.FDisAmt) FROM t_cc_paycheck pc "
-           "WHERE pc.FFundInterID = f.FInterID), 0) FROM t_cc_fundbill f JOIN t_cc_BillType bt "
+           "WHERE pc.FFundInterID = f.FInterID), 0), 1 FROM t_cc_fundbill f JOIN t_cc_BillType bt "
            "ON bt.FClassTypeID = f.FClassTypeID LEFT JOIN t_cc_fundbillemp fe ON fe.FInterID = f.FInterID "
            "WHERE f.FSupplyID > 0 AND f.FClassTypeID IN (2010002, 2010003)), x AS (SELECT s.FItemID AS FSupplyID, CAST($1 AS timestamp) AS FDate, "
            "'期初余额' AS FClassTypeName, '' AS FID, 0 AS FSort, '' AS FBranchName, '' AS FEmpName, '' AS FNote, "
            "s.FBegPayable + COALESCE((SELECT SUM(m.FRec - m.FNet - m.FOff - m.FDis) FROM m WHERE m.FSupplyID = s.FItemID "
-           "AND m.FDate < $1), 0) AS FBegAmt, 0 AS FRecAmt, 0 AS FNetAmt, 0 AS FOffsetAmt, 0 AS FDisAmt FROM t_Supplier s "
+           "AND m.FDate < $1), 0) AS FBegAmt, 0 AS FRecAmt, 0 AS FNetAmt, 0 AS FOffsetAmt, 0 AS FDisAmt, 0 AS FSrc FROM t_Supplier s "
            "UNION ALL SELECT m.FSupplyID, m.FDate, m.FClassTypeName, m.FBillNo, 1, br.FName, emp.FName, m.FNote, 0, m.FRec, "
-           "m.FNet, m.FOff, m.FDis FROM m LEFT JOIN t_Stock br ON br.FItemID = m.FBranchID LEFT JOIN t_Item emp "
+           "m.FNet, m.FOff, m.FDis, m.FSrc FROM m LEFT JOIN t_Stock br ON br.FItemID = m.FBranchID LEFT JOIN t_Item emp "
            "ON emp.FItemID = m.FEmpID WHERE m.FDate >= $1 AND m.FDate < $2) SELECT x.FDate, s.FName AS FSupName, "
            "x.FClassTypeName, x.FID, x.FBegAmt, 0 AS FadAmt, x.FRecAmt, x.FNetAmt, x.FOffsetAmt, x.FDisAmt, "
            "SUM(x.FBegAmt + x.FRecAmt - x.FNetAmt - x.FOffsetAmt - x.FDisAmt) OVER (PARTITION BY x.FSupplyID ORDER BY "
-           "x.FSort, x.FDate, x.FID, x.FClassTypeName ROWS UNBOUNDED PRECEDING) AS FEndAmt, d.FName AS FDeptName, "
+           "x.FSort, x.FDate, x.FID, x.FSrc ROWS UNBOUNDED PRECEDING) AS FEndAmt, d.FName AS FDeptName, "
            "x.FBranchName, x.FEmpName, x.FNote FROM x JOIN t_Supplier s ON s.FItemID = x.FSupplyID LEFT JOIN t_Item d "
-           "ON d.FItemID = s.FDeptID ORDER BY s.FNumber, x.FSupplyID, x.FSort, x.FDate, x.FID, x.FClassTypeName";
+           "ON d.FItemID = s.FDeptID ORDER BY s.FNumber, x.FSupplyID, x.FSort, x.FDate, x.FID, x.FSrc";
 }
 
 std::string PayableBalance10506(PGconn*) {

@@ -95,19 +95,20 @@ void Query10212(Query& q) {
 // What moves a supplier's payable, bill by bill (m): receipts are payable,
 // payments pay (with the discounts written off with them), returns and, with
 // "SupFee", the supplier's expense bills offset it. Branch and salesperson
-// filters apply to the bills.
+// filters apply to the bills. FSrc is the bill's table: 0 a purchase bill, 1
+// a fund bill.
 void Movements(Query& q) {
     q.Sql("m AS (SELECT mm.* FROM ("
           "SELECT b.FSupplyID, b.FDate, bt.FName AS FClassTypeName, b.FBillNo, b.FBranchID, b.FEmpID, b.FNote, "
           "CASE WHEN b.FClassTypeID = 1020002 THEN b.FAllAmount ELSE 0 END AS FRec, 0 AS FNet, "
-          "CASE WHEN b.FClassTypeID = 1020003 THEN b.FAllAmount ELSE 0 END AS FOff, 0 AS FDis "
+          "CASE WHEN b.FClassTypeID = 1020003 THEN b.FAllAmount ELSE 0 END AS FOff, 0 AS FDis, 0 AS FSrc "
           "FROM t_cc_stockbill b JOIN t_cc_BillType bt ON bt.FClassTypeID = b.FClassTypeID "
           "WHERE b.FClassTypeID IN (1020002, 1020003) AND b.FSupplyID > 0 "
           "UNION ALL "
           "SELECT f.FSupplyID, f.FDate, bt.FName, f.FBillNo, f.FBranchID, ISNULL(fe.FEmpID, 0), f.FNote, 0, "
           "CASE WHEN f.FClassTypeID = 2010002 THEN f.FAmount ELSE 0 END, "
           "CASE WHEN f.FClassTypeID = 2010003 THEN f.FAmount ELSE 0 END, "
-          "ISNULL((SELECT SUM(pc.FDisAmt) FROM t_cc_paycheck pc WHERE pc.FFundInterID = f.FInterID), 0) "
+          "ISNULL((SELECT SUM(pc.FDisAmt) FROM t_cc_paycheck pc WHERE pc.FFundInterID = f.FInterID), 0), 1 "
           "FROM t_cc_fundbill f JOIN t_cc_BillType bt ON bt.FClassTypeID = f.FClassTypeID "
           "LEFT JOIN t_cc_fundbillemp fe ON fe.FInterID = f.FInterID WHERE f.FSupplyID > 0 AND f.FClassTypeID IN "
           "(2010002");
@@ -133,13 +134,13 @@ void PayableRows(Query& q) {
     else q.Sql("NULL");
     q.Sql(" AS FDate, '期初余额' AS FClassTypeName, '' AS FID, 0 AS FSort, '' AS FBranchName, '' AS FEmpName, "
              "'' AS FNote, s.FBegPayable + ISNULL(o.FMoved, 0) AS FBegAmt, 0 AS FRecAmt, 0 AS FNetAmt, "
-             "0 AS FOffsetAmt, 0 AS FDisAmt FROM t_Supplier s LEFT JOIN (SELECT m.FSupplyID, "
+             "0 AS FOffsetAmt, 0 AS FDisAmt, 0 AS FSrc FROM t_Supplier s LEFT JOIN (SELECT m.FSupplyID, "
              "SUM(m.FRec - m.FNet - m.FOff - m.FDis) AS FMoved FROM m WHERE ");
     if (!begin.empty()) q.Sql("m.FDate < ").Bind(begin);
     else q.Sql("1 = 0");
     q.Sql(" GROUP BY m.FSupplyID) o ON o.FSupplyID = s.FItemID "
           "UNION ALL SELECT m.FSupplyID, m.FDate, m.FClassTypeName, m.FBillNo, 1, br.FName, emp.FName, m.FNote, "
-          "0, m.FRec, m.FNet, m.FOff, m.FDis FROM m LEFT JOIN t_Stock br ON br.FItemID = m.FBranchID "
+          "0, m.FRec, m.FNet, m.FOff, m.FDis, m.FSrc FROM m LEFT JOIN t_Stock br ON br.FItemID = m.FBranchID "
           "LEFT JOIN t_Item emp ON emp.FItemID = m.FEmpID WHERE 1 = 1");
     q.AndDates("m.FDate", "BDate", "EDate");
     q.Sql(")");
@@ -156,7 +157,9 @@ void Query10501(Query& q) {
     PayableRows(q);
     // A bill's row carries the payable after it: the opening payable and
     // every change up to it, so a supplier's last row is its closing payable.
-    const char* order = "x.FSort, x.FDate, x.FID, x.FClassTypeName";
+    // (Within a day the bills come by number; a purchase bill and a fund
+    // bill of one number, the purchase bill first.)
+    const char* order = "x.FSort, x.FDate, x.FID, x.FSrc";
     if (byLevel)
         q.Sql(" SELECT s.FName AS FSupName, SUM(x.FBegAmt) AS FBegAmt, 0 AS FadAmt, SUM(x.FRecAmt) AS FRecAmt, "
               "SUM(x.FNetAmt) AS FNetAmt, SUM(x.FOffsetAmt) AS FOffsetAmt, SUM(x.FDisAmt) AS FDisAmt, SUM(")

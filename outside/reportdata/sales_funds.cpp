@@ -23,18 +23,19 @@ std::string To(Query& q) {
 // ---------------------------------------------------------------- 10503
 // A customer's movements (mv): receivable (sales less returns, expense bills
 // when asked), received and received in advance; with its department's and
-// salesperson's ids.
+// salesperson's ids, and which table the bill is from (FSrc: 0 a wholesale
+// bill, 1 a fund bill; a bill's FInterID is its own table's).
 void Movements(Query& q) {
     const bool fees = q.Number("CustFee", 1) != 0;
     q.Sql("mv AS (SELECT mv.* FROM (SELECT b.FCustID, b.FDate, b.FInterID, bt.FName AS FClassTypeName, b.FBillNo, "
           "(CASE WHEN b.FClassTypeID = 1030003 THEN -1 ELSE 1 END) * ISNULL((SELECT SUM(e.FAmount) FROM "
           "t_cc_stockbillentry e WHERE e.FInterID = b.FInterID), 0) AS FRec, 0 AS FNet, 0 AS FAd, b.FDeptID, b.FEmpID, "
-          "ISNULL(b.FNote, '') AS FNote FROM t_cc_stockbill b JOIN t_cc_BillType bt ON bt.FClassTypeID = b.FClassTypeID "
+          "ISNULL(b.FNote, '') AS FNote, 0 AS FSrc FROM t_cc_stockbill b JOIN t_cc_BillType bt ON bt.FClassTypeID = b.FClassTypeID "
           "WHERE b.FClassTypeID IN (1030002, 1030003) AND b.FCustID > 0 "
           "UNION ALL SELECT f.FCustID, f.FDate, f.FInterID, bt.FName, f.FBillNo, "
           "CASE WHEN f.FClassTypeID = 2010005 THEN f.FAmount ELSE 0 END, "
           "CASE WHEN f.FClassTypeID = 2010001 THEN f.FAmount ELSE 0 END, "
-          "CASE WHEN f.FClassTypeID = 2010004 THEN f.FAmount ELSE 0 END, f.FDeptID, f.FEmpID, ISNULL(f.FNote, '') "
+          "CASE WHEN f.FClassTypeID = 2010004 THEN f.FAmount ELSE 0 END, f.FDeptID, f.FEmpID, ISNULL(f.FNote, ''), 1 "
           "FROM t_cc_fundbill f JOIN t_cc_BillType bt ON bt.FClassTypeID = f.FClassTypeID WHERE f.FCustID > 0 AND "
           "f.FClassTypeID IN (2010001, 2010004");
     q.Sql(fees ? ", 2010005)" : ")");
@@ -55,6 +56,16 @@ bool HidesCustomers(Query& q) { return q.Number("UnDisZeroAmt") != 0 || q.Number
 // the rows the switches hide left out.
 void CustomerBalances(Query& q) {
     const std::string from = From(q), to = To(q);
+    if (q.Number("ByLevel") == 0 && !HidesCustomers(q)) {
+        // The document rows read only the opening balance.
+        q.Sql("cb AS (SELECT o.FItemID AS FCustID, o.FNumber AS FCustNumber, o.FName AS FCustName, "
+              "o.FBegBalance + ISNULL(g.FBefore, 0) AS FBegAmt FROM t_Organization o LEFT JOIN (SELECT m.FCustID, "
+              "SUM(m.FRec - m.FNet - m.FAd) AS FBefore FROM mv m WHERE m.FDate < ").Bind(from)
+            .Sql(" GROUP BY m.FCustID) g ON g.FCustID = o.FItemID WHERE 1 = 1");
+        q.AndRange("o.FNumber", "BCust", "ECust");
+        q.Sql(")");
+        return;
+    }
     // (The movements are summed by customer id alone; the customer's code,
     // name and opening come from its own row.)
     q.Sql("cb AS (SELECT * FROM (SELECT o.FItemID AS FCustID, o.FNumber AS FCustNumber, o.FName AS FCustName, "
@@ -92,16 +103,18 @@ void Query10503(Query& q) {
     // closing balance is the balance after it: the opening balance and every
     // change up to it, so a customer's last row holds its closing balance.
     const std::string from = From(q), to = To(q);
-    const char* order = "r.FSort, r.FDate, r.FInterID, r.FID, r.FClassTypeName";
+    // (Within a customer and a day its bills come by their internal number;
+    // a wholesale bill and a fund bill of one number, wholesale first.)
+    const char* order = "r.FSort, r.FDate, r.FInterID, r.FSrc";
     q.Sql(" SELECT r.FDate, r.FCustNumber, r.FCustName, r.FClassTypeName, r.FID, r.FBegAmt, r.FadAmt, r.FRecAmt, "
           "r.FNetAmt, SUM(r.FChange) OVER (PARTITION BY r.FCustID ORDER BY ").Sql(order)
         .Sql(" ROWS UNBOUNDED PRECEDING) AS FEndAmt, r.FDeptName, r.FEmpName, r.FNote, r.FSort, r.FInterID FROM (SELECT ")
         .BindDate(from.substr(0, 10))
         .Sql(" AS FDate, s.FCustID, s.FCustNumber, s.FCustName, '期初余额' AS FClassTypeName, '' AS FID, s.FBegAmt, "
              "0 AS FadAmt, 0 AS FRecAmt, 0 AS FNetAmt, s.FBegAmt AS FChange, '' AS FDeptName, '' AS FEmpName, "
-             "'' AS FNote, 0 AS FSort, 0 AS FInterID FROM cb s");
+             "'' AS FNote, 0 AS FSort, 0 AS FInterID, 0 AS FSrc FROM cb s");
     q.Sql(" UNION ALL SELECT m.FDate, m.FCustID, o.FNumber, o.FName, m.FClassTypeName, m.FBillNo, 0, m.FAd, m.FRec, "
-          "m.FNet, m.FRec - m.FNet - m.FAd, ISNULL(dept.FName, ''), ISNULL(emp.FName, ''), m.FNote, 1, m.FInterID "
+          "m.FNet, m.FRec - m.FNet - m.FAd, ISNULL(dept.FName, ''), ISNULL(emp.FName, ''), m.FNote, 1, m.FInterID, m.FSrc "
           "FROM mv m JOIN t_Organization o ON o.FItemID = m.FCustID LEFT JOIN t_Item emp ON emp.FItemID = m.FEmpID "
           "LEFT JOIN t_Item dept ON dept.FItemID = m.FDeptID WHERE m.FDate >= ").Bind(from)
         .Sql(" AND m.FDate <= ").Bind(to);
