@@ -2471,6 +2471,27 @@ std::string PgSession::IdentityColumn(const std::string& table) {
 
 // ---------------------------------------------------------------- expressions
 
+// a / b cut at `scale` places, by one division where both are exact numbers
+// of known digits (else empty). The server's quotient is rounded at its own
+// scale, which here is R places: a at R places divides with at least R. For
+// b = B / 10^sb (|B| < 10^pb) and a with sa places, the quotient times
+// 10^scale is a fraction over a divisor of B times 10^max(0, sa - sb - scale),
+// below 10^D: unless whole, it stands at least 10^-D off every whole number,
+// and rounding at R = scale + D + 1 places moves it by at most half of
+// 10^(scale - R), too little to reach one. So the first `scale` places of the
+// rounded quotient are those of the exact one; a whole one the server gives
+// exactly. (The dividend keeps its value at R places: R > sa.)
+std::string CutQuotient(const std::string& a, const SType& lt, const std::string& b, const SType& rt, int scale) {
+    if (!IsExact(lt) || !IsExact(rt) || lt.inexact || rt.inexact) return {};
+    int pa, sa, pb, sb;
+    DecimalDigits(lt, pa, sa);
+    DecimalDigits(rt, pb, sb);
+    const int places = scale + pb + std::max(0, sa - sb - scale) + 1;
+    const int digits = places + std::max(pa - sa, 1);
+    return "trunc((" + a + ")::numeric(" + std::to_string(digits) + "," + std::to_string(places) + ") / (" + b +
+           ")::numeric, " + std::to_string(scale) + ")";
+}
+
 std::string Writer::Bind(const vb::Variant& v, const SType& t) {
     // A NULL given without a type takes the type of what it meets (a column,
     // the other side of an operator), as a NULL written in the text does.
@@ -2833,8 +2854,10 @@ std::string Writer::Expr_(const Expr& e, SType& t) {
                     if (op == "/") {
                         // A quotient is cut at its scale.
                         const int scale = res.ty == Ty::Money ? 4 : res.scale;
-                        sql = "(div((" + a + ")::numeric * 1e" + std::to_string(scale) + ", (" + b + ")::numeric) * 1e-" +
-                              std::to_string(scale) + ")::" + pg;
+                        const std::string cut = CutQuotient(a, lt, b, rt, scale);
+                        sql = !cut.empty() ? cut + "::" + pg
+                                           : "(div((" + a + ")::numeric * 1e" + std::to_string(scale) + ", (" + b +
+                                                 ")::numeric) * 1e-" + std::to_string(scale) + ")::" + pg;
                     } else if (op == "%") {
                         sql = "mod((" + a + ")::numeric, (" + b + ")::numeric)::" + pg;
                     } else {

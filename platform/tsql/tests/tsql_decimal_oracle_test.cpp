@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "cmake/testenv/pgtest.h"
 #include "platform/tsql/tests/tsql_test_support.h"
+#include "platform/tsql/tsql_server.h"
 
 namespace ado::tsql::testing {
 namespace {
@@ -75,7 +77,7 @@ protected:
     // A query of one decimal column against the oracle: T-SQL's error number
     // ("E8115"), or the column's type ("38,6") and its values, one a row
     // (joined by ';').
-    static void ExpectOutcome(Session& s, const std::string& sql, const std::string& type, const std::string& want,
+    static void ExpectOutcome(Target& s, const std::string& sql, const std::string& type, const std::string& want,
                               const std::string& where) {
         std::vector<Param> none;
         BatchResult r;
@@ -93,6 +95,20 @@ protected:
         for (size_t row = 0; row < values.size(); ++row)
             ExpectValue(r.sets[0].rows.Get(row, 0), values[row], where + " row " + std::to_string(row + 1));
     }
+    // Every "expr" line as a query of its one column; how many.
+    int ExpectExpressions(Target& s) const {
+        int checked = 0;
+        for (size_t i = 1; i < lines.size(); ++i) {
+            if (lines[i].rfind("expr ", 0) != 0) continue;
+            const std::vector<std::string> f = Split(lines[i].substr(5), '\t');
+            EXPECT_EQ(f.size(), 3u) << "line " << i + 1;
+            if (f.size() != 3) continue;
+            ExpectOutcome(s, "select " + f[0] + " as v", f[1], f[2],
+                          "seed " + seed + ", decimal_oracle.txt line " + std::to_string(i + 1) + ": " + f[0]);
+            ++checked;
+        }
+        return checked;
+    }
     std::vector<std::string> lines;
     std::string seed;
 };
@@ -100,16 +116,18 @@ protected:
 TEST_F(DecimalOracleTest, RandomExpressionsHaveTSqlsTypeValueAndError) {
     FixtureDb db;
     Session s(db.get());
-    int checked = 0;
-    for (size_t i = 1; i < lines.size(); ++i) {
-        if (lines[i].rfind("expr ", 0) != 0) continue;
-        const std::vector<std::string> f = Split(lines[i].substr(5), '\t');
-        ASSERT_EQ(f.size(), 3u) << "line " << i + 1;
-        ExpectOutcome(s, "select " + f[0] + " as v", f[1], f[2],
-                      "seed " + seed + ", decimal_oracle.txt line " + std::to_string(i + 1) + ": " + f[0]);
-        ++checked;
-    }
-    EXPECT_GT(checked, 1000);
+    EXPECT_GT(ExpectExpressions(s), 1000);
+}
+
+// The same expressions on an account set on a server (the suite's cluster;
+// skipped, saying why, where none runs).
+TEST_F(DecimalOracleTest, RandomExpressionsHaveTSqlsTypeValueAndErrorOnAServer) {
+    qel::test::PgServer server;
+    std::string why;
+    if (!qel::test::TestPgServer(server, why)) GTEST_SKIP() << why;
+    qel::test::PgDatabase db(server, "qel_t");
+    std::unique_ptr<Target> s = OpenServer(db.Keywords());
+    EXPECT_GT(ExpectExpressions(*s), 1000);
 }
 
 // A value as the adapter gives it against the oracle's text.

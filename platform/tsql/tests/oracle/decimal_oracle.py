@@ -119,6 +119,35 @@ def main():
         else:
             out.append('expr %s\t%d,%d\t%s' % (sql, p, s, literal(v, s)))
 
+    # Quotients next to a place where they are cut: the exact quotient times
+    # 10^scale is a whole number and 1/D, or one less 1/D, for the largest D
+    # the operands allow (the divisor's digits), so that a quotient rounded
+    # a few places past its scale would step over the cut.
+    near = random.Random(seed + 1)
+    for _ in range(count // 10):
+        p2 = near.choice([5, 9, 12, 18, 19, 24, 28, 30, 38])
+        s2 = near.randint(0, min(p2, 12))
+        p1 = near.choice([12, 18, 20, 24, 28, 38])
+        s1 = near.randint(0, min(p1, 12))
+        p, s = result_type('/', p1, s1, p2, s2)
+        B = near.randrange(10 ** (p2 - 1), 10 ** p2)
+        while B % 2 == 0 or B % 5 == 0:
+            B -= 1
+        e = s + s2 - s1
+        m, d = (10 ** e, B) if e >= 0 else (1, B * 10 ** -e)
+        r = pow(m, -1, d)
+        A = (-r) % d if near.random() < 0.7 else r
+        A += d * near.randrange(0, max(1, (10 ** p1 - A) // d))
+        if A >= 10 ** p1:
+            continue
+        with localcontext() as c:
+            c.prec = CTX_PREC
+            a = Decimal(A if near.random() < 0.6 else -A).scaleb(-s1)
+            b = Decimal(B if near.random() < 0.6 else -B).scaleb(-s2)
+        v = value('/', a, b, s)
+        sql = '(CAST(%s AS decimal(%d,%d)) / CAST(%s AS decimal(%d,%d)))' % (literal(a, s1), p1, s1, literal(b, s2), p2, s2)
+        out.append('expr %s\t%d,%d\t%s' % (sql, p, s, literal(v, s) if fits(v, p, s) else 'E8115'))
+
     # Stored columns of every precision and scale, read back and met by
     # each other in arithmetic.
     cols = [(p, s) for p in range(1, 39) for s in range(0, p + 1)]
