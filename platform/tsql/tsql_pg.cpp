@@ -5102,8 +5102,23 @@ PgSession::Flow PgSession::RunStmtOnce(const Stmt& st, const std::string& text, 
                 SelectInto(spec->into.back(), sql, binds, hints, stmtText, out);
                 return Flow::Next;
             }
+            size_t leading = w.leadingKeys;
+            if (leading > 0 && w.clientColumns.empty() && w.clientArgs.empty() &&
+                std::none_of(hints.begin(), hints.end(), [](const ColHint& h) { return h.star; })) {
+                // The rows are sorted with their keys first and come without
+                // them (a column worked out as the rows come reads its own).
+                std::string items, names;
+                for (size_t k = 0; k < leading; ++k) names += (k ? ", tsql_k" : "tsql_k") + std::to_string(k);
+                for (size_t c = 0; c < hints.size(); ++c) {
+                    const std::string column = "tsql_c" + std::to_string(c);
+                    names += ", " + column;
+                    items += (c ? ", s." : "s.") + column + (hints[c].named ? " AS " + PgQuote(hints[c].name) : "");
+                }
+                sql = "SELECT " + items + " FROM (" + sql + ") AS s (" + names + ")";
+                leading = 0;
+            }
             q = std::make_shared<const WrittenQuery>(
-                WrittenQuery{std::move(sql), std::move(binds), std::move(hints), w.leadingKeys});
+                WrittenQuery{std::move(sql), std::move(binds), std::move(hints), leading});
             if (plain && !readSession_ && w.clientColumns.empty()) {
                 constexpr size_t kKept = 64;
                 if (written_.size() >= kKept) written_.clear();
