@@ -29,6 +29,7 @@
 #include <set>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <poll.h>
 #include <sqlite3.h>
 
@@ -1188,7 +1189,12 @@ private:
         std::vector<Bound> binds;
         std::vector<ColHint> hints;
         size_t leading = 0;
+        std::string bare;   // the query around it that gives its rows without its sort keys (or empty)
     };
+    // The sorted queries (by their text's hash) whose last run brought
+    // kManyRows rows or more.
+    static constexpr int64_t kManyRows = 1000;
+    std::unordered_set<size_t> manyRows_;
     // (Held by a run while it runs: a link made again forgets them.)
     std::unordered_map<std::string, std::shared_ptr<const WrittenQuery>> written_;
     std::string WrittenKey(const std::string& statement) const;
@@ -5102,23 +5108,22 @@ PgSession::Flow PgSession::RunStmtOnce(const Stmt& st, const std::string& text, 
                 SelectInto(spec->into.back(), sql, binds, hints, stmtText, out);
                 return Flow::Next;
             }
-            size_t leading = w.leadingKeys;
-            if (leading > 0 && w.clientColumns.empty() && w.clientArgs.empty() &&
+            std::string bare;
+            if (w.leadingKeys > 0 && w.clientColumns.empty() && w.clientArgs.empty() &&
                 std::none_of(hints.begin(), hints.end(), [](const ColHint& h) { return h.star; })) {
-                // The rows are sorted with their keys first and come without
-                // them (a column worked out as the rows come reads its own).
+                // The rows sorted with their keys first, coming without them
+                // (a column worked out as the rows come reads its own).
                 std::string items, names;
-                for (size_t k = 0; k < leading; ++k) names += (k ? ", tsql_k" : "tsql_k") + std::to_string(k);
+                for (size_t k = 0; k < w.leadingKeys; ++k) names += (k ? ", tsql_k" : "tsql_k") + std::to_string(k);
                 for (size_t c = 0; c < hints.size(); ++c) {
                     const std::string column = "tsql_c" + std::to_string(c);
                     names += ", " + column;
                     items += (c ? ", s." : "s.") + column + (hints[c].named ? " AS " + PgQuote(hints[c].name) : "");
                 }
-                sql = "SELECT " + items + " FROM (" + sql + ") AS s (" + names + ")";
-                leading = 0;
+                bare = "SELECT " + items + " FROM (" + sql + ") AS s (" + names + ")";
             }
             q = std::make_shared<const WrittenQuery>(
-                WrittenQuery{std::move(sql), std::move(binds), std::move(hints), leading});
+                WrittenQuery{std::move(sql), std::move(binds), std::move(hints), w.leadingKeys, std::move(bare)});
             if (plain && !readSession_ && w.clientColumns.empty()) {
                 constexpr size_t kKept = 64;
                 if (written_.size() >= kKept) written_.clear();
@@ -5126,8 +5131,22 @@ PgSession::Flow PgSession::RunStmtOnce(const Stmt& st, const std::string& text, 
             }
         }
         ResultSet rs;
-        rowCount = Run(q->sql, q->binds, &rs, &q->hints, stmtText, true, q->leading);
+        // The keys of many rows cost more to send than a query around the
+        // sorted one costs the server to plan: a statement whose last run
+        // brought many comes without them.
+        const size_t hash = std::hash<std::string>{}(q->sql);
+        const auto last = manyRows_.find(hash);
+        const bool bare = !q->bare.empty() && last != manyRows_.end();
+        rowCount = Run(bare ? q->bare : q->sql, q->binds, &rs, &q->hints, stmtText, true, bare ? 0 : q->leading);
         rowCount = int64_t(rs.rows.size());
+        if (!q->bare.empty()) {
+            if (rowCount >= kManyRows) {
+                if (manyRows_.size() >= 4096) manyRows_.clear();
+                manyRows_.insert(hash);
+            } else if (last != manyRows_.end()) {
+                manyRows_.erase(last);
+            }
+        }
         if (!w.clientColumns.empty()) FillClientColumns(rs, w.clientColumns, w.clientArgs.size());
         if (assigns) {
             // SELECT @a = x, @b = y: the last row's values.
