@@ -1192,9 +1192,9 @@ private:
         std::string bare;   // the query around it that gives its rows without its sort keys (or empty)
     };
     // The sorted queries (by their text's hash) whose last run brought
-    // kManyRows rows or more.
+    // kManyRows rows or more; the queries whose last run brought fewer.
     static constexpr int64_t kManyRows = 1000;
-    std::unordered_set<size_t> manyRows_;
+    std::unordered_set<size_t> manyRows_, fewRows_;
     // (Held by a run while it runs: a link made again forgets them.)
     std::unordered_map<std::string, std::shared_ptr<const WrittenQuery>> written_;
     std::string WrittenKey(const std::string& statement) const;
@@ -2125,9 +2125,12 @@ int64_t PgSession::Run(const std::string& sql, const std::vector<Bound>& binds, 
         if (PQstatus(conn_) == CONNECTION_BAD) LinkLost(statement);
         Raise(PQerrorMessage(conn_), statement, 0, "08006");
     }
-    // Rows are read as they come; the time limit counts from the last of
-    // the server's data.
-    PQsetSingleRowMode(conn_);
+    // Rows are read as they come (those of a query whose last run brought
+    // few, all at once: a result of its own for each row costs more than the
+    // rows); the time limit counts from the last of the server's data.
+    const bool few = into && fewRows_.count(hash) > 0;
+    if (!few) PQsetSingleRowMode(conn_);
+    int64_t rowsRead = 0;
     const bool observed = observer_ && *observer_;
     const auto limit = std::chrono::seconds(limit_);
     auto deadline = std::chrono::steady_clock::now() + limit;
@@ -2181,6 +2184,7 @@ int64_t PgSession::Run(const std::string& sql, const std::vector<Bound>& binds, 
                     }
                     into->rows.EndRow();
                 }
+                rowsRead += PQntuples(r);
             }
             if (status == PGRES_SINGLE_TUPLE) {
                 ++rowsTold_;
@@ -2226,6 +2230,13 @@ int64_t PgSession::Run(const std::string& sql, const std::vector<Bound>& binds, 
         PQclear(r);
     }
     if (PQstatus(conn_) == CONNECTION_BAD) LinkLost(statement);
+    if (into && failure.empty()) {
+        if (rowsRead >= kManyRows) fewRows_.erase(hash);
+        else {
+            if (fewRows_.size() >= 4096) fewRows_.clear();
+            fewRows_.insert(hash);
+        }
+    }
     if (failure.empty() && ranBefore && std::chrono::steady_clock::now() - started >= kSlowRun) {
         if (slowRuns_.size() >= 4096) slowRuns_.clear();
         ++slowRuns_[hash];
