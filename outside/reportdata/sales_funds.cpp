@@ -144,7 +144,10 @@ void Query10504(Query& q) {
           "f.FInterID = k.FFundInterID WHERE k.FBillInterID = b.FInterID), '') AS Fcheckbillno, b.FAllAmount AS Fbillamt, "
           "ISNULL(k.FChecked, 0) AS Fbillcheckamt, b.FAllAmount - ISNULL(k.FChecked, 0) AS Fbillyueamt, "
           "k.FLast AS Fcheckdate FROM t_cc_stockbill b JOIN t_Organization o ON o.FItemID = b.FCustID "
-          "JOIN t_cc_BillType bt ON bt.FClassTypeID = b.FClassTypeID LEFT JOIN t_Stock st ON st.FItemID = b.FBranchID");
+          "JOIN t_cc_BillType bt ON bt.FClassTypeID = b.FClassTypeID");
+    // The branch is read only to filter by.
+    const bool branch = q.Has("BBranchNum") || q.Has("EBranchNum");
+    if (branch) q.Sql(" LEFT JOIN t_Stock st ON st.FItemID = b.FBranchID");
     Settled(q, "FBillInterID");
     q.Sql(" ON k.FInterID = b.FInterID WHERE b.FClassTypeID = 1030002");
     q.AndDates("b.FDate", "BDate", "EDate").AndRange("o.FNumber", "BCustNo", "ECustNo");
@@ -154,7 +157,8 @@ void Query10504(Query& q) {
               "t_cc_fundcheck k JOIN t_cc_stockbill b ON b.FInterID = k.FBillInterID WHERE k.FFundInterID = f.FInterID), "
               "''), f.FAmount, ISNULL(k.FChecked, 0), f.FAmount - ISNULL(k.FChecked, 0), k.FLast "
               "FROM t_cc_fundbill f JOIN t_Organization o ON o.FItemID = f.FCustID JOIN t_cc_BillType bt ON "
-              "bt.FClassTypeID = f.FClassTypeID LEFT JOIN t_Stock st ON st.FItemID = f.FBranchID");
+              "bt.FClassTypeID = f.FClassTypeID");
+        if (branch) q.Sql(" LEFT JOIN t_Stock st ON st.FItemID = f.FBranchID");
         Settled(q, "FFundInterID");
         q.Sql(" ON k.FInterID = f.FInterID WHERE f.FClassTypeID = 2010001");
         q.AndDates("f.FDate", "BDate", "EDate").AndRange("o.FNumber", "BCustNo", "ECustNo");
