@@ -8,9 +8,11 @@
 // and as the program's link sets them for a query planned in parallel, the
 // faster of the two compared;
 // beside them the same report on a file account set made for the same day
-// and scale. All are timed in turn in each iteration, the server's processes
-// for the report and the statement held to one processor and the benchmark
-// to another (see HoldToProcessors).
+// and scale. The statement and the report are timed in turn in each
+// iteration; then, in a pass of their own, the report on the server and on
+// the file (see Measure). The server's processes for the report and the
+// statement are held to one processor and the benchmark to another (see
+// HoldToProcessors).
 // Before timing, the report on the server must give the statement's columns,
 // the same number of rows and the same sum of every numeric column, and the
 // same rows and sums as on the file.
@@ -30,12 +32,14 @@
 // QEL_BENCH_SQL=<case> prints that case's statement instead;
 // QEL_BENCH_ITERATIONS=<n> times each case n times (5 unless given);
 // QEL_BENCH_EACH=1 prints each iteration's times (the hand statement at the
-// server's prices and at the link's, the report on the server and on the
-// file) as it ends, to tell a slow run of one side from a slow machine.
+// server's prices and at the link's, the report on the server; after "|" the
+// report on the server and on the file in the second pass) when the case
+// ends, to tell a slow run of one side from a slow machine.
 //
-// Counters: ratio (server over the faster statement, the median of the iterations),
-// file_ratio (server over file), each side's median time, rows, and the
-// load average over the last minute when the case ended.
+// Counters: ratio (server over the faster statement, the median of the
+// iterations), file_ratio (server over file, from the second pass), each
+// side's median time, rows, and the load average over the last minute when
+// the case ended.
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 #include <sched.h>
@@ -46,6 +50,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -158,11 +163,20 @@ Sets& TheSets() {
         s.priceNow = s.hands[0].price;
         PQclear(price);
         // A set in use has been through the server's own vacuum; right after
-        // the bulk load that vacuum would run during the timed cases.
+        // the bulk load that vacuum would run during the timed cases. It runs
+        // on a connection of its own: the server process that ran it keeps
+        // the vacuum's memory, and a statement there then takes no new page
+        // of memory where the same statement in another process (the
+        // report's) takes a thousand on every run (10211), which on a virtual
+        // machine cost as much as the statement's own work.
         const auto v0 = std::chrono::steady_clock::now();
-        PGresult* vacuum = PQexec(s.hands[0].conn, "VACUUM (ANALYZE)");
-        if (PQresultStatus(vacuum) != PGRES_COMMAND_OK) throw std::runtime_error(PQresultErrorMessage(vacuum));
+        PGconn* vacuuming = PQconnectdb(info.c_str());
+        PGresult* vacuum = PQexec(vacuuming, "VACUUM (ANALYZE)");
+        const bool vacuumed = PQresultStatus(vacuum) == PGRES_COMMAND_OK;
+        const std::string why = PQresultErrorMessage(vacuum);
         PQclear(vacuum);
+        PQfinish(vacuuming);
+        if (!vacuumed) throw std::runtime_error(why);
         std::fprintf(stderr, "server set vacuumed in %.1f s\n",
                      std::chrono::duration<double>(std::chrono::steady_clock::now() - v0).count());
         PGresult* r = PQexec(s.hands[0].conn,
@@ -309,7 +323,7 @@ std::string Differ(const Tally& a, const Tally& b, const char* what) {
 
 // The report on the server against the statement and against the file,
 // checked once per case before any is timed.
-std::string Disagreement(const Case& c, const std::string& sql) {
+std::string Disagreement(const Case& c, const std::string& sql, int64_t& rows) {
     Sets& s = TheSets();
     std::string error;
     Tally server, file;
@@ -323,6 +337,7 @@ std::string Disagreement(const Case& c, const std::string& sql) {
     } catch (const vb::Error& e) {
         return "file: " + e.Description();
     }
+    rows = server.rows;
     error = Differ(server, file, "file");
     if (error.empty() && !sql.empty()) {
         for (Hand& h : s.hands) {
@@ -345,11 +360,15 @@ double Median(std::vector<double> v) {
 }
 
 // An iteration's times, with QEL_BENCH_EACH set: each hand's (0 for a case
-// without a statement), the report's on the server and on the file.
-void TellIteration(const char* name, const std::vector<double> hands[2], double server, double file) {
+// without a statement), the report's on the server beside them, and the
+// report's on the server and on the file in the file's pass.
+void TellIteration(const char* name, const std::vector<double> hands[2], size_t i, double server, double besideFile,
+                   double file) {
     static const bool each = std::getenv("QEL_BENCH_EACH") != nullptr;
-    const auto last = [](const std::vector<double>& v) { return v.empty() ? 0.0 : v.back(); };
-    if (each) std::fprintf(stderr, "  %s %.1f %.1f %.1f %.1f\n", name, last(hands[0]), last(hands[1]), server, file);
+    const auto at = [i](const std::vector<double>& v) { return i < v.size() ? v[i] : 0.0; };
+    if (each)
+        std::fprintf(stderr, "  %s %.2f %.2f %.2f | %.2f %.2f\n", name, at(hands[0]), at(hands[1]), server, besideFile,
+                     file);
 }
 
 // The hand statement on both connections, each one's time added to its own.
@@ -372,14 +391,15 @@ std::vector<double> FasterHand(const std::vector<double> times[2]) {
 }
 
 // The counters of a case from each iteration's times (hand empty: no
-// statement).
+// statement): the ratio of the report's times on the server to the hand's
+// from the first pass, to the file's from the second.
 void Count(benchmark::State& state, const std::vector<double>& hand, const std::vector<double>& server,
-           const std::vector<double>& file, int64_t rows) {
+           const std::vector<double>& besideFile, const std::vector<double>& file, int64_t rows) {
     if (server.empty()) return;
     std::vector<double> ratio, fileRatio;
     for (size_t i = 0; i < server.size(); ++i) {
         if (!hand.empty()) ratio.push_back(server[i] / hand[i]);
-        fileRatio.push_back(server[i] / file[i]);
+        fileRatio.push_back(besideFile[i] / file[i]);
     }
     if (!ratio.empty()) {
         state.counters["ratio"] = Median(ratio);
@@ -393,29 +413,49 @@ void Count(benchmark::State& state, const std::vector<double>& hand, const std::
     CountLoad(state);
 }
 
+// A case's timed runs, in two passes of the case's iterations. In the
+// first, each iteration runs the hand statement on both connections, then
+// the report on the server; in the second, the report on the server, then
+// on the file. The file's run is kept out of the first pass: it reads far
+// more than the server's report or the hand, and what it pushed out of the
+// processor's caches was then read back by whichever of the three came
+// next at their every iteration (measured: the report's own work after it
+// 0.16 to 0.3 ms, 0.065 ms after the hands; the first hand's twice the
+// second's), which on the smallest reports weighed more than the difference
+// being measured.
+void Measure(benchmark::State& state, const char* name, const std::string& sql, const std::string& from,
+             const std::string& until, const std::function<void()>& onServer, const std::function<void()>& onFile,
+             int64_t rows) {
+    std::vector<double> hands[2], server, besideFile, file;
+    std::string error;
+    const auto timed = [](const std::function<void()>& run) {
+        const auto t0 = std::chrono::steady_clock::now();
+        run();
+        return Ms(std::chrono::steady_clock::now() - t0);
+    };
+    for (auto _ : state) {
+        if (!sql.empty()) TimeHands(sql, error, hands, from, until);
+        server.push_back(timed(onServer));
+    }
+    for (size_t i = 0; i < server.size(); ++i) {
+        besideFile.push_back(timed(onServer));
+        file.push_back(timed(onFile));
+        TellIteration(name, hands, i, server[i], besideFile[i], file[i]);
+    }
+    Count(state, FasterHand(hands), server, besideFile, file, rows);
+}
+
 void Reports(benchmark::State& state, const Case* c) {
     Sets& s = TheSets();
     const std::string sql = rdbench::PgAnchor(c->name, s.hands[0].conn);
-    if (std::string e = Disagreement(*c, sql); !e.empty()) return state.SkipWithError(e.c_str());
-    HoldToProcessors();
-    std::vector<double> hands[2], server, file;
     int64_t rows = 0;
-    std::string error;
-    for (auto _ : state) {
-        if (!sql.empty()) TimeHands(sql, error, hands);
-        // (The form holds its filter before it calls, as the hands hold
-        // their values.)
-        const rdbench::Entries filter = c->filter();
-        auto t1 = std::chrono::steady_clock::now();
-        rows = ReadReport(*c, s.serverProps, filter).rows;
-        auto t2 = std::chrono::steady_clock::now();
-        ReadReport(*c, s.fileProps, filter);
-        auto t3 = std::chrono::steady_clock::now();
-        server.push_back(Ms(t2 - t1));
-        file.push_back(Ms(t3 - t2));
-        TellIteration(c->name, hands, server.back(), file.back());
-    }
-    Count(state, FasterHand(hands), server, file, rows);
+    if (std::string e = Disagreement(*c, sql, rows); !e.empty()) return state.SkipWithError(e.c_str());
+    HoldToProcessors();
+    // (The form holds its filter before it calls, as the hands hold their
+    // values.)
+    const rdbench::Entries filter = c->filter();
+    Measure(state, c->name, sql, rdbench::From(), rdbench::Until(),
+            [&] { ReadReport(*c, s.serverProps, filter); }, [&] { ReadReport(*c, s.fileProps, filter); }, rows);
 }
 
 // ---------------------------------------------------------------- stock reports
@@ -498,19 +538,8 @@ void Stock(benchmark::State& state, const StockCase* c) {
     }
     std::fprintf(stderr, "%s: %lld rows%s%s\n", c->name, (long long)onServer.rows, error.empty() ? "" : ": ", error.c_str());
     if (!error.empty()) return state.SkipWithError(error.c_str());
-    std::vector<double> hands[2], onS, onF;
-    for (auto _ : state) {
-        TimeHands(sql, error, hands, from, until);
-        auto t1 = std::chrono::steady_clock::now();
-        ReadProcedure(*server, *c);
-        auto t2 = std::chrono::steady_clock::now();
-        ReadProcedure(*file, *c);
-        auto t3 = std::chrono::steady_clock::now();
-        onS.push_back(Ms(t2 - t1));
-        onF.push_back(Ms(t3 - t2));
-        TellIteration(c->name, hands, onS.back(), onF.back());
-    }
-    Count(state, FasterHand(hands), onS, onF, onServer.rows);
+    Measure(state, c->name, sql, from, until, [&] { ReadProcedure(*server, *c); }, [&] { ReadProcedure(*file, *c); },
+            onServer.rows);
 }
 
 }  // namespace
