@@ -1190,6 +1190,7 @@ private:
         std::vector<ColHint> hints;
         size_t leading = 0;
         std::string bare;   // the query around it that gives its rows without its sort keys (or empty)
+        size_t hash = std::hash<std::string>{}(sql);   // of sql: what its last run brought is kept by it
     };
     // The sorted queries (by their text's hash) whose last run brought
     // kManyRows rows or more; the queries whose last run brought fewer.
@@ -5145,15 +5146,14 @@ PgSession::Flow PgSession::RunStmtOnce(const Stmt& st, const std::string& text, 
         // The keys of many rows cost more to send than a query around the
         // sorted one costs the server to plan: a statement whose last run
         // brought many comes without them.
-        const size_t hash = std::hash<std::string>{}(q->sql);
-        const auto last = manyRows_.find(hash);
+        const auto last = manyRows_.find(q->hash);
         const bool bare = !q->bare.empty() && last != manyRows_.end();
         rowCount = Run(bare ? q->bare : q->sql, q->binds, &rs, &q->hints, stmtText, true, bare ? 0 : q->leading);
         rowCount = int64_t(rs.rows.size());
         if (!q->bare.empty()) {
             if (rowCount >= kManyRows) {
                 if (manyRows_.size() >= 4096) manyRows_.clear();
-                manyRows_.insert(hash);
+                manyRows_.insert(q->hash);
             } else if (last != manyRows_.end()) {
                 manyRows_.erase(last);
             }
