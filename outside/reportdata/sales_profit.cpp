@@ -65,7 +65,8 @@ void SummedLines(Query& q, int32_t include, const LineKeys& k) {
 // wholesale line's branch is a warehouse, a till line's a shop with its
 // warehouse; a till line has no customer), with the form's ranges, as a
 // derived table "x". levelChars: the code characters of the goods' category
-// level named in FLevelName.
+// level named in FLevelName; 0 when the breakdown names no level (FLevelName
+// is then blank, and no line looks its level up).
 void FilteredLines(Query& q, int32_t include, int32_t levelChars, const SalesKeys& r, LineKeys k) {
     k.branch = k.branch || q.Has("BBranchNum") || q.Has("EBranchNum");
     k.cust = k.cust || q.Has(r.bCust) || q.Has(r.eCust) || (r.bCustType && (q.Has(r.bCustType) || q.Has(r.eCustType)));
@@ -73,10 +74,13 @@ void FilteredLines(Query& q, int32_t include, int32_t levelChars, const SalesKey
     q.Sql("(SELECT a.FSource, ISNULL(st.FNumber, '') AS FBranchNum, ISNULL(st.FName, '') AS FStock, "
           "i.FNumber AS FItemNum, i.FName AS FItemName, ISNULL(i.FModel, '') AS FModel, "
           "ISNULL(ax.FName, '') AS FAuxPropName, ISNULL(br.FNumber, '') AS FBrandNum, ISNULL(br.FName, '') AS FBrandName, "
-          "ISNULL(u.FName, '') AS FUnitName, ISNULL(sup.FNumber, '') AS FSupNO, ISNULL(sup.FName, '') AS FSupName, "
-          "ISNULL((SELECT cc.FName FROM t_icItem_cls cc WHERE cc.FNumber = LEFT(c.FNumber, ")
-        .Bind(levelChars)
-        .Sql(")), ISNULL(c.FName, '')) AS FLevelName, ISNULL(o.FNumber, '') AS FCustNum, ISNULL(o.FName, '') AS FCustName, "
+          "ISNULL(u.FName, '') AS FUnitName, ISNULL(sup.FNumber, '') AS FSupNO, ISNULL(sup.FName, '') AS FSupName, ");
+    if (levelChars > 0)
+        q.Sql("ISNULL((SELECT cc.FName FROM t_icItem_cls cc WHERE cc.FNumber = LEFT(c.FNumber, ").Bind(levelChars)
+            .Sql(")), ISNULL(c.FName, ''))");
+    else
+        q.Sql("CAST('' AS varchar(80))");
+    q.Sql(" AS FLevelName, ISNULL(o.FNumber, '') AS FCustNum, ISNULL(o.FName, '') AS FCustName, "
              "ISNULL(ct.FNumber, '') AS FCustTypeNum, ISNULL(CASE WHEN a.FSource = 1 THEN emp.FNumber ELSE sm.FNumber END, '') "
              "AS FEmpNum, ISNULL(CASE WHEN a.FSource = 1 THEN emp.FName ELSE sm.FName END, '') AS FEmpName, "
              "a.FQty, a.FInTaxAmt, a.FTaxAmt, a.FCostAmt FROM (");
@@ -98,9 +102,9 @@ void FilteredLines(Query& q, int32_t include, int32_t levelChars, const SalesKey
     q.Sql(") x");
 }
 
-// The figures of a group: net sales = amount less tax.
-constexpr const char* kProfit = "SUM(x.FInTaxAmt) - SUM(x.FTaxAmt) - SUM(x.FCostAmt)";
-constexpr const char* kNet = "(SUM(x.FInTaxAmt) - SUM(x.FTaxAmt))";
+// The figures of a group from its sums "g": net sales = amount less tax.
+constexpr const char* kProfit = "g.FInTaxAmt - g.FTaxAmt - g.FCostAmt";
+constexpr const char* kNet = "(g.FInTaxAmt - g.FTaxAmt)";
 
 const SalesKeys k10303Keys{"BItem", "EItem", "BSup", "ESup", "BCust", "ECust"};
 const SalesKeys k10304Keys{"BItemNum", "EItemNum", "BSupNum", "ESupNum", "BCustNum", "ECustNum",
@@ -136,30 +140,35 @@ void Query10303(Query& q) {
         case 5: group += ", x.FSupNO, x.FSupName"; break;
         default: break;
     }
-    // A field outside the breakdown is blank.
+    // A field outside the breakdown is blank. A group's sums are worked out
+    // once, in "g", and its figures from them.
     auto field = [&](const char* column, const char* name) {
         const std::string col = std::string("x.") + column;
         const bool grouped = group.find(col + ",") != std::string::npos ||
                              (group.size() >= col.size() && group.compare(group.size() - col.size(), col.size(), col) == 0);
-        return grouped ? col + " AS " + name : std::string("'' AS ") + name;
+        return grouped ? "g." + std::string(column) + " AS " + name : std::string("'' AS ") + name;
     };
-    q.Sql("SELECT x.FStock");
+    q.Sql("SELECT g.FStock");
     for (const char* f : {"FLevelName", "FCustName", "FModel", "FAuxPropName", "FBrandName", "FUnitName", "FBrandNum",
                           "FSupNO", "FSupName"})
         q.Sql(", ").Sql(field(f, f));
     q.Sql(", ").Sql(field("FItemNum", "FNumber")).Sql(", ").Sql(field("FItemName", "FName"));
-    q.Sql(", SUM(x.FQty) AS FQty, CASE WHEN SUM(x.FQty) <> 0 THEN ROUND(SUM(x.FInTaxAmt) / SUM(x.FQty), 4) ELSE 0 END "
-          "AS FPrice, SUM(x.FInTaxAmt) AS FInTaxAmt, CASE WHEN SUM(x.FQty) <> 0 THEN ROUND(SUM(x.FCostAmt) / "
-          "SUM(x.FQty), 4) ELSE 0 END AS FCostPrice, SUM(x.FCostAmt) AS FCostAmt, ")
-        .Sql(kProfit).Sql(" AS FProfitAmt, CASE WHEN ").Sql(kNet).Sql(" <> 0 THEN ROUND((").Sql(kProfit).Sql(") * 100 / ")
-        .Sql(kNet).Sql(", 2) ELSE 0 END AS FProfitRate, CASE WHEN ").Sql(kNet).Sql(" <> 0 THEN ROUND(SUM(x.FTaxAmt) * 100 / ")
-        .Sql(kNet).Sql(", 2) ELSE 0 END AS FSaleTaxRate, SUM(x.FTaxAmt) AS FSaleTaxAmt FROM ");
+    q.Sql(", g.FQty, CASE WHEN g.FQty <> 0 THEN ROUND(g.FInTaxAmt / g.FQty, 4) ELSE 0 END AS FPrice, g.FInTaxAmt, "
+          "CASE WHEN g.FQty <> 0 THEN ROUND(g.FCostAmt / g.FQty, 4) ELSE 0 END AS FCostPrice, g.FCostAmt, ")
+        .Sql(kProfit).Sql(" AS FProfitAmt, CASE WHEN ").Sql(kNet).Sql(" <> 0 THEN ROUND((").Sql(kProfit)
+        .Sql(") * 100 / ").Sql(kNet).Sql(", 2) ELSE 0 END AS FProfitRate, CASE WHEN ").Sql(kNet)
+        .Sql(" <> 0 THEN ROUND(g.FTaxAmt * 100 / ").Sql(kNet)
+        .Sql(", 2) ELSE 0 END AS FSaleTaxRate, g.FTaxAmt AS FSaleTaxAmt FROM (SELECT ").Sql(group)
+        .Sql(", SUM(x.FQty) AS FQty, SUM(x.FInTaxAmt) AS FInTaxAmt, SUM(x.FTaxAmt) AS FTaxAmt, "
+             "SUM(x.FCostAmt) AS FCostAmt FROM ");
     LineKeys keys;
     keys.branch = true;
     keys.aux = base == 0 || base == 1 || base == 4;
     keys.cust = base == 2 || base == 4;
-    FilteredLines(q, q.Number("InCludeData"), 2 * level, k10303Keys, keys);
-    q.Sql(" GROUP BY ").Sql(group).Sql(" ORDER BY ").Sql(group);
+    FilteredLines(q, q.Number("InCludeData"), base == 0 ? 2 * level : 0, k10303Keys, keys);
+    std::string order = group;
+    for (size_t at = 0; (at = order.find("x.", at)) != std::string::npos; at += 2) order[at] = 'g';
+    q.Sql(" GROUP BY ").Sql(group).Sql(") g ORDER BY ").Sql(order);
 }
 
 // ---------------------------------------------------------------- 10304
@@ -203,7 +212,7 @@ void Query10304(Query& q) {
     const std::string lines = "#rd10304";
     q.TempTable(lines, [&](Query& t) {
         t.Sql("SELECT x.* INTO " + lines + " FROM ");
-        FilteredLines(t, include, 2 * level, k10304Keys, keys);
+        FilteredLines(t, include, rank == 1 ? 2 * level : 0, k10304Keys, keys);
     });
     const std::string all = "(SELECT ISNULL(SUM(FQty), 0) AS FAllQty, ISNULL(SUM(FInTaxAmt), 0) AS FAllAmt FROM " +
                             lines + ")";
@@ -219,7 +228,8 @@ void Query10304(Query& q) {
         {"FCustNum", "x.FCustNum"},     {"FCustName", "x.FCustName"},     {"FEmpNum", "x.FEmpNum"},
         {"FEmpName", "x.FEmpName"},     {"FStockNum", "x.FBranchNum"},    {"FStockName", "x.FStock"},
     };
-    // One part of the result: the groups (total false) or the total row.
+    // One part of the result: the groups (total false) or the total row. A
+    // group's sums are worked out once, in "g", and its figures from them.
     auto part = [&](bool total) {
         q.Sql("SELECT ").Sql(total ? "1" : "0").Sql(" AS FTotalRow");
         for (const Out& o : kText) {
@@ -227,7 +237,7 @@ void Query10304(Query& q) {
             const bool lastInGroup = !total && grouped.size() >= std::string(o.expr).size() &&
                                      grouped.compare(grouped.size() - std::string(o.expr).size(),
                                                      std::string(o.expr).size(), o.expr) == 0;
-            if (inGroup || lastInGroup) q.Sql(", ").Sql(o.expr).Sql(" AS ").Sql(o.name);
+            if (inGroup || lastInGroup) q.Sql(", g.").Sql(o.expr + 2).Sql(" AS ").Sql(o.name);
             else if (total && subject && std::string(subject->total) == o.name) q.Sql(", '合计' AS ").Sql(o.name);
             else q.Sql(", '' AS ").Sql(o.name);
         }
@@ -235,16 +245,18 @@ void Query10304(Query& q) {
         // shows their columns as percentages. They are floating-point ratios
         // of the exact sums, not cut to a decimal's places, so the groups'
         // shares add up to the whole.
-        q.Sql(", SUM(x.FQty) AS FQty, CASE WHEN MAX(t.FAllQty) <> 0 THEN CAST(SUM(x.FQty) AS float) / MAX(t.FAllQty) "
-              "ELSE 0 END AS FQtyRate, CASE WHEN SUM(x.FQty) <> 0 THEN ROUND(SUM(x.FInTaxAmt) / SUM(x.FQty), 4) "
-              "ELSE 0 END AS FAvgPrice, SUM(x.FInTaxAmt) AS FAmount, CASE WHEN MAX(t.FAllAmt) <> 0 THEN "
-              "CAST(SUM(x.FInTaxAmt) AS float) / MAX(t.FAllAmt) ELSE 0 END AS FAmountRate, ").Sql(kProfit)
-            .Sql(" AS FGrossProfit, CASE WHEN ").Sql(kNet).Sql(" <> 0 THEN CAST(").Sql(kProfit).Sql(" AS float) / ").Sql(kNet)
-            .Sql(" ELSE 0 END AS FProfitRate, ")
-            .Sql(dayCount).Sql(" AS FDayCount, ROUND(SUM(x.FQty) / ").Sql(dayCount)
-            .Sql(", 4) AS FAvgVolume, ROUND(SUM(x.FInTaxAmt) / ").Sql(dayCount).Sql(", 2) AS FAvgAmount FROM ");
-        q.Sql(lines).Sql(" x CROSS JOIN ").Sql(all).Sql(" t");
+        q.Sql(", g.FQty, CASE WHEN t.FAllQty <> 0 THEN CAST(g.FQty AS float) / t.FAllQty ELSE 0 END AS FQtyRate, "
+              "CASE WHEN g.FQty <> 0 THEN ROUND(g.FInTaxAmt / g.FQty, 4) ELSE 0 END AS FAvgPrice, g.FInTaxAmt AS FAmount, "
+              "CASE WHEN t.FAllAmt <> 0 THEN CAST(g.FInTaxAmt AS float) / t.FAllAmt ELSE 0 END AS FAmountRate, ")
+            .Sql(kProfit).Sql(" AS FGrossProfit, CASE WHEN ").Sql(kNet).Sql(" <> 0 THEN CAST(").Sql(kProfit)
+            .Sql(" AS float) / ").Sql(kNet).Sql(" ELSE 0 END AS FProfitRate, ")
+            .Sql(dayCount).Sql(" AS FDayCount, ROUND(g.FQty / ").Sql(dayCount)
+            .Sql(", 4) AS FAvgVolume, ROUND(g.FInTaxAmt / ").Sql(dayCount).Sql(", 2) AS FAvgAmount FROM (SELECT ");
+        if (!total && !grouped.empty()) q.Sql(grouped).Sql(", ");
+        q.Sql("SUM(x.FQty) AS FQty, SUM(x.FInTaxAmt) AS FInTaxAmt, SUM(x.FTaxAmt) AS FTaxAmt, SUM(x.FCostAmt) AS FCostAmt "
+              "FROM ").Sql(lines).Sql(" x");
         if (!total && !grouped.empty()) q.Sql(" GROUP BY ").Sql(grouped);
+        q.Sql(") g CROSS JOIN ").Sql(all).Sql(" t");
     };
     q.Sql("SELECT * FROM (");
     part(false);

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <functional>
+#include <set>
 
 #include "platform/ado/sqlsafe.h"
 #include "platform/ui/comctl.h"
@@ -216,6 +217,33 @@ TEST_F(SalesProfit, RankingSharesAndTotalRowAddUp) {
 }
 
 // ---------------------------------------------------------------- forms
+
+// By goods group, both reports name each row's group at the level asked
+// for: the group whose number is the first two characters a level of the
+// goods' own group number.
+TEST_F(SalesProfit, GroupLevelNamesTheGoodsGroupAtThatLevel) {
+    for (int level : {1, 2}) {
+        std::set<std::string> expected;
+        auto groups = ado::Query(*session.Db(),
+                                 "SELECT DISTINCT cc.FName FROM t_ICItem i JOIN t_icItem_cls c ON c.FItemID = i.FParentID "
+                                 "JOIN t_icItem_cls cc ON cc.FNumber = LEFT(c.FNumber, ?) WHERE i.FItemID IN "
+                                 "(SELECT FItemID FROM t_POS_Salelist WHERE FOperDate >= '" + stocktest::Day(-60) +
+                                     "' UNION SELECT e.FItemID FROM t_cc_stockbill b JOIN t_cc_stockbillentry e "
+                                     "ON e.FInterID = b.FInterID WHERE b.FClassTypeID IN (1030002, 1030003) AND b.FDate >= '" +
+                                     stocktest::Day(-60) + "')",
+                                 {Variant::Long(2 * level)});
+        for (; !groups->Eof(); groups->MoveNext()) expected.insert(groups->Value(0).Str());
+        ASSERT_GT(expected.size(), 1u) << level;
+        Variant ranked = com::Get(RunSales(10304, {{"BDate", Day(-60)}, {"EDate", Day()}, {"Rank", 1},
+                                                   {"Level", std::to_string(level)}, {"Source", 0}}), "rs");
+        std::set<std::string> named = retailtest::Values(ranked, "FItemTypeName");
+        named.erase("");   // the total row's
+        EXPECT_EQ(named, expected) << "10304 level " << level;
+        Variant profit = com::Get(RunSales(10303, {{"BDate", Day(-60)}, {"EDate", Day()}, {"LevelBase", 0},
+                                                   {"DisLevel", std::to_string(level)}, {"InCludeData", 0}}), "rs");
+        EXPECT_EQ(retailtest::Values(profit, "FLevelName"), expected) << "10303 level " << level;
+    }
+}
 
 TEST_F(SalesProfit, GrossProfitFormLevelRuleAndKeys) {
     const int groups = int(Scalar(session, "SELECT MAX(FLevel) FROM t_Item WHERE FDetail = 0 AND FItemClassID = 4"));
