@@ -94,7 +94,7 @@ std::string Props(const std::string& connection) {
 struct Hand {
     PGconn* conn = nullptr;   // both hands' one connection
     std::string name;         // its prepared statements' names begin so
-    std::string price;        // the planner's price of an operator it runs with
+    std::string price;        // sets the planner's prices it runs with (an operator's, starting workers)
     std::set<std::string> seen;   // the statements run before
     std::map<std::string, std::string> prepared;   // each statement prepared on its second run, by its text
     std::map<std::string, int> slowRuns;   // by its text: its runs after the first that took kSlowRun or more
@@ -149,16 +149,20 @@ Sets& TheSets() {
                               "', false) FROM pg_settings WHERE name = 'work_mem' AND source = 'default'")
                                  .c_str()));
         // (The link's price only where the server's is its built-in one.)
-        PGresult* price = PQexec(conn, (std::string("SELECT setting, CASE WHEN source = 'default' THEN '") +
-                                        ado::tsql::kLinkOperatorCost +
-                                        "' ELSE setting END FROM pg_settings WHERE name = 'cpu_operator_cost'")
+        PGresult* price = PQexec(conn, (std::string("SELECT o.setting, CASE WHEN o.source = 'default' THEN '") +
+                                        ado::tsql::kLinkOperatorCost + "' ELSE o.setting END, w.setting, "
+                                        "CASE WHEN o.source = 'default' AND w.source = 'default' THEN '" +
+                                        ado::tsql::kLinkParallelSetupCost + "' ELSE w.setting END "
+                                        "FROM pg_settings o, pg_settings w WHERE o.name = 'cpu_operator_cost' "
+                                        "AND w.name = 'parallel_setup_cost'")
                                            .c_str());
         if (PQresultStatus(price) != PGRES_TUPLES_OK || PQntuples(price) != 1)
             throw std::runtime_error(PQresultErrorMessage(price));
         for (int i = 0; i < 2; ++i) {
             s.hands[i].conn = conn;
             s.hands[i].name = "hand" + std::to_string(i) + "_";
-            s.hands[i].price = PQgetvalue(price, 0, i);
+            s.hands[i].price = std::string("SET cpu_operator_cost = ") + PQgetvalue(price, 0, i) +
+                               "; SET parallel_setup_cost = " + PQgetvalue(price, 0, 2 + i);
         }
         s.priceNow = s.hands[0].price;
         PQclear(price);
@@ -243,7 +247,7 @@ void CountLoad(benchmark::State& state) {
 void Ready(const Hand& h) {
     std::string& now = TheSets().priceNow;
     if (now == h.price) return;
-    PQclear(PQexec(h.conn, ("SET cpu_operator_cost = " + h.price).c_str()));
+    PQclear(PQexec(h.conn, h.price.c_str()));
     now = h.price;
 }
 

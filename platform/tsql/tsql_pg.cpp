@@ -878,7 +878,7 @@ constexpr const char* kTransactionLost =
 // The planner's settings a link may set for a query of its own (see
 // PgSession::Plan): those the server runs with as built in.
 struct PlannerOwned {
-    bool price = false, hashing = false;
+    bool price = false, hashing = false, setup = false;
 };
 
 // Dates and numbers as the adapter reads them, whatever the server's
@@ -896,12 +896,14 @@ PlannerOwned SetSessionDefaults(PGconn* c) {
                             kLinkWorkMem +
                             "', false) FROM pg_settings WHERE name = 'work_mem' AND source = 'default'), "
                             "(SELECT source = 'default' FROM pg_settings WHERE name = 'cpu_operator_cost'), "
-                            "(SELECT source = 'default' FROM pg_settings WHERE name = 'enable_hashagg')";
+                            "(SELECT source = 'default' FROM pg_settings WHERE name = 'enable_hashagg'), "
+                            "(SELECT source = 'default' FROM pg_settings WHERE name = 'parallel_setup_cost')";
     PGresult* r = PQexec(c, sql.c_str());
     PlannerOwned owned;
     if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1) {
         owned.price = std::strcmp(PQgetvalue(r, 0, 1), "t") == 0;
         owned.hashing = std::strcmp(PQgetvalue(r, 0, 2), "t") == 0;
+        owned.setup = std::strcmp(PQgetvalue(r, 0, 3), "t") == 0;
     }
     PQclear(r);
     return owned;
@@ -2037,7 +2039,11 @@ std::string PgSession::Prepared(const std::string& sql, size_t hash, int params,
 // built-in 0.0025. Priced at kLinkOperatorCost, a query over many rows is
 // planned in parallel, its workers sorting, and the plan works out the
 // sort's keys once, where the workers sort, rather than once more for every
-// row after them. A query that is not planned in parallel at that price
+// row after them. Its workers are priced alike (kLinkParallelSetupCost):
+// at the server's price for starting them, a query of a quarter of the work
+// the server asks before it starts them went parallel, and its workers'
+// start (20 to 30 ms each, measured on a virtual machine) then cost more
+// than they saved. A query that is not planned in parallel at that price
 // keeps the server's, at which a report over a few bills finds them by their
 // keys. And the server hashes a text under the rule by the whole of its
 // collation key, several times the cost of comparing two: a query whose plan
@@ -2055,9 +2061,13 @@ void PgSession::Plan(const std::string& sql, size_t hash, const std::vector<cons
     if (!read) return;
     const auto apply = [&](const Planning& want) {
         std::string sets;
-        if (want.priceUp != planning_.priceUp)
+        if (want.priceUp != planning_.priceUp) {
             sets += want.priceUp ? std::string("SET cpu_operator_cost = ") + kLinkOperatorCost + "; "
                                  : "RESET cpu_operator_cost; ";
+            if (owned_.setup)
+                sets += want.priceUp ? std::string("SET parallel_setup_cost = ") + kLinkParallelSetupCost + "; "
+                                     : "RESET parallel_setup_cost; ";
+        }
         if (want.sortGroups != planning_.sortGroups)
             sets += want.sortGroups ? "SET enable_hashagg = off; " : "RESET enable_hashagg; ";
         if (!sets.empty()) PQclear(PQexec(conn_, sets.c_str()));
@@ -2070,6 +2080,7 @@ void PgSession::Plan(const std::string& sql, size_t hash, const std::vector<cons
         // query waits, as any does, when it runs).
         std::string begin = "BEGIN; SET LOCAL lock_timeout = 100; ";
         if (owned_.price) begin += std::string("SET LOCAL cpu_operator_cost = ") + kLinkOperatorCost + "; ";
+        if (owned_.price && owned_.setup) begin += std::string("SET LOCAL parallel_setup_cost = ") + kLinkParallelSetupCost + "; ";
         if (owned_.hashing) begin += "SET LOCAL enable_hashagg = on; ";
         PQclear(PQexec(conn_, begin.c_str()));
         PGresult* plan = PQexecParams(conn_, ("EXPLAIN " + sql).c_str(), int(values.size()), nullptr, values.data(),

@@ -45,5 +45,9 @@ inline constexpr int kSlowRunsToPlanEachTime = 2;
 // price for a query the server plans in parallel (see PgSession::Plan).
 inline constexpr const char* kLinkWorkMem = "16MB";
 inline constexpr const char* kLinkOperatorCost = "0.01";
+// With its operators at four times the built-in price, a query's parallel
+// workers are started at four times theirs too (built in: 1000): starting
+// them weighs against the work as it does at the server's own prices.
+inline constexpr const char* kLinkParallelSetupCost = "4000";
 
 }  // namespace ado::tsql

@@ -587,8 +587,8 @@ TEST_F(ServerOnly, AWriterMeetingAnothersLockWaitsAsTheOpenWaitsThenSaysSo) {
 // A query the server plans in parallel runs with the planner's operators at
 // the link's price, any other at the server's own, each again when run
 // again after the other; one whose groups the server would find by hashing
-// two texts under the rule finds them by sorting. Settings the
-// administrator made are kept.
+// two texts under the rule finds them by sorting; its workers' start is
+// priced as its operators are. Settings the administrator made are kept.
 TEST_F(ServerOnly, TheLinkSetsThePlannerForEachQueryAsItNeeds) {
     // Every scan may go parallel, however small its table.
     for (const char* setting : {"parallel_setup_cost = 0", "parallel_tuple_cost = 0", "min_parallel_table_scan_size = 0"})
@@ -623,6 +623,14 @@ TEST_F(ServerOnly, TheLinkSetsThePlannerForEachQueryAsItNeeds) {
     ASSERT_EQ(db->Exec("ALTER DATABASE " + db->Name() + " SET cpu_operator_cost = 0.004"), "");
     ASSERT_EQ(db->Exec("ALTER DATABASE " + db->Name() + " SET enable_hashagg = on"), "");
     settings({{scanned, "0.004", "on"}, {alone, "0.004", "on"}, {grouped, "0.004", "on"}});
+    // At the server's own price for starting workers the link starts them at
+    // its own, four times as dear as its operators are: the scan, parallel
+    // at the link's operator price and the server's start (2313 against
+    // 2771), now saves less than its workers' start and runs alone, at the
+    // server's price.
+    for (const char* setting : {"parallel_setup_cost", "cpu_operator_cost", "enable_hashagg"})
+        ASSERT_EQ(db->Exec("ALTER DATABASE " + db->Name() + " RESET " + setting), "");
+    settings({{scanned, "0.0025", "on"}, {alone, "0.0025", "on"}});
 }
 
 TEST_F(ServerOnly, WhatTheServerTargetLacksIsRefusedInWords) {
