@@ -110,6 +110,12 @@ const SalesKeys k10303Keys{"BItem", "EItem", "BSup", "ESup", "BCust", "ECust"};
 const SalesKeys k10304Keys{"BItemNum", "EItemNum", "BSupNum", "ESupNum", "BCustNum", "ECustNum",
                            "BCustTypeNum", "ECustTypeNum", "BEmpNum", "EEmpNum"};
 
+// Whether column ("x.FName") is one of the grouped fields ("x.FA, x.FB").
+bool Grouped(const std::string& group, const std::string& column) {
+    return group.find(column + ",") != std::string::npos ||
+           (group.size() >= column.size() && group.compare(group.size() - column.size(), column.size(), column) == 0);
+}
+
 // The number of days of the range (1 when a date is missing).
 int32_t DayCount(Query& q) {
     const std::string b = q.Date("BDate", false), e = q.Date("EDate", false);
@@ -143,10 +149,8 @@ void Query10303(Query& q) {
     // A field outside the breakdown is blank. A group's sums are worked out
     // once, in "g", and its figures from them.
     auto field = [&](const char* column, const char* name) {
-        const std::string col = std::string("x.") + column;
-        const bool grouped = group.find(col + ",") != std::string::npos ||
-                             (group.size() >= col.size() && group.compare(group.size() - col.size(), col.size(), col) == 0);
-        return grouped ? "g." + std::string(column) + " AS " + name : std::string("'' AS ") + name;
+        return Grouped(group, std::string("x.") + column) ? "g." + std::string(column) + " AS " + name
+                                                          : std::string("'' AS ") + name;
     };
     q.Sql("SELECT g.FStock");
     for (const char* f : {"FLevelName", "FCustName", "FModel", "FAuxPropName", "FBrandName", "FUnitName", "FBrandNum",
@@ -233,11 +237,8 @@ void Query10304(Query& q) {
     auto part = [&](bool total) {
         q.Sql("SELECT ").Sql(total ? "1" : "0").Sql(" AS FTotalRow");
         for (const Out& o : kText) {
-            const bool inGroup = !total && grouped.find(std::string(o.expr) + ",") != std::string::npos;
-            const bool lastInGroup = !total && grouped.size() >= std::string(o.expr).size() &&
-                                     grouped.compare(grouped.size() - std::string(o.expr).size(),
-                                                     std::string(o.expr).size(), o.expr) == 0;
-            if (inGroup || lastInGroup) q.Sql(", g.").Sql(o.expr + 2).Sql(" AS ").Sql(o.name);
+            // (A grouped field is read from g: its name past "x.".)
+            if (!total && Grouped(grouped, o.expr)) q.Sql(", g.").Sql(o.expr + 2).Sql(" AS ").Sql(o.name);
             else if (total && subject && std::string(subject->total) == o.name) q.Sql(", '合计' AS ").Sql(o.name);
             else q.Sql(", '' AS ").Sql(o.name);
         }
