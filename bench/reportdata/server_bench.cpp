@@ -4,9 +4,9 @@
 // statement written by hand for the server that gives the same rows, run on
 // the same server through raw libpq (kept prepared and planned as the
 // program's link keeps and plans its own, its rows kept in libpq's result,
-// each value read), twice: with the planner's prices as the server has them
-// and as the program's link sets them for a query planned in parallel, the
-// faster of the two compared;
+// each value read), three times: with the planner's prices as the server
+// has them, and as the program's link sets them for a query planned in
+// parallel and for any other, the fastest of the three compared;
 // beside them the same report on a file account set made for the same day
 // and scale. The statement and the report are timed in turn in each
 // iteration; then, in a pass of their own, the report on the server and on
@@ -32,7 +32,7 @@
 // QEL_BENCH_SQL=<case> prints that case's statement instead;
 // QEL_BENCH_ITERATIONS=<n> times each case n times (5 unless given);
 // QEL_BENCH_EACH=1 prints each iteration's times (the hand statement at the
-// server's prices and at the link's, the report on the server; after "|" the
+// server's prices and at the link's two, the report on the server; after "|" the
 // report on the server and on the file in the second pass) when the case
 // ends, to tell a slow run of one side from a slow machine.
 //
@@ -90,9 +90,12 @@ std::string Props(const std::string& connection) {
     return outside::BuildPropsString(p);
 }
 
+// The prices the hand statement runs at (see Sets::hands).
+constexpr int kHands = 3;
+
 // A connection the hand statements run on, and what it keeps of them.
 struct Hand {
-    PGconn* conn = nullptr;   // both hands' one connection
+    PGconn* conn = nullptr;   // the hands' one connection
     std::string name;         // its prepared statements' names begin so
     std::string price;        // sets the planner's prices it runs with (an operator's, starting workers)
     std::set<std::string> seen;   // the statements run before
@@ -103,14 +106,15 @@ struct Hand {
 struct Sets {
     std::string fileProps, serverProps;
     std::unique_ptr<qel::test::PgDatabase> db;
-    // The hand statement runs twice an iteration: with the planner's prices
-    // as the server has them, and as the program's link sets them for a
-    // query planned in parallel (see PgSession::Plan); the faster of the
-    // two is the one compared. Both run on one connection, so on one server
+    // The hand statement runs three times an iteration: with the planner's
+    // prices as the server has them, and as the program's link sets them
+    // for a query planned in parallel and for any other (see
+    // SetSessionDefaults and PgSession::Plan); the fastest of the three is
+    // the one compared. All run on one connection, so on one server
     // process: the server's processes do not all run equally fast on a
-    // shared machine, and the faster of two would otherwise be chosen for
-    // its process as much as for its price.
-    Hand hands[2];
+    // shared machine, and the fastest would otherwise be chosen for its
+    // process as much as for its price.
+    Hand hands[kHands];
     std::string priceNow;   // the price the hands' connection runs with
     std::set<Oid> numericTypes;   // the result types whose values are numbers (domains too)
 };
@@ -148,21 +152,25 @@ Sets& TheSets() {
         PQclear(PQexec(conn, (std::string("SELECT set_config('work_mem', '") + ado::tsql::kLinkWorkMem +
                               "', false) FROM pg_settings WHERE name = 'work_mem' AND source = 'default'")
                                  .c_str()));
-        // (The link's price only where the server's is its built-in one.)
-        PGresult* price = PQexec(conn, (std::string("SELECT o.setting, CASE WHEN o.source = 'default' THEN '") +
-                                        ado::tsql::kLinkOperatorCost + "' ELSE o.setting END, w.setting, "
-                                        "CASE WHEN o.source = 'default' AND w.source = 'default' THEN '" +
-                                        ado::tsql::kLinkParallelSetupCost + "' ELSE w.setting END "
-                                        "FROM pg_settings o, pg_settings w WHERE o.name = 'cpu_operator_cost' "
+        // (The link's prices only where the server's are its built-in ones:
+        // the operator's and the workers' start, then the workers' start
+        // alone.)
+        const std::string link = std::string("CASE WHEN w.source = 'default' THEN '") +
+                                 ado::tsql::kLinkParallelSetupCost + "' ELSE w.setting END";
+        PGresult* price = PQexec(conn, (std::string("SELECT o.setting, w.setting, CASE WHEN o.source = 'default' "
+                                                    "THEN '") +
+                                        ado::tsql::kLinkOperatorCost + "' ELSE o.setting END, " + link +
+                                        ", o.setting, " + link +
+                                        " FROM pg_settings o, pg_settings w WHERE o.name = 'cpu_operator_cost' "
                                         "AND w.name = 'parallel_setup_cost'")
                                            .c_str());
         if (PQresultStatus(price) != PGRES_TUPLES_OK || PQntuples(price) != 1)
             throw std::runtime_error(PQresultErrorMessage(price));
-        for (int i = 0; i < 2; ++i) {
+        for (int i = 0; i < kHands; ++i) {
             s.hands[i].conn = conn;
             s.hands[i].name = "hand" + std::to_string(i) + "_";
-            s.hands[i].price = std::string("SET cpu_operator_cost = ") + PQgetvalue(price, 0, i) +
-                               "; SET parallel_setup_cost = " + PQgetvalue(price, 0, 2 + i);
+            s.hands[i].price = std::string("SET cpu_operator_cost = ") + PQgetvalue(price, 0, 2 * i) +
+                               "; SET parallel_setup_cost = " + PQgetvalue(price, 0, 2 * i + 1);
         }
         s.priceNow = s.hands[0].price;
         PQclear(price);
@@ -366,19 +374,19 @@ double Median(std::vector<double> v) {
 // An iteration's times, with QEL_BENCH_EACH set: each hand's (0 for a case
 // without a statement), the report's on the server beside them, and the
 // report's on the server and on the file in the file's pass.
-void TellIteration(const char* name, const std::vector<double> hands[2], size_t i, double server, double besideFile,
-                   double file) {
+void TellIteration(const char* name, const std::vector<double> hands[kHands], size_t i, double server,
+                   double besideFile, double file) {
     static const bool each = std::getenv("QEL_BENCH_EACH") != nullptr;
     const auto at = [i](const std::vector<double>& v) { return i < v.size() ? v[i] : 0.0; };
     if (each)
-        std::fprintf(stderr, "  %s %.2f %.2f %.2f | %.2f %.2f\n", name, at(hands[0]), at(hands[1]), server, besideFile,
-                     file);
+        std::fprintf(stderr, "  %s %.2f %.2f %.2f %.2f | %.2f %.2f\n", name, at(hands[0]), at(hands[1]), at(hands[2]),
+                     server, besideFile, file);
 }
 
-// The hand statement on both connections, each one's time added to its own.
-void TimeHands(const std::string& sql, std::string& error, std::vector<double> times[2],
+// The hand statement at each price, each one's time added to its own.
+void TimeHands(const std::string& sql, std::string& error, std::vector<double> times[kHands],
                const std::string& from = rdbench::From(), const std::string& until = rdbench::Until()) {
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < kHands; ++i) {
         Ready(TheSets().hands[i]);
         const auto t0 = std::chrono::steady_clock::now();
         ReadStatement(TheSets().hands[i], sql, error, from, until);
@@ -386,12 +394,15 @@ void TimeHands(const std::string& sql, std::string& error, std::vector<double> t
     }
 }
 
-// The times of the hand whose median is the lower (a faster iteration of
-// the other is not taken: the fastest of two at each iteration would favour
-// the statement by the machine's noise alone).
-std::vector<double> FasterHand(const std::vector<double> times[2]) {
+// The times of the hand whose median is the lowest (a faster iteration of
+// another is not taken: the fastest at each iteration would favour the
+// statement by the machine's noise alone).
+std::vector<double> FasterHand(const std::vector<double> times[kHands]) {
     if (times[0].empty()) return {};
-    return Median(times[1]) < Median(times[0]) ? times[1] : times[0];
+    int faster = 0;
+    for (int i = 1; i < kHands; ++i)
+        if (Median(times[i]) < Median(times[faster])) faster = i;
+    return times[faster];
 }
 
 // The counters of a case from each iteration's times (hand empty: no
@@ -430,7 +441,7 @@ void Count(benchmark::State& state, const std::vector<double>& hand, const std::
 void Measure(benchmark::State& state, const char* name, const std::string& sql, const std::string& from,
              const std::string& until, const std::function<void()>& onServer, const std::function<void()>& onFile,
              int64_t rows) {
-    std::vector<double> hands[2], server, besideFile, file;
+    std::vector<double> hands[kHands], server, besideFile, file;
     std::string error;
     const auto timed = [](const std::function<void()>& run) {
         const auto t0 = std::chrono::steady_clock::now();
@@ -530,8 +541,8 @@ void Stock(benchmark::State& state, const StockCase* c) {
     error = Differ(onServer, onFile, "file");
     if (error.empty()) {
         stmt = ReadStatement(s.hands[0], sql, error, from, until);
-        // (the other hand's first run, unprepared and untimed as the first's)
-        if (error.empty()) ReadStatement(s.hands[1], sql, error, from, until);
+        // (the other hands' first runs, unprepared and untimed as the first's)
+        for (int i = 1; error.empty() && i < kHands; ++i) ReadStatement(s.hands[i], sql, error, from, until);
         const double a = SumOf(onServer, c->sumColumn), b = SumOf(stmt, c->sumColumn);
         if (!error.empty()) error = "statement: " + error;
         else if (onServer.rows != stmt.rows)

@@ -878,7 +878,7 @@ constexpr const char* kTransactionLost =
 // The planner's settings a link may set for a query of its own (see
 // PgSession::Plan): those the server runs with as built in.
 struct PlannerOwned {
-    bool price = false, hashing = false, setup = false;
+    bool price = false, hashing = false;
 };
 
 // Dates and numbers as the adapter reads them, whatever the server's
@@ -888,7 +888,12 @@ PlannerOwned SetSessionDefaults(PGconn* c) {
     // statements of a report gain from it. A report's rows are sorted with
     // the text rule's keys beside them: where the server still runs with its
     // built-in 4 MB for a sort, a link takes 16 MB, so that a month's lines
-    // are sorted in memory. A value the administrator has set (in the
+    // are sorted in memory. Starting a parallel worker is priced at
+    // kLinkParallelSetupCost, four times the built-in price, as the link's
+    // operators are for a query it plans in parallel (see PgSession::Plan):
+    // at the built-in price a query of a few milliseconds went parallel, and
+    // its workers' start (20 to 30 ms each, measured on a virtual machine)
+    // cost more than they saved. A value the administrator has set (in the
     // configuration, for the database or the role) is kept. (One round trip.)
     const std::string sql = std::string("SET DateStyle = 'ISO, YMD'; SET TimeZone = 'UTC'; SET extra_float_digits = 3; "
                                         "SET standard_conforming_strings = on; SET jit = off; "
@@ -897,13 +902,14 @@ PlannerOwned SetSessionDefaults(PGconn* c) {
                             "', false) FROM pg_settings WHERE name = 'work_mem' AND source = 'default'), "
                             "(SELECT source = 'default' FROM pg_settings WHERE name = 'cpu_operator_cost'), "
                             "(SELECT source = 'default' FROM pg_settings WHERE name = 'enable_hashagg'), "
-                            "(SELECT source = 'default' FROM pg_settings WHERE name = 'parallel_setup_cost')";
+                            "(SELECT set_config(name, '" +
+                            kLinkParallelSetupCost +
+                            "', false) FROM pg_settings WHERE name = 'parallel_setup_cost' AND source = 'default')";
     PGresult* r = PQexec(c, sql.c_str());
     PlannerOwned owned;
     if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1) {
         owned.price = std::strcmp(PQgetvalue(r, 0, 1), "t") == 0;
         owned.hashing = std::strcmp(PQgetvalue(r, 0, 2), "t") == 0;
-        owned.setup = std::strcmp(PQgetvalue(r, 0, 3), "t") == 0;
     }
     PQclear(r);
     return owned;
@@ -2039,11 +2045,9 @@ std::string PgSession::Prepared(const std::string& sql, size_t hash, int params,
 // built-in 0.0025. Priced at kLinkOperatorCost, a query over many rows is
 // planned in parallel, its workers sorting, and the plan works out the
 // sort's keys once, where the workers sort, rather than once more for every
-// row after them. Its workers are priced alike (kLinkParallelSetupCost):
-// at the server's price for starting them, a query of a quarter of the work
-// the server asks before it starts them went parallel, and its workers'
-// start (20 to 30 ms each, measured on a virtual machine) then cost more
-// than they saved. A query that is not planned in parallel at that price
+// row after them. Its workers are priced alike (kLinkParallelSetupCost, set
+// for the session), so that a query goes parallel only where its work
+// outweighs their start. A query that is not planned in parallel at that price
 // keeps the server's, at which a report over a few bills finds them by their
 // keys. And the server hashes a text under the rule by the whole of its
 // collation key, several times the cost of comparing two: a query whose plan
@@ -2064,9 +2068,6 @@ void PgSession::Plan(const std::string& sql, size_t hash, const std::vector<cons
         if (want.priceUp != planning_.priceUp) {
             sets += want.priceUp ? std::string("SET cpu_operator_cost = ") + kLinkOperatorCost + "; "
                                  : "RESET cpu_operator_cost; ";
-            if (owned_.setup)
-                sets += want.priceUp ? std::string("SET parallel_setup_cost = ") + kLinkParallelSetupCost + "; "
-                                     : "RESET parallel_setup_cost; ";
         }
         if (want.sortGroups != planning_.sortGroups)
             sets += want.sortGroups ? "SET enable_hashagg = off; " : "RESET enable_hashagg; ";
@@ -2080,7 +2081,6 @@ void PgSession::Plan(const std::string& sql, size_t hash, const std::vector<cons
         // query waits, as any does, when it runs).
         std::string begin = "BEGIN; SET LOCAL lock_timeout = 100; ";
         if (owned_.price) begin += std::string("SET LOCAL cpu_operator_cost = ") + kLinkOperatorCost + "; ";
-        if (owned_.price && owned_.setup) begin += std::string("SET LOCAL parallel_setup_cost = ") + kLinkParallelSetupCost + "; ";
         if (owned_.hashing) begin += "SET LOCAL enable_hashagg = on; ";
         PQclear(PQexec(conn_, begin.c_str()));
         PGresult* plan = PQexecParams(conn_, ("EXPLAIN " + sql).c_str(), int(values.size()), nullptr, values.data(),

@@ -41,13 +41,14 @@ inline constexpr auto kSlowRun = std::chrono::milliseconds(10);
 inline constexpr int kSlowRunsToPlanEachTime = 2;
 
 // The planner's settings a link takes where the server runs with its
-// built-in ones: a sort's room (see SetSessionDefaults), and an operator's
-// price for a query the server plans in parallel (see PgSession::Plan).
+// built-in ones: a sort's room and a parallel worker's start (see
+// SetSessionDefaults), and an operator's price for a query the server plans
+// in parallel (see PgSession::Plan).
 inline constexpr const char* kLinkWorkMem = "16MB";
 inline constexpr const char* kLinkOperatorCost = "0.01";
-// With its operators at four times the built-in price, a query's parallel
-// workers are started at four times theirs too (built in: 1000): starting
-// them weighs against the work as it does at the server's own prices.
+// Four times the built-in price (1000), as the link's operators are for a
+// parallel query: starting workers weighs against the work as it does at
+// the server's own prices.
 inline constexpr const char* kLinkParallelSetupCost = "4000";
 
 }  // namespace ado::tsql

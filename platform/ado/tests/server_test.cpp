@@ -587,8 +587,9 @@ TEST_F(ServerOnly, AWriterMeetingAnothersLockWaitsAsTheOpenWaitsThenSaysSo) {
 // A query the server plans in parallel runs with the planner's operators at
 // the link's price, any other at the server's own, each again when run
 // again after the other; one whose groups the server would find by hashing
-// two texts under the rule finds them by sorting; its workers' start is
-// priced as its operators are. Settings the administrator made are kept.
+// two texts under the rule finds them by sorting; a worker's start is priced
+// at four times the server's built-in price, for every query, as the link's
+// operators are for a parallel one. Settings the administrator made are kept.
 TEST_F(ServerOnly, TheLinkSetsThePlannerForEachQueryAsItNeeds) {
     // Every scan may go parallel, however small its table.
     for (const char* setting : {"parallel_setup_cost = 0", "parallel_tuple_cost = 0", "min_parallel_table_scan_size = 0"})
@@ -598,13 +599,14 @@ TEST_F(ServerOnly, TheLinkSetsThePlannerForEachQueryAsItNeeds) {
                        "CREATE VIEW v_scanned AS SELECT a, b, current_setting('cpu_operator_cost') AS p, "
                        "current_setting('enable_hashagg') AS h FROM t_many; "
                        "CREATE VIEW v_alone AS SELECT current_setting('cpu_operator_cost') AS p, "
-                       "current_setting('enable_hashagg') AS h"),
+                       "current_setting('enable_hashagg') AS h; "
+                       "CREATE VIEW v_setup AS SELECT current_setting('parallel_setup_cost') AS w"),
               "");
     struct Case {
         const char* sql;
         const char *price, *hashing;   // as the query found them (nullptr: either)
     };
-    const auto settings = [&](const std::vector<Case>& cases) {
+    const auto settings = [&](const std::vector<Case>& cases, const std::string& setup) {
         auto cn = com::New<ado::Connection>();
         cn->Open(db->ConnectionText());
         cn->Prepare();
@@ -614,15 +616,16 @@ TEST_F(ServerOnly, TheLinkSetsThePlannerForEachQueryAsItNeeds) {
                 if (c.price) EXPECT_EQ(rs->Value("p").ToString(), c.price) << c.sql << " " << run;
                 if (c.hashing) EXPECT_EQ(rs->Value("h").ToString(), c.hashing) << c.sql << " " << run;
             }
+        EXPECT_EQ(cn->Execute("select w from v_setup")->Value("w").ToString(), setup);
     };
     const char* scanned = "select min(p) as p, min(h) as h from v_scanned";
     const char* alone = "select p, h from v_alone";
     const char* grouped = "select min(p) as p, min(h) as h from (select a, b, max(p) as p, max(h) as h "
                           "from v_scanned group by a, b) x";
-    settings({{scanned, ado::tsql::kLinkOperatorCost, "on"}, {alone, "0.0025", "on"}, {grouped, nullptr, "off"}});
+    settings({{scanned, ado::tsql::kLinkOperatorCost, "on"}, {alone, "0.0025", "on"}, {grouped, nullptr, "off"}}, "0");
     ASSERT_EQ(db->Exec("ALTER DATABASE " + db->Name() + " SET cpu_operator_cost = 0.004"), "");
     ASSERT_EQ(db->Exec("ALTER DATABASE " + db->Name() + " SET enable_hashagg = on"), "");
-    settings({{scanned, "0.004", "on"}, {alone, "0.004", "on"}, {grouped, "0.004", "on"}});
+    settings({{scanned, "0.004", "on"}, {alone, "0.004", "on"}, {grouped, "0.004", "on"}}, "0");
     // At the server's own price for starting workers the link starts them at
     // its own, four times as dear as its operators are: the scan, parallel
     // at the link's operator price and the server's start (2313 against
@@ -630,7 +633,7 @@ TEST_F(ServerOnly, TheLinkSetsThePlannerForEachQueryAsItNeeds) {
     // server's price.
     for (const char* setting : {"parallel_setup_cost", "cpu_operator_cost", "enable_hashagg"})
         ASSERT_EQ(db->Exec("ALTER DATABASE " + db->Name() + " RESET " + setting), "");
-    settings({{scanned, "0.0025", "on"}, {alone, "0.0025", "on"}});
+    settings({{scanned, "0.0025", "on"}, {alone, "0.0025", "on"}}, ado::tsql::kLinkParallelSetupCost);
 }
 
 TEST_F(ServerOnly, WhatTheServerTargetLacksIsRefusedInWords) {
