@@ -788,6 +788,12 @@ struct Writer {
     // any of them is).
     std::map<std::string, bool> keyIndexed;
     std::vector<CteSource> ctes;   // the WITHs in scope, innermost last
+    // ROUND(a / b, places) being written: its quotient, written to be
+    // rounded at once (see RoundedQuotient).
+    struct Rounding {
+        const Expr* quotient = nullptr;
+        int places = 0;
+    } rounding;
 
     Writer(PgSession& session, std::vector<Bound>& b) : s(session), binds(b) {}
 
@@ -2521,6 +2527,25 @@ std::string CutQuotient(const std::string& a, const SType& lt, const std::string
            ")::numeric, " + std::to_string(scale) + ")";
 }
 
+// a / b as the server divides it, to be rounded at `places` (fewer than
+// the quotient's own scale) where both are exact numbers of known digits
+// (else empty). T-SQL rounds the quotient cut at its scale; as every
+// rounding's midpoint has fewer places than that scale, cutting moves no
+// quotient across one, and rounding the exact quotient gives the same. Of
+// the exact quotient, as in CutQuotient, a midpoint stands at least half of
+// 10^-D (in units of 10^-places) off unless on it: the server's quotient at
+// places + D + 1 places rounds as the exact one does, and one on a midpoint
+// has places + 1 places, which the server gives exactly.
+std::string RoundedQuotient(const std::string& a, const SType& lt, const std::string& b, const SType& rt, int places) {
+    if (!IsExact(lt) || !IsExact(rt) || lt.inexact || rt.inexact) return {};
+    int pa, sa, pb, sb;
+    DecimalDigits(lt, pa, sa);
+    DecimalDigits(rt, pb, sb);
+    const int at = places + pb + std::max(0, sa - sb - places) + 1;
+    const int digits = at + std::max(pa - sa, 1);
+    return "((" + a + ")::numeric(" + std::to_string(digits) + "," + std::to_string(at) + ") / (" + b + ")::numeric)";
+}
+
 std::string Writer::Bind(const vb::Variant& v, const SType& t) {
     // A NULL given without a type takes the type of what it meets (a column,
     // the other side of an operator), as a NULL written in the text does.
@@ -2883,6 +2908,15 @@ std::string Writer::Expr_(const Expr& e, SType& t) {
                     if (op == "/") {
                         // A quotient is cut at its scale.
                         const int scale = res.ty == Ty::Money ? 4 : res.scale;
+                        if (rounding.quotient == &e && res.ty == Ty::Num && rounding.places < scale) {
+                            // (to be rounded at once: see Func's ROUND)
+                            const std::string rounded = RoundedQuotient(a, lt, b, rt, rounding.places);
+                            if (!rounded.empty()) {
+                                sql = rounded;
+                                lt = res;
+                                continue;
+                            }
+                        }
                         const std::string cut = CutQuotient(a, lt, b, rt, scale);
                         sql = !cut.empty() ? cut + "::" + pg
                                            : "(div((" + a + ")::numeric * 1e" + std::to_string(scale) + ", (" + b +
@@ -3368,7 +3402,18 @@ std::string Writer::Func(const Expr& e, SType& t) {
     if (n == "ROUND") {
         need(2, 3);
         SType a, b;
-        const std::string x = arg(0, a), k = arg(1, b);
+        // A quotient rounded to a given number of places is rounded as the
+        // server divides it, not cut at its scale first (the same value).
+        const Expr& q = e.a[0];
+        const bool places = e.a.size() == 2 && e.a[1].k == EK::Num && !e.a[1].s.empty() && e.a[1].s.size() <= 2 &&
+                            e.a[1].s.find_first_not_of("0123456789") == std::string::npos;
+        const Rounding outer = rounding;
+        rounding = {};
+        if (places && q.k == EK::Binary && q.a.size() == 2 && OpBefore(q, 1) == "/")
+            rounding = {&q, std::stoi(e.a[1].s)};
+        const std::string x = arg(0, a);
+        rounding = outer;
+        const std::string k = arg(1, b);
         NumberFunctionType(n, a, t);
         if (t.ty == Ty::Int && a.ty == Ty::Int) return "round(" + x + ", " + k + ")::" + PgType(t);
         if (e.a.size() == 3) {

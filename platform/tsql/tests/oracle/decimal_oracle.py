@@ -148,6 +148,45 @@ def main():
         sql = '(CAST(%s AS decimal(%d,%d)) / CAST(%s AS decimal(%d,%d)))' % (literal(a, s1), p1, s1, literal(b, s2), p2, s2)
         out.append('expr %s\t%d,%d\t%s' % (sql, p, s, literal(v, s) if fits(v, p, s) else 'E8115'))
 
+    # Quotients rounded to fewer places than their scale, next to the
+    # midpoint of a rounding: the exact quotient times 10^places is a whole
+    # number and a half, less or more the least step the operands allow (or
+    # on it), so that a quotient rounded a few places past `places` would
+    # round the other way. T-SQL cuts the quotient at its scale, then rounds.
+    mid = random.Random(seed + 2)
+    for _ in range(count // 10):
+        p2 = mid.choice([5, 9, 12, 18, 19, 24, 28, 30, 38])
+        s2 = mid.randint(0, min(p2, 12))
+        p1 = mid.choice([12, 18, 20, 24, 28, 38])
+        s1 = mid.randint(0, min(p1, 12))
+        p, s = result_type('/', p1, s1, p2, s2)
+        k = mid.randint(0, min(s - 1, 8))
+        B = mid.randrange(10 ** (p2 - 1), 10 ** p2)
+        while B % 2 == 0 or B % 5 == 0:
+            B -= 1
+        e = s2 + k - s1
+        m, d = (10 ** e, B) if e >= 0 else (1, B * 10 ** -e)
+        # m * A / d stands off a midpoint by the least step: A * m = (d + 1) / 2
+        # or (d - 1) / 2 modulo d where d is odd, d / 2 + 1 or - 1 where even;
+        # on it, for an even d, where A * m = d / 2.
+        if d % 2:
+            target = (d + 1) // 2 if mid.random() < 0.5 else (d - 1) // 2
+        else:
+            target = d // 2 + mid.choice([-1, 0, 1])
+        A = target * pow(m, -1, d) % d if e >= 0 else target % d
+        A += d * mid.randrange(0, max(1, (10 ** p1 - A) // d))
+        if A >= 10 ** p1 or A == 0:
+            continue
+        with localcontext() as c:
+            c.prec = CTX_PREC
+            a = Decimal(A if mid.random() < 0.6 else -A).scaleb(-s1)
+            b = Decimal(B if mid.random() < 0.6 else -B).scaleb(-s2)
+            v = value('/', a, b, s)
+            r = v.quantize(Decimal(1).scaleb(-k), rounding=ROUND_HALF_UP).quantize(Decimal(1).scaleb(-s))
+        sql = 'ROUND(CAST(%s AS decimal(%d,%d)) / CAST(%s AS decimal(%d,%d)), %d)' % (
+            literal(a, s1), p1, s1, literal(b, s2), p2, s2, k)
+        out.append('expr %s\t%d,%d\t%s' % (sql, p, s, literal(r, s) if fits(v, p, s) and fits(r, p, s) else 'E8115'))
+
     # Stored columns of every precision and scale, read back and met by
     # each other in arithmetic.
     cols = [(p, s) for p in range(1, 39) for s in range(0, p + 1)]
