@@ -2506,44 +2506,45 @@ std::string PgSession::IdentityColumn(const std::string& table) {
 
 // ---------------------------------------------------------------- expressions
 
-// a / b cut at `scale` places, by one division where both are exact numbers
-// of known digits (else empty). The server's quotient is rounded at its own
-// scale, which here is R places: a at R places divides with at least R. For
-// b = B / 10^sb (|B| < 10^pb) and a with sa places, the quotient times
-// 10^scale is a fraction over a divisor of B times 10^max(0, sa - sb - scale),
-// below 10^D: unless whole, it stands at least 10^-D off every whole number,
-// and rounding at R = scale + D + 1 places moves it by at most half of
-// 10^(scale - R), too little to reach one. So the first `scale` places of the
-// rounded quotient are those of the exact one; a whole one the server gives
-// exactly. (The dividend keeps its value at R places: R > sa.)
-std::string CutQuotient(const std::string& a, const SType& lt, const std::string& b, const SType& rt, int scale) {
+// a / b by one division that tells the first `scale` places of the exact
+// quotient, where both are exact numbers of known digits (else empty). The
+// server's quotient is rounded at its own scale, which here is R places: a
+// at R places divides with at least R. For b = B / 10^sb (|B| < 10^pb) and a
+// with sa places, the quotient times 10^scale is a fraction over a divisor
+// of B times 10^max(0, sa - sb - scale), below 10^D: unless whole, it stands
+// at least 10^-D off every whole number, and rounding at R = scale + D + 1
+// places moves it by at most half of 10^(scale - R), too little to reach
+// one. So the first `scale` places of the rounded quotient are those of the
+// exact one; a whole one the server gives exactly. (The dividend keeps its
+// value at R places: R > sa.)
+std::string DividedFor(const std::string& a, const SType& lt, const std::string& b, const SType& rt, int scale) {
     if (!IsExact(lt) || !IsExact(rt) || lt.inexact || rt.inexact) return {};
     int pa, sa, pb, sb;
     DecimalDigits(lt, pa, sa);
     DecimalDigits(rt, pb, sb);
     const int places = scale + pb + std::max(0, sa - sb - scale) + 1;
     const int digits = places + std::max(pa - sa, 1);
-    return "trunc((" + a + ")::numeric(" + std::to_string(digits) + "," + std::to_string(places) + ") / (" + b +
-           ")::numeric, " + std::to_string(scale) + ")";
+    return "(" + a + ")::numeric(" + std::to_string(digits) + "," + std::to_string(places) + ") / (" + b + ")::numeric";
 }
 
-// a / b as the server divides it, to be rounded at `places` (fewer than
-// the quotient's own scale) where both are exact numbers of known digits
+// a / b cut at `scale` places (else empty; see DividedFor).
+std::string CutQuotient(const std::string& a, const SType& lt, const std::string& b, const SType& rt, int scale) {
+    const std::string q = DividedFor(a, lt, b, rt, scale);
+    return q.empty() ? q : "trunc(" + q + ", " + std::to_string(scale) + ")";
+}
+
+// a / b to be rounded at `places`, fewer than the quotient's own scale
 // (else empty). T-SQL rounds the quotient cut at its scale; as every
 // rounding's midpoint has fewer places than that scale, cutting moves no
-// quotient across one, and rounding the exact quotient gives the same. Of
-// the exact quotient, as in CutQuotient, a midpoint stands at least half of
-// 10^-D (in units of 10^-places) off unless on it: the server's quotient at
-// places + D + 1 places rounds as the exact one does, and one on a midpoint
-// has places + 1 places, which the server gives exactly.
+// quotient across one, and rounding the exact quotient gives the same. The
+// exact quotient times 2 * 10^places is a fraction over the same divisor as
+// in DividedFor: unless on a midpoint, it stands at least half of 10^-D off
+// one (in units of 10^-places), and the server's quotient for `places`,
+// moved by a tenth of that at most, rounds as the exact one does; one on a
+// midpoint has places + 1 places, which the server gives exactly.
 std::string RoundedQuotient(const std::string& a, const SType& lt, const std::string& b, const SType& rt, int places) {
-    if (!IsExact(lt) || !IsExact(rt) || lt.inexact || rt.inexact) return {};
-    int pa, sa, pb, sb;
-    DecimalDigits(lt, pa, sa);
-    DecimalDigits(rt, pb, sb);
-    const int at = places + pb + std::max(0, sa - sb - places) + 1;
-    const int digits = at + std::max(pa - sa, 1);
-    return "((" + a + ")::numeric(" + std::to_string(digits) + "," + std::to_string(at) + ") / (" + b + ")::numeric)";
+    const std::string q = DividedFor(a, lt, b, rt, places);
+    return q.empty() ? q : "(" + q + ")";
 }
 
 std::string Writer::Bind(const vb::Variant& v, const SType& t) {
