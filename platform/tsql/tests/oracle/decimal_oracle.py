@@ -107,6 +107,28 @@ def node(rng, depth):
     return '(%s %s %s)' % (l[0], op, r[0]), p, s, v
 
 
+def quotient_operands(rng):
+    """The types of a quotient's operands, the quotient's type, and a
+    divisor B of the divisor's precision, prime to 10."""
+    p2 = rng.choice([5, 9, 12, 18, 19, 24, 28, 30, 38])
+    s2 = rng.randint(0, min(p2, 12))
+    p1 = rng.choice([12, 18, 20, 24, 28, 38])
+    s1 = rng.randint(0, min(p1, 12))
+    p, s = result_type('/', p1, s1, p2, s2)
+    B = rng.randrange(10 ** (p2 - 1), 10 ** p2)
+    while B % 2 == 0 or B % 5 == 0:
+        B -= 1
+    return p1, s1, p2, s2, p, s, B
+
+
+def signed_operands(rng, A, s1, B, s2):
+    """A and B at their scales, each negative at random."""
+    with localcontext() as c:
+        c.prec = CTX_PREC
+        return (Decimal(A if rng.random() < 0.6 else -A).scaleb(-s1),
+                Decimal(B if rng.random() < 0.6 else -B).scaleb(-s2))
+
+
 def main():
     seed, count = int(sys.argv[1]), int(sys.argv[2])
     rng = random.Random(seed)
@@ -125,14 +147,7 @@ def main():
     # a few places past its scale would step over the cut.
     near = random.Random(seed + 1)
     for _ in range(count // 10):
-        p2 = near.choice([5, 9, 12, 18, 19, 24, 28, 30, 38])
-        s2 = near.randint(0, min(p2, 12))
-        p1 = near.choice([12, 18, 20, 24, 28, 38])
-        s1 = near.randint(0, min(p1, 12))
-        p, s = result_type('/', p1, s1, p2, s2)
-        B = near.randrange(10 ** (p2 - 1), 10 ** p2)
-        while B % 2 == 0 or B % 5 == 0:
-            B -= 1
+        p1, s1, p2, s2, p, s, B = quotient_operands(near)
         e = s + s2 - s1
         m, d = (10 ** e, B) if e >= 0 else (1, B * 10 ** -e)
         r = pow(m, -1, d)
@@ -140,10 +155,7 @@ def main():
         A += d * near.randrange(0, max(1, (10 ** p1 - A) // d))
         if A >= 10 ** p1:
             continue
-        with localcontext() as c:
-            c.prec = CTX_PREC
-            a = Decimal(A if near.random() < 0.6 else -A).scaleb(-s1)
-            b = Decimal(B if near.random() < 0.6 else -B).scaleb(-s2)
+        a, b = signed_operands(near, A, s1, B, s2)
         v = value('/', a, b, s)
         sql = '(CAST(%s AS decimal(%d,%d)) / CAST(%s AS decimal(%d,%d)))' % (literal(a, s1), p1, s1, literal(b, s2), p2, s2)
         out.append('expr %s\t%d,%d\t%s' % (sql, p, s, literal(v, s) if fits(v, p, s) else 'E8115'))
@@ -155,15 +167,8 @@ def main():
     # round the other way. T-SQL cuts the quotient at its scale, then rounds.
     mid = random.Random(seed + 2)
     for _ in range(count // 10):
-        p2 = mid.choice([5, 9, 12, 18, 19, 24, 28, 30, 38])
-        s2 = mid.randint(0, min(p2, 12))
-        p1 = mid.choice([12, 18, 20, 24, 28, 38])
-        s1 = mid.randint(0, min(p1, 12))
-        p, s = result_type('/', p1, s1, p2, s2)
+        p1, s1, p2, s2, p, s, B = quotient_operands(mid)
         k = mid.randint(0, min(s - 1, 8))
-        B = mid.randrange(10 ** (p2 - 1), 10 ** p2)
-        while B % 2 == 0 or B % 5 == 0:
-            B -= 1
         e = s2 + k - s1
         m, d = (10 ** e, B) if e >= 0 else (1, B * 10 ** -e)
         # m * A / d stands off a midpoint by the least step: A * m = (d + 1) / 2
@@ -177,11 +182,10 @@ def main():
         A += d * mid.randrange(0, max(1, (10 ** p1 - A) // d))
         if A >= 10 ** p1 or A == 0:
             continue
+        a, b = signed_operands(mid, A, s1, B, s2)
+        v = value('/', a, b, s)
         with localcontext() as c:
             c.prec = CTX_PREC
-            a = Decimal(A if mid.random() < 0.6 else -A).scaleb(-s1)
-            b = Decimal(B if mid.random() < 0.6 else -B).scaleb(-s2)
-            v = value('/', a, b, s)
             r = v.quantize(Decimal(1).scaleb(-k), rounding=ROUND_HALF_UP).quantize(Decimal(1).scaleb(-s))
         sql = 'ROUND(CAST(%s AS decimal(%d,%d)) / CAST(%s AS decimal(%d,%d)), %d)' % (
             literal(a, s1), p1, s1, literal(b, s2), p2, s2, k)
