@@ -64,13 +64,18 @@ TEST_F(ToolTest, ShowsTheMillisecondsOfADateTime) {
     EXPECT_EQ(r.out, "A,B,C\r\n2024-03-05 23:59:59.997,2024-03-05 10:00:00.500,2024-03-05 10:00:00.000\r\n");
 }
 
-// Decimals at their scale, money at four places, a date without a time.
+// Decimals at their scale, money at four places, a date without a time. A
+// rounded quotient (decimal(38,18)) shows its own digits and zeros after
+// them, not a double's binary expansion.
 TEST_F(ToolTest, ShowsNumbersAtTheirScaleAndDatesAsTSqlShowsThem) {
     ToolRun r = Tool({"--csv", file, "-q",
                       "SELECT 0.00001 AS A, CAST(2.25 AS money) AS B, CAST(-1.5 AS decimal(10,2)) AS C, "
-                      "CAST('2024-03-05' AS date) AS D, CAST('2024-03-05 10:00:40' AS smalldatetime) AS E, 7 AS F"});
+                      "CAST('2024-03-05' AS date) AS D, CAST('2024-03-05 10:00:40' AS smalldatetime) AS E, 7 AS F, "
+                      "ROUND(CAST(147.20 AS decimal(18,2)) / CAST(1.13 AS decimal(19,4)), 2) AS G, "
+                      "CAST(-0.1 AS decimal(20,18)) AS H"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "A,B,C,D,E,F\r\n0.00001,2.2500,-1.50,2024-03-05,2024-03-05 10:01:00,7\r\n");
+    EXPECT_EQ(r.out, "A,B,C,D,E,F,G,H\r\n0.00001,2.2500,-1.50,2024-03-05,2024-03-05 10:01:00,7,"
+                     "130.270000000000000000,-0.100000000000000000\r\n");
 }
 
 TEST_F(ToolTest, PrintsCsvWithAHeaderPerResultSet) {

@@ -8,12 +8,15 @@
 // CSV with a header row per result set. A batch's errors go to stderr where
 // they happened among its result sets; the first failing batch stops the run
 // with exit code 1; bad usage exits with 2.
+#include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/ado/ado.h"
@@ -73,6 +76,24 @@ int Places(const std::string& declType) {
     return comma == std::string::npos ? 0 : std::atoi(d.c_str() + comma + 1);
 }
 
+// A double at `places`: the fewest digits that read back as the same double,
+// padded with zeros. (A decimal's value comes as a double where one holds
+// it, 15 digits at most; its binary expansion at 18 places would show
+// digits the value does not have.)
+std::string FixedAt(double d, int places) {
+    char buf[400];
+    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed);
+    std::string s(buf, r.ptr);
+    const size_t dot = s.find('.');
+    const int have = dot == std::string::npos ? 0 : int(s.size() - dot - 1);
+    if (r.ec != std::errc() || have > places) {
+        std::snprintf(buf, sizeof buf, "%.*f", places, d);
+        return buf;
+    }
+    if (places > 0) s += (dot == std::string::npos ? "." : "") + std::string(size_t(places - have), '0');
+    return s;
+}
+
 // Values as text, as T-SQL's clients show them: numbers of a decimal or
 // money column at its scale; a date alone as a date, a datetime with its
 // milliseconds, a smalldatetime to the second.
@@ -92,9 +113,7 @@ std::string Text(const vb::Variant& v, bool csv, const std::string& declType) {
                 const std::string frac = std::to_string(10000 + a % 10000).substr(1);
                 return (c < 0 ? "-" : "") + std::to_string(a / 10000) + "." + frac;
             }
-            char buf[400];
-            std::snprintf(buf, sizeof buf, "%.*f", places, v.ToDouble());
-            return buf;
+            return FixedAt(v.ToDouble(), places);
         }
         return v.ToString();
     case vb::vbDate: {
