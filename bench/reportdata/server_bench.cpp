@@ -378,9 +378,10 @@ void TellIteration(const char* name, const std::vector<double> hands[kHands], si
                    double besideFile, double file) {
     static const bool each = std::getenv("QEL_BENCH_EACH") != nullptr;
     const auto at = [i](const std::vector<double>& v) { return i < v.size() ? v[i] : 0.0; };
-    if (each)
-        std::fprintf(stderr, "  %s %.2f %.2f %.2f %.2f | %.2f %.2f\n", name, at(hands[0]), at(hands[1]), at(hands[2]),
-                     server, besideFile, file);
+    if (!each) return;
+    std::fprintf(stderr, "  %s", name);
+    for (int h = 0; h < kHands; ++h) std::fprintf(stderr, " %.2f", at(hands[h]));
+    std::fprintf(stderr, " %.2f | %.2f %.2f\n", server, besideFile, file);
 }
 
 // The hand statement at each price, each one's time added to its own.
@@ -397,12 +398,12 @@ void TimeHands(const std::string& sql, std::string& error, std::vector<double> t
 // The times of the hand whose median is the lowest (a faster iteration of
 // another is not taken: the fastest at each iteration would favour the
 // statement by the machine's noise alone).
-std::vector<double> FasterHand(const std::vector<double> times[kHands]) {
+std::vector<double> FastestHand(const std::vector<double> times[kHands]) {
     if (times[0].empty()) return {};
-    int faster = 0;
+    int fastest = 0;
     for (int i = 1; i < kHands; ++i)
-        if (Median(times[i]) < Median(times[faster])) faster = i;
-    return times[faster];
+        if (Median(times[i]) < Median(times[fastest])) fastest = i;
+    return times[fastest];
 }
 
 // The counters of a case from each iteration's times (hand empty: no
@@ -457,7 +458,7 @@ void Measure(benchmark::State& state, const char* name, const std::string& sql, 
         file.push_back(timed(onFile));
         TellIteration(name, hands, i, server[i], besideFile[i], file[i]);
     }
-    Count(state, FasterHand(hands), server, besideFile, file, rows);
+    Count(state, FastestHand(hands), server, besideFile, file, rows);
 }
 
 void Reports(benchmark::State& state, const Case* c) {
