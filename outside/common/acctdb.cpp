@@ -74,6 +74,14 @@ bool AccessCheck(ado::Connection& cn, int32_t userID, int32_t objectType, int32_
     return (rs->Value(0).Lng() & mask) != 0;
 }
 
+std::string AccessCondition(int32_t userID, int32_t objectType, int32_t objectID, int32_t mask) {
+    // (Whole numbers only: the text is the same for every run of the right.)
+    const std::string user = std::to_string(userID);
+    return "(EXISTS (SELECT 1 FROM t_User WHERE FUserID = " + user + " AND FPrimaryGroup = 1) OR EXISTS (SELECT 1 "
+           "FROM t_AccessControl WHERE FUserID = " + user + " AND FObjectType = " + std::to_string(objectType) +
+           " AND FObjectID = " + std::to_string(objectID) + " AND (FAccessMask & " + std::to_string(mask) + ") <> 0))";
+}
+
 void WriteLog(ado::Connection& cn, const LogEntry& e) {
     ado::Exec(cn,
               "INSERT INTO t_Log (FDate, FUserID, FFunctionID, FStatement, FDescription, FMachineName, FIPAddress) "

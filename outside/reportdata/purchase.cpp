@@ -5,7 +5,6 @@
 // right.
 #include <string>
 
-#include "outside/common/acctdb.h"
 #include "outside/reportdata/reportdata.h"
 #include "platform/ado/ado.h"
 #include "platform/com/component.h"
@@ -13,7 +12,7 @@
 namespace reportdata {
 namespace {
 
-bool PriceRight(Query& q, int32_t objectID) { return outside::AccessCheck(q.Db(), q.UserID(), 21, objectID, 1024); }
+bool PriceRight(Query& q, int32_t objectID) { return q.Right(21, objectID, 1024); }
 
 // The goods, unit, auxiliary property, supplier, salesperson and branch of a
 // bill entry e of bill b.
@@ -86,6 +85,7 @@ void Query10212(Query& q) {
     q.AndDates("b.FDate", "BDate", "EDate");
     LineFilters(q);
     q.AndKey("s.FNumber", "=", "StockNum").AndRange("br.FNumber", "BBranchNum", "EBranchNum");
+    q.AndRightsTaken();
     q.Sql(") x");
     if (summary) q.Sql(" GROUP BY ").Sql(g.groupBy).Sql(" ORDER BY ").Sql(g.groupBy);
     else q.Sql(" ORDER BY x.FDate, x.FBillNo, x.FItemNum");

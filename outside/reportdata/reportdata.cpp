@@ -3,6 +3,9 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
+#include <stdexcept>
+#include <tuple>
 
 #include "outside/common/acctdb.h"
 #include "outside/common/props.h"
@@ -142,6 +145,35 @@ DayRange WholeDays(const Query& q, std::string_view beginKey, std::string_view e
 
 // ---------------------------------------------------------------- Query
 
+namespace {
+
+// Each right of a login as it was when last asked, by account set (the
+// connection's text): one not held is asked before the next query is
+// written; one held, or never asked, is taken as held and the query checks it.
+using RightKey = std::tuple<std::string, int32_t, int32_t, int32_t, int32_t>;
+std::mutex lastAnswersMutex;
+std::map<RightKey, bool>& LastAnswers() {
+    static std::map<RightKey, bool> answers;
+    return answers;
+}
+
+RightKey KeyOf(ado::Connection& cn, int32_t user, const std::array<int32_t, 3>& right) {
+    return {cn.ConnectionString(), user, right[0], right[1], right[2]};
+}
+
+bool NotHeldLastTime(const RightKey& key) {
+    std::lock_guard<std::mutex> lock(lastAnswersMutex);
+    const auto at = LastAnswers().find(key);
+    return at != LastAnswers().end() && !at->second;
+}
+
+void NoteAnswer(const RightKey& key, bool held) {
+    std::lock_guard<std::mutex> lock(lastAnswersMutex);
+    LastAnswers()[key] = held;
+}
+
+}  // namespace
+
 Query::Query(ado::Connection& cn, trellis::Dictionary& filter, int32_t userID, const ReportQuery& report,
              std::string_view source)
     : cn_(cn), filter_(filter), userID_(userID), report_(report), source_(source) {}
@@ -254,7 +286,41 @@ Query& Query::AndRights() {
     return *this;
 }
 
+bool Query::Right(int32_t objectType, int32_t objectID, int32_t mask) {
+    const std::array<int32_t, 3> right{objectType, objectID, mask};
+    if (const auto at = answers_.find(right); at != answers_.end()) return at->second;
+    const RightKey key = KeyOf(cn_, userID_, right);
+    if (!NotHeldLastTime(key)) {
+        taken_.push_back(right);
+        return true;
+    }
+    const bool held = outside::AccessCheck(cn_, userID_, objectType, objectID, mask);
+    NoteAnswer(key, held);
+    answers_[right] = held;
+    return held;
+}
+
+Query& Query::AndRightsTaken() {
+    for (const auto& r : taken_) Sql(" AND ").Sql(outside::AccessCondition(userID_, r[0], r[1], r[2]));
+    takenWritten_ = true;
+    return *this;
+}
+
+bool Query::AskTaken() {
+    bool all = true;
+    for (const auto& r : taken_) {
+        const bool held = outside::AccessCheck(cn_, userID_, r[0], r[1], r[2]);
+        NoteAnswer(KeyOf(cn_, userID_, r), held);
+        answers_[r] = held;
+        all = all && held;
+    }
+    return all;
+}
+
 com::Ptr<ado::Recordset> Query::Open() {
+    // A right taken as held that the statement does not check would hand
+    // over what it guards.
+    if (!taken_.empty() && !takenWritten_) throw std::logic_error("the query does not check the rights it took as held");
     if (!finish_) return ado::Query(cn_, sql_, values_);
     std::vector<ado::tsql::Param> params(values_.size());
     for (size_t i = 0; i < values_.size(); ++i) params[i].value = values_[i];
@@ -313,17 +379,26 @@ Variant GLData::GetRptData(const std::string& props, Variant& filter) {
         com::Ptr<trellis::Dictionary> dict = com::QueryInterface<trellis::Dictionary>(filter);
         if (!dict) Refuse(source, "过滤条件无效，请重新过滤！");
         com::Ptr<ado::Connection> cn = outside::ConnectionFor(props, source);
-        Query q(*cn, *dict, outside::PropsUserID(props), *report, source);
-        q.CheckRights();
+        const int32_t user = outside::PropsUserID(props);
         com::Ptr<ado::Recordset> rs;
-        try {
-            report->build(q);
-            rs = q.Open();
-        } catch (...) {
+        for (Query::Answers answers;;) {
+            Query q(*cn, *dict, user, *report, source);
+            q.Answered(std::move(answers));
+            q.CheckRights();
+            try {
+                report->build(q);
+                rs = q.Open();
+            } catch (...) {
+                DropTemporary(*cn, q);
+                throw;
+            }
             DropTemporary(*cn, q);
-            throw;
+            // No rows from a query that took a right as held: the rights are
+            // asked, and where one is not held the query is written again
+            // without what it guards.
+            if (!q.TookRights() || rs->State() != ado::adStateOpen || !rs->Eof() || q.AskTaken()) break;
+            answers = q.Answered();
         }
-        DropTemporary(*cn, q);
         if (rs->State() == ado::adStateOpen) rs->SetActiveConnection(Variant::Nothing());
         return Variant(static_cast<com::Object*>(rs.get()));
     } catch (...) {
@@ -427,6 +502,7 @@ void OrderExecutionQuery(Query& q, const OrderExecution& d, bool price) {
         case 2: q.Sql(" AND b.FClosed = 0"); break;
         default: break;
     }
+    q.AndRightsTaken();
     q.Sql(") x");
     if (summary) q.Sql(" GROUP BY ").Sql(g.groupBy).Sql(" ORDER BY ").Sql(g.groupBy);
     // Lines of one goods on one bill in the bill's order, on every engine.

@@ -27,8 +27,10 @@
 // than once through a temporary table (TempTable). An unknown id, a
 // filter that is no dictionary, a date that is no date or a rights condition
 // that is not the login's own raise an error with a clear text.
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <span>
 #include <string>
 #include <string_view>
@@ -137,6 +139,26 @@ public:
     // Whether the checked condition names the alias.
     bool Restricts(std::string_view alias) const;
 
+    // --- rights that decide columns
+    // The login's right to what some columns show (AccessCheck's object
+    // type, object id and mask). One that was not held when last asked for
+    // the login on this account set is asked now. Any other is taken as held
+    // without a statement of its own: the query must then write
+    // AndRightsTaken() into a WHERE that each of its rows passes, so that it
+    // gives no rows unless the right holds as it runs, and a run that gives
+    // none asks (AskTaken).
+    bool Right(int32_t objectType, int32_t objectID, int32_t mask);
+    // " AND <each right taken as held>" (nothing when none was).
+    Query& AndRightsTaken();
+    bool TookRights() const { return !taken_.empty(); }
+    // Asks the account set for each right taken as held: false when one is
+    // not. The answers stand for the rest of the run (Answers).
+    bool AskTaken();
+    // The rights asked in this run, by object type, object id and mask.
+    using Answers = std::map<std::array<int32_t, 3>, bool>;
+    const Answers& Answered() const { return answers_; }
+    void Answered(Answers answers) { answers_ = std::move(answers); }
+
     const std::string& Text() const { return sql_; }
     const std::vector<com::Variant>& Values() const { return values_; }
     // Runs the statement.
@@ -169,6 +191,9 @@ private:
     const ReportQuery& report_;
     std::string source_;
     RightsCondition rights_;
+    std::vector<std::array<int32_t, 3>> taken_;   // rights taken as held
+    bool takenWritten_ = false;                   // AndRightsTaken wrote them
+    Answers answers_;
     std::string sql_;
     std::vector<com::Variant> values_;
     std::vector<std::string> cleanup_;

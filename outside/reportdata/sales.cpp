@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "outside/common/acctdb.h"
 #include "outside/reportdata/reportdata.h"
 #include "outside/reportdata/sales_parts.h"
 #include "platform/ado/ado.h"
@@ -15,7 +14,7 @@ namespace {
 
 constexpr int32_t kSaleOrder = 1030001, kWholesale = 1030002, kSaleReturn = 1030003;
 
-bool PriceRight(Query& q, int32_t objectID) { return outside::AccessCheck(q.Db(), q.UserID(), 22, objectID, 1024); }
+bool PriceRight(Query& q, int32_t objectID) { return q.Right(22, objectID, 1024); }
 
 // The goods, unit, auxiliary property, customer and salesperson of a bill entry e of bill b.
 constexpr const char* kLineJoins =
@@ -119,6 +118,7 @@ void Query10302(Query& q) {
         for (size_t n = 0; n < bills.size(); ++n) q.Sql(n ? ", " : "").Bind(bills[n]);
         q.Sql(")");
     }
+    q.AndRightsTaken();
     q.Sql(") x");
     if (summary) q.Sql(" GROUP BY ").Sql(g.groupBy).Sql(" ORDER BY ").Sql(g.groupBy);
     else q.Sql(" ORDER BY x.FDate, x.FBillNo, x.FItemNum");

@@ -7,6 +7,8 @@
 #include <map>
 #include <string>
 
+#include "accountset/accountset.h"
+#include "platform/ado/ado.h"
 #include "platform/ado/sqlsafe.h"
 #include "platform/ui/tests/harness.h"
 #include "platform/vb/strings.h"
@@ -96,6 +98,44 @@ TEST_F(PurchaseReports, LayoutsFollowThePriceRightAndTheServerHidesPrices) {
             for (const std::string& f : c.priceFields) EXPECT_EQ(Has(fields, f), admin) << f;
         }
     }
+}
+
+// The cashier's price right of 10211 (object 100 of the purchase reports,
+// type 21) given, taken back and given again between runs of one console:
+// each run shows what the right is as it runs, with rows and without.
+TEST_F(PurchaseReports, APriceRightGivenOrTakenBackHoldsFromTheNextRun) {
+    const int cashier = accountset::kCashierUserId;
+    auto db = session.Db();
+    const auto setRight = [&](int mask) {
+        ado::Exec(*db, "DELETE FROM t_AccessControl WHERE FUserID = ? AND FObjectType = 21 AND FObjectID = 100",
+                  {cashier});
+        if (mask >= 0) ado::Exec(*db, "INSERT INTO t_AccessControl VALUES (?, 21, 100, ?, 0)", {cashier, mask});
+    };
+    const Entries none = {{"BDate", Day(400)}, {"EDate", Day(401)}, {"MultiLevel", 0}};
+    const struct {
+        int mask;   // -1: no row
+        bool prices, rows;
+    } steps[] = {
+        {1024, true, true}, {1, false, true},  {1025, true, true},  {-1, false, true},
+        {1024, true, false}, {0, false, false}, {1024, true, true}, {-1, false, false},
+    };
+    session.SwitchUser(false);
+    int all = -1;
+    for (const auto& s : steps) {
+        SCOPED_TRACE("mask " + std::to_string(s.mask) + (s.rows ? ", the range's rows" : ", no rows"));
+        setRight(s.mask);
+        Variant rs = com::Get(RunPurchase(10211, s.rows ? With(Range(), {{"MultiLevel", 0}}) : none), "rs");
+        const Strings fields = Fields(rs);
+        for (const char* f : {"FPrice", "FAmount", "FStockInAmt", "FUnStockInAmt"}) EXPECT_EQ(Has(fields, f), s.prices) << f;
+        EXPECT_TRUE(Has(fields, "FStockInQty"));
+        const int rows = Rows(rs);
+        if (!s.rows) EXPECT_EQ(rows, 0);
+        else if (all < 0) all = rows;
+        else EXPECT_EQ(rows, all);
+    }
+    EXPECT_GT(all, 0);
+    setRight(-1);
+    session.SwitchUser(true);
 }
 
 TEST_F(PurchaseReports, OrderLinesReceiveWhatTheirReceiptsBrought) {
