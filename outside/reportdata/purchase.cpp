@@ -78,14 +78,13 @@ void Query10212(Query& q) {
         .Sql(" AS FTaxAmount, ISNULL(d.FDiscountAmt, 0) AS FDiscountAmount, s.FName AS FStockName, "
              "br.FName AS FBranchName, b.FNote, ");
     ClassAtLevel(q);
-    q.Sql(" FROM t_cc_stockbill b JOIN t_cc_stockbillentry e ON e.FInterID = b.FInterID").Sql(kLineJoins);
+    q.Sql(" FROM t_cc_stockbill b JOIN t_cc_stockbillentry e ON e.FInterID = b.FInterID").AndRightsTaken().Sql(kLineJoins);
     q.Sql(" LEFT JOIN t_cc_BillType bt ON bt.FClassTypeID = b.FClassTypeID LEFT JOIN t_Stock s ON s.FItemID = e.FStockID"
           " LEFT JOIN t_cc_purchasediscount d ON d.FInterID = e.FInterID AND d.FEntryID = e.FEntryID");
     q.Sql(" WHERE b.FClassTypeID IN (1020002, 1020003)");
     q.AndDates("b.FDate", "BDate", "EDate");
     LineFilters(q);
     q.AndKey("s.FNumber", "=", "StockNum").AndRange("br.FNumber", "BBranchNum", "EBranchNum");
-    q.AndRightsTaken();
     q.Sql(") x");
     if (summary) q.Sql(" GROUP BY ").Sql(g.groupBy).Sql(" ORDER BY ").Sql(g.groupBy);
     else q.Sql(" ORDER BY x.FDate, x.FBillNo, x.FItemNum");

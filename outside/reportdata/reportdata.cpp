@@ -484,7 +484,7 @@ void OrderExecutionQuery(Query& q, const OrderExecution& d, bool price) {
           "ISNULL(dv.FQty, 0) AS F" + in + "Qty, ISNULL(dv.FAmount, 0) AS F" + in + "Amt, "
           "ROUND((e.FQty - ISNULL(dv.FQty, 0)) * e.FPrice, 2) AS FUn" + in + "Amt, ");
     ClassAtLevel(q);
-    q.Sql(" FROM t_cc_stockbill b JOIN t_cc_stockbillentry e ON e.FInterID = b.FInterID").Sql(d.lineJoins);
+    q.Sql(" FROM t_cc_stockbill b JOIN t_cc_stockbillentry e ON e.FInterID = b.FInterID").AndRightsTaken().Sql(d.lineJoins);
     // What the bills naming an order line delivered, summed once per order
     // line over the bills that name an order of the range.
     const std::string orders = " FROM t_cc_stockbill ob WHERE ob.FClassTypeID = " + std::to_string(d.orderClass);
@@ -502,7 +502,6 @@ void OrderExecutionQuery(Query& q, const OrderExecution& d, bool price) {
         case 2: q.Sql(" AND b.FClosed = 0"); break;
         default: break;
     }
-    q.AndRightsTaken();
     q.Sql(") x");
     if (summary) q.Sql(" GROUP BY ").Sql(g.groupBy).Sql(" ORDER BY ").Sql(g.groupBy);
     // Lines of one goods on one bill in the bill's order, on every engine.

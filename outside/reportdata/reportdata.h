@@ -144,11 +144,15 @@ public:
     // type, object id and mask). One that was not held when last asked for
     // the login on this account set is asked now. Any other is taken as held
     // without a statement of its own: the query must then write
-    // AndRightsTaken() into a WHERE that each of its rows passes, so that it
-    // gives no rows unless the right holds as it runs, and a run that gives
-    // none asks (AskTaken).
+    // AndRightsTaken() into a condition that each of its rows passes, so
+    // that it gives no rows unless the right holds as it runs, and a run
+    // that gives none asks (AskTaken).
     bool Right(int32_t objectType, int32_t objectID, int32_t mask);
-    // " AND <each right taken as held>" (nothing when none was).
+    // " AND <each right taken as held>" (nothing when none was). Written
+    // into the ON of an inner join that every row comes through: a condition
+    // of no column in a WHERE keeps the server from leaving out the outer
+    // joins whose columns the query does not use, and it then plans twice as
+    // long.
     Query& AndRightsTaken();
     bool TookRights() const { return !taken_.empty(); }
     // Asks the account set for each right taken as held: false when one is

@@ -97,7 +97,7 @@ void Query10302(Query& q) {
         .Sql(kLineNet).Sql(" AS FAmount, ").Sql(kLineTax)
         .Sql(" AS FTaxAmount, s.FName AS FStockName, b.FNote, emp.FName AS FEmpName, ");
     ClassAtLevel(q);
-    q.Sql(" FROM t_cc_stockbill b JOIN t_cc_stockbillentry e ON e.FInterID = b.FInterID").Sql(kLineJoins);
+    q.Sql(" FROM t_cc_stockbill b JOIN t_cc_stockbillentry e ON e.FInterID = b.FInterID").AndRightsTaken().Sql(kLineJoins);
     q.Sql(" LEFT JOIN t_cc_BillType bt ON bt.FClassTypeID = b.FClassTypeID LEFT JOIN t_Stock s ON s.FItemID = e.FStockID");
     q.Sql(" WHERE b.FClassTypeID IN (").Sql(std::to_string(kWholesale)).Sql(", ").Sql(std::to_string(kSaleReturn)).Sql(")");
     q.AndDates("b.FDate", "BDate", "EDate");
@@ -118,7 +118,6 @@ void Query10302(Query& q) {
         for (size_t n = 0; n < bills.size(); ++n) q.Sql(n ? ", " : "").Bind(bills[n]);
         q.Sql(")");
     }
-    q.AndRightsTaken();
     q.Sql(") x");
     if (summary) q.Sql(" GROUP BY ").Sql(g.groupBy).Sql(" ORDER BY ").Sql(g.groupBy);
     else q.Sql(" ORDER BY x.FDate, x.FBillNo, x.FItemNum");
