@@ -44,7 +44,7 @@ void SetProfileValue(ado::Connection& cn, std::string_view category, std::string
 // bits of their row in t_AccessControl for the object.
 bool IsAdministrator(ado::Connection& cn, int32_t userID);
 bool AccessCheck(ado::Connection& cn, int32_t userID, int32_t objectType, int32_t objectID, int32_t mask);
-// The same rule as a T-SQL condition, for a statement's WHERE: true where
+// The same rule as a T-SQL condition, for a statement's WHERE or ON: true where
 // AccessCheck gives True as the statement runs.
 std::string AccessCondition(int32_t userID, int32_t objectType, int32_t objectID, int32_t mask);
 

@@ -286,18 +286,18 @@ Query& Query::AndRights() {
     return *this;
 }
 
+bool Query::Ask(const std::array<int32_t, 3>& right) {
+    const bool held = outside::AccessCheck(cn_, userID_, right[0], right[1], right[2]);
+    NoteAnswer(KeyOf(cn_, userID_, right), held);
+    return answers_[right] = held;
+}
+
 bool Query::Right(int32_t objectType, int32_t objectID, int32_t mask) {
     const std::array<int32_t, 3> right{objectType, objectID, mask};
     if (const auto at = answers_.find(right); at != answers_.end()) return at->second;
-    const RightKey key = KeyOf(cn_, userID_, right);
-    if (!NotHeldLastTime(key)) {
-        taken_.push_back(right);
-        return true;
-    }
-    const bool held = outside::AccessCheck(cn_, userID_, objectType, objectID, mask);
-    NoteAnswer(key, held);
-    answers_[right] = held;
-    return held;
+    if (NotHeldLastTime(KeyOf(cn_, userID_, right))) return Ask(right);
+    taken_.push_back(right);
+    return true;
 }
 
 Query& Query::AndRightsTaken() {
@@ -308,12 +308,7 @@ Query& Query::AndRightsTaken() {
 
 bool Query::AskTaken() {
     bool all = true;
-    for (const auto& r : taken_) {
-        const bool held = outside::AccessCheck(cn_, userID_, r[0], r[1], r[2]);
-        NoteAnswer(KeyOf(cn_, userID_, r), held);
-        answers_[r] = held;
-        all = all && held;
-    }
+    for (const auto& r : taken_) all = Ask(r) && all;
     return all;
 }
 

@@ -189,6 +189,9 @@ public:
     const std::vector<std::string>& Cleanup() const { return cleanup_; }
 
 private:
+    // Asks the account set for a right and notes the answer.
+    bool Ask(const std::array<int32_t, 3>& right);
+
     ado::Connection& cn_;
     trellis::Dictionary& filter_;
     int32_t userID_;
