@@ -83,10 +83,10 @@ int Places(const std::string& declType) {
 std::string FixedAt(double d, int places) {
     char buf[400];
     const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed);
-    std::string s(buf, r.ptr);
+    std::string s(buf, r.ec == std::errc() ? r.ptr : buf);
     const size_t dot = s.find('.');
     const int have = dot == std::string::npos ? 0 : int(s.size() - dot - 1);
-    if (r.ec != std::errc() || have > places) {
+    if (s.empty() || have > places) {
         std::snprintf(buf, sizeof buf, "%.*f", places, d);
         return buf;
     }
