@@ -2190,6 +2190,14 @@ int64_t PgSession::Run(const std::string& sql, const std::vector<Bound>& binds, 
                     into->columns.push_back(std::move(ci));
                 }
                 into->rows.SetWidth(size_t(n));
+                // (A result that came whole: room for all its rows and texts at once.)
+                if (status == PGRES_TUPLES_OK) {
+                    size_t text = 0;
+                    for (int c = 0; c < n; ++c)
+                        if (kinds[size_t(c)] == Kind::Text)
+                            for (int row = 0; row < PQntuples(r); ++row) text += size_t(PQgetlength(r, row, c + lead)) + 1;
+                    into->rows.reserve(size_t(PQntuples(r)), text);
+                }
             }
             if (into) {
                 for (int row = 0; row < PQntuples(r); ++row) {
