@@ -2192,11 +2192,13 @@ int64_t PgSession::Run(const std::string& sql, const std::vector<Bound>& binds, 
                 into->rows.SetWidth(size_t(n));
                 // (A result that came whole: room for all its rows and texts at once.)
                 if (status == PGRES_TUPLES_OK) {
-                    size_t text = 0;
+                    const int rowCount = PQntuples(r);
+                    size_t textBytes = 0;
                     for (int c = 0; c < n; ++c)
                         if (kinds[size_t(c)] == Kind::Text)
-                            for (int row = 0; row < PQntuples(r); ++row) text += size_t(PQgetlength(r, row, c + lead)) + 1;
-                    into->rows.reserve(size_t(PQntuples(r)), text);
+                            for (int row = 0; row < rowCount; ++row)
+                                textBytes += size_t(PQgetlength(r, row, c + lead)) + 1;
+                    into->rows.reserve(size_t(rowCount), textBytes);
                 }
             }
             if (into) {
