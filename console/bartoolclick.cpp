@@ -2,7 +2,10 @@
 // of Bar arrives in Bar_ToolClick, which decides by the tool's name. Function
 // tools carry a MenuToolTag from which RunMenuFunction builds the call
 // dictionary; tools a child window merged into Bar are handed back to it.
+#include <algorithm>
 #include <vector>
+
+#include <QWidget>
 
 #include "console/mainpage.h"
 #include "console/mainwin_detail.h"
@@ -78,6 +81,8 @@ void MDIMain::DispatchTool(Tool* tool) {
     } else if (is("miChildWindow")) {
         ui::Form* child = ActiveForm();
         if (child && child->WindowState() != ui::vbMaximized) child->WindowState(ui::vbMaximized);
+    } else if (is(kWindowListTool)) {
+        BringWindowForward(tool->Tag().ToLong());
     } else if (is("Arrange")) {
         Arrange(tool->Tag().ToLong());
     } else if (is("TevLink")) {
@@ -140,6 +145,11 @@ void MDIMain::RunMenuFunction(const std::string& tag) {
         return;
     }
     if (!go) return;
+    // A function of the console's own class opens as it does from the page.
+    if (links::IsBuiltin(*params)) {
+        links::RunBuiltinFunc(params->Item("FClassParam").Str());
+        return;
+    }
     // A function that needs an enabled account set waits for it.
     if (canRunWritten && !params->Item("FCanRunInInit").ToBool() && !TEVPublic::ICClosed()) {
         ui::MessageHelper::ShowText("该功能在启用账套后才可使用。");
@@ -217,6 +227,7 @@ void MDIMain::Bar_BandOpen(Band* band, const Variant& cancel) {
         com::Let(cancel, "Value", true);
         return;
     }
+    if (band && com::SameName(band->Name(), "mnuWindow")) ListOpenWindows(*band);
     ui::Form* child = ActiveForm();
     if (!IsSub(child)) return;
     const vb::Error e = vb::TryRun([&] {
@@ -229,6 +240,43 @@ void MDIMain::Bar_BandOpen(Band* band, const Variant& cancel) {
         com::InvokeId(thisForm, 1, com::Method, args);
     });
     if (Failed(e)) ui::MessageHelper::ShowError(e);
+}
+
+std::vector<ui::Form*> MDIMain::OpenWindows() {
+    std::vector<ui::Form*> open;
+    for (const ui::FormPtr& f : ui::Forms()) {
+        if (f.get() == this || !f->IsLoaded() || !f->Visible()) continue;
+        const QWidget* w = f->widget();
+        const bool owned = w && w->isWindow() && widget() && w->parentWidget() == widget();
+        if (f->MDIChild() || owned) open.push_back(f.get());
+    }
+    return open;
+}
+
+void MDIMain::ListOpenWindows(Band& band) {
+    m_listedWindows = OpenWindows();
+    if (m_listedWindows.size() > size_t(kListedWindows)) m_listedWindows.resize(size_t(kListedWindows));
+    ui::Form* active = ui::ActiveForm();
+    for (const auto& t : band.GetTools()->items()) {
+        if (!com::SameName(t->Name(), kWindowListTool)) continue;
+        const size_t i = size_t(t->Tag().ToLong());
+        const bool listed = i < m_listedWindows.size();
+        t->Visible(listed);
+        if (!listed) continue;
+        ui::Form* f = m_listedWindows[i];
+        t->Caption("&" + std::to_string(i + 1) + " " + f->Caption());
+        t->Checked(f == active);
+    }
+}
+
+void MDIMain::BringWindowForward(int32_t index) {
+    if (index < 0 || size_t(index) >= m_listedWindows.size()) return;
+    ui::Form* chosen = m_listedWindows[size_t(index)];
+    // The window may have closed since the menu listed it.
+    const std::vector<ui::Form*> open = OpenWindows();
+    if (std::find(open.begin(), open.end(), chosen) == open.end()) return;
+    if (chosen->WindowState() == ui::vbMinimized) chosen->WindowState(ui::vbNormal);
+    chosen->SetFocus();
 }
 
 }  // namespace console

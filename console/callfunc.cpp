@@ -45,11 +45,15 @@ com::Ptr<trellis::Dictionary> FunctionItemOf(const Variant& item) {
     return d;
 }
 
+}  // namespace
+
 bool IsBuiltin(const trellis::Dictionary& fi) {
     if (fi.Item("FClassName").Str() != kBuiltinClass) return false;
     const std::string param = fi.Item("FClassParam").Str();
     return vb::IsNumeric(Variant(param)) || vb::IsNumeric(Variant(vb::Replace(param, "#", "")));
 }
+
+namespace {
 
 // A value of the dictionary equals a function id (compared as VB does).
 bool IsFuncID(const trellis::Dictionary& d, int32_t id) { return vb::Compare(d.Item("FUNCID"), Variant(id)) == 0; }

@@ -43,6 +43,9 @@ bool CheckAccess(std::string& props, int32_t objectType, int32_t objectID, int32
 
 // The built-in functions by their code.
 void RunBuiltinFunc(const std::string& code);
+// Whether a function's FClassName and FClassParam name a built-in function
+// (the console's own class with a numeric code), which every road runs here.
+bool IsBuiltin(const trellis::Dictionary& fi);
 
 // The main window's help and link commands.
 void DoShellAction(const std::string& action, com::Variant& context);

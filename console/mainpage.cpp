@@ -45,4 +45,8 @@ com::Ptr<ui::Form> ConsolePage() {
     return page;
 }
 
+void ConsolePageFollowsLogin() {
+    if (auto* page = dynamic_cast<frmMainConsole*>(ConsolePage().get())) page->FollowLogin();
+}
+
 }  // namespace console

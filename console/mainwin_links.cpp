@@ -18,6 +18,7 @@ void LoadAppFunc(const com::Ptr<trellis::Dictionary>& params) {
 }
 
 void RunBuiltinFunc(const std::string& code) { CallFunc::RunBuiltinFunc(code); }
+bool IsBuiltin(const trellis::Dictionary& params) { return CallFunc::IsBuiltin(params); }
 
 void DoShellAction(const std::string& action, const Variant& context) {
     Variant ctx = context;

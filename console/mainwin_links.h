@@ -15,6 +15,8 @@ com::Variant GetMainService();
 void LoadAppFunc(const com::Ptr<trellis::Dictionary>& params);
 // Runs a built-in function by its code.
 void RunBuiltinFunc(const std::string& code);
+// Whether a call dictionary names a built-in function.
+bool IsBuiltin(const trellis::Dictionary& params);
 // A help, about or link action; context is a Trellis.Dictionary or Nothing.
 void DoShellAction(const std::string& action, const com::Variant& context);
 // Adds a value of this process to the client cache (version "").

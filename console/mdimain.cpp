@@ -138,6 +138,13 @@ void MDIMain::DesignBar() {
         t->Caption(d.caption);
         if (*d.tag) t->Tag(std::string(d.tag));
     }
+    // The open windows, listed when the window menu opens.
+    Band* windows = Bar->GetBands()->Item("mnuWindow");
+    for (int i = 0; i < kListedWindows; ++i) {
+        Tool* t = windows->GetTools()->Add(id++, kWindowListTool);
+        t->Tag(Variant::Long(i));
+        t->Visible(false);
+    }
 }
 
 void MDIMain::DesignStatusBar() {
@@ -207,6 +214,7 @@ void MDIMain::ShowMainConsole() {
         com::Ptr<ui::Form> page = ConsolePage();
         page->Load();
         page->Show(ui::vbModeless);
+        ConsolePageFollowsLogin();
     }
     ui::DoEvents();
     MDIForm_Resize();

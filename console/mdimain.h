@@ -12,6 +12,7 @@
 // refresh) and mdimenus.cpp (the menus built from the function tables).
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/ui/mdi.h"
 
@@ -101,6 +102,14 @@ private:
     void RunMenuFunction(const std::string& tag);
     void RunToolFunction(ui::bars::Tool* Tool);
     void ForwardToolClick(ui::bars::Tool* Tool);
+    // The window menu's list of the open windows: the main window's
+    // children and the windows it owns (the report windows).
+    static constexpr int kListedWindows = 9;
+    static constexpr const char* kWindowListTool = "miWindowList";
+    std::vector<ui::Form*> OpenWindows();
+    void ListOpenWindows(ui::bars::Band& band);
+    void BringWindowForward(int32_t index);
+    std::vector<ui::Form*> m_listedWindows;
     void ShowModuleSetting();
     void KillUserTasks();
     void RunAssemblyTemplate();

@@ -216,6 +216,9 @@ void frmMainConsole::dfConsole_ItemClick(FramePanel* Panel, ViewItem* Item, int3
     ShowErrorOf(vb::TryRun([&] {
         FramePanel& report = Need(PanelOf("REPORT"));
         if (!Item || value != 0) return;
+        // An item of a list the page kept from before a re-login has gone
+        // with that list; the new session's list is shown instead.
+        if (FollowSession()) return;
         switch (KindOf(*Panel)) {
         case PanelKind::MainFunction: {
             ShowModuleFunctions(*Panel, *Item);

@@ -170,6 +170,27 @@ void frmMainConsole::Form_Load() {
     }));
 }
 
+// The page reads through the session's connection, and a re-login (to
+// another account set, as another user) gives the session a new one and may
+// close the old: before it reads, the page takes the current session and,
+// when that changed, the new user's modules. True when the module list was
+// filled anew.
+bool frmMainConsole::FollowSession() {
+    const Session session = CurrentSession();
+    if (session.connection == Connection && session.userId == UserID) return false;
+    Connection = session.connection;
+    UserID = session.userId;
+    ui::frame::FramePanel* modules = PanelOf("MainFunction");
+    if (modules) modules->View()->Items()->Clear();
+    LoadUserModules();
+    dfConsole->HostProps(session.contextText + ";ProductID=" + kProductID + ";ProductVersion=" + kProductVersion);
+    if (modules) {
+        LoadMainFunction(*modules);
+        modules->Refresh(false);
+    }
+    return true;
+}
+
 void frmMainConsole::LoadUserModules() {
     try {
         if (!Connection) vb::Raise(vb::errObjectVariableNotSet, "frmMainConsole", "没有账套连接");
@@ -194,6 +215,7 @@ void frmMainConsole::LoadUserModules() {
 
 void frmMainConsole::Form_Activate() {
     WatchWindowState();
+    ShowErrorOf(vb::TryRun([this] { FollowSession(); }));
     ShowErrorOf(vb::TryRun([this] {
         ui::MDIForm* main = ui::MDIForm::Instance();
         if (main && main->ActiveForm() == this) {
@@ -201,6 +223,15 @@ void frmMainConsole::Form_Activate() {
             main->Caption(Env::AppName());
             if (WindowState() != ui::vbMaximized) WindowState(ui::vbMaximized);
         }
+        if (ui::frame::FramePanel* modules = PanelOf("MainFunction"))
+            if (ui::frame::ViewItem* selected = modules->View()->Items()->SelectedItem()) ShowModulePeriod(*selected);
+    }));
+}
+
+void frmMainConsole::FollowLogin() {
+    ShowErrorOf(vb::TryRun([this] {
+        FollowSession();
+        if (!IsActiveChild()) return;
         if (ui::frame::FramePanel* modules = PanelOf("MainFunction"))
             if (ui::frame::ViewItem* selected = modules->View()->Items()->SelectedItem()) ShowModulePeriod(*selected);
     }));

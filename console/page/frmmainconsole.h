@@ -49,6 +49,11 @@ public:
     // Reports the till records not uploaded yet to the frame's usage
     // recorder and moves the stored last-count time on. Never raises.
     void WriteMGLog();
+    // After a login the main window shows the page again: the page takes
+    // the new session (its modules anew when it changed) and, while it is
+    // the active child, puts its module's period back on the status bar,
+    // which the login's status text replaced.
+    void FollowLogin();
 
     // The design.
     com::Ptr<ui::PictureBox> picTitle;
@@ -77,6 +82,7 @@ private:
     void tmrOperation_Timer();
 
     void LoadUserModules();
+    bool FollowSession();
 
     // Title bar and tools.
     void picTitle_Paint();

@@ -1,6 +1,7 @@
 // The POS upload counter: before the daily retail closing, the till records
 // that wait for upload and arrived since the last count are reported to the
 // panel frame's usage recorder, and the last-count time moves on.
+#include "console/page/consolelink.h"
 #include "console/page/frmmainconsole.h"
 #include "platform/ado/ado.h"
 #include "platform/ado/sqlsafe.h"
@@ -48,8 +49,9 @@ void frmMainConsole::WriteMGLog() {
     // Nothing of the count may stop the daily closing: any failure ends the
     // count without a message.
     vb::TryRun([this] {
-        if (!Connection) vb::Raise(vb::errObjectVariableNotSet, "WriteMGLog");
-        ado::Connection& cn = *Connection;
+        const com::Ptr<ado::Connection> session = page::CurrentSession().connection;
+        if (!session) vb::Raise(vb::errObjectVariableNotSet, "WriteMGLog");
+        ado::Connection& cn = *session;
 
         const Scalar stored = Query(cn, "select FValue from t_Systemprofile where FCategory='IC' and FKey='LastSendTime'");
         std::string last = stored.row ? stored.value.Str() : std::string();

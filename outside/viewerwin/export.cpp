@@ -1,11 +1,13 @@
 // VOSKExpImp80.Export: the report export. Its caller declares the columns
-// (Cols, then ColName, ColType and ColSize by position from 1) and the row
+// (Cols, then ColName, ColType, ColSize and ColFormat by position from 1) and the row
 // count (Rows) and calls Export with the report's name. Export asks for a
 // file (.xlsx or .csv: the type chosen in the dialog gives a bare name its
 // extension, and the extension decides what is written; a file that is
 // there is replaced only when the user agrees), raises LoadData(nRow, ColData) once per row so the
 // caller fills the row's cells by position, and writes the file through a
 // temporary one beside it: a failure is shown and leaves no file behind.
+// A workbook shows each column's cells in its ColFormat and holds dates as
+// dates.
 // Columns of type 7 are written as numbers. A caller that sets RowSource to
 // an object serving the direct row hand-over (com::ExportRowSource) is asked
 // for each row's cells instead of hearing LoadData. An export of many rows
@@ -35,6 +37,7 @@
 #include "platform/ui/interaction.h"
 #include "platform/ui/msgbox.h"
 #include "platform/vb/convert.h"
+#include "platform/vb/dates.h"
 #include "platform/vb/error.h"
 #include "platform/vb/strings.h"
 
@@ -155,11 +158,37 @@ class Writer {
 public:
     virtual ~Writer() = default;
     virtual void Header(const std::vector<std::string>& names) = 0;
-    virtual void Row(int32_t row, const std::vector<com::ExportCell>& cells, const std::vector<int>& types) = 0;
+    virtual void Row(int32_t row, const std::vector<com::ExportCell>& cells, const std::vector<int>& types,
+                     const std::vector<std::string>& formats) = 0;
     virtual void Close() = 0;
 };
 
 bool IsNumberColumn(const std::vector<int>& types, size_t i) { return i < types.size() && types[i] == kNumberType; }
+
+// A column's number format as the workbook names it ("" for none).
+const std::string& FormatOf(const std::vector<std::string>& formats, size_t i) {
+    static const std::string none;
+    return i < formats.size() ? formats[i] : none;
+}
+
+// A date pattern: days, months or years and no digit placeholders.
+bool IsDateFormat(std::string_view f) {
+    return !f.empty() && f.find_first_of("ymd") != std::string_view::npos && f.find_first_of("#0") == std::string_view::npos;
+}
+
+// The serial (days from 1899-12-30) of a date cell, or of a text that reads
+// as a date in a date column. False for what the workbook cannot hold as a
+// date: its serials agree with ours only from 1900-03-01 on.
+bool DateSerial(const com::ExportCell& cell, bool dateColumn, double& serial) {
+    if (cell.isDate) serial = cell.number;
+    else if (!dateColumn || cell.isNumber || cell.text.empty()) return false;
+    else {
+        vb::DateTime d;
+        if (!vb::ParseDate(cell.text, d)) return false;
+        serial = d.serial;
+    }
+    return std::isfinite(serial) && serial >= 61;
+}
 
 class CsvWriter : public Writer {
 public:
@@ -174,11 +203,12 @@ public:
         }
         EndLine();
     }
-    void Row(int32_t, const std::vector<com::ExportCell>& cells, const std::vector<int>& types) override {
+    void Row(int32_t, const std::vector<com::ExportCell>& cells, const std::vector<int>& types,
+             const std::vector<std::string>&) override {
         std::string number;
         for (size_t i = 0; i < cells.size(); ++i) {
             if (i) out_.Buffer() += ',';
-            if (NumberCell(cells[i], IsNumberColumn(types, i), number)) out_.Buffer() += number;
+            if (!cells[i].isDate && NumberCell(cells[i], IsNumberColumn(types, i), number)) out_.Buffer() += number;
             else Text(cells[i].text);
         }
         EndLine();
@@ -330,11 +360,12 @@ public:
     void Header(const std::vector<std::string>& names) override {
         std::vector<com::ExportCell> cells(names.size());
         for (size_t i = 0; i < names.size(); ++i) cells[i].SetText(names[i]);
-        WriteRow(0, cells, {});
+        WriteRow(0, cells, {}, {});
     }
-    void Row(int32_t row, const std::vector<com::ExportCell>& cells, const std::vector<int>& types) override {
+    void Row(int32_t row, const std::vector<com::ExportCell>& cells, const std::vector<int>& types,
+             const std::vector<std::string>& formats) override {
         if (row >= kRowMax) vb::Raise(vb::errOverflow, kSource, "行数超出Excel工作表的上限。");
-        WriteRow(row, cells, types);
+        WriteRow(row, cells, types, formats);
     }
     void Close() override {
         sheet_.Buffer() += "</sheetData></worksheet>";
@@ -343,7 +374,10 @@ public:
         zip_t* zip = zip_open(path_.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
         if (!zip) vb::Raise(vb::errFileNotFound, kSource, "无法写入文件：" + path_);
         bool ok = true;
-        for (const auto& [name, text] : FixedParts()) {
+        const std::string styles = Styles();
+        std::vector<std::pair<const char*, const char*>> parts = FixedParts();
+        parts.emplace_back("xl/styles.xml", styles.c_str());
+        for (const auto& [name, text] : parts) {
             zip_source_t* src = zip_source_buffer(zip, text, std::strlen(text), 0);
             ok = ok && src && zip_file_add(zip, name, src, ZIP_FL_ENC_UTF_8) >= 0;
             if (!ok && src) zip_source_free(src);
@@ -382,6 +416,8 @@ private:
              "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
              "<Override PartName=\"/xl/worksheets/sheet1.xml\" "
              "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
+             "<Override PartName=\"/xl/styles.xml\" "
+             "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"
              "</Types>"},
             {"_rels/.rels",
              "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
@@ -399,7 +435,10 @@ private:
              "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
              "<Relationship Id=\"rId1\" "
              "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
-             "Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+             "Target=\"worksheets/sheet1.xml\"/>"
+             "<Relationship Id=\"rId2\" "
+             "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" "
+             "Target=\"styles.xml\"/></Relationships>"},
         };
     }
 
@@ -449,7 +488,59 @@ private:
         }
         b.append(t, plain, std::string::npos);
     }
-    void WriteRow(int32_t row, const std::vector<com::ExportCell>& cells, const std::vector<int>& types) {
+    // The cell style showing a number format: one per format, made as the
+    // cells first ask for it (0, the plain style, for none).
+    int StyleOf(std::string_view format) {
+        if (format.empty()) return 0;
+        for (size_t i = 0; i < formats_.size(); ++i)
+            if (formats_[i] == format) return int(i) + 1;
+        formats_.emplace_back(format);
+        return int(formats_.size());
+    }
+    // The styles part: the plain style, then one style per number format
+    // (custom formats are numbered from 164).
+    std::string Styles() const {
+        std::string x =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
+            "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
+        if (!formats_.empty()) {
+            x += "<numFmts count=\"" + std::to_string(formats_.size()) + "\">";
+            for (size_t i = 0; i < formats_.size(); ++i) {
+                x += "<numFmt numFmtId=\"" + std::to_string(164 + i) + "\" formatCode=\"";
+                Escaped(x, formats_[i]);
+                x += "\"/>";
+            }
+            x += "</numFmts>";
+        }
+        x += "<fonts count=\"1\"><font><sz val=\"11\"/><name val=\"宋体\"/><family val=\"2\"/></font></fonts>"
+             "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill>"
+             "<fill><patternFill patternType=\"gray125\"/></fill></fills>"
+             "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
+             "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>";
+        x += "<cellXfs count=\"" + std::to_string(formats_.size() + 1) + "\">"
+             "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>";
+        for (size_t i = 0; i < formats_.size(); ++i)
+            x += "<xf numFmtId=\"" + std::to_string(164 + i) +
+                 "\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyNumberFormat=\"1\"/>";
+        x += "</cellXfs><cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
+             "</styleSheet>";
+        return x;
+    }
+    // A value cell: its reference, its style when it has one, its value.
+    void ValueCell(std::string& b, size_t col, std::string_view row, int style, std::string_view value) {
+        b += "<c r=\"";
+        Reference(b, col, row);
+        if (style != 0) {
+            char digits[16];
+            b += "\" s=\"";
+            b.append(digits, size_t(std::to_chars(digits, digits + sizeof digits, style).ptr - digits));
+        }
+        b += "\"><v>";
+        b += value;
+        b += "</v></c>";
+    }
+    void WriteRow(int32_t row, const std::vector<com::ExportCell>& cells, const std::vector<int>& types,
+                  const std::vector<std::string>& formats) {
         std::string& b = sheet_.Buffer();
         // The row's number once as text, for the row and each cell's reference.
         char digits[16];
@@ -458,12 +549,15 @@ private:
         b += r;
         b += "\">";
         for (size_t i = 0; i < cells.size(); ++i) {
-            if (NumberCell(cells[i], IsNumberColumn(types, i), number_)) {
-                b += "<c r=\"";
-                Reference(b, i, r);
-                b += "\"><v>";
-                b += number_;
-                b += "</v></c>";
+            const std::string& format = FormatOf(formats, i);
+            double serial = 0;
+            if (DateSerial(cells[i], IsDateFormat(format), serial)) {
+                // A date cell shows as its column, or as the grid showed the cell.
+                const char* own = cells[i].isDate ? cells[i].dateFormat : nullptr;
+                ValueCell(b, i, r, StyleOf(own && *own ? std::string_view(own) : std::string_view(format)),
+                          vb::NumberText(serial));
+            } else if (!cells[i].isDate && NumberCell(cells[i], IsNumberColumn(types, i), number_)) {
+                ValueCell(b, i, r, IsDateFormat(format) ? 0 : StyleOf(format), number_);
             } else if (!cells[i].text.empty()) {
                 b += "<c r=\"";
                 Reference(b, i, r);
@@ -479,6 +573,7 @@ private:
     std::string path_;
     DeflatedSheet sheet_;
     std::string number_;   // a number cell's text, its room kept from cell to cell
+    std::vector<std::string> formats_;   // the number formats of the styles from 1
 };
 
 // The window a long export shows while it writes: how many rows of how many
@@ -544,6 +639,7 @@ public:
         names_.resize(size_t(n));
         types_.resize(size_t(n), 0);
         sizes_.resize(size_t(n), 0);
+        formats_.resize(size_t(n));
     }
     template <class T>
     T& At(std::vector<T>& v, int32_t pos) {
@@ -583,7 +679,7 @@ public:
                         Variant data(row.get());
                         RaiseEvent("LoadData", Variant::Long(r), com::ByRef(data));
                     }
-                    w->Row(r, row->cells, types_);
+                    w->Row(r, row->cells, types_, formats_);
                     ++written;
                     progress.Tell(written);
                 }
@@ -609,6 +705,7 @@ private:
     std::vector<std::string> names_;
     std::vector<int> types_;
     std::vector<int> sizes_;
+    std::vector<std::string> formats_;
 };
 
 const com::Members* Export::GetMembers() const {
@@ -652,6 +749,16 @@ const com::Members* Export::GetMembers() const {
                  return Variant();
              }
              return e.At(e.sizes_, a[0].ToLong());
+         }},
+        // The number format of a column's cells in a workbook, as the report
+        // shows them ("#,##0.00", "yyyy/mm/dd"); "" leaves them general.
+        {"ColFormat", com::PropGet | com::PropLet,
+         [](Export& e, Args& a) -> Variant {
+             if (a.size() > 1) {
+                 e.At(e.formats_, a[0].ToLong()) = a.Value().ToString();
+                 return Variant();
+             }
+             return e.At(e.formats_, a[0].ToLong());
          }},
         {"RowSource", com::PropGet | com::PropSet | com::PropLet,
          [](Export& e, Args& a) -> Variant {

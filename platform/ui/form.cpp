@@ -253,6 +253,20 @@ FormWindow* WindowIn(QMdiSubWindow* s) {
 
 // ---------------------------------------------------------------- Form
 
+// The windows a form's window owns (modeless forms shown with it as their
+// owner) are let go before it goes: a Qt window takes its child windows with
+// it, and their forms may live on.
+static void ReleaseOwnedWindows(QWidget* owner) {
+    if (!owner) return;
+    for (QObject* o : owner->children()) {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (!w || !w->isWindow() || !dynamic_cast<FormWindow*>(w)) continue;
+        const bool shown = w->isVisible();
+        w->setParent(nullptr, w->windowFlags());
+        if (shown) w->show();
+    }
+}
+
 struct Form::Impl {
     std::string name;
     Kind kind = Kind::Plain;
@@ -264,6 +278,7 @@ struct Form::Impl {
     MDIForm* mdi = nullptr;   // the frame that holds this child's window
     bool keyPreview = false;
     bool everShown = false;
+    bool owned = false;   // the window is an owner's, as a modeless form shown with it
     bool modal = false;
     QEventLoop* modalLoop = nullptr;
     int borderStyle = vbSizable;
@@ -323,6 +338,7 @@ Form::~Form() {
     d_->controls.clear();
     d_->arrays.clear();
     if (!AppAlive()) return;   // the windows go with the application
+    ReleaseOwnedWindows(d_->window);
     if (d_->sub) d_->sub->deleteLater();
     else if (d_->window) d_->window->deleteLater();
 }
@@ -802,6 +818,16 @@ void Form::Show(int modal, Form* owner) {
     FormWindow* w = d_->window;
     if (!w->isVisible()) {
         Qt::WindowFlags flags = FlagsFor(d_->borderStyle, modal == vbModal, d_->controlBox, d_->minButton, d_->maxButton);
+        // A modeless form shown with an owner is the owner's window: it stays
+        // above the owner, also when the owner is clicked, and goes with it.
+        QWidget* ownerWindow = modal == vbModeless && owner && owner != this && owner->widget()
+                                   ? owner->widget()->window()
+                                   : nullptr;
+        if (ownerWindow == w) ownerWindow = nullptr;
+        if (modal == vbModeless && (ownerWindow || d_->owned) && w->parentWidget() != ownerWindow) {
+            w->setParent(ownerWindow, flags);
+            d_->owned = ownerWindow != nullptr;
+        }
         if (w->windowFlags() != flags) w->setWindowFlags(flags);
         if (!d_->everShown) {
             QWidget* ref = nullptr;

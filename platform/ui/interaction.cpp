@@ -22,6 +22,7 @@
 #include <QTranslator>
 #include <QTreeView>
 #include <QWindow>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -703,10 +704,55 @@ bool AskYesNo(const std::string& text, const std::string& title) {
     return Interaction::MessageBox(text, vbYesNo | vbQuestion, TitleOr(title)) == vbYes;
 }
 
+namespace {
+
+bool IsPlainAscii(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The data-access errors in the user's words: the objects raise them with
+// their English texts, which a user is never shown.
+const char* DataAccessText(int32_t number) {
+    switch (number) {
+    case 3001: return "参数类型不正确，或不在可以接受的范围之内，或与其他参数冲突。";
+    case 3021: return "没有当前记录：已在记录集的开头或末尾，或当前记录已被删除。";
+    case 3219: return "在此情况下不允许该操作。";
+    case 3251: return "数据提供者不能执行所要求的操作。";
+    case 3265: return "在集合中找不到与所要求的名称或序号对应的项目。";
+    case 3704: return "账套连接或记录集已经关闭，不能执行该操作。";
+    case 3705: return "账套连接或记录集已经打开，不能执行该操作。";
+    case 3709: return "账套连接已经关闭或无效，不能执行该操作。";
+    case -2147217887: return "数据不能存入字段或参数，多步操作出错。";
+    case -2147217864: return "找不到要更新的记录：该记录在读出后已被修改或删除。";
+    case -2147217805: return "账套连接串的格式不正确。";
+    case -2147217908: return "没有设置命令文本。";
+    case -2147217904: return "参数的定义不正确或不完整。";
+    default: return nullptr;
+    }
+}
+
+}  // namespace
+
+std::pair<std::string, std::string> ErrorWords(const vb::Error& e) {
+    std::string text = e.Description(), source = e.Source();
+    if (e.Number() == vb::errCantCreateObject) {
+        // The class a component failed to make means nothing to a user.
+        const size_t named = text.find(':');
+        if (named != std::string::npos && IsPlainAscii(std::string_view(text).substr(named))) {
+            if (!source.empty() && text.find(source, named) != std::string::npos) source.clear();
+            text = "无法创建该功能所需的部件：该部件没有安装或不可用。";
+        }
+    } else if (const char* words = DataAccessText(e.Number()); words && IsPlainAscii(text)) {
+        text = words;
+    }
+    if (source.rfind("ADODB.", 0) == 0) source = "数据访问";
+    return {text, source};
+}
+
 void ShowError(const vb::Error& e, const std::string& title) {
-    std::string text = e.Description();
+    auto [text, source] = ErrorWords(e);
     if (e.Number() != 0) text += "\r\n\r\n错误号：" + std::to_string(e.Number());
-    if (!e.Source().empty()) text += "\r\n来源：" + e.Source();
+    if (!source.empty()) text += "\r\n来源：" + source;
     Interaction::MessageBox(text, vbOKOnly | vbCritical, TitleOr(title));
 }
 

@@ -4,6 +4,7 @@
 // a file exists). All of them go through the interaction service, so tests
 // answer them.
 #include <string>
+#include <utility>
 
 #include "platform/vb/error.h"
 
@@ -31,6 +32,9 @@ void ShowText(const std::string& text, const std::string& title = {});
 bool AskYesNo(const std::string& text, const std::string& title = {});
 // The error's description, with its number and source below it.
 void ShowError(const vb::Error& e, const std::string& title = {});
+// The description and source ShowError shows: the data-access objects'
+// English texts and a missing component's class told in Chinese.
+std::pair<std::string, std::string> ErrorWords(const vb::Error& e);
 // Whether a file exists ("\" separators are accepted).
 bool FileExists(const std::string& path);
 }  // namespace MessageHelper

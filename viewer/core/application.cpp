@@ -1,6 +1,15 @@
 #include "viewer/core/application.h"
 
+#include <algorithm>
+
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QStyle>
+#include <QWidget>
+
 #include "platform/ui/form.h"
+#include "platform/ui/mdi.h"
 #include "platform/vb/error.h"
 #include "viewer/core/mrpt.h"
 #include "viewer/core/viewerstate.h"
@@ -9,7 +18,33 @@ namespace viewer {
 
 namespace {
 ReportWindowFactory g_windowFactory = nullptr;
+
+// The report window opened last, while it is open.
+QPointer<QWidget>& LastWindow() {
+    static QPointer<QWidget> last;
+    return last;
 }
+
+// A report window opens a caption bar down and to the right of the one
+// opened before it while that one is shown, back at the screen's top left
+// where it would reach past the screen; the first opens where it is designed to.
+void Cascade(ui::Form& window) {
+    QWidget* w = window.widget();
+    QWidget* last = LastWindow();
+    if (w && last && last != w && last->isVisible()) {
+        const QRect frame = last->frameGeometry();
+        QScreen* screen = last->screen() ? last->screen() : QGuiApplication::primaryScreen();
+        const QRect area = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), frame.size());
+        const int step = std::max(20, w->style()->pixelMetric(QStyle::PM_TitleBarHeight));
+        QPoint at = frame.topLeft() + QPoint(step, step);
+        const QSize size = w->frameGeometry().size();
+        if (at.x() + size.width() > area.right() + 1 || at.y() + size.height() > area.bottom() + 1) at = area.topLeft();
+        window.StartUpPosition(ui::vbStartUpManual);
+        w->move(at);
+    }
+    LastWindow() = w;
+}
+}  // namespace
 
 void SetReportWindowFactory(ReportWindowFactory factory) { g_windowFactory = factory; }
 ReportWindowFactory GetReportWindowFactory() { return g_windowFactory; }
@@ -32,7 +67,9 @@ bool Application::ShowReport(const std::string& PropsStr, const com::Variant& Re
     }
     SetEditionIndex(modReportConst::GetProductType(PropsString_));
     window->Load();
-    window->Show(ui::vbModeless);
+    Cascade(*window);
+    // Owned by the main window: kept above it, while it stays modeless.
+    window->Show(ui::vbModeless, ui::MDIForm::Instance());
     com::Call(form, "ShowReport", Report);
     return false;
 }

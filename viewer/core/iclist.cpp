@@ -14,6 +14,7 @@
 #include "platform/ui/grid/grid_state.h"
 #include "platform/ui/grid/gridmere.h"
 #include "platform/vb/convert.h"
+#include "platform/vb/dates.h"
 #include "platform/vb/error.h"
 #include "platform/vb/format.h"
 #include "platform/vb/strings.h"
@@ -41,6 +42,8 @@ constexpr int32_t kTotal = Rgb(251, 233, 138);
 bool IsZero(const Variant& v) { return ValOf(v.IsNull() || v.IsEmpty() ? std::string() : v.ToString()) == 0; }
 
 std::string Zeros(int n) { return std::string(size_t(n > 0 ? n : 0), '0'); }
+
+constexpr const char* kDateFormat = "yyyy/mm/dd";   // the date columns' cells
 
 std::string Decimals(int n) { return n != 0 ? "#,##0." + Zeros(n) : "#,##0"; }
 
@@ -301,7 +304,7 @@ std::string ICList::TRowData(int32_t lRow) {
 
 std::string ICList::CellText(const Column& c, const Variant& value) const {
     const int32_t t = c.type;
-    if (t == 0) return vb::Format(value, "yyyy/mm/dd");
+    if (t == 0) return vb::Format(value, kDateFormat);
     if (t == 1) return Text(value);
     if (t == 999) {
         if (m_ZeroShowNull != 0 && IsZero(value)) return {};
@@ -428,8 +431,33 @@ void ICList::ExportCells(int32_t lRow, const std::vector<int>& positions, std::v
             cell->SetText(value.RawString());
             return;
         }
-        vb::TryRun([&] { cell->SetText(CellText(c, value)); });
+        vb::TryRun([&] {
+            // A date stays a date, shown as the grid shows it.
+            const bool dateColumn = c.type == 0;
+            if (value.Type() == vb::vbDate || (dateColumn && value.IsString())) {
+                vb::DateTime d;
+                const bool read = value.Type() == vb::vbDate ? (d = value.ToDate(), true)
+                                                              : vb::ParseDate(value.RawString(), d);
+                if (read && d.serial >= 1) {
+                    const bool hasTime = d.serial != std::floor(d.serial);
+                    if (dateColumn)
+                        cell->SetDate(CellText(c, value), std::floor(d.serial), kDateFormat);
+                    else if (!ShapeOf(c.type, m_ZeroShowNull) && c.type != 999)
+                        cell->SetDate(CellText(c, value), d.serial, hasTime ? "yyyy/m/d h:mm:ss" : "yyyy/m/d");
+                    else
+                        cell->SetText(CellText(c, value));
+                    return;
+                }
+            }
+            cell->SetText(CellText(c, value));
+        });
     });
+}
+
+std::string ICList::ExportFormat(int32_t type) {
+    if (type == 0) return kDateFormat;
+    if (!ExportsAsNumber(type)) return {};
+    return Decimals(ShapeOf(type, 0)->places);
 }
 
 std::string ICList::MateCellText(const Column& c, const Variant& value, int qty, int price, int amount) const {

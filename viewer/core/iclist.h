@@ -87,6 +87,10 @@ public:
     void ExportCells(int32_t lRow, const std::vector<int>& positions, std::vector<com::ExportCell>& cells);
     // Whether the export writes a column of this type as numbers.
     static bool ExportsAsNumber(int32_t type) { return type == 2 || type == 4 || type == 6 || type < 0; }
+    // The number format a workbook shows a column of the type in, as the
+    // grid shows it: the number columns' places with thousands separators,
+    // the date columns' date; "" for the rest.
+    static std::string ExportFormat(int32_t type);
     int32_t ColumnType(int col) const {
         return col >= 1 && size_t(col) <= columns_.size() ? columns_[size_t(col) - 1].type : 1;
     }

@@ -104,6 +104,9 @@ int32_t ICList::ExportData(const Variant& Export) {
         vb::TryRun([&] {
             const int32_t t = size_t(i) <= columns_.size() ? columns_[size_t(i) - 1].type : 1;
             if (t == 2 || t == 4 || t == 6 || t < 0) LetAt(Export, "ColType", n, 7);
+            // An export object without formats writes the cells as they come.
+            const std::string format = ExportFormat(t);
+            if (!format.empty()) vb::TryRun([&] { LetAt(Export, "ColFormat", n, format); });
         });
         vb::TryRun([&] { LetAt(Export, "ColSize", n, 255); });
     }
