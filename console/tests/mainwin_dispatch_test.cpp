@@ -2,6 +2,7 @@
 // tests, the call dictionary a menu tool's tag gives, the report centre and
 // its right, the rule for functions that need an enabled account set, the
 // "Other" road, the base-data tools, and the fixed commands.
+#include "console/callfunc.h"
 #include "console/tests/fakes.h"
 #include "console/tests/mainwin_fixture.h"
 #include "platform/ui/msgbox.h"
@@ -358,6 +359,34 @@ TEST_F(MainWindowServices, ShowPlatShowsTheOneWorkTable) {
     EXPECT_EQ(com::Call(Variant(main_), "ShowPlat").ToObject().get(), plat.get());
     EXPECT_TRUE(script::Messages().empty());
     plat->Unload();
+}
+
+// 系统维护 opens the same window from the 系统 menu as from the page: the
+// function row names the console's own class, which both roads run as the
+// built-in function, and no road asks for that class as a component.
+TEST_F(Dispatcher, SystemMaintenanceOpensTheSameWindowFromTheMenuAndFromThePage) {
+    ui::test::Script s;
+    std::vector<std::string> shown;
+    auto expectWindow = [&shown] {
+        script::OnModal("frmDataList", [&shown](ui::Form& f) {
+            shown.push_back(f.Caption());
+            ui::test::Click(*dynamic_cast<ui::CommandButton*>(f.FindControl("cmdOK")));
+        });
+    };
+    Tool* menu = nullptr;
+    for (const auto& t : main_->Bar->GetTools()->items())
+        if (t->Caption().find("系统维护") != std::string::npos &&
+            t->Name().find("mnuSystem") != std::string::npos)
+            menu = t.get();
+    ASSERT_NE(menu, nullptr);
+    expectWindow();
+    Click(menu);
+    const auto fromPage = FunctionItem("15");
+    ASSERT_EQ(fromPage->Item("FClassName").Str(), "QELBaseSys.Application");
+    expectWindow();
+    CallFunc::RunFuncItem(Variant(fromPage));
+    EXPECT_EQ(shown, (std::vector<std::string>{"系统参数", "系统参数"}));
+    EXPECT_TRUE(script::Unused().empty());
 }
 
 }  // namespace

@@ -7,9 +7,16 @@
 #include <sqlite3.h>
 #endif
 
-#include <QElapsedTimer>
+#include <sys/stat.h>
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMouseEvent>
+
+#include "console/page/frmmainconsole.h"
 #include "console/tests/mainwin_fixture.h"
+#include "platform/com/names.h"
+#include "platform/ui/platframe/platframe.h"
 #include "platform/trellis/helpers.h"
 #include "platform/ui/msgbox.h"
 
@@ -221,6 +228,166 @@ TEST_F(Relogin, AFailingRefreshIsShownAndClosesTheConsole) {
     EXPECT_FALSE(main_->IsLoaded());
     EXPECT_FALSE(sub_->IsLoaded());
 }
+
+
+#ifndef QEL_TEST_SERVER_SET
+// The page's panel of the name.
+ui::frame::FramePanel& PagePanel(frmMainConsole& page, const char* name) {
+    for (const auto& p : page.dfConsole->Panels())
+        if (com::SameName(p->Name(), name)) return *p;
+    ADD_FAILURE() << "no panel " << name;
+    return *page.dfConsole->Panels().front();
+}
+
+// Clicks the item of the page's panel with the mouse, where it shows.
+void ClickPageItem(frmMainConsole& page, ui::frame::FramePanel& p, ui::frame::ViewItem& item) {
+    QWidget* w = page.dfConsole->widget();
+    const int middle = (item.RectTop() + item.RectBottom()) / 2 - p.ScrollTop();
+    const int centre = (item.RectLeft() + item.RectRight()) / 2 - p.ScrollLeft();
+    ASSERT_TRUE(middle > ui::frame::FramePanel::kTitleHeight && middle < p.ViewHeight()) << item.Caption();
+    ASSERT_TRUE(centre >= 0 && centre < p.ViewWidth()) << item.Caption();
+    const QPoint at(p.ContentLeft() - w->x() + centre, p.ContentTop() - w->y() + middle);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent e(type, QPointF(at), QPointF(w->mapToGlobal(at)), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    }
+    ui::test::Process();
+}
+
+// Each module of the page's 业务模块 list clicked as a user clicks it, and
+// what its diagram then shows: the module, then the keys of its flow,
+// base-data and report items. A module whose diagram fails shows a message,
+// which no test here answers.
+std::vector<std::string> ModuleDiagrams() {
+    auto* page = dynamic_cast<frmMainConsole*>(ConsolePage().get());
+    if (!page) return {"no page"};
+    ui::frame::FramePanel& modules = PagePanel(*page, "MainFunction");
+    std::vector<std::string> shown;
+    const int count = modules.View()->Items()->Count();
+    for (int i = 1; i <= count; ++i) {
+        com::Ptr<ui::frame::ViewItem> module(modules.View()->Items()->Item(i));
+        ClickPageItem(*page, modules, *module);
+        std::string line = module->Caption() + ":";
+        for (const char* name : {"SubFunction", "BaseInfo", "Report"}) {
+            for (const auto& it : PagePanel(*page, name).View()->Items()->items()) {
+                line += it->Key() + ",";
+                if (it->Children())
+                    for (const auto& c : it->Children()->items()) line += "+" + c->Caption() + ",";
+            }
+            line += "|";
+        }
+        shown.push_back(line);
+    }
+    return shown;
+}
+
+// Answers the next login dialog with the account set of the id: the login
+// either goes on, or refuses with the message, which is answered, and the
+// dialog is cancelled.
+void LoginToSet(int id, const std::string& user, const std::string& password, const std::string& refusal = {}) {
+    script::OnModal("frmLogin", [=](ui::Form& dlg) {
+        auto* sets = dynamic_cast<ui::ComboBox*>(dlg.FindControl("cboAcct"));
+        auto* txtUser = dynamic_cast<ui::TextBox*>(dlg.FindControl("txtUser"));
+        auto* txtPwd = dynamic_cast<ui::TextBox*>(dlg.FindControl("txtPwd"));
+        ASSERT_TRUE(sets && txtUser && txtPwd);
+        for (int i = 0; i < sets->ListCount(); ++i)
+            if (sets->ItemData(i) == id) sets->ListIndex(i);
+        txtUser->Text("");
+        ui::test::Type(*txtUser, user);
+        ui::test::Type(*txtPwd, password);
+        if (!refusal.empty()) script::OnMsgBox(refusal, ui::vbOK);
+        ui::test::Click(*dynamic_cast<ui::CommandButton*>(dlg.FindControl("cmdOK")));
+        if (!refusal.empty() && dlg.IsLoaded())
+            ui::test::Click(*dynamic_cast<ui::CommandButton*>(dlg.FindControl("cmdCancel")));
+    });
+}
+
+// The page keeps no connection of a session that a re-login replaced: after
+// re-logins to another account set, refused ones (a set whose file became a
+// pipe, a folder or the null device, a wrong password) and one back to the
+// first set, every module of the page still shows its diagram.
+TEST_F(Relogin, ThePagesModulesAnswerAfterEveryKindOfRelogin) {
+    namespace fs = std::filesystem;
+    ui::test::Script s;
+    main_->widget()->resize(1024, 768);
+    ui::test::Process();
+    const std::vector<std::string> first = ModuleDiagrams();
+    ASSERT_GE(first.size(), 10u);
+    EXPECT_NE(first[0].find("CG_Order"), std::string::npos) << first[0];
+
+    const fs::path dir = fs::path(Demo().file).parent_path() / "relogin-sets";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string second = (dir / "second.db").string();
+    {
+        sqlite3 *from = nullptr, *to = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(Demo().file.c_str(), &from, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_open(second.c_str(), &to), SQLITE_OK);
+        sqlite3_backup* b = sqlite3_backup_init(to, "main", from, "main");
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(sqlite3_backup_step(b, -1), SQLITE_DONE);
+        sqlite3_backup_finish(b);
+        sqlite3_close(to);
+        sqlite3_close(from);
+    }
+    const std::string fifo = (dir / "pipe.db").string(), folder = (dir / "folder.db").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directories(folder);
+    const int secondId = accountset::RegisterAccountSet("第二账套", second);
+    const int pipeId = accountset::RegisterAccountSet("管道账套", fifo);
+    const int folderId = accountset::RegisterAccountSet("文件夹账套", folder);
+    const int nullId = accountset::RegisterAccountSet("空设备账套", "/dev/null");
+    auto relogin = [&] { com::Call(Variant(main_), "Bar_ToolClick", Variant(ToolOf("mnuSystem", "ChangeSystem"))); };
+
+    LoginToSet(secondId, kAdmin, kAdminPassword);
+    relogin();
+    EXPECT_EQ(Panel("DBName"), "第二账套");
+    EXPECT_EQ(ModuleDiagrams(), first);
+
+    for (int refused : {pipeId, folderId, nullId}) {
+        LoginToSet(refused, kAdmin, kAdminPassword, "无法登录账套");
+        relogin();
+        EXPECT_EQ(Panel("DBName"), "第二账套");
+        EXPECT_EQ(ModuleDiagrams(), first) << refused;
+    }
+    LoginToSet(Demo().id, kAdmin, "wrong-password", "用户名或密码错误");
+    relogin();
+    EXPECT_EQ(ModuleDiagrams(), first);
+
+    LoginToSet(Demo().id, kAdmin, kAdminPassword);
+    relogin();
+    EXPECT_EQ(Panel("DBName"), kDemoName);
+    EXPECT_EQ(ModuleDiagrams(), first);
+    EXPECT_TRUE(script::Unused().empty());
+
+    for (int id : {secondId, pipeId, folderId, nullId}) accountset::UnregisterAccountSet(id);
+    fs::remove_all(dir);
+}
+
+// After a re-login the status bar shows the period under the page's module
+// again, as before it.
+TEST_F(Relogin, TheStatusBarKeepsTheModuleAfterARelogin) {
+    ui::test::Script s;
+    main_->widget()->resize(1024, 768);
+    if (sub_ && sub_->IsLoaded()) sub_->Unload();
+    ui::test::Process();
+    auto* page = dynamic_cast<frmMainConsole*>(ConsolePage().get());
+    ASSERT_NE(page, nullptr);
+    ui::frame::FramePanel& modules = PagePanel(*page, "MainFunction");
+    ClickPageItem(*page, modules, *modules.View()->Items()->Item(1));
+    const std::string before = main_->PeriodString();
+    ASSERT_EQ(before.rfind("采购管理：", 0), 0u) << before;
+    AnswerLoginDialog(kAdmin, kAdminPassword);
+    com::Call(Variant(main_), "Bar_ToolClick", Variant(ToolOf("mnuSystem", "ChangeSystem")));
+    EXPECT_EQ(main_->PeriodString(), before);
+    // So after a cancelled one.
+    AnswerLoginDialog("", "");
+    com::Call(Variant(main_), "Bar_ToolClick", Variant(ToolOf("mnuSystem", "ChangeSystem")));
+    EXPECT_EQ(main_->PeriodString(), before);
+    EXPECT_TRUE(script::Unused().empty());
+}
+#endif
 
 }  // namespace
 }  // namespace console::test

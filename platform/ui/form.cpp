@@ -932,6 +932,7 @@ void Form::FinishUnload() {
     if (!d_->loaded) return;
     com::Ptr<Form> keep(this);
     d_->loaded = false;
+    ReleaseOwnedWindows(d_->window);
     if (d_->sub) d_->sub->hide();
     else if (d_->window) d_->window->hide();
     if (d_->modalLoop) d_->modalLoop->exit();

@@ -37,8 +37,11 @@ void Cascade(ui::Form& window) {
         const QRect area = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), frame.size());
         const int step = std::max(20, w->style()->pixelMetric(QStyle::PM_TitleBarHeight));
         QPoint at = frame.topLeft() + QPoint(step, step);
+        // A window larger than the screen still steps across its first quarter.
         const QSize size = w->frameGeometry().size();
-        if (at.x() + size.width() > area.right() + 1 || at.y() + size.height() > area.bottom() + 1) at = area.topLeft();
+        const int roomX = std::max(area.width() - size.width(), area.width() / 4);
+        const int roomY = std::max(area.height() - size.height(), area.height() / 4);
+        if (at.x() - area.left() > roomX || at.y() - area.top() > roomY) at = area.topLeft();
         window.StartUpPosition(ui::vbStartUpManual);
         w->move(at);
     }

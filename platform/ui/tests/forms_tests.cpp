@@ -331,6 +331,44 @@ TEST(MessageHelper, ShowsTextsAsksAndShowsErrors) {
     EXPECT_EQ(m[3].flags & 0x70, vbCritical);
 }
 
+// The data-access objects' English texts and a missing component's class
+// are not what a user reads: the error box says in Chinese what failed, and
+// a Chinese text of the same number passes as it is.
+TEST(MessageHelper, ErrorsAreToldInChineseWithoutClassNames) {
+    const struct {
+        vb::Error error;
+        const char* text;
+        const char* source;
+    } cases[] = {
+        {vb::Error(3704, "CreateSubItem", "Operation is not allowed when the object is closed."),
+         "账套连接或记录集已经关闭，不能执行该操作。", "CreateSubItem"},
+        {vb::Error(3021, "ADODB.Recordset",
+                   "Either BOF or EOF is True, or the current record has been deleted. Requested operation requires "
+                   "a current record."),
+         "没有当前记录：已在记录集的开头或末尾，或当前记录已被删除。", "数据访问"},
+        {vb::Error(3265, "ADODB.Fields",
+                   "Item cannot be found in the collection corresponding to the requested name or ordinal."),
+         "在集合中找不到与所要求的名称或序号对应的项目。", "数据访问"},
+        {vb::Error(3001, "ADODB.Recordset",
+                   "Arguments are of the wrong type, are out of acceptable range, or are in conflict with one another (Sort)."),
+         "参数类型不正确，或不在可以接受的范围之内，或与其他参数冲突。", "数据访问"},
+        {vb::Error(429, "QELBaseSys.Application", "ActiveX 部件不能创建对象: QELBaseSys.Application (class not registered)"),
+         "无法创建该功能所需的部件：该部件没有安装或不可用。", ""},
+        {vb::Error(3704, "frmMainConsole", "账套连接已断开。"), "账套连接已断开。", "frmMainConsole"},
+        {vb::Error(429, "QELMain", "ActiveX 部件不能创建对象"), "ActiveX 部件不能创建对象", "QELMain"},
+    };
+    for (const auto& c : cases) {
+        const auto [text, source] = MessageHelper::ErrorWords(c.error);
+        EXPECT_EQ(text, c.text) << c.error.Description();
+        EXPECT_EQ(source, c.source) << c.error.Description();
+    }
+    test::Script script;
+    script::OnMsgBox("已经关闭", vbOK);
+    MessageHelper::ShowError(cases[0].error);
+    ASSERT_EQ(script::Messages().size(), 1u);
+    EXPECT_EQ(script::Messages()[0].text, "账套连接或记录集已经关闭，不能执行该操作。\r\n\r\n错误号：3704\r\n来源：CreateSubItem");
+}
+
 TEST(MessageHelper, FileExistsAcceptsBackslashes) {
     std::string dir = App::Path();
     std::string exe = App::EXEName();

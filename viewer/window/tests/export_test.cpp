@@ -408,6 +408,120 @@ TEST_F(ExportTest, TheWorkbookReadsBackAsTheGridShowsIt) {
     f->Unload();
 }
 
+// The styles of a workbook's cells read back: each cell's number format by
+// reference, through its style's number format ("" for the plain style).
+std::map<std::string, std::string> CellFormats(const fs::path& workbook, std::string& failure) {
+    std::map<std::string, std::string> formats;
+    const std::string styles = ReadEntryWhole(workbook, "xl/styles.xml", failure);
+    const std::string sheet = ReadEntryWhole(workbook, "xl/worksheets/sheet1.xml", failure);
+    if (!failure.empty()) return formats;
+    std::map<int, std::string> codes;   // numFmtId → formatCode
+    std::vector<int> xfs;               // cellXfs in order → numFmtId
+    QXmlStreamReader s(QByteArray::fromStdString(styles));
+    bool inCellXfs = false;
+    while (!s.atEnd()) {
+        s.readNext();
+        if (s.isStartElement() && s.name() == QLatin1String("numFmt"))
+            codes[s.attributes().value(QLatin1String("numFmtId")).toInt()] =
+                s.attributes().value(QLatin1String("formatCode")).toString().toStdString();
+        else if (s.isStartElement() && s.name() == QLatin1String("cellXfs")) inCellXfs = true;
+        else if (s.isEndElement() && s.name() == QLatin1String("cellXfs")) inCellXfs = false;
+        else if (inCellXfs && s.isStartElement() && s.name() == QLatin1String("xf"))
+            xfs.push_back(s.attributes().value(QLatin1String("numFmtId")).toInt());
+    }
+    if (s.hasError()) failure = "the styles are no well-formed XML";
+    QXmlStreamReader r(QByteArray::fromStdString(sheet));
+    while (!r.atEnd()) {
+        r.readNext();
+        if (!r.isStartElement() || r.name() != QLatin1String("c")) continue;
+        const int style = r.attributes().value(QLatin1String("s")).toInt();
+        if (style < 0 || size_t(style) >= xfs.size()) {
+            failure = "a cell names a style that is not there";
+            break;
+        }
+        const auto code = codes.find(xfs[size_t(style)]);
+        formats[r.attributes().value(QLatin1String("r")).toString().toStdString()] =
+            code == codes.end() ? std::string() : code->second;
+    }
+    return formats;
+}
+
+// A workbook shows each cell as the grid does: a figure in its column's
+// places with thousands separators (157.5200, 3.20, 1,234,567.50), a date as
+// a date cell (its serial) in the grid's date pattern, a date with its time
+// likewise; texts and the header stay plain.
+TEST_F(ExportTest, CellsKeepTheGridsNumberFormatsAndDatesAreDates) {
+    auto r = com::New<FakeReport>();
+    r->Prop("Name", "格式").Prop("RptProperty", 1);
+    r->Value("RptID", 7);
+    r->Value("Header", Variant(Vec({viewertest::Column("代码", "FNumber"), viewertest::Column("单价", "FPrice", 6),
+                                    viewertest::Column("数量", "FQty", 4), viewertest::Column("日期", "FDate", 0),
+                                    viewertest::Column("制单时间", "FTime")})
+                                   .get()));
+    // 2024-03-05 is the 45356th day after 1899-12-30 (2024-01-01 is the
+    // 45292nd; January 31 and February 29 days); 10:20:30 is 37230 s.
+    const double day = 45356, time = 45356 + 37230.0 / 86400;
+    auto rows = trellis::Vector::New();
+    rows->Add(Variant(Dict({{"FNumber", "A1"}, {"FPrice", 157.52}, {"FQty", 3.2}, {"FDate", Variant(vb::DateTime{day})},
+                            {"FTime", Variant(vb::DateTime{time})}})
+                          .get()));
+    rows->Add(Variant(Dict({{"FNumber", "A2"}, {"FPrice", 1234567.5}, {"FQty", -1000.0},
+                            {"FDate", Variant(vb::DateTime{day + 0.75})}, {"FTime", Variant(vb::DateTime{day})}})
+                          .get()));
+    r->Value("VectRs", Variant(rows.get()));
+    r->Value("Result", Variant(Dict({{"OK", true}}).get()));
+    r->On("CheckAccess", [](com::Args&) -> Variant { return true; });
+    auto f = Open(r);
+    const int first = f->ldgMain->State().fixedRows + 1;
+    EXPECT_EQ(f->ldgMain->CellText(first, 2).toStdString(), "157.5200");
+    EXPECT_EQ(f->ldgMain->CellText(first, 3).toStdString(), "3.20");
+    EXPECT_EQ(f->ldgMain->CellText(first, 4).toStdString(), "2024/03/05");
+    EXPECT_EQ(f->ldgMain->CellText(first + 1, 2).toStdString(), "1,234,567.5000");
+
+    const std::string bare = (dir / "格式").string();
+    ui::script::OnFileDialog("引出报表", bare, 1, 1);
+    ClickExport(*f);
+    ui::script::OnFileDialog("引出报表", bare, 1, 2);
+    ClickExport(*f);
+    std::string failure;
+    const Sheet sheet = ReadSheet(dir / "格式.xlsx", failure);
+    const auto formats = CellFormats(dir / "格式.xlsx", failure);
+    ASSERT_EQ(failure, "");
+    const struct {
+        const char* ref;
+        bool number;
+        std::string value;
+        const char* format;
+    } cells[] = {
+        {"A1", false, "代码", ""},
+        {"B1", false, "单价", ""},
+        {"A2", false, "A1", ""},
+        {"B2", true, "157.52", "#,##0.0000"},
+        {"C2", true, "3.2", "#,##0.00"},
+        {"D2", true, "45356", "yyyy/mm/dd"},
+        {"E2", true, vb::NumberText(time), "yyyy/m/d h:mm:ss"},
+        {"B3", true, "1234567.5", "#,##0.0000"},
+        {"C3", true, "-1000", "#,##0.00"},
+        {"D3", true, "45356", "yyyy/mm/dd"},   // the grid shows the day alone
+        {"E3", true, "45356", "yyyy/m/d"},
+    };
+    for (const auto& c : cells) {
+        SCOPED_TRACE(c.ref);
+        ASSERT_TRUE(sheet.count(c.ref));
+        EXPECT_EQ(sheet.at(c.ref).number, c.number);
+        EXPECT_EQ(sheet.at(c.ref).value, c.value);
+        EXPECT_EQ(formats.at(c.ref), c.format);
+    }
+    EXPECT_EQ(vb::NumberText(time).substr(0, 14), "45356.43090277");
+    // A file of texts writes the dates as the grid shows them.
+    std::ifstream in(dir / "格式.csv", std::ios::binary);
+    std::vector<std::string> csv;
+    for (std::string line; std::getline(in, line);) csv.push_back(line.substr(0, line.find('\r')));
+    ASSERT_EQ(csv.size(), 3u);
+    EXPECT_EQ(csv[1], "A1,157.52,3.2,2024/03/05,2024/3/5 10:20:30");
+    f->Unload();
+}
+
 // An export of many rows shows a window whose bar moves as the rows are
 // written, and closes it at the end; a short one shows none.
 TEST_F(ExportTest, ALongExportShowsAProgressThatMoves) {

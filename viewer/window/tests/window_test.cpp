@@ -5,11 +5,17 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "platform/ui/app.h"
+#include "platform/ui/mdi.h"
+#include "viewer/core/application.h"
 #include "platform/ui/bars/activebar.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/grid/grid_state.h"
@@ -331,3 +337,60 @@ TEST_F(WindowTest, FilterOnAnObjectWithoutRptKeyShowsTheError) {
 }
 
 }  // namespace
+
+namespace {
+class MainFrame : public ui::MDIForm {
+public:
+    MainFrame() : MDIForm("MDIMain") {}
+};
+}  // namespace
+
+// Report windows are the main window's: each is a window of its own,
+// modeless, owned by the main window so that it stays above it, and each
+// opens a caption bar down and to the right of the one opened before it,
+// back at the screen's top left where it would leave the screen.
+TEST_F(WindowTest, ReportWindowsAreOwnedByTheMainWindowAndCascade) {
+    auto main = com::New<MainFrame>();
+    main->Show();
+    auto app = com::New<viewer::Application>();
+    auto reportWindows = [] {
+        std::vector<com::Ptr<ui::Form>> windows;
+        for (const auto& f : ui::Forms())
+            if (f->Name() == "frmReportData") windows.push_back(f);
+        return windows;
+    };
+    app->ShowReport(session.PropsString(), Variant(SampleReport(Rows(2)).get()));
+    app->ShowReport(session.PropsString(), Variant(SampleReport(Rows(3)).get()));
+    auto windows = reportWindows();
+    ASSERT_EQ(windows.size(), 2u);
+    for (const auto& w : windows) {
+        EXPECT_EQ(w->widget()->parentWidget(), main->widget());
+        EXPECT_TRUE(w->widget()->isWindow());
+        EXPECT_TRUE(w->Visible());
+        EXPECT_FALSE(w->IsModal());
+        EXPECT_EQ(w->widget()->windowModality(), Qt::NonModal);
+    }
+    const QPoint step = windows[1]->widget()->pos() - windows[0]->widget()->pos();
+    EXPECT_GE(step.x(), 20);
+    EXPECT_EQ(step.x(), step.y());
+    EXPECT_EQ(windows[1]->widget()->size(), windows[0]->widget()->size());
+
+    // From near the screen's bottom right the next one starts again at its top left.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    windows[1]->widget()->move(area.bottomRight() - QPoint(40, 40));
+    app->ShowReport(session.PropsString(), Variant(SampleReport(Rows(1)).get()));
+    windows = reportWindows();
+    ASSERT_EQ(windows.size(), 3u);
+    EXPECT_EQ(windows[2]->widget()->pos(), area.topLeft());
+
+    // The main window gone, the report windows stand on their own.
+    main->Unload();
+    main = nullptr;
+    ui::test::Process();
+    for (const auto& w : windows) {
+        ASSERT_NE(w->widget(), nullptr);
+        EXPECT_EQ(w->widget()->parentWidget(), nullptr);
+        w->Unload();
+    }
+    ui::test::Process();
+}
