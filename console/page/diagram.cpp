@@ -220,22 +220,9 @@ void frmMainConsole::dfConsole_ItemClick(FramePanel* Panel, ViewItem* Item, int3
         // with that list; the new session's list is shown instead.
         if (FollowSession()) return;
         switch (KindOf(*Panel)) {
-        case PanelKind::MainFunction: {
-            ShowModuleFunctions(*Panel, *Item);
-            ShowModulePeriod(*Item);
-            ViewItem* selected = Panel->View()->Items()->SelectedItem();
-            if (!selected) vb::Raise(vb::errObjectVariableNotSet, "frmMainConsole");
-            const int32_t module = selected->Data()->Item("FID").ToLong();
-            const ReportPictures pictures = ReportPicturesOf(module);
-            if (module != 5 && module != 6) report.View()->BackPicture(1, Variant());
-            const std::string skin = SkinFolder();
-            if (ui::MessageHelper::FileExists(skin + pictures.top)) picTop->Picture(ui::LoadPicture(skin + pictures.top));
-            if (*pictures.back && ui::MessageHelper::FileExists(skin + pictures.back)) {
-                report.View()->BackPicture(1, Obj(ui::LoadPicture(skin + pictures.back).get()));
-                report.Refresh(false);
-            }
+        case PanelKind::MainFunction:
+            ShowModule(*Panel, *Item, report);
             break;
-        }
         case PanelKind::SubFunction:
         case PanelKind::BaseInfo:
             if (tmrOperation->Enabled()) return;   // a second click within the guard
@@ -255,6 +242,43 @@ void frmMainConsole::dfConsole_ItemClick(FramePanel* Panel, ViewItem* Item, int3
             break;
         }
     }));
+}
+
+// The module's diagram, its period and the report area's pictures, as a
+// click on the module shows them.
+void frmMainConsole::ShowModule(FramePanel& Panel, ViewItem& Item, FramePanel& report) {
+    ShowModuleFunctions(Panel, Item);
+    ShowModulePeriod(Item);
+    ViewItem* selected = Panel.View()->Items()->SelectedItem();
+    if (!selected) vb::Raise(vb::errObjectVariableNotSet, "frmMainConsole");
+    const int32_t module = selected->Data()->Item("FID").ToLong();
+    const ReportPictures pictures = ReportPicturesOf(module);
+    if (module != 5 && module != 6) report.View()->BackPicture(1, Variant());
+    const std::string skin = SkinFolder();
+    if (ui::MessageHelper::FileExists(skin + pictures.top)) picTop->Picture(ui::LoadPicture(skin + pictures.top));
+    if (*pictures.back && ui::MessageHelper::FileExists(skin + pictures.back))
+        report.View()->BackPicture(1, Obj(ui::LoadPicture(skin + pictures.back).get()));
+    report.Refresh(false);
+}
+
+// The module list of a new session, showing the module the list showed
+// before when the new user has it, else the first.
+void frmMainConsole::ReloadModules(FramePanel& Panel) {
+    ViewItem* before = Panel.View()->Items()->SelectedItem();
+    const Variant shown = before ? before->Data()->Item("FID") : Variant();
+    Panel.View()->Items()->Clear();
+    LoadUserModules();
+    LoadMainFunction(Panel);
+    ui::frame::ViewItems& items = *Panel.View()->Items();
+    ViewItem* target = items.Count() > 0 ? items.Item(1) : nullptr;
+    for (int i = 1; i <= items.Count() && !shown.IsEmpty(); ++i)
+        if (vb::Compare(items.Item(i)->Data()->Item("FID"), shown) == 0) target = items.Item(i);
+    if (target) {
+        if (ViewItem* first = items.SelectedItem(); first && first != target) first->Selected(false);
+        target->Selected(true);
+        ShowModule(Panel, *target, Need(PanelOf("REPORT")));
+    }
+    Panel.Refresh(false);
 }
 
 // ---------------------------------------------------------------- filling the panels

@@ -35,6 +35,9 @@ namespace {
 
 constexpr const char* kProductID = "R7R008R001";
 constexpr const char* kProductVersion = "4.2";
+// The page's least size (pixels), within the work area of the main window
+// at its least size with a window frame around it.
+constexpr int kLeastWidth = 980, kLeastHeight = 600;
 
 ui::PicturePtr Stored(const QImage& img) { return com::New<ui::Picture>(QPixmap::fromImage(img)); }
 
@@ -90,9 +93,10 @@ frmMainConsole::frmMainConsole() : Form("frmMainConsole") {
     Caption("主控台");
     KeyPreview(true);
     ClientSize(TwX(1024), TwY(700));
-    // Smaller than its design (the main window's least size, a tiled
-    // window), the page scrolls rather than cut off the diagram and lists.
-    ui::ScrollWhenSmaller(*this, TwX(1024), TwY(700));
+    // The main window at its least size (a screen of 1024 x 768) shows the
+    // whole page: its panels scroll their own items. In a smaller work area
+    // (larger fonts) the page scrolls rather than cut off its lists.
+    ui::ScrollWhenSmaller(*this, TwX(kLeastWidth), TwY(kLeastHeight));
     // The page is the main window's home, kept maximised: 层叠 and the
     // tilings arrange the function windows over it.
     ui::StayMaximised(*this);
@@ -180,14 +184,9 @@ bool frmMainConsole::FollowSession() {
     if (session.connection == Connection && session.userId == UserID) return false;
     Connection = session.connection;
     UserID = session.userId;
-    ui::frame::FramePanel* modules = PanelOf("MainFunction");
-    if (modules) modules->View()->Items()->Clear();
-    LoadUserModules();
     dfConsole->HostProps(session.contextText + ";ProductID=" + kProductID + ";ProductVersion=" + kProductVersion);
-    if (modules) {
-        LoadMainFunction(*modules);
-        modules->Refresh(false);
-    }
+    if (ui::frame::FramePanel* modules = PanelOf("MainFunction")) ReloadModules(*modules);
+    else LoadUserModules();
     return true;
 }
 

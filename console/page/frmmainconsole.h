@@ -103,6 +103,8 @@ private:
     // Module list and diagrams.
     void LoadMainFunction(ui::frame::FramePanel& Panel);
     void ShowModuleFunctions(ui::frame::FramePanel& Panel, ui::frame::ViewItem& Item);
+    void ShowModule(ui::frame::FramePanel& Panel, ui::frame::ViewItem& Item, ui::frame::FramePanel& report);
+    void ReloadModules(ui::frame::FramePanel& Panel);
     void CreateSubItem(ui::frame::ViewItem* Item);
     void ShowModulePeriod(ui::frame::ViewItem& Item);
     void ShowRemark(ui::frame::ViewItem* Item);

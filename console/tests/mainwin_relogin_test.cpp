@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
+#include <QWidget>
 
 #include "console/page/frmmainconsole.h"
 #include "console/tests/mainwin_fixture.h"

@@ -1,6 +1,7 @@
 // The real main window as a new user meets it: the menu bar after a function
 // opened from a menu and from the console page, the window arrangement, the
-// children's icons, the console page at the window's least size, and help
+// children's icons, the console page at the window's least size, the window
+// menu's list of the open windows, and help
 // without a help file. The test program has a program folder of its own
 // without help files.
 #include <QApplication>
@@ -261,7 +262,7 @@ TEST_F(MainWindowAsAUserMeetsIt, ChildrenShowTheFormsOrTheProgramsIconNeverTheTo
     CloseFunctionWindows();
 }
 
-TEST_F(MainWindowAsAUserMeetsIt, ThePageScrollsAtTheWindowsLeastSize) {
+TEST_F(MainWindowAsAUserMeetsIt, ThePageFitsTheWindowsLeastSize) {
     Open();
     main_->WindowState(ui::vbNormal);
     main_->Move(0, 0, ui::PixelsToTwipsX(1024), ui::PixelsToTwipsY(734));
@@ -270,20 +271,24 @@ TEST_F(MainWindowAsAUserMeetsIt, ThePageScrollsAtTheWindowsLeastSize) {
                                                         Page().widget()->parentWidget()->parentWidget())
                                                   : nullptr;
     ASSERT_NE(scroll, nullptr);
-    EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
-    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
-    // The page keeps its design size inside the smaller frame.
-    EXPECT_GE(Page().widget()->width(), 1024);
-    EXPECT_GE(Page().widget()->height(), 700);
+    // At the least size of a screen of 1024 x 768 the whole page is seen,
+    // the title's links and the report panel's right edge included, with
+    // room for a window frame around the main window.
+    EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+    EXPECT_EQ(Page().widget()->width(), scroll->viewport()->width());
+    EXPECT_GE(scroll->viewport()->width(), 980 + 8);
+    const QWidget* link = Page().imgFunc(1)->widget();
+    EXPECT_LE(link->mapTo(Page().widget(), QPoint(link->width(), 0)).x(), Page().widget()->width());
     ui::test::Screenshot(*main_, "console-1024x734");
-    // With a function window tiled over it, it stays maximised and keeps
-    // its design size inside its scrolling frame.
+    // With a function window tiled over it, it stays maximised beneath it
+    // and still whole.
     OpenFunction(1000018, "调价单", "EditPrice");
     main_->Arrange(1);
     ui::test::Process(20);
     EXPECT_EQ(Page().WindowState(), ui::vbMaximized);
-    EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
-    EXPECT_GE(Page().widget()->height(), 700);
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+    EXPECT_EQ(Page().widget()->width(), scroll->viewport()->width());
     ui::test::Screenshot(*main_, "console-tiled");
     CloseFunctionWindows();
 }
@@ -337,6 +342,59 @@ TEST_F(MainWindowAsAUserMeetsIt, HelpLinksAndTheLearningCentreSayWhatTheyCouldNo
         if (m.kind == "MsgBox") shown.push_back(m.text);
     ASSERT_EQ(shown.size(), std::size(cases));
     for (size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(shown[i], cases[i].text);
+}
+
+// A report window as the viewer opens it: a window of its own.
+class OwnedWindow : public ui::Form {
+public:
+    OwnedWindow() : Form("frmReportData") {}
+};
+
+// The 窗口 menu lists the open windows: the page, the function windows and
+// the report windows the main window owns; choosing one brings it forward.
+TEST_F(MainWindowAsAUserMeetsIt, TheWindowMenuListsTheOpenWindowsAndBringsOneForward) {
+    ui::test::Script script;
+    Open();
+    OpenFunction(1000018, "调价单", "EditPrice");
+    auto report = com::New<OwnedWindow>();
+    report->Caption("应付余额查询表");
+    report->Show(ui::vbModeless, main_.get());
+    ui::test::Process();
+    ASSERT_EQ(report->widget()->parentWidget(), main_->widget());
+    ui::bars::Band* band = main_->Bar->GetBands()->Item("mnuWindow");
+    auto listed = [&] {
+        std::vector<std::string> shown;
+        for (const auto& t : band->GetTools()->items())
+            if (t->Name() == "miWindowList" && t->Visible()) shown.push_back(t->Caption());
+        return shown;
+    };
+    EXPECT_TRUE(listed().empty());   // filled as the menu opens
+    ASSERT_TRUE(main_->Bar->OpenBand(band));
+    const std::vector<std::string> shown = listed();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0], "&1 主控台");
+    EXPECT_EQ(shown[2], "&3 应付余额查询表");
+    auto tool = [&](int i) {
+        for (const auto& t : band->GetTools()->items())
+            if (t->Name() == "miWindowList" && t->Tag().ToLong() == i) return t.get();
+        return static_cast<ui::bars::Tool*>(nullptr);
+    };
+    // The page chosen: it is the main window's active child again.
+    ASSERT_TRUE(main_->Bar->ClickTool(tool(0)));
+    ui::test::Process();
+    EXPECT_EQ(main_->ActiveForm(), &Page());
+    // The report window chosen, minimised: it is shown again, and active.
+    report->WindowState(ui::vbMinimized);
+    ASSERT_TRUE(main_->Bar->OpenBand(band));
+    ASSERT_TRUE(main_->Bar->ClickTool(tool(2)));
+    ui::test::Process();
+    EXPECT_EQ(report->WindowState(), ui::vbNormal);
+    EXPECT_EQ(ui::ActiveForm(), report.get());
+    // A window closed since the menu opened is passed over.
+    report->Unload();
+    EXPECT_TRUE(main_->Bar->ClickTool(tool(2)));
+    CloseFunctionWindows();
+    EXPECT_TRUE(ui::script::Unused().empty());
 }
 
 }  // namespace

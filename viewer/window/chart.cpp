@@ -19,6 +19,7 @@ using namespace viewer::window;
 namespace {
 
 constexpr int kMaxChartRows = 200;
+constexpr const char* kNoRowsChosen = "请先在报表中选择要生成图表的行（单击一行，或按住 Ctrl 或 Shift 键选择多行），再点击图表。";
 
 // The leading decimal number of a cell text, thousands separators removed.
 double ChartNumber(const std::string& text) {
@@ -41,7 +42,12 @@ void frmReportData::ShowReportChart() {
         }
         const std::vector<int> selected = ldgMain->SelectedRows();
         const int n = std::min<int>(int(selected.size()), kMaxChartRows);
-        if (n <= 0) return;
+        // Without a row chosen the tool would do nothing at all: the user
+        // is told what it charts.
+        if (n <= 0) {
+            Inform(kNoRowsChosen, "程序提示");
+            return;
+        }
         const Variant colInfo = com::Call(m_List, "GetColInfo");
         const int32_t rptID = vb::CLng(com::Get(m_List, "m_RptID"));
         const int32_t typeID = vb::CLng(com::Get(m_List, "m_CateGroy"));

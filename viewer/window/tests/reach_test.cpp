@@ -333,9 +333,13 @@ com::Ptr<FakeReport> ChartReport(int rows) {
 
 TEST_F(WindowTest, ChartsFromSelectedRows) {
     auto f = Open(ChartReport(260));
-    // None selected: no dialog.
+    // None selected: the user is told to choose rows, and no plan dialog opens.
     f->ldgMain->ClearSelection();
+    ui::script::OnMsgBox("请先在报表中选择要生成图表的行", ui::vbOK);
     f->ShowReportChart();
+    ASSERT_FALSE(ui::script::Messages().empty());
+    EXPECT_EQ(ui::script::Messages().back().title, "程序提示");
+    EXPECT_EQ(ChartWindows(), 0);
     SelectRows(*f->ldgMain, 3, 3 + 249);
     ASSERT_EQ(f->ldgMain->SelectedRows().size(), 250u);
     AnswerPlans({Plan(1, "2;3")});
