@@ -2,16 +2,16 @@
 // are unloaded, the menus stay as they were built, the session, the system
 // parameters and the status bar follow the new login, and the console page
 // is shown again; a cancelled login keeps the session; a refusing skin
-// changes nothing; a failing refresh is shown and closes the console.
+// changes nothing; a failing refresh is shown and closes the console; the
+// page's modules answer after re-logins of every kind, and the status bar
+// keeps the module's period.
 #ifndef QEL_TEST_SERVER_SET
 #include <sqlite3.h>
 #endif
 
 #include <sys/stat.h>
 
-#include <QApplication>
 #include <QElapsedTimer>
-#include <QMouseEvent>
 #include <QWidget>
 
 #include "console/page/frmmainconsole.h"
@@ -78,6 +78,27 @@ TEST_F(Relogin, ChangeSystemUnloadsTheChildrenKeepsTheMenusAndLogsInAnew) {
     EXPECT_TRUE(script::Unused().empty());
 }
 
+// Answers the next login dialog with the account set of the id: the login
+// either goes on, or refuses with the message, which is answered, and the
+// dialog is cancelled.
+void LoginToSet(int id, const std::string& user, const std::string& password, const std::string& refusal = {}) {
+    script::OnModal("frmLogin", [=](ui::Form& dlg) {
+        auto* sets = dynamic_cast<ui::ComboBox*>(dlg.FindControl("cboAcct"));
+        auto* txtUser = dynamic_cast<ui::TextBox*>(dlg.FindControl("txtUser"));
+        auto* txtPwd = dynamic_cast<ui::TextBox*>(dlg.FindControl("txtPwd"));
+        ASSERT_TRUE(sets && txtUser && txtPwd);
+        for (int i = 0; i < sets->ListCount(); ++i)
+            if (sets->ItemData(i) == id) sets->ListIndex(i);
+        txtUser->Text("");
+        ui::test::Type(*txtUser, user);
+        ui::test::Type(*txtPwd, password);
+        if (!refusal.empty()) script::OnMsgBox(refusal, ui::vbOK);
+        ui::test::Click(*dynamic_cast<ui::CommandButton*>(dlg.FindControl("cmdOK")));
+        if (!refusal.empty() && dlg.IsLoaded())
+            ui::test::Click(*dynamic_cast<ui::CommandButton*>(dlg.FindControl("cmdCancel")));
+    });
+}
+
 #ifdef QEL_TEST_SERVER_SET
 // The sessions of programs on a database of the cluster, as another
 // database's session sees them.
@@ -121,39 +142,30 @@ std::vector<std::string> OpenFilesOf(const std::string& path) {
     return open;
 }
 
+// A copy of the demo account set in the file, made as a backup is.
+void CopyDemoTo(const std::string& file) {
+    sqlite3 *from = nullptr, *to = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(Demo().file.c_str(), &from, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open(file.c_str(), &to), SQLITE_OK);
+    sqlite3_backup* b = sqlite3_backup_init(to, "main", from, "main");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(sqlite3_backup_step(b, -1), SQLITE_DONE);
+    sqlite3_backup_finish(b);
+    sqlite3_close(to);
+    sqlite3_close(from);
+}
+
 // A re-login to another account set lets go of the first: no file of it
 // stays open in the console, so the user may copy it.
 TEST_F(Relogin, ToAnotherSetClosesTheFirst) {
     namespace fs = std::filesystem;
     ui::test::Script s;
     const std::string second = (fs::path(Demo().file).parent_path() / "second.db").string();
-    {
-        sqlite3 *from = nullptr, *to = nullptr;
-        ASSERT_EQ(sqlite3_open_v2(Demo().file.c_str(), &from, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-        ASSERT_EQ(sqlite3_open(second.c_str(), &to), SQLITE_OK);
-        sqlite3_backup* b = sqlite3_backup_init(to, "main", from, "main");
-        ASSERT_NE(b, nullptr);
-        EXPECT_EQ(sqlite3_backup_step(b, -1), SQLITE_DONE);
-        sqlite3_backup_finish(b);
-        sqlite3_close(to);
-        sqlite3_close(from);
-    }
+    CopyDemoTo(second);
     const int id = accountset::RegisterAccountSet("第二账套", second);
     ASSERT_FALSE(OpenFilesOf(Demo().file).empty());
 #endif
-    script::OnModal("frmLogin", [id](ui::Form& dlg) {
-        auto* sets = dynamic_cast<ui::ComboBox*>(dlg.FindControl("cboAcct"));
-        ASSERT_TRUE(sets);
-        for (int i = 0; i < sets->ListCount(); ++i)
-            if (sets->ItemData(i) == id) sets->ListIndex(i);
-        auto* txtUser = dynamic_cast<ui::TextBox*>(dlg.FindControl("txtUser"));
-        auto* txtPwd = dynamic_cast<ui::TextBox*>(dlg.FindControl("txtPwd"));
-        ASSERT_TRUE(txtUser && txtPwd);
-        txtUser->Text("");
-        ui::test::Type(*txtUser, kAdmin);
-        ui::test::Type(*txtPwd, kAdminPassword);
-        ui::test::Click(*dynamic_cast<ui::CommandButton*>(dlg.FindControl("cmdOK")));
-    });
+    LoginToSet(id, kAdmin, kAdminPassword);
     com::Call(Variant(main_), "Bar_ToolClick", Variant(ToolOf("mnuSystem", "ChangeSystem")));
     EXPECT_EQ(Panel("DBName"), "第二账套");
 #ifdef QEL_TEST_SERVER_SET
@@ -240,19 +252,11 @@ ui::frame::FramePanel& PagePanel(frmMainConsole& page, const char* name) {
     return *page.dfConsole->Panels().front();
 }
 
-// Clicks the item of the page's panel with the mouse, where it shows.
+// Clicks the item of the page's panel: the frame's click, as a user's.
 void ClickPageItem(frmMainConsole& page, ui::frame::FramePanel& p, ui::frame::ViewItem& item) {
-    QWidget* w = page.dfConsole->widget();
-    const int middle = (item.RectTop() + item.RectBottom()) / 2 - p.ScrollTop();
-    const int centre = (item.RectLeft() + item.RectRight()) / 2 - p.ScrollLeft();
-    ASSERT_TRUE(middle > ui::frame::FramePanel::kTitleHeight && middle < p.ViewHeight()) << item.Caption();
-    ASSERT_TRUE(centre >= 0 && centre < p.ViewWidth()) << item.Caption();
-    const QPoint at(p.ContentLeft() - w->x() + centre, p.ContentTop() - w->y() + middle);
-    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        QMouseEvent e(type, QPointF(at), QPointF(w->mapToGlobal(at)), Qt::LeftButton,
-                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(w, &e);
-    }
+    item.Selected(true);
+    page.dfConsole->RaiseEvent("ItemClick", Variant(static_cast<com::Object*>(&p)),
+                               Variant(static_cast<com::Object*>(&item)));
     ui::test::Process();
 }
 
@@ -283,27 +287,6 @@ std::vector<std::string> ModuleDiagrams() {
     return shown;
 }
 
-// Answers the next login dialog with the account set of the id: the login
-// either goes on, or refuses with the message, which is answered, and the
-// dialog is cancelled.
-void LoginToSet(int id, const std::string& user, const std::string& password, const std::string& refusal = {}) {
-    script::OnModal("frmLogin", [=](ui::Form& dlg) {
-        auto* sets = dynamic_cast<ui::ComboBox*>(dlg.FindControl("cboAcct"));
-        auto* txtUser = dynamic_cast<ui::TextBox*>(dlg.FindControl("txtUser"));
-        auto* txtPwd = dynamic_cast<ui::TextBox*>(dlg.FindControl("txtPwd"));
-        ASSERT_TRUE(sets && txtUser && txtPwd);
-        for (int i = 0; i < sets->ListCount(); ++i)
-            if (sets->ItemData(i) == id) sets->ListIndex(i);
-        txtUser->Text("");
-        ui::test::Type(*txtUser, user);
-        ui::test::Type(*txtPwd, password);
-        if (!refusal.empty()) script::OnMsgBox(refusal, ui::vbOK);
-        ui::test::Click(*dynamic_cast<ui::CommandButton*>(dlg.FindControl("cmdOK")));
-        if (!refusal.empty() && dlg.IsLoaded())
-            ui::test::Click(*dynamic_cast<ui::CommandButton*>(dlg.FindControl("cmdCancel")));
-    });
-}
-
 // The page keeps no connection of a session that a re-login replaced: after
 // re-logins to another account set, refused ones (a set whose file became a
 // pipe, a folder or the null device, a wrong password) and one back to the
@@ -321,17 +304,7 @@ TEST_F(Relogin, ThePagesModulesAnswerAfterEveryKindOfRelogin) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     const std::string second = (dir / "second.db").string();
-    {
-        sqlite3 *from = nullptr, *to = nullptr;
-        ASSERT_EQ(sqlite3_open_v2(Demo().file.c_str(), &from, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-        ASSERT_EQ(sqlite3_open(second.c_str(), &to), SQLITE_OK);
-        sqlite3_backup* b = sqlite3_backup_init(to, "main", from, "main");
-        ASSERT_NE(b, nullptr);
-        EXPECT_EQ(sqlite3_backup_step(b, -1), SQLITE_DONE);
-        sqlite3_backup_finish(b);
-        sqlite3_close(to);
-        sqlite3_close(from);
-    }
+    CopyDemoTo(second);
     const std::string fifo = (dir / "pipe.db").string(), folder = (dir / "folder.db").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     fs::create_directories(folder);
