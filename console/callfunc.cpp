@@ -89,7 +89,7 @@ void RunOtherComponent(com::Ptr<trellis::Dictionary>& params) {
         case 438: case 440: case 462:
             return;
     }
-    ui::MessageHelper::ShowText(std::to_string(e.Number()) + ":" + e.Description());
+    ui::MessageHelper::ShowText(std::to_string(e.Number()) + ":" + ui::MessageHelper::ErrorWords(e).first);
 }
 
 // Starts a program of the program folder for a work-table item. The login

@@ -45,7 +45,7 @@ void EndLoop() {
 
 // The start error message: no window is open, so the process ends after it.
 void StartErrorMessage(const vb::Error& e) {
-    ui::MsgBox(e.Description(), ui::vbExclamation | ui::vbOKOnly, win::GetACP() == 936 ? kPrompt : "Orvane Prompt");
+    ui::MsgBox(ui::MessageHelper::ErrorWords(e).first, ui::vbExclamation | ui::vbOKOnly, win::GetACP() == 936 ? kPrompt : "Orvane Prompt");
 }
 
 // Keeps the main window known to the user's other processes by the title a

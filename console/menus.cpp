@@ -295,7 +295,7 @@ void LoadBaseDataMenu(ActiveBar& bar, const com::Ptr<ado::Connection>& connectio
     if (!connection) return;
     vb::Error e = vb::TryRun([&] { BuildMenus(bar, *connection, state); });
     if (e.Number() == 0 && e.Description().empty()) return;
-    ui::MessageHelper::ShowText(e.Description() + kCrLf + "错误明细：加载基础资料菜单" + kCrLf +
+    ui::MessageHelper::ShowText(ui::MessageHelper::ErrorWords(e).first + kCrLf + "错误明细：加载基础资料菜单" + kCrLf +
                                 "位于：QELMain.MDIMain.LoadBaseDataMenu");
 }
 

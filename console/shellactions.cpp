@@ -66,7 +66,7 @@ void DoShellAction(const std::string& action, Variant& context) {
         else if (action == "Tev_OnLine") page::OpenAddress(kTevOnline, "QELMain.CallFunc");
         else if (action == "Felmar") page::OpenAddress(kFelmarLink, "QELMain.CallFunc");
     });
-    if (Failed(e)) ui::MessageHelper::ShowText(e.Description());
+    if (Failed(e)) ui::MessageHelper::ShowText(ui::MessageHelper::ErrorWords(e).first);
 }
 
 void ShowHelp(const Variant& context) {

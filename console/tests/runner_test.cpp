@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
         RoadCase{"QELBaseSys.Application", "4#1", 1000001, Road::Builtin},   // "#" and digits
         RoadCase{"Test.BizA", "42", 1000001, Road::Service},                  // not the built-in class
         RoadCase{"QELBaseSys.Application", "abc", 1000001, Road::Message,      // no number: the ordinary road
-                 "QELBaseSys.Application"},
+                 "无法创建该功能所需的部件"},
         RoadCase{"Test.BizA", "EditPrice", 1000018, Road::Service},
         RoadCase{"Test.Other", "Other", 1000073, Road::Other},
         RoadCase{"Test.Other", "OTHERwise", 1000073, Road::Other},            // the first five characters
@@ -382,11 +382,13 @@ TEST_F(RunnerTest, AFailedCallLeavesNoAlertRecord) {
     EXPECT_EQ(std::count(bizA_->calls.begin(), bizA_->calls.end(), "OneTimeAlert"), 2);
 }
 
-TEST_F(RunnerTest, AComponentThatCannotBeCreatedIsShownWithItsProgID) {
-    ui::script::OnMsgBox(" - Test.Missing", ui::vbOK);
+// The user reads what failed, with its number, and no component class.
+TEST_F(RunnerTest, AComponentThatCannotBeCreatedIsShownWithoutItsProgID) {
+    ui::script::OnMsgBox("无法创建该功能所需的部件", ui::vbOK);
     Run(Item("Test.Missing", "x", 1000018));
     ASSERT_EQ(ui::script::Messages().size(), 1u);
     EXPECT_NE(ui::script::Messages()[0].text.find("429"), std::string::npos);
+    EXPECT_EQ(ui::script::Messages()[0].text.find("Test.Missing"), std::string::npos);
 }
 
 TEST_F(RunnerTest, SubIDRewriteOfAPropertyStringWithoutTheItem) {
@@ -424,9 +426,10 @@ TEST_F(RunnerTest, WorkTableComponentsAreShownWithTheSessionString) {
     EXPECT_FALSE(CallFunc::RunTableItem(Variant(item)));
     EXPECT_EQ(shower->CallsOf("Show").size(), 2u);
 
-    ui::script::OnMsgBox("Test.NotThere", ui::vbOK);
+    ui::script::OnMsgBox("无法创建该功能所需的部件", ui::vbOK);
     item->Set("FClassParam", "Test.NotThere/0");
     EXPECT_FALSE(CallFunc::RunTableItem(Variant(item)));
+    EXPECT_EQ(ui::script::Messages().back().text.find("Test.NotThere"), std::string::npos);
 }
 
 TEST_F(RunnerTest, AWorkTableProgramGetsTheSessionOutsideItsCommandLine) {

@@ -491,9 +491,10 @@ TEST_F(HostWindow, Listeners) {
 
 TEST_F(HostWindow, FailuresAreShownAndTheWindowGoes) {
     ui::test::Script s;
-    ui::script::OnMsgBox("No.Such.Control", ui::vbOK);
+    ui::script::OnMsgBox("无法创建该功能所需的部件", ui::vbOK);
     bool loaded = true;
     auto f = Open("No.Such.Control", "不存在", "", false, Variant::Nothing(), &loaded);
+    EXPECT_EQ(ui::script::Messages().back().text.find("No.Such.Control"), std::string::npos);
     EXPECT_FALSE(loaded);
     EXPECT_FALSE(f->IsLoaded());
 
