@@ -133,6 +133,13 @@ int RegisterAccountSet(const std::string& name, const std::string& file);
 // `name` when it has none; returns its id and sets `listedAs` to the name.
 int ReregisterAccountSet(const std::string& name, const std::string& file, std::string& listedAs);
 bool UnregisterAccountSet(int id);
+// The id of the entry that lists this set already (0 when none): the same
+// file, however a link or a relative path names it, or the same server
+// database (its host in any case, its port written or PostgreSQL's own),
+// whatever role the text names; entry receives that entry.
+int ListedAccountSet(const std::string& fileOrConnectionText, AccountSetEntry* entry = nullptr);
+// Where a listed set lives: its file, or "<database> @ <host>[,<port>]".
+std::string PlaceOf(const AccountSetEntry& entry);
 
 // Account sets in a server database, named by a connection text.
 // Opens one: "" and connection set, or why not in the user's words (the

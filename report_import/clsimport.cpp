@@ -13,10 +13,12 @@
 #include <QByteArray>
 
 #include "platform/ado/ado.h"
+#include "platform/ado/sqlsafe.h"
 #include "platform/tsql/tsql.h"
 #include "platform/ui/msgbox.h"
 #include "platform/vb/error.h"
 #include "platform/vb/strings.h"
+#include "platform/win/process.h"
 #include "platform/win/station.h"
 #include "report_import/acctneeds.h"
 #include "report_import/defcopy.h"
@@ -176,6 +178,26 @@ bool BeginWriting(ado::Connection& cn) {
 }
 
 std::string FileNameOf(const std::string& path) { return fs::path(path).filename().string(); }
+
+// The task every import holds while its transaction is open: its row in the
+// task lock table, written first and removed before the commit, is never
+// seen by anyone else, but a second import's write of the same key waits
+// until the first has committed (on a server as on a file, where the write
+// lock already orders them). So what a report's presence decides is read
+// after every earlier import's rows are in.
+constexpr const char* kImportTask = "VOSKImportReport|ImportFile";
+
+void TakeImportTask(ado::Connection& cn) {
+    ado::Exec(cn, "DELETE FROM t_TaskLock WHERE FTaskID = ?", {Variant(kImportTask)});
+    ado::Exec(cn,
+              "INSERT INTO t_TaskLock (FTaskID, FUserID, FMachineName, FProcessID, FLockTime) "
+              "VALUES (?, 0, ?, ?, GETDATE())",
+              {Variant(kImportTask), Variant(win::GetComputerName()), Variant(int32_t(win::GetCurrentProcessId()))});
+}
+
+void ReleaseImportTask(ado::Connection& cn) {
+    ado::Exec(cn, "DELETE FROM t_TaskLock WHERE FTaskID = ?", {Variant(kImportTask)});
+}
 
 std::string Timestamp() {
     std::time_t t = std::time(nullptr);
@@ -362,6 +384,19 @@ bool clsImport::CheckOverwrite(bool appFlag) {
     }
 }
 
+void clsImport::DecideOverwrite() {
+    PackageState& p = State().package;
+    const std::string& appCode = State().appCode;
+    for (size_t i = 0; i < p.reports.size(); ++i) {
+        if (p.marks[i].empty()) continue;   // the user kept the account set's own
+        const std::string& key = p.reports[i].key;
+        const std::string target = appCode.empty() ? key : appCode;
+        p.marks[i] = modBasic::HasRows(modBasic::Cn(), "select * from T_RepList where FRepKey=" + modBasic::Q(target))
+                         ? key
+                         : "NOEXSIT";
+    }
+}
+
 bool clsImport::CheckScripts() {
     for (const std::string& path : State().package.scripts) {
         if (HoldsRollback(ScriptText(path))) {
@@ -463,6 +498,7 @@ bool clsImport::ImportFile(std::string& sProductID, std::string& sAppCode, std::
     State().edition = *edition;
     State().package = PackageState();
     unpacked_.clear();
+    installed_.clear();
     ado::Connection* cn = nullptr;
     // Any other error: nothing stays written and the unpack folder goes too.
     auto abort = [&](const std::string& description) {
@@ -518,6 +554,14 @@ bool clsImport::ImportFile(std::string& sProductID, std::string& sAppCode, std::
         cn = &modBasic::Cn();
         cn->UseWriteAheadLog();
         if (!BeginWriting(*cn)) return fail(LockedText(*cn).c_str());
+        if (const vb::Error e = vb::TryRun([&] { TakeImportTask(*cn); }); e.Number() != 0) {
+            if (cn->InTransaction()) cn->RollbackTrans();
+            return fail(("另一个报表导入正在写入账套，等待后仍未结束，导入未进行，请稍后再试。（" + e.Description() + "）")
+                            .c_str());
+        }
+        // Asked about before the transaction, decided inside it: another
+        // import may have put a report in meanwhile, and it is overwritten.
+        DecideOverwrite();
         TransactionGuard guard(*cn);
         const AccountSetNeeds needs(*cn, modBasic::UserNameOf(State().connText));
         importGuard_ = &guard;
@@ -560,8 +604,12 @@ bool clsImport::ImportFile(std::string& sProductID, std::string& sAppCode, std::
             return rollback(who + "使账套无法使用（" + (brokenBy.empty() ? lost : brokenHow) + "），导入已全部撤销。",
                             nullptr);
         }
+        ReleaseImportTask(*cn);
         guard.Allow();
         cn->CommitTrans();
+        for (size_t i = 0; i < p.reports.size(); ++i)
+            if (!p.marks[i].empty())
+                installed_.push_back(p.reports[i].name + "[" + (appFlag ? sAppCode : p.reports[i].key) + "]");
     } catch (const vb::Error& e) {
         return abort(cn && cn->DiskFull() ? std::string(kDiskFull) : e.Description());
     } catch (const fs::filesystem_error& e) {
@@ -615,6 +663,12 @@ const com::Members* clsImport::GetMembers() const {
              return Variant(ok);
          }},
         {"ImportData", com::Method, [](clsImport& c, Args&) -> Variant { return Variant(c.ImportData()); }},
+        {"InstalledReports", com::PropGet,
+         [](clsImport& c, Args&) -> Variant {
+             std::vector<Variant> items;
+             for (const std::string& r : c.Installed()) items.emplace_back(r);
+             return Variant(vb::Array(std::move(items)));
+         }},
     });
     return &m;
 }

@@ -70,6 +70,10 @@ public:
     bool ImportFile(std::string& sProductID, std::string& sAppCode, std::string& sConnStr, std::string& sRptID);
     // Copies the loaded package's definitions into the account set.
     bool ImportData();
+    // What the last ImportFile committed, "name[key]" per report in the
+    // order written (the key an app code when it had one); empty when it
+    // committed nothing.
+    const std::vector<std::string>& Installed() const { return installed_; }
 
 private:
     bool Unzip(const std::string& zipPath, const PackageCaps& caps, std::string& refusal);
@@ -78,6 +82,9 @@ private:
     // set when the database may not be read (CheckPackageDatabase).
     bool LoadPackageReports(const PackageCaps& caps, std::string& refusal);
     bool CheckOverwrite(bool appFlag);
+    // Inside the import's transaction: each report that is to be written
+    // is overwritten when the account set has it now, added when not.
+    void DecideOverwrite();
     // Reads every script and refuses one that holds ROLLBACK.
     bool CheckScripts();
     // The components are never installed: the user is told which.
@@ -97,6 +104,7 @@ private:
 
     std::string scriptFailure_;
     std::vector<std::string> unpacked_;   // the unpacked files, in name order
+    std::vector<std::string> installed_;
     com::Ptr<frmAdd> hidden_;
     std::unique_ptr<UnpackFolderLock> unpackLock_;
     // While the import's transaction is open: its guard.

@@ -3,7 +3,9 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <filesystem>
 
 #include "accountset/accountset.h"
 #include "platform/ado/ado.h"
@@ -30,6 +32,33 @@ std::string AbsolutePath(const std::string& file) {
     return QFileInfo(QString::fromStdString(file)).absoluteFilePath().toStdString();
 }
 
+// The file itself, whatever links and folders named it.
+std::string RealPath(const std::string& file) {
+    std::error_code ec;
+    const std::filesystem::path real = std::filesystem::weakly_canonical(AbsolutePath(file), ec);
+    return ec ? AbsolutePath(file) : real.string();
+}
+
+// One server database however the text spells it: the host's letters in
+// one case, PostgreSQL's own port where the text names none.
+std::string SamePlace(const std::string& connectionText) {
+    std::string place = ado::ServerPlace(connectionText);
+    const size_t at = place.rfind(" @ ");
+    if (at == std::string::npos) return place;
+    std::string host = place.substr(at + 3);
+    if (host.find(',') == std::string::npos) host += ",5432";
+    std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return place.substr(0, at + 3) + host;
+}
+
+// Whether the entry lists the file, or (file empty) the server database
+// the connection text leads to.
+bool ListsSet(const AccountSetEntry& e, const std::string& file, const std::string& connectionText) {
+    if (!file.empty()) return !e.file.empty() && RealPath(e.file) == RealPath(file);
+    return e.file.empty() && ado::OnServer(e.connectionString) &&
+           (e.connectionString == connectionText || SamePlace(e.connectionString) == SamePlace(connectionText));
+}
+
 }  // namespace
 
 std::string ConnectionText(const std::string& file) { return "Provider=SQLite;Data Source=" + file; }
@@ -52,9 +81,8 @@ std::vector<AccountSetEntry> RegisteredAccountSets() {
 
 namespace {
 
-// Writes the entry that names the same file, or, for a set on a server
-// (file empty), the same connection text (the one that names it already,
-// else a new one); with keepName an existing non-empty name stays. Returns
+// Writes the entry that lists the same set (ListsSet: the same file, or
+// for a set on a server, file empty, the same database), else a new one; with keepName an existing non-empty name stays. Returns
 // the id and sets `listedAs` to the name written.
 int Register(const std::string& name, const std::string& file, const std::string& connectionText,
              const std::string& type, bool keepName, std::string& listedAs) {
@@ -67,13 +95,11 @@ int Register(const std::string& name, const std::string& file, const std::string
         for (const auto& child : sets.Children()) {
             int childId = IdOf(child->Name());
             maxId = std::max(maxId, childId);
-            const bool same = file.empty() ? Text(*child, "File").empty() &&
-                                                 Text(*child, "ConnectionString") == connectionText
-                                           : Text(*child, "File") == file;
-            if (childId > 0 && same) {
+            const AccountSetEntry entry{childId, Text(*child, "Name"), Text(*child, "File"),
+                                        Text(*child, "ConnectionString"), Text(*child, "Type")};
+            if (childId > 0 && ListsSet(entry, file, connectionText)) {
                 id = childId;
-                const std::string listed = Text(*child, "Name");
-                listedAs = keepName && !listed.empty() ? listed : name;
+                listedAs = keepName && !entry.name.empty() ? entry.name : name;
             }
         }
         if (id == 0) id = maxId + 1;
@@ -85,6 +111,24 @@ int Register(const std::string& name, const std::string& file, const std::string
     });
     return id;
 }
+
+}  // namespace
+
+int ListedAccountSet(const std::string& fileOrText, AccountSetEntry* entry) {
+    const bool server = ado::OnServer(fileOrText);
+    for (const AccountSetEntry& e : RegisteredAccountSets()) {
+        if (!ListsSet(e, server ? std::string() : fileOrText, server ? fileOrText : std::string())) continue;
+        if (entry) *entry = e;
+        return e.id;
+    }
+    return 0;
+}
+
+std::string PlaceOf(const AccountSetEntry& entry) {
+    return entry.file.empty() ? ado::ServerPlace(entry.connectionString) : entry.file;
+}
+
+namespace {
 
 int RegisterFile(const std::string& name, const std::string& file, bool keepName, std::string& listedAs) {
     const std::string path = AbsolutePath(file);

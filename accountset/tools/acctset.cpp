@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <string>
 
+#include <sqlite3.h>
+
 #include "accountset/accountset.h"
 #include "platform/vb/error.h"
 
@@ -43,11 +45,21 @@ bool IsConnectionText(const std::string& arg) {
     return QString::fromStdString(arg).trimmed().startsWith("Provider=", Qt::CaseInsensitive);
 }
 
+// A set the login lists already is said so, and listed no second time.
+bool SaidListed(const std::string& set) {
+    accountset::AccountSetEntry listed;
+    if (accountset::ListedAccountSet(set, &listed) == 0) return false;
+    std::printf("账套已在登录列表中：%s（账套号 %d，%s），未重复登记。\n", accountset::PlaceOf(listed).c_str(), listed.id,
+                listed.name.c_str());
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (argc == 3 && std::string(argv[1]) == "register" && IsConnectionText(argv[2])) {
+        if (SaidListed(argv[2])) return 0;
         try {
             std::string name, stored;
             const int id = accountset::RegisterServerAccountSet(kDemoName, argv[2], true, name, stored);
@@ -67,10 +79,16 @@ int main(int argc, char** argv) {
     }
     if (argc == 3 && std::string(argv[1]) == "register") {
         const std::string file = argv[2];
-        if (!QFileInfo(QString::fromStdString(file)).isFile()) {
-            std::fprintf(stderr, "登记账套失败：文件不存在：%s\n", file.c_str());
+        // Only an account set is listed, and what is not one is said as the
+        // check says it; one that another program is saving is one.
+        sqlite3* db = nullptr;
+        const std::string why = accountset::OpenAccountSetFile(file, db);
+        if (db) sqlite3_close(db);
+        if (!why.empty() && why != accountset::InUseText(file, accountset::kBusyWaitSeconds)) {
+            std::fprintf(stderr, "登记账套失败：%s\n", why.c_str());
             return 1;
         }
+        if (SaidListed(file)) return 0;
         try {
             // Listed again under the name it already has: a scaled set keeps
             // its "(N倍)", so two sets never show alike.

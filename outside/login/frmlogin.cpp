@@ -3,8 +3,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
-#include <filesystem>
-
 #include "platform/ui/msgbox.h"
 #include "platform/ui/waitnote.h"
 #include "platform/vb/strings.h"
@@ -87,25 +85,6 @@ frmLogin::frmLogin(const std::string& caption, int32_t acctID) : Form("frmLogin"
     cmdCancel->Move(3900, 1860, 1140, 375);
     cmdCancel->Click = [this] { cmdCancel_Click(); };
 }
-
-namespace {
-
-// How the list shows an account set: its name, and beside a name that
-// another listed set has too, its file (the file's name, or the whole path
-// where two such files have one name), so the user can tell them apart.
-std::string ListedName(const AcctSet& a, const std::vector<AcctSet>& all) {
-    auto fileName = [](const std::string& f) { return std::filesystem::path(f).filename().string(); };
-    bool sameName = false, sameFileName = false;
-    for (const AcctSet& o : all) {
-        if (o.id == a.id || o.name != a.name) continue;
-        sameName = true;
-        sameFileName = sameFileName || fileName(o.file) == fileName(a.file);
-    }
-    if (!sameName || a.file.empty()) return a.name;
-    return a.name + "（" + (sameFileName ? a.file : fileName(a.file)) + "）";
-}
-
-}  // namespace
 
 void frmLogin::Form_Load() {
     sets_.clear();

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -55,6 +56,21 @@ std::vector<AcctSet> AcctSets() {
     return list;
 }
 
+std::string ListedName(const AcctSet& a, const std::vector<AcctSet>& all) {
+    auto fileName = [](const std::string& f) { return std::filesystem::path(f).filename().string(); };
+    auto place = [](const AcctSet& s) { return s.file.empty() ? ado::ServerPlace(s.connection) : s.file; };
+    bool sameName = false, sameFileName = false, samePlace = false;
+    for (const AcctSet& o : all) {
+        if (o.id == a.id || o.name != a.name) continue;
+        sameName = true;
+        sameFileName = sameFileName || (!a.file.empty() && fileName(o.file) == fileName(a.file));
+        samePlace = samePlace || place(o) == place(a);
+    }
+    if (!sameName) return a.name;
+    const std::string where = !a.file.empty() && !sameFileName ? fileName(a.file) : place(a);
+    return a.name + "（" + where + (samePlace ? "，账套号 " + std::to_string(a.id) : std::string()) + "）";
+}
+
 std::optional<AcctSet> FindAcctSet(int32_t id) {
     for (auto& a : AcctSets())
         if (a.id == id) return a;
@@ -97,7 +113,8 @@ std::optional<Session> Authenticate(const AcctSet& acct, std::string_view user, 
 
     Session s;
     s.acctID = acct.id;
-    s.acctName = acct.name;
+    // The status bar shows it as the login's list did.
+    s.acctName = ListedName(acct, AcctSets());
     s.acctType = acct.type;
     s.userID = rs->Value(0).Lng();
     s.userName = rs->Value(1).Str();

@@ -26,6 +26,12 @@ struct AcctSet {
     std::string file;         // the account set's file (empty for a connection text alone)
 };
 std::vector<AcctSet> AcctSets();
+// How the login's list and the status bar show an account set: its name,
+// and beside a name that another listed set has too, where it lives (its
+// file's name, or the whole path where two such files have one name; the
+// database @ server of a set on a server), and its number where even that is
+// alike (one set listed twice), so the user can tell them apart.
+std::string ListedName(const AcctSet& a, const std::vector<AcctSet>& all);
 std::optional<AcctSet> FindAcctSet(int32_t id);
 
 // A successful login: the values its object shows afterwards.

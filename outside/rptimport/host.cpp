@@ -60,7 +60,7 @@ std::optional<std::string> CheckAdministrator(const std::string& file, const std
 }
 
 bool ImportPackage(const std::string& file, const std::string& user, int16_t edition, const std::string& zip,
-                   const std::string& appCode, const std::string& productID) {
+                   const std::string& appCode, const std::string& productID, std::vector<std::string>* installed) {
     Variant main = com::CreateObject("VOSKImportReport.clsMain");
     com::Let(main, "Version", Variant::Integer(edition));
     Variant imp = com::CreateObject("VOSKImportReport.clsImport");
@@ -71,7 +71,12 @@ bool ImportPackage(const std::string& file, const std::string& user, int16_t edi
     args.AddRef(code);
     args.AddRef(conn);
     args.AddRef(rptID);
-    return com::Invoke(imp, "ImportFile", com::Method, args).ToBool();
+    const bool ok = com::Invoke(imp, "ImportFile", com::Method, args).ToBool();
+    if (ok && installed) {
+        const Variant list = com::Get(imp, "InstalledReports");
+        for (const Variant& r : list.RawArray().items()) installed->push_back(r.ToString());
+    }
+    return ok;
 }
 
 std::vector<std::string> RegisteredReports(const std::string& file) {
@@ -82,22 +87,10 @@ std::vector<std::string> RegisteredReports(const std::string& file) {
     return out;
 }
 
-int64_t LastReportRow(const std::string& file) {
-    auto cn = Open(file);
-    if (cn->Execute("select object_id('T_RepList')")->Value(0).IsNull()) return 0;
-    const Variant last = cn->Execute("select max(id) from T_RepList")->Value(0);
-    return last.IsNull() ? 0 : int64_t(last.Dbl());
-}
-
-std::string InstalledLine(const std::string& file, int64_t afterRow, const std::string& appCode) {
-    auto cn = Open(file);
-    // Identity ids only grow: the rows after the old last one are the copy's.
-    auto rs = ado::Query(*cn, "select FRepKey, FRepName from T_RepList where id > ? order by id",
-                         {Variant(double(afterRow))});
-    std::string reports;
-    for (; !rs->Eof(); rs->MoveNext())
-        reports += (reports.empty() ? "" : "、") + rs->Value("FRepName").Str() + "[" + rs->Value("FRepKey").Str() + "]";
-    return "已导入报表：" + reports + (appCode.empty() ? std::string() : "，应用代码：" + appCode);
+std::string InstalledLine(const std::vector<std::string>& reports, const std::string& appCode) {
+    std::string list;
+    for (const std::string& r : reports) list += (list.empty() ? "" : "、") + r;
+    return "已导入报表：" + list + (appCode.empty() ? std::string() : "，应用代码：" + appCode);
 }
 
 const com::Members* HostFrame::GetMembers() const {

@@ -28,20 +28,19 @@ std::optional<std::string> CheckAdministrator(const std::string& file, const std
 // Imports a report package through the component, as the app store's host
 // does: the edition (clsMain.Version), then clsImport's FilePath and
 // ImportFile with the product id, the app code and the account set's
-// connection text. The import's result.
+// connection text. The import's result; installed (when given) receives
+// what it committed, "name[key]" per report.
 bool ImportPackage(const std::string& file, const std::string& user, int16_t edition, const std::string& zip,
-                   const std::string& appCode, const std::string& productID);
+                   const std::string& appCode, const std::string& productID,
+                   std::vector<std::string>* installed = nullptr);
 
 // The captions of the custom reports registered as menu functions.
 std::vector<std::string> RegisteredReports(const std::string& file);
 
-// The highest row id of the account set's report list (0 without one); the
-// rows an import writes come after it.
-int64_t LastReportRow(const std::string& file);
-// What an import installed, for the line of an unattended run: the reports
-// whose list rows come after afterRow ("name[key]", joined by "、") and the
-// app code, e.g. "已导入报表：门店日报[APP1]，应用代码：APP1".
-std::string InstalledLine(const std::string& file, int64_t afterRow, const std::string& appCode);
+// The line of an unattended run: the reports the import committed
+// ("name[key]", joined by "、") and the app code, e.g.
+// "已导入报表：门店日报[APP1]，应用代码：APP1".
+std::string InstalledLine(const std::vector<std::string>& reports, const std::string& appCode);
 
 // The host's frame: what the component reads its window from.
 class HostFrame : public com::Object {

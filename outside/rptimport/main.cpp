@@ -62,18 +62,9 @@ int main(int argc, char** argv) {
         if (inPackage) {
             const std::string appCode = package.size() > 1 ? package[1] : "";
             const std::string productID = package.size() > 2 ? package[2] : "";
-            const int64_t lastRow = unattended ? rptimport::LastReportRow(file) : 0;
-            if (!rptimport::ImportPackage(file, user, edition, package[0], appCode, productID)) return 1;
-            if (unattended) {
-                // Committed: the status says so even if the line cannot be read.
-                std::string line = "已导入报表";
-                try {
-                    line = rptimport::InstalledLine(file, lastRow, appCode);
-                } catch (const vb::Error& e) {
-                    std::fprintf(stderr, "%d:%s\n", int(e.Number()), e.Description().c_str());
-                }
-                std::printf("%s\n", line.c_str());
-            }
+            std::vector<std::string> installed;
+            if (!rptimport::ImportPackage(file, user, edition, package[0], appCode, productID, &installed)) return 1;
+            if (unattended) std::printf("%s\n", rptimport::InstalledLine(installed, appCode).c_str());
             return 0;
         }
         auto host = com::New<rptimport::frmHost>(file, user, edition);

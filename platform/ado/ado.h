@@ -85,6 +85,12 @@ bool OnServer(std::string_view connectionText);
 // for a server, else "SQLite".
 const char* DbmsName(std::string_view connectionText);
 
+// Where a server's connection text leads, as the login lists it and the
+// error log names it: "<database> @ <host>[,<port>]" ("(default)" and
+// "(local)" for what the text leaves to libpq); "" for a text that does not
+// read as one.
+std::string ServerPlace(std::string_view connectionText);
+
 // How long a statement on db waits for another connection's lock, in
 // seconds as a command's time-out counts them (0 waits without limit).
 void SetBusyWait(sqlite3* db, int seconds);

@@ -461,41 +461,68 @@ struct Connection::Impl {
     }
 };
 
+namespace {
+
+// libpq's keywords of a server's connection text, and where they lead.
+struct ServerText {
+    std::vector<std::pair<std::string, std::string>> keywords;
+    std::string host, port, database;
+    // "<database> @ <host>[,<port>]", as the error log and the login name it.
+    std::string Place() const {
+        return (database.empty() ? std::string("(default)") : database) + " @ " +
+               (host.empty() ? std::string("(local)") : host) + (port.empty() ? "" : "," + port);
+    }
+};
+
 // "Server=host,port" (or Data Source), "Host", "Port", "Database" (or Initial
 // Catalog), "User ID" (or UID, User) and libpq's own sslmode and service.
 // A password in the text is never handed on: libpq reads it from its own
 // places (~/.pgpass of mode 0600, the service file, PGPASSWORD).
-void Connection::Impl::OpenServer(const std::vector<Pair>& pairs) {
-    std::vector<std::pair<std::string, std::string>> keywords;
-    std::string host, port, database;
+ServerText ReadServerText(const std::vector<Pair>& pairs) {
+    ServerText t;
     for (const Pair& p : pairs) {
         const std::string& k = p.folded;
         if (k == "server" || k == "data source" || k == "datasource" || k == "address" || k == "addr" ||
             k == "network address") {
             const size_t comma = p.value.rfind(',');
-            host = Trimmed(p.value.substr(0, comma));
-            if (comma != std::string::npos) port = Trimmed(p.value.substr(comma + 1));
+            t.host = Trimmed(p.value.substr(0, comma));
+            if (comma != std::string::npos) t.port = Trimmed(p.value.substr(comma + 1));
         } else if (k == "host") {
-            host = p.value;
+            t.host = p.value;
         } else if (k == "port") {
-            port = p.value;
+            t.port = p.value;
         } else if (k == "database" || k == "initial catalog" || k == "dbname") {
-            database = p.value;
-            keywords.emplace_back("dbname", p.value);
+            t.database = p.value;
+            t.keywords.emplace_back("dbname", p.value);
         } else if (k == "user id" || k == "uid" || k == "user" || k == "username") {
-            keywords.emplace_back("user", p.value);
+            t.keywords.emplace_back("user", p.value);
         } else if (k == "sslmode" || k == "service" || k == "sslrootcert" || k == "target_session_attrs") {
-            keywords.emplace_back(k, p.value);
+            t.keywords.emplace_back(k, p.value);
         }
     }
-    if (!host.empty()) keywords.emplace_back("host", host);
-    if (!port.empty()) keywords.emplace_back("port", port);
+    if (!t.host.empty()) t.keywords.emplace_back("host", t.host);
+    if (!t.port.empty()) t.keywords.emplace_back("port", t.port);
+    return t;
+}
+
+}  // namespace
+
+std::string ServerPlace(std::string_view connectionText) {
+    try {
+        return ReadServerText(ParseConnectionText(connectionText)).Place();
+    } catch (const vb::Error&) {
+        return {};
+    }
+}
+
+void Connection::Impl::OpenServer(const std::vector<Pair>& pairs) {
+    ServerText text = ReadServerText(pairs);
+    std::vector<std::pair<std::string, std::string>>& keywords = text.keywords;
     keywords.emplace_back("connect_timeout", std::to_string(std::max(connectionTimeout, 2)));
     // A statement that meets another user's lock waits as the open waits
     // for a file held by another program, then says so.
     keywords.emplace_back("options", "-c lock_timeout=" + std::to_string(int64_t(connectionTimeout) * 1000));
-    server = (database.empty() ? std::string("(default)") : database) + " @ " +
-             (host.empty() ? std::string("(local)") : host) + (port.empty() ? "" : "," + port);
+    server = text.Place();
     try {
         session = tsql::OpenServer(keywords);
     } catch (const tsql::ServerOpenError& e) {

@@ -467,6 +467,43 @@ TEST(RptImportLogin, WaitsForAHeldFileAndSaysWhenItStaysInUse) {
     EXPECT_TRUE(PassesCheck(file));
 }
 
+// Two imports started at once, of one package or of two: each report is
+// there once in every table (the later import overwrote the earlier's), and
+// each import's line names only its own package's reports.
+TEST(RptImportConcurrency, ImportsAtOnceLeaveEachReportOnceAndNameTheirOwn) {
+    const auto& twins = importtest::TwinPackages();
+    struct Case {
+        const importtest::TwinPackage* first;
+        const importtest::TwinPackage* second;
+    } cases[] = {{&twins[0], &twins[0]}, {&twins[1], &twins[1]}, {&twins[0], &twins[2]}};
+    const std::string programFiles = importtest::TempFile("twinpf");
+    for (const Case& c : cases) {
+        for (int attempt = 1; attempt <= 3; ++attempt) {
+            SCOPED_TRACE(c.first->what + " and " + c.second->what + ", attempt " + std::to_string(attempt));
+            const std::string file = importtest::CopyOfDemo("twin");
+            std::vector<std::string> a = importtest::ImportArgs(file, c.first->zip),
+                                     b = importtest::ImportArgs(file, c.second->zip);
+            a.push_back("--yes");
+            b.push_back("--yes");
+            const auto runs = importtest::RunAtOnce(RPTIMPORT_EXE, {a, b}, "admin123\n",
+                                                    {{"ProgramFiles", programFiles}, {"QT_QPA_PLATFORM", ""}});
+            const importtest::TwinPackage* packages[] = {c.first, c.second};
+            for (size_t i = 0; i < 2; ++i) {
+                EXPECT_EQ(runs[i].exitCode, 0) << runs[i].err;
+                EXPECT_EQ(runs[i].out, packages[i]->line);
+                for (const std::string& key : packages[i]->keys)
+                    for (const char* table : {"T_RepList", "T_RepSql", "T_RepHeadCaption", "T_RepFilter"})
+                        EXPECT_EQ(Count(file, std::string("select count(*) from ") + table + " where FRepKey='" + key + "'"), 1)
+                            << table << " " << key;
+            }
+            EXPECT_EQ(Count(file, "select count(*) from t_TaskLock"), 0);
+            EXPECT_TRUE(PassesCheck(file));
+            fs::remove(file);
+        }
+    }
+    EXPECT_TRUE(importtest::UnpackLeftovers(programFiles, false).empty());
+}
+
 // Whether the process is stopped (SIGSTOP), from /proc.
 bool Stopped(qint64 pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");

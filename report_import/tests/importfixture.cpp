@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 #include <sqlite3.h>
 
@@ -14,6 +15,7 @@
 #include "accountset/accountset.h"
 #include "platform/tsql/tsql.h"
 #include "report_import/modbasic.h"
+#include "report_import/tests/pkgfixture.h"
 
 namespace importtest {
 
@@ -83,9 +85,12 @@ std::vector<std::string> ImportArgs(const std::string& file, const std::string& 
     return args;
 }
 
-ChildRun RunChild(const std::string& program, const std::vector<std::string>& args, const std::string& input,
-                  const std::vector<std::pair<std::string, std::string>>& env) {
-    QProcess p;
+namespace {
+
+std::unique_ptr<QProcess> StartChild(const std::string& program, const std::vector<std::string>& args,
+                                     const std::string& input,
+                                     const std::vector<std::pair<std::string, std::string>>& env) {
+    auto p = std::make_unique<QProcess>();
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
     for (const auto& [name, value] : env) {
         if (value.empty())
@@ -93,25 +98,80 @@ ChildRun RunChild(const std::string& program, const std::vector<std::string>& ar
         else
             e.insert(QString::fromStdString(name), QString::fromStdString(value));
     }
-    p.setProcessEnvironment(e);
+    p->setProcessEnvironment(e);
     QStringList list;
     for (const std::string& a : args) list << QString::fromStdString(a);
-    p.start(QString::fromStdString(program), list);
+    p->start(QString::fromStdString(program), list);
+    if (!p->waitForStarted(30000)) return nullptr;
+    p->write(input.data(), qint64(input.size()));
+    p->closeWriteChannel();
+    return p;
+}
+
+ChildRun Ended(QProcess& p) {
     ChildRun r;
-    if (!p.waitForStarted(30000)) return r;
-    p.write(input.data(), qint64(input.size()));
-    p.closeWriteChannel();
-    if (!p.waitForFinished(120000)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
     r.killed = p.exitStatus() == QProcess::CrashExit;
     r.finished = !r.killed;
     r.exitCode = p.exitCode();
     r.out = p.readAllStandardOutput().toStdString();
     r.err = p.readAllStandardError().toStdString();
     return r;
+}
+
+}  // namespace
+
+ChildRun RunChild(const std::string& program, const std::vector<std::string>& args, const std::string& input,
+                  const std::vector<std::pair<std::string, std::string>>& env) {
+    auto p = StartChild(program, args, input, env);
+    if (!p) return {};
+    if (!p->waitForFinished(120000)) {
+        p->kill();
+        p->waitForFinished();
+        return {};
+    }
+    return Ended(*p);
+}
+
+std::vector<ChildRun> RunAtOnce(const std::string& program, const std::vector<std::vector<std::string>>& runs,
+                                const std::string& input,
+                                const std::vector<std::pair<std::string, std::string>>& env) {
+    std::vector<std::unique_ptr<QProcess>> started;
+    for (const auto& args : runs) started.push_back(StartChild(program, args, input, env));
+    std::vector<ChildRun> out;
+    for (auto& p : started) {
+        if (!p) {
+            out.emplace_back();
+            continue;
+        }
+        // What they print is a few lines, well within a pipe's room.
+        p->waitForFinished(-1);
+        out.push_back(Ended(*p));
+    }
+    return out;
+}
+
+const std::vector<TwinPackage>& TwinPackages() {
+    static const std::vector<TwinPackage> packages = [] {
+        auto make = [](std::string what, std::vector<PkgReport> reports) {
+            TwinPackage t{std::move(what), Package({{"twin.sys", PackageDatabase(reports)}}), {}, "已导入报表："};
+            for (size_t i = 0; i < reports.size(); ++i) {
+                t.keys.push_back(reports[i].key);
+                t.line += (i ? "、" : "") + reports[i].name + "[" + reports[i].key + "]";
+            }
+            t.line += "\n";
+            return t;
+        };
+        std::vector<PkgReport> fresh, other;
+        for (int i = 10; i < 30; ++i) fresh.push_back({"QEL_TWIN" + std::to_string(i), "同时导入" + std::to_string(i)});
+        for (int i = 10; i < 15; ++i) other.push_back({"QEL_TWOTHER" + std::to_string(i), "另一包" + std::to_string(i)});
+        return std::vector<TwinPackage>{
+            make("new reports", fresh),
+            make("a report the set has", {{"QEL_GOODSMOVE", "新进销存"}, {"QEL_TWKNOWN1", "已有报表旁一"},
+                                          {"QEL_TWKNOWN2", "已有报表旁二"}}),
+            make("other new reports", other),
+        };
+    }();
+    return packages;
 }
 
 OtherUsersSave::OtherUsersSave(const std::string& file) {

@@ -38,6 +38,23 @@ std::vector<std::string> ImportArgs(const std::string& file, const std::string& 
 ChildRun RunChild(const std::string& program, const std::vector<std::string>& args, const std::string& input = "",
                   const std::vector<std::pair<std::string, std::string>>& env = {});
 
+// Starts every run at once (args per run, the same input and env), then
+// waits for each to end, however long it takes.
+std::vector<ChildRun> RunAtOnce(const std::string& program, const std::vector<std::vector<std::string>>& runs,
+                                const std::string& input = "",
+                                const std::vector<std::pair<std::string, std::string>>& env = {});
+
+// Packages for imports run at once: zip, its reports' keys in key order and
+// the line an unattended import of it prints.
+struct TwinPackage {
+    std::string what, zip;
+    std::vector<std::string> keys;
+    std::string line;
+};
+// A package of twenty new reports, one that holds a report of the demo
+// account set beside new ones, and a third of its own new reports.
+const std::vector<TwinPackage>& TwinPackages();
+
 // Another user saving a bill: a write transaction on a connection of its
 // own, holding the account set's write lock until it ends.
 class OtherUsersSave {

@@ -92,6 +92,43 @@ TEST_F(ServerImport, APackageLandsWholeOnAServerSet) {
     EXPECT_EQ(accountset::CheckServerAccountSet(db->ConnectionText()), "");
 }
 
+// Two imports started at once on the server, of one package or of two:
+// the second waits for the first's transaction and overwrites its reports,
+// so each is there once; each line names only its own package's reports.
+TEST_F(ServerImport, ImportsAtOnceLeaveEachReportOnceAndNameTheirOwn) {
+    const auto& twins = importtest::TwinPackages();
+    struct Case {
+        const importtest::TwinPackage* first;
+        const importtest::TwinPackage* second;
+    } cases[] = {{&twins[0], &twins[0]}, {&twins[1], &twins[1]}, {&twins[0], &twins[2]}};
+    for (const Case& c : cases) {
+        for (int attempt = 1; attempt <= 3; ++attempt) {
+            SCOPED_TRACE(c.first->what + " and " + c.second->what + ", attempt " + std::to_string(attempt));
+            qel::test::PgDatabase set(server, "twin", ServerTemplate(server));
+            auto on = com::New<ado::Connection>();
+            on->Open(set.ConnectionText());
+            std::vector<std::string> a = importtest::ImportArgs(set.ConnectionText(), c.first->zip),
+                                     b = importtest::ImportArgs(set.ConnectionText(), c.second->zip);
+            a.push_back("--yes");
+            b.push_back("--yes");
+            const auto runs = importtest::RunAtOnce(RPTIMPORT_EXE, {a, b}, "admin123\n",
+                                                    {{"ProgramFiles", programFiles}, {"QT_QPA_PLATFORM", ""}});
+            const importtest::TwinPackage* packages[] = {c.first, c.second};
+            auto count = [&](const std::string& sql) { return int64_t(on->Execute(sql)->Value(0).Dbl()); };
+            for (size_t i = 0; i < 2; ++i) {
+                EXPECT_EQ(runs[i].exitCode, 0) << runs[i].err;
+                EXPECT_EQ(runs[i].out, packages[i]->line);
+                for (const std::string& key : packages[i]->keys)
+                    for (const char* table : {"T_RepList", "T_RepSql", "T_RepHeadCaption", "T_RepFilter"})
+                        EXPECT_EQ(count(std::string("select count(*) from ") + table + " where FRepKey='" + key + "'"), 1)
+                            << table << " " << key;
+            }
+            EXPECT_EQ(count("select count(*) from t_TaskLock"), 0);
+            on->Close();
+        }
+    }
+}
+
 TEST_F(ServerImport, AnImportKilledInsideItsTransactionLeavesNothingOnTheServer) {
     cn->Execute("insert into T_RepList(FRepKey,FRepName) values('APPK',N'旧应用报表')");
     cn->Execute("insert into T_RepFilter(FRepKey,FCaption) values('APPK',N'旧过滤')");
