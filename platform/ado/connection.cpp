@@ -505,6 +505,48 @@ ServerText ReadServerText(const std::vector<Pair>& pairs) {
     return t;
 }
 
+bool Says(const std::string& text, std::initializer_list<const char*> words) {
+    for (const char* w : words)
+        if (text.find(w) != std::string::npos) return true;
+    return false;
+}
+
+// Why libpq could not open the link, in the administrator's words; libpq's
+// own (the server's, in its language) follow as the detail. passwordInText:
+// the text held a password, which is never handed on.
+std::string ServerOpenCause(const std::string& libpq, const ServerText& t, bool passwordInText) {
+    const std::string host = t.host.empty() ? std::string("本机") : t.host;
+    const std::string port = t.port.empty() ? std::string() : "，端口 " + t.port;
+    const std::string db = t.database.empty() ? std::string("（默认数据库）") : t.database;
+    std::string cause;
+    if (Says(libpq, {"starting up", "shutting down", "in recovery mode", "not yet accepting connections"}))
+        cause = "服务器正在启动或关闭，暂不接受连接，请稍后再试";
+    else if (Says(libpq, {"could not translate host name", "Name or service not known", "Temporary failure in name resolution"}))
+        cause = "找不到主机 " + host + "（主机名无法解析）";
+    else if (Says(libpq, {"password authentication failed"}))
+        cause = "服务器拒绝了用户的密码：用户名或密码错误";
+    else if (Says(libpq, {"no password supplied"}))
+        cause = "没有找到数据库 " + db + " 的密码：~/.pgpass（或服务文件、PGPASSWORD）中没有与主机 " + host + port +
+                "、数据库 " + db + " 和该用户对应的一行；若数据库名写错，也会如此";
+    else if (Says(libpq, {"database \""}) && Says(libpq, {"does not exist"}))
+        cause = "服务器上没有数据库 " + db;
+    else if (Says(libpq, {"role \""}) && Says(libpq, {"does not exist"}))
+        cause = "服务器上没有该用户（角色）";
+    else if (Says(libpq, {"no pg_hba.conf entry"}))
+        cause = "服务器不允许该用户从本机连接数据库 " + db + "（pg_hba.conf 中没有相应的行）";
+    else if (Says(libpq, {"CONNECT privilege", "permission denied for database"}))
+        cause = "该用户没有连接数据库 " + db + " 的权限（CONNECT）";
+    else if (Says(libpq, {"timeout expired"}))
+        cause = "连接服务器 " + host + port + " 超时";
+    else if (Says(libpq, {"Connection refused", "No such file or directory", "could not connect", "server closed the connection"}))
+        cause = "服务器 " + host + port + " 没有运行，或不接受连接";
+    else
+        cause = "服务器拒绝了连接";
+    if (passwordInText && Says(libpq, {"password", "authentication"}))
+        cause += "。连接字符串中的密码不会被使用：密码应写在 ~/.pgpass（权限 0600）中";
+    return cause + "（" + libpq + "）";
+}
+
 }  // namespace
 
 std::string ServerPlace(std::string_view connectionText) {
@@ -529,8 +571,11 @@ void Connection::Impl::OpenServer(const std::vector<Pair>& pairs) {
         LogDataError(server, e.what(), {});
         const std::string where = server;
         server.clear();
-        Fail(adErrProviderFailed, std::string("无法连接到服务器上的账套 ") + where + "：" + e.what(), kSource,
-             e.sqlState.empty() ? "08001" : e.sqlState, 0);
+        bool passwordInText = false;
+        for (const Pair& p : pairs) passwordInText = passwordInText || IsSecretKey(p.folded);
+        Fail(adErrProviderFailed,
+             std::string("无法连接到服务器上的账套 ") + where + "：" + ServerOpenCause(e.what(), text, passwordInText),
+             kSource, e.sqlState.empty() ? "08001" : e.sqlState, 0);
     }
 }
 
@@ -564,9 +609,9 @@ void Connection::Open(std::string_view connectionText, std::string_view, std::st
         break;
     case Provider::SqlServer:
         d_->Fail(adErrProviderFailed,
-                 "SQL Server '" + (server && !server->empty() ? *server : std::string("(local)")) +
-                     "' does not exist or access denied: this installation keeps its databases in SQLite files "
-                     "(Provider=SQLite;Data Source=<file>).",
+                 "无法连接 SQL Server 服务器“" + (server && !server->empty() ? *server : std::string("(local)")) +
+                     "”：本系统的账套在 SQLite 文件中（Provider=SQLite;Data Source=<文件>），或在 PostgreSQL "
+                     "服务器上（Provider=PostgreSQL;Server=<主机>[,<端口>];Database=<数据库>;User ID=<用户>）。",
                  kSource, "08001", 0);
     case Provider::Other:
         d_->Fail(adErrProviderNotFound,

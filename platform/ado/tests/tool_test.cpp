@@ -1,7 +1,9 @@
 // The tsql command-line tool, run as a program against a database made here.
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -20,6 +22,11 @@ class ToolTest : public ::testing::Test {
 protected:
     void SetUp() override {
         file = adotest::NewDatabaseFile("tool");
+        // A database, if one without tables: the tool refuses an empty file.
+        sqlite3* db = nullptr;
+        sqlite3_open(file.c_str(), &db);
+        sqlite3_exec(db, "PRAGMA user_version = 1", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
         script = file + ".sql";
     }
     void WriteScript(const std::string& text) { std::ofstream(script, std::ios::binary) << text; }
@@ -170,7 +177,15 @@ namespace {
 // as on a file; a failure says so without the password.
 TEST(ServerToolTest, RunsOnAServerSetAsOnAFile) {
     QEL_PG_DATABASE_OR_SKIP(db, "qel_t");
+    // The users' table the login reads is what makes the database an account set.
+    ASSERT_EQ(db.Exec("CREATE TABLE t_User (FUserID int, FName varchar(80), FPwdHash varchar(200), FForbidden int)"), "");
     const std::string file = adotest::NewDatabaseFile("tool-server");
+    {
+        sqlite3* made = nullptr;
+        sqlite3_open(file.c_str(), &made);
+        sqlite3_exec(made, "PRAGMA user_version = 1", nullptr, nullptr, nullptr);
+        sqlite3_close(made);
+    }
     const std::string script = file + ".sql";
     std::ofstream(script, std::ios::binary) << "CREATE TABLE T_Stock (FItemID int, FName nvarchar(20), FQty decimal(18,2), "
                                                "FM money, FD datetime)\n"
@@ -197,6 +212,45 @@ TEST(ServerToolTest, RunsOnAServerSetAsOnAFile) {
         EXPECT_NE(r.err.find("遇到以零作除数错误。"), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find("Hush-5531"), std::string::npos) << r.err;
     }
+}
+
+// What cannot be an account set is said to be what it is, at once, and
+// nothing is made in it: a file that is not there, a folder, a fifo, a
+// device, an empty file; a server database that holds no account set (the
+// first statement would make the account set's library there).
+TEST(ServerToolTest, RefusesWhatIsNoAccountSetAndMakesNothingThere) {
+    const std::string folder = adotest::NewDatabaseFile("tool-things") + ".d";
+    std::filesystem::create_directories(folder);
+    const std::string empty = folder + "/empty.db", fifo = folder + "/fifo.db";
+    std::ofstream(empty).flush();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::string target;
+        const char* says;
+    } cases[] = {{folder + "/none.db", "账套文件不存在"},
+                 {folder, "是一个文件夹"},
+                 {fifo, "不是普通文件"},
+                 {"/dev/null", "不是普通文件"},
+                 {empty, "账套文件是空的（0 字节）"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        const adotest::ToolRun r = adotest::Tsql({c.target, "-q", "SELECT 1 AS one"});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(std::filesystem::file_size(empty), 0u);
+    std::filesystem::remove_all(folder);
+
+    QEL_PG_DATABASE_OR_SKIP(db, "qel_t");
+    const adotest::ToolRun r = adotest::Tsql({db.ConnectionText(), "-q", "create table T_Mine (FID int)"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("数据库不是账套"), std::string::npos) << r.err;
+    EXPECT_EQ(db.Value("SELECT count(*) FROM pg_namespace WHERE nspname = 'tsql'"), "0");
+    EXPECT_EQ(db.Value("SELECT count(*) FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
+                       "WHERE n.nspname NOT IN ('pg_catalog', 'information_schema')"),
+              "0");
+    EXPECT_EQ(db.Value("SELECT count(*) FROM pg_class WHERE relname = 't_mine'"), "0");
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <system_error>
 #include <vector>
 
+#include "accountset/accountset.h"
 #include "platform/ado/ado.h"
 #include "platform/tsql/tsql.h"
 #include "platform/com/names.h"
@@ -252,9 +253,26 @@ int main(int argc, char** argv) {
     ado::tsql::SetNotice([](const std::string& text, ado::tsql::NoticeWait) {
         if (!text.empty()) std::cerr << text << std::endl;
     });
-    auto cn = com::New<ado::Connection>();
+    // A file that cannot be an account set (not there, a folder, a fifo or
+    // a device, empty) is said to be what it is, at once, as the check of
+    // account sets says it: nothing is made of it.
+    if (ConnectionText(target) != target)
+        if (const std::string why = accountset::FileProblem(target); !why.empty()) {
+            std::cerr << why << "\n";
+            return 1;
+        }
+    com::Ptr<ado::Connection> cn = com::New<ado::Connection>();
+    // A server database that holds no account set is refused before
+    // anything is run there: the first statement would make the account
+    // set's own library in it.
+    if (ado::OnServer(target)) {
+        if (const std::string why = accountset::OpenServerAccountSet(target, cn); !why.empty()) {
+            std::cerr << why << "\n";
+            return 1;
+        }
+    }
     try {
-        cn->Open(ConnectionText(target));
+        if (cn->State() != ado::adStateOpen) cn->Open(ConnectionText(target));
         // Said once: every write will be refused for the same reason.
         if (!cn->ReadOnlyReason().empty()) std::cerr << cn->ReadOnlyReason() << "\n";
         for (const auto& batch : batches) {
