@@ -135,8 +135,8 @@ int ReregisterAccountSet(const std::string& name, const std::string& file, std::
 bool UnregisterAccountSet(int id);
 // The id of the entry that lists this set already (0 when none): the same
 // file, however a link or a relative path names it, or the same server
-// database (its host in any case, its port written or PostgreSQL's own),
-// whatever role the text names; entry receives that entry.
+// database for the same role (its host in any case, its port written or
+// PostgreSQL's own); entry receives that entry.
 int ListedAccountSet(const std::string& fileOrConnectionText, AccountSetEntry* entry = nullptr);
 // Where a listed set lives: its file, or "<database> @ <host>[,<port>]".
 std::string PlaceOf(const AccountSetEntry& entry);

@@ -1,6 +1,8 @@
 // The registered account sets: one key per account set under
 // HKEY_CURRENT_USER\Software\QEL\AccountSets, named by its id.
 #include <QFileInfo>
+#include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <cctype>
@@ -39,16 +41,22 @@ std::string RealPath(const std::string& file) {
     return ec ? AbsolutePath(file) : real.string();
 }
 
-// One server database however the text spells it: the host's letters in
-// one case, PostgreSQL's own port where the text names none.
+// One server database and role however the text spells them: the host's
+// letters in one case, PostgreSQL's own port where the text names none.
 std::string SamePlace(const std::string& connectionText) {
+    std::string user;
+    for (const QString& part : QString::fromStdString(connectionText).split(';')) {
+        const QString key = part.section('=', 0, 0).trimmed().toLower();
+        if (key == "user id" || key == "uid" || key == "user" || key == "username")
+            user = part.section('=', 1).trimmed().toStdString();
+    }
     std::string place = ado::ServerPlace(connectionText);
     const size_t at = place.rfind(" @ ");
     if (at == std::string::npos) return place;
     std::string host = place.substr(at + 3);
     if (host.find(',') == std::string::npos) host += ",5432";
     std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return place.substr(0, at + 3) + host;
+    return place.substr(0, at + 3) + host + " | " + user;
 }
 
 // Whether the entry lists the file, or (file empty) the server database

@@ -1,6 +1,7 @@
 // acctset from the command line, and the account set it makes queried by
 // the tsql tool as an administrator would.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -66,6 +67,52 @@ TEST(AcctsetTool, RegisterListsAnExistingAccountSetAgainOnce) {
     r = Start(ACCTSET, {"register", QString::fromStdString(TempDir()) + "/tool/没有.db"});
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("文件不存在"), std::string::npos);
+}
+
+// register lists only an account set, and each once: what is no account set
+// is said to be what it is, as check says it, and a file already listed,
+// however a link or a relative path names it, is said to be listed.
+TEST(AcctsetTool, RegisterSaysWhatIsNoAccountSetAndWhatIsListedAlready) {
+    const QString dir = QString::fromStdString(TempDir()) + "/tool/things";
+    QDir().mkpath(dir);
+    const QString empty = dir + "/empty.db", fifo = dir + "/fifo.db";
+    QFile(empty).open(QIODevice::WriteOnly);
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    const size_t before = RegisteredAccountSets().size();
+    struct Case {
+        QString target;
+        const char* says;
+    } cases[] = {{dir + "/none.db", "账套文件不存在"},
+                 {dir, "是一个文件夹"},
+                 {fifo, "不是普通文件"},
+                 {"/dev/null", "不是普通文件"},
+                 {empty, "账套文件是空的（0 字节）"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target.toStdString());
+        const Outcome r = Start(ACCTSET, {"register", c.target});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(RegisteredAccountSets().size(), before);
+
+    const QString file = dir + "/listed.db";
+    ASSERT_EQ(Start(ACCTSET, {"create", file}).code, 0);
+    ASSERT_TRUE(QFile::link(file, dir + "/link.db"));
+    const size_t listed = RegisteredAccountSets().size();
+    QProcess p;
+    p.setWorkingDirectory(dir);
+    for (const QString& name : {dir + "/link.db", QString("listed.db"), dir + "/../things/listed.db"}) {
+        SCOPED_TRACE(name.toStdString());
+        p.start(ACCTSET, {"register", name});
+        ASSERT_TRUE(p.waitForFinished(180000));
+        EXPECT_EQ(p.exitCode(), 0);
+        const std::string out = p.readAllStandardOutput().toStdString();
+        EXPECT_NE(out.find("账套已在登录列表中"), std::string::npos) << out;
+        EXPECT_NE(out.find("未重复登记"), std::string::npos) << out;
+    }
+    EXPECT_EQ(RegisteredAccountSets().size(), listed);
+    for (const auto& e : RegisteredAccountSets())
+        if (e.file == file.toStdString()) UnregisterAccountSet(e.id);
 }
 
 // A scaled account set is listed under the name the tool announces, and

@@ -8,6 +8,7 @@
 
 #include <QDate>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -142,6 +143,51 @@ TEST_F(ServerLogin, TheDialogListsTheServerSetAndLogsIn) {
     EXPECT_EQ(com::Call(login, "Login", "super", "主控台", com::ByRef(show)).ToLong(), -1);
     EXPECT_EQ(offered, std::vector<std::string>{kName});
     EXPECT_EQ(outside::PropsUserID(com::Get(login, "PropsString").ToString()), accountset::kCashierUserId);
+}
+
+// A restored copy listed beside the live set under one name: each line of
+// the login says where its set lives, the status bar's name is the line of
+// the set logged in to, and listing a set again adds no line.
+TEST_F(ServerLogin, TwoSetsOfOneNameShowWhereEachLives) {
+    qel::test::PgDatabase copy(server_, "restored", db_->Name());
+    std::string listedAs, stored;
+    const int other = accountset::RegisterServerAccountSet(kName, copy.ConnectionText(), false, listedAs, stored);
+    ASSERT_NE(other, id_);
+    // The same database and role, its keys spelt otherwise.
+    const std::string again = "provider=PostgreSQL;Host=" + server_.host + ";Port=" + server_.port +
+                              ";Initial Catalog=" + copy.Name() + ";User ID=" + server_.user;
+    EXPECT_EQ(accountset::ListedAccountSet(again), other);
+    EXPECT_EQ(accountset::RegisterServerAccountSet(kName, again, true, listedAs, stored), other);
+    EXPECT_EQ(accountset::RegisteredAccountSets().size(), 2u);
+
+    ui::test::Script s;
+    std::vector<std::string> offered;
+    script::OnModal("frmLogin", [&](ui::Form& f) {
+        auto& cbo = Find<ui::ComboBox>(f, "cboAcct");
+        for (int i = 0; i < cbo.ListCount(); ++i) {
+            offered.push_back(cbo.List(i));
+            if (cbo.ItemData(i) == other) cbo.ListIndex(i);
+        }
+        ui::test::Screenshot(f, "two-server-sets-of-one-name");
+        Find<ui::TextBox>(f, "txtUser").Text("");
+        ui::test::Type(Find<ui::TextBox>(f, "txtUser"), "收银员01");
+        ui::test::Type(Find<ui::TextBox>(f, "txtPwd"), "123456");
+        ui::test::Click(Find<ui::CommandButton>(f, "cmdOK"));
+    });
+    Variant login = NewLogin("clsLogin");
+    Variant show = true;
+    EXPECT_EQ(com::Call(login, "Login", "super", "主控台", com::ByRef(show)).ToLong(), -1);
+    const std::string where = " @ " + server_.host + "," + server_.port + "）";
+    const std::string live = std::string(kName) + "（" + db_->Name() + where;
+    const std::string restored = std::string(kName) + "（" + copy.Name() + where;
+    std::sort(offered.begin(), offered.end());
+    std::vector<std::string> expected{live, restored};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(offered, expected);
+    EXPECT_EQ(com::Get(login, "AcctName").ToString(), restored);
+    EXPECT_EQ(com::Get(login, "AcctID").ToLong(), other);
+    accountset::UnregisterAccountSet(other);
+    outside::test::NoContext();
 }
 
 // A set whose database is gone, or is no account set: the user reads why in
