@@ -512,6 +512,53 @@ bool Stopped(qint64 pid) {
     return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'T';
 }
 
+// An import that starts while another holds the account set (stopped
+// inside its transaction, its reports copied but not committed) asks about
+// the reports before the first commits, then waits for it: it overwrites
+// what the first put in, so each report is there once.
+TEST(RptImportConcurrency, AnImportThatWaitedForAnotherOverwritesItsReports) {
+    const auto& twins = importtest::TwinPackages();
+    const std::string programFiles = importtest::TempFile("heldtwinpf");
+    for (const importtest::TwinPackage* package : {&twins[0], &twins[1]}) {
+        SCOPED_TRACE(package->what);
+        const std::string file = importtest::CopyOfDemo("heldtwin");
+        QStringList args;
+        for (const std::string& a : importtest::ImportArgs(file, package->zip)) args << QString::fromStdString(a);
+        args << "--yes";
+        auto start = [&](QProcess& p, bool stop) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("ProgramFiles", QString::fromStdString(programFiles));
+            env.remove("QT_QPA_PLATFORM");
+            if (stop) env.insert("QEL_TEST_IMPORT_STOP_AT", "copied");
+            p.setProcessEnvironment(env);
+            p.start(RPTIMPORT_EXE, args);
+            ASSERT_TRUE(p.waitForStarted(30000));
+            p.write("admin123\n");
+            p.closeWriteChannel();
+        };
+        QProcess first, second;
+        start(first, true);
+        while (!Stopped(first.processId()) && first.state() == QProcess::Running) first.waitForFinished(20);
+        ASSERT_TRUE(Stopped(first.processId())) << first.readAllStandardError().toStdString();
+        start(second, false);
+        // The second has asked and waits for the first's lock (or, without
+        // one, has ended): then the first goes on.
+        while (!ImportWaitsForALock() && !second.waitForFinished(20)) {}
+        ::kill(pid_t(first.processId()), SIGCONT);
+        first.waitForFinished(-1);
+        second.waitForFinished(-1);
+        for (QProcess* p : {&first, &second}) {
+            EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+            EXPECT_EQ(p->readAllStandardOutput().toStdString(), package->line);
+        }
+        for (const std::string& key : package->keys)
+            for (const char* table : {"T_RepList", "T_RepSql", "T_RepHeadCaption", "T_RepFilter"})
+                EXPECT_EQ(Count(file, std::string("select count(*) from ") + table + " where FRepKey='" + key + "'"), 1)
+                    << table << " " << key;
+        EXPECT_TRUE(PassesCheck(file));
+    }
+}
+
 // While an import holds the account set (stopped after its copy, before its
 // commit), another process's read answers with what was committed before,
 // and another process's write waits for the import and then succeeds.
