@@ -346,6 +346,8 @@ TEST_F(Login, ABrokenAccountSetIsNamedWithoutSql) {
         {"其他数据库", foreign, "文件不是账套（其中没有账套的用户表 t_User）：" + foreign},
         {"其他程序的用户表", otherUsers, "文件不是有效的账套（用户表 t_User 缺少登录所需的列）：" + otherUsers},
         {"管道", fifo, "“" + fifo + "”不是普通文件，不是账套文件"},
+        {"空设备", "/dev/null", "“/dev/null”不是普通文件，不是账套文件"},
+        {"文件夹", dir.string(), "“" + dir.string() + "”是一个文件夹，不是账套文件"},
         {"文本文件", text, "文件不是数据库文件，或已损坏：" + text},
         {"损坏的账套", damaged, "数据库文件已损坏：" + damaged},
     };
