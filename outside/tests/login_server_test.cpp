@@ -38,6 +38,25 @@ constexpr const char* kName = "惠民连锁服务器账套";
 
 Variant NewLogin(const char* cls) { return Variant(com::CreateObject(std::string("QELLogin.") + cls)); }
 
+// The login dialog's lines, the one of set id chosen.
+std::vector<std::string> OfferedPicking(ui::Form& f, int id) {
+    std::vector<std::string> offered;
+    auto& cbo = Find<ui::ComboBox>(f, "cboAcct");
+    for (int i = 0; i < cbo.ListCount(); ++i) {
+        offered.push_back(cbo.List(i));
+        if (cbo.ItemData(i) == id) cbo.ListIndex(i);
+    }
+    return offered;
+}
+
+// The cashier's user and password typed into the login dialog, then OK.
+void EnterCashier(ui::Form& f) {
+    Find<ui::TextBox>(f, "txtUser").Text("");
+    ui::test::Type(Find<ui::TextBox>(f, "txtUser"), "收银员01");
+    ui::test::Type(Find<ui::TextBox>(f, "txtPwd"), "123456");
+    ui::test::Click(Find<ui::CommandButton>(f, "cmdOK"));
+}
+
 // The test program's server set, made once and listed as the only one.
 class ServerLogin : public ::testing::Test {
 protected:
@@ -128,15 +147,8 @@ TEST_F(ServerLogin, TheDialogListsTheServerSetAndLogsIn) {
     ui::test::Script s;
     std::vector<std::string> offered;
     script::OnModal("frmLogin", [&](ui::Form& f) {
-        auto& cbo = Find<ui::ComboBox>(f, "cboAcct");
-        for (int i = 0; i < cbo.ListCount(); ++i) {
-            offered.push_back(cbo.List(i));
-            if (cbo.ItemData(i) == id_) cbo.ListIndex(i);
-        }
-        Find<ui::TextBox>(f, "txtUser").Text("");
-        ui::test::Type(Find<ui::TextBox>(f, "txtUser"), "收银员01");
-        ui::test::Type(Find<ui::TextBox>(f, "txtPwd"), "123456");
-        ui::test::Click(Find<ui::CommandButton>(f, "cmdOK"));
+        offered = OfferedPicking(f, id_);
+        EnterCashier(f);
     });
     Variant login = NewLogin("clsLogin");
     Variant show = true;
@@ -163,16 +175,9 @@ TEST_F(ServerLogin, TwoSetsOfOneNameShowWhereEachLives) {
     ui::test::Script s;
     std::vector<std::string> offered;
     script::OnModal("frmLogin", [&](ui::Form& f) {
-        auto& cbo = Find<ui::ComboBox>(f, "cboAcct");
-        for (int i = 0; i < cbo.ListCount(); ++i) {
-            offered.push_back(cbo.List(i));
-            if (cbo.ItemData(i) == other) cbo.ListIndex(i);
-        }
+        offered = OfferedPicking(f, other);
         ui::test::Screenshot(f, "two-server-sets-of-one-name");
-        Find<ui::TextBox>(f, "txtUser").Text("");
-        ui::test::Type(Find<ui::TextBox>(f, "txtUser"), "收银员01");
-        ui::test::Type(Find<ui::TextBox>(f, "txtPwd"), "123456");
-        ui::test::Click(Find<ui::CommandButton>(f, "cmdOK"));
+        EnterCashier(f);
     });
     Variant login = NewLogin("clsLogin");
     Variant show = true;

@@ -504,13 +504,7 @@ TEST(RptImportConcurrency, ImportsAtOnceLeaveEachReportOnceAndNameTheirOwn) {
     EXPECT_TRUE(importtest::UnpackLeftovers(programFiles, false).empty());
 }
 
-// Whether the process is stopped (SIGSTOP), from /proc.
-bool Stopped(qint64 pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), {});
-    const size_t close = stat.rfind(')');
-    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'T';
-}
+using importtest::Stopped;
 
 // An import that starts while another holds the account set (stopped
 // inside its transaction, its reports copied but not committed) asks about
@@ -522,34 +516,14 @@ TEST(RptImportConcurrency, AnImportThatWaitedForAnotherOverwritesItsReports) {
     for (const importtest::TwinPackage* package : {&twins[0], &twins[1]}) {
         SCOPED_TRACE(package->what);
         const std::string file = importtest::CopyOfDemo("heldtwin");
-        QStringList args;
-        for (const std::string& a : importtest::ImportArgs(file, package->zip)) args << QString::fromStdString(a);
-        args << "--yes";
-        auto start = [&](QProcess& p, bool stop) {
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert("ProgramFiles", QString::fromStdString(programFiles));
-            env.remove("QT_QPA_PLATFORM");
-            if (stop) env.insert("QEL_TEST_IMPORT_STOP_AT", "copied");
-            p.setProcessEnvironment(env);
-            p.start(RPTIMPORT_EXE, args);
-            ASSERT_TRUE(p.waitForStarted(30000));
-            p.write("admin123\n");
-            p.closeWriteChannel();
-        };
-        QProcess first, second;
-        start(first, true);
-        while (!Stopped(first.processId()) && first.state() == QProcess::Running) first.waitForFinished(20);
-        ASSERT_TRUE(Stopped(first.processId())) << first.readAllStandardError().toStdString();
-        start(second, false);
-        // The second has asked and waits for the first's lock (or, without
-        // one, has ended): then the first goes on.
-        while (!ImportWaitsForALock() && !second.waitForFinished(20)) {}
-        ::kill(pid_t(first.processId()), SIGCONT);
-        first.waitForFinished(-1);
-        second.waitForFinished(-1);
-        for (QProcess* p : {&first, &second}) {
-            EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
-            EXPECT_EQ(p->readAllStandardOutput().toStdString(), package->line);
+        std::vector<std::string> args = importtest::ImportArgs(file, package->zip);
+        args.push_back("--yes");
+        // The second waits in the data layer's wait for the first's write lock.
+        const auto runs = importtest::ImportWhileAnotherHolds(RPTIMPORT_EXE, args, programFiles, ImportWaitsForALock);
+        ASSERT_EQ(runs.size(), 2u);
+        for (const ChildRun& r : runs) {
+            EXPECT_EQ(r.exitCode, 0) << r.err;
+            EXPECT_EQ(r.out, package->line);
         }
         for (const std::string& key : package->keys)
             for (const char* table : {"T_RepList", "T_RepSql", "T_RepHeadCaption", "T_RepFilter"})

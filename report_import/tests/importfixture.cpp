@@ -1,10 +1,13 @@
 #include "report_import/tests/importfixture.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 #include <sqlite3.h>
@@ -118,6 +121,21 @@ ChildRun Ended(QProcess& p) {
     return r;
 }
 
+// Waits for each started child (nullptr: one that did not start), however long it takes.
+std::vector<ChildRun> AllEnded(std::vector<std::unique_ptr<QProcess>>& started) {
+    std::vector<ChildRun> out;
+    for (auto& p : started) {
+        if (!p) {
+            out.emplace_back();
+            continue;
+        }
+        // What they print is a few lines, well within a pipe's room.
+        p->waitForFinished(-1);
+        out.push_back(Ended(*p));
+    }
+    return out;
+}
+
 }  // namespace
 
 ChildRun RunChild(const std::string& program, const std::vector<std::string>& args, const std::string& input,
@@ -137,17 +155,31 @@ std::vector<ChildRun> RunAtOnce(const std::string& program, const std::vector<st
                                 const std::vector<std::pair<std::string, std::string>>& env) {
     std::vector<std::unique_ptr<QProcess>> started;
     for (const auto& args : runs) started.push_back(StartChild(program, args, input, env));
-    std::vector<ChildRun> out;
-    for (auto& p : started) {
-        if (!p) {
-            out.emplace_back();
-            continue;
-        }
-        // What they print is a few lines, well within a pipe's room.
-        p->waitForFinished(-1);
-        out.push_back(Ended(*p));
-    }
-    return out;
+    return AllEnded(started);
+}
+
+bool Stopped(int64_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), {});
+    const size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'T';
+}
+
+std::vector<ChildRun> ImportWhileAnotherHolds(const std::string& program, const std::vector<std::string>& args,
+                                              const std::string& programFiles, const std::function<bool()>& waiting) {
+    const std::vector<std::pair<std::string, std::string>> env{{"ProgramFiles", programFiles}, {"QT_QPA_PLATFORM", ""}};
+    auto held = env;
+    held.emplace_back("QEL_TEST_IMPORT_STOP_AT", "copied");
+    auto first = StartChild(program, args, "admin123\n", held);
+    if (!first) return {};
+    while (!Stopped(first->processId()) && !first->waitForFinished(20)) {}
+    auto second = StartChild(program, args, "admin123\n", env);
+    while (second && !waiting() && !second->waitForFinished(20)) {}
+    ::kill(pid_t(first->processId()), SIGCONT);
+    std::vector<std::unique_ptr<QProcess>> both;
+    both.push_back(std::move(first));
+    both.push_back(std::move(second));
+    return AllEnded(both);
 }
 
 const std::vector<TwinPackage>& TwinPackages() {

@@ -1,6 +1,8 @@
 #pragma once
 // A fresh copy of the demo account set for each test, opened as the import
 // component's account-set connection.
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -54,6 +56,16 @@ struct TwinPackage {
 // A package of twenty new reports, one that holds a report of the demo
 // account set beside new ones, and a third of its own new reports.
 const std::vector<TwinPackage>& TwinPackages();
+
+// Whether the process is stopped (SIGSTOP), from /proc.
+bool Stopped(int64_t pid);
+
+// Two runs of the program (rptimport) with args, the administrator's
+// password on their input: the first stops inside its import's transaction,
+// after its copy; the second starts then, and once waiting() says it waits
+// for the first (or it has ended), the first goes on. Both are waited for.
+std::vector<ChildRun> ImportWhileAnotherHolds(const std::string& program, const std::vector<std::string>& args,
+                                              const std::string& programFiles, const std::function<bool()>& waiting);
 
 // Another user saving a bill: a write transaction on a connection of its
 // own, holding the account set's write lock until it ends.

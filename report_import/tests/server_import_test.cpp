@@ -4,16 +4,8 @@
 // transaction; killed anywhere inside it, nothing of the package is there.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
-
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QStringList>
 
 #include "accountset/accountset.h"
 #include "cmake/testenv/pgtest.h"
@@ -137,14 +129,6 @@ TEST_F(ServerImport, ImportsAtOnceLeaveEachReportOnceAndNameTheirOwn) {
     }
 }
 
-// Whether the process is stopped (SIGSTOP), from /proc.
-bool Stopped(qint64 pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), {});
-    const size_t close = stat.rfind(')');
-    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'T';
-}
-
 // An import that starts while another is inside its transaction (stopped,
 // its reports copied but not committed) asks about the reports before the
 // first commits, then waits for the first's lock: it overwrites what the
@@ -154,39 +138,17 @@ TEST_F(ServerImport, AnImportThatWaitedForAnotherOverwritesItsReports) {
     for (const importtest::TwinPackage* package : {&twins[0], &twins[1]}) {
         SCOPED_TRACE(package->what);
         qel::test::PgDatabase set(server, "heldtwin", ServerTemplate(server));
-        QStringList args;
-        for (const std::string& a : importtest::ImportArgs(set.ConnectionText(), package->zip))
-            args << QString::fromStdString(a);
-        args << "--yes";
-        auto start = [&](QProcess& p, bool stop) {
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert("ProgramFiles", QString::fromStdString(programFiles));
-            env.remove("QT_QPA_PLATFORM");
-            if (stop) env.insert("QEL_TEST_IMPORT_STOP_AT", "copied");
-            p.setProcessEnvironment(env);
-            p.start(RPTIMPORT_EXE, args);
-            ASSERT_TRUE(p.waitForStarted(30000));
-            p.write("admin123\n");
-            p.closeWriteChannel();
-        };
-        QProcess first, second;
-        start(first, true);
-        while (!Stopped(first.processId()) && first.state() == QProcess::Running) first.waitForFinished(20);
-        ASSERT_TRUE(Stopped(first.processId())) << first.readAllStandardError().toStdString();
-        start(second, false);
-        // The second waits for a lock the first holds (or, without one, has
-        // ended): then the first goes on.
-        auto waits = [&] {
+        std::vector<std::string> args = importtest::ImportArgs(set.ConnectionText(), package->zip);
+        args.push_back("--yes");
+        // The second's statement waits for a lock the first holds.
+        const auto runs = importtest::ImportWhileAnotherHolds(RPTIMPORT_EXE, args, programFiles, [&] {
             return set.Value("SELECT count(*) FROM pg_stat_activity WHERE datname = '" + set.Name() +
                              "' AND wait_event_type = 'Lock'") != "0";
-        };
-        while (!waits() && !second.waitForFinished(20)) {}
-        ::kill(pid_t(first.processId()), SIGCONT);
-        first.waitForFinished(-1);
-        second.waitForFinished(-1);
-        for (QProcess* p : {&first, &second}) {
-            EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
-            EXPECT_EQ(p->readAllStandardOutput().toStdString(), package->line);
+        });
+        ASSERT_EQ(runs.size(), 2u);
+        for (const importtest::ChildRun& r : runs) {
+            EXPECT_EQ(r.exitCode, 0) << r.err;
+            EXPECT_EQ(r.out, package->line);
         }
         auto on = com::New<ado::Connection>();
         on->Open(set.ConnectionText());
