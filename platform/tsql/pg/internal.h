@@ -47,7 +47,7 @@
 #include "platform/ado/recordset_data.h"
 #include "platform/tsql/tsql_internal.h"
 #include "platform/tsql/tsql_rules.h"
-#include "platform/tsql/tsql_server.h"
+#include "platform/tsql/pg/server.h"
 #include "platform/vb/error.h"
 
 namespace ado::tsql::pg {

@@ -1,7 +1,7 @@
 -- The adapter's own objects in a server database (the schema "tsql"): made
 -- with the account set, read by every session. Run statement by statement,
 -- in order, in one transaction, by the set's owner (platform/tsql/pg/library.cpp);
--- a change here goes with a new kServerLibraryVersion (tsql_server.h), which
+-- a change here goes with a new kServerLibraryVersion (pg/server.h), which
 -- is what tells a session that its database's library is out of date.
 -- Statements end with ";" at the end of a line; comments are lines of their own.
 
