@@ -757,17 +757,13 @@ std::string OrderKey(const std::string& x, const SType& t, bool desc) {
 }
 
 SType Writer::OrderType(const Expr& e, const QuerySpec& q) {
+    // (A select item's alias: the item's type.)
+    const Expr* typed = &e;
     if (e.k == EK::Column && e.parts.size() == 1)
         for (const SelectItem& it : q.items)
             if (it.hasAlias && IEquals(it.alias, e.parts[0])) {
-                SType t;
-                std::vector<Bound> none;
-                Writer w(s, none);
-                w.scope = scope;
-                w.outer = outer;
-                w.ctes = ctes;
-                w.Expr_(it.e, t);
-                return t;
+                typed = &it.e;
+                break;
             }
     SType t;
     std::vector<Bound> none;
@@ -775,7 +771,7 @@ SType Writer::OrderType(const Expr& e, const QuerySpec& q) {
     w.scope = scope;
     w.outer = outer;
     w.ctes = ctes;
-    w.Expr_(e, t);
+    w.Expr_(*typed, t);
     return t;
 }
 
