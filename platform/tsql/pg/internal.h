@@ -260,8 +260,11 @@ bool ReadsNoTable(const Expr& e);
 // rows.cpp
 void ReadFailure(PGresult* r, std::string& state, std::string& message, std::string& detail);
 
+// ---------------------------------------------------------------- the session
 
-
+// One per link to a server database (session.cpp; running a statement and
+// reading its rows in rows.cpp, the planner in planner.cpp, the library in
+// library.cpp, the file's routines in functions.cpp).
 class PgSession : public Target, public ErrorFlow {
 public:
     PgSession(PGconn* c, PlannerOwned owned) : conn_(c), owned_(owned) {}
