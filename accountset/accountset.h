@@ -1,8 +1,9 @@
 #pragma once
-// The demo account set: a SQLite database made from the account set's T-SQL
-// scripts (run through the dialect adapter), filled with the demo chain's
-// data, with the account set's stored procedures as native procedures, the
-// users' password hashes and the list of registered account sets.
+// The demo account set: a database made from the account set's T-SQL
+// scripts (run through the dialect adapter), either a SQLite file or a
+// PostgreSQL server's database, filled with the demo chain's data, with the
+// account set's stored procedures as native procedures, the users' password
+// hashes and the list of registered account sets.
 #include <string>
 #include <string_view>
 #include <vector>

@@ -19,7 +19,7 @@
 #include "platform/ado/ado.h"
 #include "platform/ado/sqlsafe.h"
 #include "platform/tsql/tsql.h"
-#include "platform/tsql/tsql_server.h"
+#include "platform/tsql/pg/server.h"
 #include "platform/vb/error.h"
 
 namespace {

@@ -67,7 +67,7 @@
 #include "platform/com/factory.h"
 #include "platform/com/names.h"
 #include "platform/trellis/dictionary.h"
-#include "platform/tsql/tsql_server.h"
+#include "platform/tsql/pg/server.h"
 #include "platform/vb/error.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "platform/ado/sqlsafe.h"
 #include "platform/ado/thread_spare.h"
 #include "platform/tsql/tsql.h"
-#include "platform/tsql/tsql_server.h"
+#include "platform/tsql/pg/server.h"
 #include "platform/vb/error.h"
 
 namespace ado {

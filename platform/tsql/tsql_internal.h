@@ -555,7 +555,7 @@ std::string AddedKeyName(const TableConstraint& k, const std::string& table);
 int32_t ObjectIdOf(std::string_view name);
 // A declared column type's figures in the catalog views: its type code
 // (sys.columns' system_type_id), its bytes (COL_LENGTH, max_length) and, by
-// what, INFORMATION_SCHEMA.COLUMNS's others (see tsql_builtins.cpp).
+// what, INFORMATION_SCHEMA.COLUMNS's others (see sqlite/builtins.cpp).
 int XType(std::string_view decl);
 int ColLength(std::string_view decl);
 std::optional<int> TypeFigure(std::string_view decl, int what);

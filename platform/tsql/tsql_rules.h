@@ -3,6 +3,7 @@
 // writer: data type precedence, the type of an operator's result, decimal
 // precision and scale, the type of a literal.
 #include <string>
+#include <string_view>
 
 #include "platform/tsql/tsql_internal.h"
 
@@ -17,6 +18,14 @@ SType Dominant(const SType& a, const SType& b);
 SType ArithmeticType(const std::string& op, const SType& l, const SType& r);
 SType LiteralType(const std::string& s);
 SType BinaryType(const std::string& op, const SType& l, const SType& r);
+bool IsStrLit(const Expr& e);
+// Characters of a UTF-8 text.
+size_t CharCount(std::string_view s);
+bool IsLogical(const std::string& op);
+// A decimal type whose values may have more than 15 digits.
+bool LongDecimal(const SType& t);
+// The integer type of a checked step as tsql_int takes it: its size in bytes.
+int IntCode(const SType& t);
 bool IsComparison(const std::string& op);
 bool IsArithmetic(const std::string& op);
 const std::string& OpBefore(const Expr& e, size_t i);

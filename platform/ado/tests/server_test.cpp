@@ -12,7 +12,7 @@
 #include "platform/ado/tests/ado_fixture.h"
 #include "platform/ado/tests/both_targets.h"
 #include "platform/tsql/tsql.h"
-#include "platform/tsql/tsql_server.h"
+#include "platform/tsql/pg/server.h"
 
 namespace {
 

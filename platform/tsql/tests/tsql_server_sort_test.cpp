@@ -9,7 +9,7 @@
 
 #include "cmake/testenv/pgtest.h"
 #include "platform/tsql/tests/tsql_test_support.h"
-#include "platform/tsql/tsql_server.h"
+#include "platform/tsql/pg/server.h"
 
 namespace ado::tsql::testing {
 namespace {

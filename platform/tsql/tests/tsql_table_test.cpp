@@ -17,7 +17,7 @@
 #include "cmake/testenv/exact.h"
 #include "cmake/testenv/pgtest.h"
 #include "platform/tsql/tests/tsql_test_support.h"
-#include "platform/tsql/tsql_server.h"
+#include "platform/tsql/pg/server.h"
 
 namespace {
 

@@ -3,6 +3,10 @@
 // Texts are UTF-8; positions and lengths count characters. Comparisons inside
 // CHARINDEX, REPLACE and LIKE follow the account set's collation
 // (tsql_collation.cpp).
+//
+// One file: the function library registered on a connection (conversions,
+// dates, texts, exact decimal arithmetic, LIKE, the catalog), whose
+// functions share the text, date and decimal helpers at its top.
 #include <algorithm>
 #include <iterator>
 #include <cmath>

@@ -2,6 +2,10 @@
 // (plans are cached by text), translates each statement when it first runs
 // (again when the schema has changed), runs the batch's control flow and
 // variables itself, and returns every result set typed from declared types.
+//
+// One file: Session::Impl is one class, the batch's runner, whose members
+// share the frames, the plan cache and the transaction's state; the values
+// and column typing before it feed its row loop directly (inlined there).
 #include <atomic>
 #include <cmath>
 #include <cstdio>

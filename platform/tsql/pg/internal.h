@@ -1,0 +1,555 @@
+#pragma once
+// The adapter's PostgreSQL target. A T-SQL text is read by the one front
+// (ParseText, T-SQL's type rules of tsql_rules.h) and each statement written
+// as PostgreSQL's SQL; batches, variables, IF/WHILE, transactions and native
+// procedures run here as on a file. Values reach the server as bound
+// parameters ($n), never in the text.
+//
+// Types: decimal is numeric(p,s), and an exact operator's result is cast to
+// the precision and scale T-SQL gives it (a quotient cut at its scale);
+// money is the domain tsql.money (numeric(19,4)); datetime is tsql.datetime
+// (timestamp(3), values brought to T-SQL's 1/300 s as they are bound); text
+// columns name the collation tsql.ci_as (ICU, pinyin order, case and width
+// not counting, accents counting), and trailing spaces do not count: a text
+// is compared, grouped and keyed without them (TextKey). char(n) and nchar(n)
+// are kept as varchar(n) with their padding written out (Padded), marked so
+// in the column's comment, so every text function sees the padding T-SQL
+// keeps. LIKE, which PostgreSQL 15 refuses under a
+// nondeterministic collation, compares the texts folded as that rule folds
+// them (tsql.fold) against the pattern read as a regular expression.
+//
+// The target's insides, shared by its files: the session (PgSession), the
+// writer (Writer), the tables as read from the server, and the helpers one
+// file has from another. Its files: session.cpp (batches, statements,
+// transactions), writer.cpp and writer_queries.cpp (the SQL writer),
+// types.cpp (the text rule's keys, type mapping), errors.cpp (error
+// mapping), rows.cpp (running a statement, reading rows, binary decoders),
+// planner.cpp (planner settings, prepared statements), functions.cpp (the
+// file's routines worked out on the client), library.cpp and library.sql
+// (the server library of schema "tsql").
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <memory>
+#include <set>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <poll.h>
+#include <sqlite3.h>
+
+#include "platform/ado/recordset_data.h"
+#include "platform/tsql/tsql_internal.h"
+#include "platform/tsql/tsql_rules.h"
+#include "platform/tsql/pg/server.h"
+#include "platform/vb/error.h"
+
+namespace ado::tsql::pg {
+
+using namespace detail;
+
+constexpr int kErrCommand = -2147217900;   // as a file's session raises a failed statement
+constexpr int kMaxDecimalPrecision = 38;   // T-SQL's widest decimal
+// The places a decimal cast to fewer whole digits is checked with beyond its
+// own: its check's precision is then past any T-SQL type's.
+constexpr int kFitPlaces = kMaxDecimalPrecision + 1;
+
+// A derived table's text column that holds its key already is read with
+// this mark after it: its key is itself (the key of a key is that key).
+constexpr std::string_view kKeyMark = "/*key*/";
+
+// A bound value: its text (none for NULL) and the type written after "$n::".
+struct Bound {
+    bool null = false;
+    std::string text;
+};
+
+// Server's SQLSTATE -> T-SQL's number and words (in English, as the file's
+// messages start before they are said in Chinese).
+struct Mapped {
+    int number;
+    std::string english;
+};
+
+// ---------------------------------------------------------------- the server's tables
+
+struct ServerColumn {
+    std::string name;    // as the table was made
+    SType type;
+    bool caseSensitive = false;   // a text column made with a case-sensitive or binary COLLATE
+    bool keyIndexed = false;      // read by an index on an expression (its key under the rule)
+};
+struct ServerTable {
+    std::string name;    // as the table was made
+    std::string schema;  // "tsql" for the catalog views, else "" (the search path's)
+    std::string Sql() const { return (schema.empty() ? "" : schema + ".") + "\"" + name + "\""; }
+    std::vector<ServerColumn> cols;
+    const ServerColumn* Find(std::string_view n) const {
+        for (const ServerColumn& c : cols)
+            if (IEquals(c.name, n)) return &c;
+        return nullptr;
+    }
+};
+
+class PgSession;
+
+// ---------------------------------------------------------------- writer
+
+// A table of the FROM clause as the writer sees it.
+struct Source {
+    std::string alias;             // as written (or the table's name)
+    const ServerTable* table = nullptr;   // nullptr: a derived table
+    std::vector<std::pair<std::string, SType>> cols;   // a derived table's columns
+    std::set<std::string> keyed;   // those of its text columns that hold their key under the rule
+};
+
+// A common table expression in scope: its name, the name the SQL reads it
+// by, and its columns.
+struct CteSource {
+    std::string name, sqlName;
+    std::vector<std::pair<std::string, SType>> cols;
+};
+
+struct Writer {
+    PgSession& s;
+    std::vector<Bound>& binds;
+    std::vector<Source> scope;     // the current query's FROM
+    std::vector<std::vector<Source>> outer;
+    std::set<std::string> groupedColumns;   // the text columns the queries being written group by
+    bool distinctTerms = false;   // the query terms being written are of a UNION (EXCEPT, INTERSECT) without ALL
+    std::set<std::string> caseSensitive;   // the columns written that keep a rule of their own
+    // The text columns written of the tables: whether an index reads each
+    // by key (a name written for several columns counts as read by one if
+    // any of them is).
+    std::map<std::string, bool> keyIndexed;
+    std::vector<CteSource> ctes;   // the WITHs in scope, innermost last
+    // ROUND(a / b, places) being written: its quotient, written to be
+    // rounded at once (see RoundedQuotient).
+    struct Rounding {
+        const Expr* quotient = nullptr;
+        int places = 0;
+    } rounding;
+
+    Writer(PgSession& session, std::vector<Bound>& b) : s(session), binds(b) {}
+
+    std::string Bind(const vb::Variant& v, const SType& t);
+    std::string Expr_(const Expr& e, SType& t);
+    std::string Cond(const Expr& e) {
+        SType t;
+        return Expr_(e, t);
+    }
+    std::string Column(const Expr& e, SType& t);
+    std::string Func(const Expr& e, SType& t);
+    bool Builtin(const Expr& e, SType& t, std::string& out);
+    SType TypeOnly(const Expr& e);
+    std::string AsText(const Expr& e, SType* type = nullptr);
+    std::string Evaluated(const Expr& e, const char* fn, const std::vector<const Expr*>& args,
+                          const std::string& tail, const SType& result);
+    std::string TryCast(const Expr& e, const std::string& a, const SType& from, SType& t);
+    std::string DateValue(const Expr& a, bool exact, SType* type = nullptr);
+    std::string ForXml(const Query& q, std::vector<ColHint>* hints);
+    // A value already written, which the variable @@written stands for
+    // (a conversion written over it as over an expression).
+    struct Written {
+        std::string sql;
+        SType type;
+    };
+    const Written* written = nullptr;
+    // A select item the file's routine works out row by row as the rows
+    // come (a call over a table's values): its arguments are fetched as
+    // further columns after the statement's own.
+    struct ClientColumn {
+        size_t item = 0;            // the result column it fills
+        const char* fn = nullptr;
+        std::string tail;
+        SType result;
+        std::vector<SType> types;   // of its arguments, fetched from column `first` on
+        size_t first = 0;
+    };
+    bool clientItems = false;       // the statement's own select list may hold such items
+    // The statement's sort keys written as the first columns of its rows
+    // (not handed on): a sort of wide rows then reads its keys at the
+    // rows' start instead of walking every column before them.
+    size_t leadingKeys = 0;
+    std::vector<ClientColumn> clientColumns;
+    std::vector<std::string> clientArgs;   // the further columns' SQL
+    const Expr* item = nullptr;     // the select item being written, when it may be one
+    size_t itemColumn = 0;
+    std::string Cast(const std::string& sql, const SType& from, const SType& to);
+    // A value as a text function takes it: a number or date-time as its text.
+    std::string AsText(const std::string& sql, const SType& t) {
+        return t.ty == Ty::Text || t.ty == Ty::Unknown || t.ty == Ty::Null ? sql : Cast(sql, t, Simple(Ty::Text, "varchar"));
+    }
+    // The type of an expression, as the writer would write it.
+    SType TypeOf(const Expr& e) {
+        std::vector<Bound> none;
+        Writer probe(s, none);
+        probe.scope = scope;
+        probe.outer = outer;
+        SType t;
+        probe.Expr_(e, t);
+        return t;
+    }
+    std::string Query_(const Query& q, std::vector<ColHint>* hints);
+    std::string Spec(const QuerySpec& q, std::vector<ColHint>* hints, const Query* whole);
+    SType OrderType(const Expr& e, const QuerySpec& q);
+    std::string From(const TableRef& r);
+    // The catalog's views and functions over the server's catalog (see CatalogSql).
+    std::string Catalog(const TableSchema& view, bool info);
+    std::string Objects(bool temp);
+    std::string Procedures();
+    std::string CatalogColumns();
+    std::string TextArray(const std::vector<std::optional<std::string>>& values);
+    std::string With(const Query& q);
+    std::string Compare(const std::string& l, const SType& lt, const std::string& op, const std::string& r,
+                        const SType& rt, const Expr* le = nullptr, const Expr* re = nullptr);
+};
+
+[[noreturn]] inline void Unsupported(const std::string& what) { throw std::runtime_error(what + " is not supported."); }
+std::string OrderKey(const std::string& x, const SType& t, bool desc);
+std::vector<std::string> OrderKeys(const std::string& x, const SType& t);
+
+// ---------------------------------------------------------------- session
+
+constexpr const char* kServerGone =
+    "无法连接到账套所在的服务器（服务器已停止、正在重启或网络已断开），操作未完成，请待服务器恢复后再试。";
+constexpr const char* kTransactionLost =
+    "与账套所在服务器的连接曾经中断，事务中的修改均未保存，请重新操作。";
+
+// The planner's settings a link may set for a query of its own (see
+// PgSession::Plan): those the server runs with as built in.
+struct PlannerOwned {
+    bool price = false, hashing = false;
+};
+
+// ---------------------------------------------------------------- what one file has from another
+
+// types.cpp
+std::string PgQuote(std::string_view name);
+std::string PgText(std::string_view text);
+std::string Trimmed(const std::string& sql);
+bool IsTextKey(std::string_view sql);
+std::string TextKey(const std::string& sql);
+std::string QuickKey(const std::string& sql);
+std::string LikeFolded(const std::string& sql);
+std::string SortKey(const std::string& x);
+std::string RuleKey(const std::string& sql, const Expr& e);
+std::string Padded(const std::string& sql, const SType& t);
+std::string PgCollation(const std::string& tsql);
+std::string PgType(const SType& t);
+std::string ServerDecl(const char* pgType, const char* comment);
+SType TypeOfValue(const vb::Variant& v);
+Bound BindText(const vb::Variant& v);
+
+// errors.cpp
+Mapped MapError(const std::string& state, const std::string& message, const std::string& detail,
+                const std::string& table, const std::string& clause);
+
+// planner.cpp
+PlannerOwned SetSessionDefaults(PGconn* c);
+
+// functions.cpp
+bool ReadsNoTable(const Expr& e);
+
+// rows.cpp
+void ReadFailure(PGresult* r, std::string& state, std::string& message, std::string& detail);
+
+// ---------------------------------------------------------------- the session
+
+// One per link to a server database (session.cpp; running a statement and
+// reading its rows in rows.cpp, the planner in planner.cpp, the library in
+// library.cpp, the file's routines in functions.cpp).
+class PgSession : public Target, public ErrorFlow {
+public:
+    PgSession(PGconn* c, PlannerOwned owned) : conn_(c), owned_(owned) {}
+    ~PgSession() override {
+        PQfinish(conn_);
+        if (evaluator_) sqlite3_close(evaluator_);
+    }
+
+    BatchResult Execute(std::string_view tsql, std::vector<Param>& params, ErrorsGo errors = ErrorsGo::Raised) override;
+    BatchResult ExecProc(std::string_view name, std::vector<Param>& params) override;
+    const SqlError& LastError() const override { return lastError_; }
+    int BeginTrans() override {
+        RunCommand("BEGIN TRANSACTION", [&] { Begin(); });
+        return tranCount_;
+    }
+    void CommitTrans() override {
+        RunCommand("COMMIT TRANSACTION", [&] { Commit(); });
+    }
+    void RollbackTrans() override {
+        RunCommand("ROLLBACK TRANSACTION", [&] { Rollback(); });
+    }
+    int TranCount() const override { return tranCount_; }
+    void LimitTime(int seconds) override { limit_ = seconds; }
+    void Observe(const std::function<void(int64_t)>* observer) override {
+        observer_ = observer;
+        rowsTold_ = 0;
+    }
+    bool TextRulePending() const override { return libraryVersion_ < kServerLibraryVersion; }
+    std::vector<std::string> KeyColumns(const std::string& table) override;
+    std::string IdentityColumn(const std::string& table) override;
+    void BringToTextRule() override;
+    void BringToTextRuleFor(std::string_view) override { BringToTextRule(); }
+    std::vector<std::string> TableNames() override;
+    void LoadRows(const std::string& table, const std::vector<std::string>& columns, RowSource& rows) override;
+
+    // Runs sql with the values bound; rows come into *into when given.
+    // Returns the rows the statement changed.
+    // Inside a transaction a statement runs under a savepoint of its own
+    // (guarded): a failed one is undone alone and the transaction goes on,
+    // as T-SQL keeps it.
+    int64_t Run(const std::string& sql, const std::vector<Bound>& binds, ResultSet* into,
+                const std::vector<ColHint>* hints, const std::string& statement, bool guarded = true,
+                size_t leading = 0);
+    const ServerTable* Table(const std::string& name);
+    void Forget() {
+        tables_.clear();
+        written_.clear();
+    }
+    // The columns of the database's own tables and views, for the catalog.
+    struct CatalogColumn {
+        std::string tableId, table, name, decl, def;
+        bool hasDefault = false, notNull = false, identity = false;
+        int position = 0;
+    };
+    std::vector<CatalogColumn> CatalogColumnList();
+    // T-SQL's words of the foreign key of that name broken by a statement.
+    std::string KeyMessage(const std::string& constraint, bool referring, const std::string& statement);
+    // A table made, changed or dropped: only what was read of it is read again.
+    void Forget(const std::string& name) {
+        tables_.erase(Lower(name));
+        written_.clear();
+    }
+    void ReadLibraryVersion();
+
+    // Whether the query being written read the session's own state (what
+    // makes it not to be kept as written).
+    bool readSession_ = false;
+
+    // Variables of the running batch.
+    struct Var {
+        SType type;
+        vb::Variant value;
+    };
+    std::map<std::string, Var> vars;
+    std::vector<const Param*> positional;   // ? in order
+    int64_t rowCount = 0;
+
+    [[noreturn]] void Raise(const std::string& english, const std::string& statement, int number = 0,
+                            const std::string& state = {});
+    // A call of the file's own routine fn over the values of args (which
+    // read no table), read from the server; tail: its further arguments as
+    // SQLite's text. nullopt for NULL.
+    std::optional<std::string> Evaluate(const char* fn, const std::vector<const Expr*>& args, const std::string& tail);
+    // A failed statement inside the caller's transaction ends it on the
+    // server: the transaction is rolled back as a whole, and said so.
+    void EndFailedTransaction() {
+        if (tranCount_ > 0 && PQtransactionStatus(conn_) == PQTRANS_INERROR) {
+            PGresult* back = PQexec(conn_, "ROLLBACK");
+            PQclear(back);
+            tranCount_ = 0;
+            if (guard_ == Guard::On) guard_ = Guard::Ended;
+        }
+    }
+    // The server went away (stopped, restarted, the network cut): said so.
+    // A transaction open then is lost with it; until the caller ends it,
+    // nothing more runs in its place (each statement would commit alone).
+    [[noreturn]] void LinkLost(const std::string& statement) {
+        if (tranCount_ > 0) lostTransaction_ = true;
+        if (guard_ == Guard::On) guard_ = Guard::Ended;
+        Raise(kServerGone, statement, 0, "08006");
+    }
+    // Before a statement: a link found broken is made again (the server is
+    // back), or the statement is refused as the server is still away.
+    void Relink(const std::string& statement);
+    void GuardTransaction(bool on) override { guard_ = on ? Guard::On : Guard::Off; }
+    bool GuardedTransactionIntact() const override { return guard_ == Guard::On && tranCount_ > 0; }
+
+private:
+    template <class F>
+    void RunCommand(const char* text, F&& f) {
+        lastError_ = SqlError{};
+        f();
+        (void)text;
+    }
+    void Begin() {
+        if (tranCount_ == 0) Plain("BEGIN");
+        ++tranCount_;
+    }
+    void Commit() {
+        if (doomed && tranCount_ > 0)
+            Raise("The current transaction cannot be committed and cannot support operations that write to the log "
+                  "file. Roll back the transaction.",
+                  "COMMIT");
+        if (tranCount_ == 0) Raise("The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION.", "COMMIT", 3902);
+        if (lostTransaction_) {
+            // Nothing of it is on the server: the commit says so.
+            tranCount_ = 0;
+            savepoints_.clear();
+            lostTransaction_ = false;
+            Raise(kTransactionLost, "COMMIT", 0, "08006");
+        }
+        if (tranCount_ == 1 && guard_ == Guard::On) {
+            // A guarded transaction is not committed from inside: it is rolled back.
+            Rollback();
+            Raise("The COMMIT TRANSACTION request was refused: the transaction is guarded.", "COMMIT", 3902);
+        }
+        if (--tranCount_ == 0) {
+            savepoints_.clear();
+            Plain("COMMIT");
+        }
+    }
+    void Rollback(const std::string& name = {}) {
+        if (tranCount_ == 0) Raise("The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION.", "ROLLBACK", 3903);
+        for (size_t i = savepoints_.size(); i-- > 0;)
+            if (!name.empty() && IEquals(savepoints_[i], name)) {
+                Plain("ROLLBACK TO SAVEPOINT " + PgQuote(savepoints_[i]));
+                savepoints_.resize(i + 1);
+                return;
+            }
+        tranCount_ = 0;
+        savepoints_.clear();
+        doomed = false;
+        if (guard_ == Guard::On) guard_ = Guard::Ended;
+        if (lostTransaction_) {
+            lostTransaction_ = false;   // nothing to roll back on the server
+            return;
+        }
+        Plain("ROLLBACK");
+    }
+    void Plain(const std::string& sql) { Run(sql, {}, nullptr, nullptr, sql, false); }
+    // Runs f in a transaction of its own where none is open: all of it or nothing.
+    template <class F>
+    void AllOrNothing(F&& f) {
+        const bool own = tranCount_ == 0;
+        if (own) Plain("BEGIN");
+        try {
+            f();
+            if (own) Plain("COMMIT");
+        } catch (...) {
+            if (own) {
+                PGresult* back = PQexec(conn_, "ROLLBACK");
+                PQclear(back);
+            }
+            throw;
+        }
+    }
+    // SAVE TRAN's savepoints of the open transaction, in order.
+    std::vector<std::string> savepoints_;
+    void Save(const std::string& name) {
+        if (tranCount_ == 0) Begin();
+        Plain("SAVEPOINT " + PgQuote(name));
+        savepoints_.push_back(name);
+    }
+    void RunInner(const std::string& sql, std::vector<Param>& params, BatchResult& out);
+    [[noreturn]] void Throw(const Stmt& st, const std::string& stmtText);
+    void RunBatch(const Batch& b, const std::string& text, std::vector<Param>& params, BatchResult& out);
+    // Returns false on BREAK/RETURN leaving the enclosing loop or batch.
+    enum class Flow { Next, Break, Continue, Return };
+    Flow RunStmt(const Stmt& st, const std::string& text, BatchResult& out);
+    void SelectInto(const std::string& name, const std::string& sql, const std::vector<Bound>& binds,
+                    const std::vector<ColHint>& hints, const std::string& stmtText, BatchResult& out);
+    Flow RunStmtOnce(const Stmt& st, const std::string& text, BatchResult& out);
+    void RunExec(const Stmt& st, const std::string& text, BatchResult& out);
+    void Raiserror(const Stmt& st, const std::string& stmtText);
+    void FillClientColumns(ResultSet& rs, const std::vector<Writer::ClientColumn>& columns, size_t extra);
+    sqlite3* Evaluator();
+    // as: the type of the variable the value is given to, converted there as T-SQL converts it.
+    vb::Variant Scalar(const Expr& e, const std::string& text, SType* type = nullptr, const SType* as = nullptr);
+    vb::Variant Assigned(const Expr& value, const SType& t, const std::string& stmtText);
+    std::string CreateTable(const Stmt& st, std::vector<Bound>& binds);
+    const ServerTable* Written(const Stmt& st, Writer& w, const std::string& stmtText);
+    std::string JoinedFrom(const Stmt& st, Writer& w, const ServerTable*& table, std::string& alias,
+                           const std::string& stmtText);
+    void MarkWide(const std::string& table, const std::vector<ColumnDef>& cols, const std::string& stmtText);
+    std::string Stored(Writer& w, const Expr& e, const SType& column);
+    std::string Stored(Writer& w, const std::string& v, const SType& vt, const SType& column, const Expr* e);
+    std::string ColumnSql(const ColumnDef& c);
+    void KeyTexts(const std::string& table, const std::string& stmtText);
+    // names: the table's columns as made (a key names them in any case).
+    std::string ConstraintSql(const TableConstraint& k, const std::vector<std::string>& names);
+
+    PGconn* conn_;
+    sqlite3* evaluator_ = nullptr;   // the file's routines, for Evaluate
+    SqlError lastError_;
+    int tranCount_ = 0;
+    bool lostTransaction_ = false;   // the link broke inside the caller's transaction
+    // A guarded transaction (GuardTransaction) and whether it has ended.
+    enum class Guard : uint8_t { Off, On, Ended } guard_ = Guard::Off;
+    int limit_ = 30;
+    const std::function<void(int64_t)>* observer_ = nullptr;
+    int64_t rowsTold_ = 0;   // rows the call has had, for the observer
+    int libraryVersion_ = 0;
+    bool libraryOwned_ = true;   // this role may make or change the library
+    std::map<std::string, ServerTable> tables_;   // by lower name
+    // The names of the tables' columns by table oid, for a result's columns.
+    std::map<Oid, std::pair<std::string, std::map<int, std::string>>> origins_;
+    // Statements kept prepared on the link, by their text: a report run
+    // again is not parsed again, and planned again only where the server
+    // finds a plan for its values better than one kept for any.
+    std::map<std::string, std::string> prepared_;
+    int preparedSerial_ = 0;
+    // The texts run once so far (their hashes): a text is kept from its
+    // second run, so that one-off texts cost the server nothing to keep.
+    std::set<size_t> seen_;
+    // What a query has the planner told (see Plan): the link's price of an
+    // operator (kLinkOperatorCost), and groups by texts found by sorting.
+    struct Planning {
+        bool priceUp = false, sortGroups = false;
+    };
+    PlannerOwned owned_;
+    Planning planning_;   // the session's now
+    std::unordered_map<size_t, Planning> plans_;   // each query's, by its text's hash
+    void Plan(const std::string& sql, size_t hash, const std::vector<const char*>& values);
+    // How many runs of a text took long, its first not counted (that one
+    // also pays for what the session and the server learn once): a text
+    // found slow twice is planned for its values on every run. From a kept
+    // statement's sixth run the server may plan it once for any values, and
+    // for a report's statement over a range of days that plan can take twice
+    // as long as one made for the days asked; planning is a small part of
+    // such a run.
+    std::unordered_map<size_t, int> slowRuns_;
+    // The texts parsed, by their text: a report run again is read once
+    // (a run holds its own reference, whatever runs inside it).
+    std::unordered_map<std::string, std::shared_ptr<const std::vector<Batch>>> parsed_;
+    std::shared_ptr<const std::vector<Batch>> Parsed(const std::string& tsql);
+    // The queries written, by their text and the values given for them: a
+    // report run again is not written again. Forgotten with what was read of
+    // the tables; a query whose writing read the session's own state (a
+    // variable, @@ROWCOUNT, the error being handled, the catalog, a value
+    // worked out before it) is not kept.
+    struct WrittenQuery {
+        std::string sql;
+        std::vector<Bound> binds;
+        std::vector<ColHint> hints;
+        size_t leading = 0;
+        std::string bare;   // the query around it that gives its rows without its sort keys (or empty)
+        size_t hash = std::hash<std::string>{}(sql);   // of sql: what its last run brought is kept by it
+    };
+    // The sorted queries (by their text's hash) whose last run brought
+    // kManyRows rows or more; the queries whose last run brought fewer.
+    static constexpr int64_t kManyRows = 1000;
+    std::unordered_set<size_t> manyRows_, fewRows_;
+    // (Held by a run while it runs: a link made again forgets them.)
+    std::unordered_map<std::string, std::shared_ptr<const WrittenQuery>> written_;
+    std::string WrittenKey(const std::string& statement) const;
+    // The name of the statement prepared for sql ("" when it is not kept:
+    // not a query, or its text is refused, the link left as it was).
+    std::string Prepared(const std::string& sql, size_t hash, int params, bool guard);
+    // Waits while the server works on what was sent, cancelling it once the
+    // time limit has passed; false when the link broke.
+    bool Await(std::chrono::steady_clock::time_point& deadline, bool& cancelled);
+    void NameOrigins(ResultSet& rs, const std::vector<std::pair<Oid, int>>& from);
+    std::vector<std::string> Strings(const char* sql, const std::string& arg);
+    // The rows of a query of one text parameter, each row's columns as texts.
+    std::vector<std::vector<std::string>> Texts(const char* sql, const std::string& arg);
+};
+
+}  // namespace ado::tsql::pg
