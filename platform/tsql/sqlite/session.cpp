@@ -191,24 +191,61 @@ bool SpExecuteSqlCall(const Stmt& st, const std::function<vb::Variant(const Expr
     if (st.args.empty()) return false;
     const vb::Variant stmt = value(st.args[0].value);
     if (stmt.IsNull()) return false;
-    std::vector<std::string> declared;
+    // @params: each name with the type written after it ("@s nvarchar(3), @d decimal(5,1) OUTPUT").
+    std::vector<std::pair<std::string, std::string>> declared;
     if (st.args.size() > 1) {
         const vb::Variant decl = value(st.args[1].value);
         if (decl.IsString()) {
-            for (const Token& t : Tokenize(decl.Str()))
-                if (t.kind == T::Var) declared.push_back(t.text);
+            int depth = 0;
+            bool ended = false;   // past the type: OUTPUT, a default
+            for (const Token& t : Tokenize(decl.Str())) {
+                if (t.IsOp(",") && depth == 0) {
+                    ended = true;
+                    continue;
+                }
+                if (t.kind == T::Var && depth == 0) {
+                    declared.emplace_back(t.text, std::string());
+                    ended = false;
+                    continue;
+                }
+                if (declared.empty() || ended) continue;
+                std::string& type = declared.back().second;
+                if (t.IsOp("(")) ++depth;
+                else if (t.IsOp(")")) --depth;
+                else if (depth == 0 && !type.empty()) {
+                    ended = true;
+                    continue;
+                }
+                type += t.text;
+            }
         }
     }
+    auto declaredType = [&](const std::string& name) -> const std::string* {
+        for (const auto& d : declared)
+            if (IEquals(d.first, name)) return &d.second;
+        return nullptr;
+    };
+    // A value given to a declared parameter takes its type as an assignment
+    // does (a text cut to its length, a number rounded to its scale): the
+    // batch runs after a DECLARE of each such parameter, given its value
+    // under a name of its own.
+    std::string declares;
     for (size_t i = 2; i < st.args.size(); ++i) {
         const ExecArg& a = st.args[i];
         if (a.output) fail("OUTPUT parameters of sp_executesql is not supported.");
         Param p;
-        p.name = !a.name.empty() ? a.name : i - 2 < declared.size() ? declared[i - 2] : std::string();
+        p.name = !a.name.empty() ? a.name : i - 2 < declared.size() ? declared[i - 2].first : std::string();
         if (p.name.empty() || p.name[0] != '@') p.name = "@" + p.name;
         p.value = value(a.value);
+        const std::string* type = declaredType(p.name);
+        if (type && TypeFromDecl(*type).ty != Ty::Unknown) {
+            const std::string carrier = "@sp_executesql_" + std::to_string(i - 1);
+            declares += "DECLARE " + p.name + " " + *type + " = " + carrier + "\r\n";
+            p.name = carrier;
+        }
         params.push_back(std::move(p));
     }
-    sql = stmt.IsString() ? stmt.Str() : stmt.ToString();
+    sql = declares + (stmt.IsString() ? stmt.Str() : stmt.ToString());
     return true;
 }
 
