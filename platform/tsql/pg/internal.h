@@ -84,6 +84,7 @@ struct ServerColumn {
     SType type;
     bool caseSensitive = false;   // a text column made with a case-sensitive or binary COLLATE
     bool keyIndexed = false;      // read by an index on an expression (its key under the rule)
+    bool identity = false;        // the table's IDENTITY
 };
 struct ServerTable {
     std::string name;    // as the table was made
@@ -340,6 +341,8 @@ public:
     };
     std::map<std::string, Var> vars;
     std::vector<const Param*> positional;   // ? in order
+    // The tables SET IDENTITY_INSERT ... ON lets take values for their identity (lower case).
+    std::set<std::string> identityInsert;
     int64_t rowCount = 0;
 
     [[noreturn]] void Raise(const std::string& english, const std::string& statement, int number = 0,

@@ -16,6 +16,7 @@
 #include <optional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <sqlite3.h>
 #include <unordered_map>
 
@@ -1077,6 +1078,8 @@ struct Session::Impl : ErrorFlow {
 
     // SET DATEFIRST: the first day of the week, 7 (Sunday) as the server's language has it.
     int dateFirst = 7;
+    // The tables SET IDENTITY_INSERT ... ON lets take values for their identity (lower case).
+    std::set<std::string> identityInsert;
 
     const TableSchema* LookupTable(const std::string& name) {
         std::string key = Lower(name);
@@ -2055,7 +2058,21 @@ struct Session::Impl : ErrorFlow {
                 return;
             }
         }
-        if (!sqlite3_get_autocommit(db)) Exec("ROLLBACK", text);
+        if (!sqlite3_get_autocommit(db)) {
+            // Identity values the transaction gave out are not given again, as in T-SQL.
+            const auto given = QueryTexts("SELECT name, seq FROM main.sqlite_sequence");
+            Exec("ROLLBACK", text);
+            std::string keep;
+            for (const auto& row : given)
+                if (row.size() == 2 && !row[1].empty())
+                    keep += "UPDATE main.sqlite_sequence SET seq = max(seq, " + std::to_string(std::atoll(row[1].c_str())) +
+                            ") WHERE name = " + QuoteText(row[0]) + ";INSERT INTO main.sqlite_sequence (name, seq) SELECT " +
+                            QuoteText(row[0]) + ", " + std::to_string(std::atoll(row[1].c_str())) +
+                            " WHERE NOT EXISTS (SELECT 1 FROM main.sqlite_sequence WHERE name = " + QuoteText(row[0]) +
+                            ") AND EXISTS (SELECT 1 FROM main.sqlite_schema WHERE type = 'table' AND name = " +
+                            QuoteText(row[0]) + ");";
+            if (!keep.empty()) Exec(keep.c_str(), text);
+        }
         tranCount = 0;
         savepoints.clear();
         doomed = false;
@@ -2235,6 +2252,10 @@ struct Session::Impl : ErrorFlow {
         }
         case SK::SetOption:
             if (st.word == "xact_abort") xactAbort = st.proc == "on";
+            if (st.word == "identity_insert" && !st.target.empty()) {
+                if (st.proc == "on") identityInsert.insert(Lower(st.target.back()));
+                else identityInsert.erase(Lower(st.target.back()));
+            }
             if (st.word == "datefirst" && st.cond) {
                 Compiled& c = Compile(st, f);
                 const SqlValue v = Evaluate(c, 0, f, text);
@@ -2299,6 +2320,12 @@ struct Session::Impl : ErrorFlow {
             if ((st.k == SK::Insert || st.k == SK::Update || st.k == SK::Delete) &&
                 (!st.compiled || st.compiled->generation != generation))
                 OlderViewTriggers(st);
+            if (st.k == SK::Insert && !st.cols.empty() && !identityInsert.count(Lower(st.target.back()))) {
+                const TableSchema* ts = LookupTable(st.target.back());
+                if (ts && ts->identity >= 0)
+                    for (const std::string& c : st.cols)
+                        if (IEquals(c, ts->cols[size_t(ts->identity)].name)) Raise(IdentityInsertOff(ts->name), text);
+            }
             Compiled& c = Compile(st, f);
             RunSql(st, c, f, text);
             if (IsDdl(st.k)) CheckSchema();

@@ -336,7 +336,8 @@ struct Translator::Impl {
                 "CASE type WHEN 'table' THEN 'U' WHEN 'view' THEN 'V' WHEN 'trigger' THEN 'TR' ELSE 'P' END";
             std::string src =
                 "SELECT name, type FROM main.sqlite_schema WHERE type IN ('table','view','trigger') "
-                "AND name NOT LIKE 'sqlite!_%' ESCAPE '!' AND name NOT LIKE 'tsql!_view!_%' ESCAPE '!'";
+                "AND name NOT LIKE 'sqlite!_%' ESCAPE '!' AND name NOT LIKE 'tsql!_view!_%' ESCAPE '!' "
+                "AND name NOT LIKE 'tsql!_identity!_%' ESCAPE '!'";
             for (const std::string& p : procs) src += " UNION ALL SELECT " + QuoteText(p) + ", 'procedure'";
             return "(SELECT name COLLATE Chinese_PRC_CI_AS AS name, tsql_object_id(name) AS id, " + kinds + " AS xtype, " +
                    kinds + " AS type, 1 AS uid, 0 AS parent_obj, 0 AS status, NULL AS crdate FROM (" + src + "))";
@@ -388,7 +389,8 @@ struct Translator::Impl {
                    "0 AS is_unique_constraint FROM main.sqlite_schema AS m WHERE m.type = 'index' AND m.sql IS NOT NULL)";
         std::string src =
             "SELECT name, type, tbl_name FROM main.sqlite_schema WHERE type IN ('table','view','trigger') "
-            "AND name NOT LIKE 'sqlite!_%' ESCAPE '!' AND name NOT LIKE 'tsql!_view!_%' ESCAPE '!'";
+            "AND name NOT LIKE 'sqlite!_%' ESCAPE '!' AND name NOT LIKE 'tsql!_view!_%' ESCAPE '!' "
+                "AND name NOT LIKE 'tsql!_identity!_%' ESCAPE '!'";
         for (const std::string& p : procs) src += " UNION ALL SELECT " + QuoteText(p) + ", 'procedure', NULL";
         const std::string which = view == "tables" ? " WHERE type = 'table'"
                                   : view == "views" ? " WHERE type = 'view'"
@@ -3239,6 +3241,16 @@ struct Translator::Impl {
             tr.sql.push_back(std::string("INSERT INTO ") + (temp ? "temp." : "main.") +
                              "sqlite_sequence (name, seq) VALUES (" + QuoteText(name) + ", " +
                              std::to_string(cols[identity].seed - 1) + ")");
+        }
+        if (identity >= 0 && cols[identity].increment > 1) {
+            // SQLite numbers on by one: a value it gave (one past the last,
+            // off the identity's steps) is moved on to the next step.
+            const std::string id = QuoteIdent(cols[identity].name), step = std::to_string(cols[identity].increment);
+            tr.sql.push_back(std::string("CREATE ") + (temp ? "TEMP " : "") + "TRIGGER " +
+                             QuoteIdent("tsql_identity_" + name) + " AFTER INSERT ON " + QuoteIdent(name) +
+                             " FOR EACH ROW WHEN (new." + id + " - " + std::to_string(cols[identity].seed) + ") % " +
+                             step + " <> 0 BEGIN UPDATE " + QuoteIdent(name) + " SET " + id + " = new." + id + " - 1 + " +
+                             step + " WHERE " + id + " = new." + id + "; END");
         }
         return tr;
     }
