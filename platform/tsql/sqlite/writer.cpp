@@ -559,6 +559,8 @@ struct Translator::Impl {
     }
     // The same for a result already translated to sql, of type from.
     std::string Converted(std::string sql, const Expr& r, const SType& from, const SType& to) {
+        if (from.ty == Ty::Num && to.ty == Ty::Num && from.scale > to.scale)   // rounded to fewer places
+            return "tsql_convert(" + QuoteText(to.name) + ", " + sql + ", NULL, " + QuoteText(TypeTag(from)) + ")";
         if (from.ty == Ty::Unknown || from.ty == Ty::Null || from.ty == to.ty) return sql;
         if (to.ty == Ty::Float && Long(from)) return "tsql_decfloat(" + sql + ")";
         const bool toInteger = to.ty == Ty::Int || to.ty == Ty::Bit;
@@ -2605,6 +2607,8 @@ struct Translator::Impl {
                     const SType& from = memberTypes[i][k];
                     convert = convert || (from.ty != as[k].ty && from.ty != Ty::Null && as[k].ty != Ty::Unknown &&
                                           (from.ty == Ty::Text || as[k].ty == Ty::DateTime));
+                    // A decimal of more places than the union's is rounded to them.
+                    convert = convert || (from.ty == Ty::Num && as[k].ty == Ty::Num && ScaleOf(from) > ScaleOf(as[k]));
                 }
             }
             if (convert) {
