@@ -382,10 +382,12 @@ private:
         f();
         (void)text;
     }
-    void Begin() {
+    void Begin(const std::string& name = {}) {
         if (tranCount_ == 0) Plain("BEGIN");
+        if (tranCount_ == 0) tranName_ = name;
         ++tranCount_;
     }
+    std::string tranName_;   // the outermost BEGIN TRAN's name
     void Commit() {
         if (doomed && tranCount_ > 0)
             Raise("The current transaction cannot be committed and cannot support operations that write to the log "
@@ -411,6 +413,7 @@ private:
     }
     void Rollback(const std::string& name = {}) {
         if (tranCount_ == 0) Raise("The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION.", "ROLLBACK", 3903);
+        if (RollsBackNothing(name, tranName_, savepoints_)) Raise(NoSuchTransaction(name), "ROLLBACK", 6401);
         for (size_t i = savepoints_.size(); i-- > 0;)
             if (!name.empty() && IEquals(savepoints_[i], name)) {
                 Plain("ROLLBACK TO SAVEPOINT " + PgQuote(savepoints_[i]));

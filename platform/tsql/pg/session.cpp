@@ -763,7 +763,7 @@ PgSession::Flow PgSession::RunStmtOnce(const Stmt& st, const std::string& text, 
     case SK::Return:
         if (st.cond) out.returnValue = int(Scalar(*st.cond, stmtText).ToLong());
         return Flow::Return;
-    case SK::BeginTran: Begin(); return Flow::Next;
+    case SK::BeginTran: Begin(st.word); return Flow::Next;
     case SK::Commit: Commit(); return Flow::Next;
     case SK::Rollback: Rollback(st.word); return Flow::Next;
     case SK::SaveTran: Save(st.word); return Flow::Next;

@@ -2031,11 +2031,13 @@ struct Session::Impl : ErrorFlow {
         }
     }
 
-    void BeginTran(const std::string& text) {
+    void BeginTran(const std::string& text, const std::string& name = {}) {
         SyncTransaction();
         if (tranCount == 0 && sqlite3_get_autocommit(db)) Exec("BEGIN", text);
+        if (tranCount == 0) tranName = name;
         ++tranCount;
     }
+    std::string tranName;   // the outermost BEGIN TRAN's name
     void CommitTran(const std::string& text) {
         SyncTransaction();
         if (doomed && tranCount > 0)
@@ -2051,6 +2053,7 @@ struct Session::Impl : ErrorFlow {
     void RollbackTran(const std::string& name, const std::string& text) {
         SyncTransaction();
         if (tranCount == 0) Raise("The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION.", text);
+        if (RollsBackNothing(name, tranName, savepoints)) Raise(NoSuchTransaction(name), text);
         for (size_t i = savepoints.size(); i-- > 0;) {
             if (!name.empty() && IEquals(savepoints[i], name)) {
                 Exec(("ROLLBACK TO " + QuoteIdent(name)).c_str(), text);
@@ -2229,7 +2232,7 @@ struct Session::Impl : ErrorFlow {
             }
             return Flow::Next;
         }
-        case SK::BeginTran: BeginTran(text); return Flow::Next;
+        case SK::BeginTran: BeginTran(text, st.word); return Flow::Next;
         case SK::Commit: CommitTran(text); return Flow::Next;
         case SK::Rollback: RollbackTran(st.word, text); return Flow::Next;
         case SK::SaveTran:
