@@ -88,6 +88,14 @@ inline bool IsBase(std::string_view decl, std::string_view lowerBase) {
     return true;
 }
 bool IsTextTypeName(std::string_view lowerBase);
+// The characters a text of type t is cut to where its type is not max (REPLICATE:
+// 8000 bytes, 4000 characters of an nchar or nvarchar); 0 for no cut.
+inline int NonMaxTextCut(const SType& t) {
+    if (t.ty != Ty::Text || t.len < 0) return 0;
+    const std::string base = BaseName(t.name);
+    if (base == "text" || base == "ntext") return 0;
+    return !base.empty() && base[0] == 'n' ? 4000 : 8000;
+}
 
 // T-SQL's integer types: their size in bytes, name and range.
 struct IntegerType {

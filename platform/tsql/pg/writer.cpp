@@ -502,6 +502,10 @@ std::string Writer::Expr_(const Expr& e, SType& t) {
         if (e.a.size() > 1 && from.ty == Ty::DateTime && t.ty == Ty::Text) {
             SType st;
             const std::string style = Expr_(e.a[1], st);
+            if (style == "22")   // U.S. with a 12-hour time, its hour padded with a space
+                return Cast("(to_char(" + a + ", 'MM/DD/YY ') || lpad(ltrim(to_char(" + a + ", 'HH12'), '0'), 2) || to_char(" +
+                                a + ", ':MI:SS AM'))",
+                            Simple(Ty::Text, "varchar"), t);
             if (style == "126" || style == "127")   // ISO 8601, the milliseconds when there are any
                 return Cast("(to_char(" + a + ", 'YYYY-MM-DD\"T\"HH24:MI:SS') || CASE WHEN extract(milliseconds from (" +
                                 a + ")::timestamp)::int % 1000 = 0 THEN '' ELSE to_char(" + a + ", '.MS') END)",
@@ -943,9 +947,11 @@ std::string Writer::Func(const Expr& e, SType& t) {
             return "repeat(' ', (" + arg(0, a) + ")::int)";
         }
         const std::string x = arg(0, a), k = arg(1, b);
+        const int cut = NonMaxTextCut(a);
         t = a.ty == Ty::Text ? a : Simple(Ty::Text, "varchar");
         t.len = -1;
-        return "repeat(" + x + ", (" + k + ")::int)";
+        return cut ? "left(repeat(" + x + ", (" + k + ")::int), " + std::to_string(cut) + ")"
+                   : "repeat(" + x + ", (" + k + ")::int)";
     }
     if (n == "STR") {
         need(1, 3);

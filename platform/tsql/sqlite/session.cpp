@@ -544,7 +544,12 @@ inline int64_t RoundHalfAway(double x) {
         if (type == SQLITE_TEXT) return AppendNumberFromText(row, v, kind, scale);
         break;
     case VK::Decimal:
-        if (type == SQLITE_INTEGER) return AppendWhole(row, sqlite3_value_int64(v), scale);
+        if (type == SQLITE_INTEGER) {
+            // A decimal of more than 15 digits is its digits, a whole one too.
+            const int64_t x = sqlite3_value_int64(v);
+            if (x >= 1000000000000000 || x <= -1000000000000000) return AppendDigits(row, std::to_string(x), scale);
+            return AppendWhole(row, x, scale);
+        }
         if (type == SQLITE_FLOAT) return row.AppendDouble(RoundDecimal(sqlite3_value_double(v), scale));
         if (type == SQLITE_TEXT) return AppendNumberFromText(row, v, kind, scale);
         break;

@@ -152,6 +152,13 @@ Around BinarySql(const std::string& op, const SType& lt, const std::string& rs, 
             return {fn, ", " + rs + ", " + code + ")"};
         }
     }
+    if ((op == "+" || op == "-") && lt.ty == Ty::DateTime && rt.IsNumeric() && rt.ty != Ty::Int && rt.ty != Ty::Bit) {
+        // A number of days with a fraction: the whole days, then the rest of a day to the millisecond.
+        const std::string days = op == "+" ? "(" + rs + ")" : "(-(" + rs + "))";
+        return {"tsql_dateadd('millisecond', CAST(round((" + days + " - CAST(" + days + " AS INTEGER)) * 86400000) AS INTEGER), "
+                "tsql_dateadd('day', CAST(" + days + " AS INTEGER), ",
+                "))"};
+    }
     if (op == "+") {
         if (lt.IsNumeric() && rt.IsNumeric()) return {"", "", "+"};
         if (lt.ty == Ty::DateTime && rt.IsNumeric()) return {"tsql_dateadd('day', " + rs + ", ", ")"};
@@ -1247,7 +1254,15 @@ struct Translator::Impl {
         if (n == "LEN") { NeedArgs(e, 1, 1); return "length(rtrim(" + Textual(e.a[0], sc) + "))"; }
         if (n == "DATALENGTH") {
             NeedArgs(e, 1, 1);
-            const std::string kind = DataLengthOf(TypeOf(e.a[0], sc), e.a[0]);
+            SType of = TypeOf(e.a[0], sc);
+            // A part of a text (LEFT, RIGHT, SUBSTRING, ...) is Unicode where the text is: two bytes a character.
+            static const char* const parts[] = {"LEFT", "RIGHT", "SUBSTRING", "UPPER", "LOWER", "LTRIM", "RTRIM", "REVERSE", "REPLACE"};
+            if (e.a[0].k == EK::Func && !e.a[0].a.empty() && of.ty == Ty::Text &&
+                std::any_of(std::begin(parts), std::end(parts), [&](const char* f) { return e.a[0].s == f; })) {
+                const std::string b = BaseName(TypeOf(e.a[0].a[0], sc).name);
+                if (b == "nvarchar" || b == "nchar" || b == "ntext" || b == "sysname") of = Simple(Ty::Text, "nvarchar");
+            }
+            const std::string kind = DataLengthOf(of, e.a[0]);
             if (kind == "n" || kind == "v") return "tsql_datalength(" + A(0) + ", '" + kind + "')";
             if (!kind.empty()) return "CASE WHEN " + A(0) + " IS NULL THEN NULL ELSE " + kind + " END";
             return "length(CAST(" + A(0) + " AS BLOB))";
@@ -1278,7 +1293,12 @@ struct Translator::Impl {
             NeedArgs(e, 3, 3);
             return "tsql_replace(" + Textual(e.a[0], sc) + ", " + Textual(e.a[1], sc) + ", " + Textual(e.a[2], sc) + ")";
         }
-        if (n == "REPLICATE") { NeedArgs(e, 2, 2); return "tsql_replicate(" + Args(e, sc) + ")"; }
+        if (n == "REPLICATE") {
+            NeedArgs(e, 2, 2);
+            const int cut = NonMaxTextCut(TypeOf(e.a[0], sc));
+            const std::string x = "tsql_replicate(" + Args(e, sc) + ")";
+            return cut ? "substr(" + x + ", 1, " + std::to_string(cut) + ")" : x;
+        }
         if (n == "SPACE") { NeedArgs(e, 1, 1); return "tsql_replicate(' ', " + A(0) + ")"; }
         if (n == "STR") { NeedArgs(e, 1, 3); return "tsql_str(" + Args(e, sc) + ")"; }
         if (n == "REVERSE") { NeedArgs(e, 1, 1); return "tsql_reverse(" + Textual(e.a[0], sc) + ")"; }
