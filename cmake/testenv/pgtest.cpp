@@ -58,6 +58,18 @@ std::string RunOn(const PgServer& s, const std::string& db, const std::string& s
 
 bool TestPgServer(PgServer& server, std::string& why) {
     server = {Env("QEL_TEST_PG_HOST"), Env("QEL_TEST_PG_PORT"), Env("QEL_TEST_PG_USER")};
+    // ctest gives the prefix of its runs' clusters: this run's is named after
+    // the ctest process, which started the cluster's script and this test.
+    // Kept in QEL_TEST_PG_HOST for the programs the test starts.
+    if (server.host.empty() && !Env("QEL_TEST_PG_RUN").empty()) {
+        server.host = Env("QEL_TEST_PG_RUN") + "-" + std::to_string(::getppid());
+        if (!std::filesystem::exists(server.host + "/port")) {
+            why = "no PostgreSQL test cluster of this ctest run in " + server.host +
+                  " (pg_cluster_start did not run or failed)";
+            return false;
+        }
+        ::setenv("QEL_TEST_PG_HOST", server.host.c_str(), 1);
+    }
     // The suite's cluster writes the port it found free beside its socket.
     std::ifstream portFile(server.host + "/port");
     std::string port;
