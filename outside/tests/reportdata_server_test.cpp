@@ -35,7 +35,11 @@ constexpr const char* kStock = "QELMStockRpt.GLData";
 
 // The day both sets are made for: well before any day the suite runs on, so
 // that the demo's "now" is that day's evening for both creations.
-QDate MadeFor() { return QDate::currentDate().addDays(-400); }
+// Read once: a run that passes midnight keeps one day.
+QDate MadeFor() {
+    static const QDate day = QDate::currentDate().addDays(-400);
+    return day;
+}
 std::string Day(int offset) { return MadeFor().addDays(offset).toString("yyyy-MM-dd").toStdString(); }
 Variant Picked(int offset) { return Variant(vb::DateTime{double(QDate(1899, 12, 30).daysTo(MadeFor().addDays(offset)))}); }
 
