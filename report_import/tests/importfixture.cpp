@@ -105,7 +105,7 @@ std::unique_ptr<QProcess> StartChild(const std::string& program, const std::vect
     QStringList list;
     for (const std::string& a : args) list << QString::fromStdString(a);
     p->start(QString::fromStdString(program), list);
-    if (!p->waitForStarted(30000)) return nullptr;
+    if (!p->waitForStarted(-1)) return nullptr;
     p->write(input.data(), qint64(input.size()));
     p->closeWriteChannel();
     return p;
