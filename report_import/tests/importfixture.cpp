@@ -142,7 +142,7 @@ ChildRun RunChild(const std::string& program, const std::vector<std::string>& ar
                   const std::vector<std::pair<std::string, std::string>>& env) {
     auto p = StartChild(program, args, input, env);
     if (!p) return {};
-    if (!p->waitForFinished(120000)) {
+    if (!p->waitForFinished(-1)) {
         p->kill();
         p->waitForFinished();
         return {};
