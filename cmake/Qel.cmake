@@ -27,10 +27,6 @@ set(QEL_DATE_TESTS
     retail_wholeday_test sales_reports_test sales_wholeday_test sales_ranking_test report_coltypes_test
     member_reports_test member_wholeday_test purchase_reports_test purchase_wholeday_test report_engine_test
     rfw_component_test viewer_window_test bridges_console_test)
-# The T-SQL adapter's tests, the longest program: its case table on both
-# targets and the decimal oracle.
-set(QEL_TEST_SHARDS_tsql_adapter_test 8)
-set(QEL_TEST_COST_tsql_adapter_test 460)
 function(qel_test name)
   cmake_parse_arguments(T "" "SHARDS;COST" "SOURCES;LIBS;DEPENDS;DATE_TESTS;ENVIRONMENT" ${ARGN})
   if(NOT QEL_BUILD_TESTS)
@@ -52,10 +48,6 @@ function(qel_test name)
   set(dated FALSE)
   if(name IN_LIST QEL_DATE_TESTS)
     set(dated TRUE)
-  endif()
-  if(NOT T_SHARDS AND DEFINED QEL_TEST_SHARDS_${name})
-    set(T_SHARDS ${QEL_TEST_SHARDS_${name}})
-    set(T_COST ${QEL_TEST_COST_${name}})
   endif()
   if(NOT T_SHARDS)
     set(T_SHARDS 1)
