@@ -135,15 +135,34 @@ Rows Read(const Case& c, const std::string& connection) {
     return out;
 }
 
-TEST(ServerReports, EveryAreaGivesTheRowsOfAFileMadeForTheSameDay) {
-    QEL_PG_DATABASE_OR_SKIP(db, "areas");
-    QTemporaryDir dir;
+// A file in dir and the server set db, made for the same day; the file's path.
+std::string MakeBoth(const qel::test::PgDatabase& db, const QTemporaryDir& dir) {
     const std::string file = (dir.path() + "/file.db").toStdString();
     accountset::CreateOptions options;
     options.today = Day(0);
     accountset::Create(file, options);
     accountset::CreateInDatabase(db.ConnectionText(), options);
     accountset::RegisterProcedures();
+    return file;
+}
+
+// The report's rows on the server set are the file's, in the file's order; their count.
+size_t ExpectSameRows(const Case& c, const std::string& file, const qel::test::PgDatabase& db) {
+    Rows a, b;
+    EXPECT_NO_THROW(a = Read(c, accountset::ConnectionText(file)));
+    EXPECT_NO_THROW(b = Read(c, db.ConnectionText()));
+    EXPECT_FALSE(a.columns.empty());
+    EXPECT_EQ(b.columns, a.columns);
+    EXPECT_GE(a.rows.size(), 1u);
+    EXPECT_EQ(b.rows.size(), a.rows.size());
+    for (size_t i = 0; i < a.rows.size() && i < b.rows.size(); ++i) EXPECT_EQ(b.rows[i], a.rows[i]) << "row " << i;
+    return a.rows.size();
+}
+
+TEST(ServerReports, EveryAreaGivesTheRowsOfAFileMadeForTheSameDay) {
+    QEL_PG_DATABASE_OR_SKIP(db, "areas");
+    QTemporaryDir dir;
+    const std::string file = MakeBoth(db, dir);
     // The console's environment, as the stock reports' data object reads it: the head office.
     rfwtest::PublishedEnvironment env;
     env->Set("AppType", 2);
@@ -152,15 +171,7 @@ TEST(ServerReports, EveryAreaGivesTheRowsOfAFileMadeForTheSameDay) {
     size_t rows = 0;
     for (const Case& c : Cases()) {
         SCOPED_TRACE(c.name);
-        Rows a, b;
-        ASSERT_NO_THROW(a = Read(c, accountset::ConnectionText(file)));
-        ASSERT_NO_THROW(b = Read(c, db.ConnectionText()));
-        ASSERT_FALSE(a.columns.empty());
-        ASSERT_EQ(b.columns, a.columns);
-        EXPECT_GE(a.rows.size(), 1u);
-        ASSERT_EQ(b.rows.size(), a.rows.size());
-        for (size_t i = 0; i < a.rows.size(); ++i) EXPECT_EQ(b.rows[i], a.rows[i]) << "row " << i;
-        rows += a.rows.size();
+        rows += ExpectSameRows(c, file, db);
     }
     EXPECT_GT(rows, 1000u);
 }
@@ -182,12 +193,7 @@ void Apply(const std::string& connection, const std::vector<std::string>& statem
 TEST(ServerReports, NullsSortFirstAndAccentedRangesAsOnAFile) {
     QEL_PG_DATABASE_OR_SKIP(db, "ranges");
     QTemporaryDir dir;
-    const std::string file = (dir.path() + "/file.db").toStdString();
-    accountset::CreateOptions options;
-    options.today = Day(0);
-    accountset::Create(file, options);
-    accountset::CreateInDatabase(db.ConnectionText(), options);
-    accountset::RegisterProcedures();
+    const std::string file = MakeBoth(db, dir);
 
     // The first goods the receipts name, by their ids (the same on both sets).
     std::vector<std::string> changes = {
@@ -215,14 +221,7 @@ TEST(ServerReports, NullsSortFirstAndAccentedRangesAsOnAFile) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Rows a, b;
-        ASSERT_NO_THROW(a = Read(c, accountset::ConnectionText(file)));
-        ASSERT_NO_THROW(b = Read(c, db.ConnectionText()));
-        ASSERT_FALSE(a.columns.empty());
-        ASSERT_EQ(b.columns, a.columns);
-        ASSERT_GE(a.rows.size(), 2u);
-        ASSERT_EQ(b.rows.size(), a.rows.size());
-        for (size_t i = 0; i < a.rows.size(); ++i) EXPECT_EQ(b.rows[i], a.rows[i]) << "row " << i;
+        EXPECT_GE(ExpectSameRows(c, file, db), 2u);
     }
     // (What the file gives is T-SQL's answer: the receipts without a supplier
     // come first, and the range holds the four names and no other.)
