@@ -20,7 +20,7 @@
 #include "bench/pgcluster.h"
 #include "platform/ado/ado.h"
 #include "platform/tsql/tsql.h"
-#include "platform/tsql/tsql_server.h"
+#include "platform/tsql/pg/server.h"
 
 namespace {
 
