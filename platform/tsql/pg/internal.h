@@ -213,6 +213,7 @@ struct Writer {
 
 [[noreturn]] inline void Unsupported(const std::string& what) { throw std::runtime_error(what + " is not supported."); }
 std::string OrderKey(const std::string& x, const SType& t, bool desc);
+const char* OrderWay(bool desc);
 std::vector<std::string> OrderKeys(const std::string& x, const SType& t);
 
 // ---------------------------------------------------------------- session
