@@ -30,11 +30,12 @@ IF to_regtype('tsql.datetime') IS NULL THEN CREATE DOMAIN tsql.datetime AS times
 IF to_regtype('tsql.smalldatetime') IS NULL THEN CREATE DOMAIN tsql.smalldatetime AS timestamp(0); END IF;
 END $$;
 
--- A text as the rule compares it, for LIKE: case and width folded.
+-- A text as the rule compares it, for LIKE: case and width folded, katakana
+-- read as hiragana.
 CREATE OR REPLACE FUNCTION tsql.fold(t text) RETURNS text LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS
 $$ SELECT lower(translate(t COLLATE "C",
-'！＂＃＄％＆＇（）＊＋，－．／０１２３４５６７８９：；＜＝＞？＠ＡＢＣＤＥＦＧＨＩＪＫＬＭＮＯＰＱＲＳＴＵＶＷＸＹＺ［＼］＾＿｀ａｂｃｄｅｆｇｈｉｊｋｌｍｎｏｐｑｒｓｔｕｖｗｘｙｚ｛｜｝～　',
-'!"#$%&''()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\]^_`abcdefghijklmnopqrstuvwxyz{|}~ ')
+'！＂＃＄％＆＇（）＊＋，－．／０１２３４５６７８９：；＜＝＞？＠ＡＢＣＤＥＦＧＨＩＪＫＬＭＮＯＰＱＲＳＴＵＶＷＸＹＺ［＼］＾＿｀ａｂｃｄｅｆｇｈｉｊｋｌｍｎｏｐｑｒｓｔｕｖｗｘｙｚ｛｜｝～　ァアィイゥウェエォオカガキギクグケゲコゴサザシジスズセゼソゾタダチヂッツヅテデトドナニヌネノハバパヒビピフブプヘベペホボポマミムメモャヤュユョヨラリルレロヮワヰヱヲンヴヵヶヽヾ',
+'!"#$%&''()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\]^_`abcdefghijklmnopqrstuvwxyz{|}~ ぁあぃいぅうぇえぉおかがきぎくぐけげこごさざしじすずせぜそぞただちぢっつづてでとどなにぬねのはばぱひびぴふぶぷへべぺほぼぽまみむめもゃやゅゆょよらりるれろゎわゐゑをんゔゕゖゝゞ')
 COLLATE "und-x-icu") $$;
 
 -- T-SQL's LIKE pattern (%, _, [set], [^set], an escape character) as an
@@ -309,6 +310,26 @@ WHEN s ~ '^[-+$¥￥]{0,2}[0-9,]*([.][0-9]*)?$' AND s !~ '^[-+$¥￥]{0,2}$' THE
 WHEN s ~ '^[-+$¥￥]{0,2}[0-9,]*([.][0-9]*)?[eEdD][-+]?[0-9]+$'
 AND substring(s from '^[-+$¥￥]{0,2}([0-9,.]*)') ~ '[0-9]' THEN 1 ELSE 0 END
 FROM (SELECT btrim(t COLLATE "C", ' ' || chr(9)) AS s) AS x $$;
+
+-- UPPER and LOWER map each letter to its own other case, as T-SQL does
+-- (ICU's full mapping makes SS of ß and a final sigma of Σ): the libc
+-- C.UTF-8 locale's mapping, or ICU's where the system has no such locale.
+DO $$ BEGIN
+IF NOT EXISTS (SELECT 1 FROM pg_collation WHERE collname = 'cases' AND collnamespace = 'tsql'::regnamespace) THEN
+BEGIN CREATE COLLATION tsql.cases (provider = libc, locale = 'C.UTF-8');
+EXCEPTION WHEN others THEN CREATE COLLATION tsql.cases FROM "und-x-icu"; END;
+END IF; END $$;
+
+-- PATINDEX: where the pattern first matches, as LIKE matches it (the text
+-- and the pattern folded as the rule compares them); 0 where it does not.
+-- A pattern starting with % matches from any place, else only from the first.
+CREATE OR REPLACE FUNCTION tsql.patindex(p text, t text) RETURNS bigint LANGUAGE plpgsql IMMUTABLE STRICT
+PARALLEL SAFE AS $$ DECLARE rest text COLLATE "C" := ltrim(p COLLATE "C", '%'); f text COLLATE "C" := tsql.fold(t);
+r text COLLATE "C"; BEGIN
+IF rest = '' THEN RETURN CASE WHEN p = '' AND t <> '' THEN 0 ELSE 1 END; END IF;
+r := tsql.like_regex(tsql.fold(rest) COLLATE "C");
+IF rest = p COLLATE "C" THEN RETURN CASE WHEN f ~ r THEN 1 ELSE 0 END; END IF;
+RETURN regexp_instr(f, substr(r, 2)); END $$;
 
 CREATE TABLE IF NOT EXISTS tsql.library (version int NOT NULL);
 

@@ -291,6 +291,13 @@ std::string Writer::Compare(const std::string& l, const SType& lt, const std::st
         if (!rrule && rt.ty == Ty::Text) b = ruled ? Trimmed(b) : key(b, re);
         // Texts neither of which is a column compare under the rule too.
         if (!lcol && !rcol && !lrule && !rrule) a = "(" + a + ") COLLATE tsql.ci_as";
+        // <, >, <= and >= (and BETWEEN) give the order ORDER BY gives: the
+        // letters in the rule's order first, then the accents as the root
+        // order has them (the rule's own collation puts pinyin's toned
+        // vowels before the plain ones, where T-SQL puts accents after).
+        if (!ruled && lt.ty == Ty::Text && rt.ty == Ty::Text && op != "=" && op != "<>")
+            return "(ROW((" + a + ") COLLATE tsql.letters, (" + a + ") COLLATE tsql.accents) " + op + " ROW((" + b +
+                   ") COLLATE tsql.letters, (" + b + ") COLLATE tsql.accents))";
     }
     return "(" + a + " " + op + " " + b + ")";
 }
@@ -854,7 +861,7 @@ std::string Writer::Func(const Expr& e, SType& t) {
         t = a.ty == Ty::Text ? a : Simple(Ty::Text, "varchar");
         if (n == "LTRIM" || n == "RTRIM") return Lower(n) + "(" + x + ", ' ')";
         if (n == "REVERSE") return "reverse(" + x + ")";
-        return Lower(n) + "(" + x + " COLLATE \"und-x-icu\") COLLATE tsql.ci_as";
+        return Lower(n) + "(" + x + " COLLATE tsql.cases) COLLATE tsql.ci_as";
     }
     if (n == "LEFT" || n == "RIGHT") {
         need(2, 2);
@@ -1149,6 +1156,11 @@ std::string Writer::Func(const Expr& e, SType& t) {
                "::regclass = pg_get_serial_sequence(format('%I.%I', c.relnamespace::regnamespace, c.relname), "
                "a.attname)::regclass WHERE lower(c.relname) = lower(" + objectName(0) + ") AND (c.relnamespace = "
                "current_schema()::regnamespace OR c.relnamespace = pg_my_temp_schema()) LIMIT 1)";
+    }
+    if (n == "PATINDEX") {
+        need(2, 2);
+        t = Simple(Ty::Int, "int");
+        return "tsql.patindex(" + AsText(e.a[0]) + ", " + AsText(e.a[1]) + ")::int";
     }
     if (std::string out; Builtin(e, t, out)) return out;
     if (!IsBuiltinFunction(n)) throw std::runtime_error("no such function: " + Lower(n));
