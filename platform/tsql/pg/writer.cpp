@@ -513,7 +513,22 @@ std::string Writer::Expr_(const Expr& e, SType& t) {
                 return Cast("(to_char(" + a + ", 'YYYY-MM-DD\"T\"HH24:MI:SS') || CASE WHEN extract(milliseconds from (" +
                                 a + ")::timestamp)::int % 1000 = 0 THEN '' ELSE to_char(" + a + ", '.MS') END)",
                             Simple(Ty::Text, "varchar"), t);
+            const std::string d = "(" + a + ")::timestamp";
+            // Styles 9 and 109 (the default with seconds and milliseconds) and 22: a 12-hour clock, its hour padded.
+            const std::string hour = "lpad(to_char(" + d + ", 'FMHH12'), 2)";
+            if (style == "9" || style == "109")
+                return Cast("(to_char(" + d + ", 'Mon') || ' ' || lpad(extract(day from " + d + ")::int::text, 2) || ' ' || "
+                            "to_char(" + d + ", 'YYYY') || ' ' || " + hour + " || ':' || to_char(" + d + ", 'MI:SS:MSAM'))",
+                            Simple(Ty::Text, "varchar"), t);
+            if (style == "22")
+                return Cast("(to_char(" + d + ", 'MM/DD/YY') || ' ' || " + hour + " || ':' || to_char(" + d + ", 'MI:SS AM'))",
+                            Simple(Ty::Text, "varchar"), t);
             static const std::map<std::string, std::string> styles = {
+                {"1", "MM/DD/YY"}, {"2", "YY.MM.DD"}, {"3", "DD/MM/YY"}, {"4", "DD.MM.YY"}, {"5", "DD-MM-YY"},
+                {"6", "DD Mon YY"}, {"7", "Mon DD, YY"}, {"10", "MM-DD-YY"}, {"11", "YY/MM/DD"}, {"12", "YYMMDD"},
+                {"13", "DD Mon YYYY HH24:MI:SS:MS"}, {"113", "DD Mon YYYY HH24:MI:SS:MS"}, {"14", "HH24:MI:SS:MS"},
+                {"114", "HH24:MI:SS:MS"}, {"21", "YYYY-MM-DD HH24:MI:SS.MS"}, {"25", "YYYY-MM-DD HH24:MI:SS.MS"},
+                {"24", "HH24:MI:SS"}, {"106", "DD Mon YYYY"}, {"107", "Mon DD, YYYY"},
                 {"120", "YYYY-MM-DD HH24:MI:SS"}, {"20", "YYYY-MM-DD HH24:MI:SS"}, {"23", "YYYY-MM-DD"},
                 {"112", "YYYYMMDD"}, {"111", "YYYY/MM/DD"}, {"102", "YYYY.MM.DD"}, {"108", "HH24:MI:SS"},
                 {"121", "YYYY-MM-DD HH24:MI:SS.MS"}, {"8", "HH24:MI:SS"}, {"101", "MM/DD/YYYY"},
@@ -745,6 +760,11 @@ std::string Writer::Func(const Expr& e, SType& t) {
                                                                 : Cast(d, dt, t));
         }
         return Lower(n) + "(" + args + ")" + over;
+    }
+    if (e.over && (n == "CUME_DIST" || n == "PERCENT_RANK")) {
+        need(0, 0);
+        t = Simple(Ty::Float, "float");
+        return Lower(n) + "()" + over;
     }
     if (e.over && n != "COUNT" && n != "COUNT_BIG" && n != "SUM" && n != "MIN" && n != "MAX" && n != "AVG")
         Unsupported("The function " + n + " ... OVER");
@@ -1156,6 +1176,61 @@ std::string Writer::Func(const Expr& e, SType& t) {
                "::regclass = pg_get_serial_sequence(format('%I.%I', c.relnamespace::regnamespace, c.relname), "
                "a.attname)::regclass WHERE lower(c.relname) = lower(" + objectName(0) + ") AND (c.relnamespace = "
                "current_schema()::regnamespace OR c.relnamespace = pg_my_temp_schema()) LIMIT 1)";
+    }
+    // The mathematical functions: a float of a float.
+    static const std::map<std::string, const char*> floats = {
+        {"SQRT", "sqrt"}, {"EXP", "exp"},   {"LOG", "ln"},     {"LOG10", "log10"}, {"SIN", "sin"},
+        {"COS", "cos"},   {"TAN", "tan"},   {"ASIN", "asin"},  {"ACOS", "acos"},   {"ATAN", "atan"},
+        {"DEGREES", "degrees"}, {"RADIANS", "radians"}};
+    if (const auto f = floats.find(n); f != floats.end()) {
+        need(1, 1);
+        SType a;
+        const std::string x = arg(0, a);
+        t = Simple(Ty::Float, "float");
+        return std::string(f->second) + "((" + x + ")::double precision)";
+    }
+    if (n == "PI") {
+        need(0, 0);
+        t = Simple(Ty::Float, "float");
+        return "pi()";
+    }
+    if (n == "TRIM") {
+        need(1, 1);
+        SType a;
+        std::string x = arg(0, a);
+        if (a.ty != Ty::Text) x = Cast(x, a, Simple(Ty::Text, "varchar"));
+        t = a.ty == Ty::Text ? a : Simple(Ty::Text, "varchar");
+        return "btrim(" + x + ", ' ')";
+    }
+    if (n == "ISDATE") {
+        // 1 where CAST to datetime takes the value, else 0 (NULL too).
+        need(1, 1);
+        t = Simple(Ty::Int, "int");
+        Expr c;
+        c.k = EK::Cast;
+        c.s = "TRY";
+        c.pos = e.pos;
+        c.castTo = Simple(Ty::DateTime, "datetime");
+        c.a.push_back(e.a[0]);
+        SType ct;
+        return "(CASE WHEN " + Expr_(c, ct) + " IS NULL THEN 0 ELSE 1 END)";
+    }
+    if (n == "NEWID") {
+        need(0, 0);
+        t = Simple(Ty::Text, "uniqueidentifier");
+        t.len = 36;
+        return "upper(gen_random_uuid()::text)";
+    }
+    if (n == "GETUTCDATE" || n == "SYSDATETIME") {
+        need(0, 0);
+        t = Simple(Ty::DateTime, "datetime");
+        return n == "GETUTCDATE" ? "(now() AT TIME ZONE 'UTC')::timestamp(3)::tsql.datetime" : "localtimestamp(3)::tsql.datetime";
+    }
+    if (n == "DB_NAME") {
+        need(0, 1);
+        t = Simple(Ty::Text, "nvarchar(128)");
+        t.len = 128;
+        return "current_database()::text";
     }
     if (n == "PATINDEX") {
         need(2, 2);

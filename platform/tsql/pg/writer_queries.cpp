@@ -360,7 +360,8 @@ bool Writer::Builtin(const Expr& e, SType& t, std::string& out) {
         int len;
     } routines[] = {{"QUOTENAME", "tsql_quotename", 1, 2, Ty::Text, "nvarchar", 258},
                     {"PARSENAME", "tsql_parsename", 2, 2, Ty::Text, "nvarchar(128)", 128},
-                    {"ISNUMERIC", "tsql_isnumeric", 1, 1, Ty::Int, "int", 0}};
+                    {"ISNUMERIC", "tsql_isnumeric", 1, 1, Ty::Int, "int", 0},
+                    {"SOUNDEX", "soundex", 1, 1, Ty::Text, "varchar(4)", 4}};
     for (const auto& r : routines) {
         if (n != r.name) continue;
         need(r.lo, r.hi);

@@ -571,6 +571,9 @@ std::string StyleDate(const DateParts& p, int style) {
     case 23:
         std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", p.y, p.mo, p.d);
         return buf;
+    case 22:
+        std::snprintf(buf, sizeof buf, "%02d/%02d/%02d %2d:%02d:%02d %s", p.mo, p.d, yy, h12, p.mi, p.s, ampm);
+        return buf;
     case 126: case 127:
         // The milliseconds only when there are any.
         if (p.ms != 0)
