@@ -268,7 +268,7 @@ END $$;
 CREATE OR REPLACE FUNCTION tsql.length_arg(n bigint, fn text) RETURNS int LANGUAGE plpgsql IMMUTABLE
 PARALLEL SAFE AS $$ BEGIN IF n < 0 THEN
 RAISE EXCEPTION 'Invalid length parameter passed to the % function.', fn; END IF;
-RETURN least(n, 2147483647)::int; END $$;
+RETURN CASE WHEN n IS NOT NULL THEN least(n, 2147483647)::int END; END $$;
 
 -- DATALENGTH of a text: two bytes a UTF-16 unit when wide, else as code page 936 holds it.
 CREATE OR REPLACE FUNCTION tsql.datalength(t text, wide boolean) RETURNS int LANGUAGE sql IMMUTABLE STRICT
@@ -310,6 +310,36 @@ WHEN s ~ '^[-+$¥￥]{0,2}[0-9,]*([.][0-9]*)?$' AND s !~ '^[-+$¥￥]{0,2}$' THE
 WHEN s ~ '^[-+$¥￥]{0,2}[0-9,]*([.][0-9]*)?[eEdD][-+]?[0-9]+$'
 AND substring(s from '^[-+$¥￥]{0,2}([0-9,.]*)') ~ '[0-9]' THEN 1 ELSE 0 END
 FROM (SELECT btrim(t COLLATE "C", ' ' || chr(9)) AS s) AS x $$;
+
+-- A float as text, as T-SQL writes it without a style: six significant
+-- digits, in scientific notation below 0.0001 and from 1000000 on, the
+-- exponent in three digits ("1.23457e+006").
+CREATE OR REPLACE FUNCTION tsql.float_g(x double precision) RETURNS text LANGUAGE plpgsql IMMUTABLE STRICT
+PARALLEL SAFE AS $$ DECLARE m text := trim(to_char(x, '9.99999EEEE')); p int := position('e' in m);
+e int := substr(m, p + 1)::int; d text; BEGIN
+IF x = 0 THEN RETURN '0'; END IF;
+IF e < -4 OR e >= 6 THEN d := left(m, p - 1);
+IF position('.' in d) > 0 THEN d := rtrim(rtrim(d, '0'), '.'); END IF;
+RETURN d || 'e' || CASE WHEN e < 0 THEN '-' ELSE '+' END || lpad(abs(e)::text, 3, '0'); END IF;
+d := round(x::numeric, 5 - e)::text;
+IF position('.' in d) > 0 THEN d := rtrim(rtrim(d, '0'), '.'); END IF;
+RETURN d; END $$;
+
+-- Money's text of n characters (CONVERT's style 0, 1 or 2): refused when longer.
+CREATE OR REPLACE FUNCTION tsql.money_text(t text, n int, type text) RETURNS text LANGUAGE sql STABLE PARALLEL SAFE AS
+$$ SELECT CASE WHEN length(t) > n THEN tsql.fail('Arithmetic overflow error converting money to data type ' || type ||
+'.') ELSE t END $$;
+
+-- A text as a date-time, as T-SQL reads it where the writer has not read it
+-- already: a blank text is 1900-01-01, a time alone is of that day, and
+-- hour 24 is no hour.
+CREATE OR REPLACE FUNCTION tsql.stamp_of(t text) RETURNS timestamp LANGUAGE plpgsql STABLE PARALLEL SAFE AS $$
+DECLARE s text COLLATE "C" := btrim(t); BEGIN
+IF s = '' THEN RETURN timestamp '1900-01-01'; END IF;
+IF s ~ '(^|[^0-9])24:' THEN RAISE EXCEPTION USING ERRCODE = '22007',
+MESSAGE = 'invalid input syntax for type timestamp: "' || t || '"'; END IF;
+IF s ~ '^[0-9]{1,2}:[0-9]' THEN s := '1900-01-01 ' || s; END IF;
+RETURN s::timestamp; END $$;
 
 -- UPPER and LOWER map each letter to its own other case, as T-SQL does
 -- (ICU's full mapping makes SS of ß and a final sigma of Σ): the libc

@@ -108,9 +108,14 @@ std::string Writer::Cast(const std::string& given, const SType& from, const STyp
         if ((from.ty == Ty::Int || from.ty == Ty::Bit) && to.len > 0)
             return "tsql.int_text((" + sql + ")::bigint, " + std::to_string(to.len) + ", " +
                    (IsFixedText(to.name) ? "true" : "false") + ", " + (b == "nchar" || b == "nvarchar" ? "true" : "false") + ")";
-        // Money's text has two places (CONVERT's style 0).
-        std::string r = from.ty == Ty::Money ? "CAST(round(" + sql + ", 2)::numeric(38,2) AS " + pg + ")"
-                                             : "CAST(" + sql + " AS " + pg + ")";
+        // Money's text has two places (CONVERT's style 0) and is refused where it does not fit; a float's has six
+        // significant digits (style 0).
+        std::string r = from.ty == Ty::Money && to.len > 0
+                            ? "CAST(tsql.money_text(round(" + sql + ", 2)::numeric(38,2)::text, " + std::to_string(to.len) +
+                                  ", " + PgText(b) + ") AS " + pg + ")"
+                        : from.ty == Ty::Money ? "CAST(round(" + sql + ", 2)::numeric(38,2) AS " + pg + ")"
+                        : from.ty == Ty::Float ? "CAST(tsql.float_g((" + sql + ")::double precision) AS " + pg + ")"
+                                               : "CAST(" + sql + " AS " + pg + ")";
         if (from.ty == Ty::Num && to.len > 0)
             r = "CAST(tsql.decimal_text(" + sql + ", " + std::to_string(to.len) + ") AS " + pg + ")";
         return Padded(r, to);
@@ -125,7 +130,7 @@ std::string Writer::Cast(const std::string& given, const SType& from, const STyp
         // can use (an index's range, the rows it expects), not a text cast
         // again on every row. A text that is no date, or one before the
         // type's years, is left to the server's cast below, which refuses it.
-        if (!small && from.ty == Ty::Text) {
+        if (from.ty == Ty::Text) {
             auto stamp = [](DateParts p, std::string& out) {
                 if (!RoundToTicks(p) || p.y < kFirstDateTimeYear) return false;   // (refused below)
                 char buf[40];
@@ -141,7 +146,7 @@ std::string Writer::Cast(const std::string& given, const SType& from, const STyp
                 if (n > 0 && n <= binds.size() && !binds[n - 1].null && TextToDate(binds[n - 1].text, p) &&
                     stamp(p, at)) {
                     binds[n - 1].text = at;
-                    return "$" + number + "::tsql.datetime";
+                    if (!small) return "$" + number + "::tsql.datetime";
                 }
             } else if (sql.size() >= 2 && sql.front() == '\'' && sql.back() == '\'') {
                 std::string text;
@@ -149,11 +154,13 @@ std::string Writer::Cast(const std::string& given, const SType& from, const STyp
                     text += sql[i];
                     if (sql[i] == '\'' && sql[i + 1] == '\'') ++i;
                 }
-                if (PgText(text) == sql && TextToDate(text, p) && stamp(p, at)) return PgText(at) + "::tsql.datetime";
+                if (PgText(text) == sql && TextToDate(text, p) && stamp(p, at)) {
+                    if (!small) return PgText(at) + "::tsql.datetime";
+                    sql = PgText(at);   // (brought to its minute below)
+                }
             }
         }
-        std::string x = "tsql.ticks(CAST(" + (from.ty == Ty::Text ? "tsql.blank_as(" + sql + ", '1900-01-01')" : sql) +
-                        " AS timestamp))";
+        std::string x = "tsql.ticks(" + (from.ty == Ty::Text ? "tsql.stamp_of(" + sql + ")" : "CAST(" + sql + " AS timestamp)") + ")";
         if (small) x = "date_trunc('minute', " + x + " + interval '30 seconds')";
         else if (from.ty == Ty::DateTime) return x + "::tsql.datetime";
         DateParts first, last{9999, 12, 31, 23, 59, 59, 997};
@@ -475,6 +482,7 @@ std::string Writer::Expr_(const Expr& e, SType& t) {
             else if (style == "1") text = "to_char(round(" + a + ", 2), 'FM999,999,999,999,990.00')";
             else if (style == "2" || style == "126") text = "(" + a + ")::numeric(38,4)::text";
             else Unsupported("CONVERT style " + style);
+            if (t.len > 0) text = "tsql.money_text(" + text + ", " + std::to_string(t.len) + ", " + PgText(BaseName(t.name)) + ")";
             return Cast(text, Simple(Ty::Text, "varchar"), t);
         }
         if ((e.a.size() == 1 || (e.a[1].k == EK::Num && (e.a[1].s == "0" || e.a[1].s == "100"))) &&
@@ -825,7 +833,10 @@ std::string Writer::Func(const Expr& e, SType& t) {
         for (size_t i = 0; i < parts.size(); ++i) {
             if (i) sql += ", ";
             // ISNULL's replacement takes the first argument's type, cut to its length.
-            if (n == "ISNULL" && i == 1 && all.ty == Ty::Text && all.len > 0 && types[1].ty == Ty::Text) {
+            // (A decimal one is rounded to its scale, as CAST rounds it.)
+            if (n == "ISNULL" && i == 1 && ((all.ty == Ty::Text && all.len > 0 && types[1].ty == Ty::Text) ||
+                                            (all.ty == Ty::Num && types[1].ty == Ty::Num &&
+                                             (types[1].prec != all.prec || types[1].scale != all.scale)))) {
                 sql += Cast(parts[i], types[i], all);
                 continue;
             }
@@ -897,7 +908,8 @@ std::string Writer::Func(const Expr& e, SType& t) {
         const std::string x = arg(0, a), from = arg(1, b), len = arg(2, c);
         t = a;
         // T-SQL counts a start before the first character against the length.
-        return "substr(" + x + ", greatest(" + from + ", 1), greatest(" + len + " + least(" + from + ", 1) - 1, 0))";
+        return "substr(" + x + ", greatest(" + from + ", 1), greatest(tsql.length_arg(" + len + ", 'substring') + least(" +
+               from + ", 1) - 1, 0))";
     }
     if (n == "CHARINDEX") {
         need(2, 3);
@@ -967,12 +979,13 @@ std::string Writer::Func(const Expr& e, SType& t) {
         if (n == "SPACE") {
             t = Simple(Ty::Text, "varchar");
             t.len = -1;
-            return "repeat(' ', (" + arg(0, a) + ")::int)";
+            const std::string k = arg(0, a);
+            return "(CASE WHEN (" + k + ") >= 0 THEN repeat(' ', (" + k + ")::int) END)";
         }
         const std::string x = arg(0, a), k = arg(1, b);
         t = a.ty == Ty::Text ? a : Simple(Ty::Text, "varchar");
         t.len = -1;
-        return "repeat(" + x + ", (" + k + ")::int)";
+        return "(CASE WHEN (" + k + ") >= 0 THEN repeat(" + x + ", (" + k + ")::int) END)";
     }
     if (n == "STR") {
         need(1, 3);

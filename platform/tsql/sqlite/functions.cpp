@@ -805,6 +805,9 @@ void FnConvert(sqlite3_context* ctx, int, sqlite3_value** argv) {
                 char buf[64];
                 std::snprintf(buf, sizeof buf, "%.6g", d);
                 s = buf;
+                // (T-SQL writes the exponent in three digits: 1.23457e+006.)
+                const size_t e = s.find('e');
+                if (e != std::string::npos && s.size() - e - 2 < 3) s.insert(e + 2, 3 - (s.size() - e - 2), '0');
             } else {
                 s = ShortestDouble(d);
             }
