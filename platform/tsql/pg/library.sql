@@ -341,6 +341,14 @@ MESSAGE = 'invalid input syntax for type timestamp: "' || t || '"'; END IF;
 IF s ~ '^[0-9]{1,2}:[0-9]' THEN s := '1900-01-01 ' || s; END IF;
 RETURN s::timestamp; END $$;
 
+-- A text kept in a char(n) or varchar(n): refused past n bytes of code page
+-- 936 (trailing spaces let go, as T-SQL lets them go), where the server
+-- counts characters.
+CREATE OR REPLACE FUNCTION tsql.truncated(t text) RETURNS text LANGUAGE plpgsql STABLE PARALLEL SAFE AS $$ BEGIN
+RAISE EXCEPTION USING ERRCODE = '22001', MESSAGE = 'value too long for type character varying'; END $$;
+CREATE OR REPLACE FUNCTION tsql.fit_bytes(t text, n int) RETURNS text LANGUAGE sql STABLE PARALLEL SAFE AS
+$$ SELECT CASE WHEN octet_length(t) <= n OR tsql.datalength(rtrim(t, ' '), false) <= n THEN t ELSE tsql.truncated(t) END $$;
+
 -- UPPER and LOWER map each letter to its own other case, as T-SQL does
 -- (ICU's full mapping makes SS of ß and a final sigma of Σ): the libc
 -- C.UTF-8 locale's mapping, or ICU's where the system has no such locale.

@@ -493,7 +493,15 @@ std::string PgSession::Stored(Writer& w, const std::string& v, const SType& vt, 
     if (vt.ty == Ty::Float && column.ty == Ty::Float) convert = BaseName(column.name) == "real" && BaseName(vt.name) != "real";
     if (e.k == EK::Str && column.ty == Ty::Bit) convert = true;
     if (BaseName(column.name) == "uniqueidentifier" && BaseName(vt.name) != "uniqueidentifier") convert = true;
-    return convert ? w.Cast(v, vt, column) : Padded(v, column);
+    std::string out = convert ? w.Cast(v, vt, column) : Padded(v, column);
+    // A char(n) or varchar(n) holds n bytes of the set's code page (two a
+    // Chinese character), where the server counts characters: a text that
+    // may hold letters past ASCII is measured so.
+    const std::string base = BaseName(column.name);
+    const bool ascii = e.k == EK::Str && std::all_of(e.s.begin(), e.s.end(), [](char c) { return (c & 0x80) == 0; });
+    if (column.len > 0 && (base == "varchar" || base == "char") && vt.ty == Ty::Text && !ascii)
+        out = "tsql.fit_bytes(" + out + ", " + std::to_string(column.len) + ")";
+    return out;
 }
 
 // The WHERE of an UPDATE or DELETE; with TOP (n), the first n of the rows it
