@@ -464,6 +464,14 @@ private:
     sqlite3* Evaluator();
     // as: the type of the variable the value is given to, converted there as T-SQL converts it.
     vb::Variant Scalar(const Expr& e, const std::string& text, SType* type = nullptr, const SType* as = nullptr);
+    // A value of whole numbers of the batch's own, worked out here (see Local).
+    struct LocalValue {
+        enum Kind : uint8_t { Null, Whole, Truth } kind = Null;
+        int64_t n = 0;
+        bool big = false;   // a bigint's (else an int's)
+    };
+    std::optional<LocalValue> Local(const Expr& e) const;
+    std::optional<vb::Variant> LocalScalar(const Expr& e, SType* type, const SType* as) const;
     vb::Variant Assigned(const Expr& value, const SType& t, const std::string& stmtText);
     std::string CreateTable(const Stmt& st, std::vector<Bound>& binds);
     const ServerTable* Written(const Stmt& st, Writer& w, const std::string& stmtText);
