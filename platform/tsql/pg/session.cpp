@@ -906,6 +906,11 @@ PgSession::Flow PgSession::RunStmtOnce(const Stmt& st, const std::string& text, 
     case SK::Rollback: Rollback(st.word); return Flow::Next;
     case SK::SaveTran: Save(st.word); return Flow::Next;
     case SK::Exec: RunExec(st, text, out); return Flow::Next;
+    case SK::WaitFor: {
+        const vb::Variant delay = Scalar(*st.cond, stmtText);
+        WaitForDelay(delay.IsNull() ? std::nullopt : std::optional<std::string>(delay.ToString()));
+        return Flow::Next;
+    }
     case SK::ExecDynamic: {
         // EXEC (text): a batch of its own, which sees none of this one's variables.
         const vb::Variant dynamic = Scalar(*st.cond, stmtText);
