@@ -213,6 +213,7 @@ struct Writer {
 
 [[noreturn]] inline void Unsupported(const std::string& what) { throw std::runtime_error(what + " is not supported."); }
 std::string OrderKey(const std::string& x, const SType& t, bool desc);
+const char* OrderWay(bool desc);
 std::vector<std::string> OrderKeys(const std::string& x, const SType& t);
 
 // ---------------------------------------------------------------- session
@@ -463,6 +464,14 @@ private:
     sqlite3* Evaluator();
     // as: the type of the variable the value is given to, converted there as T-SQL converts it.
     vb::Variant Scalar(const Expr& e, const std::string& text, SType* type = nullptr, const SType* as = nullptr);
+    // A value of whole numbers of the batch's own, worked out here (see Local).
+    struct LocalValue {
+        enum Kind : uint8_t { Null, Whole, Truth } kind = Null;
+        int64_t n = 0;
+        bool big = false;   // a bigint's (else an int's)
+    };
+    std::optional<LocalValue> Local(const Expr& e) const;
+    std::optional<vb::Variant> LocalScalar(const Expr& e, SType* type, const SType* as) const;
     vb::Variant Assigned(const Expr& value, const SType& t, const std::string& stmtText);
     std::string CreateTable(const Stmt& st, std::vector<Bound>& binds);
     const ServerTable* Written(const Stmt& st, Writer& w, const std::string& stmtText);

@@ -2187,6 +2187,16 @@ struct Session::Impl : ErrorFlow {
             RunExec(st, f, text);
             CheckSchema();   // the procedure may have made or dropped tables
             return Flow::Next;
+        case SK::WaitFor: {
+            Compiled& c = Compile(st, f);
+            SqlValue v = Evaluate(c, 0, f, text);
+            try {
+                WaitForDelay(v.type == SQLITE_NULL ? std::nullopt : std::optional<std::string>(v.s));
+            } catch (const std::runtime_error& e) {
+                Raise(e.what(), text);
+            }
+            return Flow::Next;
+        }
         case SK::ExecDynamic: {
             Compiled& c = Compile(st, f);
             SqlValue v = Evaluate(c, 0, f, text);
