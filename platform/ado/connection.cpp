@@ -472,6 +472,11 @@ struct Connection::Impl {
             }
             if (ready) {
                 if (db) {
+                    // What was saved goes from the log into the file itself, as
+                    // when the file's last connection closed: a copy of the
+                    // file made now holds it.
+                    if (readOnly.empty() && !fresh.readOnlyMode)
+                        sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
                     // The handlers point at this connection's watch.
                     sqlite3_progress_handler(db, 0, nullptr, nullptr);
                     sqlite3_trace_v2(db, 0, nullptr, nullptr);

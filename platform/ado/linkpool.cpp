@@ -1,5 +1,6 @@
 #include "platform/ado/linkpool.h"
 
+#include <pthread.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -122,6 +123,24 @@ struct Closer {
     }
 };
 
+// Before a fork(), the kept file links are closed: SQLite's own record of
+// the files a process holds open would pass to the child, and a connection
+// the child opens on the same file would take the parent's locks for its
+// own. (A server's link is left to the parent: see ForgetParents.)
+void CloseFileLinksBeforeFork() {
+    Pool& pool = ThePool();
+    std::vector<Kept> closing;
+    {
+        std::lock_guard<std::mutex> lock(pool.mutex);
+        if (pool.owner != ::getpid()) return;
+        for (size_t i = pool.kept.size(); i-- > 0;)
+            if (pool.kept[i].link->db) {
+                closing.push_back(std::move(pool.kept[i]));
+                pool.kept.erase(pool.kept.begin() + std::ptrdiff_t(i));
+            }
+    }
+}
+
 uint64_t Salt() {
     static const uint64_t salt = [] {
         std::random_device r;
@@ -151,6 +170,8 @@ std::string LinkKey(const std::string& textWithoutSecrets, const std::string& us
 
 void KeepLink(const std::string& key, Link link) {
     static Closer closer;
+    static const int forks = pthread_atfork(CloseFileLinksBeforeFork, nullptr, nullptr);
+    (void)forks;
     Pool& pool = ThePool();
     auto kept = std::make_unique<Link>(std::move(link));
     std::unique_lock<std::mutex> lock(pool.mutex);

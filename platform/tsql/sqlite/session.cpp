@@ -2509,10 +2509,14 @@ Session::Session(sqlite3* db) : db_(db), impl_(std::make_unique<Impl>()) {
         s.dateFirst = 7;
         return true;
     };
-    // Another program may have changed the file's tables while the link was
-    // kept: its schema's version is read before the next statement.
-    hooks.revive = [impl] {
+    // Another program may have changed the file's tables, or its text rule,
+    // while the link was kept: its schema's version is read before the next
+    // statement, and its rule as a new session reads it.
+    hooks.revive = [impl, db] {
         impl->schemaStale = true;
+        impl->ruleKeptNote.clear();
+        impl->retryKept = false;
+        impl->rulePending = PrepareTextRule(db);
         return true;
     };
     std::lock_guard<std::mutex> lock(linkHooksLock);
