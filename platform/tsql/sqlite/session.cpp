@@ -2439,27 +2439,21 @@ std::unordered_map<const Target*, LinkHooks>& LinkHooksOf() {
 
 }  // namespace
 
-bool ResetFileLink(Target& session) {
-    std::function<bool()> reset;
+// The hook of the session, run outside the lock (false for a session without).
+static bool RunLinkHook(Target& session, std::function<bool()> LinkHooks::*which) {
+    std::function<bool()> hook;
     {
         std::lock_guard<std::mutex> lock(linkHooksLock);
         auto it = LinkHooksOf().find(&session);
         if (it == LinkHooksOf().end()) return false;
-        reset = it->second.reset;
+        hook = it->second.*which;
     }
-    return reset();
+    return hook();
 }
 
-bool ReviveFileLink(Target& session) {
-    std::function<bool()> revive;
-    {
-        std::lock_guard<std::mutex> lock(linkHooksLock);
-        auto it = LinkHooksOf().find(&session);
-        if (it == LinkHooksOf().end()) return false;
-        revive = it->second.revive;
-    }
-    return revive();
-}
+bool ResetFileLink(Target& session) { return RunLinkHook(session, &LinkHooks::reset); }
+
+bool ReviveFileLink(Target& session) { return RunLinkHook(session, &LinkHooks::revive); }
 
 Session::Session(sqlite3* db) : db_(db), impl_(std::make_unique<Impl>()) {
     impl_->self = this;
