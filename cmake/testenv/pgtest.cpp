@@ -85,6 +85,11 @@ PgDatabase::PgDatabase(const PgServer& server, const std::string& prefix, const 
     : server_(server) {
     static std::atomic<int> counter{0};
     name_ = prefix + "_" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
+    // A copy is made of a database no one is connected to: the links the
+    // data layer keeps for it after its connections closed are ended first.
+    if (!templateName.empty())
+        PgAdminExec(server_, "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" + templateName +
+                                 "' AND pid <> pg_backend_pid()");
     const std::string why =
         PgAdminExec(server_, "CREATE DATABASE " + name_ +
                                  (templateName.empty() ? " TEMPLATE template0 ENCODING 'UTF8'" : " TEMPLATE " + templateName));

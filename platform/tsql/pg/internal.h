@@ -30,6 +30,7 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -263,6 +264,14 @@ void ReadFailure(PGresult* r, std::string& state, std::string& message, std::str
 
 // ---------------------------------------------------------------- the session
 
+// How many times tables were made, changed or dropped through this
+// process's links to a server: another link's knowledge of them is then
+// read again.
+inline std::atomic<uint64_t>& TablesChanged() {
+    static std::atomic<uint64_t> changes{0};
+    return changes;
+}
+
 // One per link to a server database (session.cpp; running a statement and
 // reading its rows in rows.cpp, the planner in planner.cpp, the library in
 // library.cpp, the file's routines in functions.cpp).
@@ -327,6 +336,8 @@ public:
     void Forget(const std::string& name) {
         tables_.erase(Lower(name));
         written_.clear();
+        // (A #temporary table is the link's own.)
+        if (name.empty() || name[0] != '#') TablesChanged().fetch_add(1);
     }
     void ReadLibraryVersion();
 
@@ -372,6 +383,8 @@ public:
     void Relink(const std::string& statement);
     void GuardTransaction(bool on) override { guard_ = on ? Guard::On : Guard::Off; }
     bool GuardedTransactionIntact() const override { return guard_ == Guard::On && tranCount_ > 0; }
+    bool Reset();
+    bool Revive();
 
 private:
     template <class F>
@@ -497,6 +510,14 @@ private:
     int64_t rowsTold_ = 0;   // rows the call has had, for the observer
     int libraryVersion_ = 0;
     bool libraryOwned_ = true;   // this role may make or change the library
+    bool dateFirstSet_ = false;  // SET DATEFIRST ran on the link
+    // What the catalog looked like when the link was last kept (see
+    // CatalogStamp), and the tables changed through this process's links
+    // that the session has taken into account.
+    std::string stamp_;
+    uint64_t changesSeen_ = TablesChanged().load();
+    // The stamp of the tables' catalog ("" when the link failed to answer).
+    std::string CatalogStamp(const char* before = "");
     std::map<std::string, ServerTable> tables_;   // by lower name
     // The names of the tables' columns by table oid, for a result's columns.
     std::map<Oid, std::pair<std::string, std::map<int, std::string>>> origins_;

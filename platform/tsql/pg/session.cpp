@@ -44,6 +44,75 @@ void PgSession::Relink(const std::string& statement) {
     written_.clear();
 }
 
+// The catalog's look at the tables of the set's schema: it changes whenever
+// a table is made, dropped or renamed, or a column added, dropped, renamed
+// or retyped (each changes the catalog's rows, and so their row versions).
+// before: statements sent ahead of it in the same round trip.
+std::string PgSession::CatalogStamp(const char* before) {
+    const std::string sql = std::string(before) +
+                            "SELECT (SELECT count(*) || ':' || coalesce(sum(xmin::text::bigint), 0) FROM pg_class "
+                            "WHERE relnamespace = current_schema()::regnamespace) || ':' || (SELECT "
+                            "coalesce(sum(a.xmin::text::bigint), 0) FROM pg_attribute a JOIN pg_class c ON c.oid = "
+                            "a.attrelid WHERE c.relnamespace = current_schema()::regnamespace AND c.relkind IN "
+                            "('r', 'v', 'p'))";
+    PGresult* r = PQexec(conn_, sql.c_str());
+    std::string stamp;
+    if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1) stamp = PQgetvalue(r, 0, 0);
+    PQclear(r);
+    return PQtransactionStatus(conn_) == PQTRANS_IDLE ? stamp : std::string();
+}
+
+bool PgSession::Reset() {
+    if (tranCount_ > 0 || lostTransaction_ || guard_ != Guard::Off || PQstatus(conn_) != CONNECTION_OK ||
+        PQtransactionStatus(conn_) != PQTRANS_IDLE)
+        return false;
+    // The link's #temporary tables, its last identity and its first day of
+    // the week go, with the catalog's stamp read in the same round trip.
+    stamp_ = CatalogStamp(dateFirstSet_ ? "DISCARD TEMP; DISCARD SEQUENCES; SET tsql.datefirst = ''; "
+                                        : "DISCARD TEMP; DISCARD SEQUENCES; ");
+    if (stamp_.empty()) return false;
+    dateFirstSet_ = false;
+    bool temp = false;
+    for (auto it = tables_.begin(); it != tables_.end();) {
+        if (!it->first.empty() && it->first[0] == '#') {
+            it = tables_.erase(it);
+            temp = true;
+        } else {
+            ++it;
+        }
+    }
+    if (temp) written_.clear();
+    static_cast<ErrorFlow&>(*this) = ErrorFlow{};
+    lastError_ = SqlError{};
+    vars.clear();
+    positional.clear();
+    rowCount = 0;
+    savepoints_.clear();
+    observer_ = nullptr;
+    return true;
+}
+
+bool PgSession::Revive() {
+    // A server that went away while the link was kept said so on it.
+    for (int reads = 0; reads < 4 && PQstatus(conn_) == CONNECTION_OK; ++reads) {
+        pollfd p{PQsocket(conn_), POLLIN, 0};
+        if (poll(&p, 1, 0) <= 0 || !PQconsumeInput(conn_)) break;
+    }
+    if (PQstatus(conn_) != CONNECTION_OK || PQtransactionStatus(conn_) != PQTRANS_IDLE) return false;
+    // Tables changed meanwhile through another link of this process, or by
+    // another program: what was read of them is read again. (The look is
+    // also the link's proof that the server still answers.)
+    const std::string stamp = CatalogStamp();
+    if (stamp.empty()) return false;
+    const uint64_t changes = TablesChanged().load();
+    if (stamp != stamp_ || changes != changesSeen_) {
+        Forget();
+        origins_.clear();
+    }
+    changesSeen_ = changes;
+    return true;
+}
+
 // RAISERROR: severity up to 10 is a message only; from 11 an error, its
 // text the script's own (not put into the server's words).
 void PgSession::Raiserror(const Stmt& st, const std::string& stmtText) {
@@ -853,6 +922,7 @@ PgSession::Flow PgSession::RunStmtOnce(const Stmt& st, const std::string& text, 
             if (n < 1 || n > 7) Raise("SET DATEFIRST 的值 " + std::to_string(n) + " 超出范围（1 到 7）。", stmtText);
             std::vector<Bound> first{{false, std::to_string(n)}};
             Run("SELECT set_config('tsql.datefirst', $1, false)", first, nullptr, nullptr, stmtText);
+            dateFirstSet_ = true;
         }
         return Flow::Next;
     case SK::Declare:
@@ -1542,6 +1612,16 @@ std::unique_ptr<Target> OpenServer(const std::vector<std::pair<std::string, std:
     auto s = std::make_unique<pg::PgSession>(c, owned);
     s->ReadLibraryVersion();
     return s;
+}
+
+bool ResetServerLink(Target& session) {
+    auto* s = dynamic_cast<pg::PgSession*>(&session);
+    return s && s->Reset();
+}
+
+bool ReviveServerLink(Target& session) {
+    auto* s = dynamic_cast<pg::PgSession*>(&session);
+    return s && s->Revive();
 }
 
 }  // namespace ado::tsql
