@@ -1,16 +1,21 @@
-# The test suite's throwaway PostgreSQL cluster: ctest starts it (the test
+# The test suite's throwaway PostgreSQL clusters: ctest starts one (the test
 # pg_cluster_start) before the first test that needs it and stops and removes
 # it (pg_cluster_stop) after the last, also when a test fails, and also for
-# `ctest -R <one test>`. Its folder, under /tmp so that the unprivileged user
-# a root run hands it to can reach it and the socket's path stays short, is
-# named after the build folder; ./test removes it too when the run is
-# interrupted (the folder's name is in pgcluster.dir in the build folder).
+# `ctest -R <one test>`. Each ctest run has a cluster of its own, so two runs
+# of one build folder at once (a developer's and an editor's) never meet: its
+# folder, under /tmp so that the unprivileged user a root run hands it to can
+# reach it and the socket's path stays short, is named after the build folder
+# and the ctest process of the run (<prefix>-<pid of ctest>), which starts
+# both the fixture's scripts and the tests. A cluster whose ctest run is gone
+# (killed outright) is removed by the next run's start and by ./test when it
+# is interrupted (the prefix is in pgcluster.dir in the build folder).
 #
-# qel_needs_pg_cluster(<test>) gives a test the cluster in
-# QEL_TEST_PG_HOST (the socket's folder) and QEL_TEST_PG_USER (a superuser,
-# trusted on that socket; tests make and drop databases of their own). It
-# also listens on 127.0.0.1, for tests of several machines, on a port that
-# it finds free when it starts (several builds' clusters run at once on one
+# qel_needs_pg_cluster(<test>) gives a test program the cluster: the prefix
+# in QEL_TEST_PG_RUN (cmake/testenv/pgtest.cpp finds the run's folder, the
+# socket's, and sets QEL_TEST_PG_HOST to it) and QEL_TEST_PG_USER (a
+# superuser, trusted on that socket; tests make and drop databases of their
+# own). It also listens on 127.0.0.1, for tests of several machines, on a port
+# that it finds free when it starts (several clusters run at once on one
 # machine) and writes to the file "port" in its folder; the socket has the
 # same number. Without PostgreSQL's server programs the test gets
 # QEL_TEST_PG_MISSING, the reason it skips.
@@ -33,9 +38,9 @@ file(WRITE ${CMAKE_BINARY_DIR}/pgcluster.dir "${QEL_PG_DIR}\n")
 
 if(QEL_BUILD_TESTS AND QEL_PG_DIR)
   add_test(NAME pg_cluster_start
-           COMMAND ${PROJECT_SOURCE_DIR}/scripts/pgcluster.sh start ${QEL_PG_DIR} ${QEL_PG_PORT} ${QEL_PG_USER}
+           COMMAND ${PROJECT_SOURCE_DIR}/scripts/pgcluster.sh start-run ${QEL_PG_DIR} ${QEL_PG_PORT} ${QEL_PG_USER}
                    ${QEL_PG_BINDIR})
-  add_test(NAME pg_cluster_stop COMMAND ${PROJECT_SOURCE_DIR}/scripts/pgcluster.sh stop ${QEL_PG_DIR} ${QEL_PG_BINDIR})
+  add_test(NAME pg_cluster_stop COMMAND ${PROJECT_SOURCE_DIR}/scripts/pgcluster.sh stop-run ${QEL_PG_DIR} ${QEL_PG_BINDIR})
   set_tests_properties(pg_cluster_start PROPERTIES FIXTURES_SETUP pg_cluster TIMEOUT 120)
   set_tests_properties(pg_cluster_stop PROPERTIES FIXTURES_CLEANUP pg_cluster TIMEOUT 120)
 endif()
@@ -51,12 +56,16 @@ function(qel_needs_pg_cluster name)
   if(NOT QEL_BUILD_TESTS)
     return()
   endif()
+  qel_test_entries(entries ${name})
+  if(NOT entries)
+    set(entries ${name})
+  endif()
   if(QEL_PG_DIR)
-    set_property(TEST ${name} APPEND PROPERTY FIXTURES_REQUIRED pg_cluster)
-    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
-                 QEL_TEST_PG_HOST=${QEL_PG_DIR} QEL_TEST_PG_USER=${QEL_PG_USER})
+    set_property(TEST ${entries} APPEND PROPERTY FIXTURES_REQUIRED pg_cluster)
+    set_property(TEST ${entries} APPEND PROPERTY ENVIRONMENT
+                 QEL_TEST_PG_RUN=${QEL_PG_DIR} QEL_TEST_PG_USER=${QEL_PG_USER})
   else()
-    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
+    set_property(TEST ${entries} APPEND PROPERTY ENVIRONMENT
                  "QEL_TEST_PG_MISSING=PostgreSQL's server programs (package postgresql) are not installed")
   endif()
 endfunction()

@@ -1,10 +1,22 @@
 # Shared build helpers.
 
-# qel_test(<name> SOURCES <files...> LIBS <targets...> [DEPENDS <targets...>])
+# qel_test(<name> SOURCES <files...> LIBS <targets...> [DEPENDS <targets...>]
+#          [SHARDS <n>] [DATE_TESTS <gtest patterns...>] [COST <seconds>] [ENVIRONMENT <VAR=value...>])
 # One GoogleTest program, run by ctest with the offscreen platform and a
-# per-user config folder of its own, so tests never share settings files.
-# DEPENDS names what it loads at run time (components, helper programs), so
-# they are built before it.
+# config folder of its own per ctest entry, so tests never share settings
+# files (the user's HOME and XDG folders are replaced in every test process
+# by cmake/testenv/testenv.cpp). DEPENDS names what it loads at run time
+# (components, helper programs), so they are built before it.
+# A long program is split so ctest runs its parts side by side:
+#  - SHARDS n: n ctest entries <name>.1 .. <name>.n, each running every n-th
+#    test (GoogleTest's shards);
+#  - DATE_TESTS: the tests that read the date or the clock, as GoogleTest
+#    filter patterns, run as an entry of their own, <name>.dates, the only
+#    part labelled "dates" (the rest leaves them out).
+# COST: about how long the program (all its parts) takes on an idle machine;
+# ctest starts the long ones first, also on a fresh build without timings.
+# The ctest entries of a program are in the global property
+# QEL_TEST_ENTRIES_<name> (qel_test_entries()).
 set(QEL_TEST_HOME ${CMAKE_BINARY_DIR}/testhome)
 # The programs that take "today" (in their tests or in the code they test):
 # labelled "dates", so ./test runs them a second time in the shops' time zone
@@ -16,7 +28,7 @@ set(QEL_DATE_TESTS
     member_reports_test member_wholeday_test purchase_reports_test purchase_wholeday_test report_engine_test
     rfw_component_test viewer_window_test bridges_console_test)
 function(qel_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(T "" "SHARDS;COST" "SOURCES;LIBS;DEPENDS;DATE_TESTS;ENVIRONMENT" ${ARGN})
   if(NOT QEL_BUILD_TESTS)
     return()
   endif()
@@ -32,14 +44,67 @@ function(qel_test name)
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  add_test(NAME ${name} COMMAND ${name})
+
+  set(dated FALSE)
+  if(name IN_LIST QEL_DATE_TESTS)
+    set(dated TRUE)
+  endif()
+  if(NOT T_SHARDS)
+    set(T_SHARDS 1)
+  endif()
+  set(parts ${T_SHARDS})
+  set(rest)
+  set(entries)
+  if(T_DATE_TESTS)
+    list(JOIN T_DATE_TESTS ":" filter)
+    _qel_test_entry(${name} ${name}.dates "" "--gtest_filter=${filter}" TRUE)
+    list(APPEND entries ${name}.dates)
+    set(rest "--gtest_filter=-${filter}")
+    set(dated FALSE)
+    math(EXPR parts "${parts} + 1")
+  endif()
+  if(T_SHARDS GREATER 1)
+    foreach(i RANGE 1 ${T_SHARDS})
+      math(EXPR index "${i} - 1")
+      _qel_test_entry(${name} ${name}.${i} "GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${index}" "${rest}"
+                      ${dated})
+      list(APPEND entries ${name}.${i})
+    endforeach()
+  else()
+    _qel_test_entry(${name} ${name} "" "${rest}" ${dated})
+    list(APPEND entries ${name})
+  endif()
+  foreach(entry ${entries})
+    if(T_ENVIRONMENT)
+      set_property(TEST ${entry} APPEND PROPERTY ENVIRONMENT ${T_ENVIRONMENT})
+    endif()
+    if(T_COST)
+      math(EXPR cost "${T_COST} / ${parts}")
+      set_tests_properties(${entry} PROPERTIES COST ${cost})
+    endif()
+  endforeach()
+  set_property(GLOBAL PROPERTY QEL_TEST_ENTRIES_${name} ${entries})
+endfunction()
+
+# One ctest entry of a test program: its own config and data folders.
+function(_qel_test_entry program entry env args dated)
+  add_test(NAME ${entry} COMMAND ${program} ${args})
   # No time limit of its own: the test command's (./test --timeout) holds for
   # every program, a busy or small machine's time included.
-  set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QEL_CONFIG_DIR=${QEL_TEST_HOME}/${name};QEL_DATA_DIR=${QEL_TEST_HOME}/${name}/data;QEL_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output;LANG=zh_CN.UTF-8;LC_ALL=C.UTF-8")
-  if(name IN_LIST QEL_DATE_TESTS)
-    set_tests_properties(${name} PROPERTIES LABELS dates)
+  set_tests_properties(${entry} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QEL_CONFIG_DIR=${QEL_TEST_HOME}/${entry};QEL_DATA_DIR=${QEL_TEST_HOME}/${entry}/data;QEL_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output;LANG=zh_CN.UTF-8;LC_ALL=C.UTF-8")
+  if(env)
+    set_property(TEST ${entry} APPEND PROPERTY ENVIRONMENT ${env})
   endif()
+  if(dated)
+    set_tests_properties(${entry} PROPERTIES LABELS dates)
+  endif()
+endfunction()
+
+# qel_test_entries(<var> <program>): the ctest entries of a test program.
+function(qel_test_entries var program)
+  get_property(entries GLOBAL PROPERTY QEL_TEST_ENTRIES_${program})
+  set(${var} ${entries} PARENT_SCOPE)
 endfunction()
 
 # qel_component(<target> SOURCES <files...> LIBS <targets...>)

@@ -13,6 +13,15 @@
 #       stops the server and keeps the cluster; resume starts it again.
 #   pgcluster.sh stop <folder> [bindir]
 #       stops that server and removes <folder>; nothing when it is not there.
+#   pgcluster.sh start-run <prefix> <port> <user> [bindir]
+#   pgcluster.sh stop-run <prefix> [bindir]
+#       start and stop the cluster of the ctest run that runs this script (its
+#       parent process): the folder <prefix>-<pid of ctest>, where the run's
+#       tests find it (cmake/testenv/pgtest.cpp). start-run first removes the
+#       clusters of the prefix whose ctest run is gone.
+#   pgcluster.sh prune <prefix> [bindir]
+#       removes the clusters of the prefix whose ctest run is gone (./test,
+#       when it is interrupted).
 # PostgreSQL refuses to run as root: started as root, the cluster belongs to
 # the "postgres" account (or "nobody") and its commands run as that user.
 set -euo pipefail
@@ -121,10 +130,39 @@ resume() {
     as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 start >/dev/null
 }
 
+# Whether the process of that number is a ctest run.
+run_alive() {
+    local pid="$1" comm
+    [[ "$pid" =~ ^[0-9]+$ ]] || return 1
+    comm="$(cat "/proc/$pid/comm" 2>/dev/null)" || return 1
+    [ "$comm" = ctest ]
+}
+
+prune() {
+    local prefix="$1" bin="$2" dir
+    for dir in "$prefix"-*; do
+        [ -f "$dir/$MARK" ] || continue
+        run_alive "${dir##*-}" || stop "$dir" "$bin"
+    done
+}
+
+# The ctest run that started this script.
+run_dir() {
+    local prefix="$1"
+    run_alive "$PPID" || die "start-run and stop-run are run by ctest (the parent process $PPID is no ctest)"
+    echo "$prefix-$PPID"
+}
+
 case "${1:-}" in
+start-run) [ $# -ge 4 ] || die "usage: $0 start-run <prefix> <port> <user> [bindir]"
+    b="$(bindir "${5:-}")"; d="$(run_dir "$2")"; prune "$2" "$b"; start "$d" "$3" "$4" "$b" ;;
+stop-run) [ $# -ge 2 ] || die "usage: $0 stop-run <prefix> [bindir]"
+    d="$(run_dir "$2")"; [ -e "$d" ] || exit 0; stop "$d" "$(bindir "${3:-}")" ;;
+prune) [ $# -ge 2 ] || die "usage: $0 prune <prefix> [bindir]"
+    compgen -G "$2-*" >/dev/null || exit 0; prune "$2" "$(bindir "${3:-}")" ;;
 start) [ $# -ge 4 ] || die "usage: $0 start <folder> <port> <user> [bindir]"; start "$2" "$3" "$4" "$(bindir "${5:-}")" ;;
 halt) [ $# -ge 2 ] || die "usage: $0 halt <folder> [bindir]"; halt "$2" "$(bindir "${3:-}")" ;;
 resume) [ $# -ge 2 ] || die "usage: $0 resume <folder> [bindir]"; resume "$2" "$(bindir "${3:-}")" ;;
 stop)  [ $# -ge 2 ] || die "usage: $0 stop <folder> [bindir]"; [ -e "$2" ] || exit 0; stop "$2" "$(bindir "${3:-}")" ;;
-*) die "usage: $0 start <folder> <port|tcp> <user> [bindir] | halt|resume|stop <folder> [bindir]" ;;
+*) die "usage: $0 start <folder> <port|tcp> <user> [bindir] | halt|resume|stop <folder> [bindir] | start-run <prefix> <port|tcp> <user> [bindir] | stop-run|prune <prefix> [bindir]" ;;
 esac

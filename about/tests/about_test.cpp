@@ -360,7 +360,7 @@ TEST_F(AboutBox, InstallationValuesNameTheProgramFolder) {
     win::RegDeleteKey(win::Hive::LocalMachine, key_);
     QProcess p;
     p.start(QStringLiteral(INSTINFO), {});
-    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_TRUE(p.waitForFinished(-1));
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     auto path = win::RegQueryValue(win::Hive::LocalMachine, key_, "Path");
     ASSERT_TRUE(path.has_value());

@@ -19,7 +19,11 @@ namespace {
 
 // A day well before any day the suite runs on: the demo's "now" is then that
 // day's evening, the same for both creations.
-QDate MadeFor() { return QDate::currentDate().addDays(-400); }
+// Read once: a run that passes midnight keeps one day.
+QDate MadeFor() {
+    static const QDate day = QDate::currentDate().addDays(-400);
+    return day;
+}
 
 struct Answer {
     std::string message;

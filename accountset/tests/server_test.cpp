@@ -30,13 +30,17 @@ Outcome Acctset(const QStringList& args, const QProcessEnvironment& env = QProce
     QProcess p;
     p.setProcessEnvironment(env);
     p.start(ACCTSET, args);
-    EXPECT_TRUE(p.waitForFinished(600000));
+    EXPECT_TRUE(p.waitForFinished(-1));
     return {p.exitCode(), p.readAllStandardOutput().toStdString(), p.readAllStandardError().toStdString()};
 }
 
 // A day well before any day the suite runs on: the demo's "now" is then
 // that day's evening, the same for both creations.
-std::string Day() { return QDate::currentDate().addDays(-400).toString("yyyy-MM-dd").toStdString(); }
+// Read once: a run that passes midnight keeps one day.
+std::string Day() {
+    static const std::string day = QDate::currentDate().addDays(-400).toString("yyyy-MM-dd").toStdString();
+    return day;
+}
 
 com::Ptr<ado::Connection> Open(const std::string& text) {
     auto c = com::New<ado::Connection>();

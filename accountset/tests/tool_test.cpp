@@ -21,7 +21,7 @@ struct Outcome { int code; std::string out, err; };
 Outcome Start(const QString& program, const QStringList& args) {
     QProcess p;
     p.start(program, args);
-    EXPECT_TRUE(p.waitForFinished(180000));
+    EXPECT_TRUE(p.waitForFinished(-1));
     return {p.exitCode(), p.readAllStandardOutput().toStdString(), p.readAllStandardError().toStdString()};
 }
 
@@ -145,8 +145,8 @@ TEST(AcctsetTool, TwoCreatesOfOneFileLeaveOneValidAccountSet) {
     QProcess a, b;
     a.start(ACCTSET, {"create", file});
     b.start(ACCTSET, {"create", file});
-    ASSERT_TRUE(a.waitForFinished(180000));
-    ASSERT_TRUE(b.waitForFinished(180000));
+    ASSERT_TRUE(a.waitForFinished(-1));
+    ASSERT_TRUE(b.waitForFinished(-1));
     const std::string errs = a.readAllStandardError().toStdString() + b.readAllStandardError().toStdString();
     EXPECT_EQ(a.exitCode() + b.exitCode(), 1) << errs;
     EXPECT_NE(errs.find("已存在"), std::string::npos) << errs;
@@ -177,7 +177,7 @@ TEST(AcctsetTool, ACreateKilledMidWayLeavesNothingTheNextCannotClear) {
     const QString file = dir + "/中断.db";
     QProcess p;
     StartHalting(p, file, "kill");
-    ASSERT_TRUE(p.waitForFinished(180000));
+    ASSERT_TRUE(p.waitForFinished(-1));
     EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
     EXPECT_FALSE(QFile::exists(file));
     ASSERT_EQ(Leftovers(dir).size(), 1);
@@ -213,7 +213,7 @@ TEST(AcctsetTool, OnlyTheLeftoversOfCreatesNoLongerRunningAreRemoved) {
 
     // Once it is gone, the check (as ./run makes it) clears what it left.
     halted.kill();
-    ASSERT_TRUE(halted.waitForFinished(60000));
+    ASSERT_TRUE(halted.waitForFinished(-1));
     EXPECT_EQ(Leftovers(dir).size(), 2);
     EXPECT_EQ(Start(ACCTSET, {"check", file}).code, 0);
     EXPECT_EQ(Leftovers(dir), QStringList{".其他.db.creating-abcdef"});

@@ -88,41 +88,6 @@ void CountLoad(benchmark::State& state) {
     if (getloadavg(load, 1) == 1) state.counters["load"] = load[0];
 }
 
-Tally ReadStatement(sqlite3* db, const Case& c, std::string& error) {
-    Tally t;
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, c.anchor(db).c_str(), -1, &st, nullptr) != SQLITE_OK) {
-        error = sqlite3_errmsg(db);
-        return t;
-    }
-    const std::string from = rdbench::From(), until = rdbench::Until();
-    if (sqlite3_bind_parameter_count(st) >= 1) sqlite3_bind_text(st, 1, from.c_str(), -1, SQLITE_TRANSIENT);
-    if (sqlite3_bind_parameter_count(st) >= 2) sqlite3_bind_text(st, 2, until.c_str(), -1, SQLITE_TRANSIENT);
-    const int n = sqlite3_column_count(st);
-    for (int col = 0; col < n; ++col) t.columns.push_back(com::FoldName(sqlite3_column_name(st, col)));
-    t.sums.assign(n, 0);
-    t.numeric.assign(n, false);
-    double touched = 0;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        for (int col = 0; col < n; ++col) {
-            sqlite3_value* v = sqlite3_column_value(st, col);
-            switch (sqlite3_value_type(v)) {
-            case SQLITE_TEXT: touched += double(sqlite3_value_bytes(v)); break;
-            case SQLITE_INTEGER:
-            case SQLITE_FLOAT:
-                t.sums[col] += sqlite3_value_double(v);
-                t.numeric[col] = true;
-                break;
-            default: touched += 1; break;
-            }
-        }
-        ++t.rows;
-    }
-    if (sqlite3_finalize(st) != SQLITE_OK) error = sqlite3_errmsg(db);
-    benchmark::DoNotOptimize(touched);
-    return t;
-}
-
 // Both sides give the same columns, rows and sums, or the pair measures
 // nothing: checked once per case and account set, before either is timed.
 std::string Disagreement(const Case& c, int scale) {
@@ -138,7 +103,7 @@ std::string Disagreement(const Case& c, int scale) {
         error = "server: " + e.Description();
     }
     sqlite3* db = OpenRaw(scale);
-    const Tally stmt = ReadStatement(db, c, error);
+    const Tally stmt = rdbench::ReadFileStatement(db, c, error);
     sqlite3_close(db);
     if (error.empty() && server.rows != stmt.rows)
         error = "rows differ: " + std::to_string(server.rows) + " against " + std::to_string(stmt.rows);
@@ -185,7 +150,7 @@ void Paired(benchmark::State& state, const Case* c, int scale) {
     std::string error;
     int64_t rows = 0;
     bench::RunPaired(
-        state, "statement", [&] { rows = ReadStatement(db, *c, error).rows; }, "server",
+        state, "statement", [&] { rows = rdbench::ReadFileStatement(db, *c, error).rows; }, "server",
         [&] { rows = rdbench::ReadReport(*c, props).rows; });
     sqlite3_close(db);
     state.counters["rows"] = double(rows);

@@ -29,6 +29,8 @@
 // file for each call (the context holds the server), as a report does on a
 // set other than the login's.
 //
+// QEL_BENCH_ROAD=1 times the reports as the console opens them instead (a
+// new component and connection for every call, on both sets: see Road);
 // QEL_BENCH_SQL=<case> prints that case's statement instead;
 // QEL_BENCH_ITERATIONS=<n> times each case n times (5 unless given);
 // QEL_BENCH_EACH=1 prints each iteration's times (the hand statement at the
@@ -57,6 +59,7 @@
 #include <vector>
 
 #include "accountset/accountset.h"
+#include "bench/accountsetfile.h"
 #include "bench/pgcluster.h"
 #include "bench/reportdata/anchors.h"
 #include "bench/reportdata/anchors_pg.h"
@@ -104,6 +107,7 @@ struct Hand {
 };
 
 struct Sets {
+    std::string file;   // the file set
     std::string fileProps, serverProps;
     std::unique_ptr<qel::test::PgDatabase> db;
     // The hand statement runs three times an iteration: with the planner's
@@ -135,6 +139,7 @@ Sets& TheSets() {
             accountset::Create(part, options);
             std::filesystem::rename(part, file);
         }
+        s.file = file;
         s.fileProps = Props(accountset::ConnectionText(file) + ";Mode=Read");
         s.db = std::make_unique<qel::test::PgDatabase>(bench::PgServer(), "bench_reports");
         const auto t0 = std::chrono::steady_clock::now();
@@ -558,6 +563,143 @@ void Stock(benchmark::State& state, const StockCase* c) {
             onServer.rows);
 }
 
+// ---------------------------------------------------------------- the console's road
+// With QEL_BENCH_ROAD set, each report as the console opens it: a new data
+// server component for every call, given the login's property string, with
+// no application context holding a connection, so that each call opens the
+// login's connection text (the stock procedures: a new connection on that
+// text for each call, as the stock data component opens one where the
+// context holds another set). On the server set and on the file set (opened
+// by the login's own text), each against its hand statement on a kept
+// connection (the server's at its three prices, the fastest compared; the
+// file's through raw SQLite on a handle opened as the connection opens the
+// file; for the stock procedures on the file, the procedure on a kept
+// connection, there being no hand statement for the file's there), all four
+// timed in turn in each of 9 iterations after one untimed warm-up call.
+// Counters: ratio (the server's road over its hand), file_ratio (the
+// file's road over its hand), each side's median time, rows.
+struct Road {
+    std::string serverProps, fileProps;
+    sqlite3* fileHand = nullptr;
+};
+
+Road& TheRoad() {
+    static Road r = [] {
+        Sets& s = TheSets();
+        Road r;
+        r.serverProps = s.serverProps;
+        r.fileProps = Props(accountset::ConnectionText(s.file));
+        r.fileHand = bench::OpenRaw(s.file, true);
+        return r;
+    }();
+    // No connection of a login's context: each call opens the text.
+    outside::AppContextHolder::Instance()->ReleaseContext();
+    return r;
+}
+
+void CountRoad(benchmark::State& state, const std::vector<double>& serverHand, const std::vector<double>& server,
+               const std::vector<double>& fileHand, const std::vector<double>& file, int64_t rows) {
+    std::vector<double> ratio, fileRatio;
+    for (size_t i = 0; i < server.size(); ++i) {
+        ratio.push_back(server[i] / serverHand[i]);
+        fileRatio.push_back(file[i] / fileHand[i]);
+    }
+    state.counters["ratio"] = Median(ratio);
+    state.counters["file_ratio"] = Median(fileRatio);
+    state.counters["hand_ms"] = Median(serverHand);
+    state.counters["server_ms"] = Median(server);
+    state.counters["file_hand_ms"] = Median(fileHand);
+    state.counters["file_ms"] = Median(file);
+    state.counters["rows"] = double(rows);
+    state.SetLabel("ratio = server road / hand on the server; file_ratio = file road / hand on the file");
+    CountLoad(state);
+}
+
+// The four in turn, each iteration; the first call of each untimed.
+void MeasureRoad(benchmark::State& state, const std::string& sql, const std::string& from, const std::string& until,
+                 const std::function<void()>& serverRoad, const std::function<void()>& fileHand,
+                 const std::function<void()>& fileRoad, int64_t rows) {
+    std::vector<double> hands[kHands], server, fileHands, file;
+    std::string error;
+    const auto timed = [](const std::function<void()>& run) {
+        const auto t0 = std::chrono::steady_clock::now();
+        run();
+        return Ms(std::chrono::steady_clock::now() - t0);
+    };
+    {
+        std::vector<double> warm[kHands];
+        TimeHands(sql, error, warm, from, until);
+        serverRoad();
+        fileHand();
+        fileRoad();
+    }
+    for (auto _ : state) {
+        TimeHands(sql, error, hands, from, until);
+        server.push_back(timed(serverRoad));
+        fileHands.push_back(timed(fileHand));
+        file.push_back(timed(fileRoad));
+    }
+    if (!error.empty()) return state.SkipWithError(error.c_str());
+    CountRoad(state, FastestHand(hands), server, fileHands, file, rows);
+}
+
+void ReportRoad(benchmark::State& state, const Case* c) {
+    Road& r = TheRoad();
+    Sets& s = TheSets();
+    const std::string sql = rdbench::PgAnchor(c->name, s.hands[0].conn);
+    int64_t rows = 0;
+    std::string error;
+    try {
+        const Tally server = ReadReport(*c, r.serverProps), file = ReadReport(*c, r.fileProps);
+        const Tally hand = rdbench::ReadFileStatement(r.fileHand, *c, error);
+        rows = server.rows;
+        if (error.empty()) error = Differ(server, file, "file");
+        if (error.empty()) error = Differ(file, hand, "file's statement");
+    } catch (const vb::Error& e) {
+        error = e.Description();
+    }
+    if (!error.empty()) return state.SkipWithError(error.c_str());
+    HoldToProcessors();
+    const rdbench::Entries filter = c->filter();
+    MeasureRoad(
+        state, sql, rdbench::From(), rdbench::Until(), [&] { ReadReport(*c, r.serverProps, filter); },
+        [&] { rdbench::ReadFileStatement(r.fileHand, *c, error); }, [&] { ReadReport(*c, r.fileProps, filter); },
+        rows);
+}
+
+// A stock procedure on a connection opened for the call and closed after it.
+Tally StockCall(const std::string& props, const StockCase& c) {
+    auto cn = Connect(props);
+    cn->SetCursorLocation(ado::adUseClient);
+    Tally t = ReadProcedure(*cn, c);
+    cn->Close();
+    return t;
+}
+
+void StockRoad(benchmark::State& state, const StockCase* c) {
+    Road& r = TheRoad();
+    Sets& s = TheSets();
+    const std::string sql = rdbench::PgAnchor(c->name, s.hands[0].conn);
+    const std::string from = c->period ? rdbench::Day(-30) + " 00:00:00" : "",
+                      until = c->period ? rdbench::Day(1) + " 00:00:00" : "";
+    auto kept = Connect(r.fileProps);
+    kept->SetCursorLocation(ado::adUseClient);
+    int64_t rows = 0;
+    std::string error;
+    try {
+        const Tally server = StockCall(r.serverProps, *c), file = StockCall(r.fileProps, *c);
+        rows = server.rows;
+        error = Differ(server, file, "file");
+    } catch (const vb::Error& e) {
+        error = e.Description();
+    }
+    if (!error.empty()) return state.SkipWithError(error.c_str());
+    HoldToProcessors();
+    MeasureRoad(
+        state, sql, from, until, [&] { StockCall(r.serverProps, *c); }, [&] { ReadProcedure(*kept, *c); },
+        [&] { StockCall(r.fileProps, *c); }, rows);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -569,16 +711,30 @@ int main(int argc, char** argv) {
     }
     const char* given = std::getenv("QEL_BENCH_ITERATIONS");
     const int iterations = given && std::atoi(given) > 0 ? std::atoi(given) : 5;
-    for (const Case& c : rdbench::Cases())
-        benchmark::RegisterBenchmark(("BM_" + std::string(c.name) + "/scale:" + std::to_string(kScale)).c_str(), Reports,
-                                     &c)
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(iterations);
-    for (const StockCase& c : kStock)
-        benchmark::RegisterBenchmark(("BM_" + std::string(c.name) + "/scale:" + std::to_string(kScale)).c_str(), Stock,
-                                     &c)
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(iterations);
+    if (std::getenv("QEL_BENCH_ROAD")) {
+        // The console's road: 9 calls each after one warm-up (see Road).
+        for (const Case& c : rdbench::Cases())
+            benchmark::RegisterBenchmark(("BM_Road_" + std::string(c.name) + "/scale:" + std::to_string(kScale)).c_str(),
+                                         ReportRoad, &c)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(given ? iterations : 9);
+        for (const StockCase& c : kStock)
+            benchmark::RegisterBenchmark(("BM_Road_" + std::string(c.name) + "/scale:" + std::to_string(kScale)).c_str(),
+                                         StockRoad, &c)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(given ? iterations : 9);
+    } else {
+        for (const Case& c : rdbench::Cases())
+            benchmark::RegisterBenchmark(("BM_" + std::string(c.name) + "/scale:" + std::to_string(kScale)).c_str(), Reports,
+                                         &c)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(iterations);
+        for (const StockCase& c : kStock)
+            benchmark::RegisterBenchmark(("BM_" + std::string(c.name) + "/scale:" + std::to_string(kScale)).c_str(), Stock,
+                                         &c)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(iterations);
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -3,7 +3,8 @@
 // (the anchor: a hand-written reader of the same rows by their declared
 // types, on the same database file opened the same way), and a statement the
 // session has cached, run through Connection::Execute, against the same
-// statement prepared once and run again and again.
+// statement prepared once and run again and again. And a loop of variables
+// alone on a server set against the same loop on a file.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -16,8 +17,10 @@
 #include <vector>
 
 #include "bench/paired.h"
+#include "bench/pgcluster.h"
 #include "platform/ado/ado.h"
 #include "platform/tsql/tsql.h"
+#include "platform/tsql/pg/server.h"
 
 namespace {
 
@@ -350,5 +353,32 @@ void BM_LongDecimalSumByGroup_Paired(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 1000000);
 }
 BENCHMARK(BM_LongDecimalSumByGroup_Paired)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+// ---------------------------------------------------------------- a loop of variables
+
+// A batch whose WHILE and SET read no table: 20,000 steps of a counter.
+// Anchor: the loop on a file (a database in memory); subject: the same
+// loop on a server set (a database of the benchmark's cluster). Both are
+// the program's own work step by step; a step sent to the server would
+// cost a round trip each.
+void BM_VariableLoop_Paired(benchmark::State& state) {
+    const char* loop = "DECLARE @i int = 0 WHILE @i < 20000 SET @i = @i + 1 SELECT @i AS n";
+    sqlite3* db = nullptr;
+    sqlite3_open(":memory:", &db);
+    Session file(db);
+    qel::test::PgDatabase pg(bench::PgServer(), "bench_loop");
+    std::unique_ptr<Target> server = OpenServer(pg.Keywords());
+    server->BringToTextRule();
+    auto run = [&](Target& t) {
+        std::vector<Param> none;
+        BatchResult r = t.Execute(loop, none);
+        if (r.sets.empty() || r.sets[0].rows.size() != 1 || r.sets[0].rows[0][0].ToLong() != 20000)
+            state.SkipWithError("the loop did not count to 20000");
+    };
+    bench::RunPaired(state, "file", [&] { run(file); }, "server", [&] { run(*server); });
+    server.reset();
+    sqlite3_close_v2(db);
+}
+BENCHMARK(BM_VariableLoop_Paired)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 BENCHMARK_MAIN();

@@ -58,6 +58,18 @@ std::string RunOn(const PgServer& s, const std::string& db, const std::string& s
 
 bool TestPgServer(PgServer& server, std::string& why) {
     server = {Env("QEL_TEST_PG_HOST"), Env("QEL_TEST_PG_PORT"), Env("QEL_TEST_PG_USER")};
+    // ctest gives the prefix of its runs' clusters: this run's is named after
+    // the ctest process, which started the cluster's script and this test.
+    // Kept in QEL_TEST_PG_HOST for the programs the test starts.
+    if (server.host.empty() && !Env("QEL_TEST_PG_RUN").empty()) {
+        server.host = Env("QEL_TEST_PG_RUN") + "-" + std::to_string(::getppid());
+        if (!std::filesystem::exists(server.host + "/port")) {
+            why = "no PostgreSQL test cluster of this ctest run in " + server.host +
+                  " (pg_cluster_start did not run or failed)";
+            return false;
+        }
+        ::setenv("QEL_TEST_PG_HOST", server.host.c_str(), 1);
+    }
     // The suite's cluster writes the port it found free beside its socket.
     std::ifstream portFile(server.host + "/port");
     std::string port;
@@ -73,6 +85,11 @@ PgDatabase::PgDatabase(const PgServer& server, const std::string& prefix, const 
     : server_(server) {
     static std::atomic<int> counter{0};
     name_ = prefix + "_" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
+    // A copy is made of a database no one is connected to: the links the
+    // data layer keeps for it after its connections closed are ended first.
+    if (!templateName.empty())
+        PgAdminExec(server_, "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" + templateName +
+                                 "' AND pid <> pg_backend_pid()");
     const std::string why =
         PgAdminExec(server_, "CREATE DATABASE " + name_ +
                                  (templateName.empty() ? " TEMPLATE template0 ENCODING 'UTF8'" : " TEMPLATE " + templateName));

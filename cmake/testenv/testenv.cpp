@@ -1,8 +1,13 @@
-// Linked into every test program. ctest gives each program settings and data
-// folders of its own; a program started by hand gets a temporary pair here,
-// before anything reads them, so it never writes into the user's own settings
-// or registers its account sets in the user's login list.
+// Linked into every test program. Each test process gets a home of its own
+// (HOME and the XDG folders: Qt's own settings, such as the file dialogs'
+// recent places, the font and other caches), made here before anything reads
+// them and removed when it ends, so nothing of the suite is written into the
+// user's. ctest gives each program settings and data folders of its own; a
+// program started by hand gets a temporary pair in that home, so it never
+// writes into the user's own settings or registers its account sets in the
+// user's login list. Programs the tests start inherit all of it.
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -15,12 +20,21 @@ namespace {
 struct TestHome {
     std::string dir;
     TestHome() {
-        const char* config = getenv("QEL_CONFIG_DIR");
-        if (config && *config) return;
         std::string pattern = (std::filesystem::temp_directory_path() / "qel-test-XXXXXX").string();
         if (!mkdtemp(pattern.data())) return;
         dir = pattern;
-        setenv("QEL_CONFIG_DIR", (dir + "/config").c_str(), 1);
+        const std::pair<const char*, const char*> folders[] = {
+            {"HOME", "/home"},          {"XDG_CONFIG_HOME", "/home/.config"}, {"XDG_DATA_HOME", "/home/.local/share"},
+            {"XDG_CACHE_HOME", "/home/.cache"}, {"XDG_STATE_HOME", "/home/.local/state"}, {"XDG_RUNTIME_DIR", "/runtime"},
+        };
+        for (const auto& [name, folder] : folders) {
+            std::error_code ec;
+            std::filesystem::create_directories(dir + folder, ec);
+            setenv(name, (dir + folder).c_str(), 1);
+        }
+        ::chmod((dir + "/runtime").c_str(), 0700);   // Qt refuses a runtime folder others may enter
+        const char* config = getenv("QEL_CONFIG_DIR");
+        if (!config || !*config) setenv("QEL_CONFIG_DIR", (dir + "/config").c_str(), 1);
         const char* data = getenv("QEL_DATA_DIR");
         if (!data || !*data) setenv("QEL_DATA_DIR", (dir + "/data").c_str(), 1);
     }
@@ -30,7 +44,8 @@ struct TestHome {
     }
 };
 
-TestHome home;
+// Before the other objects of the program are made: none of them may read the user's home.
+[[gnu::init_priority(101)]] TestHome home;
 
 }  // namespace
 

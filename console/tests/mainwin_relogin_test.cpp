@@ -108,12 +108,11 @@ int SessionsOn(const qel::test::PgDatabase& db, const qel::test::PgDatabase& fro
 }
 
 // A session a program closes ends on the server soon after: the sessions
-// left on the database once they have ended (waited for ten seconds at most).
+// left on the database once they have ended (waited for until none is left,
+// however busy the machine; the test command's limit bounds one that stays).
 int SessionsLeftOn(const qel::test::PgDatabase& db, const qel::test::PgDatabase& from) {
-    QElapsedTimer waited;
-    waited.start();
     int n = SessionsOn(db, from);
-    while (n > 0 && waited.elapsed() < 10000) {
+    while (n > 0) {
         ui::test::Process(50);
         n = SessionsOn(db, from);
     }

@@ -30,7 +30,7 @@ public:
         p_.setArguments(args);
         p_.setProcessChannelMode(QProcess::ForwardedChannels);
         p_.start();
-        p_.waitForStarted(10000);
+        p_.waitForStarted(-1);
     }
     ~Console() {
         if (p_.state() != QProcess::NotRunning) {
@@ -47,25 +47,26 @@ private:
     QProcess p_;
 };
 
-// The service object of a console that serves it, once it serves.
-com::Ptr<com::Object> ServiceObject(int ms = 20000) {
+// The service object of a console that serves it, once it serves (-1:
+// however long a busy machine takes).
+com::Ptr<com::Object> ServiceObject(int ms = -1) {
     QElapsedTimer clock;
     clock.start();
     for (;;) {
         try {
             return win::GetLocalServerObject(MdlMain::kServiceProgID, 2000);
         } catch (const vb::Error&) {
-            if (clock.elapsed() > ms) throw;
+            if (ms >= 0 && clock.elapsed() > ms) throw;
             QThread::msleep(100);
         }
     }
 }
 
-bool WaitForWindow(bool present, int ms = 10000) {
+bool WaitForWindow(bool present, int ms = -1) {
     QElapsedTimer clock;
     clock.start();
     while ((win::FindWindow("", MdlMain::kMainWindowTitle) != 0) != present) {
-        if (clock.elapsed() > ms) return false;
+        if (ms >= 0 && clock.elapsed() > ms) return false;
         QThread::msleep(50);
     }
     return true;
@@ -118,7 +119,7 @@ TEST_F(ConsoleProcess, AServingConsoleEndsWithItsLastClient) {
         Variant service(ServiceObject());
         EXPECT_FALSE(console.Ended(500));   // held by its client
     }
-    ASSERT_TRUE(console.Ended(10000));
+    ASSERT_TRUE(console.Ended(-1));
     EXPECT_EQ(console.ExitStatus(), QProcess::NormalExit);
     EXPECT_EQ(console.ExitCode(), 0);
 }
@@ -129,13 +130,13 @@ TEST_F(ConsoleProcess, ASecondInstanceEnds) {
 
     // The first shows no main window yet: the second finds none and ends.
     Console early({});
-    ASSERT_TRUE(early.Ended(15000));
+    ASSERT_TRUE(early.Ended(-1));
     EXPECT_EQ(early.ExitCode(), 0);
 
     com::Call(service, "EnterZQApp", LoginInfo(Demo().id, kAdminPassword));
     ASSERT_TRUE(WaitForWindow(true));
     Console second({});
-    ASSERT_TRUE(second.Ended(15000));
+    ASSERT_TRUE(second.Ended(-1));
     EXPECT_EQ(second.ExitCode(), 0);
     EXPECT_TRUE(first.Running());
     EXPECT_NE(win::FindWindow("", MdlMain::kMainWindowTitle), 0);

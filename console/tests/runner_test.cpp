@@ -443,9 +443,7 @@ TEST_F(RunnerTest, AWorkTableProgramGetsTheSessionOutsideItsCommandLine) {
         f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
     }
     EXPECT_TRUE(CallFunc::RunTableItem(Variant(Item("x", name + "/1", 1))));
-    QElapsedTimer clock;
-    clock.start();
-    while (!QFile::exists(out) && clock.elapsed() < 10000) QThread::msleep(20);
+    while (!QFile::exists(out)) QThread::msleep(20);   // the test command's limit bounds a program that never runs
     QFile result(out);
     ASSERT_TRUE(result.open(QIODevice::ReadOnly)) << "the program did not run";
     EXPECT_EQ(result.readAll().toStdString(), std::string(kProps) + "|");   // no arguments

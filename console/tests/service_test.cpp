@@ -241,9 +241,7 @@ TEST_F(ShellActions, HelpOpensTheHelpFileOfTheInstallationWithItsTopic) {
     }
     TEVPublic::InitAppEnvironment(0);
     auto read = [&]() -> std::string {
-        QElapsedTimer clock;
-        clock.start();
-        while (!QFile::exists(script + ".out") && clock.elapsed() < 10000) QThread::msleep(20);
+        while (!QFile::exists(script + ".out")) QThread::msleep(20);   // bounded by the test command's limit
         QFile out(script + ".out");
         if (!out.open(QIODevice::ReadOnly)) return "(not started)";
         const std::string text = out.readAll().toStdString();

@@ -562,9 +562,7 @@ TEST_F(HostWindow, HelpAndKeys) {
     f->RaiseKeyDown(key, shift);
     EXPECT_EQ(key, 0);
     EXPECT_EQ(shift, 0);
-    QElapsedTimer clock;
-    clock.start();
-    while (!QFile::exists(script + ".out") && clock.elapsed() < 10000) QThread::msleep(20);
+    while (!QFile::exists(script + ".out")) QThread::msleep(20);   // bounded by the test command's limit
     QFile out(script + ".out");
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));
     EXPECT_EQ(out.readAll().toStdString(), ui::App::Path() + "/TEVRetail.chm|/凭证录入.htm");

@@ -66,6 +66,8 @@ com::Ptr<AppContext> AppContextHolder::Current() {
 
 void AppContext::Close() {
     if (connection_ && connection_->State() == ado::adStateOpen) connection_->Close();
+    // The links the process keeps for the set's text go too.
+    if (!connectionText_.empty()) ado::CloseKeptLinks(connectionText_);
 }
 
 com::Ptr<AppContext> AppContextHolder::NewContext(std::string_view props) {

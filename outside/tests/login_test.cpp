@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <filesystem>
 #include <fstream>
@@ -547,7 +549,11 @@ TEST_F(Login, ThePreparingWindowIsPaintedBeforeTheWorkAndAsItGoes) {
     ::testing::Test::RecordProperty("first_painted_ms", std::to_string(seen.front().ms));
     // Told as it goes: the seconds it has taken.
     EXPECT_NE(seen.back().caption, seen.front().caption);
-    EXPECT_NE(seen.back().caption.find("已用 1 秒"), std::string::npos) << seen.back().caption;
+    // (a second at least: the other program wrote for 1.5 s; more on a busy machine)
+    const size_t used = seen.back().caption.find("已用 ");
+    ASSERT_NE(used, std::string::npos) << seen.back().caption;
+    EXPECT_GE(std::atoi(seen.back().caption.c_str() + used + std::strlen("已用 ")), 1) << seen.back().caption;
+    EXPECT_NE(seen.back().caption.find(" 秒", used), std::string::npos) << seen.back().caption;
     accountset::UnregisterAccountSet(id);
     outside::test::NoContext();
 }

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 
 
+#include <algorithm>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,7 +37,11 @@ constexpr const char* kStock = "QELMStockRpt.GLData";
 
 // The day both sets are made for: well before any day the suite runs on, so
 // that the demo's "now" is that day's evening for both creations.
-QDate MadeFor() { return QDate::currentDate().addDays(-400); }
+// Read once: a run that passes midnight keeps one day.
+QDate MadeFor() {
+    static const QDate day = QDate::currentDate().addDays(-400);
+    return day;
+}
 std::string Day(int offset) { return MadeFor().addDays(offset).toString("yyyy-MM-dd").toStdString(); }
 Variant Picked(int offset) { return Variant(vb::DateTime{double(QDate(1899, 12, 30).daysTo(MadeFor().addDays(offset)))}); }
 
@@ -129,15 +135,34 @@ Rows Read(const Case& c, const std::string& connection) {
     return out;
 }
 
-TEST(ServerReports, EveryAreaGivesTheRowsOfAFileMadeForTheSameDay) {
-    QEL_PG_DATABASE_OR_SKIP(db, "areas");
-    QTemporaryDir dir;
+// A file in dir and the server set db, made for the same day; the file's path.
+std::string MakeBoth(const qel::test::PgDatabase& db, const QTemporaryDir& dir) {
     const std::string file = (dir.path() + "/file.db").toStdString();
     accountset::CreateOptions options;
     options.today = Day(0);
     accountset::Create(file, options);
     accountset::CreateInDatabase(db.ConnectionText(), options);
     accountset::RegisterProcedures();
+    return file;
+}
+
+// The report's rows on the server set are the file's, in the file's order; their count.
+size_t ExpectSameRows(const Case& c, const std::string& file, const qel::test::PgDatabase& db) {
+    Rows a, b;
+    EXPECT_NO_THROW(a = Read(c, accountset::ConnectionText(file)));
+    EXPECT_NO_THROW(b = Read(c, db.ConnectionText()));
+    EXPECT_FALSE(a.columns.empty());
+    EXPECT_EQ(b.columns, a.columns);
+    EXPECT_GE(a.rows.size(), 1u);
+    EXPECT_EQ(b.rows.size(), a.rows.size());
+    for (size_t i = 0; i < a.rows.size() && i < b.rows.size(); ++i) EXPECT_EQ(b.rows[i], a.rows[i]) << "row " << i;
+    return a.rows.size();
+}
+
+TEST(ServerReports, EveryAreaGivesTheRowsOfAFileMadeForTheSameDay) {
+    QEL_PG_DATABASE_OR_SKIP(db, "areas");
+    QTemporaryDir dir;
+    const std::string file = MakeBoth(db, dir);
     // The console's environment, as the stock reports' data object reads it: the head office.
     rfwtest::PublishedEnvironment env;
     env->Set("AppType", 2);
@@ -146,17 +171,69 @@ TEST(ServerReports, EveryAreaGivesTheRowsOfAFileMadeForTheSameDay) {
     size_t rows = 0;
     for (const Case& c : Cases()) {
         SCOPED_TRACE(c.name);
-        Rows a, b;
-        ASSERT_NO_THROW(a = Read(c, accountset::ConnectionText(file)));
-        ASSERT_NO_THROW(b = Read(c, db.ConnectionText()));
-        ASSERT_FALSE(a.columns.empty());
-        ASSERT_EQ(b.columns, a.columns);
-        EXPECT_GE(a.rows.size(), 1u);
-        ASSERT_EQ(b.rows.size(), a.rows.size());
-        for (size_t i = 0; i < a.rows.size(); ++i) EXPECT_EQ(b.rows[i], a.rows[i]) << "row " << i;
-        rows += a.rows.size();
+        rows += ExpectSameRows(c, file, db);
     }
     EXPECT_GT(rows, 1000u);
+}
+
+// Statements run on an account set (its data changed the same way on both).
+void Apply(const std::string& connection, const std::vector<std::string>& statements) {
+    auto cn = com::New<ado::Connection>();
+    cn->Open(connection);
+    for (const std::string& s : statements) cn->Execute(s);
+    cn->Close();
+}
+
+// A server set sorts NULL first and takes a range of accented texts in the
+// order a file does: the purchase bills report summed by supplier, where
+// some receipts name no supplier (their group's name NULL), and listed for
+// a range of goods numbers, where six of the goods are numbered by
+// accented names (the range "E" to "Ez" takes éa, Emil, Éric and Eva:
+// accents count after the letters, and case does not).
+TEST(ServerReports, NullsSortFirstAndAccentedRangesAsOnAFile) {
+    QEL_PG_DATABASE_OR_SKIP(db, "ranges");
+    QTemporaryDir dir;
+    const std::string file = MakeBoth(db, dir);
+
+    // The first goods the receipts name, by their ids (the same on both sets).
+    std::vector<std::string> changes = {
+        "UPDATE t_cc_stockbill SET FSupplyID = 0 WHERE FClassTypeID = 1020002 AND FInterID % 3 = 0"};
+    {
+        auto cn = com::New<ado::Connection>();
+        cn->Open(accountset::ConnectionText(file));
+        com::Ptr<ado::Recordset> ids = cn->Execute(
+            "SELECT DISTINCT TOP 6 e.FItemID FROM t_cc_stockbillentry e JOIN t_cc_stockbill b ON b.FInterID = e.FInterID "
+            "WHERE b.FClassTypeID = 1020002 ORDER BY e.FItemID");
+        const char* const names[] = {"N'Eva'", "N'Éric'", "N'Fay'", "N'éa'", "N'Dora'", "N'Emil'"};
+        size_t k = 0;
+        for (; !ids->Eof() && k < 6; ids->MoveNext(), ++k)
+            changes.push_back(std::string("UPDATE t_ICItem SET FNumber = ") + names[k] +
+                              " WHERE FItemID = " + ids->Value(0).ToString());
+        cn->Close();
+        ASSERT_EQ(k, 6u);
+    }
+    Apply(accountset::ConnectionText(file), changes);
+    Apply(db.ConnectionText(), changes);
+
+    const Case cases[] = {
+        {"10212_BySupplier", kPurchase, 10212, With(Pickers(), {{"MultiLevel", 1}, {"GroupBy", 2}})},
+        {"10212_GoodsEtoEz", kPurchase, 10212, With(Pickers(), {{"MultiLevel", 0}, {"BItemNum", "E"}, {"EItemNum", "Ez"}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_GE(ExpectSameRows(c, file, db), 2u);
+    }
+    // (What the file gives is T-SQL's answer: the receipts without a supplier
+    // come first, and the range holds the four names and no other.)
+    const Rows bySupplier = Read(cases[0], accountset::ConnectionText(file));
+    EXPECT_EQ(bySupplier.rows.front().front(), std::to_string(int(vb::vbNull)) + ":NULL");
+    const Rows range = Read(cases[1], db.ConnectionText());
+    const auto at = std::find(range.columns.begin(), range.columns.end(), "FItemNum") - range.columns.begin();
+    ASSERT_LT(size_t(at), range.columns.size());
+    std::set<std::string> numbers;
+    for (const auto& row : range.rows) numbers.insert(row[size_t(at)].substr(row[size_t(at)].find(':') + 1));
+    for (const std::string& n : numbers)
+        EXPECT_TRUE(n == "éa" || n == "Emil" || n == "Éric" || n == "Eva") << n;
 }
 
 }  // namespace

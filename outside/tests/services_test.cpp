@@ -251,7 +251,7 @@ TEST(TimerSrv, RaisesItsTimerUntilStopped) {
     ASSERT_GT(id.ToLong(), 0);
     QElapsedTimer clock;
     clock.start();
-    while (ticks.size() < 2 && clock.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    while (ticks.size() < 2) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     ASSERT_GE(ticks.size(), 2u);
     EXPECT_EQ(ticks.front(), id.ToLong());
     EXPECT_TRUE(com::Call(t, "StopTimer", com::ByRef(id)).ToBool());

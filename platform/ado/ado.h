@@ -91,6 +91,10 @@ const char* DbmsName(std::string_view connectionText);
 // read as one.
 std::string ServerPlace(std::string_view connectionText);
 
+// Closes the links kept for the text (see Connection::Close), whoever's:
+// a program that lets go of an account set holds none of it open.
+void CloseKeptLinks(std::string_view connectionText);
+
 // How long a statement on db waits for another connection's lock, in
 // seconds as a command's time-out counts them (0 waits without limit).
 void SetBusyWait(sqlite3* db, int seconds);
@@ -116,7 +120,15 @@ public:
     // the SQLite files need neither. A server set (Provider=PostgreSQL)
     // takes its password from libpq's own places (~/.pgpass, a service
     // file, the environment), never from the text or the call.
+    // A link kept from a connection closed before on the same text, by the
+    // same user, serves it when it still can (the file is the same one, the
+    // server still there).
     void Open(std::string_view connectionText = {}, std::string_view user = {}, std::string_view password = {});
+    // Closes the connection. Its link (a server connection, or a file's
+    // handle with its text rule) is kept for the next Open of the same text,
+    // readied as new (no transaction, no temporary tables, no options
+    // changed); a link inside a transaction is closed with it, the
+    // transaction discarded. A kept link is closed after a minute unused.
     void Close();
     int State() const;
 

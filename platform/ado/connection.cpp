@@ -1,7 +1,9 @@
 // Connection: opens the database a connection text names, runs statements
 // through the dialect adapter, keeps transactions and the errors of the last
 // operation.
+#include <pwd.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,6 +15,7 @@
 #include "platform/ado/ado.h"
 #include "platform/ado/dataerrors.h"
 #include "platform/ado/dbfile.h"
+#include "platform/ado/linkpool.h"
 #include "platform/ado/messages.h"
 #include "platform/ado/recordset_data.h"
 #include "platform/ado/sqlsafe.h"
@@ -149,7 +152,52 @@ std::string LocalPath(const std::string& path) {
     return p;
 }
 
+// The user a link connects as: the server's role the text names, or
+// libpq's own choice (PGUSER, else the program's user); a file's is the
+// program's user.
+std::string LinkUser(const std::vector<Pair>& pairs, bool onServer) {
+    if (onServer) {
+        for (const auto& p : pairs)
+            if (p.folded == "user id" || p.folded == "uid" || p.folded == "user" || p.folded == "username")
+                return p.value;
+        if (const char* env = std::getenv("PGUSER"); env && *env) return env;
+    }
+    const uid_t uid = ::geteuid();
+    if (const passwd* pw = ::getpwuid(uid)) return pw->pw_name;
+    return std::to_string(uid);
+}
+
+// The key under which a text's links are kept: the text without its
+// secrets, the user, then what else decides the link (a server's lock wait,
+// the environment libpq reads where the text is silent) and a digest of the
+// secrets.
+std::string LinkKeyOf(const std::vector<Pair>& pairs, bool onServer, int connectionTimeout) {
+    std::string user = LinkUser(pairs, onServer);
+    std::string secrets;
+    for (const auto& p : pairs)
+        if (IsSecretKey(p.folded)) secrets += p.value + '\x1e';
+    if (onServer) {
+        user += '\x1f' + std::to_string(connectionTimeout);
+        for (const char* name : {"PGHOST", "PGHOSTADDR", "PGPORT", "PGDATABASE", "PGSERVICE", "PGSERVICEFILE",
+                                 "PGPASSFILE", "PGSSLMODE", "PGOPTIONS"}) {
+            const char* v = std::getenv(name);
+            user += '\x1f';
+            if (v) user += v;
+        }
+        if (const char* password = std::getenv("PGPASSWORD")) secrets += password;
+    }
+    return detail::LinkKey(WithoutSecrets(pairs), user, secrets);
+}
+
 }  // namespace
+
+void CloseKeptLinks(std::string_view connectionText) {
+    try {
+        detail::CloseLinksOf(WithoutSecrets(ParseConnectionText(connectionText)));
+    } catch (const vb::Error&) {
+        // A text that does not read as one has no links.
+    }
+}
 
 std::string ProviderOf(std::string_view connectionText) {
     std::vector<Pair> pairs;
@@ -400,7 +448,53 @@ struct Connection::Impl {
         watch.Install(db);
     }
 
+    // The key under which the link is kept when the connection closes
+    // ("" for a link that is not kept: see Keepable).
+    std::string poolKey;
+
+    // Whether the link may serve another connection: one that reads the
+    // file as it stood, or watches another program's writes, is this
+    // connection's own; so is a link inside a transaction.
+    bool Keepable() const {
+        return session && !poolKey.empty() && !began && session->TranCount() == 0 && !fresh.watched &&
+               !fresh.asItStood;
+    }
+
+    // Closes the connection: its link is kept for the next Open of the
+    // same text where it can be readied as new, else closed.
     void Shut() {
+        if (Keepable()) {
+            bool ready = false;
+            try {
+                ready = db ? tsql::ResetFileLink(*session) : tsql::ResetServerLink(*session);
+            } catch (...) {
+                // A link that cannot be readied is closed.
+            }
+            if (ready) {
+                if (db) {
+                    // What was saved goes from the log into the file itself, as
+                    // when the file's last connection closed: a copy of the
+                    // file made now holds it.
+                    if (readOnly.empty() && !fresh.readOnlyMode)
+                        sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+                    // The handlers point at this connection's watch.
+                    sqlite3_progress_handler(db, 0, nullptr, nullptr);
+                    sqlite3_trace_v2(db, 0, nullptr, nullptr);
+                    sqlite3_busy_handler(db, nullptr, nullptr);
+                }
+                detail::Link link;
+                link.session = std::move(session);
+                link.db = std::exchange(db, nullptr);
+                link.file = file;
+                link.path = fresh.path;
+                link.readOnly = readOnly;
+                // (The file as it is now: one written or replaced while the
+                // link waits is opened anew.)
+                if (link.db) link.identity = LookAt(fresh.path).file;
+                link.server = server;
+                detail::KeepLink(poolKey, std::move(link));
+            }
+        }
         session.reset();
         if (db) sqlite3_close_v2(db);
         db = nullptr;
@@ -408,6 +502,40 @@ struct Connection::Impl {
         readOnly.clear();
         server.clear();
         fresh = Fresh{};
+        poolKey.clear();
+    }
+
+    // A link kept under poolKey that still serves, taken for this
+    // connection; false when there is none.
+    bool TakeKept() {
+        while (std::unique_ptr<detail::Link> link = detail::TakeLink(poolKey)) {
+            if (link->db) {
+                // The same file, which this user may write as before.
+                const FileLook now = LookAt(link->path);
+                if (now.file != link->identity || (!fresh.readOnlyMode && !WhyNotWritable(link->path).empty()))
+                    continue;
+            }
+            bool sound = false;
+            try {
+                sound = link->db ? tsql::ReviveFileLink(*link->session) : tsql::ReviveServerLink(*link->session);
+            } catch (...) {
+                // A link that fails its look is not handed out.
+            }
+            if (!sound) continue;
+            session = std::move(link->session);
+            db = std::exchange(link->db, nullptr);
+            file = link->file;
+            readOnly = link->readOnly;
+            server = link->server;
+            fresh.path = link->path;
+            if (db) {
+                watch = Watch{};
+                watch.limit = Watch::LimitOf(connectionTimeout);
+                watch.Install(db);
+            }
+            return true;
+        }
+        return false;
     }
 
     // What the error log names as the database.
@@ -597,15 +725,20 @@ void Connection::Open(std::string_view connectionText, std::string_view, std::st
     const std::string* source = Find(pairs, {"data source", "datasource"});
     const std::string* server = Find(pairs, {"data source", "server", "address", "addr", "network address"});
     const std::string* mode = Find(pairs, {"mode"});
-    switch (provider ? KindOf(*provider) : Provider::Other) {
+    const Provider kind = provider ? KindOf(*provider) : Provider::Other;
+    switch (kind) {
     case Provider::SQLite:
     case Provider::Jet:
         if (!source || source->empty())
             d_->Fail(adErrProviderFailed, "The connection text names no Data Source file.", kSource, "08001", 0);
-        d_->OpenFile(*source, mode && com::FoldName(*mode) == "read");
+        d_->fresh = Impl::Fresh{};
+        d_->fresh.readOnlyMode = mode && com::FoldName(*mode) == "read";
+        d_->poolKey = LinkKeyOf(pairs, false, d_->connectionTimeout);
+        if (!d_->TakeKept()) d_->OpenFile(*source, d_->fresh.readOnlyMode);
         break;
     case Provider::PostgreSQL:
-        d_->OpenServer(pairs);
+        d_->poolKey = LinkKeyOf(pairs, true, d_->connectionTimeout);
+        if (!d_->TakeKept()) d_->OpenServer(pairs);
         break;
     case Provider::SqlServer:
         d_->Fail(adErrProviderFailed,

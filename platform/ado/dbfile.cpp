@@ -33,7 +33,8 @@ std::string Refused(const char* what) {
     return errno == EACCES || errno == EPERM ? what : "";
 }
 
-// Why this user cannot write the file in place; empty when they can.
+}  // namespace
+
 std::string WhyNotWritable(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return {};   // an in-memory database, or none
@@ -44,6 +45,8 @@ std::string WhyNotWritable(const std::string& path) {
     if (::access(FolderOf(path).c_str(), W_OK) != 0) return Refused(kFolderReadOnly);
     return {};
 }
+
+namespace {
 
 // The file header's read and write versions: 2 for a write-ahead log.
 bool InWalMode(const std::string& path) {

@@ -41,6 +41,10 @@ struct FileLook {
 };
 FileLook LookAt(const std::string& path);
 
+// Why this user cannot write the file in place, in the user's words; empty
+// when they can (or the file is not there).
+std::string WhyNotWritable(const std::string& path);
+
 // Opens `path` and reads its schema once, waiting up to waitSeconds for
 // another program's write. readOnlyWanted: opened for reading whatever the
 // file allows. A file in write-ahead-log mode whose side files cannot be

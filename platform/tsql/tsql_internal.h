@@ -245,7 +245,7 @@ struct Compiled;
 enum class SK : uint8_t {
     Select, Insert, Update, Delete, CreateTable, CreateIndex, CreateView, AlterTable, Drop, Truncate,
     Declare, SetVar, SetOption, If, While, Block, Break, Continue, Return, Print,
-    BeginTran, Commit, Rollback, SaveTran, Exec, ExecDynamic, Empty, Raiserror,
+    BeginTran, Commit, Rollback, SaveTran, Exec, ExecDynamic, Empty, Raiserror, WaitFor,
     TryCatch   // body: the TRY block, the CATCH block
 };
 
@@ -408,7 +408,12 @@ bool ParseDate(std::string_view text, DateParts& out, bool* outOfRange = nullptr
 bool TextToDate(std::string_view text, DateParts& out);
 // A time brought to a datetime's three-hundredths of a second; false past 9999-12-31.
 bool RoundToTicks(DateParts& p);
-std::string FormatDate(const DateParts& p);            // "YYYY-MM-DD HH:MM:SS"
+std::string FormatDate(const DateParts& p);
+// WAITFOR DELAY's time, "hh:mm[:ss[.mmm]]" (a date before it let go), in
+// milliseconds; nullopt for a text that is no such time.
+std::optional<int64_t> DelayMilliseconds(std::string_view text);
+// Waits that long (WAITFOR DELAY), or raises T-SQL's error for a text that is no time.
+void WaitForDelay(const std::optional<std::string>& text);            // "YYYY-MM-DD HH:MM:SS"
 int64_t DaysFromCivil(int y, int m, int d);             // days since 1970-01-01
 void CivilFromDays(int64_t days, int& y, int& m, int& d);
 double SerialFromParts(const DateParts& p);             // automation date

@@ -351,6 +351,7 @@ int ErrorNumber(const SqlError& e) {
     if (m.rfind("datediff 函数导致溢出", 0) == 0) return 535;
     if (m.find("转换") != std::string::npos && m.find("失败") != std::string::npos) return 245;
     if (m.find("将截断字符串") != std::string::npos) return 8152;
+    if (m.find("函数的长度参数无效") != std::string::npos) return 537;
     if (m.rfind("子查询返回的值不止一个", 0) == 0) return 512;
     if (m.find("因为该列没有包含在聚合函数或 GROUP BY 子句中") != std::string::npos)
         return m.find("HAVING") != std::string::npos ? 8121 : m.find("ORDER BY") != std::string::npos ? 8127 : 8120;

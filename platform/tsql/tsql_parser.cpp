@@ -1000,6 +1000,16 @@ public:
                 s.cond = std::make_shared<Expr>(ParseExpr());
             return Finish(s);
         }
+        if (w == "waitfor") {
+            // WAITFOR DELAY 'hh:mm[:ss[.mmm]]'; TIME (a time of day) is not run.
+            Stmt s = Begin(SK::WaitFor);
+            const Token& at = Next();
+            if (Accept("time")) Unsupported(at, "WAITFOR TIME");
+            if (!Accept("delay")) Fail(Peek());
+            s.word = "delay";
+            s.cond = std::make_shared<Expr>(ParseExpr());
+            return Finish(s);
+        }
         if (w == "print") {
             Stmt s = Begin(SK::Print);
             ++p_;

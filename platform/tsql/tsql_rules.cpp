@@ -3,10 +3,14 @@
 // of operators, literals and functions (tsql_rules.h), what T-SQL refuses
 // before any target runs a statement, and the catalog views' shapes.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cctype>
 #include <cstdio>
 #include <functional>
+#include <optional>
+#include <stdexcept>
+#include <thread>
 #include <cstring>
 #include <sqlite3.h>
 #include <map>
@@ -589,6 +593,42 @@ bool NumberFunctionType(const std::string& n, const SType& t, SType& out) {
         return true;
     }
     return false;
+}
+
+std::optional<int64_t> DelayMilliseconds(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    // (A date-time's text: its time alone counts.)
+    if (const size_t space = text.rfind(' '); space != std::string_view::npos) text.remove_prefix(space + 1);
+    int64_t part[4] = {0, 0, 0, 0};
+    size_t at = 0;
+    int field = 0;
+    for (; field < 4; ++field) {
+        const size_t first = at;
+        int64_t n = 0;
+        int digits = 0;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9' && digits < 9) n = n * 10 + (text[at++] - '0'), ++digits;
+        if (at == first) return std::nullopt;
+        if (field == 3) {
+            // Milliseconds: the first three digits of the fraction.
+            while (digits < 3) n *= 10, ++digits;
+            while (digits > 3) n /= 10, --digits;
+        }
+        part[field] = n;
+        if (at == text.size()) break;
+        const char sep = text[at++];
+        if ((field < 2 && sep != ':') || (field == 2 && sep != '.' && sep != ':') || field == 3) return std::nullopt;
+    }
+    if (at != text.size() || field < 1 || part[0] > 23 || part[1] > 59 || part[2] > 59) return std::nullopt;
+    return ((part[0] * 60 + part[1]) * 60 + part[2]) * 1000 + part[3];
+}
+
+void WaitForDelay(const std::optional<std::string>& text) {
+    const std::optional<int64_t> ms = text ? DelayMilliseconds(*text) : std::nullopt;
+    if (!ms)
+        throw std::runtime_error("Incorrect time syntax in time string '" + text.value_or("") +
+                                 "' used with WAITFOR.");
+    std::this_thread::sleep_for(std::chrono::milliseconds(*ms));
 }
 
 }  // namespace ado::tsql::detail

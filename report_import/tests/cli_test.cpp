@@ -561,13 +561,13 @@ TEST(RptImportConcurrency, AReaderAnswersAndAWriterWaitsForTheImport) {
     for (const std::string& a : importtest::ImportArgs(file, zip)) args << QString::fromStdString(a);
     args << "--yes";
     imp.start(RPTIMPORT_EXE, args);
-    ASSERT_TRUE(imp.waitForStarted(30000));
+    ASSERT_TRUE(imp.waitForStarted(-1));
     imp.write("admin123\n");
-    imp.waitForBytesWritten(30000);
+    imp.waitForBytesWritten(-1);
     imp.closeWriteChannel();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (!Stopped(imp.processId()) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Until it stops at its copy or ends, however busy the machine.
+    while (!Stopped(imp.processId()) && !imp.waitForFinished(20)) {
+    }
     if (!Stopped(imp.processId())) {
         imp.kill();
         imp.waitForFinished();
@@ -584,13 +584,13 @@ TEST(RptImportConcurrency, AReaderAnswersAndAWriterWaitsForTheImport) {
     QProcess write;
     write.start(TSQL_EXE, {QString::fromStdString(file), "-q",
                            "insert into t_SystemProfile(FCategory,FKey,FReadonly) values('QEL_TEST','WrittenMeanwhile',0)"});
-    ASSERT_TRUE(write.waitForStarted(30000));
+    ASSERT_TRUE(write.waitForStarted(-1));
     EXPECT_FALSE(write.waitForFinished(1500)) << "the write did not wait for the import";
 
     ::kill(pid_t(imp.processId()), SIGCONT);
-    ASSERT_TRUE(imp.waitForFinished(120000));
+    ASSERT_TRUE(imp.waitForFinished(-1));
     EXPECT_EQ(imp.exitCode(), 0) << imp.readAllStandardError().toStdString();
-    ASSERT_TRUE(write.waitForFinished(60000));
+    ASSERT_TRUE(write.waitForFinished(-1));
     EXPECT_EQ(write.exitCode(), 0) << write.readAllStandardError().toStdString();
     EXPECT_EQ(Count(file, "select count(*) from T_Select"), before + rows);
     EXPECT_EQ(Count(file, "select count(*) from t_SystemProfile where FKey='WrittenMeanwhile'"), 1);

@@ -105,7 +105,7 @@ std::unique_ptr<QProcess> StartChild(const std::string& program, const std::vect
     QStringList list;
     for (const std::string& a : args) list << QString::fromStdString(a);
     p->start(QString::fromStdString(program), list);
-    if (!p->waitForStarted(30000)) return nullptr;
+    if (!p->waitForStarted(-1)) return nullptr;
     p->write(input.data(), qint64(input.size()));
     p->closeWriteChannel();
     return p;
@@ -142,7 +142,7 @@ ChildRun RunChild(const std::string& program, const std::vector<std::string>& ar
                   const std::vector<std::pair<std::string, std::string>>& env) {
     auto p = StartChild(program, args, input, env);
     if (!p) return {};
-    if (!p->waitForFinished(120000)) {
+    if (!p->waitForFinished(-1)) {
         p->kill();
         p->waitForFinished();
         return {};

@@ -2,8 +2,9 @@
 // one server account set: a program of its own, started with its own data
 // and settings folders, reaching the server over TCP through the data layer.
 //   machine writer <connection> <writer> <seconds>
-//       commits batches of rows in BEGIN TRAN ... COMMIT for that long; every
-//       seventh batch fails on purpose at its end and is rolled back. Prints
+//       commits batches of rows in BEGIN TRAN ... COMMIT for that long, and
+//       at least until the first of the batches that fail on purpose (every
+//       seventh fails at its end and is rolled back) however busy the machine. Prints
 //       "C <batch>" for each batch the commit said was saved, "F <batch>" for
 //       each that failed (and why, after it), as each happens.
 //   machine reader <connection> <stop file>
@@ -47,7 +48,7 @@ double Seconds(std::chrono::steady_clock::time_point from) {
 int Writer(const std::string& text, int writer, int seconds) {
     auto cn = Open(text);
     const auto start = std::chrono::steady_clock::now();
-    for (int batch = 1; Seconds(start) < seconds; ++batch) {
+    for (int batch = 1; Seconds(start) < seconds || batch <= 7; ++batch) {
         const bool failing = batch % 7 == 0;
         try {
             cn->BeginTrans();

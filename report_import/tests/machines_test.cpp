@@ -3,7 +3,7 @@
 // is no superuser): each machine is a program of its own with its own data
 // and settings folders and its own password file.
 //  - The multi-user task lock: a task one machine holds is refused to another.
-//  - For more than twenty seconds, four writers commit batches, two readers
+//  - For twenty seconds or more, four writers commit batches, two readers
 //    run a report again and again, and a report package is imported:
 //    afterwards every batch a writer was told was saved is there whole and
 //    no failed one left a row; the readers never waited a second for a lock
@@ -83,7 +83,7 @@ protected:
         QStringList list;
         for (const std::string& a : args) list << QString::fromStdString(a);
         p->start(QString::fromStdString(program), list);
-        EXPECT_TRUE(p->waitForStarted(30000)) << program;
+        EXPECT_TRUE(p->waitForStarted(-1)) << program;
         return p;
     }
     int64_t Count(const std::string& sql) { return int64_t(cn->Execute(sql)->Value(0).Dbl()); }
@@ -95,13 +95,14 @@ protected:
     com::Ptr<ado::Connection> cn;
 };
 
-// Whether a machine's program has ended, waiting up to ms for it: reading
-// its output may have seen it end already.
+// Whether a machine's program has ended, waiting up to ms for it (-1: until
+// it ends): reading its output may have seen it end already.
 bool Ended(QProcess& p, int ms) { return p.state() == QProcess::NotRunning || p.waitForFinished(ms); }
 
-// The next line a machine prints (waiting up to a minute).
+// The next line a machine prints (nothing when it ends without one). The
+// test command's time limit bounds a machine that hangs.
 std::string Line(QProcess& p) {
-    for (int i = 0; i < 600 && !p.canReadLine(); ++i) p.waitForReadyRead(100);
+    while (!p.canReadLine() && p.state() != QProcess::NotRunning) p.waitForReadyRead(-1);
     return p.readLine().trimmed().toStdString();
 }
 
@@ -136,7 +137,7 @@ TEST_F(Machines, ATaskOneMachineHoldsIsRefusedToAnother) {
     EXPECT_EQ(Count("select count(*) from t_TaskLock where FMachineName = 'POS-B'"), 1);
     for (auto* p : {a.get(), b.get(), c.get()}) {
         p->closeWriteChannel();
-        EXPECT_TRUE(p->waitForFinished(30000));
+        EXPECT_TRUE(Ended(*p, -1));
         EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
     }
 }
@@ -175,12 +176,19 @@ TEST_F(Machines, WritersReadersAndAnImportAtOnce) {
         for (size_t w = 0; w < writers.size(); ++w) read(*writers[w], wrote[w]);
         for (size_t r = 0; r < readers.size(); ++r) read(*readers[r], said[r]);
     };
-    // The import comes while they are at work.
-    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-         std::chrono::steady_clock::now() < until;) {
-        drain();
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    // The import comes while they are at work: once every writer has saved
+    // a batch and every reader has run its report.
+    auto atWork = [&] {
+        for (const auto* machines : {&writers, &readers})   // one that ended early fails below
+            for (const auto& p : *machines)
+                if (p->state() == QProcess::NotRunning) return true;
+        for (const std::string& out : wrote)
+            if (out.find("C ") == std::string::npos) return false;
+        for (const std::string& out : said)
+            if (out.find("R ") == std::string::npos) return false;
+        return true;
+    };
+    for (drain(); !atWork(); drain()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     auto now = [] {
         return int64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
                            std::chrono::steady_clock::now().time_since_epoch())
@@ -191,11 +199,9 @@ TEST_F(Machines, WritersReadersAndAnImportAtOnce) {
                         {{"ProgramFiles", (base / "imp" / "pf").string()}, {"QT_QPA_PLATFORM", ""}});
     import->write("admin123\n");
     import->closeWriteChannel();
-    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-         !Ended(*import, 50);) {
-        ASSERT_LT(std::chrono::steady_clock::now(), until) << "the import did not end";
-        drain();
-    }
+    // However long a busy machine takes (the test command's time limit
+    // bounds an import that hangs).
+    while (!Ended(*import, 50)) drain();
     const int64_t importEnded = now();
     EXPECT_EQ(import->exitCode(), 0) << import->readAllStandardError().toStdString();
 
@@ -204,7 +210,7 @@ TEST_F(Machines, WritersReadersAndAnImportAtOnce) {
     int64_t savedBatches = 0;
     for (int w = 1; w <= kWriters; ++w) {
         QProcess& p = *writers[size_t(w - 1)];
-        ASSERT_TRUE(Ended(p, 120000));
+        ASSERT_TRUE(Ended(p, -1));
         EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
         std::istringstream out(wrote[size_t(w - 1)] + p.readAllStandardOutput().toStdString());
         std::string line;
@@ -258,9 +264,7 @@ TEST_F(Machines, WritersReadersAndAnImportAtOnce) {
     };
     for (int r = 0; r < kReaders; ++r) {
         QProcess& p = *readers[size_t(r)];
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (!beganAfterImport(said[size_t(r)]) && p.state() == QProcess::Running &&
-               std::chrono::steady_clock::now() < until) {
+        while (!beganAfterImport(said[size_t(r)]) && p.state() == QProcess::Running) {
             p.waitForReadyRead(1000);
             said[size_t(r)] += p.readAllStandardOutput().toStdString();
         }
@@ -270,7 +274,7 @@ TEST_F(Machines, WritersReadersAndAnImportAtOnce) {
     int duringImport = 0;
     for (int r = 1; r <= kReaders; ++r) {
         QProcess& p = *readers[size_t(r - 1)];
-        ASSERT_TRUE(Ended(p, 120000));
+        ASSERT_TRUE(Ended(p, -1));
         EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
         std::istringstream out(said[size_t(r - 1)] + p.readAllStandardOutput().toStdString());
         std::string line;

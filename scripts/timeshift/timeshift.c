@@ -22,7 +22,23 @@
 
 static long long offset_ns;   // added to every reading of the wall clock
 
-static int real_realtime(struct timespec* ts) { return (int)syscall(SYS_clock_gettime, CLOCK_REALTIME, ts); }
+// The C library's own clock_gettime: it reads the clocks without a system
+// call (the vDSO), which the programs' many readings of the monotonic clock
+// (time limits, progress checks) need to run at their usual speed.
+typedef int (*clock_gettime_fn)(clockid_t, struct timespec*);
+
+static clock_gettime_fn real_clock_gettime(void) {
+    static clock_gettime_fn real;
+    if (!real) real = (clock_gettime_fn)dlsym(RTLD_NEXT, "clock_gettime");
+    return real;
+}
+
+static int read_clock(clockid_t id, struct timespec* ts) {
+    clock_gettime_fn real = real_clock_gettime();
+    return real ? real(id, ts) : (int)syscall(SYS_clock_gettime, id, ts);
+}
+
+static int real_realtime(struct timespec* ts) { return read_clock(CLOCK_REALTIME, ts); }
 
 static int is_wall_clock(clockid_t id) {
     return id == CLOCK_REALTIME || id == CLOCK_REALTIME_COARSE
@@ -72,7 +88,7 @@ static void shift(struct timespec* ts) {
 }
 
 int clock_gettime(clockid_t id, struct timespec* ts) {
-    const int rc = (int)syscall(SYS_clock_gettime, id, ts);
+    const int rc = read_clock(id, ts);
     if (rc == 0 && is_wall_clock(id)) shift(ts);
     return rc;
 }

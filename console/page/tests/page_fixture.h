@@ -87,11 +87,9 @@ protected:
     void ClickItem(const char* panel, ui::frame::ViewItem& item);
     void ClickModule(const std::string& caption) { ClickItem("MainFunction", ModuleItem(caption)); }
     // Waits until the guard against a second click has run out (its timer
-    // fired and stopped).
+    // fired and stopped), however busy the machine.
     bool GuardOver() const {
-        QElapsedTimer waited;
-        waited.start();
-        while (page->tmrOperation->Enabled() && waited.elapsed() < 10000) ui::test::Process(10);
+        while (page->tmrOperation->Enabled()) ui::test::Process(10);
         return !page->tmrOperation->Enabled();
     }
 

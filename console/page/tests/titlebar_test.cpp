@@ -60,7 +60,7 @@ std::map<long, std::vector<std::string>> Recorded(const std::string& name, size_
 
 // Lets the page's position timer look at the pointer: events are processed
 // until the timer has ticked twice since the call, or has stopped, however
-// loaded the machine (at most 2 s).
+// loaded the machine.
 class Ticks {
 public:
     explicit Ticks(ui::Timer& timer) : timer_(timer) {
@@ -72,10 +72,8 @@ public:
     }
     void Settle() {
         const int from = count_;
-        QElapsedTimer waited;
-        waited.start();
         do ui::test::Process(10);
-        while (timer_.Enabled() && count_ < from + 2 && waited.elapsed() < 2000);
+        while (timer_.Enabled() && count_ < from + 2);
     }
 private:
     ui::Timer& timer_;

@@ -77,7 +77,7 @@ TEST_F(WorkTableCommands, AClickReachesTheRunnerOnceWithinTheGuard) {
     EXPECT_EQ(runFuncItems[0].caption, "采购订单");
     EXPECT_TRUE(page->tmrOperation->Enabled());
     // The guard's tick lets the next click through.
-    ASSERT_TRUE(WaitFor([&] { return !page->tmrOperation->Enabled(); }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return !page->tmrOperation->Enabled(); }));
     ClickItem(desk, order);
     EXPECT_EQ(Fids(runFuncItems), (std::vector<int32_t>{1070, 1070}));
 }
@@ -90,14 +90,14 @@ TEST_F(WorkTableCommands, TheGuardAlsoHoldsForSetMyTableAndLockedItems) {
     desk->OpenItem(set, 0);
     desk->OpenItem(ItemByCaption("Desktop", "采购订单"), 0);
     EXPECT_TRUE(runFuncItems.empty());   // SetMyTable runs nothing but starts the guard
-    ASSERT_TRUE(WaitFor([&] { return !page->tmrOperation->Enabled(); }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return !page->tmrOperation->Enabled(); }));
 
     ViewItem* locked = ItemByCaption("Desktop", "批发销售");
     locked->RunLock(true);
     desk->OpenItem(locked, 0);
     EXPECT_TRUE(runFuncItems.empty());
     // A flag other than 0 and the alert panels run nothing.
-    ASSERT_TRUE(WaitFor([&] { return !page->tmrOperation->Enabled(); }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return !page->tmrOperation->Enabled(); }));
     desk->OpenItem(ItemByCaption("Desktop", "零售日结"), 1);
     ViewItem* alert = Panel("Warning")->View()->Items()->Add("1");
     Panel("Warning")->OpenItem(alert, 0);
@@ -123,7 +123,7 @@ TEST_F(WorkTableCommands, ATableItemRunsThroughRunTableItemWithoutTheGuard) {
     EXPECT_EQ(Fids(runFuncItems), std::vector<int32_t>{1000});
 
     // A plain item of a function panel goes straight to RunFuncItem.
-    ASSERT_TRUE(WaitFor([&] { return !page->tmrOperation->Enabled(); }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return !page->tmrOperation->Enabled(); }));
     Panel("Report")->OpenItem(ItemByCaption("Report", "库存查询表"), 0);
     EXPECT_EQ(Fids(runFuncItems), (std::vector<int32_t>{1000, 1028}));
     EXPECT_EQ(runTableItems.size(), 4u);
@@ -153,7 +153,7 @@ TEST_F(WorkTableCommands, OpenRunsTheCurrentItemAsAClickDoes) {
     EXPECT_EQ(Fids(runFuncItems), std::vector<int32_t>{1026});
     // Without a current item it opens nothing.
     seq->View()->Items()->CurrentItem(nullptr);
-    ASSERT_TRUE(WaitFor([&] { return !page->tmrOperation->Enabled(); }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return !page->tmrOperation->Enabled(); }));
     PopupCommand(seq, "mnuOpen");
     EXPECT_EQ(runFuncItems.size(), 1u);
 }

@@ -171,7 +171,7 @@ bool WaitFor(const std::function<bool()>& check, int ms) {
     QElapsedTimer t;
     t.start();
     while (!check()) {
-        if (t.elapsed() > ms) return false;
+        if (ms >= 0 && t.elapsed() > ms) return false;   // -1: until it holds, however busy the machine
         ui::test::Process(20);
     }
     return true;

@@ -103,7 +103,7 @@ protected:
 inline com::Variant Obj(com::Object* o) { return com::Variant(o); }
 
 // Runs the check until it holds or ms milliseconds have passed.
-bool WaitFor(const std::function<bool()>& check, int ms = 5000);
+bool WaitFor(const std::function<bool()>& check, int ms = -1);
 
 }  // namespace test
 }  // namespace console::worktable

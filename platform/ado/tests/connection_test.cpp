@@ -442,14 +442,20 @@ TEST_F(AdoTest, CommandTimeoutLetsAStreamingReadFinish) {
     EXPECT_GT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1500));
 
     // Without a limit too, the read-progress observer hears how far the read
-    // has come, now and then, and not once the observer is taken back.
+    // has come, now and then (at most twice a second, however long a busy
+    // machine takes over the rows), and not once the observer is taken back.
     cn->SetCommandTimeout(0);
     std::vector<int64_t> told;
-    ado::ReadProgress before = ado::SetReadProgress([&](int64_t rows) { told.push_back(rows); });
+    std::vector<std::chrono::steady_clock::time_point> toldAt;
+    ado::ReadProgress before = ado::SetReadProgress([&](int64_t rows) {
+        told.push_back(rows);
+        toldAt.push_back(std::chrono::steady_clock::now());
+    });
     EXPECT_NO_THROW(cn->Execute("pr_TestSlowRows", nullptr, ado::adCmdStoredProc));
     ado::SetReadProgress(std::move(before));
     ASSERT_GE(told.size(), 2u);
-    EXPECT_LE(told.size(), 4u);
+    for (size_t i = 1; i < toldAt.size(); ++i)
+        EXPECT_GE(toldAt[i] - toldAt[i - 1], std::chrono::milliseconds(500)) << "told " << i;
     EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
     EXPECT_GE(told.front(), 1);
     EXPECT_LE(told.back(), 8);

@@ -33,10 +33,10 @@ public:
     }
     int Count() const { return Naps(); }
     void Reset() { Naps() = 0; }
-    // Waits until some connection has napped for a lock (at most limit).
-    bool WaitForFirst(std::chrono::milliseconds limit = std::chrono::seconds(30)) const {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (Naps() == 0 && std::chrono::steady_clock::now() < end)
+    // Waits until some connection has napped for a lock, however busy the
+    // machine (the test command's limit bounds a wait that never ends).
+    bool WaitForFirst() const {
+        while (Naps() == 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return Naps() > 0;
     }

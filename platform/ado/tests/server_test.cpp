@@ -607,6 +607,9 @@ TEST_F(ServerOnly, TheLinkSetsThePlannerForEachQueryAsItNeeds) {
         const char *price, *hashing;   // as the query found them (nullptr: either)
     };
     const auto settings = [&](const std::vector<Case>& cases, const std::string& setup) {
+        // The database's settings reach the links made after them: none kept
+        // from before serves.
+        ado::CloseKeptLinks(db->ConnectionText());
         auto cn = com::New<ado::Connection>();
         cn->Open(db->ConnectionText());
         cn->Prepare();

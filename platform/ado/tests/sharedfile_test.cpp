@@ -494,8 +494,9 @@ struct Beside {
     char readOnly[256] = {};
 };
 
-// The writer: one row a commit, 50 ms apart; now and then an import of
-// 5000 rows (more than the log holds before it is folded into the file);
+// The writer: one row a commit, each after the reader has counted again
+// since the one before (however busy the machine); now and then an import
+// of 5000 rows (more than the log holds before it is folded into the file);
 // half way it closes (folding the log back) and opens again.
 void Write(const std::string& file, Beside& b) {
     while (!b.readerOpen.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -518,7 +519,8 @@ void Write(const std::string& file, Beside& b) {
             sqlite3_close(db);
             open();
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const int counted = b.statements.load();
+        while (b.statements.load() == counted && !b.failure[0]) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     sqlite3_close(db);
     b.writerDone.store(1);

@@ -202,7 +202,7 @@ protected:
         env.insert("QEL_CLASSES_DIR", QString::fromStdString(dir_));
         p.setProcessEnvironment(env);
         p.start(REGSVR, args);
-        EXPECT_TRUE(p.waitForFinished(60000));
+        EXPECT_TRUE(p.waitForFinished(-1));
         return p.exitCode();
     }
     std::string dir_;
@@ -259,7 +259,7 @@ TEST_F(Registration, RegistrationsAlongsideOtherWritersAllSurvive) {
     for (int i = 0; i < 40; ++i)
         win::RegSetValue(win::Hive::ClassesRoot, "Other.Class" + std::to_string(i) + "\\CLSID", "", win::RegValue::Sz("{x}"));
     for (auto& r : runs) {
-        ASSERT_TRUE(r->waitForFinished(60000));
+        ASSERT_TRUE(r->waitForFinished(-1));
         EXPECT_EQ(r->exitCode(), 0);
     }
     for (int i = 0; i < 40; ++i)

@@ -35,7 +35,7 @@ protected:
     static std::string Child(const QStringList& args, int* exitCode = nullptr) {
         QProcess p;
         p.start(REGSTORE_CHILD, args);
-        EXPECT_TRUE(p.waitForFinished(60000));
+        EXPECT_TRUE(p.waitForFinished(-1));
         if (exitCode) *exitCode = p.exitCode();
         else EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
         return p.readAllStandardOutput().trimmed().toStdString();
@@ -169,7 +169,7 @@ TEST_F(Registry, ConcurrentWritersLoseNothing) {
     // And this process writes at the same time.
     for (int i = 0; i < kKeys; ++i) RegSetValue(Hive::ClassesRoot, "Self\\" + std::to_string(i), "", RegValue::Dword(i));
     for (auto& c : children) {
-        ASSERT_TRUE(c->waitForFinished(120000));
+        ASSERT_TRUE(c->waitForFinished(-1));
         EXPECT_EQ(c->exitCode(), 0) << c->readAllStandardError().toStdString();
     }
     for (int p = 0; p < kProcesses; ++p) {

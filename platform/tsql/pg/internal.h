@@ -30,6 +30,7 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -214,6 +215,7 @@ struct Writer {
 
 [[noreturn]] inline void Unsupported(const std::string& what) { throw std::runtime_error(what + " is not supported."); }
 std::string OrderKey(const std::string& x, const SType& t, bool desc);
+const char* OrderWay(bool desc);
 std::vector<std::string> OrderKeys(const std::string& x, const SType& t);
 
 // ---------------------------------------------------------------- session
@@ -262,6 +264,14 @@ bool ReadsNoTable(const Expr& e);
 void ReadFailure(PGresult* r, std::string& state, std::string& message, std::string& detail);
 
 // ---------------------------------------------------------------- the session
+
+// How many times tables were made, changed or dropped through this
+// process's links to a server: another link's knowledge of them is then
+// read again.
+inline std::atomic<uint64_t>& TablesChanged() {
+    static std::atomic<uint64_t> changes{0};
+    return changes;
+}
 
 // One per link to a server database (session.cpp; running a statement and
 // reading its rows in rows.cpp, the planner in planner.cpp, the library in
@@ -327,6 +337,8 @@ public:
     void Forget(const std::string& name) {
         tables_.erase(Lower(name));
         written_.clear();
+        // (A #temporary table is the link's own.)
+        if (name.empty() || name[0] != '#') TablesChanged().fetch_add(1);
     }
     void ReadLibraryVersion();
 
@@ -374,6 +386,8 @@ public:
     void Relink(const std::string& statement);
     void GuardTransaction(bool on) override { guard_ = on ? Guard::On : Guard::Off; }
     bool GuardedTransactionIntact() const override { return guard_ == Guard::On && tranCount_ > 0; }
+    bool Reset();
+    bool Revive();
 
 private:
     template <class F>
@@ -469,6 +483,14 @@ private:
     sqlite3* Evaluator();
     // as: the type of the variable the value is given to, converted there as T-SQL converts it.
     vb::Variant Scalar(const Expr& e, const std::string& text, SType* type = nullptr, const SType* as = nullptr);
+    // A value of whole numbers of the batch's own, worked out here (see Local).
+    struct LocalValue {
+        enum Kind : uint8_t { Null, Whole, Truth } kind = Null;
+        int64_t n = 0;
+        bool big = false;   // a bigint's (else an int's)
+    };
+    std::optional<LocalValue> Local(const Expr& e) const;
+    std::optional<vb::Variant> LocalScalar(const Expr& e, SType* type, const SType* as) const;
     vb::Variant Assigned(const Expr& value, const SType& t, const std::string& stmtText);
     std::string CreateTable(const Stmt& st, std::vector<Bound>& binds);
     const ServerTable* Written(const Stmt& st, Writer& w, const std::string& stmtText);
@@ -494,6 +516,14 @@ private:
     int64_t rowsTold_ = 0;   // rows the call has had, for the observer
     int libraryVersion_ = 0;
     bool libraryOwned_ = true;   // this role may make or change the library
+    bool dateFirstSet_ = false;  // SET DATEFIRST ran on the link
+    // What the catalog looked like when the link was last kept (see
+    // CatalogStamp), and the tables changed through this process's links
+    // that the session has taken into account.
+    std::string stamp_;
+    uint64_t changesSeen_ = TablesChanged().load();
+    // The stamp of the tables' catalog ("" when the link failed to answer).
+    std::string CatalogStamp(const char* before = "");
     std::map<std::string, ServerTable> tables_;   // by lower name
     // The names of the tables' columns by table oid, for a result's columns.
     std::map<Oid, std::pair<std::string, std::map<int, std::string>>> origins_;

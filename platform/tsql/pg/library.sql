@@ -30,11 +30,12 @@ IF to_regtype('tsql.datetime') IS NULL THEN CREATE DOMAIN tsql.datetime AS times
 IF to_regtype('tsql.smalldatetime') IS NULL THEN CREATE DOMAIN tsql.smalldatetime AS timestamp(0); END IF;
 END $$;
 
--- A text as the rule compares it, for LIKE: case and width folded.
+-- A text as the rule compares it, for LIKE: case and width folded, katakana
+-- read as hiragana.
 CREATE OR REPLACE FUNCTION tsql.fold(t text) RETURNS text LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS
 $$ SELECT lower(translate(t COLLATE "C",
-'！＂＃＄％＆＇（）＊＋，－．／０１２３４５６７８９：；＜＝＞？＠ＡＢＣＤＥＦＧＨＩＪＫＬＭＮＯＰＱＲＳＴＵＶＷＸＹＺ［＼］＾＿｀ａｂｃｄｅｆｇｈｉｊｋｌｍｎｏｐｑｒｓｔｕｖｗｘｙｚ｛｜｝～　',
-'!"#$%&''()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\]^_`abcdefghijklmnopqrstuvwxyz{|}~ ')
+'！＂＃＄％＆＇（）＊＋，－．／０１２３４５６７８９：；＜＝＞？＠ＡＢＣＤＥＦＧＨＩＪＫＬＭＮＯＰＱＲＳＴＵＶＷＸＹＺ［＼］＾＿｀ａｂｃｄｅｆｇｈｉｊｋｌｍｎｏｐｑｒｓｔｕｖｗｘｙｚ｛｜｝～　ァアィイゥウェエォオカガキギクグケゲコゴサザシジスズセゼソゾタダチヂッツヅテデトドナニヌネノハバパヒビピフブプヘベペホボポマミムメモャヤュユョヨラリルレロヮワヰヱヲンヴヵヶヽヾ',
+'!"#$%&''()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\]^_`abcdefghijklmnopqrstuvwxyz{|}~ ぁあぃいぅうぇえぉおかがきぎくぐけげこごさざしじすずせぜそぞただちぢっつづてでとどなにぬねのはばぱひびぴふぶぷへべぺほぼぽまみむめもゃやゅゆょよらりるれろゎわゐゑをんゔゕゖゝゞ')
 COLLATE "und-x-icu") $$;
 
 -- T-SQL's LIKE pattern (%, _, [set], [^set], an escape character) as an
@@ -267,7 +268,7 @@ END $$;
 CREATE OR REPLACE FUNCTION tsql.length_arg(n bigint, fn text) RETURNS int LANGUAGE plpgsql IMMUTABLE
 PARALLEL SAFE AS $$ BEGIN IF n < 0 THEN
 RAISE EXCEPTION 'Invalid length parameter passed to the % function.', fn; END IF;
-RETURN least(n, 2147483647)::int; END $$;
+RETURN CASE WHEN n IS NOT NULL THEN least(n, 2147483647)::int END; END $$;
 
 -- DATALENGTH of a text: two bytes a UTF-16 unit when wide, else as code page 936 holds it.
 CREATE OR REPLACE FUNCTION tsql.datalength(t text, wide boolean) RETURNS int LANGUAGE sql IMMUTABLE STRICT
@@ -309,6 +310,64 @@ WHEN s ~ '^[-+$¥￥]{0,2}[0-9,]*([.][0-9]*)?$' AND s !~ '^[-+$¥￥]{0,2}$' THE
 WHEN s ~ '^[-+$¥￥]{0,2}[0-9,]*([.][0-9]*)?[eEdD][-+]?[0-9]+$'
 AND substring(s from '^[-+$¥￥]{0,2}([0-9,.]*)') ~ '[0-9]' THEN 1 ELSE 0 END
 FROM (SELECT btrim(t COLLATE "C", ' ' || chr(9)) AS s) AS x $$;
+
+-- A float as text, as T-SQL writes it without a style: six significant
+-- digits, in scientific notation below 0.0001 and from 1000000 on, the
+-- exponent in three digits ("1.23457e+006").
+CREATE OR REPLACE FUNCTION tsql.float_g(x double precision) RETURNS text LANGUAGE plpgsql IMMUTABLE STRICT
+PARALLEL SAFE AS $$ DECLARE m text := trim(to_char(x, '9.99999EEEE')); p int := position('e' in m);
+e int := substr(m, p + 1)::int; d text; BEGIN
+IF x = 0 THEN RETURN '0'; END IF;
+IF e < -4 OR e >= 6 THEN d := left(m, p - 1);
+IF position('.' in d) > 0 THEN d := rtrim(rtrim(d, '0'), '.'); END IF;
+RETURN d || 'e' || CASE WHEN e < 0 THEN '-' ELSE '+' END || lpad(abs(e)::text, 3, '0'); END IF;
+d := round(x::numeric, 5 - e)::text;
+IF position('.' in d) > 0 THEN d := rtrim(rtrim(d, '0'), '.'); END IF;
+RETURN d; END $$;
+
+-- Money's text of n characters (CONVERT's style 0, 1 or 2): refused when longer.
+CREATE OR REPLACE FUNCTION tsql.money_text(t text, n int, type text) RETURNS text LANGUAGE sql STABLE PARALLEL SAFE AS
+$$ SELECT CASE WHEN length(t) > n THEN tsql.fail('Arithmetic overflow error converting money to data type ' || type ||
+'.') ELSE t END $$;
+
+-- A text as a date-time, as T-SQL reads it where the writer has not read it
+-- already: a blank text is 1900-01-01, a time alone is of that day, and
+-- hour 24 is no hour.
+CREATE OR REPLACE FUNCTION tsql.stamp_of(t text) RETURNS timestamp LANGUAGE plpgsql STABLE PARALLEL SAFE AS $$
+DECLARE s text COLLATE "C" := btrim(t); BEGIN
+IF s = '' THEN RETURN timestamp '1900-01-01'; END IF;
+IF s ~ '(^|[^0-9])24:' THEN RAISE EXCEPTION USING ERRCODE = '22007',
+MESSAGE = 'invalid input syntax for type timestamp: "' || t || '"'; END IF;
+IF s ~ '^[0-9]{1,2}:[0-9]' THEN s := '1900-01-01 ' || s; END IF;
+RETURN s::timestamp; END $$;
+
+-- A text kept in a char(n) or varchar(n): refused past n bytes of code page
+-- 936 (trailing spaces let go, as T-SQL lets them go), where the server
+-- counts characters.
+CREATE OR REPLACE FUNCTION tsql.truncated(t text) RETURNS text LANGUAGE plpgsql STABLE PARALLEL SAFE AS $$ BEGIN
+RAISE EXCEPTION USING ERRCODE = '22001', MESSAGE = 'value too long for type character varying'; END $$;
+CREATE OR REPLACE FUNCTION tsql.fit_bytes(t text, n int) RETURNS text LANGUAGE sql STABLE PARALLEL SAFE AS
+$$ SELECT CASE WHEN octet_length(t) <= n OR tsql.datalength(rtrim(t, ' '), false) <= n THEN t ELSE tsql.truncated(t) END $$;
+
+-- UPPER and LOWER map each letter to its own other case, as T-SQL does
+-- (ICU's full mapping makes SS of ß and a final sigma of Σ): the libc
+-- C.UTF-8 locale's mapping, or ICU's where the system has no such locale.
+DO $$ BEGIN
+IF NOT EXISTS (SELECT 1 FROM pg_collation WHERE collname = 'cases' AND collnamespace = 'tsql'::regnamespace) THEN
+BEGIN CREATE COLLATION tsql.cases (provider = libc, locale = 'C.UTF-8');
+EXCEPTION WHEN others THEN CREATE COLLATION tsql.cases FROM "und-x-icu"; END;
+END IF; END $$;
+
+-- PATINDEX: where the pattern first matches, as LIKE matches it (the text
+-- and the pattern folded as the rule compares them); 0 where it does not.
+-- A pattern starting with % matches from any place, else only from the first.
+CREATE OR REPLACE FUNCTION tsql.patindex(p text, t text) RETURNS bigint LANGUAGE plpgsql IMMUTABLE STRICT
+PARALLEL SAFE AS $$ DECLARE rest text COLLATE "C" := ltrim(p COLLATE "C", '%'); f text COLLATE "C" := tsql.fold(t);
+r text COLLATE "C"; BEGIN
+IF rest = '' THEN RETURN CASE WHEN p = '' AND t <> '' THEN 0 ELSE 1 END; END IF;
+r := tsql.like_regex(tsql.fold(rest) COLLATE "C");
+IF rest = p COLLATE "C" THEN RETURN CASE WHEN f ~ r THEN 1 ELSE 0 END; END IF;
+RETURN regexp_instr(f, substr(r, 2)); END $$;
 
 CREATE TABLE IF NOT EXISTS tsql.library (version int NOT NULL);
 

@@ -44,6 +44,75 @@ void PgSession::Relink(const std::string& statement) {
     written_.clear();
 }
 
+// The catalog's look at the tables of the set's schema: it changes whenever
+// a table is made, dropped or renamed, or a column added, dropped, renamed
+// or retyped (each changes the catalog's rows, and so their row versions).
+// before: statements sent ahead of it in the same round trip.
+std::string PgSession::CatalogStamp(const char* before) {
+    const std::string sql = std::string(before) +
+                            "SELECT (SELECT count(*) || ':' || coalesce(sum(xmin::text::bigint), 0) FROM pg_class "
+                            "WHERE relnamespace = current_schema()::regnamespace) || ':' || (SELECT "
+                            "coalesce(sum(a.xmin::text::bigint), 0) FROM pg_attribute a JOIN pg_class c ON c.oid = "
+                            "a.attrelid WHERE c.relnamespace = current_schema()::regnamespace AND c.relkind IN "
+                            "('r', 'v', 'p'))";
+    PGresult* r = PQexec(conn_, sql.c_str());
+    std::string stamp;
+    if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1) stamp = PQgetvalue(r, 0, 0);
+    PQclear(r);
+    return PQtransactionStatus(conn_) == PQTRANS_IDLE ? stamp : std::string();
+}
+
+bool PgSession::Reset() {
+    if (tranCount_ > 0 || lostTransaction_ || guard_ != Guard::Off || PQstatus(conn_) != CONNECTION_OK ||
+        PQtransactionStatus(conn_) != PQTRANS_IDLE)
+        return false;
+    // The link's #temporary tables, its last identity and its first day of
+    // the week go, with the catalog's stamp read in the same round trip.
+    stamp_ = CatalogStamp(dateFirstSet_ ? "DISCARD TEMP; DISCARD SEQUENCES; SET tsql.datefirst = ''; "
+                                        : "DISCARD TEMP; DISCARD SEQUENCES; ");
+    if (stamp_.empty()) return false;
+    dateFirstSet_ = false;
+    bool temp = false;
+    for (auto it = tables_.begin(); it != tables_.end();) {
+        if (!it->first.empty() && it->first[0] == '#') {
+            it = tables_.erase(it);
+            temp = true;
+        } else {
+            ++it;
+        }
+    }
+    if (temp) written_.clear();
+    static_cast<ErrorFlow&>(*this) = ErrorFlow{};
+    lastError_ = SqlError{};
+    vars.clear();
+    positional.clear();
+    rowCount = 0;
+    savepoints_.clear();
+    observer_ = nullptr;
+    return true;
+}
+
+bool PgSession::Revive() {
+    // A server that went away while the link was kept said so on it.
+    for (int reads = 0; reads < 4 && PQstatus(conn_) == CONNECTION_OK; ++reads) {
+        pollfd p{PQsocket(conn_), POLLIN, 0};
+        if (poll(&p, 1, 0) <= 0 || !PQconsumeInput(conn_)) break;
+    }
+    if (PQstatus(conn_) != CONNECTION_OK || PQtransactionStatus(conn_) != PQTRANS_IDLE) return false;
+    // Tables changed meanwhile through another link of this process, or by
+    // another program: what was read of them is read again. (The look is
+    // also the link's proof that the server still answers.)
+    const std::string stamp = CatalogStamp();
+    if (stamp.empty()) return false;
+    const uint64_t changes = TablesChanged().load();
+    if (stamp != stamp_ || changes != changesSeen_) {
+        Forget();
+        origins_.clear();
+    }
+    changesSeen_ = changes;
+    return true;
+}
+
 // RAISERROR: severity up to 10 is a message only; from 11 an error, its
 // text the script's own (not put into the server's words).
 void PgSession::Raiserror(const Stmt& st, const std::string& stmtText) {
@@ -495,7 +564,15 @@ std::string PgSession::Stored(Writer& w, const std::string& v, const SType& vt, 
     if (vt.ty == Ty::Float && column.ty == Ty::Float) convert = BaseName(column.name) == "real" && BaseName(vt.name) != "real";
     if (e.k == EK::Str && column.ty == Ty::Bit) convert = true;
     if (BaseName(column.name) == "uniqueidentifier" && BaseName(vt.name) != "uniqueidentifier") convert = true;
-    return convert ? w.Cast(v, vt, column) : Padded(v, column);
+    std::string out = convert ? w.Cast(v, vt, column) : Padded(v, column);
+    // A char(n) or varchar(n) holds n bytes of the set's code page (two a
+    // Chinese character), where the server counts characters: a text that
+    // may hold letters past ASCII is measured so.
+    const std::string base = BaseName(column.name);
+    const bool ascii = e.k == EK::Str && std::all_of(e.s.begin(), e.s.end(), [](char c) { return (c & 0x80) == 0; });
+    if (column.len > 0 && (base == "varchar" || base == "char") && vt.ty == Ty::Text && !ascii)
+        out = "tsql.fit_bytes(" + out + ", " + std::to_string(column.len) + ")";
+    return out;
 }
 
 // The WHERE of an UPDATE or DELETE; with TOP (n), the first n of the rows it
@@ -538,7 +615,143 @@ std::string JoinedWhere(Writer& w, const Stmt& st) {
     return sql;
 }
 
+// ---------------------------------------------------------------- values worked out here
+
+// e's value where it is whole numbers of int and bigint (variables,
+// literals, @@ROWCOUNT, @@ERROR, @@TRANCOUNT), their arithmetic,
+// comparisons, AND, OR and NOT: what a loop's counter and its condition
+// are made of, worked out without a round trip to the server. Anything
+// else, a step past its type's range and a division by zero (the server's
+// error, in its words) are nullopt: the server works them out.
+std::optional<PgSession::LocalValue> PgSession::Local(const Expr& e) const {
+    LocalValue v;
+    switch (e.k) {
+    case EK::Null: return v;
+    case EK::Num: {
+        if (e.s.empty() || e.s.size() > 10 || e.s.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+        v.n = std::stoll(e.s);
+        if (v.n > INT32_MAX) return std::nullopt;   // (a decimal)
+        v.kind = LocalValue::Whole;
+        return v;
+    }
+    case EK::Var: {
+        const std::string name = Lower(e.s);
+        v.kind = LocalValue::Whole;
+        if (name == "@@rowcount") v.n = rowCount;
+        else if (name == "@@error") v.n = errorNumber;
+        else if (name == "@@trancount") v.n = TranCount();
+        else {
+            const auto it = vars.find(name);
+            if (it == vars.end() || it->second.type.ty != Ty::Int) return std::nullopt;
+            const std::string base = BaseName(it->second.type.name);
+            if (base != "int" && base != "bigint") return std::nullopt;
+            const vb::Variant& x = it->second.value;
+            v.big = base == "bigint";
+            if (x.IsNull()) v.kind = LocalValue::Null;
+            else if (x.Type() == vb::vbLong) v.n = x.RawLong();
+            else if (x.Type() == vb::vbDouble && std::fabs(x.RawDouble()) < 9007199254740992.0 &&
+                     x.RawDouble() == std::trunc(x.RawDouble()))
+                v.n = int64_t(x.RawDouble());
+            else return std::nullopt;
+        }
+        return v;
+    }
+    case EK::Unary: {
+        std::optional<LocalValue> a = Local(e.a[0]);
+        if (!a) return std::nullopt;
+        if (e.s == "NOT") {
+            if (a->kind == LocalValue::Whole) return std::nullopt;
+            if (a->kind == LocalValue::Truth) a->n = !a->n;
+            return a;
+        }
+        if (a->kind == LocalValue::Truth || (e.s != "-" && e.s != "+")) return std::nullopt;
+        if (e.s == "-" && a->kind == LocalValue::Whole) {
+            if (a->n == (a->big ? INT64_MIN : int64_t(INT32_MIN))) return std::nullopt;
+            a->n = -a->n;
+        }
+        return a;
+    }
+    case EK::Binary: {
+        std::optional<LocalValue> l = Local(e.a[0]);
+        for (size_t i = 1; l && i < e.a.size(); ++i) {
+            const std::string& op = OpBefore(e, i);
+            const std::optional<LocalValue> r = Local(e.a[i]);
+            if (!r) return std::nullopt;
+            if (op == "AND" || op == "OR") {
+                // Three-valued: NULL is unknown.
+                if (l->kind == LocalValue::Whole || r->kind == LocalValue::Whole) return std::nullopt;
+                const bool isAnd = op == "AND";
+                const auto known = [](const LocalValue& x) { return x.kind == LocalValue::Truth; };
+                LocalValue out;
+                if ((known(*l) && bool(l->n) != isAnd) || (known(*r) && bool(r->n) != isAnd)) {
+                    out.kind = LocalValue::Truth;
+                    out.n = !isAnd;
+                } else if (known(*l) && known(*r)) {
+                    out.kind = LocalValue::Truth;
+                    out.n = isAnd;
+                }
+                l = out;
+                continue;
+            }
+            if (l->kind == LocalValue::Truth || r->kind == LocalValue::Truth) return std::nullopt;
+            const bool big = l->big || r->big;
+            if (IsComparison(op)) {
+                LocalValue out;
+                if (l->kind == LocalValue::Whole && r->kind == LocalValue::Whole) {
+                    out.kind = LocalValue::Truth;
+                    const int64_t a = l->n, b = r->n;
+                    out.n = op == "=" ? a == b : op == "<>" || op == "!=" ? a != b : op == "<" ? a < b
+                          : op == ">" ? a > b : op == "<=" || op == "!>" ? a <= b : op == ">=" || op == "!<" ? a >= b
+                          : -1;
+                    if (out.n < 0) return std::nullopt;
+                }
+                l = out;
+                continue;
+            }
+            if (op != "+" && op != "-" && op != "*" && op != "/" && op != "%") return std::nullopt;
+            LocalValue out;
+            out.big = big;
+            if (l->kind == LocalValue::Whole && r->kind == LocalValue::Whole) {
+                __int128 x = l->n, y = r->n, z;
+                if (op == "+") z = x + y;
+                else if (op == "-") z = x - y;
+                else if (op == "*") z = x * y;
+                else if (y == 0) return std::nullopt;   // (the server's error)
+                else z = op == "/" ? x / y : x % y;
+                if (z > (big ? __int128(INT64_MAX) : __int128(INT32_MAX)) ||
+                    z < (big ? __int128(INT64_MIN) : __int128(INT32_MIN)))
+                    return std::nullopt;   // (the server's overflow error)
+                out.kind = LocalValue::Whole;
+                out.n = int64_t(z);
+            }
+            l = out;
+        }
+        return l;
+    }
+    default: return std::nullopt;
+    }
+}
+
+std::optional<vb::Variant> PgSession::LocalScalar(const Expr& e, SType* type, const SType* as) const {
+    const std::optional<LocalValue> v = Local(e);
+    if (!v) return std::nullopt;
+    bool big = v->big;
+    if (as) {
+        // (Only a whole number given to an int or a bigint: any other type converts it as the server does.)
+        const std::string base = BaseName(as->name);
+        if (as->ty != Ty::Int || v->kind == LocalValue::Truth || (base != "int" && base != "bigint")) return std::nullopt;
+        big = base == "bigint";
+        if (!big && (v->n < INT32_MIN || v->n > INT32_MAX)) return std::nullopt;
+    }
+    if (type) *type = v->kind == LocalValue::Truth ? Simple(Ty::Bit, "bit") : Simple(Ty::Int, big ? "bigint" : "int");
+    if (v->kind == LocalValue::Null) return vb::Variant::Null();
+    if (v->kind == LocalValue::Truth) return vb::Variant(int(v->n));
+    return big ? vb::Variant(static_cast<long long>(v->n)) : vb::Variant(int(v->n));
+}
+
 vb::Variant PgSession::Scalar(const Expr& e, const std::string& text, SType* type, const SType* as) {
+    // A loop's counter and condition need no round trip to the server.
+    if (const std::optional<vb::Variant> v = LocalScalar(e, type, as)) return *v;
     std::vector<Bound> binds;
     Writer w(*this, binds);
     SType t;
@@ -715,6 +928,7 @@ PgSession::Flow PgSession::RunStmtOnce(const Stmt& st, const std::string& text, 
             if (n < 1 || n > 7) Raise("SET DATEFIRST 的值 " + std::to_string(n) + " 超出范围（1 到 7）。", stmtText);
             std::vector<Bound> first{{false, std::to_string(n)}};
             Run("SELECT set_config('tsql.datefirst', $1, false)", first, nullptr, nullptr, stmtText);
+            dateFirstSet_ = true;
         }
         return Flow::Next;
     case SK::Declare:
@@ -768,6 +982,11 @@ PgSession::Flow PgSession::RunStmtOnce(const Stmt& st, const std::string& text, 
     case SK::Rollback: Rollback(st.word); return Flow::Next;
     case SK::SaveTran: Save(st.word); return Flow::Next;
     case SK::Exec: RunExec(st, text, out); return Flow::Next;
+    case SK::WaitFor: {
+        const vb::Variant delay = Scalar(*st.cond, stmtText);
+        WaitForDelay(delay.IsNull() ? std::nullopt : std::optional<std::string>(delay.ToString()));
+        return Flow::Next;
+    }
     case SK::ExecDynamic: {
         // EXEC (text): a batch of its own, which sees none of this one's variables.
         const vb::Variant dynamic = Scalar(*st.cond, stmtText);
@@ -1403,6 +1622,16 @@ std::unique_ptr<Target> OpenServer(const std::vector<std::pair<std::string, std:
     auto s = std::make_unique<pg::PgSession>(c, owned);
     s->ReadLibraryVersion();
     return s;
+}
+
+bool ResetServerLink(Target& session) {
+    auto* s = dynamic_cast<pg::PgSession*>(&session);
+    return s && s->Reset();
+}
+
+bool ReviveServerLink(Target& session) {
+    auto* s = dynamic_cast<pg::PgSession*>(&session);
+    return s && s->Revive();
 }
 
 }  // namespace ado::tsql

@@ -108,9 +108,14 @@ std::string Writer::Cast(const std::string& given, const SType& from, const STyp
         if ((from.ty == Ty::Int || from.ty == Ty::Bit) && to.len > 0)
             return "tsql.int_text((" + sql + ")::bigint, " + std::to_string(to.len) + ", " +
                    (IsFixedText(to.name) ? "true" : "false") + ", " + (b == "nchar" || b == "nvarchar" ? "true" : "false") + ")";
-        // Money's text has two places (CONVERT's style 0).
-        std::string r = from.ty == Ty::Money ? "CAST(round(" + sql + ", 2)::numeric(38,2) AS " + pg + ")"
-                                             : "CAST(" + sql + " AS " + pg + ")";
+        // Money's text has two places (CONVERT's style 0) and is refused where it does not fit; a float's has six
+        // significant digits (style 0).
+        std::string r = from.ty == Ty::Money && to.len > 0
+                            ? "CAST(tsql.money_text(round(" + sql + ", 2)::numeric(38,2)::text, " + std::to_string(to.len) +
+                                  ", " + PgText(b) + ") AS " + pg + ")"
+                        : from.ty == Ty::Money ? "CAST(round(" + sql + ", 2)::numeric(38,2) AS " + pg + ")"
+                        : from.ty == Ty::Float ? "CAST(tsql.float_g((" + sql + ")::double precision) AS " + pg + ")"
+                                               : "CAST(" + sql + " AS " + pg + ")";
         if (from.ty == Ty::Num && to.len > 0)
             r = "CAST(tsql.decimal_text(" + sql + ", " + std::to_string(to.len) + ") AS " + pg + ")";
         return Padded(r, to);
@@ -125,7 +130,7 @@ std::string Writer::Cast(const std::string& given, const SType& from, const STyp
         // can use (an index's range, the rows it expects), not a text cast
         // again on every row. A text that is no date, or one before the
         // type's years, is left to the server's cast below, which refuses it.
-        if (!small && from.ty == Ty::Text) {
+        if (from.ty == Ty::Text) {
             auto stamp = [](DateParts p, std::string& out) {
                 if (!RoundToTicks(p) || p.y < kFirstDateTimeYear) return false;   // (refused below)
                 char buf[40];
@@ -141,7 +146,7 @@ std::string Writer::Cast(const std::string& given, const SType& from, const STyp
                 if (n > 0 && n <= binds.size() && !binds[n - 1].null && TextToDate(binds[n - 1].text, p) &&
                     stamp(p, at)) {
                     binds[n - 1].text = at;
-                    return "$" + number + "::tsql.datetime";
+                    if (!small) return "$" + number + "::tsql.datetime";
                 }
             } else if (sql.size() >= 2 && sql.front() == '\'' && sql.back() == '\'') {
                 std::string text;
@@ -149,11 +154,13 @@ std::string Writer::Cast(const std::string& given, const SType& from, const STyp
                     text += sql[i];
                     if (sql[i] == '\'' && sql[i + 1] == '\'') ++i;
                 }
-                if (PgText(text) == sql && TextToDate(text, p) && stamp(p, at)) return PgText(at) + "::tsql.datetime";
+                if (PgText(text) == sql && TextToDate(text, p) && stamp(p, at)) {
+                    if (!small) return PgText(at) + "::tsql.datetime";
+                    sql = PgText(at);   // (brought to its minute below)
+                }
             }
         }
-        std::string x = "tsql.ticks(CAST(" + (from.ty == Ty::Text ? "tsql.blank_as(" + sql + ", '1900-01-01')" : sql) +
-                        " AS timestamp))";
+        std::string x = "tsql.ticks(" + (from.ty == Ty::Text ? "tsql.stamp_of(" + sql + ")" : "CAST(" + sql + " AS timestamp)") + ")";
         if (small) x = "date_trunc('minute', " + x + " + interval '30 seconds')";
         else if (from.ty == Ty::DateTime) return x + "::tsql.datetime";
         DateParts first, last{9999, 12, 31, 23, 59, 59, 997};
@@ -291,6 +298,13 @@ std::string Writer::Compare(const std::string& l, const SType& lt, const std::st
         if (!rrule && rt.ty == Ty::Text) b = ruled ? Trimmed(b) : key(b, re);
         // Texts neither of which is a column compare under the rule too.
         if (!lcol && !rcol && !lrule && !rrule) a = "(" + a + ") COLLATE tsql.ci_as";
+        // <, >, <= and >= (and BETWEEN) give the order ORDER BY gives: the
+        // letters in the rule's order first, then the accents as the root
+        // order has them (the rule's own collation puts pinyin's toned
+        // vowels before the plain ones, where T-SQL puts accents after).
+        if (!ruled && lt.ty == Ty::Text && rt.ty == Ty::Text && op != "=" && op != "<>")
+            return "(ROW((" + a + ") COLLATE tsql.letters, (" + a + ") COLLATE tsql.accents) " + op + " ROW((" + b +
+                   ") COLLATE tsql.letters, (" + b + ") COLLATE tsql.accents))";
     }
     return "(" + a + " " + op + " " + b + ")";
 }
@@ -468,6 +482,7 @@ std::string Writer::Expr_(const Expr& e, SType& t) {
             else if (style == "1") text = "to_char(round(" + a + ", 2), 'FM999,999,999,999,990.00')";
             else if (style == "2" || style == "126") text = "(" + a + ")::numeric(38,4)::text";
             else Unsupported("CONVERT style " + style);
+            if (t.len > 0) text = "tsql.money_text(" + text + ", " + std::to_string(t.len) + ", " + PgText(BaseName(t.name)) + ")";
             return Cast(text, Simple(Ty::Text, "varchar"), t);
         }
         if ((e.a.size() == 1 || (e.a[1].k == EK::Num && (e.a[1].s == "0" || e.a[1].s == "100"))) &&
@@ -502,15 +517,26 @@ std::string Writer::Expr_(const Expr& e, SType& t) {
         if (e.a.size() > 1 && from.ty == Ty::DateTime && t.ty == Ty::Text) {
             SType st;
             const std::string style = Expr_(e.a[1], st);
-            if (style == "22")   // U.S. with a 12-hour time, its hour padded with a space
-                return Cast("(to_char(" + a + ", 'MM/DD/YY ') || lpad(ltrim(to_char(" + a + ", 'HH12'), '0'), 2) || to_char(" +
-                                a + ", ':MI:SS AM'))",
-                            Simple(Ty::Text, "varchar"), t);
             if (style == "126" || style == "127")   // ISO 8601, the milliseconds when there are any
                 return Cast("(to_char(" + a + ", 'YYYY-MM-DD\"T\"HH24:MI:SS') || CASE WHEN extract(milliseconds from (" +
                                 a + ")::timestamp)::int % 1000 = 0 THEN '' ELSE to_char(" + a + ", '.MS') END)",
                             Simple(Ty::Text, "varchar"), t);
+            const std::string d = "(" + a + ")::timestamp";
+            // Styles 9 and 109 (the default with seconds and milliseconds) and 22: a 12-hour clock, its hour padded.
+            const std::string hour = "lpad(to_char(" + d + ", 'FMHH12'), 2)";
+            if (style == "9" || style == "109")
+                return Cast("(to_char(" + d + ", 'Mon') || ' ' || lpad(extract(day from " + d + ")::int::text, 2) || ' ' || "
+                            "to_char(" + d + ", 'YYYY') || ' ' || " + hour + " || ':' || to_char(" + d + ", 'MI:SS:MSAM'))",
+                            Simple(Ty::Text, "varchar"), t);
+            if (style == "22")
+                return Cast("(to_char(" + d + ", 'MM/DD/YY') || ' ' || " + hour + " || ':' || to_char(" + d + ", 'MI:SS AM'))",
+                            Simple(Ty::Text, "varchar"), t);
             static const std::map<std::string, std::string> styles = {
+                {"1", "MM/DD/YY"}, {"2", "YY.MM.DD"}, {"3", "DD/MM/YY"}, {"4", "DD.MM.YY"}, {"5", "DD-MM-YY"},
+                {"6", "DD Mon YY"}, {"7", "Mon DD, YY"}, {"10", "MM-DD-YY"}, {"11", "YY/MM/DD"}, {"12", "YYMMDD"},
+                {"13", "DD Mon YYYY HH24:MI:SS:MS"}, {"113", "DD Mon YYYY HH24:MI:SS:MS"}, {"14", "HH24:MI:SS:MS"},
+                {"114", "HH24:MI:SS:MS"}, {"21", "YYYY-MM-DD HH24:MI:SS.MS"}, {"25", "YYYY-MM-DD HH24:MI:SS.MS"},
+                {"24", "HH24:MI:SS"}, {"106", "DD Mon YYYY"}, {"107", "Mon DD, YYYY"},
                 {"120", "YYYY-MM-DD HH24:MI:SS"}, {"20", "YYYY-MM-DD HH24:MI:SS"}, {"23", "YYYY-MM-DD"},
                 {"112", "YYYYMMDD"}, {"111", "YYYY/MM/DD"}, {"102", "YYYY.MM.DD"}, {"108", "HH24:MI:SS"},
                 {"121", "YYYY-MM-DD HH24:MI:SS.MS"}, {"8", "HH24:MI:SS"}, {"101", "MM/DD/YYYY"},
@@ -743,6 +769,11 @@ std::string Writer::Func(const Expr& e, SType& t) {
         }
         return Lower(n) + "(" + args + ")" + over;
     }
+    if (e.over && (n == "CUME_DIST" || n == "PERCENT_RANK")) {
+        need(0, 0);
+        t = Simple(Ty::Float, "float");
+        return Lower(n) + "()" + over;
+    }
     if (e.over && n != "COUNT" && n != "COUNT_BIG" && n != "SUM" && n != "MIN" && n != "MAX" && n != "AVG")
         Unsupported("The function " + n + " ... OVER");
     if (n == "COUNT" || n == "COUNT_BIG") {
@@ -802,7 +833,10 @@ std::string Writer::Func(const Expr& e, SType& t) {
         for (size_t i = 0; i < parts.size(); ++i) {
             if (i) sql += ", ";
             // ISNULL's replacement takes the first argument's type, cut to its length.
-            if (n == "ISNULL" && i == 1 && all.ty == Ty::Text && all.len > 0 && types[1].ty == Ty::Text) {
+            // (A decimal one is rounded to its scale, as CAST rounds it.)
+            if (n == "ISNULL" && i == 1 && ((all.ty == Ty::Text && all.len > 0 && types[1].ty == Ty::Text) ||
+                                            (all.ty == Ty::Num && types[1].ty == Ty::Num &&
+                                             (types[1].prec != all.prec || types[1].scale != all.scale)))) {
                 sql += Cast(parts[i], types[i], all);
                 continue;
             }
@@ -858,7 +892,7 @@ std::string Writer::Func(const Expr& e, SType& t) {
         t = a.ty == Ty::Text ? a : Simple(Ty::Text, "varchar");
         if (n == "LTRIM" || n == "RTRIM") return Lower(n) + "(" + x + ", ' ')";
         if (n == "REVERSE") return "reverse(" + x + ")";
-        return Lower(n) + "(" + x + " COLLATE \"und-x-icu\") COLLATE tsql.ci_as";
+        return Lower(n) + "(" + x + " COLLATE tsql.cases) COLLATE tsql.ci_as";
     }
     if (n == "LEFT" || n == "RIGHT") {
         need(2, 2);
@@ -874,7 +908,8 @@ std::string Writer::Func(const Expr& e, SType& t) {
         const std::string x = arg(0, a), from = arg(1, b), len = arg(2, c);
         t = a;
         // T-SQL counts a start before the first character against the length.
-        return "substr(" + x + ", greatest(" + from + ", 1), greatest(" + len + " + least(" + from + ", 1) - 1, 0))";
+        return "substr(" + x + ", greatest(" + from + ", 1), greatest(tsql.length_arg(" + len + ", 'substring') + least(" +
+               from + ", 1) - 1, 0))";
     }
     if (n == "CHARINDEX") {
         need(2, 3);
@@ -944,14 +979,15 @@ std::string Writer::Func(const Expr& e, SType& t) {
         if (n == "SPACE") {
             t = Simple(Ty::Text, "varchar");
             t.len = -1;
-            return "repeat(' ', (" + arg(0, a) + ")::int)";
+            const std::string k = arg(0, a);
+            return "(CASE WHEN (" + k + ") >= 0 THEN repeat(' ', (" + k + ")::int) END)";
         }
         const std::string x = arg(0, a), k = arg(1, b);
         const int cut = NonMaxTextCut(a);
         t = a.ty == Ty::Text ? a : Simple(Ty::Text, "varchar");
         t.len = -1;
-        return cut ? "left(repeat(" + x + ", (" + k + ")::int), " + std::to_string(cut) + ")"
-                   : "repeat(" + x + ", (" + k + ")::int)";
+        const std::string rep = "repeat(" + x + ", (" + k + ")::int)";
+        return "(CASE WHEN (" + k + ") >= 0 THEN " + (cut ? "left(" + rep + ", " + std::to_string(cut) + ")" : rep) + " END)";
     }
     if (n == "STR") {
         need(1, 3);
@@ -1155,6 +1191,66 @@ std::string Writer::Func(const Expr& e, SType& t) {
                "::regclass = pg_get_serial_sequence(format('%I.%I', c.relnamespace::regnamespace, c.relname), "
                "a.attname)::regclass WHERE lower(c.relname) = lower(" + objectName(0) + ") AND (c.relnamespace = "
                "current_schema()::regnamespace OR c.relnamespace = pg_my_temp_schema()) LIMIT 1)";
+    }
+    // The mathematical functions: a float of a float.
+    static const std::map<std::string, const char*> floats = {
+        {"SQRT", "sqrt"}, {"EXP", "exp"},   {"LOG", "ln"},     {"LOG10", "log10"}, {"SIN", "sin"},
+        {"COS", "cos"},   {"TAN", "tan"},   {"ASIN", "asin"},  {"ACOS", "acos"},   {"ATAN", "atan"},
+        {"DEGREES", "degrees"}, {"RADIANS", "radians"}};
+    if (const auto f = floats.find(n); f != floats.end()) {
+        need(1, 1);
+        SType a;
+        const std::string x = arg(0, a);
+        t = Simple(Ty::Float, "float");
+        return std::string(f->second) + "((" + x + ")::double precision)";
+    }
+    if (n == "PI") {
+        need(0, 0);
+        t = Simple(Ty::Float, "float");
+        return "pi()";
+    }
+    if (n == "TRIM") {
+        need(1, 1);
+        SType a;
+        std::string x = arg(0, a);
+        if (a.ty != Ty::Text) x = Cast(x, a, Simple(Ty::Text, "varchar"));
+        t = a.ty == Ty::Text ? a : Simple(Ty::Text, "varchar");
+        return "btrim(" + x + ", ' ')";
+    }
+    if (n == "ISDATE") {
+        // 1 where CAST to datetime takes the value, else 0 (NULL too).
+        need(1, 1);
+        t = Simple(Ty::Int, "int");
+        Expr c;
+        c.k = EK::Cast;
+        c.s = "TRY";
+        c.pos = e.pos;
+        c.castTo = Simple(Ty::DateTime, "datetime");
+        c.a.push_back(e.a[0]);
+        SType ct;
+        return "(CASE WHEN " + Expr_(c, ct) + " IS NULL THEN 0 ELSE 1 END)";
+    }
+    if (n == "NEWID") {
+        need(0, 0);
+        t = Simple(Ty::Text, "uniqueidentifier");
+        t.len = 36;
+        return "upper(gen_random_uuid()::text)";
+    }
+    if (n == "GETUTCDATE" || n == "SYSDATETIME") {
+        need(0, 0);
+        t = Simple(Ty::DateTime, "datetime");
+        return n == "GETUTCDATE" ? "(now() AT TIME ZONE 'UTC')::timestamp(3)::tsql.datetime" : "localtimestamp(3)::tsql.datetime";
+    }
+    if (n == "DB_NAME") {
+        need(0, 1);
+        t = Simple(Ty::Text, "nvarchar(128)");
+        t.len = 128;
+        return "current_database()::text";
+    }
+    if (n == "PATINDEX") {
+        need(2, 2);
+        t = Simple(Ty::Int, "int");
+        return "tsql.patindex(" + AsText(e.a[0]) + ", " + AsText(e.a[1]) + ")::int";
     }
     if (std::string out; Builtin(e, t, out)) return out;
     if (!IsBuiltinFunction(n)) throw std::runtime_error("no such function: " + Lower(n));

@@ -360,7 +360,8 @@ bool Writer::Builtin(const Expr& e, SType& t, std::string& out) {
         int len;
     } routines[] = {{"QUOTENAME", "tsql_quotename", 1, 2, Ty::Text, "nvarchar", 258},
                     {"PARSENAME", "tsql_parsename", 2, 2, Ty::Text, "nvarchar(128)", 128},
-                    {"ISNUMERIC", "tsql_isnumeric", 1, 1, Ty::Int, "int", 0}};
+                    {"ISNUMERIC", "tsql_isnumeric", 1, 1, Ty::Int, "int", 0},
+                    {"SOUNDEX", "soundex", 1, 1, Ty::Text, "varchar(4)", 4}};
     for (const auto& r : routines) {
         if (n != r.name) continue;
         need(r.lo, r.hi);
@@ -704,7 +705,7 @@ std::string Writer::Spec(const QuerySpec& q, std::vector<ColHint>* hints, const 
                 else if (hints && size_t(std::atoi(o.e.s.c_str())) - 1 < hints->size())
                     t = (*hints)[size_t(std::atoi(o.e.s.c_str())) - 1].type;
             }
-            for (const std::string& k : OrderKeys(x, t)) keys.emplace_back(k, o.desc ? " DESC" : "");
+            for (const std::string& k : OrderKeys(x, t)) keys.emplace_back(k, OrderWay(o.desc));
         }
         std::string order;
         for (size_t k = 0; k < keys.size(); ++k)
@@ -745,6 +746,9 @@ std::string Paging(Writer& w, const Query& q) {
 
 // A text sorts as the rule orders it (see tsql.letters). Both keys are the
 // text's key under the rule.
+// NULL is the lowest value in every order, as T-SQL has it: first
+// ascending, last descending (the server's own order is the other way).
+const char* OrderWay(bool desc) { return desc ? " DESC NULLS LAST" : " NULLS FIRST"; }
 std::vector<std::string> OrderKeys(const std::string& x, const SType& t) {
     if (t.ty != Ty::Text) return {x};
     const std::string key = SortKey(x);
@@ -752,7 +756,7 @@ std::vector<std::string> OrderKeys(const std::string& x, const SType& t) {
 }
 std::string OrderKey(const std::string& x, const SType& t, bool desc) {
     std::string sql;
-    for (const std::string& k : OrderKeys(x, t)) sql += (sql.empty() ? "" : ", ") + k + (desc ? " DESC" : "");
+    for (const std::string& k : OrderKeys(x, t)) sql += (sql.empty() ? "" : ", ") + k + OrderWay(desc);
     return sql;
 }
 

@@ -574,6 +574,9 @@ std::string StyleDate(const DateParts& p, int style) {
     case 23:
         std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", p.y, p.mo, p.d);
         return buf;
+    case 22:
+        std::snprintf(buf, sizeof buf, "%02d/%02d/%02d %2d:%02d:%02d %s", p.mo, p.d, yy, h12, p.mi, p.s, ampm);
+        return buf;
     case 126: case 127:
         // The milliseconds only when there are any.
         if (p.ms != 0)
@@ -805,6 +808,9 @@ void FnConvert(sqlite3_context* ctx, int, sqlite3_value** argv) {
                 char buf[64];
                 std::snprintf(buf, sizeof buf, "%.6g", d);
                 s = buf;
+                // (T-SQL writes the exponent in three digits: 1.23457e+006.)
+                const size_t e = s.find('e');
+                if (e != std::string::npos && s.size() - e - 2 < 3) s.insert(e + 2, 3 - (s.size() - e - 2), '0');
             } else {
                 s = ShortestDouble(d);
             }

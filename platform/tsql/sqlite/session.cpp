@@ -2249,6 +2249,16 @@ struct Session::Impl : ErrorFlow {
             RunExec(st, f, text);
             CheckSchema();   // the procedure may have made or dropped tables
             return Flow::Next;
+        case SK::WaitFor: {
+            Compiled& c = Compile(st, f);
+            SqlValue v = Evaluate(c, 0, f, text);
+            try {
+                WaitForDelay(v.type == SQLITE_NULL ? std::nullopt : std::optional<std::string>(v.s));
+            } catch (const std::runtime_error& e) {
+                Raise(e.what(), text);
+            }
+            return Flow::Next;
+        }
         case SK::ExecDynamic: {
             Compiled& c = Compile(st, f);
             SqlValue v = Evaluate(c, 0, f, text);
@@ -2496,6 +2506,37 @@ int WatchSchema(void* stale, int action, const char*, const char*, const char*, 
 
 }  // namespace
 
+namespace {
+
+// The readying of each file session's link for the pool of links, made by
+// the session itself (it alone reaches its state): by session.
+struct LinkHooks {
+    std::function<bool()> reset, revive;
+};
+std::mutex linkHooksLock;
+std::unordered_map<const Target*, LinkHooks>& LinkHooksOf() {
+    static auto* hooks = new std::unordered_map<const Target*, LinkHooks>;
+    return *hooks;
+}
+
+}  // namespace
+
+// The hook of the session, run outside the lock (false for a session without).
+static bool RunLinkHook(Target& session, std::function<bool()> LinkHooks::*which) {
+    std::function<bool()> hook;
+    {
+        std::lock_guard<std::mutex> lock(linkHooksLock);
+        auto it = LinkHooksOf().find(&session);
+        if (it == LinkHooksOf().end()) return false;
+        hook = it->second.*which;
+    }
+    return hook();
+}
+
+bool ResetFileLink(Target& session) { return RunLinkHook(session, &LinkHooks::reset); }
+
+bool ReviveFileLink(Target& session) { return RunLinkHook(session, &LinkHooks::revive); }
+
 Session::Session(sqlite3* db) : db_(db), impl_(std::make_unique<Impl>()) {
     impl_->self = this;
     impl_->db = db;
@@ -2508,9 +2549,61 @@ Session::Session(sqlite3* db) : db_(db), impl_(std::make_unique<Impl>()) {
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     // Foreign keys made through the adapter are enforced, as T-SQL enforces them.
     sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_FKEY, 1, nullptr);
+    Impl* impl = impl_.get();
+    LinkHooks hooks;
+    // Readies the link as a new one: no #temporary table, no attached
+    // database, every option (SET DATEFIRST, XACT_ABORT, the last identity)
+    // as at the open; a link inside a transaction is not kept.
+    hooks.reset = [impl, db] {
+        Impl& s = *impl;
+        if (s.tranCount > 0 || s.guarded || !sqlite3_get_autocommit(db)) return false;
+        std::vector<std::string> drops;
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db,
+                               "SELECT type, name FROM temp.sqlite_schema WHERE type IN ('table', 'view') "
+                               "UNION ALL SELECT 'database', name FROM pragma_database_list WHERE seq > 1",
+                               -1, &st, nullptr) != SQLITE_OK)
+            return false;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const std::string type = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+            std::string quoted = "\"";
+            for (const char* c = reinterpret_cast<const char*>(sqlite3_column_text(st, 1)); *c; ++c)
+                quoted += *c == '"' ? std::string("\"\"") : std::string(1, *c);
+            quoted += '"';
+            drops.push_back(type == "database" ? "DETACH DATABASE " + quoted : "DROP " + type + " IF EXISTS temp." + quoted);
+        }
+        if (sqlite3_finalize(st) != SQLITE_OK) return false;
+        for (const std::string& sql : drops)
+            if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+        if (!drops.empty()) s.schemaStale = true;
+        static_cast<ErrorFlow&>(s) = ErrorFlow{};
+        s.lastError = SqlError{};
+        s.savepoints.clear();
+        s.lastRowCount = 0;
+        s.hasIdentity = false;
+        s.lastIdentity = 0;
+        s.dateFirst = 7;
+        return true;
+    };
+    // Another program may have changed the file's tables, or its text rule,
+    // while the link was kept: its schema's version is read before the next
+    // statement, and its rule as a new session reads it.
+    hooks.revive = [impl, db] {
+        impl->schemaStale = true;
+        impl->ruleKeptNote.clear();
+        impl->retryKept = false;
+        impl->rulePending = PrepareTextRule(db);
+        return true;
+    };
+    std::lock_guard<std::mutex> lock(linkHooksLock);
+    LinkHooksOf()[this] = std::move(hooks);
 }
 
 Session::~Session() {
+    {
+        std::lock_guard<std::mutex> lock(linkHooksLock);
+        LinkHooksOf().erase(this);
+    }
     if (impl_->guarded) GuardTransaction(false);
     sqlite3_set_authorizer(db_, nullptr, nullptr);
     UseDateFirst(db_, nullptr);
@@ -2581,6 +2674,7 @@ void Session::GuardTransaction(bool on) {
 bool Session::GuardedTransactionIntact() const {
     return impl_->guarded && !impl_->guardRolledBack && !sqlite3_get_autocommit(db_);
 }
+
 
 bool Session::TextRulePending() const { return impl_->rulePending; }
 

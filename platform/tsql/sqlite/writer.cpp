@@ -3412,6 +3412,7 @@ struct Translator::Impl {
             tr.sql.push_back("SELECT CASE WHEN " + Cond(*st.cond, none) + " THEN 1 ELSE 0 END");
             return tr;
         case SK::ExecDynamic:
+        case SK::WaitFor:
             tr.sql.push_back("SELECT " + E(*st.cond, none));
             return tr;
         case SK::SetOption:

@@ -153,32 +153,35 @@ std::string Chain(int n, const std::string& op, Term term) {
     return out;
 }
 
-TEST_F(LimitsTest, ChainsLongerThanSQLiteTakesRunWithTheirValue) {
-    for (int n : {1000, 5000, 20000}) {
-        SCOPED_TRACE(n);
-        EXPECT_EQ(Value("select " + Chain(n, "+", [](int) { return "1"; })), std::to_string(n));
-        EXPECT_EQ(Value("select " + Chain(n, " - ", [](int i) { return i ? "2" : "0"; })), std::to_string(-2 * (n - 1)));
-        EXPECT_EQ(Value("select len(" + Chain(n, "+", [](int i) { return i % 2 ? "'b'" : "'ab'"; }) + ")"),
-                  std::to_string(n / 2 * 3));
-        // Operators written as calls, and infix levels changing at every step.
-        EXPECT_EQ(Value("select 1 + " + Chain(n, " + ", [](int) { return "'1'"; })), std::to_string(n + 1));
-        EXPECT_EQ(Value("select convert(varchar(10), cast('2024-01-30' as datetime) + " +
-                        Chain(n, " + ", [](int) { return "1"; }) + ", 120)"),
-                  n == 1000 ? "2026-10-26" : n == 5000 ? "2037-10-08" : "2078-11-02");
-        // ((11 + 1) & 7) counts 4, 5, 6, 7, 0, 1, ... from there.
-        EXPECT_EQ(Value("select 1 + 2 & 7 | 8 " + Chain(n, " ", [](int) { return "+ 1 & 7"; })),
-                  std::to_string((4 + n - 1) % 8));
-        // Column values, row by row.
-        BatchResult r = Run("select " + Chain(n, " + ", [](int) { return "FItemID"; }) + " from t_Stock order by FItemID");
-        ASSERT_EQ(r.sets.size(), 1u);
-        ASSERT_EQ(r.sets[0].rows.size(), 5u);
-        for (int row = 0; row < 5; ++row) EXPECT_EQ(r.sets[0].rows[row][0].Str(), std::to_string((row + 1) * n));
-        const std::string text = Value("select " + Chain(n, " + ", [](int i) { return i % 2 ? "FNumber" : "'-'"; }) +
-                                       " from t_Stock where FItemID = 2");
-        EXPECT_EQ(text.size(), size_t(n / 2 * 3));
-        EXPECT_EQ(text.substr(0, 6), "-02-02");
-    }
+// Each length a test of its own (the longest takes long under the sanitizers).
+class ChainLengthTest : public LimitsTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ChainLengthTest, ChainsLongerThanSQLiteTakesRunWithTheirValue) {
+    const int n = GetParam();
+    EXPECT_EQ(Value("select " + Chain(n, "+", [](int) { return "1"; })), std::to_string(n));
+    EXPECT_EQ(Value("select " + Chain(n, " - ", [](int i) { return i ? "2" : "0"; })), std::to_string(-2 * (n - 1)));
+    EXPECT_EQ(Value("select len(" + Chain(n, "+", [](int i) { return i % 2 ? "'b'" : "'ab'"; }) + ")"),
+              std::to_string(n / 2 * 3));
+    // Operators written as calls, and infix levels changing at every step.
+    EXPECT_EQ(Value("select 1 + " + Chain(n, " + ", [](int) { return "'1'"; })), std::to_string(n + 1));
+    EXPECT_EQ(Value("select convert(varchar(10), cast('2024-01-30' as datetime) + " +
+                    Chain(n, " + ", [](int) { return "1"; }) + ", 120)"),
+              n == 1000 ? "2026-10-26" : n == 5000 ? "2037-10-08" : "2078-11-02");
+    // ((11 + 1) & 7) counts 4, 5, 6, 7, 0, 1, ... from there.
+    EXPECT_EQ(Value("select 1 + 2 & 7 | 8 " + Chain(n, " ", [](int) { return "+ 1 & 7"; })),
+              std::to_string((4 + n - 1) % 8));
+    // Column values, row by row.
+    BatchResult r = Run("select " + Chain(n, " + ", [](int) { return "FItemID"; }) + " from t_Stock order by FItemID");
+    ASSERT_EQ(r.sets.size(), 1u);
+    ASSERT_EQ(r.sets[0].rows.size(), 5u);
+    for (int row = 0; row < 5; ++row) EXPECT_EQ(r.sets[0].rows[row][0].Str(), std::to_string((row + 1) * n));
+    const std::string text = Value("select " + Chain(n, " + ", [](int i) { return i % 2 ? "FNumber" : "'-'"; }) +
+                                   " from t_Stock where FItemID = 2");
+    EXPECT_EQ(text.size(), size_t(n / 2 * 3));
+    EXPECT_EQ(text.substr(0, 6), "-02-02");
 }
+
+INSTANTIATE_TEST_SUITE_P(Lengths, ChainLengthTest, ::testing::Values(1000, 5000, 20000));
 
 // A long chain gives what its short form gives: each operator still applies
 // to the value of everything before it, with that value's type.

@@ -367,7 +367,34 @@ std::string SplitCaseName(const ::testing::TestParamInfo<std::tuple<Case, int>>&
     return CaseName(std::get<0>(info.param)) + (splitAt ? "_split" + std::to_string(splitAt) : "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, TableTest, ::testing::Combine(::testing::ValuesIn(AllCases()), ::testing::Values(0, 3)),
+// The cases that read the clock (GETDATE and its kin) stand apart, so a
+// run at another hour or in another time zone takes only them.
+bool ReadsTheClock(const Case& c) {
+    static const char* const kClock[] = {"getdate", "getutcdate", "sysdatetime", "sysutcdatetime", "current_timestamp",
+                                         "'now'"};
+    std::string text = c.setup + "\n" + c.sql;
+    for (const Expect& e : c.expects) text += "\n" + e.query;
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char ch) { return char(std::tolower(ch)); });
+    for (const char* word : kClock)
+        if (text.find(word) != std::string::npos) return true;
+    if (c.use.empty()) return false;
+    for (const Case& used : AllCases())
+        if (used.name == c.use) return ReadsTheClock(used);
+    return false;
+}
+
+std::vector<Case> CasesReadingTheClock(bool reading) {
+    std::vector<Case> out;
+    for (const Case& c : AllCases())
+        if (ReadsTheClock(c) == reading) out.push_back(c);
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, TableTest,
+                         ::testing::Combine(::testing::ValuesIn(CasesReadingTheClock(false)), ::testing::Values(0, 3)),
+                         SplitCaseName);
+INSTANTIATE_TEST_SUITE_P(ClockTexts, TableTest,
+                         ::testing::Combine(::testing::ValuesIn(CasesReadingTheClock(true)), ::testing::Values(0, 3)),
                          SplitCaseName);
 
 // ---------------------------------------------------------------- on a server
@@ -426,7 +453,16 @@ TEST_P(ServerTableTest, Runs) {
     RunCase(GetParam(), *s, nullptr, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Server, ServerTableTest, ::testing::ValuesIn(ServerCases()),
+std::vector<Case> ServerCasesReadingTheClock(bool reading) {
+    std::vector<Case> out;
+    for (const Case& c : ServerCases())
+        if (ReadsTheClock(c) == reading) out.push_back(c);
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, ServerTableTest, ::testing::ValuesIn(ServerCasesReadingTheClock(false)),
+                         [](const ::testing::TestParamInfo<Case>& info) { return CaseName(info.param); });
+INSTANTIATE_TEST_SUITE_P(ClockServer, ServerTableTest, ::testing::ValuesIn(ServerCasesReadingTheClock(true)),
                          [](const ::testing::TestParamInfo<Case>& info) { return CaseName(info.param); });
 
 }  // namespace

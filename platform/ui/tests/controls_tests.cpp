@@ -467,7 +467,8 @@ TEST(Timer, RaisesItsEventWhileEnabled) {
     test::Process(30);
     EXPECT_EQ(f->ticks, 0);                       // Interval 0: no ticks
     f->tmr->Interval(5);
-    test::Process(80);
+    // Until its event has turned it off, however busy the machine.
+    while (f->tmr->Enabled()) test::Process(5);
     EXPECT_EQ(f->ticks, 2);
     EXPECT_FALSE(f->tmr->Enabled());
 }

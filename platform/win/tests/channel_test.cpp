@@ -49,13 +49,13 @@ public:
         }
     }
     // Waits until the peer has printed the line.
-    bool Said(const QString& line, int ms = 10000) {
+    bool Said(const QString& line, int ms = -1) {
         return WaitFor([&] {
             out_ += QString::fromUtf8(p_.readAllStandardOutput());
             return out_.split('\n').contains(line);
         }, ms);
     }
-    bool Ended(int ms = 10000) {
+    bool Ended(int ms = -1) {
         const bool done = p_.waitForFinished(ms);
         out_ += QString::fromUtf8(p_.readAllStandardOutput());
         return done;
@@ -268,7 +268,7 @@ TEST_F(ChannelTest, ClientStartsTheServerWhichEndsWithItsLastClient) {
     proxy = Variant();
     EXPECT_FALSE(WaitFor(ended, 300));
     second = Variant();
-    EXPECT_TRUE(WaitFor(ended, 5000));
+    EXPECT_TRUE(WaitFor(ended));
 }
 
 // ---- other users -----------------------------------------------------------

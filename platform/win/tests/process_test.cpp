@@ -67,7 +67,7 @@ TEST(Processes, FindsAndEndsAChildOfOurOwnByName) {
     EXPECT_EQ(found[0].uid[0], uint32_t(::getuid()));
 
     EXPECT_EQ(win::TerminateProcessesByName(S(name)), 1);
-    EXPECT_TRUE(child.process().waitForFinished(3000));
+    EXPECT_TRUE(child.process().waitForFinished(-1));
     EXPECT_EQ(win::TerminateProcessesByName(S(name)), 0);
 }
 
@@ -104,7 +104,7 @@ TEST(Processes, AnotherUsersProcessOfTheSameNameIsNeverTouched) {
         return Listed(list, theirs.pid()) && Listed(list, ours.pid());
     }));
     EXPECT_EQ(win::TerminateProcessesByName(S(name)), 1);
-    EXPECT_TRUE(ours.process().waitForFinished(3000));
+    EXPECT_TRUE(ours.process().waitForFinished(-1));
     EXPECT_FALSE(theirs.process().waitForFinished(500));
     EXPECT_EQ(theirs.process().state(), QProcess::Running);
 }

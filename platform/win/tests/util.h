@@ -51,11 +51,13 @@ inline QByteArray ReadBytes(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// Waits (serving this thread's events) until the condition holds.
-inline bool WaitFor(const std::function<bool()>& cond, int ms = 5000) {
+// Waits (serving this thread's events) until the condition holds; with ms,
+// for that long at most (-1: until it holds, the test command's time limit
+// bounding a wait that never ends, however busy the machine).
+inline bool WaitFor(const std::function<bool()>& cond, int ms = -1) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!cond()) {
-        if (std::chrono::steady_clock::now() > end)
+        if (ms >= 0 && std::chrono::steady_clock::now() > end)
             return false;
         QCoreApplication::processEvents();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -107,7 +107,12 @@ void ExpectEndDates(const std::string& form, ui::DTPicker& begin, ui::DTPicker& 
         {RangeStart::LaterToday, Day(0) + " 23:59:59", Day(2) + " 00:00:00"},
         {RangeStart::Tomorrow, Day(1) + " 00:00:00", Day(3) + " 00:00:00"},
     };
+    // A begin later today is the day's last second: later than the present
+    // moment at any time of the day but that very second, where no such
+    // range can be made.
+    const bool laterTodayThere = vb::Format(Variant(vb::Now()), "hh:nn:ss") != "23:59:59";
     for (const Range& r : ranges) {
+        if (r.start == RangeStart::LaterToday && !laterTodayThere) continue;
         begin.Value(r.begin);
         end.Value(r.end);
         auto scheme = trellis::Dictionary::New();

@@ -371,43 +371,47 @@ TEST_F(BusinessReports, AnEmptyBranchListReportsNoDataAndKeepsTheMessage) {
 
 // ---------------------------------------------------------------- navigation
 
-TEST_F(BusinessReports, NavigationRunsTheReportForTheBranchReached) {
-    for (int id : {10412, 10413}) {
-        Variant app = Ok(id, Period({{"BBranchNumber", "02"}, {"EBranchNumber", "04"}}));
-        Variant filter = com::Get(app, "Filter");
-        Variant items = com::Get(app, "RsItem");
-        auto shown = [&] { return com::Get(app, "Property")("TitleBranchName").Str(); };
-        const int before = Shown("frmProgBar");
-        auto runs = [&] { return Shown("frmProgBar") - before; };
-        EXPECT_EQ(filter("BranchID").ToLong(), 90);
-        EXPECT_EQ(com::Call(app, "NextItem").ToLong(), 1);
-        EXPECT_EQ(filter("BranchID").ToLong(), std::stoi(BranchID("02")));
-        EXPECT_EQ(shown(), "分店：人民路店");
-        EXPECT_TRUE(com::Get(app, "Result")("OK").ToBool());
-        ExpectHeaderInRs(app, "next");
-        // The branch's rows only.
-        Variant rs = com::Get(app, "rs");
-        for (com::Call(rs, "MoveFirst"); !com::Get(rs, "EOF").ToBool(); com::Call(rs, "MoveNext"))
-            EXPECT_EQ(Field(rs, "FBranchID"), BranchID("02"));
+// Each report a test of its own: a server set runs them for long.
+class BusinessNavigation : public BusinessReports, public ::testing::WithParamInterface<int> {};
 
-        EXPECT_EQ(com::Call(app, "LastItem").ToLong(), 0);
-        EXPECT_EQ(shown(), "分店：新华路店");
-        EXPECT_EQ(filter("BranchID").ToLong(), std::stoi(BranchID("04")));
-        // Past the last: 1, no new run, the list back on its last row.
-        EXPECT_EQ(com::Call(app, "NextItem").ToLong(), 1);
-        EXPECT_EQ(runs(), 2);
-        EXPECT_EQ(Field(items, "FNumber"), "04");
-        EXPECT_EQ(com::Call(app, "PreviousItem").ToLong(), 1);
-        EXPECT_EQ(shown(), "分店：解放路店");
-        EXPECT_EQ(com::Call(app, "FirstItem").ToLong(), 0);
-        EXPECT_EQ(shown(), "分店：所含店综合");
-        EXPECT_EQ(filter("BranchID").ToLong(), 90);
-        // Before the first: 1, no new run.
-        EXPECT_EQ(com::Call(app, "PreviousItem").ToLong(), 1);
-        EXPECT_EQ(runs(), 4);
-        ExpectNothingLoaded();
-    }
+TEST_P(BusinessNavigation, RunsTheReportForTheBranchReached) {
+    const int id = GetParam();
+    Variant app = Ok(id, Period({{"BBranchNumber", "02"}, {"EBranchNumber", "04"}}));
+    Variant filter = com::Get(app, "Filter");
+    Variant items = com::Get(app, "RsItem");
+    auto shown = [&] { return com::Get(app, "Property")("TitleBranchName").Str(); };
+    const int before = Shown("frmProgBar");
+    auto runs = [&] { return Shown("frmProgBar") - before; };
+    EXPECT_EQ(filter("BranchID").ToLong(), 90);
+    EXPECT_EQ(com::Call(app, "NextItem").ToLong(), 1);
+    EXPECT_EQ(filter("BranchID").ToLong(), std::stoi(BranchID("02")));
+    EXPECT_EQ(shown(), "分店：人民路店");
+    EXPECT_TRUE(com::Get(app, "Result")("OK").ToBool());
+    ExpectHeaderInRs(app, "next");
+    // The branch's rows only.
+    Variant rs = com::Get(app, "rs");
+    for (com::Call(rs, "MoveFirst"); !com::Get(rs, "EOF").ToBool(); com::Call(rs, "MoveNext"))
+        EXPECT_EQ(Field(rs, "FBranchID"), BranchID("02"));
+
+    EXPECT_EQ(com::Call(app, "LastItem").ToLong(), 0);
+    EXPECT_EQ(shown(), "分店：新华路店");
+    EXPECT_EQ(filter("BranchID").ToLong(), std::stoi(BranchID("04")));
+    // Past the last: 1, no new run, the list back on its last row.
+    EXPECT_EQ(com::Call(app, "NextItem").ToLong(), 1);
+    EXPECT_EQ(runs(), 2);
+    EXPECT_EQ(Field(items, "FNumber"), "04");
+    EXPECT_EQ(com::Call(app, "PreviousItem").ToLong(), 1);
+    EXPECT_EQ(shown(), "分店：解放路店");
+    EXPECT_EQ(com::Call(app, "FirstItem").ToLong(), 0);
+    EXPECT_EQ(shown(), "分店：所含店综合");
+    EXPECT_EQ(filter("BranchID").ToLong(), 90);
+    // Before the first: 1, no new run.
+    EXPECT_EQ(com::Call(app, "PreviousItem").ToLong(), 1);
+    EXPECT_EQ(runs(), 4);
+    ExpectNothingLoaded();
 }
+
+INSTANTIATE_TEST_SUITE_P(Reports, BusinessNavigation, ::testing::Values(10412, 10413));
 
 // ---------------------------------------------------------------- drill-down
 

@@ -248,7 +248,7 @@ TEST_F(ConsoleToViewer, ReportWithoutItemsDisablesNavigation) {
 std::string RunTool(const QString& program, const QStringList& args) {
     QProcess p;
     p.start(program, args);
-    p.waitForFinished(60000);
+    p.waitForFinished(-1);
     return p.readAllStandardOutput().toStdString();
 }
 

@@ -1,0 +1,199 @@
+// The links of closed connections, kept for the next Open of the same text:
+// on a SQLite file and on the suite's PostgreSQL cluster alike, a kept link
+// is handed out as a new one would be (no transaction, no temporary table,
+// no option changed), never one that is broken or reads another file, and a
+// change of a table's columns made on one link is seen on the next.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/ado/linkpool.h"
+#include "platform/com/names.h"
+#include "platform/ado/tests/both_targets.h"
+
+namespace {
+
+using adotest::ErrorOf;
+
+class LinkPool : public adotest::BothTargetsBase {
+protected:
+    void SetUp() override {
+        BothTargetsBase::SetUp();
+        if (IsSkipped()) return;
+        text = cn->ConnectionString();
+        if (cn->Db()) file = sqlite3_db_filename(cn->Db(), "main");
+        Exec(*cn, "create table t_Pooled (FID int primary key, FName nvarchar(20))");
+        Exec(*cn, "insert t_Pooled values (1, N'一')");
+    }
+    static void Exec(ado::Connection& c, std::string_view sql) {
+        c.Execute(sql, nullptr, ado::adCmdText | ado::adExecuteNoRecords);
+    }
+    static std::string Value(ado::Connection& c, std::string_view sql) {
+        auto rs = c.Execute(sql);
+        return rs->Eof() ? std::string("<none>") : rs->Value(0).Str("<null>");
+    }
+    com::Ptr<ado::Connection> Open() {
+        auto c = com::New<ado::Connection>();
+        c->Open(db ? db->ConnectionText() : text);
+        return c;
+    }
+    // The server processes serving the test's database (its links there).
+    std::string Backends() const {
+        return db->Value("SELECT string_agg(pid::text, ',' ORDER BY pid) FROM pg_stat_activity WHERE datname = '" +
+                         db->Name() + "' AND pid <> pg_backend_pid()");
+    }
+
+    std::string text, file;
+};
+
+// Closed, the link is kept; the next Open of the text takes it.
+TEST_P(LinkPool, TheNextOpenTakesTheLinkTheLastCloseKept) {
+    const std::string before = GetParam() ? Backends() : "";
+    const size_t kept = ado::detail::KeptLinks();
+    cn->Close();
+    EXPECT_EQ(ado::detail::KeptLinks(), kept + 1);
+    auto again = Open();
+    EXPECT_EQ(ado::detail::KeptLinks(), kept);
+    if (GetParam()) EXPECT_EQ(Backends(), before);
+    EXPECT_EQ(Value(*again, "select FName from t_Pooled where FID = 1"), "一");
+}
+
+// A link handed out again holds no temporary table, no setting and no
+// variable of the connection that closed it.
+TEST_P(LinkPool, AKeptLinkComesBackAsNew) {
+    Exec(*cn, "create table #t_Mine (FID int)");
+    Exec(*cn, "insert #t_Mine values (7)");
+    Exec(*cn, "set datefirst 1");
+    ASSERT_EQ(Value(*cn, "select @@datefirst"), "1");
+    ASSERT_NE(Value(*cn, "select object_id('tempdb..#t_Mine')"), "<null>");
+    cn->Close();
+    auto again = Open();
+    EXPECT_EQ(Value(*again, "select object_id('tempdb..#t_Mine')"), "<null>");
+    EXPECT_EQ(Value(*again, "select @@datefirst"), "7");
+    // (The name is free for a table of other columns.)
+    Exec(*again, "create table #t_Mine (FName nvarchar(10))");
+    Exec(*again, "insert #t_Mine values (N'二')");
+    EXPECT_EQ(Value(*again, "select FName from #t_Mine"), "二");
+}
+
+// A connection closed inside a transaction has its link closed with it: the
+// transaction is discarded, never handed to the next connection.
+TEST_P(LinkPool, ALinkInsideATransactionIsNotKept) {
+    for (const bool byText : {false, true}) {
+        SCOPED_TRACE(byText ? "BEGIN TRAN in a text" : "BeginTrans");
+        const size_t kept = ado::detail::KeptLinks();
+        if (byText) Exec(*cn, "begin tran");
+        else cn->BeginTrans();
+        Exec(*cn, "insert t_Pooled values (2, N'二')");
+        cn->Close();
+        EXPECT_EQ(ado::detail::KeptLinks(), kept);
+        cn = Open();
+        EXPECT_EQ(Value(*cn, "select count(*) from t_Pooled"), "1");
+        EXPECT_FALSE(cn->InTransaction());
+        // The next close keeps the link: nothing is open on it.
+        Exec(*cn, "insert t_Pooled values (3, N'三')");
+        Exec(*cn, "delete t_Pooled where FID = 3");
+    }
+}
+
+// Columns added to a table on one link are seen on another that had read
+// the table before, when a connection takes it again.
+TEST_P(LinkPool, AChangeOfColumnsIsSeenByTheNextConnection) {
+    auto other = Open();   // a second link, which reads the table as it is
+    EXPECT_EQ(Value(*other, "select FName from t_Pooled"), "一");
+    auto rs = other->Execute("select * from t_Pooled");
+    EXPECT_EQ(rs->FieldCount(), 2);
+    rs = nullptr;
+    Exec(*cn, "alter table t_Pooled add FCode nvarchar(10) null");
+    Exec(*cn, "update t_Pooled set FCode = N'甲'");
+    cn->Close();
+    other->Close();   // kept last: taken first
+    auto next = Open();
+    rs = next->Execute("select * from t_Pooled");
+    EXPECT_EQ(rs->FieldCount(), 3);
+    EXPECT_EQ(Value(*next, "select FCode from t_Pooled"), "甲");
+}
+
+// The same, the table changed by another program (behind the data layer).
+TEST_P(LinkPool, AChangeByAnotherProgramIsSeenByTheNextConnection) {
+    EXPECT_EQ(cn->Execute("select * from t_Pooled")->FieldCount(), 2);
+    EXPECT_EQ(Value(*cn, "select FName from t_Pooled"), "一");
+    cn->Close();
+    if (GetParam()) {
+        ASSERT_EQ(db->Exec("ALTER TABLE \"t_Pooled\" RENAME COLUMN \"FName\" TO \"FCaption\""), "");
+    } else {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(raw, "ALTER TABLE t_Pooled RENAME COLUMN FName TO FCaption", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(raw);
+    }
+    auto next = Open();
+    auto rs = next->Execute("select * from t_Pooled");
+    ASSERT_EQ(rs->FieldCount(), 2);
+    EXPECT_TRUE(com::SameName(rs->Fields()->Item(1)->Name(), "FCaption")) << rs->Fields()->Item(1)->Name();
+    EXPECT_EQ(Value(*next, "select FCaption from t_Pooled"), "一");
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, LinkPool, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Server" : "File"; });
+
+// A kept link whose server process has gone (the server restarted, or an
+// administrator ended it) is not handed out: the next Open has a new one.
+TEST(LinkPoolServer, ABrokenLinkIsNotHandedOut) {
+    qel::test::PgServer server;
+    std::string why;
+    if (!qel::test::TestPgServer(server, why)) GTEST_SKIP() << why;
+    qel::test::PgDatabase db(server, "qel_pool");
+    auto cn = com::New<ado::Connection>();
+    cn->Open(db.ConnectionText());
+    cn->Execute("create table t_Kept (FID int)", nullptr, ado::adCmdText | ado::adExecuteNoRecords);
+    cn->Close();
+    const std::string gone = db.Value("SELECT string_agg(pid::text, ',') FROM pg_stat_activity WHERE datname = '" +
+                                      db.Name() + "' AND pid <> pg_backend_pid()");
+    ASSERT_FALSE(gone.empty());
+    ASSERT_EQ(db.Value("SELECT bool_and(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE datname = '" +
+                       db.Name() + "' AND pid <> pg_backend_pid()"),
+              "t");
+    cn->Open(db.ConnectionText());
+    EXPECT_EQ(cn->Execute("select count(*) from t_Kept")->Value(0).ToString(), "0");
+    EXPECT_EQ(db.Value("SELECT count(*) FROM pg_stat_activity WHERE datname = '" + db.Name() + "' AND pid IN (" +
+                       gone + ")"),
+              "0");
+}
+
+// A kept file link serves that file only: a file put in its place is opened
+// anew, and so is one this user may no longer write.
+TEST(LinkPoolFile, AFileReplacedIsOpenedAnew) {
+    namespace fs = std::filesystem;
+    const std::string file = adotest::NewDatabaseFile("pool-replaced");
+    const std::string other = adotest::NewDatabaseFile("pool-other");
+    const std::string text = "Provider=SQLite;Data Source=" + file;
+    for (const auto& [path, rows] : {std::pair{file, 1}, std::pair{other, 2}}) {
+        auto c = adotest::OpenFile(path);
+        c->Execute("create table t_Rows (FID int)", nullptr, ado::adCmdText | ado::adExecuteNoRecords);
+        for (int i = 0; i < rows; ++i)
+            c->Execute("insert t_Rows values (" + std::to_string(i) + ")", nullptr,
+                       ado::adCmdText | ado::adExecuteNoRecords);
+    }
+    auto cn = com::New<ado::Connection>();
+    cn->Open(text);
+    EXPECT_EQ(cn->Execute("select count(*) from t_Rows")->Value(0).ToString(), "1");
+    cn->Close();
+    fs::rename(other, file);
+    cn->Open(text);
+    EXPECT_EQ(cn->Execute("select count(*) from t_Rows")->Value(0).ToString(), "2");
+    cn->Close();
+    const size_t kept = ado::detail::KeptLinks();
+    fs::permissions(file, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    cn->Open(text);
+    EXPECT_EQ(ado::detail::KeptLinks(), kept - 1);   // taken, found unfit and closed
+    EXPECT_FALSE(cn->ReadOnlyReason().empty());
+    cn->Close();
+    fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
+}
+
+}  // namespace
