@@ -568,9 +568,6 @@ std::string StyleDate(const DateParts& p, int style) {
     case 21: case 121: case 25:
         std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", p.y, p.mo, p.d, p.h, p.mi, p.s, p.ms);
         return buf;
-    case 22:   // U.S. with a 12-hour time: mm/dd/yy hh:mi:ss AM
-        std::snprintf(buf, sizeof buf, "%02d/%02d/%02d %2d:%02d:%02d %s", p.mo, p.d, p.y % 100, h12, p.mi, p.s, ampm);
-        return buf;
     case 23:
         std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", p.y, p.mo, p.d);
         return buf;
