@@ -2079,7 +2079,10 @@ struct Session::Impl : ErrorFlow {
                             " WHERE NOT EXISTS (SELECT 1 FROM main.sqlite_sequence WHERE name = " + QuoteText(row[0]) +
                             ") AND EXISTS (SELECT 1 FROM main.sqlite_schema WHERE type = 'table' AND name = " +
                             QuoteText(row[0]) + ");";
-            if (!keep.empty()) Exec(keep.c_str(), text);
+            // Best effort, after the roll-back has succeeded: the sequence table
+            // is gone when the transaction made it, and a watch on commits (an
+            // import's) refuses this write of its own.
+            if (!keep.empty()) sqlite3_exec(db, keep.c_str(), nullptr, nullptr, nullptr);
         }
         tranCount = 0;
         savepoints.clear();
