@@ -88,6 +88,14 @@ inline bool IsBase(std::string_view decl, std::string_view lowerBase) {
     return true;
 }
 bool IsTextTypeName(std::string_view lowerBase);
+// The characters a text of type t is cut to where its type is not max (REPLICATE:
+// 8000 bytes, 4000 characters of an nchar or nvarchar); 0 for no cut.
+inline int NonMaxTextCut(const SType& t) {
+    if (t.ty != Ty::Text || t.len < 0) return 0;
+    const std::string base = BaseName(t.name);
+    if (base == "text" || base == "ntext") return 0;
+    return !base.empty() && base[0] == 'n' ? 4000 : 8000;
+}
 
 // T-SQL's integer types: their size in bytes, name and range.
 struct IntegerType {
@@ -224,7 +232,7 @@ struct ColumnDef {
     std::string name;
     SType type;
     bool identity = false;
-    int64_t seed = 1;
+    int64_t seed = 1, increment = 1;
     int nullable = -1;                // -1 not said, 0 NULL, 1 NOT NULL
     ExprP def;
     std::string collate;
@@ -542,6 +550,14 @@ std::string LiteralRefused(const std::string& literal);
 std::string ValuesMismatch(const std::vector<std::vector<Expr>>& rows, size_t columns);
 // "INSERT", "UPDATE" or "DELETE" as a statement's text starts; "" for another.
 std::string StatementKind(std::string_view statement);
+// T-SQL's words of a value given to a table's identity column while
+// IDENTITY_INSERT is OFF for it (error 544).
+std::string IdentityInsertOff(const std::string& table);
+// ROLLBACK TRAN name: whether the name is neither the outermost BEGIN TRAN's
+// (names of transactions count case) nor a savepoint's, so that nothing is
+// rolled back (error 6401, worded by NoSuchTransaction).
+bool RollsBackNothing(const std::string& name, const std::string& outermost, const std::vector<std::string>& savepoints);
+std::string NoSuchTransaction(const std::string& name);
 // T-SQL's words of a broken key (error 547): a row the statement wrote breaks
 // the FOREIGN KEY (table: the one referred to), a row still referred to the
 // REFERENCE (table: the referring one); one column is named, several none.

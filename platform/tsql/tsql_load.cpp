@@ -54,11 +54,21 @@ void Target::LoadRows(const std::string& table, const std::vector<std::string>& 
         params.clear();
         n = 0;
     };
-    while (rows.Next(row)) {
-        for (vb::Variant& v : row) params.push_back({std::string(), std::move(v)});
-        if (++n == perInsert) flush();
+    // The rows are copied as they were, identity values included.
+    std::vector<Param> none;
+    const std::string identityInsert = "SET IDENTITY_INSERT " + Bracketed(table);
+    Execute(identityInsert + " ON", none);
+    try {
+        while (rows.Next(row)) {
+            for (vb::Variant& v : row) params.push_back({std::string(), std::move(v)});
+            if (++n == perInsert) flush();
+        }
+        flush();
+    } catch (...) {
+        try { Execute(identityInsert + " OFF", none); } catch (...) {}
+        throw;
     }
-    flush();
+    Execute(identityInsert + " OFF", none);
 }
 
 std::vector<std::string> Session::TableNames() {

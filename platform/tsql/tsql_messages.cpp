@@ -359,6 +359,10 @@ int ErrorNumber(const SqlError& e) {
     if (m.rfind("SQL 语句的某个部分嵌套太深", 0) == 0) return 191;
     if (m.rfind("Case 表达式只能嵌套到", 0) == 0) return 125;
     if (m.find("重复键") != std::string::npos) return 2627;
+    if (m.find("IDENTITY_INSERT 设置为 OFF 时") != std::string::npos) return 544;
+    if (m.rfind("COMMIT TRANSACTION 请求没有对应的 BEGIN TRANSACTION", 0) == 0) return 3902;
+    if (m.rfind("ROLLBACK TRANSACTION 请求没有对应的 BEGIN TRANSACTION", 0) == 0) return 3903;
+    if (m.find("找不到该名称的事务或保存点") != std::string::npos) return 6401;
     if (m.rfind("当前事务无法提交", 0) == 0) return 3930;
     if (m.rfind("浮点值 '", 0) == 0 && m.find("超出了计算机表示范围") != std::string::npos) return 168;
     if (m.find(" 约束") != std::string::npos && m.find("冲突") != std::string::npos) return 547;
@@ -367,6 +371,21 @@ int ErrorNumber(const SqlError& e) {
     if (m.rfind("列名", 0) == 0) return 207;
     if (m.find("语法错误") != std::string::npos) return 102;
     return 50000;
+}
+
+std::string IdentityInsertOff(const std::string& table) {
+    return "当 IDENTITY_INSERT 设置为 OFF 时，不能为表 '" + table + "' 中的标识列插入显式值。";
+}
+
+std::string NoSuchTransaction(const std::string& name) {
+    return "无法回滚 " + name + "。找不到该名称的事务或保存点。";
+}
+
+bool RollsBackNothing(const std::string& name, const std::string& outermost, const std::vector<std::string>& savepoints) {
+    if (name.empty() || name[0] == '@' || name == outermost) return false;   // (a variable's name is not known here)
+    for (const std::string& s : savepoints)
+        if (IEquals(s, name)) return false;
+    return true;
 }
 
 std::string StatementKind(std::string_view statement) {
@@ -395,7 +414,7 @@ bool EndsStatementOnly(const SqlError& e) {
     if (e.nativeError == 50000) return true;   // RAISERROR
     switch (e.number) {
     case 8134: case 8115: case 220: case 232: case 517: case 535: case 8152: case 512: case 530:
-    case 2627: case 2601: case 515: case 547:
+    case 2627: case 2601: case 515: case 547: case 544:
         return true;
     default: return false;
     }

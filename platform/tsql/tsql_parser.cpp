@@ -1361,8 +1361,10 @@ private:
                     if (s.kind != T::Num) Fail(s);
                     c.seed = IdentitySeed(s, neg);
                     ExpectOp(",");
-                    AcceptOp("-");
-                    if (Next().kind != T::Num) Fail(t_[p_ - 1]);
+                    const bool down = AcceptOp("-");
+                    const Token& step = Next();
+                    if (step.kind != T::Num) Fail(step);
+                    c.increment = IdentitySeed(step, down);
                     ExpectOp(")");
                 }
                 if (Peek().Is("not") && Peek(1).Is("for")) p_ += 3;
@@ -1605,11 +1607,11 @@ private:
             return Finish(s);
         }
         while (AcceptOp(",")) Name();
-        if (s.word == "identity_insert") MultiName();
+        if (s.word == "identity_insert") s.target = MultiName();
         const Token& v = Peek();
         if (v.kind == T::Word || v.kind == T::Num || v.kind == T::Str || v.kind == T::NStr || v.kind == T::Var ||
             v.kind == T::QWord) {
-            if (s.word == "xact_abort") s.proc = Lower(v.text);   // ON or OFF
+            if (s.word == "xact_abort" || s.word == "identity_insert") s.proc = Lower(v.text);   // ON or OFF
             ++p_;
         } else if (v.IsOp("-") && Peek(1).kind == T::Num) {
             p_ += 2;

@@ -85,6 +85,7 @@ struct ServerColumn {
     SType type;
     bool caseSensitive = false;   // a text column made with a case-sensitive or binary COLLATE
     bool keyIndexed = false;      // read by an index on an expression (its key under the rule)
+    bool identity = false;        // the table's IDENTITY
 };
 struct ServerTable {
     std::string name;    // as the table was made
@@ -352,6 +353,8 @@ public:
     };
     std::map<std::string, Var> vars;
     std::vector<const Param*> positional;   // ? in order
+    // The tables SET IDENTITY_INSERT ... ON lets take values for their identity (lower case).
+    std::set<std::string> identityInsert;
     int64_t rowCount = 0;
 
     [[noreturn]] void Raise(const std::string& english, const std::string& statement, int number = 0,
@@ -393,10 +396,12 @@ private:
         f();
         (void)text;
     }
-    void Begin() {
+    void Begin(const std::string& name = {}) {
         if (tranCount_ == 0) Plain("BEGIN");
+        if (tranCount_ == 0) tranName_ = name;
         ++tranCount_;
     }
+    std::string tranName_;   // the outermost BEGIN TRAN's name
     void Commit() {
         if (doomed && tranCount_ > 0)
             Raise("The current transaction cannot be committed and cannot support operations that write to the log "
@@ -422,6 +427,7 @@ private:
     }
     void Rollback(const std::string& name = {}) {
         if (tranCount_ == 0) Raise("The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION.", "ROLLBACK", 3903);
+        if (RollsBackNothing(name, tranName_, savepoints_)) Raise(NoSuchTransaction(name), "ROLLBACK", 6401);
         for (size_t i = savepoints_.size(); i-- > 0;)
             if (!name.empty() && IEquals(savepoints_[i], name)) {
                 Plain("ROLLBACK TO SAVEPOINT " + PgQuote(savepoints_[i]));

@@ -983,9 +983,11 @@ std::string Writer::Func(const Expr& e, SType& t) {
             return "(CASE WHEN (" + k + ") >= 0 THEN repeat(' ', (" + k + ")::int) END)";
         }
         const std::string x = arg(0, a), k = arg(1, b);
+        const int cut = NonMaxTextCut(a);
         t = a.ty == Ty::Text ? a : Simple(Ty::Text, "varchar");
         t.len = -1;
-        return "(CASE WHEN (" + k + ") >= 0 THEN repeat(" + x + ", (" + k + ")::int) END)";
+        const std::string rep = "repeat(" + x + ", (" + k + ")::int)";
+        return "(CASE WHEN (" + k + ") >= 0 THEN " + (cut ? "left(" + rep + ", " + std::to_string(cut) + ")" : rep) + " END)";
     }
     if (n == "STR") {
         need(1, 3);

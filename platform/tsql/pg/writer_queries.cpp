@@ -837,6 +837,8 @@ std::string Writer::Query_(const Query& q, std::vector<ColHint>* hints) {
     for (size_t i = 0; i < parts.size(); ++i) {
         const std::vector<ColHint>& h = members[i];
         auto differs = [&](size_t k) {
+            // (A decimal of more places than the union's is rounded to them.)
+            if (h[k].type.ty == Ty::Num && first[k].type.ty == Ty::Num) return h[k].type.scale > first[k].type.scale;
             return h[k].type.ty != first[k].type.ty && h[k].type.ty != Ty::Null && h[k].type.ty != Ty::Unknown;
         };
         // A NULL read out of the member is a text to the server: it is given

@@ -16,6 +16,7 @@
 #include <optional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <sqlite3.h>
 #include <unordered_map>
 
@@ -191,24 +192,61 @@ bool SpExecuteSqlCall(const Stmt& st, const std::function<vb::Variant(const Expr
     if (st.args.empty()) return false;
     const vb::Variant stmt = value(st.args[0].value);
     if (stmt.IsNull()) return false;
-    std::vector<std::string> declared;
+    // @params: each name with the type written after it ("@s nvarchar(3), @d decimal(5,1) OUTPUT").
+    std::vector<std::pair<std::string, std::string>> declared;
     if (st.args.size() > 1) {
         const vb::Variant decl = value(st.args[1].value);
         if (decl.IsString()) {
-            for (const Token& t : Tokenize(decl.Str()))
-                if (t.kind == T::Var) declared.push_back(t.text);
+            int depth = 0;
+            bool ended = false;   // past the type: OUTPUT, a default
+            for (const Token& t : Tokenize(decl.Str())) {
+                if (t.IsOp(",") && depth == 0) {
+                    ended = true;
+                    continue;
+                }
+                if (t.kind == T::Var && depth == 0) {
+                    declared.emplace_back(t.text, std::string());
+                    ended = false;
+                    continue;
+                }
+                if (declared.empty() || ended) continue;
+                std::string& type = declared.back().second;
+                if (t.IsOp("(")) ++depth;
+                else if (t.IsOp(")")) --depth;
+                else if (depth == 0 && !type.empty()) {
+                    ended = true;
+                    continue;
+                }
+                type += t.text;
+            }
         }
     }
+    auto declaredType = [&](const std::string& name) -> const std::string* {
+        for (const auto& d : declared)
+            if (IEquals(d.first, name)) return &d.second;
+        return nullptr;
+    };
+    // A value given to a declared parameter takes its type as an assignment
+    // does (a text cut to its length, a number rounded to its scale): the
+    // batch runs after a DECLARE of each such parameter, given its value
+    // under a name of its own.
+    std::string declares;
     for (size_t i = 2; i < st.args.size(); ++i) {
         const ExecArg& a = st.args[i];
         if (a.output) fail("OUTPUT parameters of sp_executesql is not supported.");
         Param p;
-        p.name = !a.name.empty() ? a.name : i - 2 < declared.size() ? declared[i - 2] : std::string();
+        p.name = !a.name.empty() ? a.name : i - 2 < declared.size() ? declared[i - 2].first : std::string();
         if (p.name.empty() || p.name[0] != '@') p.name = "@" + p.name;
         p.value = value(a.value);
+        const std::string* type = declaredType(p.name);
+        if (type && TypeFromDecl(*type).ty != Ty::Unknown) {
+            const std::string carrier = "@sp_executesql_" + std::to_string(i - 1);
+            declares += "DECLARE " + p.name + " " + *type + " = " + carrier + "\r\n";
+            p.name = carrier;
+        }
         params.push_back(std::move(p));
     }
-    sql = stmt.IsString() ? stmt.Str() : stmt.ToString();
+    sql = declares + (stmt.IsString() ? stmt.Str() : stmt.ToString());
     return true;
 }
 
@@ -506,7 +544,12 @@ inline int64_t RoundHalfAway(double x) {
         if (type == SQLITE_TEXT) return AppendNumberFromText(row, v, kind, scale);
         break;
     case VK::Decimal:
-        if (type == SQLITE_INTEGER) return AppendWhole(row, sqlite3_value_int64(v), scale);
+        if (type == SQLITE_INTEGER) {
+            // A decimal of more than 15 digits is its digits, a whole one too.
+            const int64_t x = sqlite3_value_int64(v);
+            if (x >= 1000000000000000 || x <= -1000000000000000) return AppendDigits(row, std::to_string(x), scale);
+            return AppendWhole(row, x, scale);
+        }
         if (type == SQLITE_FLOAT) return row.AppendDouble(RoundDecimal(sqlite3_value_double(v), scale));
         if (type == SQLITE_TEXT) return AppendNumberFromText(row, v, kind, scale);
         break;
@@ -1040,6 +1083,8 @@ struct Session::Impl : ErrorFlow {
 
     // SET DATEFIRST: the first day of the week, 7 (Sunday) as the server's language has it.
     int dateFirst = 7;
+    // The tables SET IDENTITY_INSERT ... ON lets take values for their identity (lower case).
+    std::set<std::string> identityInsert;
 
     const TableSchema* LookupTable(const std::string& name) {
         std::string key = Lower(name);
@@ -1991,11 +2036,13 @@ struct Session::Impl : ErrorFlow {
         }
     }
 
-    void BeginTran(const std::string& text) {
+    void BeginTran(const std::string& text, const std::string& name = {}) {
         SyncTransaction();
         if (tranCount == 0 && sqlite3_get_autocommit(db)) Exec("BEGIN", text);
+        if (tranCount == 0) tranName = name;
         ++tranCount;
     }
+    std::string tranName;   // the outermost BEGIN TRAN's name
     void CommitTran(const std::string& text) {
         SyncTransaction();
         if (doomed && tranCount > 0)
@@ -2011,6 +2058,7 @@ struct Session::Impl : ErrorFlow {
     void RollbackTran(const std::string& name, const std::string& text) {
         SyncTransaction();
         if (tranCount == 0) Raise("The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION.", text);
+        if (RollsBackNothing(name, tranName, savepoints)) Raise(NoSuchTransaction(name), text);
         for (size_t i = savepoints.size(); i-- > 0;) {
             if (!name.empty() && IEquals(savepoints[i], name)) {
                 Exec(("ROLLBACK TO " + QuoteIdent(name)).c_str(), text);
@@ -2018,7 +2066,24 @@ struct Session::Impl : ErrorFlow {
                 return;
             }
         }
-        if (!sqlite3_get_autocommit(db)) Exec("ROLLBACK", text);
+        if (!sqlite3_get_autocommit(db)) {
+            // Identity values the transaction gave out are not given again, as in T-SQL.
+            const auto given = QueryTexts("SELECT name, seq FROM main.sqlite_sequence");
+            Exec("ROLLBACK", text);
+            std::string keep;
+            for (const auto& row : given)
+                if (row.size() == 2 && !row[1].empty())
+                    keep += "UPDATE main.sqlite_sequence SET seq = max(seq, " + std::to_string(std::atoll(row[1].c_str())) +
+                            ") WHERE name = " + QuoteText(row[0]) + ";INSERT INTO main.sqlite_sequence (name, seq) SELECT " +
+                            QuoteText(row[0]) + ", " + std::to_string(std::atoll(row[1].c_str())) +
+                            " WHERE NOT EXISTS (SELECT 1 FROM main.sqlite_sequence WHERE name = " + QuoteText(row[0]) +
+                            ") AND EXISTS (SELECT 1 FROM main.sqlite_schema WHERE type = 'table' AND name = " +
+                            QuoteText(row[0]) + ");";
+            // Best effort, after the roll-back has succeeded: the sequence table
+            // is gone when the transaction made it, and a watch on commits (an
+            // import's) refuses this write of its own.
+            if (!keep.empty()) sqlite3_exec(db, keep.c_str(), nullptr, nullptr, nullptr);
+        }
         tranCount = 0;
         savepoints.clear();
         doomed = false;
@@ -2175,7 +2240,7 @@ struct Session::Impl : ErrorFlow {
             }
             return Flow::Next;
         }
-        case SK::BeginTran: BeginTran(text); return Flow::Next;
+        case SK::BeginTran: BeginTran(text, st.word); return Flow::Next;
         case SK::Commit: CommitTran(text); return Flow::Next;
         case SK::Rollback: RollbackTran(st.word, text); return Flow::Next;
         case SK::SaveTran:
@@ -2208,6 +2273,10 @@ struct Session::Impl : ErrorFlow {
         }
         case SK::SetOption:
             if (st.word == "xact_abort") xactAbort = st.proc == "on";
+            if (st.word == "identity_insert" && !st.target.empty()) {
+                if (st.proc == "on") identityInsert.insert(Lower(st.target.back()));
+                else identityInsert.erase(Lower(st.target.back()));
+            }
             if (st.word == "datefirst" && st.cond) {
                 Compiled& c = Compile(st, f);
                 const SqlValue v = Evaluate(c, 0, f, text);
@@ -2272,6 +2341,12 @@ struct Session::Impl : ErrorFlow {
             if ((st.k == SK::Insert || st.k == SK::Update || st.k == SK::Delete) &&
                 (!st.compiled || st.compiled->generation != generation))
                 OlderViewTriggers(st);
+            if (st.k == SK::Insert && !st.cols.empty() && !identityInsert.count(Lower(st.target.back()))) {
+                const TableSchema* ts = LookupTable(st.target.back());
+                if (ts && ts->identity >= 0)
+                    for (const std::string& c : st.cols)
+                        if (IEquals(c, ts->cols[size_t(ts->identity)].name)) Raise(IdentityInsertOff(ts->name), text);
+            }
             Compiled& c = Compile(st, f);
             RunSql(st, c, f, text);
             if (IsDdl(st.k)) CheckSchema();

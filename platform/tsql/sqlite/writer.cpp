@@ -152,6 +152,13 @@ Around BinarySql(const std::string& op, const SType& lt, const std::string& rs, 
             return {fn, ", " + rs + ", " + code + ")"};
         }
     }
+    if ((op == "+" || op == "-") && lt.ty == Ty::DateTime && rt.IsNumeric() && rt.ty != Ty::Int && rt.ty != Ty::Bit) {
+        // A number of days with a fraction: the whole days, then the rest of a day to the millisecond.
+        const std::string days = op == "+" ? "(" + rs + ")" : "(-(" + rs + "))";
+        return {"tsql_dateadd('millisecond', CAST(round((" + days + " - CAST(" + days + " AS INTEGER)) * 86400000) AS INTEGER), "
+                "tsql_dateadd('day', CAST(" + days + " AS INTEGER), ",
+                "))"};
+    }
     if (op == "+") {
         if (lt.IsNumeric() && rt.IsNumeric()) return {"", "", "+"};
         if (lt.ty == Ty::DateTime && rt.IsNumeric()) return {"tsql_dateadd('day', " + rs + ", ", ")"};
@@ -336,7 +343,8 @@ struct Translator::Impl {
                 "CASE type WHEN 'table' THEN 'U' WHEN 'view' THEN 'V' WHEN 'trigger' THEN 'TR' ELSE 'P' END";
             std::string src =
                 "SELECT name, type FROM main.sqlite_schema WHERE type IN ('table','view','trigger') "
-                "AND name NOT LIKE 'sqlite!_%' ESCAPE '!' AND name NOT LIKE 'tsql!_view!_%' ESCAPE '!'";
+                "AND name NOT LIKE 'sqlite!_%' ESCAPE '!' AND name NOT LIKE 'tsql!_view!_%' ESCAPE '!' "
+                "AND name NOT LIKE 'tsql!_identity!_%' ESCAPE '!'";
             for (const std::string& p : procs) src += " UNION ALL SELECT " + QuoteText(p) + ", 'procedure'";
             return "(SELECT name COLLATE Chinese_PRC_CI_AS AS name, tsql_object_id(name) AS id, " + kinds + " AS xtype, " +
                    kinds + " AS type, 1 AS uid, 0 AS parent_obj, 0 AS status, NULL AS crdate FROM (" + src + "))";
@@ -388,7 +396,8 @@ struct Translator::Impl {
                    "0 AS is_unique_constraint FROM main.sqlite_schema AS m WHERE m.type = 'index' AND m.sql IS NOT NULL)";
         std::string src =
             "SELECT name, type, tbl_name FROM main.sqlite_schema WHERE type IN ('table','view','trigger') "
-            "AND name NOT LIKE 'sqlite!_%' ESCAPE '!' AND name NOT LIKE 'tsql!_view!_%' ESCAPE '!'";
+            "AND name NOT LIKE 'sqlite!_%' ESCAPE '!' AND name NOT LIKE 'tsql!_view!_%' ESCAPE '!' "
+                "AND name NOT LIKE 'tsql!_identity!_%' ESCAPE '!'";
         for (const std::string& p : procs) src += " UNION ALL SELECT " + QuoteText(p) + ", 'procedure', NULL";
         const std::string which = view == "tables" ? " WHERE type = 'table'"
                                   : view == "views" ? " WHERE type = 'view'"
@@ -557,6 +566,8 @@ struct Translator::Impl {
     }
     // The same for a result already translated to sql, of type from.
     std::string Converted(std::string sql, const Expr& r, const SType& from, const SType& to) {
+        if (from.ty == Ty::Num && to.ty == Ty::Num && from.scale > to.scale)   // rounded to fewer places
+            return "tsql_convert(" + QuoteText(to.name) + ", " + sql + ", NULL, " + QuoteText(TypeTag(from)) + ")";
         if (from.ty == Ty::Unknown || from.ty == Ty::Null || from.ty == to.ty) return sql;
         if (to.ty == Ty::Float && Long(from)) return "tsql_decfloat(" + sql + ")";
         const bool toInteger = to.ty == Ty::Int || to.ty == Ty::Bit;
@@ -1243,7 +1254,15 @@ struct Translator::Impl {
         if (n == "LEN") { NeedArgs(e, 1, 1); return "length(rtrim(" + Textual(e.a[0], sc) + "))"; }
         if (n == "DATALENGTH") {
             NeedArgs(e, 1, 1);
-            const std::string kind = DataLengthOf(TypeOf(e.a[0], sc), e.a[0]);
+            SType of = TypeOf(e.a[0], sc);
+            // A part of a text (LEFT, RIGHT, SUBSTRING, ...) is Unicode where the text is: two bytes a character.
+            static const char* const parts[] = {"LEFT", "RIGHT", "SUBSTRING", "UPPER", "LOWER", "LTRIM", "RTRIM", "REVERSE", "REPLACE"};
+            if (e.a[0].k == EK::Func && !e.a[0].a.empty() && of.ty == Ty::Text &&
+                std::any_of(std::begin(parts), std::end(parts), [&](const char* f) { return e.a[0].s == f; })) {
+                const std::string b = BaseName(TypeOf(e.a[0].a[0], sc).name);
+                if (b == "nvarchar" || b == "nchar" || b == "ntext" || b == "sysname") of = Simple(Ty::Text, "nvarchar");
+            }
+            const std::string kind = DataLengthOf(of, e.a[0]);
             if (kind == "n" || kind == "v") return "tsql_datalength(" + A(0) + ", '" + kind + "')";
             if (!kind.empty()) return "CASE WHEN " + A(0) + " IS NULL THEN NULL ELSE " + kind + " END";
             return "length(CAST(" + A(0) + " AS BLOB))";
@@ -1274,7 +1293,12 @@ struct Translator::Impl {
             NeedArgs(e, 3, 3);
             return "tsql_replace(" + Textual(e.a[0], sc) + ", " + Textual(e.a[1], sc) + ", " + Textual(e.a[2], sc) + ")";
         }
-        if (n == "REPLICATE") { NeedArgs(e, 2, 2); return "tsql_replicate(" + Args(e, sc) + ")"; }
+        if (n == "REPLICATE") {
+            NeedArgs(e, 2, 2);
+            const int cut = NonMaxTextCut(TypeOf(e.a[0], sc));
+            const std::string x = "tsql_replicate(" + Args(e, sc) + ")";
+            return cut ? "substr(" + x + ", 1, " + std::to_string(cut) + ")" : x;
+        }
         if (n == "SPACE") { NeedArgs(e, 1, 1); return "tsql_replicate(' ', " + A(0) + ")"; }
         if (n == "STR") { NeedArgs(e, 1, 3); return "tsql_str(" + Args(e, sc) + ")"; }
         if (n == "REVERSE") { NeedArgs(e, 1, 1); return "tsql_reverse(" + Textual(e.a[0], sc) + ")"; }
@@ -2603,6 +2627,8 @@ struct Translator::Impl {
                     const SType& from = memberTypes[i][k];
                     convert = convert || (from.ty != as[k].ty && from.ty != Ty::Null && as[k].ty != Ty::Unknown &&
                                           (from.ty == Ty::Text || as[k].ty == Ty::DateTime));
+                    // A decimal of more places than the union's is rounded to them.
+                    convert = convert || (from.ty == Ty::Num && as[k].ty == Ty::Num && ScaleOf(from) > ScaleOf(as[k]));
                 }
             }
             if (convert) {
@@ -3239,6 +3265,16 @@ struct Translator::Impl {
             tr.sql.push_back(std::string("INSERT INTO ") + (temp ? "temp." : "main.") +
                              "sqlite_sequence (name, seq) VALUES (" + QuoteText(name) + ", " +
                              std::to_string(cols[identity].seed - 1) + ")");
+        }
+        if (identity >= 0 && cols[identity].increment > 1) {
+            // SQLite numbers on by one: a value it gave (one past the last,
+            // off the identity's steps) is moved on to the next step.
+            const std::string id = QuoteIdent(cols[identity].name), step = std::to_string(cols[identity].increment);
+            tr.sql.push_back(std::string("CREATE ") + (temp ? "TEMP " : "") + "TRIGGER " +
+                             QuoteIdent("tsql_identity_" + name) + " AFTER INSERT ON " + QuoteIdent(name) +
+                             " FOR EACH ROW WHEN (new." + id + " - " + std::to_string(cols[identity].seed) + ") % " +
+                             step + " <> 0 BEGIN UPDATE " + QuoteIdent(name) + " SET " + id + " = new." + id + " - 1 + " +
+                             step + " WHERE " + id + " = new." + id + "; END");
         }
         return tr;
     }

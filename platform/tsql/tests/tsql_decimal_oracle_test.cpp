@@ -109,6 +109,30 @@ protected:
         }
         return checked;
     }
+    // The "mixset" lines over the tables of the "table" and "mixtable"
+    // lines: decimals of different scales meeting in a UNION, a DISTINCT and
+    // a GROUP BY, and decimals of 16 digits stored and read back; how many.
+    int ExpectSets(Target& s) const {
+        std::vector<Param> none;
+        // (Each statement as a batch of its own: a server reads a batch's tables before it runs.)
+        for (const std::string& l : lines)
+            for (const char* word : {"table ", "row ", "mixtable ", "mixrow "})
+                if (l.rfind(word, 0) == 0) {
+                    const vb::Error err = vb::TryRun([&] { s.Execute(l.substr(std::string(word).size()), none); });
+                    EXPECT_EQ(err.Number(), 0) << "seed " << seed << ": " << err.Description();
+                    if (err.Number()) return 0;
+                }
+        int checked = 0;
+        for (size_t i = 1; i < lines.size(); ++i) {
+            if (lines[i].rfind("mixset ", 0) != 0) continue;
+            const std::vector<std::string> f = Split(lines[i].substr(7), '\t');
+            EXPECT_EQ(f.size(), 3u) << "line " << i + 1;
+            if (f.size() != 3) continue;
+            ExpectOutcome(s, f[0], f[1], f[2], "seed " + seed + ", decimal_oracle.txt line " + std::to_string(i + 1) + ": " + f[0]);
+            ++checked;
+        }
+        return checked;
+    }
     std::vector<std::string> lines;
     std::string seed;
 };
@@ -128,6 +152,22 @@ TEST_F(DecimalOracleTest, RandomExpressionsHaveTSqlsTypeValueAndErrorOnAServer) 
     qel::test::PgDatabase db(server, "qel_t");
     std::unique_ptr<Target> s = OpenServer(db.Keywords());
     EXPECT_GT(ExpectExpressions(*s), 1000);
+}
+
+TEST_F(DecimalOracleTest, DecimalsOfDifferentScalesMeetAtTheUnionsTypeAndSixteenDigitsComeAsDigits) {
+    FixtureDb db;
+    Session s(db.get());
+    EXPECT_GE(ExpectSets(s), 27);
+}
+
+TEST_F(DecimalOracleTest, DecimalsOfDifferentScalesMeetAtTheUnionsTypeAndSixteenDigitsComeAsDigitsOnAServer) {
+    qel::test::PgServer server;
+    std::string why;
+    if (!qel::test::TestPgServer(server, why)) GTEST_SKIP() << why;
+    qel::test::PgDatabase db(server, "qel_t");
+    std::unique_ptr<Target> s = OpenServer(db.Keywords());
+    s->BringToTextRule();
+    EXPECT_GE(ExpectSets(*s), 27);
 }
 
 // A value as the adapter gives it against the oracle's text.

@@ -11,6 +11,9 @@ Lines:
     table <create table statement>
     row <insert statement>
     query <select>\t<expected rows joined by ;>
+    mixtable <create table statement>     (a table of two decimal columns of different types)
+    mixrow <insert statement>
+    mixset <select>\t<p>,<s>\t<expected values of its one column joined by ;>
 """
 import random
 import sys
@@ -127,6 +130,106 @@ def signed_operands(rng, A, s1, B, s2):
         c.prec = CTX_PREC
         return (Decimal(A if rng.random() < 0.6 else -A).scaleb(-s1),
                 Decimal(B if rng.random() < 0.6 else -B).scaleb(-s2))
+
+
+def union_type(p1, s1, p2, s2):
+    # UNION, DISTINCT over a UNION ALL and GROUP BY over it: the type both
+    # sides are converted to.
+    s = max(s1, s2)
+    return reduce(s + max(p1 - s1, p2 - s2), s)
+
+
+def at_scale(v, s):
+    # A decimal converted to a smaller scale is rounded half away from zero.
+    with localcontext() as c:
+        c.prec = CTX_PREC
+        return v.quantize(Decimal(1).scaleb(-s), rounding=ROUND_HALF_UP)
+
+
+def mixed_scales(rng, out):
+    """Tables of two decimal columns of different precision and scale: a
+    UNION of the two, a DISTINCT and a GROUP BY of their UNION ALL work at the
+    union's type, so values that round alike there are one row."""
+    pairs = [((38, 10), (38, 2)), ((38, 12), (20, 0)), ((28, 8), (38, 1)), ((10, 4), (12, 1)),
+             ((18, 6), (38, 30)), ((16, 2), (16, 10)), ((38, 20), (38, 19)), ((5, 1), (38, 36))]
+    for k, ((p1, s1), (p2, s2)) in enumerate(pairs, 1):
+        p, s = union_type(p1, s1, p2, s2)
+        # Values whose whole part fits every type involved.
+        whole = min(p1 - s1, p2 - s2, p - s)
+        xs, ys = [], []
+        coarse = min(s1, s2, s)
+        for _ in range(12):
+            digits = rng.randint(0, min(whole, 20))
+            w = rng.randrange(0, 10 ** digits) if digits else 0
+            with localcontext() as c:
+                c.prec = CTX_PREC
+                centre = Decimal(w) + Decimal(rng.randrange(0, 10 ** coarse)).scaleb(-coarse)
+                if rng.random() < 0.3:
+                    centre = -centre
+                if rng.random() < 0.6:
+                    # x and y round alike at the union's scale: x stands off
+                    # the centre by less than half its last place (or by
+                    # just half, which rounds away from zero).
+                    half = Decimal(5).scaleb(-s - 1)
+                    off = Decimal(rng.randrange(0, 10 ** max(0, s1 - s))).scaleb(-s1) * rng.choice([1, -1])
+                    if abs(off) >= half:
+                        off = half * (1 if off > 0 else -1) if rng.random() < 0.3 else Decimal(0)
+                    x, y = at_scale(centre + off, s1), at_scale(centre, s2)
+                else:
+                    x = at_scale(centre + Decimal(rng.randrange(0, 10 ** s1)).scaleb(-s1), s1)
+                    y = at_scale(centre + Decimal(rng.randrange(0, 10 ** s2)).scaleb(-s2), s2)
+            if rng.random() < 0.25 and xs:
+                x = xs[rng.randrange(len(xs))]                     # repeats within a column
+            xs.append(x)
+            ys.append(y)
+        table = 't_Mix%d' % k
+        out.append('mixtable create table %s (id int, x decimal(%d,%d), y decimal(%d,%d))' % (table, p1, s1, p2, s2))
+        for i, (x, y) in enumerate(zip(xs, ys), 1):
+            out.append('mixrow insert %s values (%d, %s, %s)' % (table, i, literal(x, s1), literal(y, s2)))
+        both = sorted({at_scale(v, s) for v in xs + ys})
+        want = ';'.join(literal(v, s) for v in both)
+        out.append('mixset select v from (select x as v from %s union select y from %s) u order by v\t%d,%d\t%s'
+                   % (table, table, p, s, want))
+        out.append('mixset select distinct v from (select x as v from %s union all select y from %s) a order by v\t%d,%d\t%s'
+                   % (table, table, p, s, want))
+        out.append('mixset select v from (select x as v from %s union all select y from %s) a group by v order by v\t%d,%d\t%s'
+                   % (table, table, p, s, want))
+
+
+def sixteen_digits(rng, out):
+    """Decimals of exactly 16 significant digits at every place of the point,
+    given as literals, cast, stored and read back: each is its digits."""
+    out.append('table create table t_Sixteen (id int, a decimal(16,%d), b decimal(38,%d))' % (6, 16))
+    rows = []
+    for i in range(1, 25):
+        places = rng.randint(0, 16)
+        n = rng.randrange(10 ** 15, 10 ** 16)
+        if n % 10 == 0:
+            n += 1                                   # 16 digits without a trailing zero
+        if rng.random() < 0.4:
+            n = -n
+        with localcontext() as c:
+            c.prec = CTX_PREC
+            v = Decimal(n).scaleb(-places)
+        out.append('expr CAST(%s AS decimal(%d,%d))\t%d,%d\t%s' % (literal(v, places), max(16, places), places,
+                                                                  max(16, places), places, literal(v, places)))
+        out.append('expr CAST(%s AS decimal(38,%d))\t38,%d\t%s' % (literal(v, places), places, places, literal(v, places)))
+        rows.append(v)
+    # A decimal(16,6) column holds 16 digits with six places; b holds any of them.
+    stored = []
+    for i in range(1, 13):
+        n = rng.randrange(10 ** 15, 10 ** 16)
+        if n % 10 == 0:
+            n += 1
+        with localcontext() as c:
+            c.prec = CTX_PREC
+            a = Decimal(n if rng.random() < 0.6 else -n).scaleb(-6)
+        b = rows[rng.randrange(len(rows))]
+        stored.append((i, a, b))
+        out.append('row insert t_Sixteen values (%d, %s, %s)' % (i, literal(a, 6), literal(b, 16)))
+    out.append('mixset select a from t_Sixteen order by id\t16,6\t' + ';'.join(literal(a, 6) for _, a, _ in stored))
+    out.append('mixset select b from t_Sixteen order by id\t38,16\t' + ';'.join(literal(b, 16) for _, _, b in stored))
+    out.append('mixset select a + 0 as v from t_Sixteen order by id\t17,6\t' + ';'.join(literal(a, 6) for _, a, _ in stored))
 
 
 def main():
@@ -263,6 +366,8 @@ def main():
     out.append('query select count(*) from (select a from t_Rand union select c from t_Rand) u\t%d' % len(both))
     # A parameter meeting the long values.
     out.append('query select id from t_Rand where a < ? order by id\t' + ';'.join(str(r[0]) for r in rows if r[1] < 0))
+    mixed_scales(random.Random(seed + 3), out)
+    sixteen_digits(random.Random(seed + 4), out)
     print('\n'.join(out))
 
 
