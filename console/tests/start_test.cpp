@@ -65,7 +65,7 @@ TEST_F(ConsoleStart, AUserLogsInThroughTheDialogAndSeesTheMainWindow) {
     bool acctOffered = false;
     ui::script::OnModal("frmLogin", [&](ui::Form& dlg) {
         auto& acct = ControlNamed<ui::ComboBox>(dlg, "cboAcct");
-        acctOffered = acct.ListCount() == 1 && acct.Text() == kDemoName && acct.Enabled();
+        acctOffered = acct.ListCount() == 1 && acct.Text().rfind(std::string(kDemoName) + "（", 0) == 0 && acct.Enabled();
         FillIn(dlg, kAdmin, "wrong-password");   // refused: the dialog stays open
         FillIn(dlg, kAdmin, kAdminPassword);
     });

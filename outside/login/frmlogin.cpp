@@ -92,7 +92,7 @@ void frmLogin::Form_Load() {
     const std::vector<AcctSet> all = AcctSets();
     for (auto& a : all) {
         if (acctID_ != 0 && a.id != acctID_) continue;
-        cboAcct->AddItem(ListedName(a, all));
+        cboAcct->AddItem(LineOf(a, all));
         cboAcct->ItemData(cboAcct->ListCount() - 1, a.id);
         sets_.push_back(a);
     }

@@ -56,19 +56,23 @@ std::vector<AcctSet> AcctSets() {
     return list;
 }
 
-std::string ListedName(const AcctSet& a, const std::vector<AcctSet>& all) {
+std::string LineOf(const AcctSet& a, const std::vector<AcctSet>& all) {
     auto fileName = [](const std::string& f) { return std::filesystem::path(f).filename().string(); };
     auto place = [](const AcctSet& s) { return s.file.empty() ? ado::ServerPlace(s.connection) : s.file; };
-    bool sameName = false, sameFileName = false, samePlace = false;
+    bool sameFileName = false, samePlace = false;
     for (const AcctSet& o : all) {
-        if (o.id == a.id || o.name != a.name) continue;
-        sameName = true;
-        sameFileName = sameFileName || (!a.file.empty() && fileName(o.file) == fileName(a.file));
+        if (o.id == a.id) continue;
+        sameFileName = sameFileName || (!a.file.empty() && !o.file.empty() && fileName(o.file) == fileName(a.file));
         samePlace = samePlace || place(o) == place(a);
     }
-    if (!sameName) return a.name;
     const std::string where = !a.file.empty() && !sameFileName ? fileName(a.file) : place(a);
     return a.name + "（" + where + (samePlace ? "，账套号 " + std::to_string(a.id) : std::string()) + "）";
+}
+
+std::string ListedName(const AcctSet& a, const std::vector<AcctSet>& all) {
+    for (const AcctSet& o : all)
+        if (o.id != a.id && o.name == a.name) return LineOf(a, all);
+    return a.name;
 }
 
 std::optional<AcctSet> FindAcctSet(int32_t id) {

@@ -26,11 +26,13 @@ struct AcctSet {
     std::string file;         // the account set's file (empty for a connection text alone)
 };
 std::vector<AcctSet> AcctSets();
-// How the login's list and the status bar show an account set: its name,
-// and beside a name that another listed set has too, where it lives (its
-// file's name, or the whole path where two such files have one name; the
+// A line of the login's list: the account set's name and where it lives (its
+// file's name, or the whole path where two listed files have one name; the
 // database @ server of a set on a server), and its number where even that is
-// alike (one set listed twice), so the user can tell them apart.
+// alike (one set listed twice), so the user can tell a live set from a copy.
+std::string LineOf(const AcctSet& a, const std::vector<AcctSet>& all);
+// The name the session and the status bar show: the name alone, or the
+// login's line where another listed set has that name too.
 std::string ListedName(const AcctSet& a, const std::vector<AcctSet>& all);
 std::optional<AcctSet> FindAcctSet(int32_t id);
 

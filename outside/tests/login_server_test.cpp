@@ -153,7 +153,10 @@ TEST_F(ServerLogin, TheDialogListsTheServerSetAndLogsIn) {
     Variant login = NewLogin("clsLogin");
     Variant show = true;
     EXPECT_EQ(com::Call(login, "Login", "super", "主控台", com::ByRef(show)).ToLong(), -1);
-    EXPECT_EQ(offered, std::vector<std::string>{kName});
+    // The line says where the set lives, its name alone in the session.
+    EXPECT_EQ(offered, std::vector<std::string>{std::string(kName) + "（" + db_->Name() + " @ " + server_.host + "," +
+                                                server_.port + "）"});
+    EXPECT_EQ(com::Get(login, "AcctName").ToString(), kName);
     EXPECT_EQ(outside::PropsUserID(com::Get(login, "PropsString").ToString()), accountset::kCashierUserId);
 }
 

@@ -89,7 +89,9 @@ TEST_F(Login, DialogListsTheAccountSetsAndLogsIn) {
     });
     Variant show = true;
     EXPECT_EQ(com::Call(login, "Login", "super", "主控台", com::ByRef(show)).ToLong(), -1);
-    EXPECT_NE(std::find(offered.begin(), offered.end(), Demo().name), offered.end());
+    // Each line says where its set lives; the session keeps the name alone.
+    const std::string demoLine = Demo().name + "（" + std::filesystem::path(Demo().file).filename().string() + "）";
+    EXPECT_NE(std::find(offered.begin(), offered.end(), demoLine), offered.end());
 
     // The stored spelling of the user, the account set and the session's values.
     EXPECT_EQ(com::Get(login, "UserName").ToString(), "administrator");
@@ -156,7 +158,7 @@ TEST_F(Login, TwoSetsOfOneNameAreListedWithTheirFiles) {
     EXPECT_EQ(com::Call(login, "Login", "super", "主控台", com::ByRef(show)).ToLong(), -1);
     EXPECT_EQ(com::Get(login, "AcctID").ToLong(), copyID);
     std::sort(offered.begin(), offered.end());
-    EXPECT_EQ(offered, (std::vector<std::string>{"惠民连锁演示账套（copy.db）", "惠民连锁演示账套（demo.db）", "门店账套"}));
+    EXPECT_EQ(offered, (std::vector<std::string>{"惠民连锁演示账套（copy.db）", "惠民连锁演示账套（demo.db）", "门店账套（shop.db）"}));
 
     // A third of that name whose file is called as the first's: the paths.
     const int otherID = accountset::RegisterAccountSet(Demo().name, other);
@@ -168,7 +170,7 @@ TEST_F(Login, TwoSetsOfOneNameAreListedWithTheirFiles) {
     });
     com::Call(NewLogin(), "Login", "super", "主控台", com::ByRef(show));
     std::vector<std::string> paths = {"惠民连锁演示账套（" + other + "）", "惠民连锁演示账套（" + Demo().file + "）",
-                                      "惠民连锁演示账套（copy.db）", "门店账套"};
+                                      "惠民连锁演示账套（copy.db）", "门店账套（shop.db）"};
     std::sort(offered.begin(), offered.end());
     std::sort(paths.begin(), paths.end());
     EXPECT_EQ(offered, paths);
@@ -209,7 +211,7 @@ TEST_F(Login, StraightIntoTheAccountSetOfTheNumber) {
     script::OnModal("frmLogin", [&](ui::Form& f) {
         auto& cbo = Find<ui::ComboBox>(f, "cboAcct");
         EXPECT_EQ(cbo.ListCount(), 1);
-        EXPECT_EQ(cbo.Text(), Demo().name);
+        EXPECT_EQ(cbo.Text(), Demo().name + "（" + std::filesystem::path(Demo().file).filename().string() + "）");
         EXPECT_FALSE(cbo.Enabled());
         Enter(f, "收银员01", outside::test::kCashierPassword);
     });
