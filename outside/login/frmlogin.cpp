@@ -52,37 +52,37 @@ frmLogin::frmLogin(const std::string& caption, int32_t acctID) : Form("frmLogin"
     Caption(caption.empty() ? std::string("系统登录") : "系统登录 - " + caption);
     BorderStyle(ui::vbFixedDialog);
     StartUpPosition(ui::vbStartUpScreen);
-    ClientSize(5400, 2460);
+    ClientSize(7200, 2460);
 
     lblAcct = Add<ui::Label>("lblAcct");
     lblAcct->Caption("账套：");
     lblAcct->Move(360, 300, 1080, 255);
     cboAcct = Add<ui::ComboBox>("cboAcct");
     cboAcct->Style(2);   // a list to choose from
-    cboAcct->Move(1440, 240, 3600, 300);
+    cboAcct->Move(1440, 240, 5400, 300);   // wide enough for a name and where the set lives
 
     lblUser = Add<ui::Label>("lblUser");
     lblUser->Caption("用户名：");
     lblUser->Move(360, 780, 1080, 255);
     txtUser = Add<ui::TextBox>("txtUser");
-    txtUser->Move(1440, 720, 3600, 315);
+    txtUser->Move(1440, 720, 5400, 315);
 
     lblPwd = Add<ui::Label>("lblPwd");
     lblPwd->Caption("密码：");
     lblPwd->Move(360, 1260, 1080, 255);
     txtPwd = Add<ui::TextBox>("txtPwd");
     txtPwd->PasswordChar("*");
-    txtPwd->Move(1440, 1200, 3600, 315);
+    txtPwd->Move(1440, 1200, 5400, 315);
 
     cmdOK = Add<ui::CommandButton>("cmdOK");
     cmdOK->Caption("确定(&O)");
     cmdOK->Default(true);
-    cmdOK->Move(2520, 1860, 1140, 375);
+    cmdOK->Move(4320, 1860, 1140, 375);
     cmdOK->Click = [this] { cmdOK_Click(); };
     cmdCancel = Add<ui::CommandButton>("cmdCancel");
     cmdCancel->Caption("取消(&C)");
     cmdCancel->Cancel(true);
-    cmdCancel->Move(3900, 1860, 1140, 375);
+    cmdCancel->Move(5700, 1860, 1140, 375);
     cmdCancel->Click = [this] { cmdCancel_Click(); };
 }
 
