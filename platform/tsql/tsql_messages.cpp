@@ -209,6 +209,7 @@ std::string ServerMessage(std::string_view english) {
         }
     }
     if (StartsWith(m, "Divide by zero error encountered")) return "遇到以零作除数错误。";
+    if (m == "An invalid floating point operation occurred.") return "出现无效的浮点操作。";
     if (StartsWith(m, "Cannot convert a char value to money")) return "无法将 char 值转换为 money。该 char 值的语法有误。";
     if (StartsWith(m, "Conversion failed when converting from a character string to uniqueidentifier"))
         return "从字符串转换为 uniqueidentifier 时失败。";
@@ -374,6 +375,8 @@ int ErrorNumber(const SqlError& e) {
     if (e.number) return e.number;
     const std::string& m = e.message;
     if (m.find("以零作除数") != std::string::npos) return 8134;
+    if (m == "出现无效的浮点操作。") return 3623;
+    if (m.rfind("无法构造数据类型 ", 0) == 0) return 289;
     if (m.rfind("类型 ", 0) == 0 && m.find("算术溢出") != std::string::npos) return 232;
     if (m.rfind("从数据类型 ", 0) == 0 && m.find(" 时出错") != std::string::npos) return 8114;
     if (m.rfind("无法将 char 值转换为 money", 0) == 0) return 235;

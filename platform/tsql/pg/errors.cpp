@@ -37,6 +37,9 @@ Mapped MapError(const std::string& state, const std::string& message, const std:
     if (state == "22003" && message.rfind("value out of range: ", 0) == 0)
         return {8115, "Arithmetic overflow error converting expression to data type float."};
     if (state == "22012") return {8134, "Divide by zero error encountered."};
+    // A root or logarithm outside its domain.
+    if (state == "2201E" || state == "2201F" || (state == "22003" && message == "input is out of range"))
+        return {3623, "An invalid floating point operation occurred."};
     if (state == "22003" && message.rfind("value \"", 0) == 0 &&
         (message.find("type integer") != std::string::npos || message.find("type smallint") != std::string::npos)) {
         // A text's whole number past the column's range.
