@@ -295,4 +295,74 @@ TEST_F(ServerSet, AConsolesRoleNeedsOnlyTheRightsOnTheTables) {
     EXPECT_EQ(qel::test::PgAdminExec(db.Server(), "DROP ROLE " + role), "");
 }
 
+// A role given only some rights: what the server refuses is said as T-SQL
+// says it, with its number, the right and the object (the tool and the
+// check an administrator runs); a read within its rights is answered.
+TEST_F(ServerSet, ARightTheServerRefusesIsNamed) {
+    QEL_PG_DATABASE_OR_SKIP(db, "acct");
+    const QString text = QString::fromStdString(db.ConnectionText());
+    ASSERT_EQ(Acctset({"create", "--server", text}).code, 0);
+    const std::string role = "shop_" + db.Name();
+    ASSERT_EQ(qel::test::PgAdminExec(db.Server(), "CREATE ROLE " + role + " LOGIN PASSWORD 'Shop-Pass-1'"), "");
+    // Reads every table but the system's profile, reads one column of the
+    // log and writes it; makes, changes and drops nothing.
+    ASSERT_EQ(db.Exec("GRANT SELECT ON ALL TABLES IN SCHEMA public TO " + role + "; REVOKE SELECT ON \"t_SystemProfile\", "
+                      "\"t_Log\" FROM " + role + "; GRANT SELECT (\"FUserID\"), INSERT ON \"t_Log\" TO " + role +
+                      "; GRANT USAGE ON ALL SEQUENCES IN SCHEMA public TO " + role),
+              "");
+    const std::string asRole = "Provider=PostgreSQL;Server=" + db.Server().host + "," + db.Server().port +
+                               ";Database=" + db.Name() + ";User ID=" + role;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PGPASSWORD", "Shop-Pass-1");
+    auto tsql = [&](const std::string& statement) {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(TSQL, {QString::fromStdString(asRole), "-q", QString::fromStdString(statement)});
+        EXPECT_TRUE(p.waitForFinished(-1));
+        return Outcome{p.exitCode(), p.readAllStandardOutput().toStdString(), p.readAllStandardError().toStdString()};
+    };
+    const std::string where = "(数据库 '" + db.Name() + "'，架构 'dbo')";
+    const struct {
+        const char* statement;
+        std::string says;
+    } refused[] = {
+        {"SELECT COUNT(*) FROM t_SystemProfile", "Msg 229: 拒绝了对对象 't_SystemProfile' " + where + "的 SELECT 权限。"},
+        {"select FDescription from T_LOG where FUserID = 1",
+         "Msg 230: 拒绝了对对象 't_Log' " + where + "的列 'FDescription' 的 SELECT 权限。"},
+        {"INSERT INTO dbo.t_User (FUserID, FName) VALUES (99, 'x')", "Msg 229: 拒绝了对对象 't_User' " + where + "的 INSERT 权限。"},
+        {"UPDATE [t_User] SET FForbidden = 1 WHERE FUserID = -1", "Msg 229: 拒绝了对对象 't_User' " + where + "的 UPDATE 权限。"},
+        {"DELETE t_User WHERE FUserID = -1", "Msg 229: 拒绝了对对象 't_User' " + where + "的 DELETE 权限。"},
+        // Its right to write the log, not to read what it writes from.
+        {"INSERT INTO t_Log (FUserID, FDescription) SELECT 1, FKey FROM t_SystemProfile",
+         "Msg 229: 拒绝了对对象 't_SystemProfile' " + where + "的 SELECT 权限。"},
+        {"CREATE TABLE T_Mine (FID int)", "Msg 262: 在数据库 '" + db.Name() + "' 中拒绝了 CREATE TABLE 权限。"},
+        {"DROP TABLE t_Log", "Msg 3701: 无法对 表 't_Log' 执行 删除，因为它不存在，或者您没有所需的权限。"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.statement);
+        const Outcome r = tsql(c.statement);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("数据库无法执行该语句"), std::string::npos) << r.err;
+    }
+    // Within its rights: the log's one column, and a line written to it.
+    Outcome r = tsql("INSERT INTO t_Log (FUserID, FDescription) VALUES (16394, N'门店') SELECT COUNT(FUserID) AS n FROM t_Log WHERE FUserID = 16394");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("\n1"), std::string::npos) << r.out;
+    EXPECT_EQ(db.Value("SELECT count(*) FROM pg_class WHERE relname ILIKE 't_mine'"), "0");
+
+    // Without the users' table's rows the set cannot be opened: the check
+    // and the tool say why.
+    ASSERT_EQ(db.Exec("REVOKE SELECT ON \"t_User\" FROM " + role), "");
+    const std::string noUsers = "拒绝了对对象 't_User' " + where + "的 SELECT 权限。";
+    const Outcome check = Acctset({"check", QString::fromStdString(asRole)}, env);
+    EXPECT_EQ(check.code, 1);
+    EXPECT_NE(check.err.find(noUsers), std::string::npos) << check.err;
+    r = tsql("SELECT 1 AS one");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find(noUsers), std::string::npos) << r.err;
+    EXPECT_EQ(db.Exec("DROP OWNED BY " + role), "");
+    EXPECT_EQ(qel::test::PgAdminExec(db.Server(), "DROP ROLE " + role), "");
+}
+
 }  // namespace

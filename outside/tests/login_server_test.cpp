@@ -25,6 +25,7 @@
 #include "platform/com/tests/raised.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/interaction.h"
+#include "platform/ui/msgbox.h"
 #include "platform/ui/tests/harness.h"
 #include "platform/vb/dates.h"
 
@@ -270,6 +271,50 @@ TEST_F(ServerLogin, TheConsolesRoleWithItsRightsOnTheTablesLogsIn) {
     outside::test::NoContext();
     ::unsetenv("PGPASSWORD");
     accountset::UnregisterAccountSet(console);
+    EXPECT_EQ(db_->Exec("DROP OWNED BY " + role), "");
+    EXPECT_EQ(qel::test::PgAdminExec(server_, "DROP ROLE " + role), "");
+}
+
+// A role that may not read the set's users: the login dialog says which
+// right on which object the server refused, in T-SQL's words.
+TEST_F(ServerLogin, ARightTheServerRefusesIsNamedByTheLogin) {
+    const std::string role = "nousers_" + db_->Name();
+    ASSERT_EQ(qel::test::PgAdminExec(server_, "CREATE ROLE " + role + " LOGIN PASSWORD 'Shop-Pass-1'"), "");
+    ASSERT_EQ(db_->Exec("GRANT SELECT ON ALL TABLES IN SCHEMA public TO " + role), "");
+    const std::string text = "Provider=PostgreSQL;Server=" + server_.host + "," + server_.port + ";Database=" +
+                             db_->Name() + ";User ID=" + role;
+    ::setenv("PGPASSWORD", "Shop-Pass-1", 1);
+    std::string listedAs, stored;
+    const int id = accountset::RegisterServerAccountSet("门店账套", text, false, listedAs, stored);
+    // Listed while it could read the users; then its right to is taken away.
+    ASSERT_EQ(db_->Exec("REVOKE SELECT ON \"t_User\" FROM " + role), "");
+    const std::string says = "拒绝了对对象 't_User' (数据库 '" + db_->Name() + "'，架构 'dbo')的 SELECT 权限。";
+    {
+        // The cashier picks the set in the dialog and logs in; refused, the
+        // dialog stays for another try, and is cancelled.
+        ui::test::Script s;
+        script::OnMsgBox(says, ui::vbOK);
+        bool stayed = false;
+        script::OnModal("frmLogin", [&](ui::Form& f) {
+            OfferedPicking(f, id);
+            EnterCashier(f);
+            stayed = f.Visible();
+            ui::test::Click(Find<ui::CommandButton>(f, "cmdCancel"));
+        });
+        Variant login = NewLogin("clsLogin");
+        Variant show = true;
+        EXPECT_EQ(com::Call(login, "Login", "super", "主控台", com::ByRef(show)).ToLong(), 0);
+        std::string shown = "(no message)";
+        for (const auto& m : script::Messages())
+            if (m.kind == "MsgBox") shown = m.text;
+        EXPECT_NE(shown.find(says), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("数据库无法执行该语句"), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("Shop-Pass"), std::string::npos) << shown;
+        EXPECT_TRUE(stayed);
+    }
+    EXPECT_FALSE(Context()->Initialised());
+    ::unsetenv("PGPASSWORD");
+    accountset::UnregisterAccountSet(id);
     EXPECT_EQ(db_->Exec("DROP OWNED BY " + role), "");
     EXPECT_EQ(qel::test::PgAdminExec(server_, "DROP ROLE " + role), "");
 }

@@ -99,6 +99,43 @@ std::string ServerMessage(std::string_view english) {
             return "各表中的列名必须唯一。在表 '" + x.substr(at + 12) + "' 中多次指定了列名 '" + x.substr(0, at) + "'。";
     }
 
+    // ------------------------------------------------------------ rights
+    // "The SELECT permission was denied on the object 't', database 'd', schema 'dbo'."
+    if (Between(m, "The ", "'.", x) && x.find(" permission was denied on the ") != std::string::npos) {
+        const size_t at = x.find(" permission was denied on the ");
+        const std::string right = x.substr(0, at);
+        std::string rest = x.substr(at + 30), column;
+        if (Between(rest, "column '", "", column)) {
+            const size_t of = column.find("' of the object '");
+            if (of != std::string::npos) {
+                rest = "object '" + column.substr(of + 17);
+                column.resize(of);
+            }
+        }
+        const size_t database = rest.find("', database '"), schema = rest.find("', schema '");
+        if (StartsWith(rest, "object '") && database != std::string::npos && schema != std::string::npos &&
+            schema > database)
+            return "拒绝了对对象 '" + rest.substr(8, database - 8) + "' (数据库 '" +
+                   rest.substr(database + 13, schema - database - 13) + "'，架构 '" + rest.substr(schema + 11) + "')的" +
+                   (column.empty() ? std::string() : "列 '" + column + "' 的") + " " + right + " 权限。";
+    }
+    if (Between(m, "", "'.", x) && x.find(" permission denied in database '") != std::string::npos) {
+        const size_t at = x.find(" permission denied in database '");
+        return "在数据库 '" + x.substr(at + 32) + "' 中拒绝了 " + x.substr(0, at) + " 权限。";
+    }
+    if (Between(m, "Cannot drop the ", "', because it does not exist or you do not have permission.", x)) {
+        const size_t quote = x.find(" '");
+        if (quote != std::string::npos) {
+            const std::string what = x.substr(0, quote);
+            const char* zh = what == "view" ? "视图" : what == "procedure" ? "过程" : "表";
+            return std::string("无法对 ") + zh + " '" + x.substr(quote + 2) + "' 执行 删除，因为它不存在，或者您没有所需的权限。";
+        }
+    }
+    if (Between(m, "Cannot find the object \"", "\" because it does not exist or you do not have permissions.", x))
+        return "找不到对象 \"" + x + "\"，因为它不存在或者您没有所需的权限。";
+    if (Between(m, "The specified schema name \"", "\" either does not exist or you do not have permission to use it.", x))
+        return "指定的架构名称 \"" + x + "\" 不存在，或者您没有使用该名称的权限。";
+
     // ------------------------------------------------------------ syntax
     if (Between(m, "Incorrect syntax near '", "'.", x) || Between(m, "Incorrect syntax near '", "'", x) ||
         Between(m, "near \"", "\": syntax error", x))
@@ -172,6 +209,7 @@ std::string ServerMessage(std::string_view english) {
         }
     }
     if (StartsWith(m, "Divide by zero error encountered")) return "遇到以零作除数错误。";
+    if (m == "An invalid floating point operation occurred.") return "出现无效的浮点操作。";
     if (StartsWith(m, "Cannot convert a char value to money")) return "无法将 char 值转换为 money。该 char 值的语法有误。";
     if (StartsWith(m, "Conversion failed when converting from a character string to uniqueidentifier"))
         return "从字符串转换为 uniqueidentifier 时失败。";
@@ -337,6 +375,8 @@ int ErrorNumber(const SqlError& e) {
     if (e.number) return e.number;
     const std::string& m = e.message;
     if (m.find("以零作除数") != std::string::npos) return 8134;
+    if (m == "出现无效的浮点操作。") return 3623;
+    if (m.rfind("无法构造数据类型 ", 0) == 0) return 289;
     if (m.rfind("类型 ", 0) == 0 && m.find("算术溢出") != std::string::npos) return 232;
     if (m.rfind("从数据类型 ", 0) == 0 && m.find(" 时出错") != std::string::npos) return 8114;
     if (m.rfind("无法将 char 值转换为 money", 0) == 0) return 235;

@@ -37,6 +37,9 @@ Mapped MapError(const std::string& state, const std::string& message, const std:
     if (state == "22003" && message.rfind("value out of range: ", 0) == 0)
         return {8115, "Arithmetic overflow error converting expression to data type float."};
     if (state == "22012") return {8134, "Divide by zero error encountered."};
+    // A root or logarithm outside its domain.
+    if (state == "2201E" || state == "2201F" || (state == "22003" && message == "input is out of range"))
+        return {3623, "An invalid floating point operation occurred."};
     if (state == "22003" && message.rfind("value \"", 0) == 0 &&
         (message.find("type integer") != std::string::npos || message.find("type smallint") != std::string::npos)) {
         // A text's whole number past the column's range.
@@ -111,6 +114,144 @@ Mapped MapError(const std::string& state, const std::string& message, const std:
         return {1205, "Transaction was deadlocked on lock resources with another process and has been chosen as the "
                       "deadlock victim. Rerun the transaction."};
     return {0, message};   // numbered by its words (the library's own errors)
+}
+
+namespace {
+
+// The statement's leading words, upper case, up to n of them (a name in
+// brackets or quotes as it stands within them).
+std::vector<std::string> LeadingWords(std::string_view statement, size_t n) {
+    std::vector<std::string> words;
+    size_t at = 0;
+    while (words.size() < n) {
+        while (at < statement.size() && std::isspace(static_cast<unsigned char>(statement[at]))) ++at;
+        if (at >= statement.size()) break;
+        std::string word;
+        if (statement[at] == '[' || statement[at] == '"') {
+            const char close = statement[at] == '[' ? ']' : '"';
+            const size_t end = statement.find(close, at + 1);
+            word = statement.substr(at + 1, end == std::string_view::npos ? std::string_view::npos : end - at - 1);
+            at = end == std::string_view::npos ? statement.size() : end + 1;
+        } else {
+            const size_t end = statement.find_first_of(" \t\r\n(", at + 1);
+            word = statement.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
+            at = end == std::string_view::npos ? statement.size() : end;
+            for (char& c : word) c = char(std::toupper(static_cast<unsigned char>(c)));
+        }
+        words.push_back(std::move(word));
+        if (at < statement.size() && statement[at] == '(') break;
+    }
+    return words;
+}
+
+// The table an INSERT, UPDATE or DELETE writes (as written, without its
+// schema), or "".
+std::string WrittenTable(const std::vector<std::string>& words) {
+    size_t at = 1;
+    if (at < words.size() && (words[at] == "INTO" || words[at] == "FROM")) ++at;
+    if (at >= words.size()) return {};
+    std::string name = words[at];
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos ? name : name.substr(dot + 1);
+}
+
+}  // namespace
+
+// A right the server refused, as T-SQL says it: the object's right the
+// statement lacks (229, or 230 for a column of a table whose other columns
+// it has), a database's right to make an object (262), the owner's right to
+// drop or change a table (3701, 4902). The right is the statement's on the
+// table it writes, reading (SELECT) on any other.
+Mapped PgSession::Denied(const std::string& message, const std::string& statement) {
+    const std::vector<std::string> words = LeadingWords(statement, 4);
+    std::string kind = words.empty() ? std::string() : words[0];
+    if (kind == "EXEC") kind = "EXECUTE";
+    const std::string database = PQdb(conn_);
+    auto onObject = [&](const std::string& right, const std::string& name) {
+        return Mapped{229, "The " + right + " permission was denied on the object '" + name + "', database '" + database +
+                               "', schema 'dbo'."};
+    };
+    auto made = [&](const std::string& what) {
+        return Mapped{262, "CREATE " + what + " permission denied in database '" + database + "'."};
+    };
+    std::string name;
+    for (const char* relation : {"permission denied for table ", "permission denied for view ",
+                                 "permission denied for materialized view ", "permission denied for foreign table "})
+        if (message.rfind(relation, 0) == 0) name = message.substr(std::strlen(relation));
+    if (!name.empty()) {
+        std::string right = "SELECT";
+        if ((kind == "INSERT" || kind == "UPDATE" || kind == "DELETE") && IEquals(WrittenTable(words), name)) {
+            // The statement's own right, unless it has that and lacks the
+            // reading its conditions need.
+            const auto has = Texts(("SELECT has_table_privilege(c.oid, '" + kind +
+                                    "') FROM pg_class c WHERE c.relname = $1 AND pg_table_is_visible(c.oid)")
+                                       .c_str(),
+                                   name);
+            if (has.empty() || has[0][0] != "t") right = kind;
+        }
+        if (kind == "TRUNCATE")
+            return {1088, "Cannot find the object \"" + name + "\" because it does not exist or you do not have permissions."};
+        // A right given on some of the table's columns: the column the
+        // statement names without it.
+        const auto columns = Texts(("SELECT a.attname FROM pg_class c JOIN pg_attribute a ON a.attrelid = c.oid AND "
+                                    "a.attnum > 0 AND NOT a.attisdropped WHERE c.relname = $1 AND "
+                                    "pg_table_is_visible(c.oid) AND has_any_column_privilege(c.oid, '" + right +
+                                    "') AND NOT has_column_privilege(c.oid, a.attnum, '" + right + "') ORDER BY a.attnum")
+                                       .c_str(),
+                                   name);
+        for (const auto& row : columns) {
+            const std::string& column = row[0];
+            for (size_t at = 0; (at = Lower(statement).find(Lower(column), at)) != std::string::npos; at += column.size()) {
+                auto word = [&](size_t i) {
+                    return i < statement.size() && (std::isalnum(static_cast<unsigned char>(statement[i])) ||
+                                                     statement[i] == '_' || static_cast<unsigned char>(statement[i]) >= 0x80);
+                };
+                if ((at == 0 || !word(at - 1)) && !word(at + column.size()))
+                    return {230, "The " + right + " permission was denied on the column '" + column +
+                                     "' of the object '" + name + "', database '" + database + "', schema 'dbo'."};
+            }
+        }
+        return onObject(right, name);
+    }
+    // A sequence numbers the rows of the table that owns it: the right is
+    // that table's INSERT.
+    if (message.rfind("permission denied for sequence ", 0) == 0) {
+        const std::string sequence = message.substr(31);
+        const auto owner = Texts("SELECT t.relname FROM pg_class s JOIN pg_depend d ON d.classid = 'pg_class'::regclass "
+                                 "AND d.objid = s.oid AND d.deptype IN ('a', 'i') JOIN pg_class t ON t.oid = d.refobjid "
+                                 "WHERE s.relname = $1 AND s.relkind = 'S' AND pg_table_is_visible(s.oid) LIMIT 1",
+                                 sequence);
+        return onObject("INSERT", owner.empty() ? sequence : owner[0][0]);
+    }
+    for (const char* routine : {"permission denied for function ", "permission denied for procedure ",
+                                "permission denied for routine "})
+        if (message.rfind(routine, 0) == 0) return onObject("EXECUTE", message.substr(std::strlen(routine)));
+    // Making an object where the role may not: T-SQL's right to make it.
+    if (message.rfind("permission denied to create temporary tables", 0) == 0) return made("TABLE");
+    if (message.rfind("permission denied for schema ", 0) == 0 || message.rfind("permission denied for database ", 0) == 0) {
+        if (kind == "CREATE" && words.size() >= 2) {
+            const std::string& what = words[1] == "PROC" ? std::string("PROCEDURE") : words[1];
+            if (what == "TABLE" || what == "VIEW" || what == "PROCEDURE" || what == "FUNCTION" || what == "SCHEMA" ||
+                what == "TYPE")
+                return made(what);
+        }
+        if (message.rfind("permission denied for schema ", 0) == 0)
+            return {2760, "The specified schema name \"" + message.substr(29) +
+                              "\" either does not exist or you do not have permission to use it."};
+    }
+    // Only a table's owner drops or changes it.
+    if (message.rfind("must be owner of ", 0) == 0) {
+        const size_t last = message.rfind(' ');
+        const std::string owned = message.substr(last + 1);
+        if (kind == "DROP" && words.size() >= 2) {
+            std::string what = "table";
+            if (words[1] == "VIEW") what = "view";
+            if (words[1] == "PROCEDURE" || words[1] == "PROC") what = "procedure";
+            return {3701, "Cannot drop the " + what + " '" + owned + "', because it does not exist or you do not have permission."};
+        }
+        return {4902, "Cannot find the object \"" + owned + "\" because it does not exist or you do not have permissions."};
+    }
+    return {0, message};
 }
 
 std::string PgSession::KeyMessage(const std::string& constraint, bool referring, const std::string& statement) {

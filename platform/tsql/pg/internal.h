@@ -333,6 +333,8 @@ public:
     std::vector<CatalogColumn> CatalogColumnList();
     // T-SQL's words of the foreign key of that name broken by a statement.
     std::string KeyMessage(const std::string& constraint, bool referring, const std::string& statement);
+    // T-SQL's words and number of a right the server refused a statement.
+    Mapped Denied(const std::string& message, const std::string& statement);
     // A table made, changed or dropped: only what was read of it is read again.
     void Forget(const std::string& name) {
         tables_.erase(Lower(name));

@@ -602,7 +602,8 @@ int64_t PgSession::Run(const std::string& sql, const std::vector<Bound>& binds, 
             const std::string kind = StatementKind(statement);
             Raise(CheckConflict(kind.empty() ? "INSERT" : kind, failConstraint), statement, 547, failState);
         }
-        const Mapped m = MapError(failState, failure, failDetail, failTable, failClause);
+        const Mapped m = failState == "42501" ? Denied(failure, statement)
+                                              : MapError(failState, failure, failDetail, failTable, failClause);
         Raise(m.english, statement, m.number, failState);
     }
     if (into && kinds.empty() && into->columns.empty()) into->rows.SetWidth(0);

@@ -74,7 +74,7 @@ std::string Writer::Cast(const std::string& given, const SType& from, const STyp
     // A blank text is 0 as an integer or a float, 1900-01-01 as a date-time.
     // (A date-time's text is read below.)
     if (from.ty == Ty::Text && (to.ty == Ty::Int || to.ty == Ty::Float)) sql = "tsql.blank_as(" + sql + ", '0')";
-    if (from.ty == Ty::Text && to.ty == Ty::Money) sql = "tsql.money_of(" + sql + ")";
+    if (from.ty == Ty::Text && to.ty == Ty::Money) sql = "tsql.money_of(tsql.blank_as(" + sql + ", '0'))";
     const std::string small = to.ty == Ty::Int ? BaseName(to.name) : std::string();
     if ((small == "tinyint" || small == "smallint") && from.ty == Ty::Text)
         return "tsql.narrow((" + sql + ")::text, '" + small + "')::" + PgType(to);
@@ -88,8 +88,19 @@ std::string Writer::Cast(const std::string& given, const SType& from, const STyp
     }
     // T-SQL rounds money to a whole number (half away from zero) and cuts other numbers.
     if (to.ty == Ty::Int && from.ty == Ty::Money) return "round(" + sql + ")::" + PgType(to);
-    if (to.ty == Ty::Int && (from.ty == Ty::Num || from.ty == Ty::Float))
-        return "trunc(" + sql + ")::" + PgType(to);   // T-SQL cuts a fraction off
+    if (to.ty == Ty::Int && (from.ty == Ty::Num || from.ty == Ty::Float)) {
+        // T-SQL cuts a fraction off; past an int's or a bigint's range it
+        // names a float's value (232), a decimal's type (8115).
+        const std::string b = BaseName(to.name);
+        if (b != "int" && b != "bigint") return "trunc(" + sql + ")::" + PgType(to);
+        const std::string lo = b == "int" ? "-2147483648" : "-9223372036854775808",
+                          hi = b == "int" ? "2147483647" : "9223372036854775807";
+        if (from.ty == Ty::Float)
+            return "trunc(tsql.in_range(round((" + sql + ")::numeric, 6), " + lo + ".999999::numeric, " + hi + ".999999::numeric, 232, " +
+                   PgText("Arithmetic overflow error for type " + b + ", value = %v.") + "))::" + PgType(to);
+        return "tsql.in_range(trunc(" + sql + "), " + lo + "::numeric, " + hi + "::numeric, 8115, " +
+               PgText("Arithmetic overflow error converting numeric to data type " + b + ".") + ")::" + PgType(to);
+    }
     if (to.ty == Ty::Float && BaseName(to.name) == "real" && from.IsNumeric() && BaseName(from.name) != "real") {
         char most[40];
         std::snprintf(most, sizeof most, "%.17g", double(std::numeric_limits<float>::max()));
@@ -735,7 +746,9 @@ std::string Writer::Func(const Expr& e, SType& t) {
         over = " OVER (";
         for (size_t i = 0; i < w.partition.size(); ++i) {
             SType pt;
-            over += (i ? ", " : "PARTITION BY ") + Expr_(w.partition[i], pt);
+            const std::string x = Expr_(w.partition[i], pt);
+            // Texts alike under the rule are one partition.
+            over += (i ? ", " : "PARTITION BY ") + (pt.ty == Ty::Text ? RuleKey(x, w.partition[i]) : x);
         }
         for (size_t i = 0; i < w.order.size(); ++i) {
             SType ot;
@@ -908,8 +921,9 @@ std::string Writer::Func(const Expr& e, SType& t) {
         const std::string x = arg(0, a), from = arg(1, b), len = arg(2, c);
         t = a;
         // T-SQL counts a start before the first character against the length.
-        return "substr(" + x + ", greatest(" + from + ", 1), greatest(tsql.length_arg(" + len + ", 'substring') + least(" +
-               from + ", 1) - 1, 0))";
+        // (A NULL start or length is NULL: the server's greatest and least pass over it.)
+        return "(CASE WHEN (" + from + ") IS NOT NULL AND (" + len + ") IS NOT NULL THEN substr(" + x + ", greatest(" +
+               from + ", 1), greatest(tsql.length_arg(" + len + ", 'substring') + least(" + from + ", 1) - 1, 0)) END)";
     }
     if (n == "CHARINDEX") {
         need(2, 3);
@@ -919,13 +933,15 @@ std::string Writer::Func(const Expr& e, SType& t) {
         if (e.a.size() == 3) {
             SType c;
             const std::string from = "greatest(" + arg(2, c) + ", 1)";
-            return "(CASE WHEN strpos(substr(tsql.fold(" + in + ") COLLATE \"C\", " + from + "), tsql.fold(" + what +
+            return "(CASE WHEN length(" + what + ") = 0 OR strpos(substr(tsql.fold(" + in + ") COLLATE \"C\", " + from + "), tsql.fold(" + what +
                    ") COLLATE \"C\") = 0 THEN 0 ELSE strpos(substr(tsql.fold(" + in + ") COLLATE \"C\", " + from +
                    "), tsql.fold(" + what + ") COLLATE \"C\") + " + from + " - 1 END)";
         }
         // (PostgreSQL searches no text under a nondeterministic collation: the folded texts are compared as they
         // are, both sides under one rule whatever rule their own texts name, as UPPER's does.)
-        return "strpos(tsql.fold(" + in + ") COLLATE \"C\", tsql.fold(" + what + ") COLLATE \"C\")";
+        // (An empty text is found nowhere.)
+        return "(CASE WHEN length(" + what + ") = 0 THEN 0 ELSE strpos(tsql.fold(" + in + ") COLLATE \"C\", tsql.fold(" +
+               what + ") COLLATE \"C\") END)";
     }
     if (n == "GETDATE") {
         t = Simple(Ty::DateTime, "datetime");
@@ -1002,7 +1018,8 @@ std::string Writer::Func(const Expr& e, SType& t) {
         need(1, 1);
         SType a;
         t = Simple(Ty::Int, "int");
-        return "extract(" + Lower(n) + " from (" + arg(0, a) + ")::timestamp)::int";
+        // (A number is its days since 1900-01-01, as DATEPART reads it.)
+        return "extract(" + Lower(n) + " from " + DateValue(e.a[0], false) + ")::int";
     }
     if (n == "DATENAME") {
         need(2, 2);
@@ -1045,9 +1062,11 @@ std::string Writer::Func(const Expr& e, SType& t) {
             const std::string k = arg(1, a);
             const std::string d = dateArg(2, b);
             t = b.ty == Ty::DateTime ? b : Simple(Ty::DateTime, "datetime");
-            const std::string unit = part == "quarter" ? "3 months" : part == "week" ? "7 days" : "1 " + part;
-            if (part == "weekday" || part == "doy") Unsupported("DATEADD(" + part + ", ...)");
-            const std::string sum = "(" + d + " + trunc(" + k + ")::int * interval '" + unit + "')";
+            // (A day of the year or of the week added is a day.)
+            const std::string unit = part == "quarter" ? "3 months" : part == "week" ? "7 days"
+                                     : part == "weekday" || part == "doy"   ? "1 day"
+                                                                            : "1 " + part;
+            const std::string sum = "(" + d + " + trunc((" + k + ")::numeric)::int * interval '" + unit + "')";
             if (PgType(t) != "tsql.datetime") return sum + "::" + PgType(t);
             // A datetime's years only.
             return "tsql.in_range(tsql.ticks(" + sum + "), timestamp '" + std::to_string(kFirstDateTimeYear) +

@@ -303,13 +303,17 @@ bool Writer::Builtin(const Expr& e, SType& t, std::string& out) {
     if (n == "CHAR" || n == "NCHAR") {
         need(1, 1);
         t = text(n == "CHAR" ? "char(1)" : "nchar(1)", 1);
-        out = "chr((" + arg(0) + ")::int)";
+        // A code past the type's characters is NULL.
+        const std::string code = "(" + arg(0) + ")::int";
+        out = "(CASE WHEN " + code + " BETWEEN 0 AND " + (n == "CHAR" ? "255" : "65535") + " THEN chr(" + code + ") END)";
         return true;
     }
     if (n == "ASCII" || n == "UNICODE") {
         need(1, 1);
         t = Simple(Ty::Int, "int");
-        out = "ascii(" + AsText(e.a[0]) + ")";
+        // (NULL for an empty text.)
+        const std::string x = AsText(e.a[0]);
+        out = "(CASE WHEN length(" + x + ") > 0 THEN ascii(" + x + ") END)";
         return true;
     }
     if (n == "SQUARE") {
@@ -854,7 +858,7 @@ std::string Writer::Query_(const Query& q, std::vector<ColHint>* hints) {
         };
         bool convert = false;
         for (size_t k = 0; k < first.size() && k < h.size(); ++k)
-            convert = convert || (!h[k].star && differs(k) && first[k].type.ty != Ty::Unknown);
+            convert = convert || (!h[k].star && (differs(k) || null(k)) && first[k].type.ty != Ty::Unknown);
         if (convert && h.size() == first.size()) {
             // A member that selects its differing columns as given (constants,
             // variables, columns) converts them where they stand; another is

@@ -930,6 +930,8 @@ void FnConvert(sqlite3_context* ctx, int, sqlite3_value** argv) {
                     return DecimalResult(ctx, n, to.scale);
                 }
                 d = std::strtod(std::string(text.substr(0, text.size() - 1)).c_str(), nullptr);
+            } else if ((to.ty == Ty::Float || to.ty == Ty::Money) && text.find_first_not_of(' ') == std::string_view::npos) {
+                d = 0;   // a blank text is 0 as a float or money (a decimal refuses it)
             } else if (!ParseNumber(text, d, isInt, iv)) {
                 if (TryMode(ctx)) return;
                 if (to.ty == Ty::Money)
@@ -1375,7 +1377,11 @@ void FnIsNumeric(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 void FnIsDate(sqlite3_context* ctx, int, sqlite3_value** argv) {
     DateParts p;
-    sqlite3_result_int(ctx, sqlite3_value_type(argv[0]) == SQLITE_TEXT && ParseDate(TextArg(argv[0]), p) ? 1 : 0);
+    // (A datetime's years only.)
+    sqlite3_result_int(ctx, sqlite3_value_type(argv[0]) == SQLITE_TEXT && ParseDate(TextArg(argv[0]), p) &&
+                                    p.y >= kFirstDateTimeYear
+                                ? 1
+                                : 0);
 }
 
 // ROUND of a whole number to n places (left of the point when n < 0), cut
@@ -1685,6 +1691,17 @@ void FnEval(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     sqlite3_reset(st);
     // Last: SQLite may let them go at once.
     if (made) sqlite3_set_auxdata(ctx, 0, made, [](void* p) { delete static_cast<PartStatements*>(p); });
+}
+
+// tsql_math(x, f): SQRT, LOG (ln) or LOG10 of a float; outside the
+// function's domain T-SQL's error, not NULL.
+void FnMath(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    const double x = sqlite3_value_double(argv[0]);
+    const std::string_view f = TextArg(argv[1]);
+    const double r = f == "sqrt" ? std::sqrt(x) : f == "ln" ? std::log(x) : std::log10(x);
+    if (std::isnan(r) || std::isinf(r)) return sqlite3_result_error(ctx, "An invalid floating point operation occurred.", -1);
+    sqlite3_result_double(ctx, r);
 }
 
 // tsql_power(x, y, type): POWER gives the first argument's type: integers
@@ -2203,6 +2220,7 @@ void RegisterFunctions(sqlite3* db) {
         {"tsql_int", 2, FnInt, true},
         {"tsql_float", 1, FnFloat, true},
         {"tsql_power", 3, FnPower, true},
+        {"tsql_math", 2, FnMath, true},
         {"tsql_datearith", 3, FnDateArith, true},
         {"tsql_datalength", 2, FnDataLength, true},
         {"tsql_round", 2, FnRound, true},

@@ -1302,7 +1302,11 @@ struct Translator::Impl {
         if (n == "SPACE") { NeedArgs(e, 1, 1); return "tsql_replicate(' ', " + A(0) + ")"; }
         if (n == "STR") { NeedArgs(e, 1, 3); return "tsql_str(" + Args(e, sc) + ")"; }
         if (n == "REVERSE") { NeedArgs(e, 1, 1); return "tsql_reverse(" + Textual(e.a[0], sc) + ")"; }
-        if (n == "CHAR" || n == "NCHAR") { NeedArgs(e, 1, 1); return "char(" + A(0) + ")"; }
+        if (n == "CHAR" || n == "NCHAR") {
+            // A code past the type's characters is NULL.
+            NeedArgs(e, 1, 1);
+            return "(CASE WHEN " + A(0) + " BETWEEN 0 AND " + (n == "CHAR" ? "255" : "65535") + " THEN char(" + A(0) + ") END)";
+        }
         if (n == "ASCII" || n == "UNICODE") { NeedArgs(e, 1, 1); return "unicode(" + A(0) + ")"; }
         if (n == "GETDATE" || n == "SYSDATETIME") {
             NeedArgs(e, 0, 0);
@@ -1374,8 +1378,11 @@ struct Translator::Impl {
             NeedArgs(e, 2, 2);
             return "tsql_power(" + Args(e, sc) + ", " + QuoteText(PowerType(TypeOf(e.a[0], sc)).name) + ")";
         }
-        if (n == "SQRT" || n == "EXP" || n == "LOG10" || n == "PI") return Lower(n) + "(" + Args(e, sc) + ")";
-        if (n == "LOG") { NeedArgs(e, 1, 1); return "ln(" + A(0) + ")"; }
+        if (n == "EXP" || n == "PI") return Lower(n) + "(" + Args(e, sc) + ")";
+        if (n == "SQRT" || n == "LOG" || n == "LOG10") {
+            NeedArgs(e, 1, 1);
+            return "tsql_math(" + A(0) + ", '" + (n == "LOG" ? std::string("ln") : Lower(n)) + "')";
+        }
         if (n == "RAND") return "((random() / 18446744073709551616.0) + 0.5)";
         if (n == "NEWID") { NeedArgs(e, 0, 0); return "tsql_newid()"; }
         if (n == "OBJECT_ID") { NeedArgs(e, 1, 2); return "tsql_object_id(" + Args(e, sc) + ")"; }
