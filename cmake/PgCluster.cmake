@@ -41,8 +41,10 @@ if(QEL_BUILD_TESTS AND QEL_PG_DIR)
            COMMAND ${PROJECT_SOURCE_DIR}/scripts/pgcluster.sh start-run ${QEL_PG_DIR} ${QEL_PG_PORT} ${QEL_PG_USER}
                    ${QEL_PG_BINDIR})
   add_test(NAME pg_cluster_stop COMMAND ${PROJECT_SOURCE_DIR}/scripts/pgcluster.sh stop-run ${QEL_PG_DIR} ${QEL_PG_BINDIR})
-  set_tests_properties(pg_cluster_start PROPERTIES FIXTURES_SETUP pg_cluster TIMEOUT 120)
-  set_tests_properties(pg_cluster_stop PROPERTIES FIXTURES_CLEANUP pg_cluster TIMEOUT 120)
+  # Ten minutes: a bound only for a cluster that hangs. A busy machine's
+  # initdb and start take more than a minute.
+  set_tests_properties(pg_cluster_start PROPERTIES FIXTURES_SETUP pg_cluster TIMEOUT 600)
+  set_tests_properties(pg_cluster_stop PROPERTIES FIXTURES_CLEANUP pg_cluster TIMEOUT 600)
 endif()
 
 # A test's own database on the suite's cluster (cmake/testenv/pgtest.h).

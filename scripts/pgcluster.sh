@@ -104,7 +104,7 @@ start() {
             "unix_socket_permissions = 0700" "fsync = off" "synchronous_commit = off" "full_page_writes = off" \
             "max_connections = 200" | as_owner sh -c "cat >'$data/postgresql.auto.conf'"
         rm -f -- "$dir/server.log"
-        if as_owner "$bin/pg_ctl" -D "$data" -l "$dir/server.log" -w -t 60 start >/dev/null; then
+        if as_owner "$bin/pg_ctl" -D "$data" -l "$dir/server.log" -w -t 600 start >/dev/null; then
             printf '%s\n' "$port" >"$dir/port"
             echo "PostgreSQL test cluster in $dir (port $port, user $user)"
             return 0
@@ -121,13 +121,13 @@ start() {
 halt() {
     local dir="$1" bin="$2"
     [ -f "$dir/$MARK" ] || die "$dir is not a test cluster folder; left alone"
-    as_owner "$bin/pg_ctl" -D "$dir/data" -m fast -w -t 60 stop >/dev/null
+    as_owner "$bin/pg_ctl" -D "$dir/data" -m fast -w -t 600 stop >/dev/null
 }
 
 resume() {
     local dir="$1" bin="$2"
     [ -f "$dir/$MARK" ] || die "$dir is not a test cluster folder; left alone"
-    as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 start >/dev/null
+    as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 600 start >/dev/null
 }
 
 # Whether the process of that number is a ctest run.

@@ -21,6 +21,7 @@
 #include "about/about.h"
 #include "about/frmabouttev.h"
 #include "about/tests/formloader.h"
+#include "cmake/testenv/eventwait.h"
 #include "console/callfunc.h"
 #include "console/tevpublic.h"
 #include "platform/ui/msgbox.h"
@@ -304,8 +305,8 @@ TEST_F(AboutBox, SystemInformationStartsTheProgramOrSaysItIsUnavailable) {
     frmAboutTEV& f = Load();
     f.Show();
     f.StartSysInfo();
-    for (int i = 0; i < 100 && !QFileInfo::exists(QString::fromStdString(marker)); ++i) ui::test::Process(20);
-    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(marker)));
+    EXPECT_TRUE(qel::test::WaitUntil([&] { return QFileInfo::exists(QString::fromStdString(marker)); },
+                                     [] { ui::test::Process(20); }));
 
     // A program under it that cannot start: the message, and the box stays open.
     QDir().mkpath(shared.path() + "/MsInfo");

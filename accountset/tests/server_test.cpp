@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "accountset/accountset.h"
+#include "cmake/testenv/eventwait.h"
 #include "cmake/testenv/pgtest.h"
 #include "platform/ado/ado.h"
 #include "platform/ado/sqlsafe.h"
@@ -172,15 +173,14 @@ TEST_F(ServerSet, ASetAnotherProgramHoldsPastTheWaitIsInUse) {
     holder.start("psql", {"-X", "-q", "-h", QString::fromStdString(db.Server().host), "-p",
                           QString::fromStdString(db.Server().port), "-U", QString::fromStdString(db.Server().user),
                           "-d", QString::fromStdString(db.Name()), "-c",
-                          "BEGIN; LOCK TABLE \"t_User\" IN ACCESS EXCLUSIVE MODE; SELECT pg_sleep(120); COMMIT;"});
+                          "BEGIN; LOCK TABLE \"t_User\" IN ACCESS EXCLUSIVE MODE; SELECT pg_sleep(600); COMMIT;"});
     ASSERT_TRUE(holder.waitForStarted());
-    bool held = false;
-    for (int i = 0; i < 600 && !held; ++i) {
-        held = db.Value("SELECT count(*) FROM pg_locks WHERE mode = 'AccessExclusiveLock' AND granted AND "
-                        "relation = '\"t_User\"'::regclass") == "1";
-        if (!held) QThread::msleep(50);
-    }
-    ASSERT_TRUE(held);
+    ASSERT_TRUE(qel::test::WaitUntil(
+        [&] {
+            return db.Value("SELECT count(*) FROM pg_locks WHERE mode = 'AccessExclusiveLock' AND granted AND "
+                            "relation = '\"t_User\"'::regclass") == "1";
+        },
+        [] { QThread::msleep(50); }));
     const Outcome r = Acctset({"check", QString::fromStdString(db.ConnectionText())});
     holder.kill();
     holder.waitForFinished();

@@ -12,6 +12,7 @@
 
 #include "accountset/accountset.h"
 #include "accountset/tests/demo_fixture.h"
+#include "cmake/testenv/eventwait.h"
 
 namespace accountset::testing {
 namespace {
@@ -104,7 +105,7 @@ TEST(AcctsetTool, RegisterSaysWhatIsNoAccountSetAndWhatIsListedAlready) {
     for (const QString& name : {dir + "/link.db", QString("listed.db"), dir + "/../things/listed.db"}) {
         SCOPED_TRACE(name.toStdString());
         p.start(ACCTSET, {"register", name});
-        ASSERT_TRUE(p.waitForFinished(180000));
+        ASSERT_TRUE(p.waitForFinished(qel::test::kHangLimitMs));
         EXPECT_EQ(p.exitCode(), 0);
         const std::string out = p.readAllStandardOutput().toStdString();
         EXPECT_NE(out.find("账套已在登录列表中"), std::string::npos) << out;
@@ -192,8 +193,7 @@ TEST(AcctsetTool, OnlyTheLeftoversOfCreatesNoLongerRunningAreRemoved) {
     const QString file = dir + "/残留.db";
     QProcess halted;
     StartHalting(halted, file, "stop");
-    for (int i = 0; i < 18000 && !IsStopped(halted.processId()); ++i) QThread::msleep(10);
-    ASSERT_TRUE(IsStopped(halted.processId()));
+    ASSERT_TRUE(qel::test::WaitUntil([&] { return IsStopped(halted.processId()); }, [] { QThread::msleep(10); }));
     const QStringList own = Leftovers(dir);
     ASSERT_EQ(own.size(), 1);
     // Another file's leftover of the same folder is not this file's to clear.

@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "cmake/testenv/eventwait.h"
 #include "outside/common/appcontext.h"
 #include "outside/common/props.h"
 #include "outside/common/shared.h"
@@ -508,6 +510,7 @@ TEST_F(Login, ThePreparingWindowIsPaintedBeforeTheWorkAndAsItGoes) {
         QImage shown;
     };
     std::vector<Sighting> seen;
+    std::atomic<bool> sighted{false};
     QElapsedTimer sinceOK;
     QTimer look;
     QObject::connect(&look, &QTimer::timeout, [&] {
@@ -518,12 +521,17 @@ TEST_F(Login, ThePreparingWindowIsPaintedBeforeTheWorkAndAsItGoes) {
             Sighting one{sinceOK.elapsed(), caption, 0, {}};
             one.colours = ui::test::ColoursOnScreen(w, &one.shown);
             seen.push_back(std::move(one));
+            sighted = true;
         }
     });
     look.start(0);
-    // Another program writes for a moment: the preparing waits for it.
+    // Another program writes for a moment: the preparing waits for it. The
+    // moment is counted from the window's first sighting, so that a busy
+    // machine's slow start of the login does not use it up.
     ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
     std::thread release([&] {
+        qel::test::WaitUntil([&] { return sighted.load(); },
+                             [] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); });
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
     });

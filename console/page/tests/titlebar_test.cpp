@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "cmake/testenv/eventwait.h"
 #include "console/callfunc.h"
 #include "console/page/pictures.h"
 #include "page_fixture.h"
@@ -89,8 +90,7 @@ bool Runs(long pid) {
 }
 
 bool Ends(long pid) {
-    for (int wait = 0; wait < 100 && Runs(pid); ++wait) QThread::msleep(20);
-    return !Runs(pid);
+    return qel::test::WaitUntil([&] { return !Runs(pid); }, [] { QThread::msleep(20); });
 }
 
 class Env {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "cmake/testenv/eventwait.h"
 #include "platform/ado/rows.h"
 #include "platform/ado/tests/ado_fixture.h"
 
@@ -640,9 +641,8 @@ TEST_F(BigTableTest, KeptBuffersGoBackWhenNoLargeResultFollowsSoon) {
     EXPECT_EQ(rs->RecordCount(), kBigRows);
     rs = nullptr;
     EXPECT_GT(ado::tsql::LargeBytesKept(), size_t(0));
-    for (int i = 0; i < 300 && ado::tsql::LargeBytesKept() > 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(ado::tsql::LargeBytesKept(), size_t(0));
+    EXPECT_TRUE(qel::test::WaitUntil([] { return ado::tsql::LargeBytesKept() == 0; },
+                                     [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }));
     // Later large results are made afresh and read right.
     rs = cn->Execute("SELECT FID, FName FROM T_Big ORDER BY FID DESC");
     rs->Move(kBigRows - 1);

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "cmake/testenv/eventwait.h"
 #include "platform/ado/tests/ado_fixture.h"
 #include "platform/ado/tests/heldconversion.h"
 #include "platform/ado/tests/otherprogram.h"
@@ -332,8 +333,8 @@ TEST(SharedFile, ReadersReadAndAWriterWaitsWhileASetIsBroughtToTheRule) {
         r.exitCode = WEXITSTATUS(std::system(cmd.c_str()));
     });
     const std::string said = "另一个程序正在将账套改用新的文本比较规则";
-    for (int i = 0; i < 6000 && ReadAll(errFile).find(said) == std::string::npos; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    qel::test::WaitUntil([&] { return ReadAll(errFile).find(said) != std::string::npos; },
+                         [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); });
     EXPECT_NE(ReadAll(errFile).find(said), std::string::npos);
     converter.Release();
     writer.join();

@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QLocalSocket>
 
+#include "cmake/testenv/eventwait.h"
 #include "platform/com/object.h"
 #include "platform/vb/error.h"
 #include "platform/win/channel.h"
@@ -97,7 +98,9 @@ int Serve(const std::string& progid, bool untilUnused) {
 int RawCall(const QString& path) {
     QLocalSocket s;
     s.connectToServer(path);
-    if (!s.waitForConnected(3000)) {
+    // However long a busy machine takes; a server that closes the connection
+    // ends the waits at once.
+    if (!s.waitForConnected(qel::test::kHangLimitMs)) {
         Say("NOCONNECT");
         return 0;
     }
@@ -106,8 +109,8 @@ int RawCall(const QString& path) {
     const quint32 n = quint32(payload.size());
     frame[0] = char(n >> 24); frame[1] = char(n >> 16); frame[2] = char(n >> 8); frame[3] = char(n);
     s.write(frame + payload);
-    s.waitForBytesWritten(3000);
-    while (s.bytesAvailable() < 4 && s.waitForReadyRead(3000)) {
+    s.waitForBytesWritten(qel::test::kHangLimitMs);
+    while (s.bytesAvailable() < 4 && s.waitForReadyRead(qel::test::kHangLimitMs)) {
     }
     Say(s.bytesAvailable() >= 4 ? "REPLY" : "CLOSED");
     return 0;

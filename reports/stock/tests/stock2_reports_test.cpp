@@ -388,10 +388,14 @@ TEST_P(BusinessNavigation, RunsTheReportForTheBranchReached) {
     EXPECT_EQ(shown(), "分店：人民路店");
     EXPECT_TRUE(com::Get(app, "Result")("OK").ToBool());
     ExpectHeaderInRs(app, "next");
-    // The branch's rows only.
+    // The branch's rows only. (Its id is read once: a look-up a row would
+    // open a connection a row, on a server set a minute for 10413's rows.)
+    const std::string branch02 = BranchID("02");
     Variant rs = com::Get(app, "rs");
-    for (com::Call(rs, "MoveFirst"); !com::Get(rs, "EOF").ToBool(); com::Call(rs, "MoveNext"))
-        EXPECT_EQ(Field(rs, "FBranchID"), BranchID("02"));
+    int rows = 0;
+    for (com::Call(rs, "MoveFirst"); !com::Get(rs, "EOF").ToBool(); com::Call(rs, "MoveNext"), ++rows)
+        EXPECT_EQ(Field(rs, "FBranchID"), branch02);
+    EXPECT_GT(rows, 0);
 
     EXPECT_EQ(com::Call(app, "LastItem").ToLong(), 0);
     EXPECT_EQ(shown(), "分店：新华路店");

@@ -50,6 +50,7 @@
 #include "platform/vb/convert.h"
 #include "platform/vb/strings.h"
 #include "platform/ui/tests/harness.h"
+#include "viewer/window/tests/settle.h"
 #include "viewer/window/tests/zipentry.h"
 
 namespace {
@@ -112,7 +113,7 @@ TEST_F(ConsoleToViewer, StockQueryOpensInTheReportWindow) {
     EXPECT_TRUE(w->Visible());
     EXPECT_EQ(ControlNamed<ui::Label>(*w, "lblTitle").Caption(), "库存查询表");
     EXPECT_EQ(w->Caption(), "库存查询表");
-    ui::test::Process(200);
+    viewertest::Settle(*w);
 
     auto& grid = ControlNamed<ui::Gridmere>(*w, "ldgMain");
     const auto& s = grid.State();
@@ -187,7 +188,7 @@ TEST_F(ConsoleToViewer, OpeningAReportWritesNothing) {
     });
     console::CallFunc::RunFuncItem(Variant(FunctionRow("Rpt302").get()));
     ASSERT_NE(ReportWindow(), nullptr);
-    ui::test::Process(500);
+    viewertest::Settle(*ReportWindow());
     EXPECT_EQ(formats(), before);
     for (const auto& m : ui::script::Messages()) EXPECT_NE(m.kind, "MsgBox") << m.text;
 }
@@ -391,7 +392,7 @@ TEST_F(ConsolePrintExport, ExportToCsvAndXlsx) {
         ControlNamed<ui::CommandButton>(d, "Command", 0).Value(true);
     });
     EXPECT_TRUE(bar.ClickTool(bar.GetTools()->Item("iHideCol")));
-    ui::test::Process(300);   // the layout is saved
+    viewertest::Settle(*w);   // the layout is saved
     ASSERT_TRUE(grid.State().Column(2).Hidden());
     const std::string csv = (dir / "库存.csv").string();
     ui::script::OnFileDialog("引出报表", csv);
@@ -564,8 +565,9 @@ protected:
             ui::test::Click(*f.FindControl("cmdOK"));
         });
         console::CallFunc::RunFuncItem(Variant(FunctionRow("VOSKReportLyr.Rpt/QEL_GOODSMOVE").get()));
-        ui::test::Process(100);
-        return ReportWindow();
+        ui::Form* w = ReportWindow();
+        if (w) viewertest::Settle(*w);
+        return w;
     }
     std::string Print(ui::Form& w, const std::string& name) {
         auto& bar = ControlNamed<ui::bars::ActiveBar>(w, "BarList");
@@ -613,7 +615,7 @@ protected:
         send(QEvent::MouseButtonPress, border, Qt::LeftButton, Qt::LeftButton);
         send(QEvent::MouseMove, border - pixels, Qt::NoButton, Qt::LeftButton);
         send(QEvent::MouseButtonRelease, border - pixels, Qt::LeftButton, Qt::NoButton);
-        ui::test::Process(200);   // the layout is saved
+        if (ui::Form* w = ReportWindow()) viewertest::Settle(*w);   // the layout is saved
     }
 };
 
@@ -669,8 +671,9 @@ TEST_F(ReportFigures, PayablesByClassOpenWithTheirWidestFigureWholeAfterANarrowe
             ui::test::Click(f.widget()->findChild<QPushButton*>("OK"));
         });
         console::CallFunc::RunFuncItem(Variant(FunctionRow("Rpt10501").get()));
-        ui::test::Process(200);   // the layout is saved
-        return ReportWindow();
+        ui::Form* w = ReportWindow();
+        if (w) viewertest::Settle(*w);   // the layout is saved
+        return w;
     };
     // The grid column captioned 实付金额, and its widest number.
     auto paid = [](ui::Gridmere& grid, int& row) {

@@ -16,22 +16,23 @@ using com::Variant;
 using viewertest::Dict;
 using viewertest::Rows;
 using viewertest::SampleReport;
+using viewertest::Settle;
 using viewertest::WindowTest;
 
 TEST_F(WindowTest, FrozenColumnDialogCancelledChangesNothing) {
     auto f = Open(SampleReport(Rows(2)));
-    ui::test::Process(300);
+    Settle(*f);
     const int saves = f->LayoutSaves();
     com::Let(f->List(), "m_FrozenColumn", 1);
     f->ApplyFrozenColumns();
-    ui::test::Process(300);
+    Settle(*f);
     const int savedOnce = f->LayoutSaves();
     EXPECT_EQ(savedOnce, saves + 1);
     ui::script::OnModal("frmFrozenColumn", [](ui::Form& d) {
         dynamic_cast<ui::CommandButton*>(d.FindControl("cmdCancel"))->Value(true);
     });
     f->BarList_ToolClick(f->BarList->GetTools()->Item("mnuFrozenColumn"));
-    ui::test::Process(300);
+    Settle(*f);
     EXPECT_EQ(com::Get(f->List(), "m_FrozenColumn").ToLong(), 1);
     EXPECT_EQ(f->ldgMain->State().fixedCols, 1);
     EXPECT_EQ(f->LayoutSaves(), savedOnce);

@@ -51,6 +51,7 @@ using viewertest::Dict;
 using viewertest::FakeReport;
 using viewertest::Rows;
 using viewertest::SampleReport;
+using viewertest::Settle;
 using viewertest::Vec;
 using viewertest::WindowTest;
 
@@ -98,7 +99,7 @@ TEST_F(WindowTest, EmptyReportRepaintsOnceAndSettles) {
     f->Load();
     f->Show();
     f->ShowReport(Variant(SampleReport({}).get()));
-    ui::test::Process(300);
+    Settle(*f);
     const int settled = asked;
     EXPECT_GT(settled, 0);
     EXPECT_FALSE(f->Timer1->Enabled());
@@ -139,7 +140,7 @@ TEST_F(WindowTest, OpeningAReportWritesNothing) {
     };
     const int64_t before = rows();
     auto f = Open(SampleReport(Rows(2)));
-    ui::test::Process(400);
+    Settle(*f);
     EXPECT_EQ(f->LayoutSaves(), 0);
     EXPECT_EQ(rows(), before);
     f->Unload();
@@ -172,11 +173,11 @@ TEST_F(WindowTest, OnAReadOnlySetOpeningSaysNothingAndASaveSaysWhy) {
     viewer::SetPropsStr(props);
     const std::string before = FileBytes(copy);
     auto f = Open(SampleReport(Rows(2)));
-    ui::test::Process(400);
+    Settle(*f);
     for (const auto& m : ui::script::Messages()) EXPECT_NE(m.kind, "MsgBox") << m.text;
     ui::script::OnMsgBox("账套文件只读，只能查询，不能保存", ui::vbOK);
     f->ldgMain->RaiseNotify(1, "ColWidthChanged", 1, 1500);
-    ui::test::Process(400);
+    Settle(*f);
     std::vector<ui::ShownMessage> boxes;
     for (const auto& m : ui::script::Messages())
         if (m.kind == "MsgBox") boxes.push_back(m);
@@ -191,17 +192,17 @@ TEST_F(WindowTest, OnAReadOnlySetOpeningSaysNothingAndASaveSaysWhy) {
 
 TEST_F(WindowTest, ThreeWidthChangesOneSave) {
     auto f = Open(SampleReport(Rows(2)));
-    ui::test::Process(300);
+    Settle(*f);
     const int before = f->LayoutSaves();
     for (int i = 0; i < 3; ++i) f->ldgMain->RaiseNotify(1, "ColWidthChanged", 1, 1200 + i * 100);
-    ui::test::Process(400);
+    Settle(*f);
     EXPECT_EQ(f->LayoutSaves(), before + 1);
     f->Unload();
 }
 
 TEST_F(WindowTest, TickDuringASaveWaitsForTheNextTick) {
     auto f = Open(SampleReport(Rows(2)));
-    ui::test::Process(300);
+    Settle(*f);
     const int before = f->LayoutSaves();
     f->TimerSave->Enabled(true);
     viewer::ReportDataProbe::SetSaving(*f, true);

@@ -8,6 +8,7 @@
 #include "viewer/core/viewerstate.h"
 #include "viewer/window/frmreportdata.h"
 #include "viewer/window/tests/fakereport.h"
+#include "viewer/window/tests/settle.h"
 
 namespace viewertest {
 
