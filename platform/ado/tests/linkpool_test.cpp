@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <tuple>
 
 #include "platform/ado/linkpool.h"
 #include "platform/com/names.h"
@@ -135,6 +136,35 @@ TEST_P(LinkPool, AChangeByAnotherProgramIsSeenByTheNextConnection) {
     ASSERT_EQ(rs->FieldCount(), 2);
     EXPECT_TRUE(com::SameName(rs->Fields()->Item(1)->Name(), "FCaption")) << rs->Fields()->Item(1)->Name();
     EXPECT_EQ(Value(*next, "select FCaption from t_Pooled"), "一");
+}
+
+// A table changed by another program while a connection that had read it
+// was open is read anew by the next connection on its link, and so is one
+// changed while the link waited in the pool.
+TEST_P(LinkPool, AChangeByAnotherProgramWhileInUseIsSeenByTheNextConnection) {
+    const auto alter = [&](const char* column, const char* to) {
+        const std::string sql =
+            std::string("ALTER TABLE \"t_Pooled\" RENAME COLUMN \"") + column + "\" TO \"" + to + "\"";
+        if (GetParam()) return db->Exec(sql);
+        sqlite3* raw = nullptr;
+        if (sqlite3_open(file.c_str(), &raw) != SQLITE_OK) return std::string("not opened");
+        const int rc = sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr);
+        sqlite3_close(raw);
+        return rc == SQLITE_OK ? std::string() : std::string("refused");
+    };
+    for (const auto& [from, to, whileOpen] : {std::tuple{"FName", "FCaption", true}, std::tuple{"FCaption", "FTitle", false}}) {
+        SCOPED_TRACE(whileOpen ? "changed while the connection was open" : "changed while the link was kept");
+        EXPECT_EQ(cn->Execute("select * from t_Pooled")->FieldCount(), 2);
+        EXPECT_EQ(Value(*cn, std::string("select ") + from + " from t_Pooled"), "一");
+        if (whileOpen) ASSERT_EQ(alter(from, to), "");
+        cn->Close();
+        if (!whileOpen) ASSERT_EQ(alter(from, to), "");
+        cn = Open();
+        auto rs = cn->Execute("select * from t_Pooled");
+        ASSERT_EQ(rs->FieldCount(), 2);
+        EXPECT_TRUE(com::SameName(rs->Fields()->Item(1)->Name(), to)) << rs->Fields()->Item(1)->Name();
+        EXPECT_EQ(Value(*cn, std::string("select ") + to + " from t_Pooled"), "一");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, LinkPool, ::testing::Values(false, true),

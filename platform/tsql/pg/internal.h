@@ -390,6 +390,11 @@ public:
     bool GuardedTransactionIntact() const override { return guard_ == Guard::On && tranCount_ > 0; }
     bool Reset();
     bool Revive();
+    // Sends the look at the tables' catalog, not waiting for its answer;
+    // Settle, before the link is used, reads it and forgets what was read
+    // of tables that changed since the last look.
+    void AskStamp();
+    void Settle();
 
 private:
     template <class F>
@@ -519,13 +524,14 @@ private:
     int libraryVersion_ = 0;
     bool libraryOwned_ = true;   // this role may make or change the library
     bool dateFirstSet_ = false;  // SET DATEFIRST ran on the link
-    // What the catalog looked like when the link was last kept (see
-    // CatalogStamp), and the tables changed through this process's links
-    // that the session has taken into account.
+    // What the catalog looked like at the link's last look (see AskStamp),
+    // and the tables changed through this process's links that the session
+    // has taken into account.
     std::string stamp_;
     uint64_t changesSeen_ = TablesChanged().load();
-    // The stamp of the tables' catalog ("" when the link failed to answer).
-    std::string CatalogStamp(const char* before = "");
+    bool stampPrepared_ = false;   // the look is prepared on the link
+    bool stampPending_ = false;    // a look was asked and is not yet read (Settle)
+    bool stampAsked_ = false;      // ... and sent to the server
     std::map<std::string, ServerTable> tables_;   // by lower name
     // The names of the tables' columns by table oid, for a result's columns.
     std::map<Oid, std::pair<std::string, std::map<int, std::string>>> origins_;

@@ -72,6 +72,7 @@ std::string PgSession::Prepared(const std::string& sql, size_t hash, int params,
     if (prepared_.size() >= kKept) {
         PQclear(PQexec(conn_, "DEALLOCATE ALL"));
         prepared_.clear();
+        stampPrepared_ = false;
     }
     const std::string name = "tsql_" + std::to_string(++preparedSerial_);
     if (!PQsendPrepare(conn_, name.c_str(), sql.c_str(), params, nullptr)) return {};

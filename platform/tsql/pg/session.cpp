@@ -20,6 +20,7 @@ void PgSession::Raise(const std::string& english, const std::string& statement, 
 }
 
 void PgSession::Relink(const std::string& statement) {
+    Settle();
     // A server that went away while the session was idle said so on the
     // link before closing it: read, so that the link is known broken before
     // a statement is sent on it (and sent on a new one when the server is back).
@@ -41,36 +42,70 @@ void PgSession::Relink(const std::string& statement) {
     tables_.clear();
     origins_.clear();
     prepared_.clear();
+    stampPrepared_ = false;
     written_.clear();
 }
 
 // The catalog's look at the tables of the set's schema: it changes whenever
 // a table is made, dropped or renamed, or a column added, dropped, renamed
 // or retyped (each changes the catalog's rows, and so their row versions).
-// before: statements sent ahead of it in the same round trip.
-std::string PgSession::CatalogStamp(const char* before) {
-    const std::string sql = std::string(before) +
-                            "SELECT (SELECT count(*) || ':' || coalesce(sum(xmin::text::bigint), 0) FROM pg_class "
-                            "WHERE relnamespace = current_schema()::regnamespace) || ':' || (SELECT "
-                            "coalesce(sum(a.xmin::text::bigint), 0) FROM pg_attribute a JOIN pg_class c ON c.oid = "
-                            "a.attrelid WHERE c.relnamespace = current_schema()::regnamespace AND c.relkind IN "
-                            "('r', 'v', 'p'))";
-    PGresult* r = PQexec(conn_, sql.c_str());
+// Kept prepared on the link (it is read at every take of a kept link).
+static constexpr const char* kStampName = "tsql_catalog_stamp";
+static constexpr const char* kStampSql =
+    "SELECT (SELECT count(*) || ':' || coalesce(sum(xmin::text::bigint), 0) FROM pg_class "
+    "WHERE relnamespace = current_schema()::regnamespace) || ':' || (SELECT "
+    "coalesce(sum(a.xmin::text::bigint), 0) FROM pg_attribute a JOIN pg_class c ON c.oid = "
+    "a.attrelid WHERE c.relnamespace = current_schema()::regnamespace AND c.relkind IN "
+    "('r', 'v', 'p'))";
+
+void PgSession::AskStamp() {
+    if (!stampPrepared_) {
+        PGresult* r = PQprepare(conn_, kStampName, kStampSql, 0, nullptr);
+        stampPrepared_ = PQresultStatus(r) == PGRES_COMMAND_OK;
+        PQclear(r);
+    }
+    // (Not asked, the session's knowledge is forgotten at the next Settle.)
+    stampAsked_ = stampPrepared_ && PQsendQueryPrepared(conn_, kStampName, 0, nullptr, nullptr, nullptr, 0);
+    stampPending_ = true;
+}
+
+void PgSession::Settle() {
+    if (!stampPending_) return;
+    stampPending_ = false;
     std::string stamp;
-    if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1) stamp = PQgetvalue(r, 0, 0);
-    PQclear(r);
-    return PQtransactionStatus(conn_) == PQTRANS_IDLE ? stamp : std::string();
+    bool answered = stampAsked_;
+    while (stampAsked_) {
+        PGresult* r = PQgetResult(conn_);
+        if (!r) break;
+        if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1) stamp = PQgetvalue(r, 0, 0);
+        else answered = false;
+        PQclear(r);
+    }
+    stampAsked_ = false;
+    // Tables changed since the link's last look, through another link of
+    // this process or by another program: what was read of them is read
+    // again. (A look that failed forgets all; the link itself is looked at
+    // before the next statement.)
+    const uint64_t changes = TablesChanged().load();
+    if (!answered || stamp.empty() || stamp != stamp_ || changes != changesSeen_) {
+        Forget();
+        origins_.clear();
+    }
+    stamp_ = answered ? stamp : std::string();
+    changesSeen_ = changes;
 }
 
 bool PgSession::Reset() {
+    Settle();
     if (tranCount_ > 0 || lostTransaction_ || guard_ != Guard::Off || PQstatus(conn_) != CONNECTION_OK ||
         PQtransactionStatus(conn_) != PQTRANS_IDLE)
         return false;
     // The link's #temporary tables, its last identity and its first day of
-    // the week go, with the catalog's stamp read in the same round trip.
-    stamp_ = CatalogStamp(dateFirstSet_ ? "DISCARD TEMP; DISCARD SEQUENCES; SET tsql.datefirst = ''; "
-                                        : "DISCARD TEMP; DISCARD SEQUENCES; ");
-    if (stamp_.empty()) return false;
+    // the week go: sent, not waited for (the next take of the link reads
+    // the answer, by when the server has long done it).
+    if (!PQsendQuery(conn_, dateFirstSet_ ? "DISCARD TEMP; DISCARD SEQUENCES; SET tsql.datefirst = ''"
+                                          : "DISCARD TEMP; DISCARD SEQUENCES"))
+        return false;
     dateFirstSet_ = false;
     bool temp = false;
     for (auto it = tables_.begin(); it != tables_.end();) {
@@ -98,18 +133,17 @@ bool PgSession::Revive() {
         pollfd p{PQsocket(conn_), POLLIN, 0};
         if (poll(&p, 1, 0) <= 0 || !PQconsumeInput(conn_)) break;
     }
-    if (PQstatus(conn_) != CONNECTION_OK || PQtransactionStatus(conn_) != PQTRANS_IDLE) return false;
-    // Tables changed meanwhile through another link of this process, or by
-    // another program: what was read of them is read again. (The look is
-    // also the link's proof that the server still answers.)
-    const std::string stamp = CatalogStamp();
-    if (stamp.empty()) return false;
-    const uint64_t changes = TablesChanged().load();
-    if (stamp != stamp_ || changes != changesSeen_) {
-        Forget();
-        origins_.clear();
+    if (PQstatus(conn_) != CONNECTION_OK) return false;
+    // The reset sent when the link was kept, done.
+    bool reset = true;
+    while (PGresult* r = PQgetResult(conn_)) {
+        reset = reset && PQresultStatus(r) == PGRES_COMMAND_OK;
+        PQclear(r);
     }
-    changesSeen_ = changes;
+    if (!reset || PQstatus(conn_) != CONNECTION_OK || PQtransactionStatus(conn_) != PQTRANS_IDLE) return false;
+    // The catalog's look is asked now and read before the link's first
+    // use, while the caller readies its statement.
+    AskStamp();
     return true;
 }
 
@@ -135,6 +169,7 @@ void PgSession::Raiserror(const Stmt& st, const std::string& stmtText) {
 }
 
 const ServerTable* PgSession::Table(const std::string& name) {
+    Settle();
     const std::string key = Lower(name);
     auto it = tables_.find(key);
     if (it != tables_.end()) return &it->second;
@@ -204,6 +239,7 @@ std::vector<PgSession::CatalogColumn> PgSession::CatalogColumnList() {
 }
 
 std::vector<std::string> PgSession::TableNames() {
+    Settle();
     std::vector<std::string> names;
     PGresult* r = PQexec(conn_,
                          "SELECT c.relname FROM pg_class c WHERE c.relnamespace = current_schema()::regnamespace "
@@ -1458,6 +1494,7 @@ void PgSession::RunExec(const Stmt& st, const std::string& text, BatchResult& ou
 }
 
 BatchResult PgSession::ExecProc(std::string_view name, std::vector<Param>& params) {
+    Settle();
     std::string bare(name);
     const size_t dot = bare.rfind('.');
     if (dot != std::string::npos) bare = bare.substr(dot + 1);
@@ -1528,6 +1565,7 @@ std::shared_ptr<const std::vector<Batch>> PgSession::Parsed(const std::string& t
 }
 
 BatchResult PgSession::Execute(std::string_view tsql, std::vector<Param>& params, ErrorsGo errors) {
+    Settle();
     lastError_ = SqlError{};
     // A procedure's texts run inside the caller's batch: its variables stay;
     // a statement-ending error of a batch run inside this one is its own.
@@ -1621,6 +1659,8 @@ std::unique_ptr<Target> OpenServer(const std::vector<std::pair<std::string, std:
     const pg::PlannerOwned owned = pg::SetSessionDefaults(c);
     auto s = std::make_unique<pg::PgSession>(c, owned);
     s->ReadLibraryVersion();
+    // (The catalog's first look, read at the link's first use.)
+    s->AskStamp();
     return s;
 }
 
