@@ -532,6 +532,9 @@ private:
     bool stampPrepared_ = false;   // the look is prepared on the link
     bool stampPending_ = false;    // a look was asked and is not yet read (Settle)
     bool stampAsked_ = false;      // ... and sent to the server
+    // The tables read (by oid): their columns' row versions summed, as read.
+    std::map<unsigned long long, long long> read_;
+    std::string ColumnsRead() const;
     std::map<std::string, ServerTable> tables_;   // by lower name
     // The names of the tables' columns by table oid, for a result's columns.
     std::map<Oid, std::pair<std::string, std::map<int, std::string>>> origins_;

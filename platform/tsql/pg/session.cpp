@@ -43,42 +43,59 @@ void PgSession::Relink(const std::string& statement) {
     origins_.clear();
     prepared_.clear();
     stampPrepared_ = false;
+    read_.clear();
     written_.clear();
 }
 
-// The catalog's look at the tables of the set's schema: it changes whenever
-// a table is made, dropped or renamed, or a column added, dropped, renamed
-// or retyped (each changes the catalog's rows, and so their row versions).
-// Kept prepared on the link (it is read at every take of a kept link).
+// The catalog's look at the set's tables: the schema's tables (they change
+// whenever a table is made, dropped or renamed, a column added, or a table
+// rewritten), and the columns of each table the session has read (they
+// change when a column is dropped, renamed or retyped): the row versions of
+// the catalog's rows, summed. Kept prepared on the link: it is read at
+// every take of a kept link. $1: the oids of the tables read.
 static constexpr const char* kStampName = "tsql_catalog_stamp";
 static constexpr const char* kStampSql =
     "SELECT (SELECT count(*) || ':' || coalesce(sum(xmin::text::bigint), 0) FROM pg_class "
-    "WHERE relnamespace = current_schema()::regnamespace) || ':' || (SELECT "
-    "coalesce(sum(a.xmin::text::bigint), 0) FROM pg_attribute a JOIN pg_class c ON c.oid = "
-    "a.attrelid WHERE c.relnamespace = current_schema()::regnamespace AND c.relkind IN "
-    "('r', 'v', 'p'))";
+    "WHERE relnamespace = current_schema()::regnamespace), (SELECT coalesce(string_agg(attrelid::bigint || '=' || "
+    "v, ',' ORDER BY attrelid), '') FROM (SELECT attrelid, sum(xmin::text::bigint) AS v FROM pg_attribute "
+    "WHERE attrelid = ANY ($1::oid[]) AND attnum > 0 AND NOT attisdropped GROUP BY attrelid) AS a)";
+
+// The columns' part of the look as the tables were when read.
+std::string PgSession::ColumnsRead() const {
+    std::string list;
+    for (const auto& [oid, sum] : read_) list += (list.empty() ? "" : ",") + std::to_string(oid) + "=" + std::to_string(sum);
+    return list;
+}
 
 void PgSession::AskStamp() {
     if (!stampPrepared_) {
-        PGresult* r = PQprepare(conn_, kStampName, kStampSql, 0, nullptr);
+        PGresult* r = PQprepare(conn_, kStampName, kStampSql, 1, nullptr);
         stampPrepared_ = PQresultStatus(r) == PGRES_COMMAND_OK;
         PQclear(r);
     }
     // (Not asked, the session's knowledge is forgotten at the next Settle.)
-    stampAsked_ = stampPrepared_ && PQsendQueryPrepared(conn_, kStampName, 0, nullptr, nullptr, nullptr, 0);
+    std::string oids = "{";
+    for (const auto& [oid, sum] : read_) oids += (oids.size() > 1 ? "," : "") + std::to_string(oid);
+    oids += '}';
+    const char* values[1] = {oids.c_str()};
+    stampAsked_ = stampPrepared_ && PQsendQueryPrepared(conn_, kStampName, 1, values, nullptr, nullptr, 0);
     stampPending_ = true;
 }
 
 void PgSession::Settle() {
     if (!stampPending_) return;
     stampPending_ = false;
-    std::string stamp;
+    std::string stamp, columns;
     bool answered = stampAsked_;
     while (stampAsked_) {
         PGresult* r = PQgetResult(conn_);
         if (!r) break;
-        if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1) stamp = PQgetvalue(r, 0, 0);
-        else answered = false;
+        if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1) {
+            stamp = PQgetvalue(r, 0, 0);
+            columns = PQgetvalue(r, 0, 1);
+        } else {
+            answered = false;
+        }
         PQclear(r);
     }
     stampAsked_ = false;
@@ -87,9 +104,10 @@ void PgSession::Settle() {
     // again. (A look that failed forgets all; the link itself is looked at
     // before the next statement.)
     const uint64_t changes = TablesChanged().load();
-    if (!answered || stamp.empty() || stamp != stamp_ || changes != changesSeen_) {
+    if (!answered || stamp.empty() || stamp != stamp_ || columns != ColumnsRead() || changes != changesSeen_) {
         Forget();
         origins_.clear();
+        read_.clear();
     }
     stamp_ = answered ? stamp : std::string();
     changesSeen_ = changes;
@@ -179,7 +197,8 @@ const ServerTable* PgSession::Table(const std::string& name) {
         "col_description(c.oid, a.attnum), a.attcollation = 'pg_catalog.\"C\"'::regcollation, "
         "EXISTS (SELECT 1 FROM pg_depend d JOIN pg_index i ON i.indexrelid = d.objid WHERE d.refclassid = "
         "'pg_class'::regclass AND d.refobjid = c.oid AND d.refobjsubid = a.attnum AND d.classid = "
-        "'pg_class'::regclass AND i.indexprs IS NOT NULL), a.attidentity <> '' "
+        "'pg_class'::regclass AND i.indexprs IS NOT NULL), a.attidentity <> '', c.oid::bigint, "
+        "a.xmin::text::bigint, c.relnamespace = pg_my_temp_schema() "
         "FROM pg_class c JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped "
         "WHERE lower(c.relname) = lower($1) AND c.relkind IN ('r', 'v', 'p') "
         "AND (c.relnamespace = pg_my_temp_schema() OR c.relnamespace = current_schema()::regnamespace "
@@ -195,6 +214,7 @@ const ServerTable* PgSession::Table(const std::string& name) {
         return nullptr;
     }
     ServerTable t;
+    long long versions = 0;
     t.name = PQgetvalue(r, 0, 0);
     if (PQgetvalue(r, 0, 3)[0] == 't') t.schema = "tsql";
     for (int i = 0; i < PQntuples(r); ++i) {
@@ -206,7 +226,11 @@ const ServerTable* PgSession::Table(const std::string& name) {
         c.keyIndexed = PQgetvalue(r, i, 6)[0] == 't';
         c.identity = PQgetvalue(r, i, 7)[0] == 't';
         t.cols.push_back(std::move(c));
+        versions += std::strtoll(PQgetvalue(r, i, 9), nullptr, 10);
     }
+    // (The columns as read, for the next look at the catalog; a #temporary
+    // table is the link's own.)
+    if (PQgetvalue(r, 0, 10)[0] != 't') read_[std::strtoull(PQgetvalue(r, 0, 8), nullptr, 10)] = versions;
     PQclear(r);
     return &(tables_[key] = std::move(t));
 }
