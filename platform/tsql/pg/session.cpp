@@ -104,13 +104,28 @@ void PgSession::Settle() {
     // again. (A look that failed forgets all; the link itself is looked at
     // before the next statement.)
     const uint64_t changes = TablesChanged().load();
-    if (!answered || stamp.empty() || stamp != stamp_ || columns != ColumnsRead() || changes != changesSeen_) {
+    const bool changed = !stamp_.empty() && (stamp != stamp_ || columns != ColumnsRead());
+    if (!answered || stamp.empty() || changed || changes != changesSeen_) {
         Forget();
         origins_.clear();
         read_.clear();
     }
+    // (What the process's links learnt of the set's queries goes with a change of its tables.)
+    if (changed || changes != changesSeen_) learnt_->Clear();
     stamp_ = answered ? stamp : std::string();
     changesSeen_ = changes;
+}
+
+std::shared_ptr<PgSession::Learnt> PgSession::LearntOf(PGconn* c) {
+    static std::mutex lock;
+    static auto* sets = new std::map<std::string, std::weak_ptr<Learnt>>;
+    const auto text = [](const char* v) { return std::string(v ? v : ""); };
+    const std::string key = text(PQhost(c)) + '\x1f' + text(PQport(c)) + '\x1f' + text(PQdb(c)) + '\x1f' + text(PQuser(c));
+    std::lock_guard<std::mutex> hold(lock);
+    for (auto it = sets->begin(); it != sets->end();) it = it->second.expired() ? sets->erase(it) : std::next(it);
+    std::shared_ptr<Learnt> learnt = (*sets)[key].lock();
+    if (!learnt) (*sets)[key] = learnt = std::make_shared<Learnt>();
+    return learnt;
 }
 
 bool PgSession::Reset() {
@@ -1131,18 +1146,10 @@ PgSession::Flow PgSession::RunStmtOnce(const Stmt& st, const std::string& text, 
         // The keys of many rows cost more to send than a query around the
         // sorted one costs the server to plan: a statement whose last run
         // brought many comes without them.
-        const auto last = manyRows_.find(q->hash);
-        const bool bare = !q->bare.empty() && last != manyRows_.end();
+        const bool bare = !q->bare.empty() && learnt_->Many(q->hash);
         rowCount = Run(bare ? q->bare : q->sql, q->binds, &rs, &q->hints, stmtText, true, bare ? 0 : q->leading);
         rowCount = int64_t(rs.rows.size());
-        if (!q->bare.empty()) {
-            if (rowCount >= kManyRows) {
-                if (manyRows_.size() >= 4096) manyRows_.clear();
-                manyRows_.insert(q->hash);
-            } else if (last != manyRows_.end()) {
-                manyRows_.erase(last);
-            }
-        }
+        if (!q->bare.empty()) learnt_->Brought(q->hash, rowCount, true);
         if (!w.clientColumns.empty()) FillClientColumns(rs, w.clientColumns, w.clientArgs.size());
         if (assigns) {
             // SELECT @a = x, @b = y: the last row's values.
