@@ -5,6 +5,8 @@
 // change of a table's columns made on one link is seen on the next.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -165,6 +167,37 @@ TEST_P(LinkPool, AChangeByAnotherProgramWhileInUseIsSeenByTheNextConnection) {
         EXPECT_TRUE(com::SameName(rs->Fields()->Item(1)->Name(), to)) << rs->Fields()->Item(1)->Name();
         EXPECT_EQ(Value(*cn, std::string("select ") + to + " from t_Pooled"), "一");
     }
+}
+
+// A table changed through the data layer by another process of this
+// system (its own links, its own pool) is read anew by the next connection
+// here; what this process had learnt of it goes.
+TEST_P(LinkPool, AChangeByAnotherProcessIsSeenByTheNextConnection) {
+    EXPECT_EQ(cn->Execute("select * from t_Pooled")->FieldCount(), 2);
+    EXPECT_EQ(Value(*cn, "select FName from t_Pooled where FID = 1"), "一");
+    cn->Close();
+    const std::string openText = db ? db->ConnectionText() : text;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        int code = 1;
+        try {
+            auto c = com::New<ado::Connection>();
+            c->Open(openText);
+            Exec(*c, "alter table t_Pooled add FCode nvarchar(10) null");
+            Exec(*c, "update t_Pooled set FCode = N'乙'");
+            c->Close();
+            code = 0;
+        } catch (...) {
+        }
+        ::_exit(code);
+    }
+    ASSERT_GT(child, 0);
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    cn = Open();
+    EXPECT_EQ(cn->Execute("select * from t_Pooled")->FieldCount(), 3);
+    EXPECT_EQ(Value(*cn, "select FCode from t_Pooled where FID = 1"), "乙");
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, LinkPool, ::testing::Values(false, true),
