@@ -411,27 +411,40 @@ std::vector<double> FastestHand(const std::vector<double> times[kHands]) {
     return times[fastest];
 }
 
+// A case's counters: each ratio the median of each iteration's ratio of
+// one side's time to the other's, each time the median of its iterations
+// (a ratio or a time without iterations is left out), its rows, the label
+// and the load.
+struct Ratio {
+    const char* name;
+    const std::vector<double>& over;
+    const std::vector<double>& under;
+};
+void CountCase(benchmark::State& state, std::initializer_list<Ratio> ratios,
+               std::initializer_list<std::pair<const char*, const std::vector<double>*>> times, int64_t rows,
+               const char* label) {
+    for (const Ratio& r : ratios) {
+        if (r.under.empty() || r.over.empty()) continue;
+        std::vector<double> each;
+        for (size_t i = 0; i < r.over.size() && i < r.under.size(); ++i) each.push_back(r.over[i] / r.under[i]);
+        state.counters[r.name] = Median(each);
+    }
+    for (const auto& [name, t] : times)
+        if (!t->empty()) state.counters[name] = Median(*t);
+    state.counters["rows"] = double(rows);
+    state.SetLabel(label);
+    CountLoad(state);
+}
+
 // The counters of a case from each iteration's times (hand empty: no
 // statement): the ratio of the report's times on the server to the hand's
 // from the first pass, to the file's from the second.
 void Count(benchmark::State& state, const std::vector<double>& hand, const std::vector<double>& server,
            const std::vector<double>& besideFile, const std::vector<double>& file, int64_t rows) {
     if (server.empty()) return;
-    std::vector<double> ratio, fileRatio;
-    for (size_t i = 0; i < server.size(); ++i) {
-        if (!hand.empty()) ratio.push_back(server[i] / hand[i]);
-        fileRatio.push_back(besideFile[i] / file[i]);
-    }
-    if (!ratio.empty()) {
-        state.counters["ratio"] = Median(ratio);
-        state.counters["hand_ms"] = Median(hand);
-    }
-    state.counters["file_ratio"] = Median(fileRatio);
-    state.counters["server_ms"] = Median(server);
-    state.counters["file_ms"] = Median(file);
-    state.counters["rows"] = double(rows);
-    state.SetLabel("ratio = server / hand statement on the server; file_ratio = server / file");
-    CountLoad(state);
+    CountCase(state, {{"ratio", server, hand}, {"file_ratio", besideFile, file}},
+              {{"hand_ms", &hand}, {"server_ms", &server}, {"file_ms", &file}}, rows,
+              "ratio = server / hand statement on the server; file_ratio = server / file");
 }
 
 // A case's timed runs, in two passes of the case's iterations. In the
@@ -599,20 +612,9 @@ Road& TheRoad() {
 
 void CountRoad(benchmark::State& state, const std::vector<double>& serverHand, const std::vector<double>& server,
                const std::vector<double>& fileHand, const std::vector<double>& file, int64_t rows) {
-    std::vector<double> ratio, fileRatio;
-    for (size_t i = 0; i < server.size(); ++i) {
-        ratio.push_back(server[i] / serverHand[i]);
-        fileRatio.push_back(file[i] / fileHand[i]);
-    }
-    state.counters["ratio"] = Median(ratio);
-    state.counters["file_ratio"] = Median(fileRatio);
-    state.counters["hand_ms"] = Median(serverHand);
-    state.counters["server_ms"] = Median(server);
-    state.counters["file_hand_ms"] = Median(fileHand);
-    state.counters["file_ms"] = Median(file);
-    state.counters["rows"] = double(rows);
-    state.SetLabel("ratio = server road / hand on the server; file_ratio = file road / hand on the file");
-    CountLoad(state);
+    CountCase(state, {{"ratio", server, serverHand}, {"file_ratio", file, fileHand}},
+              {{"hand_ms", &serverHand}, {"server_ms", &server}, {"file_hand_ms", &fileHand}, {"file_ms", &file}},
+              rows, "ratio = server road / hand on the server; file_ratio = file road / hand on the file");
 }
 
 // The four in turn, each iteration; the first call of each untimed.

@@ -974,6 +974,8 @@ bool PrepareTextRule(sqlite3* db) {
     return sqlite3_db_readonly(db, "main") == 0 && IsAccountSet(db);
 }
 
+int TextRuleMark(sqlite3* db) { return ReadMark(db); }
+
 RuleChange MigrateTextRule(sqlite3* db, bool retryKept) {
     // Inside the caller's transaction the change is part of it; alone, it
     // holds the file against every other writer (and, with a rollback

@@ -70,6 +70,8 @@ inline constexpr const char* kTextRuleName = "Chinese_PRC_CI_AS";
 // when the file is an account set that the connection may write and whose
 // text columns still name NOCASE: MigrateTextRule brings it to the rule.
 bool PrepareTextRule(sqlite3* db);
+// The file's mark of the rule its text columns follow (what PrepareTextRule reads).
+int TextRuleMark(sqlite3* db);
 
 // Whether the file is an account set: it has the users' table with the
 // columns the login reads (t_User.FName, FPwdHash, FForbidden).

@@ -5,9 +5,12 @@
 // change of a table's columns made on one link is seen on the next.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
+#include <tuple>
 
 #include "platform/ado/linkpool.h"
 #include "platform/com/names.h"
@@ -135,6 +138,66 @@ TEST_P(LinkPool, AChangeByAnotherProgramIsSeenByTheNextConnection) {
     ASSERT_EQ(rs->FieldCount(), 2);
     EXPECT_TRUE(com::SameName(rs->Fields()->Item(1)->Name(), "FCaption")) << rs->Fields()->Item(1)->Name();
     EXPECT_EQ(Value(*next, "select FCaption from t_Pooled"), "一");
+}
+
+// A table changed by another program while a connection that had read it
+// was open is read anew by the next connection on its link, and so is one
+// changed while the link waited in the pool.
+TEST_P(LinkPool, AChangeByAnotherProgramWhileInUseIsSeenByTheNextConnection) {
+    const auto alter = [&](const char* column, const char* to) {
+        const std::string sql =
+            std::string("ALTER TABLE \"t_Pooled\" RENAME COLUMN \"") + column + "\" TO \"" + to + "\"";
+        if (GetParam()) return db->Exec(sql);
+        sqlite3* raw = nullptr;
+        if (sqlite3_open(file.c_str(), &raw) != SQLITE_OK) return std::string("not opened");
+        const int rc = sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr);
+        sqlite3_close(raw);
+        return rc == SQLITE_OK ? std::string() : std::string("refused");
+    };
+    for (const auto& [from, to, whileOpen] : {std::tuple{"FName", "FCaption", true}, std::tuple{"FCaption", "FTitle", false}}) {
+        SCOPED_TRACE(whileOpen ? "changed while the connection was open" : "changed while the link was kept");
+        EXPECT_EQ(cn->Execute("select * from t_Pooled")->FieldCount(), 2);
+        EXPECT_EQ(Value(*cn, std::string("select ") + from + " from t_Pooled"), "一");
+        if (whileOpen) ASSERT_EQ(alter(from, to), "");
+        cn->Close();
+        if (!whileOpen) ASSERT_EQ(alter(from, to), "");
+        cn = Open();
+        auto rs = cn->Execute("select * from t_Pooled");
+        ASSERT_EQ(rs->FieldCount(), 2);
+        EXPECT_TRUE(com::SameName(rs->Fields()->Item(1)->Name(), to)) << rs->Fields()->Item(1)->Name();
+        EXPECT_EQ(Value(*cn, std::string("select ") + to + " from t_Pooled"), "一");
+    }
+}
+
+// A table changed through the data layer by another process of this
+// system (its own links, its own pool) is read anew by the next connection
+// here; what this process had learnt of it goes.
+TEST_P(LinkPool, AChangeByAnotherProcessIsSeenByTheNextConnection) {
+    EXPECT_EQ(cn->Execute("select * from t_Pooled")->FieldCount(), 2);
+    EXPECT_EQ(Value(*cn, "select FName from t_Pooled where FID = 1"), "一");
+    cn->Close();
+    const std::string openText = db ? db->ConnectionText() : text;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        int code = 1;
+        try {
+            auto c = com::New<ado::Connection>();
+            c->Open(openText);
+            Exec(*c, "alter table t_Pooled add FCode nvarchar(10) null");
+            Exec(*c, "update t_Pooled set FCode = N'乙'");
+            c->Close();
+            code = 0;
+        } catch (...) {
+        }
+        ::_exit(code);
+    }
+    ASSERT_GT(child, 0);
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    cn = Open();
+    EXPECT_EQ(cn->Execute("select * from t_Pooled")->FieldCount(), 3);
+    EXPECT_EQ(Value(*cn, "select FCode from t_Pooled where FID = 1"), "乙");
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, LinkPool, ::testing::Values(false, true),

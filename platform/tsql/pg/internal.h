@@ -37,6 +37,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <set>
 #include <optional>
@@ -278,7 +279,7 @@ inline std::atomic<uint64_t>& TablesChanged() {
 // library.cpp, the file's routines in functions.cpp).
 class PgSession : public Target, public ErrorFlow {
 public:
-    PgSession(PGconn* c, PlannerOwned owned) : conn_(c), owned_(owned) {}
+    PgSession(PGconn* c, PlannerOwned owned) : conn_(c), owned_(owned), learnt_(LearntOf(c)) {}
     ~PgSession() override {
         PQfinish(conn_);
         if (evaluator_) sqlite3_close(evaluator_);
@@ -390,6 +391,11 @@ public:
     bool GuardedTransactionIntact() const override { return guard_ == Guard::On && tranCount_ > 0; }
     bool Reset();
     bool Revive();
+    // Sends the look at the tables' catalog, not waiting for its answer;
+    // Settle, before the link is used, reads it and forgets what was read
+    // of tables that changed since the last look.
+    void AskStamp();
+    void Settle();
 
 private:
     template <class F>
@@ -519,13 +525,17 @@ private:
     int libraryVersion_ = 0;
     bool libraryOwned_ = true;   // this role may make or change the library
     bool dateFirstSet_ = false;  // SET DATEFIRST ran on the link
-    // What the catalog looked like when the link was last kept (see
-    // CatalogStamp), and the tables changed through this process's links
-    // that the session has taken into account.
+    // What the catalog looked like at the link's last look (see AskStamp),
+    // and the tables changed through this process's links that the session
+    // has taken into account.
     std::string stamp_;
     uint64_t changesSeen_ = TablesChanged().load();
-    // The stamp of the tables' catalog ("" when the link failed to answer).
-    std::string CatalogStamp(const char* before = "");
+    bool stampPrepared_ = false;   // the look is prepared on the link
+    bool stampPending_ = false;    // a look was asked and is not yet read (Settle)
+    bool stampAsked_ = false;      // ... and sent to the server
+    // The tables read (by oid): their columns' row versions summed, as read.
+    std::map<unsigned long long, long long> read_;
+    std::string ColumnsRead() const;
     std::map<std::string, ServerTable> tables_;   // by lower name
     // The names of the tables' columns by table oid, for a result's columns.
     std::map<Oid, std::pair<std::string, std::map<int, std::string>>> origins_;
@@ -544,7 +554,56 @@ private:
     };
     PlannerOwned owned_;
     Planning planning_;   // the session's now
-    std::unordered_map<size_t, Planning> plans_;   // each query's, by its text's hash
+    // A run that brought kManyRows rows or more brought many (see Learnt).
+    static constexpr int64_t kManyRows = 1000;
+    // What the links of this process to one account set (its server,
+    // database and role) learn of its queries, by their text's hash: what a
+    // query has the planner told, and whether its last run brought few rows
+    // (read at once) or many (sent without its sort keys). Forgotten when a
+    // link finds the set's tables changed.
+    class Learnt {
+    public:
+        std::optional<Planning> PlanOf(size_t hash) const {
+            std::lock_guard<std::mutex> lock(mutex_);
+            auto it = plans_.find(hash);
+            return it == plans_.end() ? std::nullopt : std::optional<Planning>(it->second);
+        }
+        void KeepPlan(size_t hash, Planning p) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            Bounded(plans_)[hash] = p;
+        }
+        bool Few(size_t hash) const { return Has(few_, hash); }
+        bool Many(size_t hash) const { return Has(many_, hash); }
+        // The rows a run of a query brought, kept as few (sorted: as many).
+        void Brought(size_t hash, int64_t rows, bool sorted) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            auto& in = sorted ? many_ : few_;
+            if ((rows >= kManyRows) == sorted) Bounded(in).insert(hash);
+            else in.erase(hash);
+        }
+        void Clear() {
+            std::lock_guard<std::mutex> lock(mutex_);
+            plans_.clear();
+            few_.clear();
+            many_.clear();
+        }
+
+    private:
+        template <class C>
+        static C& Bounded(C& c) {
+            if (c.size() >= 4096) c.clear();
+            return c;
+        }
+        bool Has(const std::unordered_set<size_t>& in, size_t hash) const {
+            std::lock_guard<std::mutex> lock(mutex_);
+            return in.count(hash) > 0;
+        }
+        mutable std::mutex mutex_;
+        std::unordered_map<size_t, Planning> plans_;
+        std::unordered_set<size_t> few_, many_;
+    };
+    static std::shared_ptr<Learnt> LearntOf(PGconn* c);
+    std::shared_ptr<Learnt> learnt_;
     void Plan(const std::string& sql, size_t hash, const std::vector<const char*>& values);
     // How many runs of a text took long, its first not counted (that one
     // also pays for what the session and the server learn once): a text
@@ -571,10 +630,6 @@ private:
         std::string bare;   // the query around it that gives its rows without its sort keys (or empty)
         size_t hash = std::hash<std::string>{}(sql);   // of sql: what its last run brought is kept by it
     };
-    // The sorted queries (by their text's hash) whose last run brought
-    // kManyRows rows or more; the queries whose last run brought fewer.
-    static constexpr int64_t kManyRows = 1000;
-    std::unordered_set<size_t> manyRows_, fewRows_;
     // (Held by a run while it runs: a link made again forgets them.)
     std::unordered_map<std::string, std::shared_ptr<const WrittenQuery>> written_;
     std::string WrittenKey(const std::string& statement) const;

@@ -72,6 +72,7 @@ std::string PgSession::Prepared(const std::string& sql, size_t hash, int params,
     if (prepared_.size() >= kKept) {
         PQclear(PQexec(conn_, "DEALLOCATE ALL"));
         prepared_.clear();
+        stampPrepared_ = false;
     }
     const std::string name = "tsql_" + std::to_string(++preparedSerial_);
     if (!PQsendPrepare(conn_, name.c_str(), sql.c_str(), params, nullptr)) return {};
@@ -122,8 +123,8 @@ void PgSession::Plan(const std::string& sql, size_t hash, const std::vector<cons
         if (!sets.empty()) PQclear(PQexec(conn_, sets.c_str()));
         planning_ = want;
     };
-    auto known = plans_.find(hash);
-    if (known == plans_.end()) {
+    std::optional<Planning> known = learnt_->PlanOf(hash);
+    if (!known) {
         // Planned at the link's price and with hashing in a transaction of
         // its own, which does not wait for another's lock on a table (the
         // query waits, as any does, when it runs).
@@ -155,10 +156,10 @@ void PgSession::Plan(const std::string& sql, size_t hash, const std::vector<cons
         // (A query the server refuses says why when it runs; one that met a
         // lock is read again on its next run.)
         if (!planned) return apply(Planning{});
-        if (plans_.size() >= 4096) plans_.clear();
-        known = plans_.emplace(hash, want).first;
+        learnt_->KeepPlan(hash, want);
+        known = want;
     }
-    apply(known->second);
+    apply(*known);
 }
 
 }  // namespace ado::tsql::pg

@@ -456,7 +456,7 @@ int64_t PgSession::Run(const std::string& sql, const std::vector<Bound>& binds, 
     // Rows are read as they come (those of a query whose last run brought
     // few, all at once: a result of its own for each row costs more than the
     // rows); the time limit counts from the last of the server's data.
-    const bool few = into && fewRows_.count(hash) > 0;
+    const bool few = into && learnt_->Few(hash);
     if (!few) PQsetSingleRowMode(conn_);
     int64_t rowsRead = 0;
     const bool observed = observer_ && *observer_;
@@ -568,13 +568,7 @@ int64_t PgSession::Run(const std::string& sql, const std::vector<Bound>& binds, 
         PQclear(r);
     }
     if (PQstatus(conn_) == CONNECTION_BAD) LinkLost(statement);
-    if (into && failure.empty()) {
-        if (rowsRead >= kManyRows) fewRows_.erase(hash);
-        else {
-            if (fewRows_.size() >= 4096) fewRows_.clear();
-            fewRows_.insert(hash);
-        }
-    }
+    if (into && failure.empty()) learnt_->Brought(hash, rowsRead, false);
     if (failure.empty() && ranBefore && std::chrono::steady_clock::now() - started >= kSlowRun) {
         if (slowRuns_.size() >= 4096) slowRuns_.clear();
         ++slowRuns_[hash];

@@ -20,6 +20,7 @@ void PgSession::Raise(const std::string& english, const std::string& statement, 
 }
 
 void PgSession::Relink(const std::string& statement) {
+    Settle();
     // A server that went away while the session was idle said so on the
     // link before closing it: read, so that the link is known broken before
     // a statement is sent on it (and sent on a new one when the server is back).
@@ -41,36 +42,103 @@ void PgSession::Relink(const std::string& statement) {
     tables_.clear();
     origins_.clear();
     prepared_.clear();
+    stampPrepared_ = false;
+    read_.clear();
     written_.clear();
 }
 
-// The catalog's look at the tables of the set's schema: it changes whenever
-// a table is made, dropped or renamed, or a column added, dropped, renamed
-// or retyped (each changes the catalog's rows, and so their row versions).
-// before: statements sent ahead of it in the same round trip.
-std::string PgSession::CatalogStamp(const char* before) {
-    const std::string sql = std::string(before) +
-                            "SELECT (SELECT count(*) || ':' || coalesce(sum(xmin::text::bigint), 0) FROM pg_class "
-                            "WHERE relnamespace = current_schema()::regnamespace) || ':' || (SELECT "
-                            "coalesce(sum(a.xmin::text::bigint), 0) FROM pg_attribute a JOIN pg_class c ON c.oid = "
-                            "a.attrelid WHERE c.relnamespace = current_schema()::regnamespace AND c.relkind IN "
-                            "('r', 'v', 'p'))";
-    PGresult* r = PQexec(conn_, sql.c_str());
-    std::string stamp;
-    if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1) stamp = PQgetvalue(r, 0, 0);
-    PQclear(r);
-    return PQtransactionStatus(conn_) == PQTRANS_IDLE ? stamp : std::string();
+// The catalog's look at the set's tables: the schema's tables (they change
+// whenever a table is made, dropped or renamed, a column added, or a table
+// rewritten), and the columns of each table the session has read (they
+// change when a column is dropped, renamed or retyped): the row versions of
+// the catalog's rows, summed. Kept prepared on the link: it is read at
+// every take of a kept link. $1: the oids of the tables read.
+static constexpr const char* kStampName = "tsql_catalog_stamp";
+static constexpr const char* kStampSql =
+    "SELECT (SELECT count(*) || ':' || coalesce(sum(xmin::text::bigint), 0) FROM pg_class "
+    "WHERE relnamespace = current_schema()::regnamespace), (SELECT coalesce(string_agg(attrelid::bigint || '=' || "
+    "v, ',' ORDER BY attrelid), '') FROM (SELECT attrelid, sum(xmin::text::bigint) AS v FROM pg_attribute "
+    "WHERE attrelid = ANY ($1::oid[]) AND attnum > 0 AND NOT attisdropped GROUP BY attrelid) AS a)";
+
+// The columns' part of the look as the tables were when read.
+std::string PgSession::ColumnsRead() const {
+    std::string list;
+    for (const auto& [oid, sum] : read_) list += (list.empty() ? "" : ",") + std::to_string(oid) + "=" + std::to_string(sum);
+    return list;
+}
+
+void PgSession::AskStamp() {
+    if (!stampPrepared_) {
+        PGresult* r = PQprepare(conn_, kStampName, kStampSql, 1, nullptr);
+        stampPrepared_ = PQresultStatus(r) == PGRES_COMMAND_OK;
+        PQclear(r);
+    }
+    // (Not asked, the session's knowledge is forgotten at the next Settle.)
+    std::string oids = "{";
+    for (const auto& [oid, sum] : read_) oids += (oids.size() > 1 ? "," : "") + std::to_string(oid);
+    oids += '}';
+    const char* values[1] = {oids.c_str()};
+    stampAsked_ = stampPrepared_ && PQsendQueryPrepared(conn_, kStampName, 1, values, nullptr, nullptr, 0);
+    stampPending_ = true;
+}
+
+void PgSession::Settle() {
+    if (!stampPending_) return;
+    stampPending_ = false;
+    std::string stamp, columns;
+    bool answered = stampAsked_;
+    while (stampAsked_) {
+        PGresult* r = PQgetResult(conn_);
+        if (!r) break;
+        if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1) {
+            stamp = PQgetvalue(r, 0, 0);
+            columns = PQgetvalue(r, 0, 1);
+        } else {
+            answered = false;
+        }
+        PQclear(r);
+    }
+    stampAsked_ = false;
+    // Tables changed since the link's last look, through another link of
+    // this process or by another program: what was read of them is read
+    // again. (A look that failed forgets all; the link itself is looked at
+    // before the next statement.)
+    const uint64_t changes = TablesChanged().load();
+    const bool changed = !stamp_.empty() && (stamp != stamp_ || columns != ColumnsRead());
+    if (!answered || stamp.empty() || changed || changes != changesSeen_) {
+        Forget();
+        origins_.clear();
+        read_.clear();
+    }
+    // (What the process's links learnt of the set's queries goes with a change of its tables.)
+    if (changed || changes != changesSeen_) learnt_->Clear();
+    stamp_ = answered ? stamp : std::string();
+    changesSeen_ = changes;
+}
+
+std::shared_ptr<PgSession::Learnt> PgSession::LearntOf(PGconn* c) {
+    static std::mutex lock;
+    static auto* sets = new std::map<std::string, std::weak_ptr<Learnt>>;
+    const auto text = [](const char* v) { return std::string(v ? v : ""); };
+    const std::string key = text(PQhost(c)) + '\x1f' + text(PQport(c)) + '\x1f' + text(PQdb(c)) + '\x1f' + text(PQuser(c));
+    std::lock_guard<std::mutex> hold(lock);
+    for (auto it = sets->begin(); it != sets->end();) it = it->second.expired() ? sets->erase(it) : std::next(it);
+    std::shared_ptr<Learnt> learnt = (*sets)[key].lock();
+    if (!learnt) (*sets)[key] = learnt = std::make_shared<Learnt>();
+    return learnt;
 }
 
 bool PgSession::Reset() {
+    Settle();
     if (tranCount_ > 0 || lostTransaction_ || guard_ != Guard::Off || PQstatus(conn_) != CONNECTION_OK ||
         PQtransactionStatus(conn_) != PQTRANS_IDLE)
         return false;
     // The link's #temporary tables, its last identity and its first day of
-    // the week go, with the catalog's stamp read in the same round trip.
-    stamp_ = CatalogStamp(dateFirstSet_ ? "DISCARD TEMP; DISCARD SEQUENCES; SET tsql.datefirst = ''; "
-                                        : "DISCARD TEMP; DISCARD SEQUENCES; ");
-    if (stamp_.empty()) return false;
+    // the week go: sent, not waited for (the next take of the link reads
+    // the answer, by when the server has long done it).
+    if (!PQsendQuery(conn_, dateFirstSet_ ? "DISCARD TEMP; DISCARD SEQUENCES; SET tsql.datefirst = ''"
+                                          : "DISCARD TEMP; DISCARD SEQUENCES"))
+        return false;
     dateFirstSet_ = false;
     bool temp = false;
     for (auto it = tables_.begin(); it != tables_.end();) {
@@ -98,18 +166,17 @@ bool PgSession::Revive() {
         pollfd p{PQsocket(conn_), POLLIN, 0};
         if (poll(&p, 1, 0) <= 0 || !PQconsumeInput(conn_)) break;
     }
-    if (PQstatus(conn_) != CONNECTION_OK || PQtransactionStatus(conn_) != PQTRANS_IDLE) return false;
-    // Tables changed meanwhile through another link of this process, or by
-    // another program: what was read of them is read again. (The look is
-    // also the link's proof that the server still answers.)
-    const std::string stamp = CatalogStamp();
-    if (stamp.empty()) return false;
-    const uint64_t changes = TablesChanged().load();
-    if (stamp != stamp_ || changes != changesSeen_) {
-        Forget();
-        origins_.clear();
+    if (PQstatus(conn_) != CONNECTION_OK) return false;
+    // The reset sent when the link was kept, done.
+    bool reset = true;
+    while (PGresult* r = PQgetResult(conn_)) {
+        reset = reset && PQresultStatus(r) == PGRES_COMMAND_OK;
+        PQclear(r);
     }
-    changesSeen_ = changes;
+    if (!reset || PQstatus(conn_) != CONNECTION_OK || PQtransactionStatus(conn_) != PQTRANS_IDLE) return false;
+    // The catalog's look is asked now and read before the link's first
+    // use, while the caller readies its statement.
+    AskStamp();
     return true;
 }
 
@@ -135,6 +202,7 @@ void PgSession::Raiserror(const Stmt& st, const std::string& stmtText) {
 }
 
 const ServerTable* PgSession::Table(const std::string& name) {
+    Settle();
     const std::string key = Lower(name);
     auto it = tables_.find(key);
     if (it != tables_.end()) return &it->second;
@@ -144,7 +212,8 @@ const ServerTable* PgSession::Table(const std::string& name) {
         "col_description(c.oid, a.attnum), a.attcollation = 'pg_catalog.\"C\"'::regcollation, "
         "EXISTS (SELECT 1 FROM pg_depend d JOIN pg_index i ON i.indexrelid = d.objid WHERE d.refclassid = "
         "'pg_class'::regclass AND d.refobjid = c.oid AND d.refobjsubid = a.attnum AND d.classid = "
-        "'pg_class'::regclass AND i.indexprs IS NOT NULL), a.attidentity <> '' "
+        "'pg_class'::regclass AND i.indexprs IS NOT NULL), a.attidentity <> '', c.oid::bigint, "
+        "a.xmin::text::bigint, c.relnamespace = pg_my_temp_schema() "
         "FROM pg_class c JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped "
         "WHERE lower(c.relname) = lower($1) AND c.relkind IN ('r', 'v', 'p') "
         "AND (c.relnamespace = pg_my_temp_schema() OR c.relnamespace = current_schema()::regnamespace "
@@ -160,6 +229,7 @@ const ServerTable* PgSession::Table(const std::string& name) {
         return nullptr;
     }
     ServerTable t;
+    long long versions = 0;
     t.name = PQgetvalue(r, 0, 0);
     if (PQgetvalue(r, 0, 3)[0] == 't') t.schema = "tsql";
     for (int i = 0; i < PQntuples(r); ++i) {
@@ -171,7 +241,11 @@ const ServerTable* PgSession::Table(const std::string& name) {
         c.keyIndexed = PQgetvalue(r, i, 6)[0] == 't';
         c.identity = PQgetvalue(r, i, 7)[0] == 't';
         t.cols.push_back(std::move(c));
+        versions += std::strtoll(PQgetvalue(r, i, 9), nullptr, 10);
     }
+    // (The columns as read, for the next look at the catalog; a #temporary
+    // table is the link's own.)
+    if (PQgetvalue(r, 0, 10)[0] != 't') read_[std::strtoull(PQgetvalue(r, 0, 8), nullptr, 10)] = versions;
     PQclear(r);
     return &(tables_[key] = std::move(t));
 }
@@ -204,6 +278,7 @@ std::vector<PgSession::CatalogColumn> PgSession::CatalogColumnList() {
 }
 
 std::vector<std::string> PgSession::TableNames() {
+    Settle();
     std::vector<std::string> names;
     PGresult* r = PQexec(conn_,
                          "SELECT c.relname FROM pg_class c WHERE c.relnamespace = current_schema()::regnamespace "
@@ -1071,18 +1146,10 @@ PgSession::Flow PgSession::RunStmtOnce(const Stmt& st, const std::string& text, 
         // The keys of many rows cost more to send than a query around the
         // sorted one costs the server to plan: a statement whose last run
         // brought many comes without them.
-        const auto last = manyRows_.find(q->hash);
-        const bool bare = !q->bare.empty() && last != manyRows_.end();
+        const bool bare = !q->bare.empty() && learnt_->Many(q->hash);
         rowCount = Run(bare ? q->bare : q->sql, q->binds, &rs, &q->hints, stmtText, true, bare ? 0 : q->leading);
         rowCount = int64_t(rs.rows.size());
-        if (!q->bare.empty()) {
-            if (rowCount >= kManyRows) {
-                if (manyRows_.size() >= 4096) manyRows_.clear();
-                manyRows_.insert(q->hash);
-            } else if (last != manyRows_.end()) {
-                manyRows_.erase(last);
-            }
-        }
+        if (!q->bare.empty()) learnt_->Brought(q->hash, rowCount, true);
         if (!w.clientColumns.empty()) FillClientColumns(rs, w.clientColumns, w.clientArgs.size());
         if (assigns) {
             // SELECT @a = x, @b = y: the last row's values.
@@ -1458,6 +1525,7 @@ void PgSession::RunExec(const Stmt& st, const std::string& text, BatchResult& ou
 }
 
 BatchResult PgSession::ExecProc(std::string_view name, std::vector<Param>& params) {
+    Settle();
     std::string bare(name);
     const size_t dot = bare.rfind('.');
     if (dot != std::string::npos) bare = bare.substr(dot + 1);
@@ -1528,6 +1596,7 @@ std::shared_ptr<const std::vector<Batch>> PgSession::Parsed(const std::string& t
 }
 
 BatchResult PgSession::Execute(std::string_view tsql, std::vector<Param>& params, ErrorsGo errors) {
+    Settle();
     lastError_ = SqlError{};
     // A procedure's texts run inside the caller's batch: its variables stay;
     // a statement-ending error of a batch run inside this one is its own.
@@ -1621,6 +1690,8 @@ std::unique_ptr<Target> OpenServer(const std::vector<std::pair<std::string, std:
     const pg::PlannerOwned owned = pg::SetSessionDefaults(c);
     auto s = std::make_unique<pg::PgSession>(c, owned);
     s->ReadLibraryVersion();
+    // (The catalog's first look, read at the link's first use.)
+    s->AskStamp();
     return s;
 }
 

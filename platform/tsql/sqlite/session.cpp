@@ -766,6 +766,7 @@ struct Session::Impl : ErrorFlow {
     // brought to the named rule before its first write (BeforeWrite).
     bool rulePending = false;
     bool retryKept = false;    // the file kept its older rule; tried again
+    int ruleMark = -1;         // the file's mark of its rule when the rule was last registered
     std::string ruleKeptNote;  // why this session's change of rule left the older one
     // Tests: every statement split from this depth on, deep or not (0: none).
     int splitAlways = 0;
@@ -2547,6 +2548,7 @@ Session::Session(sqlite3* db) : db_(db), impl_(std::make_unique<Impl>()) {
     RegisterFunctions(db);
     UseDateFirst(db, &impl_->dateFirst);
     impl_->rulePending = PrepareTextRule(db);
+    impl_->ruleMark = TextRuleMark(db);
     // Names in double quotes are names, never texts: a misspelt column must fail.
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
@@ -2590,12 +2592,16 @@ Session::Session(sqlite3* db) : db_(db), impl_(std::make_unique<Impl>()) {
     };
     // Another program may have changed the file's tables, or its text rule,
     // while the link was kept: its schema's version is read before the next
-    // statement, and its rule as a new session reads it.
+    // statement, and its rule as a new session reads it where the file's
+    // mark of it changed or the file is still to be brought to it (the rule
+    // registered again would have SQLite make every kept statement again).
     hooks.revive = [impl, db] {
         impl->schemaStale = true;
         impl->ruleKeptNote.clear();
         impl->retryKept = false;
-        impl->rulePending = PrepareTextRule(db);
+        const int mark = TextRuleMark(db);
+        if (mark != impl->ruleMark || impl->rulePending) impl->rulePending = PrepareTextRule(db);
+        impl->ruleMark = mark;
         return true;
     };
     std::lock_guard<std::mutex> lock(linkHooksLock);
