@@ -13,6 +13,7 @@
 #include <string>
 
 #include "accountset/accountset.h"
+#include "bench/accountsetfile.h"
 #include "bench/pgcluster.h"
 #include "bench/reportdata/anchors.h"
 #include "cmake/testenv/pgtest.h"
@@ -42,15 +43,7 @@ inline std::string FileSet(int scale) {
     options.today = MadeFor();
     const char* dir = std::getenv("QEL_BENCH_DATA");
     const std::filesystem::path folder = dir && *dir ? dir : QEL_BENCH_DATA_DIR;
-    const std::string file = (folder / ("scale" + std::to_string(scale) + "-" + options.today + ".db")).string();
-    if (!std::filesystem::exists(file)) {
-        std::filesystem::create_directories(folder);
-        const std::string part = file + ".making";
-        std::filesystem::remove(part);
-        accountset::Create(part, options);
-        std::filesystem::rename(part, file);
-    }
-    return file;
+    return bench::AccountSetFile(folder, options);
 }
 
 // libpq's connection keywords of a database of the cluster.
