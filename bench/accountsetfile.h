@@ -12,18 +12,27 @@
 
 namespace bench {
 
-// "scale<N>.db" in folder, made when missing.
-inline std::string AccountSetFile(const std::filesystem::path& folder, int scale) {
-    const std::string f = (folder / ("scale" + std::to_string(scale) + ".db")).string();
+// "scale<N>.db" in folder ("scale<N>-<day>.db" for a set made for another
+// day than today), made when missing.
+inline std::string AccountSetFile(const std::filesystem::path& folder, const accountset::CreateOptions& options) {
+    const std::string f = (folder / ("scale" + std::to_string(options.scale) +
+                                     (options.today.empty() ? "" : "-" + options.today) + ".db"))
+                              .string();
     if (!std::filesystem::exists(f)) {
         // Made under another name first, so a broken run leaves no half set behind.
         std::filesystem::create_directories(folder);
         const std::string part = f + ".making";
         std::filesystem::remove(part);
-        accountset::Create(part, scale);
+        accountset::Create(part, options);
         std::filesystem::rename(part, f);
     }
     return f;
+}
+
+inline std::string AccountSetFile(const std::filesystem::path& folder, int scale) {
+    accountset::CreateOptions options;
+    options.scale = scale;
+    return AccountSetFile(folder, options);
 }
 
 // As Connection opens the file: no mutex; with readMode as "Mode=Read" opens

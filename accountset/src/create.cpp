@@ -59,10 +59,10 @@ void KeepToScale(sqlite3* db) {
         const std::string table = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
         const std::string column = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
         const char* decl = reinterpret_cast<const char*>(sqlite3_column_text(st, 2));
-        const ado::tsql::detail::SType t = ado::tsql::detail::TypeFromDecl(decl ? decl : "");
-        if (t.ty != ado::tsql::detail::Ty::Num && t.ty != ado::tsql::detail::Ty::Money) continue;
+        const int places = detail::PlacesKept(decl ? decl : "");
+        if (places < 0) continue;
         const std::string c = ado::tsql::detail::QuoteIdent(column);
-        const std::string scale = std::to_string(t.ty == ado::tsql::detail::Ty::Money ? 4 : t.scale);
+        const std::string scale = std::to_string(places);
         updates.push_back("UPDATE " + ado::tsql::detail::QuoteIdent(table) + " SET " + c + " = acctset_round(" + c +
                           ", " + scale + ") WHERE typeof(" + c + ") = 'real' AND " + c + " <> acctset_round(" + c +
                           ", " + scale + ")");
@@ -175,6 +175,12 @@ void RemoveStaleTemporaries(const std::string& file) {
 
 namespace detail {
 
+int PlacesKept(const std::string& decl) {
+    const ado::tsql::detail::SType t = ado::tsql::detail::TypeFromDecl(decl);
+    if (t.ty == ado::tsql::detail::Ty::Money) return 4;
+    return t.ty == ado::tsql::detail::Ty::Num ? t.scale : -1;
+}
+
 GenOptions GenOptionsOf(const CreateOptions& options) {
     if (options.scale < 1 || options.scale > 10000) throw vb::Error(5, "accountset", "规模必须在 1 到 10000 之间");
     QDate today = detail::Today();
@@ -189,7 +195,7 @@ GenOptions GenOptionsOf(const CreateOptions& options) {
     return gen;
 }
 
-void FillAccountSet(sqlite3* db, const GenOptions& gen) {
+void FillAccountSet(sqlite3* db, const GenOptions& gen, bool keepToScale) {
     RunScripts(db);
     // Tests stop or kill a creation here, half made, to see what it leaves.
     if (const char* halt = std::getenv("QEL_TEST_CREATE_HALT"))
@@ -202,7 +208,7 @@ void FillAccountSet(sqlite3* db, const GenOptions& gen) {
     DeriveSales2Data(db, gen);
     DeriveMemberData(db, gen);
     DerivePurchaseData(db, gen);
-    KeepToScale(db);
+    if (keepToScale) KeepToScale(db);
 }
 
 }  // namespace detail

@@ -3,6 +3,7 @@
 // movements, till sales and payments, member card movements and fund bills,
 // ending in the stock balances, all relative to the demo's today.
 #include <cstdint>
+#include <string>
 
 #include <QDate>
 #include <QDateTime>
@@ -30,8 +31,15 @@ GenOptions GenOptionsOf(const CreateOptions& options);
 
 // Fills an empty database on the raw connection, inside the caller's
 // transaction: the scripts' schema and static rows, the users' passwords and
-// the generated business data, each value as its column keeps it.
-void FillAccountSet(sqlite3* db, const GenOptions& options);
+// the generated business data, each value as its column keeps it (or, with
+// keepToScale false, as it was computed: a reader that copies the rows
+// elsewhere rounds them as it reads, see PlacesKept).
+void FillAccountSet(sqlite3* db, const GenOptions& options, bool keepToScale = true);
+
+// The decimal places a column of that declared type keeps of a value
+// computed in a double (rounded as the adapter rounds, RoundDecimal): a
+// decimal's scale, a money's four; -1 for a column of another type.
+int PlacesKept(const std::string& decl);
 
 // Fills the business tables of an account set whose static data is loaded.
 // Runs on the raw connection inside the caller's transaction.

@@ -1,7 +1,8 @@
 // Account sets in a server database: made from the same scripts, demo data
 // and passwords as a file, through the data-access objects only. The rows
-// are made as a file's are, in a database in memory, and loaded into the
-// server's tables, which the scripts made there, in one transaction.
+// are made as a file's are, in a file of the temporary folder, and loaded
+// into the server's tables, which the scripts made there, in one
+// transaction, a table's rows streamed from the file.
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -23,8 +24,10 @@ namespace {
 
 // A value of the made database as a parameter: integers, numbers kept in
 // doubles and texts (dates are "YYYY-MM-DD HH:MM:SS" texts) as they are; the
-// target's column gives the type.
-vb::Variant ValueOf(const detail::Stmt& st, int c) {
+// target's column gives the type. A number computed in a double is rounded
+// to the places its column keeps (places, -1 for none), as a file's
+// creation rounds its rows in place.
+vb::Variant ValueOf(const detail::Stmt& st, int c, int places) {
     switch (st.Type(c)) {
     case SQLITE_NULL: return vb::Variant::Null();
     case SQLITE_INTEGER: {
@@ -33,7 +36,8 @@ vb::Variant ValueOf(const detail::Stmt& st, int c) {
         if (v > (1LL << 53) || v < -(1LL << 53)) return vb::Variant(std::to_string(v));
         return vb::Variant(v);
     }
-    case SQLITE_FLOAT: return vb::Variant(st.Dbl(c));
+    case SQLITE_FLOAT:
+        return vb::Variant(places < 0 ? st.Dbl(c) : ado::tsql::detail::RoundDecimal(st.Dbl(c), places));
     default: return vb::Variant(st.Text(c));
     }
 }
@@ -41,6 +45,7 @@ vb::Variant ValueOf(const detail::Stmt& st, int c) {
 struct TableInfo {
     std::string name;
     std::vector<std::string> columns;
+    std::vector<int> places;   // each column's (detail::PlacesKept)
 };
 
 std::vector<TableInfo> TablesOf(sqlite3* db) {
@@ -50,9 +55,12 @@ std::vector<TableInfo> TablesOf(sqlite3* db) {
                     "ORDER BY rowid");
     while (st.Step()) tables.push_back({st.Text(0), {}});
     for (TableInfo& t : tables) {
-        detail::Stmt cols(db, "SELECT name FROM pragma_table_info(?)");
+        detail::Stmt cols(db, "SELECT name, type FROM pragma_table_info(?)");
         cols.Bind(1, t.name);
-        while (cols.Step()) t.columns.push_back(cols.Text(0));
+        while (cols.Step()) {
+            t.columns.push_back(cols.Text(0));
+            t.places.push_back(detail::PlacesKept(cols.Text(1)));
+        }
     }
     return tables;
 }
@@ -60,11 +68,11 @@ std::vector<TableInfo> TablesOf(sqlite3* db) {
 // The rows of a table of the made database, in the order they were made.
 class TableRows : public ado::tsql::Target::RowSource {
 public:
-    TableRows(sqlite3* db, const TableInfo& t) : st_(db, SelectAll(t)), columns_(int(t.columns.size())) {}
+    TableRows(sqlite3* db, const TableInfo& t) : st_(db, SelectAll(t)), places_(t.places) {}
     bool Next(std::vector<vb::Variant>& row) override {
         if (!st_.Step()) return false;
-        row.resize(size_t(columns_));
-        for (int c = 0; c < columns_; ++c) row[size_t(c)] = ValueOf(st_, c);
+        row.resize(places_.size());
+        for (size_t c = 0; c < places_.size(); ++c) row[c] = ValueOf(st_, int(c), places_[c]);
         return true;
     }
 
@@ -76,7 +84,7 @@ private:
         return select + " FROM " + ado::tsql::detail::QuoteIdent(t.name) + " ORDER BY rowid";
     }
     detail::Stmt st_;
-    int columns_;
+    std::vector<int> places_;
 };
 
 // Puts every row of the made database's table into the target's table of
@@ -136,6 +144,26 @@ struct MemoryDb {
         }
     }
     ~MemoryDb() { sqlite3_close(db); }
+};
+
+// The made database of a creation: a file of the temporary folder of its
+// own, removed when it closes, made as a file account set is (no journal,
+// no syncs). Its pages stay on the disk and only SQLite's small cache of
+// them in memory, so a large set takes no more memory than a small one.
+struct MadeDb {
+    sqlite3* db = nullptr;
+    MadeDb() {
+        if (sqlite3_open_v2("", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+            const std::string why = db ? sqlite3_errmsg(db) : "out of memory";
+            sqlite3_close(db);
+            throw vb::Error(75, "accountset", "无法创建临时文件：" + why);
+        }
+        detail::Exec(db, "PRAGMA journal_mode = OFF");
+        detail::Exec(db, "PRAGMA synchronous = OFF");
+    }
+    ~MadeDb() { sqlite3_close(db); }
+    MadeDb(const MadeDb&) = delete;
+    MadeDb& operator=(const MadeDb&) = delete;
 };
 
 bool HasTable(const std::vector<std::string>& tables, const std::string& table) {
@@ -277,9 +305,10 @@ void CreateInDatabase(const std::string& connectionText, const CreateOptions& op
     if (HoldsTables(*target))
         throw vb::Error(5, "accountset", "数据库中已有表，不会在其中创建账套：" + target->ConnectionString());
 
-    MemoryDb made;
+    MadeDb made;
     detail::Exec(made.db, "BEGIN");
-    detail::FillAccountSet(made.db, gen);
+    // (Its numbers are rounded to their columns' places as they are loaded.)
+    detail::FillAccountSet(made.db, gen, false);
     detail::Exec(made.db, "COMMIT");
 
     // All or nothing: a failure, or a creation cut off, leaves the database empty.

@@ -3,7 +3,9 @@
 // compared with a file made for the same scale and day.
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDate>
+#include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -85,6 +87,12 @@ Table Read(ado::Connection& c, const std::string& table, const std::vector<std::
     return t;
 }
 
+// The first value of a query on a connection, as text.
+std::string First(ado::Connection& c, const std::string& sql) {
+    com::Ptr<ado::Recordset> rs = c.Execute(sql);
+    return rs->Eof() || rs->Value(0).IsNull() ? std::string() : rs->Value(0).ToString();
+}
+
 class ServerSet : public ::testing::Test {
 protected:
     QTemporaryDir dir;
@@ -141,6 +149,46 @@ TEST_F(ServerSet, HoldsTheRowsOfAFileOfTheSameScaleAndDay) {
         EXPECT_EQ(QString::fromStdString(e.connectionString).indexOf("password", 0, Qt::CaseInsensitive), -1);
     }
     EXPECT_EQ(listed, 1);
+}
+
+// A table's rows as a count and a digest of their sorted texts.
+std::pair<size_t, QByteArray> Summed(ado::Connection& c, const std::string& table) {
+    const Table t = Read(c, table, {"FPwdHash"});
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    for (const std::string& column : t.columns) digest.addData(QByteArrayView(column.data(), qsizetype(column.size() + 1)));
+    for (const auto& row : t.rows)
+        for (const std::string& value : row) digest.addData(QByteArrayView(value.data(), qsizetype(value.size() + 1)));
+    return {t.rows.size(), digest.result().toHex()};
+}
+
+TEST_F(ServerSet, ALargerSetGoesInBatchesWithTheFilesRowsAndLeavesNoTemporaryFile) {
+    QEL_PG_DATABASE_OR_SKIP(db, "acct");
+    // At this scale the largest tables' rows go to the server in several
+    // batches. The rows are made in a file of the temporary folder, which
+    // goes with the creation.
+    QTemporaryDir temporary;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("SQLITE_TMPDIR", temporary.path());
+    const QString scale = "3";
+    Outcome r = Acctset({"create", "--server", QString::fromStdString(db.ConnectionText()), "--scale", scale,
+                         "--today", QString::fromStdString(Day())},
+                        env);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(QDir(temporary.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+    const std::string file = File("file.db");
+    r = Acctset({"create", QString::fromStdString(file), "--scale", scale, "--today", QString::fromStdString(Day())});
+    ASSERT_EQ(r.code, 0) << r.err;
+
+    auto onFile = Open(accountset::ConnectionText(file));
+    auto onServer = Open(db.ConnectionText());
+    const std::vector<std::string> tables = TableNames(*onFile);
+    ASSERT_EQ(TableNames(*onServer).size(), tables.size());
+    for (const std::string& table : tables) {
+        SCOPED_TRACE(table);
+        EXPECT_EQ(Summed(*onServer, table), Summed(*onFile, table));
+    }
+    // (more than a batch of a megabyte of text)
+    EXPECT_GT(std::stoi(First(*onServer, "SELECT COUNT(*) FROM t_POS_Salelist")), 15000);
 }
 
 TEST_F(ServerSet, RefusesADatabaseThatHoldsTablesAndLeavesIt) {
@@ -245,12 +293,6 @@ TEST_F(ServerSet, CheckNamesWhatIsWrong) {
 }  // namespace
 
 namespace {
-
-// The first value of a query on a connection, as text.
-std::string First(ado::Connection& c, const std::string& sql) {
-    com::Ptr<ado::Recordset> rs = c.Execute(sql);
-    return rs->Eof() || rs->Value(0).IsNull() ? std::string() : rs->Value(0).ToString();
-}
 
 TEST_F(ServerSet, AConsolesRoleNeedsOnlyTheRightsOnTheTables) {
     QEL_PG_DATABASE_OR_SKIP(db, "acct");

@@ -63,6 +63,7 @@
 #include "bench/pgcluster.h"
 #include "bench/reportdata/anchors.h"
 #include "bench/reportdata/anchors_pg.h"
+#include "bench/reportdata/sets.h"
 #include "bench/reportdata/tally.h"
 #include "outside/common/appcontext.h"
 #include "outside/common/props.h"
@@ -76,22 +77,12 @@
 namespace {
 
 using rdbench::Case;
+using rdbench::Props;
 using rdbench::ReadReport;
 using rdbench::Tally;
 using vb::Variant;
 
 constexpr int kScale = 100;
-
-// The day both sets are made for.
-std::string MadeFor() { return rdbench::Day(-1); }
-
-std::string Props(const std::string& connection) {
-    outside::LoginProps p;
-    p.connection = connection;
-    p.userName = "administrator";
-    p.userID = accountset::kAdminUserId;
-    return outside::BuildPropsString(p);
-}
 
 // The prices the hand statement runs at (see Sets::hands).
 constexpr int kHands = 3;
@@ -126,30 +117,11 @@ struct Sets {
 Sets& TheSets() {
     static Sets s = [] {
         Sets s;
-        accountset::CreateOptions options;
-        options.scale = kScale;
-        options.today = MadeFor();
-        const char* dir = std::getenv("QEL_BENCH_DATA");
-        const std::filesystem::path folder = dir && *dir ? dir : QEL_BENCH_DATA_DIR;
-        const std::string file = (folder / ("scale" + std::to_string(kScale) + "-" + options.today + ".db")).string();
-        if (!std::filesystem::exists(file)) {
-            std::filesystem::create_directories(folder);
-            const std::string part = file + ".making";
-            std::filesystem::remove(part);
-            accountset::Create(part, options);
-            std::filesystem::rename(part, file);
-        }
-        s.file = file;
-        s.fileProps = Props(accountset::ConnectionText(file) + ";Mode=Read");
-        s.db = std::make_unique<qel::test::PgDatabase>(bench::PgServer(), "bench_reports");
-        const auto t0 = std::chrono::steady_clock::now();
-        accountset::CreateInDatabase(s.db->ConnectionText(), options);
-        std::fprintf(stderr, "server set made in %.1f s\n",
-                     std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        s.file = rdbench::FileSet(kScale);
+        s.fileProps = Props(accountset::ConnectionText(s.file) + ";Mode=Read");
+        s.db = rdbench::ServerSet(kScale, "bench_reports");
         s.serverProps = Props(s.db->ConnectionText());
-        std::string info;
-        for (const auto& [k, v] : s.db->Keywords()) info += k + "='" + v + "' ";
-        PGconn* conn = PQconnectdb(info.c_str());
+        PGconn* conn = PQconnectdb(rdbench::ConnInfo(*s.db).c_str());
         if (PQstatus(conn) != CONNECTION_OK) throw std::runtime_error(PQerrorMessage(conn));
         // The settings the program's own link runs with where they make a
         // statement faster (no compiling of expressions, a sort's room).
@@ -179,23 +151,6 @@ Sets& TheSets() {
         }
         s.priceNow = s.hands[0].price;
         PQclear(price);
-        // A set in use has been through the server's own vacuum; right after
-        // the bulk load that vacuum would run during the timed cases. It runs
-        // on a connection of its own: the server process that ran it keeps
-        // the vacuum's memory, and a statement there then takes no new page
-        // of memory where the same statement in another process (the
-        // report's) takes a thousand on every run (10211), which on a virtual
-        // machine cost as much as the statement's own work.
-        const auto v0 = std::chrono::steady_clock::now();
-        PGconn* vacuuming = PQconnectdb(info.c_str());
-        PGresult* vacuum = PQexec(vacuuming, "VACUUM (ANALYZE)");
-        const bool vacuumed = PQresultStatus(vacuum) == PGRES_COMMAND_OK;
-        const std::string why = PQresultErrorMessage(vacuum);
-        PQclear(vacuum);
-        PQfinish(vacuuming);
-        if (!vacuumed) throw std::runtime_error(why);
-        std::fprintf(stderr, "server set vacuumed in %.1f s\n",
-                     std::chrono::duration<double>(std::chrono::steady_clock::now() - v0).count());
         PGresult* r = PQexec(s.hands[0].conn,
                              "SELECT oid FROM pg_type WHERE oid IN (20, 21, 23, 700, 701, 1700) OR "
                              "typbasetype IN (20, 21, 23, 700, 701, 1700)");

@@ -10,18 +10,25 @@
 // text results and once with binary ones. Both sides run in turn in each
 // iteration (bench/paired.h).
 //
-// BM_CreateScale100: `acctset create --server ... --scale 100` against
-// `acctset create <file> --scale 100`, in one process, in turn.
+// BM_Create: `acctset create --server ... --scale 100` against `acctset
+// create <file> --scale 100`, each in a process of its own, in turn: time
+// and peak memory (QEL_BENCH_SCALE=<n> for another scale,
+// QEL_BENCH_ITERATIONS=<n> for other than 3 pairs).
 //
 // The cluster is the suite's when QEL_TEST_PG_HOST names one, else a
 // throwaway one of the benchmark's own, removed at exit.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <libpq-fe.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QDate>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -29,6 +36,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "accountset/accountset.h"
 #include "bench/paired.h"
@@ -173,33 +181,89 @@ void BM_ServerRead(benchmark::State& state, double (*anchor)(PGconn*, const std:
 BENCHMARK_CAPTURE(BM_ServerRead, TextLibpq, &TextRead)->Unit(benchmark::kMillisecond)->Iterations(7);
 BENCHMARK_CAPTURE(BM_ServerRead, BinaryLibpq, &BinaryRead)->Unit(benchmark::kMillisecond)->Iterations(7);
 
-void BM_CreateScale100(benchmark::State& state) {
+// One `acctset create` in a process of its own: its time (from its start
+// to its end) and its peak memory (the largest resident set it had).
+struct Creation {
+    double ms = 0;
+    double peakMB = 0;
+};
+
+Creation RunAcctset(const std::vector<std::string>& args, const std::string& home) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(QEL_ACCTSET));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const auto t0 = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        // The set is listed for the login in the run's own settings, not the user's.
+        setenv("HOME", home.c_str(), 1);
+        setenv("QEL_CONFIG_DIR", (home + "/config").c_str(), 1);
+        setenv("QEL_DATA_DIR", (home + "/data").c_str(), 1);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        execv(QEL_ACCTSET, argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage usage {};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("acctset create failed: " + args.back());
+    Creation c;
+    c.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    c.peakMB = double(usage.ru_maxrss) / 1024;
+    return c;
+}
+
+// `acctset create --server ... --scale N` against `acctset create <file>
+// --scale N` (N from QEL_BENCH_SCALE, 100 unless given), each in a process
+// of its own, in turn, the first side alternating from one iteration to the
+// next. Counters beside the times: each side's peak memory (the largest of
+// the iterations) and the load average when the case ended.
+void BM_Create(benchmark::State& state) {
     QTemporaryDir dir;
-    accountset::CreateOptions options;
-    options.scale = 100;
-    options.today = QDate::currentDate().addDays(-400).toString("yyyy-MM-dd").toStdString();
+    const std::string home = dir.path().toStdString();
+    const char* given = std::getenv("QEL_BENCH_SCALE");
+    const std::string scale = std::to_string(given && std::atoi(given) > 0 ? std::atoi(given) : 100);
+    const std::string today = QDate::currentDate().addDays(-1).toString("yyyy-MM-dd").toStdString();
+    double filePeak = 0, serverPeak = 0;
     int n = 0;
     bench::RunPairedMeasured(
         state, "file",
         [&] {
-            const std::string file = dir.path().toStdString() + "/s" + std::to_string(n++) + ".db";
-            const auto t0 = std::chrono::steady_clock::now();
-            accountset::Create(file, options);
-            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+            const std::string file = home + "/s" + std::to_string(n++) + ".db";
+            const Creation c = RunAcctset({"create", file, "--scale", scale, "--today", today}, home);
             QFile::remove(QString::fromStdString(file));
-            return ms;
+            filePeak = std::max(filePeak, c.peakMB);
+            return c.ms;
         },
         "server",
         [&] {
             qel::test::PgDatabase db(bench::PgServer(), "bench_create");
-            const auto t0 = std::chrono::steady_clock::now();
-            accountset::CreateInDatabase(db.ConnectionText(), options);
-            return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+            const Creation c =
+                RunAcctset({"create", "--server", db.ConnectionText(), "--scale", scale, "--today", today}, home);
+            serverPeak = std::max(serverPeak, c.peakMB);
+            return c.ms;
         },
         true);
+    state.counters["file_peak_MB"] = filePeak;
+    state.counters["server_peak_MB"] = serverPeak;
+    double load[1] = {0};
+    if (getloadavg(load, 1) == 1) state.counters["load"] = load[0];
+    state.SetLabel("scale " + scale + "; ratio = server / file (anchor: file)");
 }
-BENCHMARK(BM_CreateScale100)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    const char* given = std::getenv("QEL_BENCH_ITERATIONS");
+    benchmark::RegisterBenchmark("BM_Create", BM_Create)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(given && std::atoi(given) > 0 ? std::atoi(given) : 3);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
