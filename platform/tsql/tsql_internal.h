@@ -326,6 +326,7 @@ struct TableSchema {
     std::string name;
     std::vector<ColumnSchema> cols;
     int identity = -1;                // index of the identity column
+    int64_t identitySeed = 1, identityStep = 1;   // its seed and increment, where known
     bool temp = false;
     const ColumnSchema* Find(std::string_view col) const;
 };

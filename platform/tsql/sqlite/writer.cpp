@@ -490,9 +490,9 @@ struct Translator::Impl {
             return t;
         }
         case EK::Var:
-            if (e.s == "@@rowcount" || e.s == "@@identity" || e.s == "@@trancount" || e.s == "@@error" ||
-                e.s == "@@datefirst")
+            if (e.s == "@@rowcount" || e.s == "@@trancount" || e.s == "@@error" || e.s == "@@datefirst")
                 return Simple(Ty::Int, "int");
+            if (e.s == "@@identity") return IdentityValueType();
             if (e.s == "@@language") return Simple(Ty::Text, "nvarchar(128)");
             return varType ? varType(e.s) : SType{};
         case EK::Column: return ColumnType(e, sc);
@@ -595,6 +595,7 @@ struct Translator::Impl {
             return t;
         }
         if (n == "SCHEMA_ID") return Simple(Ty::Int, "int");
+        if (n == "SCOPE_IDENTITY") return IdentityValueType();
         if (n == "DATEDIFF_BIG" || n == "COUNT_BIG") return Simple(Ty::Int, "bigint");
         static const char* const ints[] = {"XACT_STATE", "ERROR_NUMBER", "ERROR_SEVERITY", "ERROR_STATE", "ERROR_LINE", "LEN", "CHARINDEX", "DATEDIFF", "DATEPART", "YEAR", "MONTH", "DAY",
                                            "COUNT", "COUNT_BIG", "ISNUMERIC", "ISDATE", "OBJECT_ID",
@@ -1338,9 +1339,10 @@ struct Translator::Impl {
             // A rounded decimal keeps its precision: ROUND(748.58, -3) does not fit decimal(5,2).
             const SType t = TypeOf(e.a[0], sc);
             // Money rounded stays money, within money's range.
+            // (Rounded exactly at money's four places: its largest values pass 15 digits.)
             if (t.ty == Ty::Money)
-                return "tsql_convert(" + QuoteText(t.name.empty() ? "money" : t.name) + ", tsql_round(" + Args(e, sc) +
-                       "), NULL, 'money')";
+                return "tsql_convert(" + QuoteText(t.name.empty() ? "money" : t.name) + ", tsql_round(" + A(0) + ", " +
+                       A(1) + ", " + (e.a.size() > 2 ? A(2) : std::string("0")) + ", 19, 4), NULL, 'money')";
             if (t.ty != Ty::Num) return "tsql_round(" + Args(e, sc) + ")";
             const std::string x = A(0), cut = e.a.size() > 2 ? A(2) : std::string("0");
             // A quotient of decimals of ROUND's type rounded as it is worked
@@ -1405,7 +1407,7 @@ struct Translator::Impl {
             NeedArgs(e, 1, 2);
             return "CASE WHEN tsql_object_name(" + A(0) + ") IS NOT NULL THEN 'dbo' END";
         }
-        if (n == "SCOPE_IDENTITY") return "@__identity";
+        if (n == "SCOPE_IDENTITY") return "@__scope_identity";
         if (n == "IDENT_CURRENT") { NeedArgs(e, 1, 1); return "tsql_ident_current(" + A(0) + ")"; }
         if (n == "DB_NAME") return "'main'";
         if (n == "COUNT" || n == "COUNT_BIG") {
