@@ -456,6 +456,7 @@ private:
     // a rollback, as T-SQL's does: read before (as JSON), put back after,
     // made again where it was declared inside what was rolled back.
     std::map<std::string, Stmt> tableVariables_;   // declared on the link, by lower-case name
+    bool UniqueIndexOnly(const std::string& index);
     using KeptTableVariables = std::vector<std::pair<std::string, std::optional<std::string>>>;
     KeptTableVariables KeepTableVariables();
     void PutBack(const KeptTableVariables& kept);

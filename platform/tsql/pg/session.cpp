@@ -459,7 +459,7 @@ std::string PgSession::ColumnSql(const ColumnDef& c) {
             sql += " DEFAULT " + (c.type.ty == Ty::Text ? Padded(d, c.type) : dt.ty == c.type.ty ? d : dw.Cast(d, dt, c.type));
         }
         if (c.pk) sql += " PRIMARY KEY";
-        if (c.unique) sql += " UNIQUE";
+        if (c.unique) sql += " UNIQUE NULLS NOT DISTINCT";   // (T-SQL's unique key takes one NULL)
     }
     return sql;
 }
@@ -474,7 +474,7 @@ std::string PgSession::ConstraintSql(const TableConstraint& k, const std::vector
     }
     const std::string named = k.name.empty() ? std::string() : "CONSTRAINT " + PgQuote(k.name) + " ";
     if (k.kind == "PRIMARY") return named + "PRIMARY KEY (" + cols + ")";
-    if (k.kind == "UNIQUE") return named + "UNIQUE (" + cols + ")";
+    if (k.kind == "UNIQUE") return named + "UNIQUE NULLS NOT DISTINCT (" + cols + ")";   // (one NULL, as T-SQL's)
     Unsupported("A " + k.kind + " constraint");
 }
 
@@ -500,8 +500,8 @@ void PgSession::KeyTexts(const std::string& table, const std::string& stmtText) 
         keys.back().second += (keys.back().second.empty() ? "" : ", ") + (row[2] == "t" ? TextKey(column) : column);
     }
     for (const auto& [name, exprs] : keys) {
-        Run("CREATE UNIQUE INDEX " + PgQuote(name + "_key") + " ON " + qualified + " (" + exprs + ")", {}, nullptr,
-            nullptr, stmtText);
+        Run("CREATE UNIQUE INDEX " + PgQuote(name + "_key") + " ON " + qualified + " (" + exprs + ") NULLS NOT DISTINCT",
+            {}, nullptr, nullptr, stmtText);
         Run("COMMENT ON INDEX " + PgQuote(name + "_key") + " IS 'key'", {}, nullptr, nullptr, stmtText);
     }
     if (!keys.empty()) Forget(table);
@@ -1329,7 +1329,7 @@ PgSession::Flow PgSession::RunStmtOnce(const Stmt& st, const std::string& text, 
                     (blank == std::string::npos ? "" : c.substr(blank));
         }
         Run(std::string(st.unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") + PgQuote(st.word) + " ON " + t->Sql() +
-                " (" + cols + ")",
+                " (" + cols + ")" + (st.unique ? " NULLS NOT DISTINCT" : ""),
             {}, nullptr, nullptr, stmtText);
         // (Its columns are now read by key: what was written of them is written again.)
         Forget(st.target.back());

@@ -6,6 +6,7 @@
 // One file: Session::Impl is one class, the batch's runner, whose members
 // share the frames, the plan cache and the transaction's state; the values
 // and column typing before it feed its row loop directly (inlined there).
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -825,8 +826,49 @@ struct Session::Impl : ErrorFlow {
             if (!named.empty()) Raise(named, statement, code);
         }
         if (code == SQLITE_CONSTRAINT_FOREIGNKEY || code == SQLITE_CONSTRAINT_CHECK) msg = Conflict(msg, statement, code);
+        if (code == SQLITE_CONSTRAINT_UNIQUE) msg = UniqueConflict(msg);
         SyncTransaction();
         Raise(msg, statement, code);
+    }
+    // A duplicate that a unique index of its own (CREATE UNIQUE INDEX, not a
+    // key's) refuses is T-SQL's 2601, named by the index; a key's stays 2627.
+    std::string UniqueConflict(const std::string& msg) {
+        constexpr std::string_view head = "UNIQUE constraint failed: ";
+        if (msg.rfind(head, 0) != 0) return msg;
+        std::string table;
+        std::vector<std::string> cols;
+        for (size_t at = head.size(); at < msg.size();) {
+            size_t end = msg.find(", ", at);
+            if (end == std::string::npos) end = msg.size();
+            const std::string item = msg.substr(at, end - at);
+            const size_t dot = item.rfind('.');
+            if (dot == std::string::npos) return msg;
+            table = item.substr(0, dot);
+            cols.push_back(Lower(item.substr(dot + 1)));
+            at = end + 2;
+        }
+        const std::string schema = !table.empty() && table[0] == '#' ? "temp" : "main";
+        std::sort(cols.begin(), cols.end());
+        std::string index;
+        for (const auto& ix : QueryTexts("SELECT name, origin FROM pragma_index_list(?1, ?2) WHERE \"unique\" = 1",
+                                         {table, schema})) {
+            std::vector<std::string> over;
+            for (const auto& c : QueryTexts("SELECT name FROM pragma_index_info(?1, ?2)", {ix[0], schema}))
+                over.push_back(Lower(c[0]));
+            std::sort(over.begin(), over.end());
+            if (over != cols) continue;
+            if (ix[1] != "c") return msg;
+            // A key added to the table (ALTER TABLE ... ADD) is an index marked
+            // so (one an older build added, by the name T-SQL gives it).
+            const auto made = QueryTexts("SELECT sql FROM " + schema + ".sqlite_schema WHERE type = 'index' AND name = ?1",
+                                         {ix[0]});
+            const std::string lower = Lower(ix[0]);
+            if ((!made.empty() && made[0][0].find("/*tsql-key*/") != std::string::npos) || lower.rfind("pk_", 0) == 0 ||
+                lower.rfind("uq_", 0) == 0)
+                return msg;
+            index = ix[0];
+        }
+        return index.empty() ? msg : DuplicateInIndex(table, index);
     }
     // The rows of a query of no parameters but text ones, each row's columns as texts (NULL as "").
     std::vector<std::vector<std::string>> QueryTexts(const std::string& sql, const std::vector<std::string>& texts = {}) {
