@@ -326,6 +326,7 @@ struct TableSchema {
     std::string name;
     std::vector<ColumnSchema> cols;
     int identity = -1;                // index of the identity column
+    int64_t identitySeed = 1, identityStep = 1;   // its seed and increment, where known
     bool temp = false;
     const ColumnSchema* Find(std::string_view col) const;
 };
@@ -553,6 +554,8 @@ std::string StatementKind(std::string_view statement);
 // T-SQL's words of a value given to a table's identity column while
 // IDENTITY_INSERT is OFF for it (error 544).
 std::string IdentityInsertOff(const std::string& table);
+// T-SQL's words of a duplicate key row a unique index (not a key) refuses (error 2601).
+std::string DuplicateInIndex(const std::string& table, const std::string& index);
 // ROLLBACK TRAN name: whether the name is neither the outermost BEGIN TRAN's
 // (names of transactions count case) nor a savepoint's, so that nothing is
 // rolled back (error 6401, worded by NoSuchTransaction).

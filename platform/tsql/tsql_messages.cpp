@@ -398,6 +398,7 @@ int ErrorNumber(const SqlError& e) {
     if (m.find("最大递归") != std::string::npos) return 530;
     if (m.rfind("SQL 语句的某个部分嵌套太深", 0) == 0) return 191;
     if (m.rfind("Case 表达式只能嵌套到", 0) == 0) return 125;
+    if (m.find("具有唯一索引") != std::string::npos && m.find("重复键") != std::string::npos) return 2601;
     if (m.find("重复键") != std::string::npos) return 2627;
     if (m.find("IDENTITY_INSERT 设置为 OFF 时") != std::string::npos) return 544;
     if (m.rfind("COMMIT TRANSACTION 请求没有对应的 BEGIN TRANSACTION", 0) == 0) return 3902;
@@ -411,6 +412,10 @@ int ErrorNumber(const SqlError& e) {
     if (m.rfind("列名", 0) == 0) return 207;
     if (m.find("语法错误") != std::string::npos) return 102;
     return 50000;
+}
+
+std::string DuplicateInIndex(const std::string& table, const std::string& index) {
+    return "不能在具有唯一索引 '" + index + "' 的对象 'dbo." + table + "' 中插入重复键的行。";
 }
 
 std::string IdentityInsertOff(const std::string& table) {

@@ -274,6 +274,13 @@ SType Decimal(int p, int s) {
     return t;
 }
 
+// @@IDENTITY's and SCOPE_IDENTITY's type, whatever the identity column's.
+SType IdentityValueType() {
+    SType t = Decimal(38, 0);
+    t.name = "numeric(38,0)";
+    return t;
+}
+
 // The type of a value made of several result expressions (CASE, COALESCE,
 // IIF, CHOOSE, the members of a UNION): the one of highest precedence; two
 // exact numbers meeting as a decimal keep the larger integral part and the

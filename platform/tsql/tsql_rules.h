@@ -14,6 +14,7 @@ int Precedence(const SType& t);
 bool IsExact(const SType& t);
 void DecimalDigits(const SType& t, int& p, int& s);
 SType Decimal(int p, int s);
+SType IdentityValueType();
 SType Dominant(const SType& a, const SType& b);
 SType ArithmeticType(const std::string& op, const SType& l, const SType& r);
 SType LiteralType(const std::string& s);

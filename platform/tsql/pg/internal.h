@@ -359,6 +359,11 @@ public:
     // The tables SET IDENTITY_INSERT ... ON lets take values for their identity (lower case).
     std::set<std::string> identityInsert;
     int64_t rowCount = 0;
+    // @@IDENTITY: the identity value the last INSERT gave, in whatever
+    // scope (none after one into a table without an identity); SCOPE_IDENTITY:
+    // the last one an INSERT of the running batch gave (a batch run inside
+    // it, by EXEC or a procedure, is a scope of its own).
+    std::optional<int64_t> identity, scopeIdentity;
 
     [[noreturn]] void Raise(const std::string& english, const std::string& statement, int number = 0,
                             const std::string& state = {});
@@ -436,10 +441,12 @@ private:
     void Rollback(const std::string& name = {}) {
         if (tranCount_ == 0) Raise("The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION.", "ROLLBACK", 3903);
         if (RollsBackNothing(name, tranName_, savepoints_)) Raise(NoSuchTransaction(name), "ROLLBACK", 6401);
+        const KeptTableVariables kept = KeepTableVariables();
         for (size_t i = savepoints_.size(); i-- > 0;)
             if (!name.empty() && IEquals(savepoints_[i], name)) {
                 Plain("ROLLBACK TO SAVEPOINT " + PgQuote(savepoints_[i]));
                 savepoints_.resize(i + 1);
+                PutBack(kept);
                 return;
             }
         tranCount_ = 0;
@@ -451,7 +458,20 @@ private:
             return;
         }
         Plain("ROLLBACK");
+        PutBack(kept);
     }
+    // A table variable (the temporary table "#@name") keeps its rows through
+    // a rollback, as T-SQL's does: read before (as JSON), put back after,
+    // made again where it was declared inside what was rolled back.
+    std::map<std::string, Stmt> tableVariables_;   // declared on the link, by lower-case name
+    bool UniqueIndexOnly(const std::string& index);
+    using KeptTableVariables = std::vector<std::pair<std::string, std::optional<std::string>>>;
+    KeptTableVariables KeepTableVariables();
+    void PutBack(const KeptTableVariables& kept);
+    void MakeTable(const Stmt& st, const std::string& stmtText);
+    // The #temporary tables an inner batch (EXEC, sp_executesql) made, which go when it ends.
+    std::vector<std::string> innerTemps_;
+    int innerDepth_ = 0;
     void Plain(const std::string& sql) { Run(sql, {}, nullptr, nullptr, sql, false); }
     // Runs f in a transaction of its own where none is open: all of it or nothing.
     template <class F>

@@ -596,6 +596,9 @@ int64_t PgSession::Run(const std::string& sql, const std::vector<Bound>& binds, 
             const std::string kind = StatementKind(statement);
             Raise(CheckConflict(kind.empty() ? "INSERT" : kind, failConstraint), statement, 547, failState);
         }
+        // A unique index's (not a key's) duplicate is T-SQL's 2601, named by the index.
+        if (failState == "23505" && !failConstraint.empty() && UniqueIndexOnly(failConstraint))
+            Raise(DuplicateInIndex(failTable, failConstraint), statement, 2601, failState);
         const Mapped m = failState == "42501" ? Denied(failure, statement)
                                               : MapError(failState, failure, failDetail, failTable, failClause);
         Raise(m.english, statement, m.number, failState);
@@ -603,6 +606,17 @@ int64_t PgSession::Run(const std::string& sql, const std::vector<Bound>& binds, 
     if (into && kinds.empty() && into->columns.empty()) into->rows.SetWidth(0);
     if (into && !origins.empty()) NameOrigins(*into, origins);
     return changed;
+}
+
+// Whether a unique index of that name is an index of its own (CREATE UNIQUE
+// INDEX), not a key's: no constraint, nor a key's index over its texts.
+bool PgSession::UniqueIndexOnly(const std::string& index) {
+    return !Strings("SELECT 1 FROM pg_class i WHERE i.relname = $1 AND i.relkind = 'i' AND i.relnamespace IN "
+                    "(pg_my_temp_schema(), current_schema()::regnamespace) AND NOT EXISTS (SELECT 1 FROM "
+                    "pg_constraint k WHERE k.conindid = i.oid) AND coalesce(obj_description(i.oid, 'pg_class'), '') "
+                    "NOT IN ('key', 'added')",
+                    index)
+                .empty();
 }
 
 // The table and column each result column is read from (what writing a

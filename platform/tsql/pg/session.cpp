@@ -155,6 +155,8 @@ bool PgSession::Reset() {
     vars.clear();
     positional.clear();
     rowCount = 0;
+    identity.reset();
+    tableVariables_.clear();
     savepoints_.clear();
     observer_ = nullptr;
     return true;
@@ -532,7 +534,7 @@ std::string PgSession::ColumnSql(const ColumnDef& c) {
             sql += " DEFAULT " + (c.type.ty == Ty::Text ? Padded(d, c.type) : dt.ty == c.type.ty ? d : dw.Cast(d, dt, c.type));
         }
         if (c.pk) sql += " PRIMARY KEY";
-        if (c.unique) sql += " UNIQUE";
+        if (c.unique) sql += " UNIQUE NULLS NOT DISTINCT";   // (T-SQL's unique key takes one NULL)
     }
     return sql;
 }
@@ -547,7 +549,7 @@ std::string PgSession::ConstraintSql(const TableConstraint& k, const std::vector
     }
     const std::string named = k.name.empty() ? std::string() : "CONSTRAINT " + PgQuote(k.name) + " ";
     if (k.kind == "PRIMARY") return named + "PRIMARY KEY (" + cols + ")";
-    if (k.kind == "UNIQUE") return named + "UNIQUE (" + cols + ")";
+    if (k.kind == "UNIQUE") return named + "UNIQUE NULLS NOT DISTINCT (" + cols + ")";   // (one NULL, as T-SQL's)
     Unsupported("A " + k.kind + " constraint");
 }
 
@@ -573,8 +575,8 @@ void PgSession::KeyTexts(const std::string& table, const std::string& stmtText) 
         keys.back().second += (keys.back().second.empty() ? "" : ", ") + (row[2] == "t" ? TextKey(column) : column);
     }
     for (const auto& [name, exprs] : keys) {
-        Run("CREATE UNIQUE INDEX " + PgQuote(name + "_key") + " ON " + qualified + " (" + exprs + ")", {}, nullptr,
-            nullptr, stmtText);
+        Run("CREATE UNIQUE INDEX " + PgQuote(name + "_key") + " ON " + qualified + " (" + exprs + ") NULLS NOT DISTINCT",
+            {}, nullptr, nullptr, stmtText);
         Run("COMMENT ON INDEX " + PgQuote(name + "_key") + " IS 'key'", {}, nullptr, nullptr, stmtText);
     }
     if (!keys.empty()) Forget(table);
@@ -583,6 +585,7 @@ void PgSession::KeyTexts(const std::string& table, const std::string& stmtText) 
 // Marks the wide text columns (nvarchar, nchar) of a table made or altered:
 // the server keeps all texts alike, T-SQL's catalog and types tell them apart.
 // A binary column of a length is marked with its declaration (see ServerDecl).
+// A numeric column is marked too: the server's numeric is both of T-SQL's.
 void PgSession::MarkWide(const std::string& table, const std::vector<ColumnDef>& cols, const std::string& stmtText) {
     for (const ColumnDef& c : cols) {
         const std::string b = BaseName(c.type.name);
@@ -590,6 +593,7 @@ void PgSession::MarkWide(const std::string& table, const std::vector<ColumnDef>&
         if (c.type.ty == Ty::Text && (b == "nchar" || b == "char" || b == "character")) mark = b == "nchar" ? "nchar" : "char";
         else if (c.type.ty == Ty::Text && (b == "nvarchar" || b == "ntext")) mark = "nvarchar";
         else if (c.type.ty == Ty::Binary && c.type.len >= 0 && (b == "binary" || b == "varbinary")) mark = b + "(" + std::to_string(std::max(c.type.len, 1)) + ")";
+        else if (c.type.ty == Ty::Num && b == "numeric") mark = "numeric";
         if (mark.empty()) continue;
         Run("COMMENT ON COLUMN " + PgQuote(table) + "." + PgQuote(c.name) + " IS " + PgText(mark), {}, nullptr, nullptr,
             stmtText);
@@ -942,11 +946,58 @@ PgSession::Flow PgSession::RunStmt(const Stmt& st, const std::string& text, Batc
     }
 }
 
+void PgSession::MakeTable(const Stmt& st, const std::string& stmtText) {
+    Forget(st.target.back());
+    // A table variable is made anew at each DECLARE.
+    if (st.word == "table variable")
+        Run("DROP TABLE IF EXISTS pg_temp." + PgQuote(st.target.back()), {}, nullptr, nullptr, stmtText);
+    std::vector<Bound> binds;
+    Run(CreateTable(st, binds), binds, nullptr, nullptr, stmtText);
+    MarkWide(st.target.back(), st.coldefs, stmtText);
+    Forget(st.target.back());
+    KeyTexts(st.target.back(), stmtText);
+}
+
+PgSession::KeptTableVariables PgSession::KeepTableVariables() {
+    KeptTableVariables kept;
+    if (tableVariables_.empty() || lostTransaction_ || PQtransactionStatus(conn_) != PQTRANS_INTRANS) return kept;
+    // (Those still there: an inner batch's own went when it ended.)
+    std::string read;
+    for (const std::string& name : Strings("SELECT relname FROM pg_class WHERE relnamespace = pg_my_temp_schema() AND "
+                                           "relkind = 'r' AND starts_with(relname, $1) ORDER BY relname",
+                                           "#@")) {
+        if (!tableVariables_.count(Lower(name))) continue;
+        kept.emplace_back(name, std::nullopt);
+        read += (read.empty() ? "SELECT " : ", ") + std::string("(SELECT coalesce(json_agg(t), '[]')::text FROM pg_temp.") +
+                PgQuote(name) + " AS t)";
+    }
+    if (read.empty()) return kept;
+    PGresult* r = PQexec(conn_, read.c_str());
+    if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1)
+        for (size_t i = 0; i < kept.size(); ++i) kept[i].second = PQgetvalue(r, 0, int(i));
+    PQclear(r);
+    return kept;
+}
+
+void PgSession::PutBack(const KeptTableVariables& kept) {
+    for (const auto& [name, rows] : kept) {
+        if (!rows) continue;
+        if (Strings("SELECT 1 FROM pg_class WHERE relnamespace = pg_my_temp_schema() AND relname = $1", name).empty())
+            MakeTable(tableVariables_.at(Lower(name)), "ROLLBACK");
+        const std::string table = "pg_temp." + PgQuote(name);
+        Run("DELETE FROM " + table, {}, nullptr, nullptr, "ROLLBACK", false);
+        if (*rows != "[]")
+            Run("INSERT INTO " + table + " SELECT * FROM json_populate_recordset(NULL::" + table + ", $1::json)",
+                {Bound{false, *rows}}, nullptr, nullptr, "ROLLBACK", false);
+    }
+}
+
 // SELECT ... INTO: a new table of the result's columns, as T-SQL types them.
 void PgSession::SelectInto(const std::string& name, const std::string& sql, const std::vector<Bound>& binds,
                            const std::vector<ColHint>& hints, const std::string& stmtText, BatchResult& out) {
     // Made and filled by one statement, which the server may work
     // out in parallel (an INSERT ... SELECT it never does).
+    if (innerDepth_ > 0 && !name.empty() && name[0] == '#') innerTemps_.push_back(name);
     std::string make = std::string(!name.empty() && name[0] == '#' ? "CREATE TEMP TABLE " : "CREATE TABLE ") +
                        PgQuote(name) + " AS SELECT ";
     std::string inner;
@@ -977,6 +1028,16 @@ void PgSession::SelectInto(const std::string& name, const std::string& sql, cons
     }
     rowCount = out.rowsAffected =
         Run(make + " FROM (" + sql + ") AS q (" + inner + ")", binds, nullptr, nullptr, stmtText);
+    identity.reset();   // the table it makes has no identity
+    // (A numeric column, such as SCOPE_IDENTITY's, is told from a decimal by its mark.)
+    std::vector<ColumnDef> numeric;
+    for (const ColHint& h : hints)
+        if (h.type.ty == Ty::Num && BaseName(h.type.name) == "numeric") {
+            numeric.emplace_back();
+            numeric.back().name = h.name;
+            numeric.back().type = h.type;
+        }
+    if (!numeric.empty()) MarkWide(name, numeric, stmtText);
     Forget(name);
 }
 
@@ -1225,14 +1286,32 @@ PgSession::Flow PgSession::RunStmtOnce(const Stmt& st, const std::string& text, 
                 sql += ")";
             }
         }
-        rowCount = out.rowsAffected = Run(sql, binds, nullptr, nullptr, stmtText);
+        const auto id = std::find_if(t->cols.begin(), t->cols.end(), [](const ServerColumn& c) { return c.identity; });
+        if (id == t->cols.end()) {
+            rowCount = out.rowsAffected = Run(sql, binds, nullptr, nullptr, stmtText);
+            identity.reset();
+            return Flow::Next;
+        }
+        // The rows counted, and the identity value of the last of them (as
+        // given to it, or as its identity gave it) read in the same round trip.
+        const bool given = std::any_of(cols.begin(), cols.end(), [](const ServerColumn* c) { return c->identity; });
+        ResultSet counted;
+        Run("WITH tsql_i AS (" + sql + " RETURNING " + (given ? PgQuote(id->name) + "::bigint" : "1") +
+                " AS v) SELECT count(*), CASE WHEN count(*) > 0 THEN " +
+                (given ? "(array_agg(v))[count(*)]" : "lastval()") + " END::text FROM tsql_i",
+            binds, &counted, nullptr, stmtText);
+        rowCount = out.rowsAffected = counted.rows.size() ? int64_t(counted.rows.Get(0, 0).ToDouble()) : 0;
+        if (rowCount > 0) {
+            identity = scopeIdentity = std::strtoll(counted.rows.Get(0, 1).ToString().c_str(), nullptr, 10);
+        } else {
+            identity.reset();
+        }
         // Values given to the identity move it on past the largest of them,
         // as T-SQL's identity does after SET IDENTITY_INSERT.
-        const std::string identity = st.cols.empty() ? std::string() : IdentityColumn(t->name);
-        if (!identity.empty() && std::any_of(cols.begin(), cols.end(), [&](const ServerColumn* c) { return c->name == identity; })) {
-            std::vector<Bound> names{{false, t->Sql()}, {false, identity}};
+        if (given) {
+            std::vector<Bound> names{{false, t->Sql()}, {false, id->name}};
             Run("SELECT setval(q.seq, x.m) FROM (SELECT pg_get_serial_sequence($1, $2)::regclass AS seq) AS q, "
-                "(SELECT max(" + PgQuote(identity) + ")::bigint AS m FROM " + t->Sql() + ") AS x, pg_sequences AS s "
+                "(SELECT max(" + PgQuote(id->name) + ")::bigint AS m FROM " + t->Sql() + ") AS x, pg_sequences AS s "
                 "WHERE format('%I.%I', s.schemaname, s.sequencename)::regclass = q.seq AND x.m >= "
                 "coalesce(s.last_value + s.increment_by, s.start_value)",
                 names, nullptr, nullptr, stmtText);
@@ -1294,14 +1373,13 @@ PgSession::Flow PgSession::RunStmtOnce(const Stmt& st, const std::string& text, 
         return Flow::Next;
     }
     case SK::CreateTable: {
-        Forget(st.target.back());
-        // A table variable is made anew at each DECLARE.
-        if (st.word == "table variable")
-            Run("DROP TABLE IF EXISTS pg_temp." + PgQuote(st.target.back()), {}, nullptr, nullptr, stmtText);
-        Run(CreateTable(st, binds), binds, nullptr, nullptr, stmtText);
-        MarkWide(st.target.back(), st.coldefs, stmtText);
-        Forget(st.target.back());
-        KeyTexts(st.target.back(), stmtText);
+        const std::string& name = st.target.back();
+        if (innerDepth_ > 0 && !name.empty() && name[0] == '#' &&
+            std::find(innerTemps_.begin(), innerTemps_.end(), name) == innerTemps_.end() &&
+            (st.word != "table variable" || !Table(name)))
+            innerTemps_.push_back(name);
+        MakeTable(st, stmtText);
+        if (st.word == "table variable") tableVariables_.insert_or_assign(Lower(name), st);
         return Flow::Next;
     }
     case SK::CreateIndex: {
@@ -1318,7 +1396,7 @@ PgSession::Flow PgSession::RunStmtOnce(const Stmt& st, const std::string& text, 
                     (blank == std::string::npos ? "" : c.substr(blank));
         }
         Run(std::string(st.unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") + PgQuote(st.word) + " ON " + t->Sql() +
-                " (" + cols + ")",
+                " (" + cols + ")" + (st.unique ? " NULLS NOT DISTINCT" : ""),
             {}, nullptr, nullptr, stmtText);
         // (Its columns are now read by key: what was written of them is written again.)
         Forget(st.target.back());
@@ -1468,15 +1546,31 @@ void PgSession::Throw(const Stmt& st, const std::string& stmtText) {
 void PgSession::RunInner(const std::string& sql, std::vector<Param>& params, BatchResult& out) {
     const bool placed = errorsGo != ErrorsGo::Raised && tryDepth == 0;
     std::vector<ResultSet>* const outerSink = std::exchange(setsOfFailed, &out.sets);
+    // The #temporary tables the inner batch makes go when it ends, as T-SQL
+    // drops them at the end of their scope.
+    const size_t made = innerTemps_.size();
+    ++innerDepth_;
+    auto dropMade = [&] {
+        --innerDepth_;
+        for (size_t i = made; i < innerTemps_.size(); ++i) {
+            const std::string& name = innerTemps_[i];
+            if (PQtransactionStatus(conn_) != PQTRANS_INERROR)
+                PQclear(PQexec(conn_, ("DROP TABLE IF EXISTS pg_temp." + PgQuote(name)).c_str()));
+            tableVariables_.erase(Lower(name));
+        }
+        innerTemps_.resize(made);
+    };
     BatchResult inner;
     try {
         inner = Execute(sql, params, placed ? ErrorsGo::InPlace : ErrorsGo::Raised);
     } catch (...) {
         setsOfFailed = outerSink;
+        dropMade();
         Forget();
         throw;
     }
     setsOfFailed = outerSink;
+    dropMade();
     Forget();
     const size_t base = out.sets.size();
     for (ResultSet& rs : inner.sets) out.sets.push_back(std::move(rs));
@@ -1555,6 +1649,7 @@ BatchResult PgSession::ExecProc(std::string_view name, std::vector<Param>& param
 void PgSession::RunBatch(const Batch& b, const std::string& text, std::vector<Param>& params, BatchResult& out) {
     vars.clear();
     positional.clear();
+    scopeIdentity.reset();   // each batch is a scope of its own
     for (const Param& p : params) {
         if (!p.name.empty() && p.name[0] == '@') {
             Var v;
@@ -1607,14 +1702,16 @@ BatchResult PgSession::Execute(std::string_view tsql, std::vector<Param>& params
         std::optional<Pending> pending;
         ErrorsGo go;
         std::vector<ResultSet>* sink;
+        std::optional<int64_t> scopeIdentity;
         ~Keep() {
+            s.scopeIdentity = scopeIdentity;
             s.vars = std::move(vars);
             s.positional = std::move(positional);
             s.pending = std::move(pending);
             s.errorsGo = go;
             s.setsOfFailed = sink;
         }
-    } keep{*this, vars, positional, std::move(pending), errorsGo, setsOfFailed};
+    } keep{*this, vars, positional, std::move(pending), errorsGo, setsOfFailed, scopeIdentity};
     pending.reset();
     errorsGo = errors;
     // This batch's own sink is for batches run inside it.

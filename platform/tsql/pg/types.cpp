@@ -230,6 +230,7 @@ std::string ServerDecl(const char* pgType, const char* comment) {
     if ((std::strcmp(comment, "char") == 0 || std::strcmp(comment, "nchar") == 0) && BaseName(decl) == "varchar")
         return comment + decl.substr(7);
     if (BaseName(comment) == "binary" || BaseName(comment) == "varbinary") return comment;
+    if (std::strcmp(comment, "numeric") == 0 && BaseName(decl) == "decimal") return "numeric" + decl.substr(7);
     return decl;
 }
 

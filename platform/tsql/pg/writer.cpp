@@ -364,8 +364,8 @@ std::string Writer::Expr_(const Expr& e, SType& t) {
             return written->sql;
         }
         if (name == "@@identity") {
-            t = Decimal(38, 0);
-            return "lastval()::numeric(38,0)";
+            t = IdentityValueType();
+            return Bind(s.identity ? vb::Variant(static_cast<long long>(*s.identity)) : vb::Variant::Null(), t);
         }
         auto it = s.vars.find(name);
         if (it == s.vars.end()) throw std::runtime_error("Must declare the scalar variable \"" + e.s + "\".");
@@ -1135,9 +1135,9 @@ std::string Writer::Func(const Expr& e, SType& t) {
     }
     if (n == "SCOPE_IDENTITY") {
         need(0, 0);
-        // (No triggers write here: the session's last identity is its scope's.)
-        t = Decimal(38, 0);
-        return "lastval()::numeric(38,0)";
+        t = IdentityValueType();
+        s.readSession_ = true;
+        return Bind(s.scopeIdentity ? vb::Variant(static_cast<long long>(*s.scopeIdentity)) : vb::Variant::Null(), t);
     }
     if (n == "OBJECTPROPERTY") {
         need(2, 2);

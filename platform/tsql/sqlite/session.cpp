@@ -6,6 +6,7 @@
 // One file: Session::Impl is one class, the batch's runner, whose members
 // share the frames, the plan cache and the transaction's state; the values
 // and column typing before it feed its row loop directly (inlined there).
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -703,6 +704,9 @@ struct Frame {
     std::vector<size_t> positional;               // caller parameters that "?" takes, in order
     int positionalBase = 0;
     BatchResult* result = nullptr;
+    // SCOPE_IDENTITY: the last identity value an INSERT of this batch gave
+    // (a batch run inside it, by EXEC or a procedure, is a scope of its own).
+    std::optional<int64_t> scopeIdentity;
 };
 
 enum class Flow { Next, Break, Continue, Return };
@@ -752,8 +756,9 @@ struct Session::Impl : ErrorFlow {
     int tranCount = 0;
     std::vector<std::string> savepoints;
     int64_t lastRowCount = 0;
-    bool hasIdentity = false;
-    int64_t lastIdentity = 0;
+    // @@IDENTITY: the identity value the last INSERT gave, in whatever scope;
+    // none after one into a table without an identity.
+    std::optional<int64_t> identity;
 
     sqlite3_stmt* verMain = nullptr;
     sqlite3_stmt* verTemp = nullptr;
@@ -822,8 +827,49 @@ struct Session::Impl : ErrorFlow {
             if (!named.empty()) Raise(named, statement, code);
         }
         if (code == SQLITE_CONSTRAINT_FOREIGNKEY || code == SQLITE_CONSTRAINT_CHECK) msg = Conflict(msg, statement, code);
+        if (code == SQLITE_CONSTRAINT_UNIQUE) msg = UniqueConflict(msg);
         SyncTransaction();
         Raise(msg, statement, code);
+    }
+    // A duplicate that a unique index of its own (CREATE UNIQUE INDEX, not a
+    // key's) refuses is T-SQL's 2601, named by the index; a key's stays 2627.
+    std::string UniqueConflict(const std::string& msg) {
+        constexpr std::string_view head = "UNIQUE constraint failed: ";
+        if (msg.rfind(head, 0) != 0) return msg;
+        std::string table;
+        std::vector<std::string> cols;
+        for (size_t at = head.size(); at < msg.size();) {
+            size_t end = msg.find(", ", at);
+            if (end == std::string::npos) end = msg.size();
+            const std::string item = msg.substr(at, end - at);
+            const size_t dot = item.rfind('.');
+            if (dot == std::string::npos) return msg;
+            table = item.substr(0, dot);
+            cols.push_back(Lower(item.substr(dot + 1)));
+            at = end + 2;
+        }
+        const std::string schema = !table.empty() && table[0] == '#' ? "temp" : "main";
+        std::sort(cols.begin(), cols.end());
+        std::string index;
+        for (const auto& ix : QueryTexts("SELECT name, origin FROM pragma_index_list(?1, ?2) WHERE \"unique\" = 1",
+                                         {table, schema})) {
+            std::vector<std::string> over;
+            for (const auto& c : QueryTexts("SELECT name FROM pragma_index_info(?1, ?2)", {ix[0], schema}))
+                over.push_back(Lower(c[0]));
+            std::sort(over.begin(), over.end());
+            if (over != cols) continue;
+            if (ix[1] != "c") return msg;
+            // A key added to the table (ALTER TABLE ... ADD) is an index marked
+            // so (one an older build added, by the name T-SQL gives it).
+            const auto made = QueryTexts("SELECT sql FROM " + schema + ".sqlite_schema WHERE type = 'index' AND name = ?1",
+                                         {ix[0]});
+            const std::string lower = Lower(ix[0]);
+            if ((!made.empty() && made[0][0].find("/*tsql-key*/") != std::string::npos) || lower.rfind("pk_", 0) == 0 ||
+                lower.rfind("uq_", 0) == 0)
+                return msg;
+            index = ix[0];
+        }
+        return index.empty() ? msg : DuplicateInIndex(table, index);
     }
     // The rows of a query of no parameters but text ones, each row's columns as texts (NULL as "").
     std::vector<std::vector<std::string>> QueryTexts(const std::string& sql, const std::vector<std::string>& texts = {}) {
@@ -1087,6 +1133,28 @@ struct Session::Impl : ErrorFlow {
     // The tables SET IDENTITY_INSERT ... ON lets take values for their identity (lower case).
     std::set<std::string> identityInsert;
 
+    // An identity whose increment is past one has its values moved on to
+    // their steps by a trigger the table was made with ("... WHEN (new.id -
+    // seed) % step <> 0 ..."): its seed and step read from there.
+    void IdentitySteps(TableSchema& ts) {
+        sqlite3_stmt* st = nullptr;
+        const std::string q = std::string("SELECT sql FROM ") + (ts.temp ? "temp" : "main") +
+                              ".sqlite_schema WHERE type = 'trigger' AND name = ?1 COLLATE NOCASE";
+        if (sqlite3_prepare_v2(db, q.c_str(), -1, &st, nullptr) != SQLITE_OK) return;
+        const std::string trigger = "tsql_identity_" + ts.name;
+        sqlite3_bind_text(st, 1, trigger.c_str(), int(trigger.size()), SQLITE_TRANSIENT);
+        std::string text;
+        if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_text(st, 0))
+            text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        sqlite3_finalize(st);
+        const size_t when = text.find(" WHEN (new.");
+        const size_t minus = text.find(" - ", when == std::string::npos ? text.size() : when);
+        const size_t mod = text.find(") % ", minus == std::string::npos ? text.size() : minus);
+        if (mod == std::string::npos) return;
+        ts.identitySeed = std::atoll(text.c_str() + minus + 3);
+        ts.identityStep = std::max<int64_t>(1, std::atoll(text.c_str() + mod + 4));
+    }
+
     const TableSchema* LookupTable(const std::string& name) {
         std::string key = Lower(name);
         auto it = schemaCache.find(key);
@@ -1138,6 +1206,7 @@ struct Session::Impl : ErrorFlow {
                 }
             }
             sqlite3_finalize(st);
+            if (ts->identity >= 0) IdentitySteps(*ts);
         }
         const TableSchema* out = ts->cols.empty() ? nullptr : ts.get();
         if (!out) ts.reset();
@@ -1298,7 +1367,8 @@ struct Session::Impl : ErrorFlow {
                 else if (b.name == "trancount") sqlite3_bind_int(sn.st, slot, tranCount);
                 else if (b.name == "error") sqlite3_bind_int(sn.st, slot, errorNumber);
                 else if (b.name == "xact_state") sqlite3_bind_int(sn.st, slot, tranCount == 0 ? 0 : doomed ? -1 : 1);
-                else if (b.name == "identity" && hasIdentity) sqlite3_bind_int64(sn.st, slot, lastIdentity);
+                else if (b.name == "identity" && identity) sqlite3_bind_int64(sn.st, slot, *identity);
+                else if (b.name == "scope_identity" && f.scopeIdentity) sqlite3_bind_int64(sn.st, slot, *f.scopeIdentity);
                 else if (b.name == "datefirst") sqlite3_bind_int(sn.st, slot, dateFirst);
                 else if (!catching.empty() && b.name == "error_message")
                     sqlite3_bind_text(sn.st, slot, catching.back().message.c_str(), -1, SQLITE_TRANSIENT);
@@ -1843,9 +1913,13 @@ struct Session::Impl : ErrorFlow {
                 lastRowCount = changes;
                 if (st.k == SK::Insert) {
                     const TableSchema* ts = LookupTable(st.target.back());
+                    identity.reset();
                     if (ts && ts->identity >= 0 && changes > 0) {
-                        hasIdentity = true;
-                        lastIdentity = sqlite3_last_insert_rowid(db);
+                        // (A value off the identity's steps was moved on to the next step.)
+                        int64_t v = sqlite3_last_insert_rowid(db);
+                        if (ts->identityStep > 1 && (v - ts->identitySeed) % ts->identityStep != 0)
+                            v += ts->identityStep - 1;
+                        identity = f.scopeIdentity = v;
                     }
                 }
             }
@@ -1902,6 +1976,7 @@ struct Session::Impl : ErrorFlow {
             Exec("RELEASE tsql_statement", text);
             f.result->rowsAffected = n;
             lastRowCount = n;
+            identity.reset();   // the table it makes has no identity
         } catch (...) {
             if (!sqlite3_get_autocommit(db))
                 sqlite3_exec(db, "ROLLBACK TO tsql_statement; RELEASE tsql_statement", nullptr, nullptr, nullptr);
@@ -1959,18 +2034,39 @@ struct Session::Impl : ErrorFlow {
     // join this batch's, and where this batch keeps its errors in place, so
     // do the inner one's (one that ends the batch ends this one too).
     // An inner batch that fails (under TRY) still hands on the sets it made before its error.
+    // The temporary tables (and table variables) there are now.
+    std::vector<std::string> TempTables() {
+        std::vector<std::string> out;
+        for (const auto& row : QueryTexts("SELECT name FROM temp.sqlite_schema WHERE type = 'table' AND name LIKE '#%'"))
+            out.push_back(row[0]);
+        return out;
+    }
+    // Those an inner batch made go when it ends, as T-SQL drops them at the end of their scope.
+    void DropMadeSince(const std::vector<std::string>& before) {
+        bool dropped = false;
+        for (const std::string& name : TempTables())
+            if (std::find(before.begin(), before.end(), name) == before.end()) {
+                dropped = sqlite3_exec(db, ("DROP TABLE IF EXISTS temp." + QuoteIdent(name)).c_str(), nullptr, nullptr,
+                                       nullptr) == SQLITE_OK || dropped;
+            }
+        if (dropped) schemaStale = true;
+    }
+
     void RunInner(const std::string& text, std::vector<Param>& params, Frame& f) {
         const bool placed = errorsGo != ErrorsGo::Raised && tryDepth == 0;
         std::vector<ResultSet>* const outerSink = setsOfFailed;
         setsOfFailed = &f.result->sets;
+        const std::vector<std::string> temps = TempTables();
         BatchResult inner;
         try {
             inner = self->Execute(text, params, placed ? ErrorsGo::InPlace : ErrorsGo::Raised);
         } catch (...) {
             setsOfFailed = outerSink;
+            DropMadeSince(temps);
             throw;
         }
         setsOfFailed = outerSink;
+        DropMadeSince(temps);
         const size_t base = f.result->sets.size();
         for (ResultSet& rs : inner.sets) f.result->sets.push_back(std::move(rs));
         if (inner.rowsAffected >= 0) f.result->rowsAffected = inner.rowsAffected;
@@ -2056,14 +2152,63 @@ struct Session::Impl : ErrorFlow {
             if (!sqlite3_get_autocommit(db)) Exec("COMMIT", text);
         }
     }
+    // A table variable (the temporary table "#@name") keeps its rows through
+    // a rollback, as T-SQL's does: read before, it is put back after (made
+    // again where it was declared inside what was rolled back).
+    struct TableVariable {
+        std::string name;
+        std::vector<std::string> made;   // its table's, its indexes' and its triggers' CREATE
+        std::vector<std::vector<SqlValue>> rows;
+    };
+    std::vector<TableVariable> TableVariables() {
+        std::vector<TableVariable> out;
+        for (const auto& row : QueryTexts("SELECT tbl_name, sql FROM temp.sqlite_schema WHERE tbl_name LIKE '#@%' "
+                                          "AND sql IS NOT NULL ORDER BY tbl_name, type <> 'table', rowid")) {
+            if (row.size() != 2) continue;
+            if (out.empty() || out.back().name != row[0]) out.push_back(TableVariable{row[0], {}, {}});
+            out.back().made.push_back(row[1]);
+        }
+        for (TableVariable& t : out) {
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(db, ("SELECT * FROM temp." + QuoteIdent(t.name)).c_str(), -1, &st, nullptr) != SQLITE_OK)
+                continue;
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                t.rows.emplace_back();
+                for (int c = 0; c < sqlite3_column_count(st); ++c) t.rows.back().push_back(ColumnValue(st, c));
+            }
+            sqlite3_finalize(st);
+        }
+        return out;
+    }
+    void PutBack(const std::vector<TableVariable>& kept, const std::string& text) {
+        for (const TableVariable& t : kept) {
+            const std::string table = "temp." + QuoteIdent(t.name);
+            if (QueryTexts("SELECT 1 FROM temp.sqlite_schema WHERE type = 'table' AND name = " + QuoteText(t.name)).empty())
+                for (const std::string& made : t.made) Exec(made.c_str(), text);
+            Exec(("DELETE FROM " + table).c_str(), text);
+            if (t.rows.empty()) continue;
+            std::string insert = "INSERT INTO " + table + " VALUES (";
+            for (size_t c = 0; c < t.rows[0].size(); ++c) insert += c ? ", ?" : "?";
+            Snippet ins;
+            Prepare(ins, insert + ")", text, false);
+            for (const std::vector<SqlValue>& row : t.rows) {
+                for (size_t c = 0; c < row.size(); ++c) BindValue(ins.st, int(c) + 1, row[c]);
+                if (sqlite3_step(ins.st) != SQLITE_DONE) RaiseSqlite(text);
+                sqlite3_reset(ins.st);
+            }
+        }
+    }
+
     void RollbackTran(const std::string& name, const std::string& text) {
         SyncTransaction();
         if (tranCount == 0) Raise("The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION.", text);
         if (RollsBackNothing(name, tranName, savepoints)) Raise(NoSuchTransaction(name), text);
+        const std::vector<TableVariable> kept = TableVariables();
         for (size_t i = savepoints.size(); i-- > 0;) {
             if (!name.empty() && IEquals(savepoints[i], name)) {
                 Exec(("ROLLBACK TO " + QuoteIdent(name)).c_str(), text);
                 savepoints.resize(i + 1);
+                PutBack(kept, text);
                 return;
             }
         }
@@ -2071,6 +2216,11 @@ struct Session::Impl : ErrorFlow {
             // Identity values the transaction gave out are not given again, as in T-SQL.
             const auto given = QueryTexts("SELECT name, seq FROM main.sqlite_sequence");
             Exec("ROLLBACK", text);
+            if (!kept.empty()) {
+                Exec("BEGIN", text);
+                PutBack(kept, text);
+                Exec("COMMIT", text);
+            }
             std::string keep;
             for (const auto& row : given)
                 if (row.size() == 2 && !row[1].empty())
@@ -2585,8 +2735,7 @@ Session::Session(sqlite3* db) : db_(db), impl_(std::make_unique<Impl>()) {
         s.lastError = SqlError{};
         s.savepoints.clear();
         s.lastRowCount = 0;
-        s.hasIdentity = false;
-        s.lastIdentity = 0;
+        s.identity.reset();
         s.dateFirst = 7;
         return true;
     };

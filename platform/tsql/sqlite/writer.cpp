@@ -344,7 +344,7 @@ struct Translator::Impl {
             std::string src =
                 "SELECT name, type FROM main.sqlite_schema WHERE type IN ('table','view','trigger') "
                 "AND name NOT LIKE 'sqlite!_%' ESCAPE '!' AND name NOT LIKE 'tsql!_view!_%' ESCAPE '!' "
-                "AND name NOT LIKE 'tsql!_identity!_%' ESCAPE '!'";
+                "AND name NOT LIKE 'tsql!_identity!_%' ESCAPE '!' AND name NOT LIKE 'tsql!_null!_%' ESCAPE '!'";
             for (const std::string& p : procs) src += " UNION ALL SELECT " + QuoteText(p) + ", 'procedure'";
             return "(SELECT name COLLATE Chinese_PRC_CI_AS AS name, tsql_object_id(name) AS id, " + kinds + " AS xtype, " +
                    kinds + " AS type, 1 AS uid, 0 AS parent_obj, 0 AS status, NULL AS crdate FROM (" + src + "))";
@@ -397,7 +397,7 @@ struct Translator::Impl {
         std::string src =
             "SELECT name, type, tbl_name FROM main.sqlite_schema WHERE type IN ('table','view','trigger') "
             "AND name NOT LIKE 'sqlite!_%' ESCAPE '!' AND name NOT LIKE 'tsql!_view!_%' ESCAPE '!' "
-                "AND name NOT LIKE 'tsql!_identity!_%' ESCAPE '!'";
+                "AND name NOT LIKE 'tsql!_identity!_%' ESCAPE '!' AND name NOT LIKE 'tsql!_null!_%' ESCAPE '!'";
         for (const std::string& p : procs) src += " UNION ALL SELECT " + QuoteText(p) + ", 'procedure', NULL";
         const std::string which = view == "tables" ? " WHERE type = 'table'"
                                   : view == "views" ? " WHERE type = 'view'"
@@ -490,9 +490,9 @@ struct Translator::Impl {
             return t;
         }
         case EK::Var:
-            if (e.s == "@@rowcount" || e.s == "@@identity" || e.s == "@@trancount" || e.s == "@@error" ||
-                e.s == "@@datefirst")
+            if (e.s == "@@rowcount" || e.s == "@@trancount" || e.s == "@@error" || e.s == "@@datefirst")
                 return Simple(Ty::Int, "int");
+            if (e.s == "@@identity") return IdentityValueType();
             if (e.s == "@@language") return Simple(Ty::Text, "nvarchar(128)");
             return varType ? varType(e.s) : SType{};
         case EK::Column: return ColumnType(e, sc);
@@ -595,6 +595,7 @@ struct Translator::Impl {
             return t;
         }
         if (n == "SCHEMA_ID") return Simple(Ty::Int, "int");
+        if (n == "SCOPE_IDENTITY") return IdentityValueType();
         if (n == "DATEDIFF_BIG" || n == "COUNT_BIG") return Simple(Ty::Int, "bigint");
         static const char* const ints[] = {"XACT_STATE", "ERROR_NUMBER", "ERROR_SEVERITY", "ERROR_STATE", "ERROR_LINE", "LEN", "CHARINDEX", "DATEDIFF", "DATEPART", "YEAR", "MONTH", "DAY",
                                            "COUNT", "COUNT_BIG", "ISNUMERIC", "ISDATE", "OBJECT_ID",
@@ -1342,9 +1343,10 @@ struct Translator::Impl {
             // A rounded decimal keeps its precision: ROUND(748.58, -3) does not fit decimal(5,2).
             const SType t = TypeOf(e.a[0], sc);
             // Money rounded stays money, within money's range.
+            // (Rounded exactly at money's four places: its largest values pass 15 digits.)
             if (t.ty == Ty::Money)
-                return "tsql_convert(" + QuoteText(t.name.empty() ? "money" : t.name) + ", tsql_round(" + Args(e, sc) +
-                       "), NULL, 'money')";
+                return "tsql_convert(" + QuoteText(t.name.empty() ? "money" : t.name) + ", tsql_round(" + A(0) + ", " +
+                       A(1) + ", " + (e.a.size() > 2 ? A(2) : std::string("0")) + ", 19, 4), NULL, 'money')";
             if (t.ty != Ty::Num) return "tsql_round(" + Args(e, sc) + ")";
             const std::string x = A(0), cut = e.a.size() > 2 ? A(2) : std::string("0");
             // A quotient of decimals of ROUND's type rounded as it is worked
@@ -1412,7 +1414,7 @@ struct Translator::Impl {
             NeedArgs(e, 1, 2);
             return "CASE WHEN tsql_object_name(" + A(0) + ") IS NOT NULL THEN 'dbo' END";
         }
-        if (n == "SCOPE_IDENTITY") return "@__identity";
+        if (n == "SCOPE_IDENTITY") return "@__scope_identity";
         if (n == "IDENT_CURRENT") { NeedArgs(e, 1, 1); return "tsql_ident_current(" + A(0) + ")"; }
         if (n == "DB_NAME") return "'main'";
         if (n == "COUNT" || n == "COUNT_BIG") {
@@ -3218,6 +3220,39 @@ struct Translator::Impl {
         return out + ")";
     }
 
+    // T-SQL's unique key or index takes one NULL (NULL meets NULL as a
+    // duplicate), where SQLite's takes any number: a row whose key has a
+    // NULL is refused by triggers when a row of the same key is there
+    // (IS compares NULLs alike, in each column's rule). message: what the
+    // refusal says, a key's words or an index's (DuplicateInIndex).
+    static void NullKeyTriggers(Translation& tr, const std::string& table, const std::string& key,
+                                const std::vector<std::string>& columns, const std::string& message) {
+        std::string anyNull, same, list;
+        for (std::string c : columns) {
+            if (c.size() > 5 && (c.compare(c.size() - 5, 5, " DESC") == 0 || c.compare(c.size() - 5, 5, " desc") == 0))
+                c.resize(c.size() - 5);
+            else if (c.size() > 4 && (c.compare(c.size() - 4, 4, " ASC") == 0 || c.compare(c.size() - 4, 4, " asc") == 0))
+                c.resize(c.size() - 4);
+            const std::string q = QuoteIdent(c);
+            anyNull += (anyNull.empty() ? "" : " OR ") + std::string("new.") + q + " IS NULL";
+            same += (same.empty() ? "" : " AND ") + q + " IS new." + q;
+            list += (list.empty() ? "" : ", ") + q;
+        }
+        const std::string make = std::string("CREATE ") + (IsTemp(table) ? "TEMP " : "") + "TRIGGER ";
+        const std::string raise = " BEGIN SELECT RAISE(ABORT, " + QuoteText(message) + "); END";
+        tr.sql.push_back(make + QuoteIdent("tsql_null_" + table + "_" + key + "_i") + " BEFORE INSERT ON " +
+                         QuoteIdent(table) + " FOR EACH ROW WHEN (" + anyNull + ") AND EXISTS (SELECT 1 FROM " +
+                         QuoteIdent(table) + " WHERE " + same + ")" + raise);
+        tr.sql.push_back(make + QuoteIdent("tsql_null_" + table + "_" + key + "_u") + " BEFORE UPDATE OF " + list +
+                         " ON " + QuoteIdent(table) + " FOR EACH ROW WHEN (" + anyNull + ") AND EXISTS (SELECT 1 FROM " +
+                         QuoteIdent(table) + " WHERE " + same + " AND rowid <> old.rowid)" + raise);
+    }
+    static std::string KeyRefusal(const std::string& table, const std::vector<std::string>& columns) {
+        std::string m = "UNIQUE constraint failed: ";
+        for (size_t i = 0; i < columns.size(); ++i) m += (i ? ", " : "") + table + "." + columns[i];
+        return m;
+    }
+
     Translation CreateTable(const Stmt& st) {
         Translation tr;
         std::string name = TableName(st.target);
@@ -3268,6 +3303,13 @@ struct Translator::Impl {
         }
         sql += ")";
         tr.sql.push_back(sql);
+        for (size_t n = 0; n < constraints.size(); ++n)
+            if (constraints[n].kind == "UNIQUE")
+                NullKeyTriggers(tr, name, constraints[n].name.empty() ? std::to_string(n) : constraints[n].name,
+                                constraints[n].cols, KeyRefusal(name, constraints[n].cols));
+        for (const ColumnDef& c : cols)
+            if (c.unique && !c.pk && !c.identity && c.nullable != 1)
+                NullKeyTriggers(tr, name, c.name, {c.name}, KeyRefusal(name, {c.name}));
         if (identity >= 0 && cols[identity].seed != 1) {
             tr.sql.push_back(std::string("INSERT INTO ") + (temp ? "temp." : "main.") +
                              "sqlite_sequence (name, seq) VALUES (" + QuoteText(name) + ", " +
@@ -3300,14 +3342,20 @@ struct Translator::Impl {
             for (const TableConstraint& k : st.constraints) {
                 if (k.kind == "PRIMARY" || k.kind == "UNIQUE") {
                     const std::string ix = AddedKeyName(k, table);
+                    // (Marked as a key's, which a duplicate names as a key's: error 2627, not 2601.)
                     tr.sql.push_back("CREATE UNIQUE INDEX " + std::string(IsTemp(table) ? "temp." : "") +
-                                     QuoteIdent(ix) + " ON " + qt + " " + IndexColumnsSql(k.cols));
+                                     QuoteIdent(ix) + " /*tsql-key*/ ON " + qt + " " + IndexColumnsSql(k.cols));
+                    if (k.kind == "UNIQUE") NullKeyTriggers(tr, table, ix, k.cols, KeyRefusal(table, k.cols));
                 }
             }
             return tr;
         }
         for (const std::string& c : st.dropCols) tr.sql.push_back("ALTER TABLE " + qt + " DROP COLUMN " + QuoteIdent(c));
-        for (const TableConstraint& k : st.constraints) tr.sql.push_back("DROP INDEX IF EXISTS " + QuoteIdent(k.name));
+        for (const TableConstraint& k : st.constraints) {
+            tr.sql.push_back("DROP INDEX IF EXISTS " + QuoteIdent(k.name));
+            for (const char* which : {"_i", "_u"})
+                tr.sql.push_back("DROP TRIGGER IF EXISTS " + QuoteIdent("tsql_null_" + table + "_" + k.name + which));
+        }
         return tr;
     }
 
@@ -3366,6 +3414,7 @@ struct Translator::Impl {
             tr.sql.push_back(std::string("CREATE ") + (st.unique ? "UNIQUE " : "") + "INDEX " +
                              (IsTemp(table) ? "temp." : "") + QuoteIdent(st.word) + " ON " + QuoteIdent(table) +
                              " " + IndexColumnsSql(st.cols));
+            if (st.unique) NullKeyTriggers(tr, table, st.word, st.cols, DuplicateInIndex(table, st.word));
             return tr;
         }
         case SK::CreateView: {

@@ -123,7 +123,15 @@ inline std::string Render(const vb::Variant& v) {
     case vb::vbInteger:
     case vb::vbLong: return std::to_string(v.ToLong());
     case vb::vbDouble: std::snprintf(buf, sizeof buf, "%.15g", v.RawDouble()); return buf;
-    case vb::vbCurrency: std::snprintf(buf, sizeof buf, "%.15g", double(v.RawCurrency()) / 10000.0); return buf;
+    case vb::vbCurrency: {
+        // Exactly: its four places, the zeros after the last digit dropped.
+        const int64_t scaled = v.RawCurrency();
+        const uint64_t m = scaled < 0 ? uint64_t(0) - uint64_t(scaled) : uint64_t(scaled);
+        std::string places = std::to_string(m % 10000);
+        places.insert(0, 4 - places.size(), '0');
+        while (!places.empty() && places.back() == '0') places.pop_back();
+        return (scaled < 0 ? "-" : "") + std::to_string(m / 10000) + (places.empty() ? "" : "." + places);
+    }
     case vb::vbDate: return detail::FormatDate(detail::PartsFromSerial(v.RawDate().serial));
     case vb::vbString: return v.RawString();
     default: return "<other>";

@@ -368,6 +368,21 @@ def main():
     out.append('query select id from t_Rand where a < ? order by id\t' + ';'.join(str(r[0]) for r in rows if r[1] < 0))
     mixed_scales(random.Random(seed + 3), out)
     sixteen_digits(random.Random(seed + 4), out)
+    # SUM and AVG of the long decimals keep every digit: SUM at the column's
+    # scale, AVG at max(scale, 6), the sum divided by the count and cut
+    # there as a decimal division is (over values whose sum fits the type).
+    bound = Decimal(10) ** 26
+    within = [r for r in rows if abs(r[1]) < bound]
+    where = ' where a > -%s and a < %s' % (bound, bound)
+    with localcontext() as c:
+        c.prec = CTX_PREC
+        total_a = sum(r[1] for r in within)
+        total_b = sum(r[2] for r in rows)
+        avg_a = (total_a / len(within)).quantize(Decimal(1).scaleb(-10), rounding=ROUND_DOWN)
+        avg_b = (total_b / len(rows)).quantize(Decimal(1).scaleb(-6), rounding=ROUND_DOWN)
+    out.append('mixset select sum(a) as v from t_Rand%s\t38,10\t%s' % (where, literal(total_a, 10)))
+    out.append('mixset select avg(a) as v from t_Rand%s\t38,10\t%s' % (where, literal(avg_a, 10)))
+    out.append('mixset select avg(b) as v from t_Rand\t38,6\t%s' % literal(avg_b, 6))
     print('\n'.join(out))
 
 
