@@ -196,7 +196,7 @@ int64_t Affected(sqlite3* db, const std::string& tsql) {
 
 std::string ViewTriggers(sqlite3* db) {
     return One(db, "SELECT ifnull(group_concat(name, ','), '') FROM (SELECT name FROM sqlite_schema WHERE type = "
-                   "'trigger' ORDER BY name)");
+                   "'trigger' AND name LIKE 'tsql!_view!_%' ESCAPE '!' ORDER BY name)");
 }
 
 }  // namespace
