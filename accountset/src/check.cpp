@@ -10,7 +10,7 @@
 #include <string>
 
 #include "accountset/accountset.h"
-#include "platform/ado/dbfile.h"
+#include "platform/tsql/sqlite/dbfile.h"
 #include "platform/tsql/tsql.h"
 
 namespace accountset {

@@ -2,7 +2,6 @@
 // through the dialect adapter, keeps transactions and the errors of the last
 // operation.
 #include <pwd.h>
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,7 +13,8 @@
 
 #include "platform/ado/ado.h"
 #include "platform/ado/dataerrors.h"
-#include "platform/ado/dbfile.h"
+#include "platform/tsql/sqlite/dbfile.h"
+#include "platform/tsql/sqlite/file.h"
 #include "platform/ado/linkpool.h"
 #include "platform/ado/messages.h"
 #include "platform/ado/recordset_data.h"
@@ -235,9 +235,7 @@ ReadProgress SetReadProgress(ReadProgress observer) {
     return before;
 }
 
-[[gnu::hot]] void SetBusyWait(sqlite3* db, int seconds) {
-    sqlite3_busy_timeout(db, seconds > 0 ? std::min(seconds, INT_MAX / 1000) * 1000 : INT_MAX);
-}
+[[gnu::hot]] void SetBusyWait(sqlite3* db, int seconds) { tsql::file::SetBusyWait(db, seconds); }
 
 namespace {
 
@@ -262,9 +260,7 @@ struct Watch {
     bool expired = false;
 
     void Install(sqlite3* db) {
-        sqlite3_progress_handler(db, 10000, &Watch::Check, this);
-        sqlite3_trace_v2(db, SQLITE_TRACE_ROW, &Watch::Row, this);
-        sqlite3_busy_handler(db, &Watch::Busy, this);
+        tsql::file::Watch(db, &Watch::Check, &Watch::Row, &Watch::Busy, this);
     }
     static std::chrono::milliseconds LimitOf(int seconds) {
         return std::chrono::milliseconds(seconds > 0 ? int64_t(seconds) * 1000 : 0);
@@ -307,7 +303,7 @@ struct Watch {
         }
         auto pause = std::chrono::milliseconds(kDelays[std::min<size_t>(size_t(count), std::size(kDelays) - 1)]);
         if (w->limit.count() > 0) pause = std::min(pause, w->limit - waited);
-        sqlite3_sleep(int(pause.count()));
+        tsql::file::Pause(int(pause.count()));
         return 1;
     }
 };
@@ -319,7 +315,7 @@ class Deadline {
 public:
     Deadline(Watch& watch, sqlite3* db, int seconds) : watch_(watch), outer_(watch) {
         // Another road may have set a busy wait of its own on the handle.
-        sqlite3_busy_handler(db, &Watch::Busy, &watch);
+        tsql::file::OnBusy(db, &Watch::Busy, &watch);
         watch.limit = Watch::LimitOf(seconds);
         watch.armed = true;
         watch.observed = Observer() != nullptr;
@@ -337,17 +333,6 @@ private:
     Watch& watch_;
     const Watch outer_;
 };
-
-std::string SqlStateOf(int native) {
-    switch (native & 0xFF) {
-    case SQLITE_ERROR: return "42000";
-    case SQLITE_CONSTRAINT: return "23000";
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-    case SQLITE_INTERRUPT: return "HYT00";
-    default: return "HY000";
-    }
-}
 
 }  // namespace
 
@@ -425,12 +410,7 @@ struct Connection::Impl {
     // session's own (a transaction, a #temp table) would be lost.
     bool Renewable() const {
         if (began || session->TranCount() > 0) return false;
-        sqlite3_stmt* st = nullptr;
-        bool any = true;
-        if (sqlite3_prepare_v2(db, "SELECT 1 FROM temp.sqlite_schema LIMIT 1", -1, &st, nullptr) == SQLITE_OK)
-            any = sqlite3_step(st) == SQLITE_ROW;
-        sqlite3_finalize(st);
-        return !any;
+        return !tsql::file::HasTempObjects(db);
     }
 
     // Opens the file again when what the handle reads is out of date.
@@ -440,7 +420,7 @@ struct Connection::Impl {
         DbFile opened = OpenDbFile(fresh.path, fresh.readOnlyMode, connectionTimeout, fresh.readOnlyMode);
         if (!opened.db) return;   // the handle open so far is still read
         session.reset();
-        sqlite3_close_v2(db);
+        tsql::file::Close(db);
         db = opened.db;
         fresh.asItStood = opened.asItStood;
         fresh.look = look;
@@ -476,11 +456,9 @@ struct Connection::Impl {
                     // when the file's last connection closed: a copy of the
                     // file made now holds it.
                     if (readOnly.empty() && !fresh.readOnlyMode)
-                        sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+                        tsql::file::FoldLog(db);
                     // The handlers point at this connection's watch.
-                    sqlite3_progress_handler(db, 0, nullptr, nullptr);
-                    sqlite3_trace_v2(db, 0, nullptr, nullptr);
-                    sqlite3_busy_handler(db, nullptr, nullptr);
+                    tsql::file::Unwatch(db);
                 }
                 detail::Link link;
                 link.session = std::move(session);
@@ -496,7 +474,7 @@ struct Connection::Impl {
             }
         }
         session.reset();
-        if (db) sqlite3_close_v2(db);
+        if (db) tsql::file::Close(db);
         db = nullptr;
         began = false;
         readOnly.clear();
@@ -565,11 +543,11 @@ struct Connection::Impl {
             const int native = opened.rc;
             // The user reads SQLite's result as a code; the error log keeps its words.
             std::string why = "错误代码 " + std::to_string(native);
-            if ((native & 0xff) == SQLITE_BUSY || (native & 0xff) == SQLITE_LOCKED)
+            if (tsql::file::IsBusyOrLocked(native))
                 why = "另一个程序占用该文件已超过 " + std::to_string(wait) + " 秒";
-            std::string text = opened.refused.empty() ? FileFailureText(native, dataSource) : opened.refused;
+            std::string text = opened.refused.empty() ? tsql::file::FailureText(native, dataSource) : opened.refused;
             if (text.empty()) text = "无法打开数据库文件：" + dataSource + "（" + why + "）";
-            LogDataError(dataSource, sqlite3_errstr(native), {});
+            LogDataError(dataSource, tsql::file::CodeText(native), {});
             Fail(adErrProviderFailed, text, kSource, "08001", native);
         }
         sqlite3* h = opened.db;
@@ -788,19 +766,19 @@ template <class F>
         std::string description = e.Description();
         if (fromSql) {
             description = last.message;
-            const std::string fileText = FileFailureText(last.nativeError, d_->file);
+            const std::string fileText = tsql::file::FailureText(last.nativeError, d_->file);
             if (!fileText.empty()) description = fileText;
             // A write on a file that can only be read says why.
-            if ((last.nativeError & 0xFF) == SQLITE_READONLY && !d_->readOnly.empty())
+            if (tsql::file::IsReadOnly(last.nativeError) && !d_->readOnly.empty())
                 description = d_->readOnly + "：" + d_->file;
         }
         const std::string logged = last.detail.empty() ? last.message : last.message + "（" + last.detail + "）";
         LogDataError(d_->file, fromSql ? logged : e.Description(), fromSql ? last.statement : std::string(text));
         // A statement that waited out the limit for a lock.
-        if (deadline.Expired() && fromSql && (last.nativeError & 0xFF) == SQLITE_BUSY)
+        if (deadline.Expired() && fromSql && tsql::file::IsBusy(last.nativeError))
             d_->Fail(adErrTimeout, "Query timeout expired", e.Source(), "HYT00", last.nativeError);
         // The adapter's own refusals (syntax, unknown procedure) are statement errors too.
-        const std::string state = !fromSql ? "HY000" : last.nativeError ? SqlStateOf(last.nativeError) : "42000";
+        const std::string state = !fromSql ? "HY000" : last.nativeError ? tsql::file::SqlStateOf(last.nativeError) : "42000";
         d_->Fail(e.Number(), description, e.Source(), state, fromSql ? last.nativeError : 0);
     } catch (const std::exception& e) {
         LogDataError(d_->file, e.what(), std::string(text));
@@ -879,9 +857,9 @@ auto Connection::ServerGuarded(std::string_view text, int timeout, F&& call) -> 
     // Read without the log's locks: another program that folded its log
     // into the file meanwhile may have changed pages under the reading. A
     // read that changed nothing is read again from a fresh open.
-    const int64_t changes = sqlite3_total_changes64(d_->db);
+    const int64_t changes = tsql::file::TotalChanges(d_->db);
     auto changedUnder = [&] {
-        return sqlite3_total_changes64(d_->db) == changes && d_->Stale() && d_->Renewable();
+        return tsql::file::TotalChanges(d_->db) == changes && d_->Stale() && d_->Renewable();
     };
     try {
         tsql::BatchResult r = run();
@@ -896,7 +874,7 @@ void Connection::RaiseBatchError(const tsql::SqlError& error) {
     d_->errors->Clear();
     const std::string logged = error.detail.empty() ? error.message : error.message + "（" + error.detail + "）";
     LogDataError(d_->Where(), logged, error.statement);
-    d_->Fail(adErrCommandFailed, error.message, "SQLite", error.nativeError ? SqlStateOf(error.nativeError) : "42000",
+    d_->Fail(adErrCommandFailed, error.message, "SQLite", error.nativeError ? tsql::file::SqlStateOf(error.nativeError) : "42000",
              error.nativeError);
 }
 
@@ -925,7 +903,7 @@ bool Connection::BeginWriting() {
     if (!d_->session) Closed();
     if (d_->db) {
         SetBusyWait(d_->db, d_->commandTimeout);
-        if ((sqlite3_exec(d_->db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) & 0xFF) == SQLITE_BUSY) return false;
+        if (!tsql::file::BeginImmediate(d_->db)) return false;
         // The connection's transaction takes over the one begun here; had it
         // not begun (a read-only file), the first write says what is wrong.
     }
@@ -934,19 +912,15 @@ bool Connection::BeginWriting() {
 }
 
 void Connection::UseWriteAheadLog() {
-    if (!d_->db || !sqlite3_get_autocommit(d_->db)) return;
-    // Only a short wait: a writer holding the file is waited for once, by
-    // the transaction's beginning.
-    sqlite3_busy_timeout(d_->db, 2000);
-    sqlite3_exec(d_->db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+    if (d_->db) tsql::file::UseWriteAheadLog(d_->db);
 }
 
 bool Connection::DiskFull() const {
     for (int i = 0; i < d_->errors->Count(); ++i) {
         const com::Ptr<Error> e = d_->errors->Item(i);
-        if (d_->db ? (e->NativeError() & 0xFF) == SQLITE_FULL : e->SQLState() == "53100") return true;
+        if (d_->db ? tsql::file::IsDiskFull(e->NativeError()) : e->SQLState() == "53100") return true;
     }
-    return d_->db && (sqlite3_errcode(d_->db) & 0xFF) == SQLITE_FULL;
+    return d_->db && tsql::file::DiskFull(d_->db);
 }
 
 int Connection::BeginTrans() {
@@ -1013,7 +987,7 @@ void Connection::Prepare(const std::function<void()>& tick) {
     } ticks{*d_, tick};
     Guarded("", d_->connectionTimeout, [&] {
         d_->watch.armed = false;   // it says itself why it could not wait longer
-        if (tick) sqlite3_progress_handler(d_->db, 10000, &Ticks::Call, &ticks);
+        if (tick) tsql::file::OnProgress(d_->db, &Ticks::Call, &ticks);
         d_->session->BringToTextRule();
     });
 }
@@ -1055,11 +1029,6 @@ tsql::ColumnInfo Column(std::string name, int type) {
     return c;
 }
 
-vb::Variant Text(sqlite3_stmt* st, int col) {
-    const unsigned char* t = sqlite3_column_text(st, col);
-    return t ? vb::Variant(reinterpret_cast<const char*>(t)) : vb::Variant::Null();
-}
-
 }  // namespace
 
 com::Ptr<Recordset> Connection::OpenSchema(int schema, const vb::Variant& restrictions) {
@@ -1069,39 +1038,17 @@ com::Ptr<Recordset> Connection::OpenSchema(int schema, const vb::Variant& restri
     tsql::ResultSet rs;
     const std::string tableWanted = Restriction(restrictions, 2);
     const std::string lastWanted = Restriction(restrictions, 3);   // table type, or column name
-    // A column as the schema's rows tell it.
-    struct SchemaColumn {
-        std::string name, decl;
-        int position = 0;
-        bool notNull = false;
-        vb::Variant dflt;
-    };
+    using tsql::file::SchemaColumn;
     std::vector<std::pair<std::string, std::string>> tables;
     std::map<std::string, std::vector<SchemaColumn>> columns;   // by table
     if (d_->db) {
-        sqlite3_stmt* st = nullptr;
-        const char* sql =
-            "SELECT name, CASE type WHEN 'view' THEN 'VIEW' ELSE 'TABLE' END FROM sqlite_master "
-            "WHERE type IN ('table', 'view') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY 2, 1";
-        if (sqlite3_prepare_v2(d_->db, sql, -1, &st, nullptr) != SQLITE_OK)
-            d_->Fail(adErrProviderFailed, sqlite3_errmsg(d_->db), kSource, "HY000", sqlite3_extended_errcode(d_->db));
-        while (sqlite3_step(st) == SQLITE_ROW)
-            tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
-                                reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
-        sqlite3_finalize(st);
+        std::string error;
+        int code = 0;
+        if (!tsql::file::Tables(d_->db, tables, error, code)) d_->Fail(adErrProviderFailed, error, kSource, "HY000", code);
         if (schema == adSchemaColumns)
-            for (const auto& [name, type] : tables) {
-                if (sqlite3_prepare_v2(d_->db, "SELECT cid, name, type, \"notnull\" OR pk > 0, dflt_value FROM pragma_table_info(?1)",
-                                       -1, &st, nullptr) != SQLITE_OK)
-                    continue;
-                sqlite3_bind_text(st, 1, name.c_str(), int(name.size()), SQLITE_TRANSIENT);
-                while (sqlite3_step(st) == SQLITE_ROW) {
-                    const char* decl = reinterpret_cast<const char*>(sqlite3_column_text(st, 2));
-                    columns[name].push_back({Text(st, 1).Str(), decl ? decl : "", sqlite3_column_int(st, 0) + 1,
-                                             sqlite3_column_int(st, 3) != 0, Text(st, 4)});
-                }
-                sqlite3_finalize(st);
-            }
+            for (const auto& [name, type] : tables)
+                if (std::vector<SchemaColumn> c = tsql::file::Columns(d_->db, name); !c.empty())
+                    columns[name] = std::move(c);
     } else {
         // A server set tells them by the catalog views T-SQL has, its types
         // written back as declarations.

@@ -1,7 +1,5 @@
 #include "platform/ado/dataerrors.h"
 
-#include <sqlite3.h>
-
 #include <cctype>
 #include <ctime>
 #include <filesystem>
@@ -53,21 +51,6 @@ std::string MaskPasswords(std::string_view text) {
         i = end;
     }
     return out;
-}
-
-std::string FileFailureText(int native, const std::string& file) {
-    switch (native & 0xFF) {
-    case SQLITE_CORRUPT: return "数据库文件已损坏：" + file;
-    case SQLITE_NOTADB: return "文件不是数据库文件，或已损坏：" + file;
-    case SQLITE_READONLY: return "数据库文件是只读的，不能写入：" + file;
-    case SQLITE_FULL: return "磁盘空间已满，无法写入数据库文件：" + file;
-    case SQLITE_IOERR: return "读写数据库文件时磁盘出错：" + file;
-    case SQLITE_CANTOPEN: {
-        std::error_code ec;
-        return "无法打开数据库文件：" + file + (std::filesystem::exists(file, ec) ? "" : "（文件不存在）");
-    }
-    default: return {};
-    }
 }
 
 std::string ErrorLogPath() { return win::DataDir() + "/QELError.log"; }

@@ -13,11 +13,6 @@ namespace ado {
 // the same letters elsewhere included, stays as it is.
 std::string MaskPasswords(std::string_view text);
 
-// The message of SQLite's common failures of a database file (damaged, not
-// a database, read-only, disk full, a disk error, cannot be opened) naming the file; empty for any
-// other result code (native: SQLite's extended result code).
-std::string FileFailureText(int native, const std::string& file);
-
 // Appends a failure to the error log (ErrorLogPath): the time, the
 // database file, the message and the statement, passwords masked.
 void LogDataError(const std::string& file, const std::string& message, const std::string& statement);

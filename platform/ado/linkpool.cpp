@@ -1,7 +1,6 @@
 #include "platform/ado/linkpool.h"
 
 #include <pthread.h>
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -12,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/tsql/sqlite/file.h"
 #include "platform/tsql/tsql.h"
 
 namespace ado::detail {
@@ -36,7 +36,7 @@ Link::~Link() { Close(); }
 
 void Link::Close() {
     session.reset();
-    if (db) sqlite3_close_v2(db);
+    if (db) tsql::file::Close(db);
     db = nullptr;
 }
 

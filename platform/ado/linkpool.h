@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/ado/dbfile.h"
+#include "platform/tsql/sqlite/dbfile.h"
 
 struct sqlite3;
 

@@ -5,12 +5,11 @@
 #include <cstring>
 #include <utility>
 
-#include <sqlite3.h>
-
 #include "platform/ado/messages.h"
 #include "platform/ado/recordset_data.h"
 #include "platform/ado/sqlsafe.h"
 #include "platform/ado/thread_spare.h"
+#include "platform/tsql/sqlite/file.h"
 #include "platform/vb/error.h"
 
 namespace ado {
@@ -477,14 +476,8 @@ void RecordsetData::ResolveTarget() {
         // A server's table: its adapter reads the key.
         int n = 0;
         for (std::string& col : s.connection->Session().KeyColumns(table)) pk.emplace_back(++n, std::move(col));
-    } else if (sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, "SELECT name, pk FROM pragma_table_info(?1) WHERE pk > 0", -1, &st, nullptr) ==
-        SQLITE_OK) {
-        sqlite3_bind_text(st, 1, table.c_str(), int(table.size()), SQLITE_TRANSIENT);
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            pk.emplace_back(sqlite3_column_int(st, 1), reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-        }
-        sqlite3_finalize(st);
+    } else {
+        pk = tsql::file::KeyColumns(db, table);
     }
     std::sort(pk.begin(), pk.end());
     s.keyFields.clear();
@@ -585,7 +578,7 @@ void RecordsetData::WriteInsert(uint32_t row) {
     std::vector<tsql::Param> keyParams(1);
     std::string where = " WHERE rowid = ?";
     if (sqlite3* db = s.connection->Db()) {
-        keyParams[0].value = vb::Variant(static_cast<long long>(sqlite3_last_insert_rowid(db)));
+        keyParams[0].value = vb::Variant(static_cast<long long>(tsql::file::LastRowId(db)));
     } else {
         // A server's row is found by its identity number, else by its key as given.
         const std::string identity = s.connection->Session().IdentityColumn(s.targetTable);

@@ -1,9 +1,10 @@
 #pragma once
 // The SQLite target: an account set in a file, one Session per connection.
-// Its files: session.cpp (batches, statements, transactions, the text rule
-// on a file), writer.cpp (T-SQL written as SQLite's SQL), functions.cpp and
+// Its files: session*.cpp (batches, statements, transactions, the text rule
+// on a file), writer*.cpp (T-SQL written as SQLite's SQL), functions*.cpp and
 // builtins.cpp (the SQL functions the written SQL calls, registered on the
-// connection). The shared front is platform/tsql; the seam platform/tsql/target.h.
+// connection); README.md says which concern each has. The shared front is
+// platform/tsql; the seam platform/tsql/target.h.
 #include <memory>
 #include <string>
 #include <string_view>

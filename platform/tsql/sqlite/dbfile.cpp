@@ -1,4 +1,4 @@
-#include "platform/ado/dbfile.h"
+#include "platform/tsql/sqlite/dbfile.h"
 
 #include <sqlite3.h>
 #include <sys/stat.h>
