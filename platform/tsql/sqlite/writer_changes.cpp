@@ -4,6 +4,17 @@
 
 namespace ado::tsql::detail {
 
+namespace {
+// The WHERE of an UPDATE or DELETE of the target: its condition, and TOP's
+// count (if any) as a LIMIT on the rows it chooses.
+std::string RowsChosen(const std::string& target, const std::string& where, const std::string& top) {
+    if (!top.empty())
+        return " WHERE rowid IN (SELECT rowid FROM " + QuoteIdent(target) + (where.empty() ? "" : " WHERE " + where) +
+               " LIMIT " + top + ")";
+    return where.empty() ? std::string() : " WHERE " + where;
+}
+}  // namespace
+
 // ------------------------------------------------------------ data changes
 
 // A value stored into a column of the given type.
@@ -319,12 +330,7 @@ Translation Translator::Impl::Update(const Stmt& st) {
         }
         std::string where = st.where ? Cond(*st.where, sc) : "";
         std::string sql = "UPDATE " + QuoteIdent(target) + " SET " + sets;
-        if (st.top) {
-            sql += " WHERE rowid IN (SELECT rowid FROM " + QuoteIdent(target) +
-                   (where.empty() ? "" : " WHERE " + where) + " LIMIT " + E(*st.top, sc) + ")";
-        } else if (!where.empty()) {
-            sql += " WHERE " + where;
-        }
+        sql += RowsChosen(target, where, st.top ? E(*st.top, sc) : std::string());
         tr.sql.push_back(sql);
         return tr;
     }
@@ -378,12 +384,7 @@ Translation Translator::Impl::Delete(const Stmt& st) {
         sc.tables.push_back(t);
         std::string where = st.where ? Cond(*st.where, sc) : "";
         std::string sql = "DELETE FROM " + QuoteIdent(target);
-        if (st.top) {
-            sql += " WHERE rowid IN (SELECT rowid FROM " + QuoteIdent(target) +
-                   (where.empty() ? "" : " WHERE " + where) + " LIMIT " + E(*st.top, sc) + ")";
-        } else if (!where.empty()) {
-            sql += " WHERE " + where;
-        }
+        sql += RowsChosen(target, where, st.top ? E(*st.top, sc) : std::string());
         tr.sql.push_back(sql);
         return tr;
     }
