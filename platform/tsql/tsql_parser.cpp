@@ -1,6 +1,9 @@
 // Parser of T-SQL batches. Statements need no ";": each statement ends where
 // its grammar ends, and the next keyword starts the next one. A line that
 // reads GO ends a batch.
+//
+// One concern, kept whole: the grammar's rules call one another (a statement
+// holds expressions, an expression subqueries), so it reads top to bottom.
 #include <algorithm>
 #include <cstdint>
 #include <functional>
