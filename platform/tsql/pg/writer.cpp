@@ -1228,6 +1228,16 @@ std::string Writer::Func(const Expr& e, SType& t) {
         t = Simple(Ty::Float, "float");
         return "pi()";
     }
+    if (n == "RAND") {
+        // A seed gives the same value each time (as the file works it out).
+        need(0, 1);
+        t = Simple(Ty::Float, "float");
+        if (e.a.empty()) return "random()";
+        SType a;
+        const std::string seed = arg(0, a);
+        return "((((" + seed + ")::bigint * 1103515245 + 12345) % 2147483648 + 2147483648) % 2147483648 / 2147483648.0)"
+               "::double precision";
+    }
     if (n == "TRIM") {
         need(1, 1);
         SType a;

@@ -443,7 +443,12 @@ std::string Translator::Impl::Func(const Expr& e, const Scope& sc) {
         NeedArgs(e, 1, 1);
         return "tsql_math(" + A(0) + ", '" + (n == "LOG" ? std::string("ln") : Lower(n)) + "')";
     }
-    if (n == "RAND") return "((random() / 18446744073709551616.0) + 0.5)";
+    if (n == "RAND") {
+        // A seed gives the same value each time, as in T-SQL (the value itself is this program's).
+        NeedArgs(e, 0, 1);
+        if (e.a.empty()) return "((random() / 18446744073709551616.0) + 0.5)";
+        return "(((CAST(" + A(0) + " AS INTEGER) * 1103515245 + 12345) % 2147483648 + 2147483648) % 2147483648 / 2147483648.0)";
+    }
     if (n == "NEWID") { NeedArgs(e, 0, 0); return "tsql_newid()"; }
     if (n == "OBJECT_ID") { NeedArgs(e, 1, 2); return "tsql_object_id(" + Args(e, sc) + ")"; }
     if (n == "OBJECTPROPERTY") { NeedArgs(e, 2, 2); return "tsql_objectproperty(" + Args(e, sc) + ")"; }
