@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -560,6 +561,9 @@ std::string DuplicateInIndex(const std::string& table, const std::string& index)
 // (names of transactions count case) nor a savepoint's, so that nothing is
 // rolled back (error 6401, worded by NoSuchTransaction).
 bool RollsBackNothing(const std::string& name, const std::string& outermost, const std::vector<std::string>& savepoints);
+// SET IDENTITY_INSERT <table> ON or OFF: the tables (lower case) that take
+// explicit identity values.
+void NoteIdentityInsert(const Stmt& st, std::set<std::string>& on);
 std::string NoSuchTransaction(const std::string& name);
 // T-SQL's words of a broken key (error 547): a row the statement wrote breaks
 // the FOREIGN KEY (table: the one referred to), a row still referred to the

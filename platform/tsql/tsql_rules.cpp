@@ -638,4 +638,10 @@ void WaitForDelay(const std::optional<std::string>& text) {
     std::this_thread::sleep_for(std::chrono::milliseconds(*ms));
 }
 
+void NoteIdentityInsert(const Stmt& st, std::set<std::string>& on) {
+    if (st.word != "identity_insert" || st.target.empty()) return;
+    if (st.proc == "on") on.insert(Lower(st.target.back()));
+    else on.erase(Lower(st.target.back()));
+}
+
 }  // namespace ado::tsql::detail

@@ -596,10 +596,7 @@ PgSession::Flow PgSession::RunStmtOnce(const Stmt& st, const std::string& text, 
     case SK::Print: return Flow::Next;
     case SK::SetOption:
         if (st.word == "xact_abort") xactAbort = st.proc == "on";
-        if (st.word == "identity_insert" && !st.target.empty()) {
-            if (st.proc == "on") identityInsert.insert(Lower(st.target.back()));
-            else identityInsert.erase(Lower(st.target.back()));
-        }
+        NoteIdentityInsert(st, identityInsert);
         if (st.word == "datefirst" && st.cond) {
             // SET DATEFIRST: the first day of the week for the rest of the connection.
             const vb::Variant v = Scalar(*st.cond, stmtText);

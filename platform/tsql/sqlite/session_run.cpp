@@ -556,10 +556,7 @@ Flow Session::Impl::RunOther(Stmt& st, Frame& f) {
     }
     case SK::SetOption:
         if (st.word == "xact_abort") xactAbort = st.proc == "on";
-        if (st.word == "identity_insert" && !st.target.empty()) {
-            if (st.proc == "on") identityInsert.insert(Lower(st.target.back()));
-            else identityInsert.erase(Lower(st.target.back()));
-        }
+        NoteIdentityInsert(st, identityInsert);
         if (st.word == "datefirst" && st.cond) {
             Compiled& c = Compile(st, f);
             const SqlValue v = Evaluate(c, 0, f, text);
