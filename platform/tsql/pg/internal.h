@@ -580,6 +580,7 @@ private:
     bool stampPending_ = false;    // a look was asked and is not yet read (Settle)
     bool stampAsked_ = false;      // ... and sent to the server
     bool pipelined_ = false;       // ... in a pipeline (see AskStamp)
+    bool stampSent_ = true;        // ... and its sync sent (else held back for a query to follow)
     bool queryAhead_ = false;      // a query was sent after it in the pipeline (see Run)
     // Whether a query would go to the server as it is, with no round trip
     // before it (its planner's settings as the link has them, no statement

@@ -459,7 +459,7 @@ int64_t PgSession::Run(const std::string& sql, const std::vector<Bound>& binds, 
                                            nullptr, 1)
                        : PQsendQueryPrepared(conn_, name.c_str(), int(values.size()), values.data(), nullptr,
                                              nullptr, 1)) ||
-        (ahead && !PQpipelineSync(conn_))) {
+        (ahead && !(stampSent_ = PQpipelineSync(conn_) == 1))) {
         const std::string why = PQerrorMessage(conn_);
         if (ahead) {
             Settle();

@@ -54,10 +54,15 @@ void PgSession::Relink(const std::string& statement) {
 // (they change when a column is dropped, renamed or retyped): the row
 // versions of the catalog's rows, summed. Kept prepared on the link: it is
 // read at every take of a kept link. $1: the oids of the tables read.
+// The schema's oid is worked out once, in a subquery of its own: written
+// in the condition, the schema's name was looked up again for every row
+// of pg_class, which took two to three times as long, and the server
+// planned the look anew at every take (its price counted that lookup for
+// every row), where it now keeps one plan.
 static constexpr const char* kStampName = "tsql_catalog_stamp";
 static constexpr const char* kStampSql =
     "SELECT (SELECT count(*) || ':' || coalesce(sum(xmin::text::bigint), 0) FROM pg_class "
-    "WHERE relnamespace = current_schema()::regnamespace), (SELECT coalesce(string_agg(attrelid::bigint || '=' || "
+    "WHERE relnamespace = (SELECT current_schema()::regnamespace)), (SELECT coalesce(string_agg(attrelid::bigint || '=' || "
     "v, ',' ORDER BY attrelid), '') FROM (SELECT attrelid, sum(xmin::text::bigint) AS v FROM pg_attribute "
     "WHERE attrelid = ANY ($1::oid[]) AND attnum > 0 AND NOT attisdropped GROUP BY attrelid) AS a)";
 
@@ -71,15 +76,20 @@ bool PgSession::AskStamp(bool ahead) {
     std::string oids;
     learnt_->Reading(oids, asked_);
     const char* values[1] = {oids.c_str()};
-    // In a pipeline, ended by a sync of its own: the query that may follow
-    // it there runs on whatever the look answers.
+    // In a pipeline, held back: a query that follows it there goes to the
+    // server with it, in one write, and the server runs the two one after
+    // the other without waiting in between (the query's rows are let go
+    // when the look finds the tables changed). Sent by itself when it is
+    // read before any query follows (Settle).
     pipelined_ = ahead && stampPrepared_ && PQenterPipelineMode(conn_);
     stampAsked_ = stampPrepared_ && PQsendQueryPrepared(conn_, kStampName, 1, values, nullptr, nullptr, 0);
     stampPending_ = true;
+    stampSent_ = !pipelined_;
     if (!pipelined_) return true;
-    if (stampAsked_) return PQpipelineSync(conn_) == 1;
+    if (stampAsked_) return true;
     PQexitPipelineMode(conn_);
     pipelined_ = false;
+    stampSent_ = true;
     return true;
 }
 
@@ -98,6 +108,10 @@ bool PgSession::Settle() {
     stampPending_ = false;
     std::string stamp, columns;
     bool answered = stampAsked_;
+    // (A look held back for a query that did not follow goes now.)
+    const bool ownSync = !stampSent_;
+    if (ownSync && PQpipelineSync(conn_) != 1) answered = false;
+    stampSent_ = true;
     while (stampAsked_) {
         PGresult* r = PQgetResult(conn_);
         if (!r) break;
@@ -109,8 +123,9 @@ bool PgSession::Settle() {
         }
         PQclear(r);
     }
-    if (stampAsked_ && pipelined_) {
-        // The look's sync; the pipeline ends here unless a query follows.
+    if (stampAsked_ && pipelined_ && (ownSync || !queryAhead_)) {
+        // The look's sync; the pipeline ends here unless a query follows
+        // (whose sync, sent with it, ends the two).
         PGresult* sync = PQgetResult(conn_);
         answered = answered && sync && PQresultStatus(sync) == PGRES_PIPELINE_SYNC;
         PQclear(sync);
@@ -193,8 +208,8 @@ bool PgSession::Revive() {
     }
     if (!reset || PQstatus(conn_) != CONNECTION_OK || PQtransactionStatus(conn_) != PQTRANS_IDLE) return false;
     // The catalog's look is asked now and read before the link's first
-    // use, while the caller readies its statement; a query written before
-    // may follow it to the server at once (see Run).
+    // use; a query written before goes to the server with it (see Run),
+    // anything else sends it first (Settle).
     return AskStamp(true);
 }
 
