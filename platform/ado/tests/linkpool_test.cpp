@@ -29,6 +29,10 @@ protected:
         if (cn->Db()) file = sqlite3_db_filename(cn->Db(), "main");
         Exec(*cn, "create table t_Pooled (FID int primary key, FName nvarchar(20))");
         Exec(*cn, "insert t_Pooled values (1, N'一')");
+        // Taken again, the link has looked at the catalog since the table
+        // was made: what a test finds changed later is the later change.
+        cn->Close();
+        cn = Open();
     }
     static void Exec(ado::Connection& c, std::string_view sql) {
         c.Execute(sql, nullptr, ado::adCmdText | ado::adExecuteNoRecords);
@@ -259,6 +263,45 @@ TEST_P(LinkPool, AChangeByAnotherProcessIsSeenByEveryLinkOfThisOne) {
     ASSERT_TRUE(ChangeInAnotherProcess({"alter table t_Pooled add FCode nvarchar(10) null"}));
     auto first = Open(), second = Open(), third = Open();   // the two kept links, then a new one
     for (auto* c : {&first, &second, &third}) EXPECT_EQ((*c)->Execute("select * from t_Pooled")->FieldCount(), 3);
+}
+
+// A table renamed by another program while the link was kept, and a new
+// one made under its name with other columns: the next connection reads
+// the new table, not what the process had learnt of the old one.
+TEST_P(LinkPool, ATableMadeAgainUnderItsNameByAnotherProgramIsReadAnew) {
+    EXPECT_EQ(cn->Execute("select * from t_Pooled")->FieldCount(), 2);
+    EXPECT_EQ(Value(*cn, "select FName from t_Pooled where FID = 1"), "一");
+    cn->Close();
+    const char* change[] = {"ALTER TABLE \"t_Pooled\" RENAME TO \"t_PooledOld\"",
+                            "CREATE TABLE \"t_Pooled\" (\"FID\" int, \"FNote\" varchar(20), \"FQty\" int)",
+                            "INSERT INTO \"t_Pooled\" VALUES (7, 'new', 3)"};
+    if (GetParam()) {
+        for (const char* sql : change) ASSERT_EQ(db->Exec(sql), "") << sql;
+    } else {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
+        for (const char* sql : change) ASSERT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+        sqlite3_close(raw);
+    }
+    cn = Open();
+    auto rs = cn->Execute("select * from t_Pooled");
+    ASSERT_EQ(rs->FieldCount(), 3);
+    EXPECT_TRUE(com::SameName(rs->Fields()->Item(1)->Name(), "FNote")) << rs->Fields()->Item(1)->Name();
+    EXPECT_EQ(Value(*cn, "select FNote + '/' + cast(FQty as varchar(5)) from t_Pooled where FID = 7"), "new/3");
+}
+
+// On a server, a name that found one of the adapter's own catalog views
+// (sysobjects) finds the set's table of that name once another program has
+// made one, at the next connection.
+TEST_P(LinkPool, ATableMadeUnderTheNameOfACatalogViewIsReadAtTheNextConnection) {
+    if (!GetParam()) GTEST_SKIP() << "a file's catalog views and tables share one set of names";
+    EXPECT_EQ(Value(*cn, "select count(*) from sysobjects where name = 't_Pooled'"), "1");
+    cn->Close();
+    ASSERT_EQ(db->Exec("CREATE TABLE \"sysobjects\" (\"name\" varchar(20), \"FMark\" int)"), "");
+    ASSERT_EQ(db->Exec("INSERT INTO \"sysobjects\" VALUES ('t_Pooled', 5), ('t_Pooled', 6)"), "");
+    cn = Open();
+    EXPECT_EQ(Value(*cn, "select count(*) from sysobjects where name = 't_Pooled'"), "2");
+    EXPECT_EQ(Value(*cn, "select sum(FMark) from sysobjects where name = 't_Pooled'"), "11");
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, LinkPool, ::testing::Values(false, true),

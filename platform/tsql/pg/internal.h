@@ -577,6 +577,7 @@ private:
     uint64_t catalogSeen_ = 0;
     std::string asked_;
     bool stampPrepared_ = false;   // the look is prepared on the link
+    std::string stampOids_;        // ... for these tables
     bool stampPending_ = false;    // a look was asked and is not yet read (Settle)
     bool stampAsked_ = false;      // ... and sent to the server
     bool pipelined_ = false;       // ... in a pipeline (see AskStamp)
@@ -647,11 +648,11 @@ private:
             return generation != generation_ || it == tables_.end() ? nullptr : it->second.first;
         }
         void KeepTable(const std::string& key, std::shared_ptr<const ServerTable> t, unsigned long long oid,
-                       long long versions, uint64_t generation) {
+                       long long tableVersion, long long columnVersions, uint64_t generation) {
             std::lock_guard<std::mutex> lock(mutex_);
             if (generation != generation_) return;
             tables_[key] = {std::move(t), oid};
-            read_[oid] = versions;
+            read_[oid] = {tableVersion, columnVersions};
         }
         void DropTable(const std::string& key) {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -661,25 +662,27 @@ private:
             }
         }
         // The tables read, for a look: their oids as an array's text, and
-        // each one's columns' versions as the look gives them.
-        void Reading(std::string& oids, std::string& columns) const {
+        // the answer the look gives while they stand as read (each one's
+        // row version, then each one's columns' versions).
+        void Reading(std::string& oids, std::string& versions) const {
             std::lock_guard<std::mutex> lock(mutex_);
             oids = "{";
-            columns.clear();
-            for (const auto& [oid, sum] : read_) {
+            std::string tables, columns;
+            for (const auto& [oid, read] : read_) {
+                const std::string at = std::to_string(oid) + "=";
                 oids += (oids.size() > 1 ? "," : "") + std::to_string(oid);
-                columns += (columns.empty() ? "" : ",") + std::to_string(oid) + "=" + std::to_string(sum);
+                tables += (tables.empty() ? "" : ",") + at + std::to_string(read.first);
+                columns += (columns.empty() ? "" : ",") + at + std::to_string(read.second);
             }
             oids += '}';
+            versions = tables + '|' + columns;
         }
-        // A link's look: the schema's tables and the columns of those read
-        // (asked: the columns as they were read when the look was sent),
-        // and the process's own changes so far. Returns the generation of
-        // what is known now.
-        uint64_t Look(bool answered, const std::string& stamp, const std::string& columns, const std::string& asked,
-                      uint64_t changes) {
+        // A link's look: the answer of the catalog, the answer expected
+        // when the look was sent (asked), and the process's own changes so
+        // far. Returns the generation of what is known now.
+        uint64_t Look(bool answered, const std::string& answer, const std::string& asked, uint64_t changes) {
             std::lock_guard<std::mutex> lock(mutex_);
-            const bool changed = (!stamp_.empty() && stamp != stamp_) || columns != asked || changes != changesSeen_;
+            const bool changed = answer != asked || changes != changesSeen_;
             if (!answered || changed) {
                 tables_.clear();
                 read_.clear();
@@ -691,7 +694,6 @@ private:
                 few_.clear();
                 many_.clear();
             }
-            stamp_ = answered ? stamp : std::string();
             changesSeen_ = changes;
             return generation_;
         }
@@ -710,8 +712,9 @@ private:
         std::unordered_map<size_t, Planning> plans_;
         std::unordered_set<size_t> few_, many_;
         std::map<std::string, std::pair<std::shared_ptr<const ServerTable>, unsigned long long>> tables_;
-        std::map<unsigned long long, long long> read_;   // by oid: the columns' row versions summed, as read
-        std::string stamp_;   // the schema's tables at the last look
+        // By oid: the table's row version and its columns' row versions
+        // summed, as read.
+        std::map<unsigned long long, std::pair<long long, long long>> read_;
         uint64_t changesSeen_ = TablesChanged().load();
         uint64_t generation_ = 0;
     };

@@ -48,41 +48,46 @@ void PgSession::Relink(const std::string& statement) {
     written_.clear();
 }
 
-// The catalog's look at the set's tables: the schema's tables (they change
-// whenever a table is made, dropped or renamed, a column added, or a table
-// rewritten), and the columns of each table the process's links have read
-// (they change when a column is dropped, renamed or retyped): the row
-// versions of the catalog's rows, summed. Kept prepared on the link: it is
-// read at every take of a kept link. $1: the oids of the tables read.
-// The schema's oid is worked out once, in a subquery of its own: written
-// in the condition, the schema's name was looked up again for every row
-// of pg_class, which took two to three times as long, and the server
-// planned the look anew at every take (its price counted that lookup for
-// every row), where it now keeps one plan.
+// The catalog's look at the tables the process's links have read: each
+// one's row of pg_class (it changes when the table is renamed, given a
+// column or rewritten, and goes with the table) and its columns (they change
+// when a column is dropped, renamed or retyped): the row versions of the
+// catalog's rows, summed for each table. It is read at every take of a kept
+// link, kept prepared for the tables' oids as they stand (the server plans a
+// list written out once, where it planned a list given as a value anew at
+// every take) and prepared again when the process has read another table.
+// (A table made since is not looked for: nothing the process knows names a
+// table that was not there when it read the name, and a name that found
+// one of the adapter's own catalog views is read again at every take; see
+// Reset.)
 static constexpr const char* kStampName = "tsql_catalog_stamp";
-static constexpr const char* kStampSql =
-    "SELECT (SELECT count(*) || ':' || coalesce(sum(xmin::text::bigint), 0) FROM pg_class "
-    "WHERE relnamespace = (SELECT current_schema()::regnamespace)), (SELECT coalesce(string_agg(attrelid::bigint || '=' || "
-    "v, ',' ORDER BY attrelid), '') FROM (SELECT attrelid, sum(xmin::text::bigint) AS v FROM pg_attribute "
-    "WHERE attrelid = ANY ($1::oid[]) AND attnum > 0 AND NOT attisdropped GROUP BY attrelid) AS a)";
+
+static std::string StampSql(const std::string& oids) {
+    return "SELECT (SELECT coalesce(string_agg(oid::bigint || '=' || xmin::text::bigint, ',' ORDER BY oid), '') "
+           "FROM pg_class WHERE oid = ANY ('" + oids + "'::oid[])) || '|' || (SELECT coalesce(string_agg(attrelid::bigint "
+           "|| '=' || v, ',' ORDER BY attrelid), '') FROM (SELECT attrelid, sum(xmin::text::bigint) AS v FROM "
+           "pg_attribute WHERE attrelid = ANY ('" + oids + "'::oid[]) AND attnum > 0 AND NOT attisdropped GROUP BY "
+           "attrelid) AS a)";
+}
 
 bool PgSession::AskStamp(bool ahead) {
-    if (!stampPrepared_) {
-        PGresult* r = PQprepare(conn_, kStampName, kStampSql, 1, nullptr);
-        stampPrepared_ = PQresultStatus(r) == PGRES_COMMAND_OK;
-        PQclear(r);
-    }
     // (Not asked, the session's knowledge is forgotten at the next Settle.)
     std::string oids;
     learnt_->Reading(oids, asked_);
-    const char* values[1] = {oids.c_str()};
+    if (!stampPrepared_ || oids != stampOids_) {
+        if (stampPrepared_) PQclear(PQexec(conn_, (std::string("DEALLOCATE ") + kStampName).c_str()));
+        PGresult* r = PQprepare(conn_, kStampName, StampSql(oids).c_str(), 0, nullptr);
+        stampPrepared_ = PQresultStatus(r) == PGRES_COMMAND_OK;
+        stampOids_ = stampPrepared_ ? oids : std::string();
+        PQclear(r);
+    }
     // In a pipeline, held back: a query that follows it there goes to the
     // server with it, in one write, and the server runs the two one after
     // the other without waiting in between (the query's rows are let go
     // when the look finds the tables changed). Sent by itself when it is
     // read before any query follows (Settle).
     pipelined_ = ahead && stampPrepared_ && PQenterPipelineMode(conn_);
-    stampAsked_ = stampPrepared_ && PQsendQueryPrepared(conn_, kStampName, 1, values, nullptr, nullptr, 0);
+    stampAsked_ = stampPrepared_ && PQsendQueryPrepared(conn_, kStampName, 0, nullptr, nullptr, nullptr, 0);
     stampPending_ = true;
     stampSent_ = !pipelined_;
     if (!pipelined_) return true;
@@ -106,7 +111,7 @@ void PgSession::EndPipeline() {
 bool PgSession::Settle() {
     if (!stampPending_) return false;
     stampPending_ = false;
-    std::string stamp, columns;
+    std::string answer;
     bool answered = stampAsked_;
     // (A look held back for a query that did not follow goes now.)
     const bool ownSync = !stampSent_;
@@ -116,8 +121,7 @@ bool PgSession::Settle() {
         PGresult* r = PQgetResult(conn_);
         if (!r) break;
         if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1) {
-            stamp = PQgetvalue(r, 0, 0);
-            columns = PQgetvalue(r, 0, 1);
+            answer = PQgetvalue(r, 0, 0);
         } else {
             answered = false;
         }
@@ -137,7 +141,7 @@ bool PgSession::Settle() {
     // again (the process's knowledge, and the session's own where the
     // process's has changed since). (A look that failed forgets all; the
     // link itself is looked at before the next statement.)
-    const uint64_t generation = learnt_->Look(answered && !stamp.empty(), stamp, columns, asked_, TablesChanged().load());
+    const uint64_t generation = learnt_->Look(answered && !answer.empty(), answer, asked_, TablesChanged().load());
     const bool forgot = generation != catalogSeen_;
     if (forgot) {
         Forget();
@@ -166,14 +170,15 @@ bool PgSession::Reset() {
         return false;
     // The link's #temporary tables, its last identity and its first day of
     // the week go: sent, not waited for (the next take of the link reads
-    // the answer, by when the server has long done it).
+    // the answer, by when the server has long done it). What it read of
+    // the adapter's own views goes too (see ReadTables).
     if (!PQsendQuery(conn_, dateFirstSet_ ? "DISCARD TEMP; DISCARD SEQUENCES; SET tsql.datefirst = ''"
                                           : "DISCARD TEMP; DISCARD SEQUENCES"))
         return false;
     dateFirstSet_ = false;
     bool temp = false;
     for (auto it = tables_.begin(); it != tables_.end();) {
-        if (!it->first.empty() && it->first[0] == '#') {
+        if ((!it->first.empty() && it->first[0] == '#') || (it->second && it->second->schema == "tsql")) {
             it = tables_.erase(it);
             temp = true;
         } else {
@@ -279,7 +284,7 @@ void PgSession::ReadTables(const std::vector<std::string>& names) {
         "EXISTS (SELECT 1 FROM pg_depend d JOIN pg_index i ON i.indexrelid = d.objid WHERE d.refclassid = "
         "'pg_class'::regclass AND d.refobjid = c.oid AND d.refobjsubid = a.attnum AND d.classid = "
         "'pg_class'::regclass AND i.indexprs IS NOT NULL), a.attidentity <> '', c.oid::bigint, "
-        "a.xmin::text::bigint, c.relnamespace = pg_my_temp_schema(), n.name "
+        "a.xmin::text::bigint, c.relnamespace = pg_my_temp_schema(), n.name, c.xmin::text::bigint "
         "FROM unnest($1::text[]) AS n(name) JOIN pg_class c ON lower(c.relname) = lower(n.name) "
         "JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped "
         "WHERE c.relkind IN ('r', 'v', 'p') "
@@ -301,6 +306,7 @@ void PgSession::ReadTables(const std::vector<std::string>& names) {
         const std::string asked = PQgetvalue(r, i, 11), oid = PQgetvalue(r, i, 8);
         auto t = std::make_shared<ServerTable>();
         long long versions = 0;
+        const long long tableVersion = std::strtoll(PQgetvalue(r, i, 12), nullptr, 10);
         t->name = PQgetvalue(r, i, 0);
         if (PQgetvalue(r, i, 3)[0] == 't') t->schema = "tsql";
         const bool temp = PQgetvalue(r, i, 10)[0] == 't';
@@ -317,7 +323,10 @@ void PgSession::ReadTables(const std::vector<std::string>& names) {
         // (The name's other tables, later in the order, are not the one it names.)
         while (i < PQntuples(r) && asked == PQgetvalue(r, i, 11)) ++i;
         const std::string key = Lower(asked);
-        if (shared && !temp) learnt_->KeepTable(key, t, std::strtoull(oid.c_str(), nullptr, 10), versions, catalogSeen_);
+        // (A name that found one of the adapter's own views finds a table
+        // of the set made since by that name: not kept past the take.)
+        if (shared && !temp && t->schema != "tsql")
+            learnt_->KeepTable(key, t, std::strtoull(oid.c_str(), nullptr, 10), tableVersion, versions, catalogSeen_);
         tables_[key] = std::move(t);
     }
     PQclear(r);
