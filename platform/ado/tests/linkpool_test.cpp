@@ -265,6 +265,32 @@ TEST_P(LinkPool, AChangeByAnotherProcessIsSeenByEveryLinkOfThisOne) {
     for (auto* c : {&first, &second, &third}) EXPECT_EQ((*c)->Execute("select * from t_Pooled")->FieldCount(), 3);
 }
 
+// A query run often goes at a take with a look at its own table alone;
+// another table, changed by another program while the link was kept, is
+// read anew when the same connection reads it after that query.
+TEST_P(LinkPool, AnotherTableChangedIsSeenAfterAQueryThatLookedAtItsOwn) {
+    Exec(*cn, "create table t_Other (FID int primary key)");
+    cn->Close();
+    cn = Open();
+    for (int run = 0; run < 4; ++run) {
+        EXPECT_EQ(Value(*cn, "select FName from t_Pooled where FID = 1"), "一");
+        EXPECT_EQ(cn->Execute("select * from t_Other")->FieldCount(), 1);
+    }
+    cn->Close();
+    const char* change = "ALTER TABLE \"t_Other\" ADD \"FCode\" varchar(10) NOT NULL DEFAULT 'x'";
+    if (GetParam()) {
+        ASSERT_EQ(db->Exec(change), "");
+    } else {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(raw, change, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(raw);
+    }
+    cn = Open();
+    EXPECT_EQ(Value(*cn, "select FName from t_Pooled where FID = 1"), "一");
+    EXPECT_EQ(cn->Execute("select * from t_Other")->FieldCount(), 2);
+}
+
 // A table renamed by another program while the link was kept, and a new
 // one made under its name with other columns: the next connection reads
 // the new table, not what the process had learnt of the old one.

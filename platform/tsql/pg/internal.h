@@ -91,6 +91,7 @@ struct ServerColumn {
 struct ServerTable {
     std::string name;    // as the table was made
     std::string schema;  // "tsql" for the catalog views, else "" (the search path's)
+    unsigned long long oid = 0;   // a table the process's links share (0: the link's own, or a view of the adapter's)
     std::string Sql() const { return (schema.empty() ? "" : schema + ".") + "\"" + name + "\""; }
     std::vector<ServerColumn> cols;
     const ServerColumn* Find(std::string_view n) const {
@@ -415,12 +416,11 @@ public:
     bool GuardedTransactionIntact() const override { return guard_ == Guard::On && tranCount_ > 0; }
     bool Reset();
     bool Revive();
-    // Sends the look at the tables' catalog, not waiting for its answer
-    // (ahead: in a pipeline, which the link's first query may join);
+    // Sends the look at the tables' catalog, not waiting for its answer;
     // false when the link failed. Settle, before the link is used, reads it
-    // and forgets what was read of tables that changed since the last look
-    // (true when it did).
-    bool AskStamp(bool ahead = false);
+    // (sending it first when it is owed) and forgets what was read of
+    // tables that changed since the last look (true when it did).
+    bool AskStamp();
     bool Settle();
 
 private:
@@ -577,12 +577,26 @@ private:
     uint64_t catalogSeen_ = 0;
     std::string asked_;
     bool stampPrepared_ = false;   // the look is prepared on the link
-    std::string stampOids_;        // ... for these tables
-    bool stampPending_ = false;    // a look was asked and is not yet read (Settle)
+    bool stampPending_ = false;    // a look is owed or was asked, and is not yet read (Settle)
     bool stampAsked_ = false;      // ... and sent to the server
-    bool pipelined_ = false;       // ... in a pipeline (see AskStamp)
-    bool stampSent_ = true;        // ... and its sync sent (else held back for a query to follow)
-    bool queryAhead_ = false;      // a query was sent after it in the pipeline (see Run)
+    bool lookOwed_ = false;        // ... owed since the take, not yet sent
+    // A query's look at its own tables (see StampSql): sent before the
+    // query with the name of its statement, by the oids' array text; its
+    // answer read, what the tables' change made the process forget (true
+    // when the session forgot what it knew).
+    std::map<std::string, std::string> looks_;
+    int lookSerial_ = 0;
+    bool lookPrepare_ = false;     // the look sent was made on the link first
+    std::string lookSent_;         // ... for these oids
+    std::string SendOwnLook(const std::vector<unsigned long long>& oids, std::string& expected);
+    bool ReadOwnLook(const std::string& expected);
+    // The tables a query written read (their oids), and those of the query
+    // run (see Run).
+    std::vector<unsigned long long>* touched_ = nullptr;
+    const std::vector<unsigned long long>* lookFor_ = nullptr;
+    // Ends a pipeline whose sync was not sent.
+    void AbandonPipeline();
+    const ServerTable* FindTable(const std::string& name);
     // Whether a query would go to the server as it is, with no round trip
     // before it (its planner's settings as the link has them, no statement
     // to prepare).
@@ -677,6 +691,21 @@ private:
             oids += '}';
             versions = tables + '|' + columns;
         }
+        // The answer a look at those tables gives while they stand as read;
+        // false when one of them is not known (now).
+        bool Expect(const std::vector<unsigned long long>& oids, std::string& versions) const {
+            std::lock_guard<std::mutex> lock(mutex_);
+            std::string tables, columns;
+            for (unsigned long long oid : oids) {
+                auto it = read_.find(oid);
+                if (it == read_.end()) return false;
+                const std::string at = std::to_string(oid) + "=";
+                tables += (tables.empty() ? "" : ",") + at + std::to_string(it->second.first);
+                columns += (columns.empty() ? "" : ",") + at + std::to_string(it->second.second);
+            }
+            versions = tables + '|' + columns;
+            return true;
+        }
         // A link's look: the answer of the catalog, the answer expected
         // when the look was sent (asked), and the process's own changes so
         // far. Returns the generation of what is known now.
@@ -744,6 +773,7 @@ private:
         std::vector<ColHint> hints;
         size_t leading = 0;
         std::string bare;   // the query around it that gives its rows without its sort keys (or empty)
+        std::vector<unsigned long long> tables;   // the oids of the set's tables it was written from (empty: not all the set's)
         size_t hash = std::hash<std::string>{}(sql);   // of sql: what its last run brought is kept by it
     };
     // (Held by a run while it runs: a link made again forgets them.)

@@ -91,6 +91,7 @@ std::string PgSession::Prepared(const std::string& sql, size_t hash, int params,
         PQclear(PQexec(conn_, "DEALLOCATE ALL"));
         prepared_.clear();
         stampPrepared_ = false;
+        looks_.clear();
     }
     const std::string name = "tsql_" + std::to_string(++preparedSerial_);
     if (!PQsendPrepare(conn_, name.c_str(), sql.c_str(), params, nullptr)) return {};

@@ -433,12 +433,23 @@ int64_t PgSession::Run(const std::string& sql, const std::vector<Bound>& binds, 
                        const std::vector<ColHint>* hints, const std::string& statement, bool guarded,
                        size_t leading, bool* stale) {
     const size_t hash = std::hash<std::string>{}(sql);
-    // A query whose last run brought few rows, outside a transaction, that
-    // goes as it is, joins the catalog's look in its pipeline: the two cost
-    // one round trip. (The look tells whether the link is sound.)
+    // A query written before whose last run brought few rows, outside a
+    // transaction, that goes as it is, goes at a take with the look at its
+    // own tables owed there, in one pipeline: the two cost one round trip
+    // and one write. (The look tells whether the link is sound; the look at
+    // all the tables stays owed for whatever else the link is used for.)
     if (stale) *stale = false;
-    const bool ahead = stale && stampPending_ && stampAsked_ && pipelined_ && into && tranCount_ == 0 &&
-                       learnt_->Few(hash) && GoesAsItIs(sql, hash);
+    bool ahead = stale && stampPending_ && lookOwed_ && lookFor_ && !lookFor_->empty() && into &&
+                 tranCount_ == 0 && learnt_->Few(hash) && GoesAsItIs(sql, hash) &&
+                 PQtransactionStatus(conn_) == PQTRANS_IDLE;
+    std::string expected;
+    if (ahead) {
+        if (!PQenterPipelineMode(conn_)) ahead = false;
+        else if (SendOwnLook(*lookFor_, expected).empty()) {
+            AbandonPipeline();
+            ahead = false;
+        }
+    }
     // (Else the look is read first: a query written over tables since
     // changed is not run.)
     if (stale && !ahead && stampPending_ && Settle()) return *stale = true, 0;
@@ -459,21 +470,16 @@ int64_t PgSession::Run(const std::string& sql, const std::vector<Bound>& binds, 
                                            nullptr, 1)
                        : PQsendQueryPrepared(conn_, name.c_str(), int(values.size()), values.data(), nullptr,
                                              nullptr, 1)) ||
-        (ahead && !(stampSent_ = PQpipelineSync(conn_) == 1))) {
+        (ahead && PQpipelineSync(conn_) != 1)) {
         const std::string why = PQerrorMessage(conn_);
-        if (ahead) {
-            Settle();
-            EndPipeline();
-        }
+        if (ahead) AbandonPipeline();
         if (PQstatus(conn_) == CONNECTION_BAD) LinkLost(statement);
         Raise(why, statement, 0, "08006");
     }
     if (ahead) {
         // The look's answer first: tables changed since the link's last
         // look make the query as written stale; its rows are let go.
-        queryAhead_ = true;
-        const bool forgot = Settle();
-        queryAhead_ = false;
+        const bool forgot = ReadOwnLook(expected);
         if (forgot) {
             EndPipeline();
             *stale = true;

@@ -869,6 +869,10 @@ PgSession::Flow PgSession::RunStmtOnce(const Stmt& st, const std::string& text, 
         // brought many comes without them.
         const auto run = [&](bool* stale) {
             const bool bare = !q->bare.empty() && learnt_->Many(q->hash);
+            struct Looking {
+                const std::vector<unsigned long long>*& at;
+                ~Looking() { at = nullptr; }
+            } looking{lookFor_ = &q->tables};
             Run(bare ? q->bare : q->sql, q->binds, &rs, &q->hints, stmtText, true, bare ? 0 : q->leading, stale);
         };
         bool ran = false;
@@ -887,7 +891,17 @@ PgSession::Flow PgSession::RunStmtOnce(const Stmt& st, const std::string& text, 
             ReadTables(tables);
             w.clientItems = !into;
             readSession_ = false;
+            // (The set's tables it is written from, for its look at a take.)
+            std::vector<unsigned long long> read;
+            struct Touching {
+                std::vector<unsigned long long>*& at;
+                ~Touching() { at = nullptr; }
+            } touching{touched_ = &read};
             std::string sql = w.Query_(*st.query, &hints);
+            touched_ = nullptr;
+            std::sort(read.begin(), read.end());
+            read.erase(std::unique(read.begin(), read.end()), read.end());
+            if (!read.empty() && read.front() == 0) read.clear();
             if (into) {
                 SelectInto(spec->into.back(), sql, binds, hints, stmtText, out);
                 return Flow::Next;
@@ -906,8 +920,8 @@ PgSession::Flow PgSession::RunStmtOnce(const Stmt& st, const std::string& text, 
                 }
                 bare = "SELECT " + items + " FROM (" + sql + ") AS s (" + names + ")";
             }
-            q = std::make_shared<const WrittenQuery>(
-                WrittenQuery{std::move(sql), std::move(binds), std::move(hints), w.leadingKeys, std::move(bare)});
+            q = std::make_shared<const WrittenQuery>(WrittenQuery{std::move(sql), std::move(binds), std::move(hints),
+                                                                  w.leadingKeys, std::move(bare), std::move(read)});
             if (plain && !readSession_ && w.clientColumns.empty()) {
                 constexpr size_t kKept = 64;
                 if (written_.size() >= kKept) written_.clear();

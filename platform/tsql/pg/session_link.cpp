@@ -45,6 +45,7 @@ void PgSession::Relink(const std::string& statement) {
     origins_.clear();
     prepared_.clear();
     stampPrepared_ = false;
+    looks_.clear();
     written_.clear();
 }
 
@@ -52,50 +53,94 @@ void PgSession::Relink(const std::string& statement) {
 // one's row of pg_class (it changes when the table is renamed, given a
 // column or rewritten, and goes with the table) and its columns (they change
 // when a column is dropped, renamed or retyped): the row versions of the
-// catalog's rows, summed for each table. It is read at every take of a kept
-// link, kept prepared for the tables' oids as they stand (the server plans a
-// list written out once, where it planned a list given as a value anew at
-// every take) and prepared again when the process has read another table.
-// (A table made since is not looked for: nothing the process knows names a
-// table that was not there when it read the name, and a name that found
-// one of the adapter's own catalog views is read again at every take; see
-// Reset.)
+// catalog's rows, summed for each table. (A table made since is not looked
+// for: nothing the process knows names a table that was not there when it
+// read the name, and a name that found one of the adapter's own catalog
+// views is read again at every take; see Reset.) A link owes a look at
+// every take (Revive): a query written before goes to the server with a
+// look at its own tables alone, in one write (see Run); anything else
+// sends the look at all of them first (Settle). Kept prepared on the link:
+// the look at all for any tables ($1: their oids), a query's own for its
+// tables written out (the server plans a short list written out once, where
+// it planned one given as a value anew at every run).
 static constexpr const char* kStampName = "tsql_catalog_stamp";
 
 static std::string StampSql(const std::string& oids) {
     return "SELECT (SELECT coalesce(string_agg(oid::bigint || '=' || xmin::text::bigint, ',' ORDER BY oid), '') "
-           "FROM pg_class WHERE oid = ANY ('" + oids + "'::oid[])) || '|' || (SELECT coalesce(string_agg(attrelid::bigint "
+           "FROM pg_class WHERE oid = ANY (" + oids + "::oid[])) || '|' || (SELECT coalesce(string_agg(attrelid::bigint "
            "|| '=' || v, ',' ORDER BY attrelid), '') FROM (SELECT attrelid, sum(xmin::text::bigint) AS v FROM "
-           "pg_attribute WHERE attrelid = ANY ('" + oids + "'::oid[]) AND attnum > 0 AND NOT attisdropped GROUP BY "
+           "pg_attribute WHERE attrelid = ANY (" + oids + "::oid[]) AND attnum > 0 AND NOT attisdropped GROUP BY "
            "attrelid) AS a)";
 }
 
-bool PgSession::AskStamp(bool ahead) {
+bool PgSession::AskStamp() {
+    if (!stampPrepared_) {
+        PGresult* r = PQprepare(conn_, kStampName, StampSql("$1").c_str(), 1, nullptr);
+        stampPrepared_ = PQresultStatus(r) == PGRES_COMMAND_OK;
+        PQclear(r);
+    }
     // (Not asked, the session's knowledge is forgotten at the next Settle.)
     std::string oids;
     learnt_->Reading(oids, asked_);
-    if (!stampPrepared_ || oids != stampOids_) {
-        if (stampPrepared_) PQclear(PQexec(conn_, (std::string("DEALLOCATE ") + kStampName).c_str()));
-        PGresult* r = PQprepare(conn_, kStampName, StampSql(oids).c_str(), 0, nullptr);
-        stampPrepared_ = PQresultStatus(r) == PGRES_COMMAND_OK;
-        stampOids_ = stampPrepared_ ? oids : std::string();
-        PQclear(r);
-    }
-    // In a pipeline, held back: a query that follows it there goes to the
-    // server with it, in one write, and the server runs the two one after
-    // the other without waiting in between (the query's rows are let go
-    // when the look finds the tables changed). Sent by itself when it is
-    // read before any query follows (Settle).
-    pipelined_ = ahead && stampPrepared_ && PQenterPipelineMode(conn_);
-    stampAsked_ = stampPrepared_ && PQsendQueryPrepared(conn_, kStampName, 0, nullptr, nullptr, nullptr, 0);
+    const char* values[1] = {oids.c_str()};
+    stampAsked_ = stampPrepared_ && PQsendQueryPrepared(conn_, kStampName, 1, values, nullptr, nullptr, 0);
     stampPending_ = true;
-    stampSent_ = !pipelined_;
-    if (!pipelined_) return true;
-    if (stampAsked_) return true;
-    PQexitPipelineMode(conn_);
-    pipelined_ = false;
-    stampSent_ = true;
+    lookOwed_ = false;
     return true;
+}
+
+std::string PgSession::SendOwnLook(const std::vector<unsigned long long>& oids, std::string& expected) {
+    if (!learnt_->Expect(oids, expected)) return {};
+    std::string list = "'{";
+    for (unsigned long long oid : oids) list += (list.size() > 2 ? "," : "") + std::to_string(oid);
+    list += "}'";
+    lookSent_ = list;
+    lookPrepare_ = false;
+    auto it = looks_.find(list);
+    if (it == looks_.end()) {
+        // (A link keeps a bounded number; past it, a query's look is the
+        // look at all.)
+        constexpr size_t kLooks = 64;
+        if (looks_.size() >= kLooks) return {};
+        const std::string name = "tsql_look_" + std::to_string(++lookSerial_);
+        if (!PQsendPrepare(conn_, name.c_str(), StampSql(list).c_str(), 0, nullptr)) return {};
+        it = looks_.emplace(list, name).first;
+        lookPrepare_ = true;
+    }
+    if (!PQsendQueryPrepared(conn_, it->second.c_str(), 0, nullptr, nullptr, nullptr, 0)) return {};
+    return it->second;
+}
+
+bool PgSession::ReadOwnLook(const std::string& expected) {
+    bool answered = true;
+    std::string answer;
+    // (Its statement made first, where the link had not made it yet.)
+    for (int results = lookPrepare_ ? 2 : 1; results > 0; --results) {
+        for (;;) {
+            PGresult* r = PQgetResult(conn_);
+            if (!r) break;
+            const ExecStatusType status = PQresultStatus(r);
+            if (results == 1 && status == PGRES_TUPLES_OK && PQntuples(r) == 1) answer = PQgetvalue(r, 0, 0);
+            else if (!(results == 2 && status == PGRES_COMMAND_OK)) answered = false;
+            PQclear(r);
+        }
+    }
+    // (A look that failed is made again next time.)
+    if (!answered) looks_.erase(lookSent_);
+    lookPrepare_ = false;
+    const uint64_t generation = learnt_->Look(answered && !answer.empty(), answer, expected, TablesChanged().load());
+    const bool forgot = generation != catalogSeen_;
+    if (forgot) {
+        Forget();
+        origins_.clear();
+    }
+    catalogSeen_ = generation;
+    return forgot;
+}
+
+void PgSession::AbandonPipeline() {
+    if (PQpipelineStatus(conn_) != PQ_PIPELINE_OFF) PQpipelineSync(conn_);
+    EndPipeline();
 }
 
 void PgSession::EndPipeline() {
@@ -105,18 +150,15 @@ void PgSession::EndPipeline() {
         if (r) PQclear(r);
         else ++none;
     }
-    pipelined_ = false;
 }
 
 bool PgSession::Settle() {
     if (!stampPending_) return false;
+    // (The look owed at the take goes now.)
+    if (lookOwed_) AskStamp();
     stampPending_ = false;
     std::string answer;
     bool answered = stampAsked_;
-    // (A look held back for a query that did not follow goes now.)
-    const bool ownSync = !stampSent_;
-    if (ownSync && PQpipelineSync(conn_) != 1) answered = false;
-    stampSent_ = true;
     while (stampAsked_) {
         PGresult* r = PQgetResult(conn_);
         if (!r) break;
@@ -127,14 +169,6 @@ bool PgSession::Settle() {
         }
         PQclear(r);
     }
-    if (stampAsked_ && pipelined_ && (ownSync || !queryAhead_)) {
-        // The look's sync; the pipeline ends here unless a query follows
-        // (whose sync, sent with it, ends the two).
-        PGresult* sync = PQgetResult(conn_);
-        answered = answered && sync && PQresultStatus(sync) == PGRES_PIPELINE_SYNC;
-        PQclear(sync);
-    }
-    if (pipelined_ && !queryAhead_) EndPipeline();
     stampAsked_ = false;
     // Tables changed since the process's last look, through another link
     // of this process or by another program: what was read of them is read
@@ -164,6 +198,8 @@ std::shared_ptr<PgSession::Learnt> PgSession::LearntOf(PGconn* c) {
 }
 
 bool PgSession::Reset() {
+    // (A look owed and not sent is owed again at the next take.)
+    if (lookOwed_) stampPending_ = lookOwed_ = false;
     Settle();
     if (tranCount_ > 0 || lostTransaction_ || guard_ != Guard::Off || PQstatus(conn_) != CONNECTION_OK ||
         PQtransactionStatus(conn_) != PQTRANS_IDLE)
@@ -212,10 +248,11 @@ bool PgSession::Revive() {
         PQclear(r);
     }
     if (!reset || PQstatus(conn_) != CONNECTION_OK || PQtransactionStatus(conn_) != PQTRANS_IDLE) return false;
-    // The catalog's look is asked now and read before the link's first
-    // use; a query written before goes to the server with it (see Run),
-    // anything else sends it first (Settle).
-    return AskStamp(true);
+    // A look at the catalog is owed before the link's first use (see
+    // StampSql).
+    stampPending_ = lookOwed_ = true;
+    stampAsked_ = false;
+    return true;
 }
 
 // RAISERROR: severity up to 10 is a message only; from 11 an error, its
@@ -241,6 +278,12 @@ void PgSession::Raiserror(const Stmt& st, const std::string& stmtText) {
 }
 
 const ServerTable* PgSession::Table(const std::string& name) {
+    const ServerTable* t = FindTable(name);
+    if (touched_) touched_->push_back(t ? t->oid : 0);
+    return t;
+}
+
+const ServerTable* PgSession::FindTable(const std::string& name) {
     Settle();
     const std::string key = Lower(name);
     if (auto it = tables_.find(key); it != tables_.end()) return it->second.get();
@@ -325,8 +368,10 @@ void PgSession::ReadTables(const std::vector<std::string>& names) {
         const std::string key = Lower(asked);
         // (A name that found one of the adapter's own views finds a table
         // of the set made since by that name: not kept past the take.)
-        if (shared && !temp && t->schema != "tsql")
-            learnt_->KeepTable(key, t, std::strtoull(oid.c_str(), nullptr, 10), tableVersion, versions, catalogSeen_);
+        if (shared && !temp && t->schema != "tsql") {
+            t->oid = std::strtoull(oid.c_str(), nullptr, 10);
+            learnt_->KeepTable(key, t, t->oid, tableVersion, versions, catalogSeen_);
+        }
         tables_[key] = std::move(t);
     }
     PQclear(r);
