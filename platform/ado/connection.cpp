@@ -9,6 +9,7 @@
 #include <climits>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <tuple>
 
 #include "platform/ado/ado.h"
@@ -152,6 +153,25 @@ std::string LocalPath(const std::string& path) {
     return p;
 }
 
+// The name of the program's user, looked up once for each user the program
+// runs as (the lookup reads the system's user list, on every Open
+// otherwise).
+std::string ProgramUser() {
+    static std::mutex mutex;
+    static uid_t known = uid_t(-1);
+    static std::string name;
+    const uid_t uid = ::geteuid();
+    std::lock_guard<std::mutex> lock(mutex);
+    if (uid != known) {
+        passwd entry{}, *found = nullptr;
+        std::vector<char> buffer(16384);
+        name = ::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found ? found->pw_name
+                                                                                               : std::to_string(uid);
+        known = uid;
+    }
+    return name;
+}
+
 // The user a link connects as: the server's role the text names, or
 // libpq's own choice (PGUSER, else the program's user); a file's is the
 // program's user.
@@ -162,9 +182,7 @@ std::string LinkUser(const std::vector<Pair>& pairs, bool onServer) {
                 return p.value;
         if (const char* env = std::getenv("PGUSER"); env && *env) return env;
     }
-    const uid_t uid = ::geteuid();
-    if (const passwd* pw = ::getpwuid(uid)) return pw->pw_name;
-    return std::to_string(uid);
+    return ProgramUser();
 }
 
 // The key under which a text's links are kept: the text without its
