@@ -74,6 +74,10 @@ TEST(FilterDates, TextAndDateValuesBecomeDateTimeText) {
          "2024-03-05 00:00:01"},
         {Variant(vb::DateTime{vb::DateSerial(2024, 3, 5).serial + vb::TimeSerial(8, 30, 15).serial}), false,
          "2024-03-05 08:30:15"},
+        // Every figure at its full width, the first and last days of the calendar.
+        {"0905-01-02 01:02:03", false, "0905-01-02 01:02:03"},
+        {Variant(vb::DateTime{vb::DateSerial(100, 1, 1).serial}), false, "0100-01-01 00:00:00"},
+        {"9999-12-31", true, "9999-12-31 23:59:59"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(reportdata::DateTimeText(c.value, c.end, "BDate", "test"), c.expected) << c.value.Str();
