@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <filesystem>
@@ -164,9 +165,12 @@ std::string ProgramUser() {
     std::lock_guard<std::mutex> lock(mutex);
     if (uid != known) {
         passwd entry{}, *found = nullptr;
-        std::vector<char> buffer(16384);
-        name = ::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found ? found->pw_name
-                                                                                               : std::to_string(uid);
+        std::vector<char> buffer(4096);
+        int rc;
+        while ((rc = ::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
+               buffer.size() < (1u << 20))
+            buffer.resize(buffer.size() * 2);
+        name = rc == 0 && found ? found->pw_name : std::to_string(uid);
         known = uid;
     }
     return name;
