@@ -1,6 +1,7 @@
 #include "outside/reportdata/reportdata.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <mutex>
 #include <stdexcept>
@@ -198,6 +199,12 @@ int32_t Query::Number(std::string_view key, int32_t def) const {
     if (given.Type() == vb::vbBoolean) return given.ToBool() ? -1 : 0;
     const std::string t = Text(key);
     if (t.empty()) return def;
+    // Plain figures, as a filter form writes them, read at once; any other
+    // text as VB reads it.
+    int32_t plain = 0;
+    if (const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), plain);
+        ec == std::errc() && end == t.data() + t.size())
+        return plain;
     const Variant v(t);
     if (!vb::IsNumeric(v)) Refuse(source_, "过滤条件“" + std::string(key) + "”的值“" + t + "”不是数字，请重新过滤！");
     return v.ToLong();

@@ -193,7 +193,8 @@ std::string LinkUser(const std::vector<Pair>& pairs, bool onServer) {
 // secrets, the user, then what else decides the link (a server's lock wait,
 // the environment libpq reads where the text is silent) and a digest of the
 // secrets.
-std::string LinkKeyOf(const std::vector<Pair>& pairs, bool onServer, int connectionTimeout) {
+std::string LinkKeyOf(const std::vector<Pair>& pairs, const std::string& textWithoutSecrets, bool onServer,
+                      int connectionTimeout) {
     std::string user = LinkUser(pairs, onServer);
     std::string secrets;
     for (const auto& p : pairs)
@@ -208,7 +209,7 @@ std::string LinkKeyOf(const std::vector<Pair>& pairs, bool onServer, int connect
         }
         if (const char* password = std::getenv("PGPASSWORD")) secrets += password;
     }
-    return detail::LinkKey(WithoutSecrets(pairs), user, secrets);
+    return detail::LinkKey(textWithoutSecrets, user, secrets);
 }
 
 }  // namespace
@@ -726,6 +727,7 @@ void Connection::Open(std::string_view connectionText, std::string_view, std::st
     const std::string* server = Find(pairs, {"data source", "server", "address", "addr", "network address"});
     const std::string* mode = Find(pairs, {"mode"});
     const Provider kind = provider ? KindOf(*provider) : Provider::Other;
+    std::string shown = WithoutSecrets(pairs);
     switch (kind) {
     case Provider::SQLite:
     case Provider::Jet:
@@ -733,11 +735,11 @@ void Connection::Open(std::string_view connectionText, std::string_view, std::st
             d_->Fail(adErrProviderFailed, "The connection text names no Data Source file.", kSource, "08001", 0);
         d_->fresh = Impl::Fresh{};
         d_->fresh.readOnlyMode = mode && com::FoldName(*mode) == "read";
-        d_->poolKey = LinkKeyOf(pairs, false, d_->connectionTimeout);
+        d_->poolKey = LinkKeyOf(pairs, shown, false, d_->connectionTimeout);
         if (!d_->TakeKept()) d_->OpenFile(*source, d_->fresh.readOnlyMode);
         break;
     case Provider::PostgreSQL:
-        d_->poolKey = LinkKeyOf(pairs, true, d_->connectionTimeout);
+        d_->poolKey = LinkKeyOf(pairs, shown, true, d_->connectionTimeout);
         if (!d_->TakeKept()) d_->OpenServer(pairs);
         break;
     case Provider::SqlServer:
@@ -752,7 +754,7 @@ void Connection::Open(std::string_view connectionText, std::string_view, std::st
                      (provider ? " (" + *provider + ")" : std::string(" (no Provider in the connection text)")),
                  kSource, "08001", 0);
     }
-    d_->connectionString = WithoutSecrets(pairs);
+    d_->connectionString = std::move(shown);
 }
 
 void Connection::Close() {

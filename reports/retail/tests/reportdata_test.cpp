@@ -86,6 +86,32 @@ TEST(FilterDates, TextAndDateValuesBecomeDateTimeText) {
     EXPECT_EQ(text, "过滤条件“EDate”的日期“2024-13-45”无效，请重新过滤！");
 }
 
+// A number in the filter as VB reads it: figures, a sign, a fraction
+// rounded to even, hex, a Boolean (True is -1); none given is the default,
+// and any other text is refused with the key and the text.
+TEST(FilterNumbers, FiguresAndOtherFormsAreReadAsVbReadsThem) {
+    auto cn = com::New<ado::Connection>();
+    auto filter = trellis::Dictionary::New();
+    const reportdata::ReportQuery report{1, nullptr};
+    const reportdata::Query q(*cn, *filter, 1, report, "test");
+    const std::pair<Variant, int32_t> cases[] = {
+        {"12", 12}, {"-5", -5}, {"007", 7}, {" 42 ", 42}, {"+5", 5}, {"1.5", 2}, {"2.5", 2},
+        {"&H10", 16}, {"1e3", 1000}, {"2147483647", 2147483647}, {Variant(true), -1}, {Variant(false), 0},
+        {Variant(int32_t(9)), 9},
+    };
+    for (const auto& [value, expected] : cases) {
+        filter->Set("Level", value);
+        EXPECT_EQ(q.Number("Level", 3), expected) << value.Str();
+    }
+    filter->Set("Level", "");
+    EXPECT_EQ(q.Number("Level", 3), 3);
+    EXPECT_EQ(q.Number("Missing", 3), 3);
+    filter->Set("Level", "12x");
+    const auto [number, text] = ErrorOf([&] { q.Number("Level"); });
+    EXPECT_EQ(number, vb::errInvalidProcedureCall);
+    EXPECT_EQ(text, "过滤条件“Level”的值“12x”不是数字，请重新过滤！");
+}
+
 class RetailServer : public ::testing::Test {
 protected:
     stocktest::Session session;
