@@ -51,8 +51,11 @@ std::string BuildPropsString(const LoginProps& p) {
     return s;
 }
 
-std::vector<std::pair<std::string, std::string>> ParseProps(std::string_view props) {
-    std::vector<std::pair<std::string, std::string>> items;
+namespace {
+
+// Hands each item to take(key, value) in turn until it answers false.
+template <class Take>
+void WalkProps(std::string_view props, Take&& take) {
     std::string_view rest = props;
     while (!rest.empty()) {
         size_t eq = rest.find('=');
@@ -63,35 +66,51 @@ std::vector<std::pair<std::string, std::string>> ParseProps(std::string_view pro
             rest.remove_prefix(semi + 1);
             continue;
         }
-        std::string key(TrimBlanks(rest.substr(0, eq)));
+        const std::string_view key = TrimBlanks(rest.substr(0, eq));
         rest.remove_prefix(eq + 1);
         std::string_view v = TrimBlanks(rest);
-        std::string value;
+        std::string_view value;
         if (!v.empty() && v.front() == '{') {
             size_t close = v.find('}');
             if (close == std::string_view::npos) {
-                value = std::string(v.substr(1));
+                value = v.substr(1);
                 rest = {};
             } else {
-                value = std::string(v.substr(1, close - 1));
+                value = v.substr(1, close - 1);
                 std::string_view after = v.substr(close + 1);
                 size_t next = after.find(';');
                 rest = next == std::string_view::npos ? std::string_view{} : after.substr(next + 1);
             }
         } else {
             semi = rest.find(';');
-            value = std::string(TrimBlanks(rest.substr(0, semi)));
+            value = TrimBlanks(rest.substr(0, semi));
             rest = semi == std::string_view::npos ? std::string_view{} : rest.substr(semi + 1);
         }
-        if (!key.empty()) items.emplace_back(std::move(key), std::move(value));
+        if (!key.empty() && !take(key, value)) return;
     }
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> ParseProps(std::string_view props) {
+    std::vector<std::pair<std::string, std::string>> items;
+    WalkProps(props, [&items](std::string_view key, std::string_view value) {
+        items.emplace_back(key, value);
+        return true;
+    });
     return items;
 }
 
+// (Read on every call of a report's data server: the items after the one
+// asked for are not read.)
 std::string PropItem(std::string_view props, std::string_view key) {
-    for (auto& [k, v] : ParseProps(props))
-        if (com::SameName(k, key)) return v;
-    return {};
+    std::string found;
+    WalkProps(props, [&](std::string_view k, std::string_view value) {
+        if (!com::SameName(k, key)) return true;
+        found = value;
+        return false;
+    });
+    return found;
 }
 
 std::string ConnectionText(std::string_view props) {

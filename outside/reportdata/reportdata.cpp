@@ -1,8 +1,8 @@
 #include "outside/reportdata/reportdata.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <mutex>
 #include <stdexcept>
 #include <tuple>
@@ -30,11 +30,20 @@ namespace {
     vb::Raise(vb::errInvalidProcedureCall, std::string(source), text);
 }
 
+// "yyyy-mm-dd hh:mm:ss", its figures put in place (a report writes two on
+// every call; a format string would be read anew each time).
 std::string Stamp(const vb::DateParts& p) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day, p.hour, p.minute,
-                  p.second);
-    return buf;
+    std::string s = "0000-00-00 00:00:00";
+    const auto put = [&s](size_t at, size_t width, int value) {
+        for (size_t i = at + width; i-- > at; value /= 10) s[i] = char('0' + value % 10);
+    };
+    put(0, 4, p.year);
+    put(5, 2, p.month);
+    put(8, 2, p.day);
+    put(11, 2, p.hour);
+    put(14, 2, p.minute);
+    put(17, 2, p.second);
+    return s;
 }
 
 bool HasTime(std::string_view text) { return text.find(':') != std::string_view::npos; }
@@ -190,6 +199,12 @@ int32_t Query::Number(std::string_view key, int32_t def) const {
     if (given.Type() == vb::vbBoolean) return given.ToBool() ? -1 : 0;
     const std::string t = Text(key);
     if (t.empty()) return def;
+    // Plain figures, as a filter form writes them, read at once; any other
+    // text as VB reads it.
+    int32_t plain = 0;
+    if (const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), plain);
+        ec == std::errc() && end == t.data() + t.size())
+        return plain;
     const Variant v(t);
     if (!vb::IsNumeric(v)) Refuse(source_, "过滤条件“" + std::string(key) + "”的值“" + t + "”不是数字，请重新过滤！");
     return v.ToLong();

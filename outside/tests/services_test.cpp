@@ -302,6 +302,13 @@ TEST(PropsString, ItemsInTheirOrder) {
     EXPECT_EQ(outside::PropsUserID("UserName=x;UserID=abc;"), 0);
     EXPECT_EQ(outside::PropItem("A=1;B={x;y};C=3", "C"), "3");
     EXPECT_EQ(outside::PropItem("A=1;B={x;y};C=3", "B"), "x;y");
+    // The first of a key given twice; an item without "=" and blanks around
+    // keys and values are passed over; a key not there is empty.
+    EXPECT_EQ(outside::PropItem("A=1;b= 2 ;B=3", "B"), "2");
+    EXPECT_EQ(outside::PropItem("Lone; A = {x;y} ;C=3", "a"), "x;y");
+    EXPECT_EQ(outside::PropItem("A=1;B={x;y};C=3", "D"), "");
+    EXPECT_EQ(outside::ParseProps("Lone; A = 1 ;B={x;y};=4;C"),
+              (std::vector<std::pair<std::string, std::string>>{{"A", "1"}, {"B", "x;y"}}));
 }
 
 // The DBMS Name is the one of the provider the connection text names, read

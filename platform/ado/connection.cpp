@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <tuple>
 
 #include "platform/ado/ado.h"
@@ -152,6 +154,28 @@ std::string LocalPath(const std::string& path) {
     return p;
 }
 
+// The name of the program's user, looked up once for each user the program
+// runs as (the lookup reads the system's user list, on every Open
+// otherwise).
+std::string ProgramUser() {
+    static std::mutex mutex;
+    static uid_t known = uid_t(-1);
+    static std::string name;
+    const uid_t uid = ::geteuid();
+    std::lock_guard<std::mutex> lock(mutex);
+    if (uid != known) {
+        passwd entry{}, *found = nullptr;
+        std::vector<char> buffer(4096);
+        int rc;
+        while ((rc = ::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
+               buffer.size() < (1u << 20))
+            buffer.resize(buffer.size() * 2);
+        name = rc == 0 && found ? found->pw_name : std::to_string(uid);
+        known = uid;
+    }
+    return name;
+}
+
 // The user a link connects as: the server's role the text names, or
 // libpq's own choice (PGUSER, else the program's user); a file's is the
 // program's user.
@@ -162,16 +186,15 @@ std::string LinkUser(const std::vector<Pair>& pairs, bool onServer) {
                 return p.value;
         if (const char* env = std::getenv("PGUSER"); env && *env) return env;
     }
-    const uid_t uid = ::geteuid();
-    if (const passwd* pw = ::getpwuid(uid)) return pw->pw_name;
-    return std::to_string(uid);
+    return ProgramUser();
 }
 
 // The key under which a text's links are kept: the text without its
 // secrets, the user, then what else decides the link (a server's lock wait,
 // the environment libpq reads where the text is silent) and a digest of the
 // secrets.
-std::string LinkKeyOf(const std::vector<Pair>& pairs, bool onServer, int connectionTimeout) {
+std::string LinkKeyOf(const std::vector<Pair>& pairs, const std::string& textWithoutSecrets, bool onServer,
+                      int connectionTimeout) {
     std::string user = LinkUser(pairs, onServer);
     std::string secrets;
     for (const auto& p : pairs)
@@ -186,7 +209,7 @@ std::string LinkKeyOf(const std::vector<Pair>& pairs, bool onServer, int connect
         }
         if (const char* password = std::getenv("PGPASSWORD")) secrets += password;
     }
-    return detail::LinkKey(WithoutSecrets(pairs), user, secrets);
+    return detail::LinkKey(textWithoutSecrets, user, secrets);
 }
 
 }  // namespace
@@ -704,6 +727,7 @@ void Connection::Open(std::string_view connectionText, std::string_view, std::st
     const std::string* server = Find(pairs, {"data source", "server", "address", "addr", "network address"});
     const std::string* mode = Find(pairs, {"mode"});
     const Provider kind = provider ? KindOf(*provider) : Provider::Other;
+    std::string shown = WithoutSecrets(pairs);
     switch (kind) {
     case Provider::SQLite:
     case Provider::Jet:
@@ -711,11 +735,11 @@ void Connection::Open(std::string_view connectionText, std::string_view, std::st
             d_->Fail(adErrProviderFailed, "The connection text names no Data Source file.", kSource, "08001", 0);
         d_->fresh = Impl::Fresh{};
         d_->fresh.readOnlyMode = mode && com::FoldName(*mode) == "read";
-        d_->poolKey = LinkKeyOf(pairs, false, d_->connectionTimeout);
+        d_->poolKey = LinkKeyOf(pairs, shown, false, d_->connectionTimeout);
         if (!d_->TakeKept()) d_->OpenFile(*source, d_->fresh.readOnlyMode);
         break;
     case Provider::PostgreSQL:
-        d_->poolKey = LinkKeyOf(pairs, true, d_->connectionTimeout);
+        d_->poolKey = LinkKeyOf(pairs, shown, true, d_->connectionTimeout);
         if (!d_->TakeKept()) d_->OpenServer(pairs);
         break;
     case Provider::SqlServer:
@@ -730,7 +754,7 @@ void Connection::Open(std::string_view connectionText, std::string_view, std::st
                      (provider ? " (" + *provider + ")" : std::string(" (no Provider in the connection text)")),
                  kSource, "08001", 0);
     }
-    d_->connectionString = WithoutSecrets(pairs);
+    d_->connectionString = std::move(shown);
 }
 
 void Connection::Close() {

@@ -1,8 +1,8 @@
 #include "platform/ado/linkpool.h"
 
 #include <pthread.h>
-#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -50,6 +50,13 @@ struct Kept {
     Clock::time_point since;
 };
 
+// The processes made by fork() in this one's line: a child counts one more
+// than its parent did when it was made (see InChild). Counted rather than
+// asked of the system on every take and keep of a link.
+std::atomic<unsigned> forks{0};
+
+void InChild() { forks.fetch_add(1, std::memory_order_relaxed); }
+
 // Never destroyed: connections held by other statics close after it at
 // exit. Its links are closed at exit by Closer.
 struct Pool {
@@ -58,7 +65,12 @@ struct Pool {
     std::vector<Kept> kept;   // oldest first
     bool reaping = false;     // the thread that closes idle links runs
     bool shut = false;        // the program is ending: links are closed, not kept
-    pid_t owner = ::getpid(); // a child made by fork() uses none of its parent's links
+    unsigned line = 0;        // forks as the pool's process counts them: a child made by fork() uses none of its parent's links
+    // When the thread that closes idle links looks at them next: max() while
+    // it waits for a link to be kept, min() while it is not waiting. A link
+    // kept before then has it plan again; one kept after it is seen anyway.
+    Clock::time_point reapAt = Clock::time_point::min();
+    Clock::duration idle = std::chrono::seconds(kLinkIdleSeconds);
 };
 
 Pool& ThePool() {
@@ -70,7 +82,8 @@ Pool& ThePool() {
 // server's link shares its socket with the parent; a file's handle may not
 // cross a fork): forgotten, never used nor closed. (The mutex is held.)
 void ForgetParents(Pool& pool) {
-    if (pool.owner == ::getpid()) return;
+    const unsigned line = forks.load(std::memory_order_relaxed);
+    if (pool.line == line) return;
     for (Kept& k : pool.kept) {
         Link* left = k.link.release();
         left->session.release();
@@ -78,23 +91,25 @@ void ForgetParents(Pool& pool) {
     }
     pool.kept.clear();
     pool.reaping = false;   // the parent's thread is not in the child
-    pool.owner = ::getpid();
+    pool.reapAt = Clock::time_point::min();
+    pool.line = line;
 }
 
-constexpr auto kIdle = std::chrono::seconds(kLinkIdleSeconds);
-
-// Closes links once they have waited kIdle; sleeps while none is kept.
+// Closes links once they have waited their idle time; sleeps while none is
+// kept.
 void Reap() {
     Pool& pool = ThePool();
     std::unique_lock<std::mutex> lock(pool.mutex);
-    const pid_t self = ::getpid();
-    while (pool.owner == self && !pool.shut) {
+    const unsigned line = pool.line;
+    while (pool.line == line && !pool.shut) {
         if (pool.kept.empty()) {
+            pool.reapAt = Clock::time_point::max();
             pool.wake.wait(lock);
             continue;
         }
-        const Clock::time_point due = pool.kept.front().since + kIdle;
+        const Clock::time_point due = pool.kept.front().since + pool.idle;
         if (Clock::now() < due) {
+            pool.reapAt = due;
             pool.wake.wait_until(lock, due);
             continue;
         }
@@ -132,7 +147,7 @@ void CloseFileLinksBeforeFork() {
     std::vector<Kept> closing;
     {
         std::lock_guard<std::mutex> lock(pool.mutex);
-        if (pool.owner != ::getpid()) return;
+        if (pool.line != forks.load(std::memory_order_relaxed)) return;
         for (size_t i = pool.kept.size(); i-- > 0;)
             if (pool.kept[i].link->db) {
                 closing.push_back(std::move(pool.kept[i]));
@@ -170,19 +185,23 @@ std::string LinkKey(const std::string& textWithoutSecrets, const std::string& us
 
 void KeepLink(const std::string& key, Link link) {
     static Closer closer;
-    static const int forks = pthread_atfork(CloseFileLinksBeforeFork, nullptr, nullptr);
-    (void)forks;
+    static const int atFork = pthread_atfork(CloseFileLinksBeforeFork, nullptr, InChild);
+    (void)atFork;
     Pool& pool = ThePool();
     auto kept = std::make_unique<Link>(std::move(link));
     std::unique_lock<std::mutex> lock(pool.mutex);
     ForgetParents(pool);
     if (pool.shut) return;   // closed as it goes out of scope, after the lock
-    pool.kept.push_back({key, std::move(kept), Clock::now()});
+    const Clock::time_point now = Clock::now();
+    pool.kept.push_back({key, std::move(kept), now});
     if (!pool.reaping) {
         pool.reaping = true;
         std::thread(Reap).detach();
+    } else if (pool.reapAt > now + pool.idle) {
+        // The thread would look too late for this link (or never): it
+        // plans again. Otherwise it is left asleep.
+        pool.wake.notify_one();
     }
-    pool.wake.notify_one();
 }
 
 std::unique_ptr<Link> TakeLink(const std::string& key) {
@@ -193,7 +212,7 @@ std::unique_ptr<Link> TakeLink(const std::string& key) {
         std::lock_guard<std::mutex> lock(pool.mutex);
         ForgetParents(pool);
         const Clock::time_point now = Clock::now();
-        while (!pool.kept.empty() && now - pool.kept.front().since >= kIdle) {
+        while (!pool.kept.empty() && now - pool.kept.front().since >= pool.idle) {
             idle.push_back(std::move(pool.kept.front().link));
             pool.kept.erase(pool.kept.begin());
         }
@@ -220,6 +239,15 @@ void CloseLinksOf(const std::string& textWithoutSecrets) {
                 pool.kept.erase(pool.kept.begin() + std::ptrdiff_t(i));
             }
     }
+}
+
+void SetLinkIdle(std::chrono::milliseconds idle) {
+    Pool& pool = ThePool();
+    {
+        std::lock_guard<std::mutex> lock(pool.mutex);
+        pool.idle = idle;
+    }
+    pool.wake.notify_all();
 }
 
 size_t KeptLinks() {

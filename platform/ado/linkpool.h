@@ -5,6 +5,7 @@
 // the link (a server connection, or a file's handle with its text rule)
 // that the report before it closed, with what that link learnt of the
 // database's statements and tables.
+#include <chrono>
 #include <memory>
 #include <string>
 #include <utility>
@@ -65,5 +66,8 @@ std::unique_ptr<Link> TakeLink(const std::string& key);
 void CloseLinksOf(const std::string& textWithoutSecrets);
 // The number of links kept now (for tests).
 size_t KeptLinks();
+// How long a link waits before it is closed, kLinkIdleSeconds unless set
+// (for tests).
+void SetLinkIdle(std::chrono::milliseconds idle);
 
 }  // namespace ado::detail

@@ -8,8 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <tuple>
 
 #include "platform/ado/linkpool.h"
@@ -328,6 +330,35 @@ TEST_P(LinkPool, ATableMadeUnderTheNameOfACatalogViewIsReadAtTheNextConnection) 
     cn = Open();
     EXPECT_EQ(Value(*cn, "select count(*) from sysobjects where name = 't_Pooled'"), "2");
     EXPECT_EQ(Value(*cn, "select sum(FMark) from sysobjects where name = 't_Pooled'"), "11");
+}
+
+// A kept link is closed once it has waited its time: one kept while the
+// thread that closes them waits for any, and one kept again after that
+// thread planned its look for the same link's earlier keeping.
+TEST_P(LinkPool, AKeptLinkIsClosedOnceItHasWaitedItsTime) {
+    struct Idle {
+        Idle() { ado::detail::SetLinkIdle(std::chrono::milliseconds(100)); }
+        ~Idle() { ado::detail::SetLinkIdle(std::chrono::seconds(ado::detail::kLinkIdleSeconds)); }
+    } idle;
+    // (Waits for the closing, however long the machine takes to come to it.)
+    const auto allClosed = [] {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (ado::detail::KeptLinks() > 0 && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return ado::detail::KeptLinks() == 0;
+    };
+    ASSERT_TRUE(allClosed());
+    cn->Close();
+    EXPECT_TRUE(allClosed());
+    cn = Open();
+    auto second = Open();
+    cn->Close();
+    cn = Open();   // takes it back
+    cn->Close();
+    second->Close();
+    EXPECT_TRUE(allClosed());
+    cn = Open();
+    EXPECT_EQ(Value(*cn, "select FName from t_Pooled where FID = 1"), "一");
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, LinkPool, ::testing::Values(false, true),

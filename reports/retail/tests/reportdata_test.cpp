@@ -74,12 +74,42 @@ TEST(FilterDates, TextAndDateValuesBecomeDateTimeText) {
          "2024-03-05 00:00:01"},
         {Variant(vb::DateTime{vb::DateSerial(2024, 3, 5).serial + vb::TimeSerial(8, 30, 15).serial}), false,
          "2024-03-05 08:30:15"},
+        // Every figure at its full width, the first and last days of the calendar.
+        {"0905-01-02 01:02:03", false, "0905-01-02 01:02:03"},
+        {Variant(vb::DateTime{vb::DateSerial(100, 1, 1).serial}), false, "0100-01-01 00:00:00"},
+        {"9999-12-31", true, "9999-12-31 23:59:59"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(reportdata::DateTimeText(c.value, c.end, "BDate", "test"), c.expected) << c.value.Str();
     const auto [number, text] = ErrorOf([] { reportdata::DateTimeText("2024-13-45", false, "EDate", "test"); });
     EXPECT_EQ(number, vb::errInvalidProcedureCall);
     EXPECT_EQ(text, "过滤条件“EDate”的日期“2024-13-45”无效，请重新过滤！");
+}
+
+// A number in the filter as VB reads it: figures, a sign, a fraction
+// rounded to even, hex, a Boolean (True is -1); none given is the default,
+// and any other text is refused with the key and the text.
+TEST(FilterNumbers, FiguresAndOtherFormsAreReadAsVbReadsThem) {
+    auto cn = com::New<ado::Connection>();
+    auto filter = trellis::Dictionary::New();
+    const reportdata::ReportQuery report{1, nullptr};
+    const reportdata::Query q(*cn, *filter, 1, report, "test");
+    const std::pair<Variant, int32_t> cases[] = {
+        {"12", 12}, {"-5", -5}, {"007", 7}, {" 42 ", 42}, {"+5", 5}, {"1.5", 2}, {"2.5", 2},
+        {"&H10", 16}, {"1e3", 1000}, {"2147483647", 2147483647}, {Variant(true), -1}, {Variant(false), 0},
+        {Variant(int32_t(9)), 9},
+    };
+    for (const auto& [value, expected] : cases) {
+        filter->Set("Level", value);
+        EXPECT_EQ(q.Number("Level", 3), expected) << value.Str();
+    }
+    filter->Set("Level", "");
+    EXPECT_EQ(q.Number("Level", 3), 3);
+    EXPECT_EQ(q.Number("Missing", 3), 3);
+    filter->Set("Level", "12x");
+    const auto [number, text] = ErrorOf([&] { q.Number("Level"); });
+    EXPECT_EQ(number, vb::errInvalidProcedureCall);
+    EXPECT_EQ(text, "过滤条件“Level”的值“12x”不是数字，请重新过滤！");
 }
 
 class RetailServer : public ::testing::Test {
