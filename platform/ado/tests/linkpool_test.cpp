@@ -68,6 +68,20 @@ protected:
         int status = -1;
         return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
+    // Runs the statements as they stand on the set, outside this system
+    // (the server's own SQL, or SQLite's); whether all ran.
+    bool ChangeByAnotherProgram(std::initializer_list<const char*> statements) {
+        if (GetParam()) {
+            for (const char* sql : statements)
+                if (db->Exec(sql) != "") return false;
+            return true;
+        }
+        sqlite3* raw = nullptr;
+        bool ran = sqlite3_open(file.c_str(), &raw) == SQLITE_OK;
+        for (const char* sql : statements) ran = ran && sqlite3_exec(raw, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+        sqlite3_close(raw);
+        return ran;
+    }
     // The server processes serving the test's database (its links there).
     std::string Backends() const {
         return db->Value("SELECT string_agg(pid::text, ',' ORDER BY pid) FROM pg_stat_activity WHERE datname = '" +
@@ -150,15 +164,7 @@ TEST_P(LinkPool, AChangeByAnotherProgramIsSeenByTheNextConnection) {
     EXPECT_EQ(cn->Execute("select * from t_Pooled")->FieldCount(), 2);
     EXPECT_EQ(Value(*cn, "select FName from t_Pooled"), "一");
     cn->Close();
-    if (GetParam()) {
-        ASSERT_EQ(db->Exec("ALTER TABLE \"t_Pooled\" RENAME COLUMN \"FName\" TO \"FCaption\""), "");
-    } else {
-        sqlite3* raw = nullptr;
-        ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(raw, "ALTER TABLE t_Pooled RENAME COLUMN FName TO FCaption", nullptr, nullptr, nullptr),
-                  SQLITE_OK);
-        sqlite3_close(raw);
-    }
+    ASSERT_TRUE(ChangeByAnotherProgram({"ALTER TABLE \"t_Pooled\" RENAME COLUMN \"FName\" TO \"FCaption\""}));
     auto next = Open();
     auto rs = next->Execute("select * from t_Pooled");
     ASSERT_EQ(rs->FieldCount(), 2);
@@ -173,12 +179,7 @@ TEST_P(LinkPool, AChangeByAnotherProgramWhileInUseIsSeenByTheNextConnection) {
     const auto alter = [&](const char* column, const char* to) {
         const std::string sql =
             std::string("ALTER TABLE \"t_Pooled\" RENAME COLUMN \"") + column + "\" TO \"" + to + "\"";
-        if (GetParam()) return db->Exec(sql);
-        sqlite3* raw = nullptr;
-        if (sqlite3_open(file.c_str(), &raw) != SQLITE_OK) return std::string("not opened");
-        const int rc = sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr);
-        sqlite3_close(raw);
-        return rc == SQLITE_OK ? std::string() : std::string("refused");
+        return ChangeByAnotherProgram({sql.c_str()}) ? std::string() : std::string("refused");
     };
     for (const auto& [from, to, whileOpen] : {std::tuple{"FName", "FCaption", true}, std::tuple{"FCaption", "FTitle", false}}) {
         SCOPED_TRACE(whileOpen ? "changed while the connection was open" : "changed while the link was kept");
@@ -216,14 +217,7 @@ TEST_P(LinkPool, AQueryRunOftenIsWrittenAgainAfterAChangeByAnotherProgram) {
     for (int run = 0; run < 4; ++run) EXPECT_EQ(cn->Execute("select * from t_Pooled")->FieldCount(), 2);
     cn->Close();
     const char* change = "ALTER TABLE \"t_Pooled\" ADD \"FCode\" varchar(10) NOT NULL DEFAULT 'x'";
-    if (GetParam()) {
-        ASSERT_EQ(db->Exec(change), "");
-    } else {
-        sqlite3* raw = nullptr;
-        ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(raw, change, nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(raw);
-    }
+    ASSERT_TRUE(ChangeByAnotherProgram({change}));
     cn = Open();
     auto rs = cn->Execute("select * from t_Pooled");
     ASSERT_EQ(rs->FieldCount(), 3);
@@ -280,14 +274,7 @@ TEST_P(LinkPool, AnotherTableChangedIsSeenAfterAQueryThatLookedAtItsOwn) {
     }
     cn->Close();
     const char* change = "ALTER TABLE \"t_Other\" ADD \"FCode\" varchar(10) NOT NULL DEFAULT 'x'";
-    if (GetParam()) {
-        ASSERT_EQ(db->Exec(change), "");
-    } else {
-        sqlite3* raw = nullptr;
-        ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(raw, change, nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(raw);
-    }
+    ASSERT_TRUE(ChangeByAnotherProgram({change}));
     cn = Open();
     EXPECT_EQ(Value(*cn, "select FName from t_Pooled where FID = 1"), "一");
     EXPECT_EQ(cn->Execute("select * from t_Other")->FieldCount(), 2);
@@ -300,17 +287,9 @@ TEST_P(LinkPool, ATableMadeAgainUnderItsNameByAnotherProgramIsReadAnew) {
     EXPECT_EQ(cn->Execute("select * from t_Pooled")->FieldCount(), 2);
     EXPECT_EQ(Value(*cn, "select FName from t_Pooled where FID = 1"), "一");
     cn->Close();
-    const char* change[] = {"ALTER TABLE \"t_Pooled\" RENAME TO \"t_PooledOld\"",
-                            "CREATE TABLE \"t_Pooled\" (\"FID\" int, \"FNote\" varchar(20), \"FQty\" int)",
-                            "INSERT INTO \"t_Pooled\" VALUES (7, 'new', 3)"};
-    if (GetParam()) {
-        for (const char* sql : change) ASSERT_EQ(db->Exec(sql), "") << sql;
-    } else {
-        sqlite3* raw = nullptr;
-        ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
-        for (const char* sql : change) ASSERT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
-        sqlite3_close(raw);
-    }
+    ASSERT_TRUE(ChangeByAnotherProgram({"ALTER TABLE \"t_Pooled\" RENAME TO \"t_PooledOld\"",
+                                        "CREATE TABLE \"t_Pooled\" (\"FID\" int, \"FNote\" varchar(20), \"FQty\" int)",
+                                        "INSERT INTO \"t_Pooled\" VALUES (7, 'new', 3)"}));
     cn = Open();
     auto rs = cn->Execute("select * from t_Pooled");
     ASSERT_EQ(rs->FieldCount(), 3);

@@ -590,6 +590,9 @@ private:
     std::string lookSent_;         // ... for these oids
     std::string SendOwnLook(const std::vector<unsigned long long>& oids, std::string& expected);
     bool ReadOwnLook(const std::string& expected);
+    // A look's answer against the one expected: what changed is forgotten
+    // (true when the session forgot what it knew).
+    bool Looked(bool answered, const std::string& answer, const std::string& expected);
     // The tables a query written read (their oids), and those of the query
     // run (see Run).
     std::vector<unsigned long long>* touched_ = nullptr;

@@ -128,7 +128,16 @@ bool PgSession::ReadOwnLook(const std::string& expected) {
     // (A look that failed is made again next time.)
     if (!answered) looks_.erase(lookSent_);
     lookPrepare_ = false;
-    const uint64_t generation = learnt_->Look(answered && !answer.empty(), answer, expected, TablesChanged().load());
+    return Looked(answered && !answer.empty(), answer, expected);
+}
+
+bool PgSession::Looked(bool answered, const std::string& answer, const std::string& expected) {
+    // Tables changed since the process's last look, through another link
+    // of this process or by another program: what was read of them is read
+    // again (the process's knowledge, and the session's own where the
+    // process's has changed since). (A look that failed forgets all; the
+    // link itself is looked at before the next statement.)
+    const uint64_t generation = learnt_->Look(answered, answer, expected, TablesChanged().load());
     const bool forgot = generation != catalogSeen_;
     if (forgot) {
         Forget();
@@ -170,19 +179,7 @@ bool PgSession::Settle() {
         PQclear(r);
     }
     stampAsked_ = false;
-    // Tables changed since the process's last look, through another link
-    // of this process or by another program: what was read of them is read
-    // again (the process's knowledge, and the session's own where the
-    // process's has changed since). (A look that failed forgets all; the
-    // link itself is looked at before the next statement.)
-    const uint64_t generation = learnt_->Look(answered && !answer.empty(), answer, asked_, TablesChanged().load());
-    const bool forgot = generation != catalogSeen_;
-    if (forgot) {
-        Forget();
-        origins_.clear();
-    }
-    catalogSeen_ = generation;
-    return forgot;
+    return Looked(answered && !answer.empty(), answer, asked_);
 }
 
 std::shared_ptr<PgSession::Learnt> PgSession::LearntOf(PGconn* c) {
