@@ -62,7 +62,10 @@ void PgSession::Relink(const std::string& statement) {
 // sends the look at all of them first (Settle). Kept prepared on the link:
 // the look at all for any tables ($1: their oids), a query's own for its
 // tables written out (the server plans a short list written out once, where
-// it planned one given as a value anew at every run).
+// it planned one given as a value anew at every run). The look at all reads
+// the catalog's rows for all the oids at once; a query's own fetches each
+// table's rows by its oid, which for a report's few tables takes the server
+// three quarters of the time (it read the whole of pg_class for them).
 static constexpr const char* kStampName = "tsql_catalog_stamp";
 
 static std::string StampSql(const std::string& oids) {
@@ -71,6 +74,14 @@ static std::string StampSql(const std::string& oids) {
            "|| '=' || v, ',' ORDER BY attrelid), '') FROM (SELECT attrelid, sum(xmin::text::bigint) AS v FROM "
            "pg_attribute WHERE attrelid = ANY (" + oids + "::oid[]) AND attnum > 0 AND NOT attisdropped GROUP BY "
            "attrelid) AS a)";
+}
+
+// The same answer, each table's rows fetched by its oid.
+static std::string OwnLookSql(const std::string& oids) {
+    return "SELECT (SELECT coalesce(string_agg(o::bigint || '=' || (SELECT xmin::text::bigint FROM pg_class WHERE oid "
+           "= o), ',' ORDER BY o), '') FROM unnest(" + oids + "::oid[]) AS o) || '|' || (SELECT coalesce(string_agg("
+           "o::bigint || '=' || (SELECT sum(xmin::text::bigint) FROM pg_attribute WHERE attrelid = o AND attnum > 0 "
+           "AND NOT attisdropped), ',' ORDER BY o), '') FROM unnest(" + oids + "::oid[]) AS o)";
 }
 
 bool PgSession::AskStamp() {
@@ -103,7 +114,7 @@ std::string PgSession::SendOwnLook(const std::vector<unsigned long long>& oids, 
         constexpr size_t kLooks = 64;
         if (looks_.size() >= kLooks) return {};
         const std::string name = "tsql_look_" + std::to_string(++lookSerial_);
-        if (!PQsendPrepare(conn_, name.c_str(), StampSql(list).c_str(), 0, nullptr)) return {};
+        if (!PQsendPrepare(conn_, name.c_str(), OwnLookSql(list).c_str(), 0, nullptr)) return {};
         it = looks_.emplace(list, name).first;
         lookPrepare_ = true;
     }
