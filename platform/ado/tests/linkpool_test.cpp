@@ -311,6 +311,34 @@ TEST_P(LinkPool, ATableMadeUnderTheNameOfACatalogViewIsReadAtTheNextConnection) 
     EXPECT_EQ(Value(*cn, "select sum(FMark) from sysobjects where name = 't_Pooled'"), "11");
 }
 
+// On a server, a take that finds no table changed keeps what the process
+// has read of the tables: the look at the catalog answers as they were read,
+// the look of a query written before at its own tables and the look at all
+// of them before anything else. (That a column holds Unicode texts is the
+// adapter's own note on it, which no statement of the set changes; dropped
+// behind its back here, it is gone only where the table is read anew.)
+TEST_P(LinkPool, ATakeThatFindsNoTableChangedReadsNoneAnew) {
+    if (!GetParam()) GTEST_SKIP() << "a file has no catalog to look at";
+    const auto type = [](ado::Connection& c) {
+        return c.Execute("select FName from t_Pooled where FID = 1")->Fields()->Item(0)->Type();
+    };
+    EXPECT_EQ(type(*cn), ado::adVarWChar);
+    EXPECT_EQ(type(*cn), ado::adVarWChar);
+    cn->Close();
+    ASSERT_TRUE(ChangeByAnotherProgram({"COMMENT ON COLUMN \"t_Pooled\".\"FName\" IS NULL"}));
+    cn = Open();
+    EXPECT_EQ(type(*cn), ado::adVarWChar);   // written before: its own look
+    cn->Close();
+    cn = Open();
+    EXPECT_EQ(Value(*cn, "select count(*) from t_Pooled"), "1");   // the look at all
+    EXPECT_EQ(type(*cn), ado::adVarWChar);
+    cn->Close();
+    // Changed, the table is read anew, the note with it.
+    ASSERT_TRUE(ChangeByAnotherProgram({"ALTER TABLE \"t_Pooled\" ADD \"FQty\" int"}));
+    cn = Open();
+    EXPECT_EQ(type(*cn), ado::adVarChar);
+}
+
 // A kept link is closed once it has waited its time: one kept while the
 // thread that closes them waits for any, and one kept again after that
 // thread planned its look for the same link's earlier keeping.
