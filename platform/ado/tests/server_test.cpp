@@ -639,6 +639,21 @@ TEST_F(ServerOnly, TheLinkSetsThePlannerForEachQueryAsItNeeds) {
     settings({{scanned, "0.0025", "on"}, {alone, "0.0025", "on"}}, ado::tsql::kLinkParallelSetupCost);
 }
 
+// A link's query starts parallel workers only while few run on the server,
+// unless the administrator has said how many may run.
+TEST_F(ServerOnly, ALinkStartsWorkersOnlyWhileFewRunOnTheServer) {
+    ASSERT_EQ(db->Exec("CREATE VIEW v_workers AS SELECT current_setting('max_parallel_workers') AS m"), "");
+    const auto workers = [&] {
+        ado::CloseKeptLinks(db->ConnectionText());
+        auto cn = com::New<ado::Connection>();
+        cn->Open(db->ConnectionText());
+        return cn->Execute("select m from v_workers")->Value("m").ToString();
+    };
+    EXPECT_EQ(workers(), ado::tsql::kLinkParallelWorkers);
+    ASSERT_EQ(db->Exec("ALTER DATABASE " + db->Name() + " SET max_parallel_workers = 6"), "");
+    EXPECT_EQ(workers(), "6");
+}
+
 TEST_F(ServerOnly, WhatTheServerTargetLacksIsRefusedInWords) {
     auto cn = com::New<ado::Connection>();
     cn->Open(db->ConnectionText());

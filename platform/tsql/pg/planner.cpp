@@ -17,8 +17,10 @@ PlannerOwned SetSessionDefaults(PGconn* c) {
     // operators are for a query it plans in parallel (see PgSession::Plan):
     // at the built-in price a query of a few milliseconds went parallel, and
     // its workers' start (20 to 30 ms each, measured on a virtual machine)
-    // cost more than they saved. A value the administrator has set (in the
-    // configuration, for the database or the role) is kept. (One round trip.)
+    // cost more than they saved. A query starts workers only while fewer than
+    // kLinkParallelWorkers run on the server. A value the administrator has
+    // set (in the configuration, for the database or the role) is kept. (One
+    // round trip.)
     const std::string sql = std::string("SET DateStyle = 'ISO, YMD'; SET TimeZone = 'UTC'; SET extra_float_digits = 3; "
                                         "SET standard_conforming_strings = on; SET jit = off; "
                                         "SELECT (SELECT set_config(name, '") +
@@ -28,7 +30,10 @@ PlannerOwned SetSessionDefaults(PGconn* c) {
                             "(SELECT source = 'default' FROM pg_settings WHERE name = 'enable_hashagg'), "
                             "(SELECT set_config(name, '" +
                             kLinkParallelSetupCost +
-                            "', false) FROM pg_settings WHERE name = 'parallel_setup_cost' AND source = 'default')";
+                            "', false) FROM pg_settings WHERE name = 'parallel_setup_cost' AND source = 'default'), "
+                            "(SELECT set_config(name, '" +
+                            kLinkParallelWorkers +
+                            "', false) FROM pg_settings WHERE name = 'max_parallel_workers' AND source = 'default')";
     PGresult* r = PQexec(c, sql.c_str());
     PlannerOwned owned;
     if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1) {

@@ -50,5 +50,12 @@ inline constexpr const char* kLinkOperatorCost = "0.01";
 // parallel query: starting workers weighs against the work as it does at
 // the server's own prices.
 inline constexpr const char* kLinkParallelSetupCost = "4000";
+// The parallel workers running on the whole server past which a link's query
+// starts none of its own (its process runs the plan alone): one query's
+// worth. Where consoles run reports side by side, workers beside their
+// processes do the work of a plan's parts again (each builds the tables it
+// hashes) for no gain in time; 8 consoles on 8 processors answered 22
+// reports a second with workers for every query, 34 so held.
+inline constexpr const char* kLinkParallelWorkers = "2";
 
 }  // namespace ado::tsql
