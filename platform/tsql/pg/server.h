@@ -54,8 +54,8 @@ inline constexpr const char* kLinkParallelSetupCost = "4000";
 // starts none of its own (its process runs the plan alone): one query's
 // worth. Where consoles run reports side by side, workers beside their
 // processes do the work of a plan's parts again (each builds the tables it
-// hashes) for no gain in time; 8 consoles on 8 processors answered 22
-// reports a second with workers for every query, 34 so held.
+// hashes) for no gain in time; 8 consoles on 8 processors answered 21 to
+// 22 reports a second with workers for every query, 34 so held.
 inline constexpr const char* kLinkParallelWorkers = "2";
 
 }  // namespace ado::tsql

@@ -63,9 +63,9 @@ void PgSession::Relink(const std::string& statement) {
 // the look at all for any tables ($1: their oids), a query's own for its
 // tables written out (the server plans a short list written out once, where
 // it planned one given as a value anew at every run). The look at all reads
-// the catalog's rows for all the oids at once; a query's own fetches each
-// table's rows by its oid, which for a report's few tables takes the server
-// three quarters of the time (it read the whole of pg_class for them).
+// the catalog's rows for all the oids at once, through the whole of
+// pg_class; a query's own fetches each of its tables' rows by its oid, which
+// for a report's few tables costs the server two thirds of that.
 static constexpr const char* kStampName = "tsql_catalog_stamp";
 
 static std::string StampSql(const std::string& oids) {
