@@ -270,6 +270,18 @@ void ReadFailure(PGresult* r, std::string& state, std::string& message, std::str
 // How many times tables were made, changed or dropped through this
 // process's links to a server: another link's knowledge of them is then
 // read again.
+// Points a session's member at a value for a scope, then at nothing.
+template <class T>
+struct Pointing {
+    Pointing(T*& at, T* to) : at_(at) { at_ = to; }
+    ~Pointing() { at_ = nullptr; }
+    Pointing(const Pointing&) = delete;
+    Pointing& operator=(const Pointing&) = delete;
+
+private:
+    T*& at_;
+};
+
 inline std::atomic<uint64_t>& TablesChanged() {
     static std::atomic<uint64_t> changes{0};
     return changes;
@@ -580,7 +592,7 @@ private:
     bool stampPending_ = false;    // a look is owed or was asked, and is not yet read (Settle)
     bool stampAsked_ = false;      // ... and sent to the server
     bool lookOwed_ = false;        // ... owed since the take, not yet sent
-    // A query's look at its own tables (see StampSql): sent before the
+    // A query's look at its own tables (see OwnLookSql): sent before the
     // query with the name of its statement, by the oids' array text; its
     // answer read, what the tables' change made the process forget (true
     // when the session forgot what it knew).
@@ -683,31 +695,21 @@ private:
         // row version, then each one's columns' versions).
         void Reading(std::string& oids, std::string& versions) const {
             std::lock_guard<std::mutex> lock(mutex_);
+            std::vector<unsigned long long> all;
+            all.reserve(read_.size());
             oids = "{";
-            std::string tables, columns;
-            for (const auto& [oid, read] : read_) {
-                const std::string at = std::to_string(oid) + "=";
-                oids += (oids.size() > 1 ? "," : "") + std::to_string(oid);
-                tables += (tables.empty() ? "" : ",") + at + std::to_string(read.first);
-                columns += (columns.empty() ? "" : ",") + at + std::to_string(read.second);
+            for (const auto& entry : read_) {
+                oids += (oids.size() > 1 ? "," : "") + std::to_string(entry.first);
+                all.push_back(entry.first);
             }
             oids += '}';
-            versions = tables + '|' + columns;
+            Answer(all, versions);
         }
         // The answer a look at those tables gives while they stand as read;
         // false when one of them is not known (now).
         bool Expect(const std::vector<unsigned long long>& oids, std::string& versions) const {
             std::lock_guard<std::mutex> lock(mutex_);
-            std::string tables, columns;
-            for (unsigned long long oid : oids) {
-                auto it = read_.find(oid);
-                if (it == read_.end()) return false;
-                const std::string at = std::to_string(oid) + "=";
-                tables += (tables.empty() ? "" : ",") + at + std::to_string(it->second.first);
-                columns += (columns.empty() ? "" : ",") + at + std::to_string(it->second.second);
-            }
-            versions = tables + '|' + columns;
-            return true;
+            return Answer(oids, versions);
         }
         // A link's look: the answer of the catalog, the answer expected
         // when the look was sent (asked), and the process's own changes so
@@ -731,6 +733,19 @@ private:
         }
 
     private:
+        // (The mutex is held.)
+        bool Answer(const std::vector<unsigned long long>& oids, std::string& versions) const {
+            std::string tables, columns;
+            for (unsigned long long oid : oids) {
+                auto it = read_.find(oid);
+                if (it == read_.end()) return false;
+                const std::string at = std::to_string(oid) + "=";
+                tables += (tables.empty() ? "" : ",") + at + std::to_string(it->second.first);
+                columns += (columns.empty() ? "" : ",") + at + std::to_string(it->second.second);
+            }
+            versions = tables + '|' + columns;
+            return true;
+        }
         template <class C>
         static C& Bounded(C& c) {
             if (c.size() >= 4096) c.clear();

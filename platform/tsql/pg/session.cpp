@@ -869,10 +869,7 @@ PgSession::Flow PgSession::RunStmtOnce(const Stmt& st, const std::string& text, 
         // brought many comes without them.
         const auto run = [&](bool* stale) {
             const bool bare = !q->bare.empty() && learnt_->Many(q->hash);
-            struct Looking {
-                const std::vector<unsigned long long>*& at;
-                ~Looking() { at = nullptr; }
-            } looking{lookFor_ = &q->tables};
+            const Pointing<const std::vector<unsigned long long>> looking{lookFor_, &q->tables};
             Run(bare ? q->bare : q->sql, q->binds, &rs, &q->hints, stmtText, true, bare ? 0 : q->leading, stale);
         };
         bool ran = false;
@@ -893,12 +890,11 @@ PgSession::Flow PgSession::RunStmtOnce(const Stmt& st, const std::string& text, 
             readSession_ = false;
             // (The set's tables it is written from, for its look at a take.)
             std::vector<unsigned long long> read;
-            struct Touching {
-                std::vector<unsigned long long>*& at;
-                ~Touching() { at = nullptr; }
-            } touching{touched_ = &read};
-            std::string sql = w.Query_(*st.query, &hints);
-            touched_ = nullptr;
+            std::string sql;
+            {
+                const Pointing<std::vector<unsigned long long>> touching{touched_, &read};
+                sql = w.Query_(*st.query, &hints);
+            }
             std::sort(read.begin(), read.end());
             read.erase(std::unique(read.begin(), read.end()), read.end());
             if (!read.empty() && read.front() == 0) read.clear();
