@@ -3,9 +3,12 @@
 // errors on a SQLite file and on an account set in a PostgreSQL database
 // (the suite's cluster; skipped, saying why, where none runs).
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <string>
 
 #include "platform/ado/sqlsafe.h"
@@ -652,6 +655,68 @@ TEST_F(ServerOnly, ALinkStartsWorkersOnlyWhileFewRunOnTheServer) {
     EXPECT_EQ(workers(), ado::tsql::kLinkParallelWorkers);
     ASSERT_EQ(db->Exec("ALTER DATABASE " + db->Name() + " SET max_parallel_workers = 6"), "");
     EXPECT_EQ(workers(), "6");
+}
+
+// A query the server would run with parallel workers runs without them
+// while other sessions' queries keep the set's database busy, and with them
+// again once fewer run.
+TEST_F(ServerOnly, AQueryStartsNoWorkersWhileOthersQueriesKeepTheServerBusy) {
+    for (const char* setting : {"parallel_setup_cost = 0", "parallel_tuple_cost = 0", "min_parallel_table_scan_size = 0"})
+        ASSERT_EQ(db->Exec("ALTER DATABASE " + db->Name() + " SET " + setting), "");
+    ASSERT_EQ(db->Exec("CREATE TABLE t_many AS SELECT g AS fid FROM generate_series(1, 50000) g; ANALYZE t_many; "
+                       "CREATE VIEW v_gather AS SELECT fid, "
+                       "current_setting('max_parallel_workers_per_gather') AS g FROM t_many"),
+              "");
+    const std::string built =
+        db->Value("SELECT boot_val FROM pg_settings WHERE name = 'max_parallel_workers_per_gather'");
+    ado::CloseKeptLinks(db->ConnectionText());
+    auto cn = com::New<ado::Connection>();
+    cn->Open(db->ConnectionText());
+    const auto perGather = [&] {
+        auto rs = cn->Execute("select count(*) as n, min(g) as g from v_gather");
+        EXPECT_EQ(rs->Value("n").ToLong(), 50000);
+        return rs->Value("g").ToString();
+    };
+    EXPECT_EQ(perGather(), built);
+    // Other sessions, each running a query until it is cancelled.
+    std::vector<PGconn*> others;
+    std::vector<const char*> keys, values;
+    const auto keywords = db->Keywords();
+    for (const auto& [key, value] : keywords) {
+        keys.push_back(key.c_str());
+        values.push_back(value.c_str());
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    const auto running = [&](size_t n) {
+        for (int wait = 0; wait < 200; ++wait) {
+            if (db->Value("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND state = "
+                          "'active' AND query = 'SELECT pg_sleep(60)'") == std::to_string(n))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    };
+    const auto stopOne = [&] {
+        PGcancel* cancel = PQgetCancel(others.back());
+        char why[256];
+        PQcancel(cancel, why, sizeof why);
+        PQfreeCancel(cancel);
+        PQfinish(others.back());
+        others.pop_back();
+    };
+    for (int i = 0; i < ado::tsql::kLinkBusyQueries; ++i) {
+        others.push_back(PQconnectdbParams(keys.data(), values.data(), 0));
+        ASSERT_EQ(PQstatus(others.back()), CONNECTION_OK) << PQerrorMessage(others.back());
+        ASSERT_EQ(PQsendQuery(others.back(), "SELECT pg_sleep(60)"), 1);
+    }
+    ASSERT_TRUE(running(others.size()));
+    EXPECT_EQ(perGather(), "0");
+    EXPECT_EQ(perGather(), "0");
+    stopOne();
+    ASSERT_TRUE(running(others.size()));
+    EXPECT_EQ(perGather(), built);
+    while (!others.empty()) stopOne();
 }
 
 TEST_F(ServerOnly, WhatTheServerTargetLacksIsRefusedInWords) {

@@ -230,7 +230,7 @@ constexpr const char* kTransactionLost =
 // The planner's settings a link may set for a query of its own (see
 // PgSession::Plan): those the server runs with as built in.
 struct PlannerOwned {
-    bool price = false, hashing = false;
+    bool price = false, hashing = false, workers = false;
 };
 
 // ---------------------------------------------------------------- what one file has from another
@@ -635,6 +635,8 @@ private:
     // operator (kLinkOperatorCost), and groups by texts found by sorting.
     struct Planning {
         bool priceUp = false, sortGroups = false;
+        bool parallel = false;   // its plan at the link's prices starts workers
+        bool alone = false;      // planned without workers (the session's now; see Plan)
     };
     PlannerOwned owned_;
     Planning planning_;   // the session's now

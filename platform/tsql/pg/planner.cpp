@@ -33,12 +33,14 @@ PlannerOwned SetSessionDefaults(PGconn* c) {
                             "', false) FROM pg_settings WHERE name = 'parallel_setup_cost' AND source = 'default'), "
                             "(SELECT set_config(name, '" +
                             kLinkParallelWorkers +
-                            "', false) FROM pg_settings WHERE name = 'max_parallel_workers' AND source = 'default')";
+                            "', false) FROM pg_settings WHERE name = 'max_parallel_workers' AND source = 'default'), "
+                            "(SELECT source = 'default' FROM pg_settings WHERE name = 'max_parallel_workers_per_gather')";
     PGresult* r = PQexec(c, sql.c_str());
     PlannerOwned owned;
     if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1) {
         owned.price = std::strcmp(PQgetvalue(r, 0, 1), "t") == 0;
         owned.hashing = std::strcmp(PQgetvalue(r, 0, 2), "t") == 0;
+        owned.workers = std::strcmp(PQgetvalue(r, 0, 5), "t") == 0;
     }
     PQclear(r);
     return owned;
@@ -72,7 +74,10 @@ bool PgSession::GoesAsItIs(const std::string& sql, size_t hash) const {
     // (As Plan and Prepared would find it.)
     if ((owned_.price || owned_.hashing) && PlannedRead(sql)) {
         const std::optional<Planning> known = learnt_->PlanOf(hash);
-        if (!known || known->priceUp != planning_.priceUp || known->sortGroups != planning_.sortGroups) return false;
+        // (A query planned with workers asks first how busy the server is.)
+        if (!known || known->priceUp != planning_.priceUp || known->sortGroups != planning_.sortGroups ||
+            (known->parallel && owned_.workers))
+            return false;
     }
     if (!IsQueryOrChange(sql) || prepared_.count(sql)) return true;
     if (auto slow = slowRuns_.find(hash); slow != slowRuns_.end() && slow->second >= kSlowRunsToPlanEachTime) return true;
@@ -131,7 +136,7 @@ std::string PgSession::Prepared(const std::string& sql, size_t hash, int params,
 // and only those the server runs with as built in.
 void PgSession::Plan(const std::string& sql, size_t hash, const std::vector<const char*>& values) {
     if (!(owned_.price || owned_.hashing) || !PlannedRead(sql)) return;
-    const auto apply = [&](const Planning& want) {
+    const auto apply = [&](Planning want) {
         std::string sets;
         if (want.priceUp != planning_.priceUp) {
             sets += want.priceUp ? std::string("SET cpu_operator_cost = ") + kLinkOperatorCost + "; "
@@ -139,7 +144,29 @@ void PgSession::Plan(const std::string& sql, size_t hash, const std::vector<cons
         }
         if (want.sortGroups != planning_.sortGroups)
             sets += want.sortGroups ? "SET enable_hashagg = off; " : "RESET enable_hashagg; ";
-        if (!sets.empty()) PQclear(PQexec(conn_, sets.c_str()));
+        // A query planned with workers starts them only while the set's
+        // server is not busy with other sessions' queries to it (see
+        // kLinkBusyQueries); else it is planned without (the count read in
+        // the same round trip as the settings).
+        if (want.parallel && owned_.workers) {
+            sets += std::string("SELECT set_config(name, CASE WHEN (SELECT count(*) FROM pg_stat_activity WHERE "
+                                "datname = current_database() AND state = 'active' AND backend_type = 'client backend' "
+                                "AND pid <> pg_backend_pid()) "
+                                ">= ") +
+                    std::to_string(kLinkBusyQueries) +
+                    " THEN '0' ELSE reset_val END, false) FROM pg_settings WHERE name = "
+                    "'max_parallel_workers_per_gather'";
+        } else {
+            want.alone = false;
+            if (planning_.alone) sets += "RESET max_parallel_workers_per_gather; ";
+        }
+        if (!sets.empty()) {
+            PGresult* r = PQexec(conn_, sets.c_str());
+            if (want.parallel && owned_.workers)
+                want.alone = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1 &&
+                             std::strcmp(PQgetvalue(r, 0, 0), "0") == 0;
+            PQclear(r);
+        }
         planning_ = want;
     };
     std::optional<Planning> known = learnt_->PlanOf(hash);
@@ -150,6 +177,7 @@ void PgSession::Plan(const std::string& sql, size_t hash, const std::vector<cons
         std::string begin = "BEGIN; SET LOCAL lock_timeout = 100; ";
         if (owned_.price) begin += std::string("SET LOCAL cpu_operator_cost = ") + kLinkOperatorCost + "; ";
         if (owned_.hashing) begin += "SET LOCAL enable_hashagg = on; ";
+        if (planning_.alone) begin += "SET LOCAL max_parallel_workers_per_gather = DEFAULT; ";
         PQclear(PQexec(conn_, begin.c_str()));
         PGresult* plan = PQexecParams(conn_, ("EXPLAIN " + sql).c_str(), int(values.size()), nullptr, values.data(),
                                       nullptr, nullptr, 0);
@@ -158,8 +186,10 @@ void PgSession::Plan(const std::string& sql, size_t hash, const std::vector<cons
         for (int row = 0; planned && row < PQntuples(plan); ++row) {
             const std::string_view line = PQgetvalue(plan, row, 0);
             // (A node's name is followed by its costs.)
-            if (line.find("Gather  (") != std::string_view::npos || line.find("Gather Merge  (") != std::string_view::npos)
+            if (line.find("Gather  (") != std::string_view::npos || line.find("Gather Merge  (") != std::string_view::npos) {
                 want.priceUp = owned_.price;
+                want.parallel = true;
+            }
             // (A text's key under the rule is worked out from its length in bytes.)
             if (line.find("HashAggregate  (") != std::string_view::npos && row + 1 < PQntuples(plan)) {
                 const std::string_view keys = PQgetvalue(plan, row + 1, 0);

@@ -57,5 +57,11 @@ inline constexpr const char* kLinkParallelSetupCost = "4000";
 // hashes) for no gain in time; 8 consoles on 8 processors answered 21 to
 // 22 reports a second with workers for every query, 34 so held.
 inline constexpr const char* kLinkParallelWorkers = "2";
+// The other sessions' queries running on the set's database from which a
+// link's query that its plan would run with workers is planned without them:
+// where consoles run reports side by side, a worker beside them ran a
+// plan's rows a third to half as fast as a process alone (its scan shared,
+// its tables hashed again), and the processors it took were theirs.
+inline constexpr int kLinkBusyQueries = 2;
 
 }  // namespace ado::tsql
