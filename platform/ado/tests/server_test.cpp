@@ -678,8 +678,22 @@ TEST_F(ServerOnly, AQueryStartsNoWorkersWhileOthersQueriesKeepTheServerBusy) {
         return rs->Value("g").ToString();
     };
     EXPECT_EQ(perGather(), built);
-    // Other sessions, each running a query until it is cancelled.
-    std::vector<PGconn*> others;
+    // Other sessions, each running a query until it is cancelled (and the
+    // session closed) as it goes.
+    struct Busy {
+        PGconn* conn;
+        explicit Busy(PGconn* c) : conn(c) {}
+        Busy(const Busy&) = delete;
+        ~Busy() {
+            if (PGcancel* cancel = PQgetCancel(conn)) {
+                char why[256];
+                PQcancel(cancel, why, sizeof why);
+                PQfreeCancel(cancel);
+            }
+            PQfinish(conn);
+        }
+    };
+    std::vector<std::unique_ptr<Busy>> others;
     std::vector<const char*> keys, values;
     const auto keywords = db->Keywords();
     for (const auto& [key, value] : keywords) {
@@ -697,26 +711,17 @@ TEST_F(ServerOnly, AQueryStartsNoWorkersWhileOthersQueriesKeepTheServerBusy) {
         }
         return false;
     };
-    const auto stopOne = [&] {
-        PGcancel* cancel = PQgetCancel(others.back());
-        char why[256];
-        PQcancel(cancel, why, sizeof why);
-        PQfreeCancel(cancel);
-        PQfinish(others.back());
-        others.pop_back();
-    };
     for (int i = 0; i < ado::tsql::kLinkBusyQueries; ++i) {
-        others.push_back(PQconnectdbParams(keys.data(), values.data(), 0));
-        ASSERT_EQ(PQstatus(others.back()), CONNECTION_OK) << PQerrorMessage(others.back());
-        ASSERT_EQ(PQsendQuery(others.back(), "SELECT pg_sleep(60)"), 1);
+        others.push_back(std::make_unique<Busy>(PQconnectdbParams(keys.data(), values.data(), 0)));
+        ASSERT_EQ(PQstatus(others.back()->conn), CONNECTION_OK) << PQerrorMessage(others.back()->conn);
+        ASSERT_EQ(PQsendQuery(others.back()->conn, "SELECT pg_sleep(60)"), 1);
     }
     ASSERT_TRUE(running(others.size()));
     EXPECT_EQ(perGather(), "0");
     EXPECT_EQ(perGather(), "0");
-    stopOne();
+    others.pop_back();
     ASSERT_TRUE(running(others.size()));
     EXPECT_EQ(perGather(), built);
-    while (!others.empty()) stopOne();
 }
 
 TEST_F(ServerOnly, WhatTheServerTargetLacksIsRefusedInWords) {
