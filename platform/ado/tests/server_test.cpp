@@ -722,6 +722,16 @@ TEST_F(ServerOnly, AQueryStartsNoWorkersWhileOthersQueriesKeepTheServerBusy) {
     others.pop_back();
     ASSERT_TRUE(running(others.size()));
     EXPECT_EQ(perGather(), built);
+    // The administrator's value is kept, busy or not.
+    others.push_back(std::make_unique<Busy>(PQconnectdbParams(keys.data(), values.data(), 0)));
+    ASSERT_EQ(PQsendQuery(others.back()->conn, "SELECT pg_sleep(60)"), 1);
+    ASSERT_TRUE(running(others.size()));
+    ASSERT_EQ(db->Exec("ALTER DATABASE " + db->Name() + " SET max_parallel_workers_per_gather = 3"), "");
+    cn->Close();
+    ado::CloseKeptLinks(db->ConnectionText());
+    cn = com::New<ado::Connection>();
+    cn->Open(db->ConnectionText());
+    EXPECT_EQ(perGather(), "3");
 }
 
 TEST_F(ServerOnly, WhatTheServerTargetLacksIsRefusedInWords) {
