@@ -711,11 +711,15 @@ TEST_F(ServerOnly, AQueryStartsNoWorkersWhileOthersQueriesKeepTheServerBusy) {
         }
         return false;
     };
-    for (int i = 0; i < ado::tsql::kLinkBusyQueries; ++i) {
+    // One more session running a query ("" or why it could not).
+    const auto keepBusy = [&] {
         others.push_back(std::make_unique<Busy>(PQconnectdbParams(keys.data(), values.data(), 0)));
-        ASSERT_EQ(PQstatus(others.back()->conn), CONNECTION_OK) << PQerrorMessage(others.back()->conn);
-        ASSERT_EQ(PQsendQuery(others.back()->conn, "SELECT pg_sleep(60)"), 1);
-    }
+        PGconn* c = others.back()->conn;
+        return PQstatus(c) == CONNECTION_OK && PQsendQuery(c, "SELECT pg_sleep(60)") == 1
+                   ? std::string()
+                   : std::string(PQerrorMessage(c));
+    };
+    for (int i = 0; i < ado::tsql::kLinkBusyQueries; ++i) ASSERT_EQ(keepBusy(), "");
     ASSERT_TRUE(running(others.size()));
     EXPECT_EQ(perGather(), "0");
     EXPECT_EQ(perGather(), "0");
@@ -723,8 +727,7 @@ TEST_F(ServerOnly, AQueryStartsNoWorkersWhileOthersQueriesKeepTheServerBusy) {
     ASSERT_TRUE(running(others.size()));
     EXPECT_EQ(perGather(), built);
     // The administrator's value is kept, busy or not.
-    others.push_back(std::make_unique<Busy>(PQconnectdbParams(keys.data(), values.data(), 0)));
-    ASSERT_EQ(PQsendQuery(others.back()->conn, "SELECT pg_sleep(60)"), 1);
+    ASSERT_EQ(keepBusy(), "");
     ASSERT_TRUE(running(others.size()));
     ASSERT_EQ(db->Exec("ALTER DATABASE " + db->Name() + " SET max_parallel_workers_per_gather = 3"), "");
     cn->Close();
