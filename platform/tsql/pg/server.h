@@ -59,9 +59,11 @@ inline constexpr const char* kLinkParallelSetupCost = "4000";
 inline constexpr const char* kLinkParallelWorkers = "2";
 // The other sessions' queries running on the set's database from which a
 // link's query that its plan would run with workers is planned without them:
-// where consoles run reports side by side, a worker beside them ran a
-// plan's rows a third to half as fast as a process alone (its scan shared,
-// its tables hashed again), and the processors it took were theirs.
+// a worker ran its share of a report's rows at a quarter to two thirds of
+// the speed of one process alone (its index scan shared, measured on an idle
+// server), and where consoles run reports side by side the processors it
+// takes are theirs (8 consoles answered 28.8 reports a second with workers
+// while fewer than kLinkParallelWorkers ran, 34.0 so held).
 inline constexpr int kLinkBusyQueries = 2;
 
 }  // namespace ado::tsql
