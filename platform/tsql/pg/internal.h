@@ -267,9 +267,6 @@ void ReadFailure(PGresult* r, std::string& state, std::string& message, std::str
 
 // ---------------------------------------------------------------- the session
 
-// How many times tables were made, changed or dropped through this
-// process's links to a server: another link's knowledge of them is then
-// read again.
 // Points a session's member at a value for a scope, then at nothing.
 template <class T>
 struct Pointing {
@@ -282,6 +279,9 @@ private:
     T*& at_;
 };
 
+// How many times tables were made, changed or dropped through this
+// process's links to a server: another link's knowledge of them is then
+// read again.
 inline std::atomic<uint64_t>& TablesChanged() {
     static std::atomic<uint64_t> changes{0};
     return changes;

@@ -148,7 +148,8 @@ void PgSession::Plan(const std::string& sql, size_t hash, const std::vector<cons
         // server is not busy with other sessions' queries to it (see
         // kLinkBusyQueries); else it is planned without (the count read in
         // the same round trip as the settings).
-        if (want.parallel && owned_.workers) {
+        const bool askBusy = want.parallel && owned_.workers;
+        if (askBusy) {
             sets += std::string("SELECT set_config(name, CASE WHEN (SELECT count(*) FROM pg_stat_activity WHERE "
                                 "datname = current_database() AND state = 'active' AND backend_type = 'client backend' "
                                 "AND pid <> pg_backend_pid()) "
@@ -162,7 +163,7 @@ void PgSession::Plan(const std::string& sql, size_t hash, const std::vector<cons
         }
         if (!sets.empty()) {
             PGresult* r = PQexec(conn_, sets.c_str());
-            if (want.parallel && owned_.workers)
+            if (askBusy)
                 want.alone = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1 &&
                              std::strcmp(PQgetvalue(r, 0, 0), "0") == 0;
             PQclear(r);
